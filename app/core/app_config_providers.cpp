@@ -1,0 +1,39 @@
+#include "core/app_config_providers.h"
+
+#include "features/localization/app_locale.h"
+
+namespace tolva {
+
+const Provider<AppConfig> appConfigProvider(QStringLiteral("appConfigProvider"), [](Ref &) { return AppConfig{}; });
+
+Course CurrentCourse::build()
+{
+    const auto &config = ref().watch(appConfigProvider);
+    return Course(config.defaultTargetLanguage, config.defaultSpecialization);
+}
+
+const NotifierProvider<CurrentCourse> courseProvider(QStringLiteral("courseProvider"));
+
+QString TargetLanguage::build()
+{
+    return ref().watch(courseProvider).language;
+}
+
+const NotifierProvider<TargetLanguage> targetLanguageProvider(QStringLiteral("targetLanguageProvider"));
+
+QString resolveTranslationLanguage(const QString &target, const QString &ui)
+{
+    auto map = [](const QString &code) {
+        return code == QLatin1String("zh") ? QStringLiteral("cn") : code == QLatin1String("ja") ? QStringLiteral("jp") : code;
+    };
+    const QString mappedUi = map(ui);
+    return mappedUi == map(target) ? QStringLiteral("fr") : mappedUi;
+}
+
+const Provider<QString> translationLanguageProvider(QStringLiteral("translationLanguageProvider"), [](Ref &ref) {
+    const QString target = ref.watch(targetLanguageProvider);
+    const QString ui = ref.watch(appLocaleProvider).name().section(QLatin1Char('_'), 0, 0);
+    return resolveTranslationLanguage(target, ui);
+});
+
+} // namespace tolva

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/state/provider_container.h"
+
+#include <QPointer>
+
+namespace tolva {
+
+// The container that the mounted QML tree reads through its models. The boot sets it when it
+// mounts the application; tests set their own.
+class ProviderScope {
+public:
+    static ProviderContainer *current() { return _current.data(); }
+    static void setCurrent(ProviderContainer *container) { _current = container; }
+
+private:
+    static inline QPointer<ProviderContainer> _current;
+};
+
+// Base of the C++ models that QML screens bind to: holds the container and the subscriptions
+// that keep the model's properties in step with the providers it watches.
+class ProviderModel : public QObject {
+    Q_OBJECT
+public:
+    explicit ProviderModel(QObject *parent = nullptr, ProviderContainer *container = nullptr)
+        : QObject(parent)
+        , _container(container ? container : ProviderScope::current())
+    {
+    }
+
+protected:
+    ProviderContainer &container() const
+    {
+        if (!_container)
+            throw std::logic_error("model used without a provider container");
+        return *_container;
+    }
+    bool hasContainer() const { return !_container.isNull(); }
+
+    // Calls `onChange` now and after every change of the provider's value.
+    template <class P, class F>
+    void watch(const P &provider, F onChange)
+    {
+        _subscriptions.push_back(container().listen(provider, std::move(onChange), true));
+    }
+
+private:
+    QPointer<ProviderContainer> _container;
+    std::vector<ProviderSubscription> _subscriptions;
+};
+
+} // namespace tolva

@@ -1,0 +1,14 @@
+import QtQuick
+import Tolva.Models
+
+// Shows the course being learnt and the language of its translations, e.g. "en → fr".
+Text {
+    id: label
+    property alias model: languages
+    text: languages.targetLanguage + " → " + languages.translationLanguage
+    textFormat: Text.PlainText
+
+    CurrentLanguagesModel {
+        id: languages
+    }
+}

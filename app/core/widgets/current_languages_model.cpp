@@ -1,0 +1,31 @@
+#include "core/widgets/current_languages_model.h"
+
+#include "core/app_config_providers.h"
+
+namespace tolva {
+
+CurrentLanguagesModel::CurrentLanguagesModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (!hasContainer())
+        return;
+    watch(targetLanguageProvider, [this](const QString &v) {
+        if (std::exchange(_target, v) != v)
+            emit targetLanguageChanged();
+    });
+    watch(translationLanguageProvider, [this](const QString &v) {
+        if (std::exchange(_translation, v) != v)
+            emit translationLanguageChanged();
+    });
+    watch(courseProvider, [this](const Course &c) {
+        if (std::exchange(_courseCode, c.code()) != c.code())
+            emit courseCodeChanged();
+    });
+}
+
+void CurrentLanguagesModel::chooseCourse(const QString &language)
+{
+    container().readNotifier(courseProvider).set(Course(language));
+}
+
+} // namespace tolva

@@ -1,0 +1,30 @@
+#include "features/review/review_signals.h"
+
+#include "core/clock.h"
+
+namespace tolva {
+
+namespace {
+ReviewSignals::ErrorTimeWriter &writer()
+{
+    static ReviewSignals::ErrorTimeWriter w;
+    return w;
+}
+} // namespace
+
+QCoro::Task<void> ReviewSignals::recordError()
+{
+    if (!writer())
+        co_return;
+    try {
+        co_await writer()(Clock::instance().nowMs());
+    } catch (...) {
+    }
+}
+
+void ReviewSignals::setErrorTimeWriter(ErrorTimeWriter w)
+{
+    writer() = std::move(w);
+}
+
+} // namespace tolva

@@ -1,0 +1,105 @@
+// The main application's entry point.
+
+#include "qml/register_types.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(TolvaPlugin)
+
+namespace {
+
+int g_signalFd[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(g_signalFd[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the application shuts down as when its window
+// closes.
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, notifier] {
+        notifier->setEnabled(false);
+        char byte;
+        [[maybe_unused]] auto n = ::read(g_signalFd[1], &byte, 1);
+        app.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// Saves a picture of the first screen once it has been drawn, then quits.
+void screenshotAndQuit(QQmlApplicationEngine &engine, const QString &path)
+{
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, path] {
+        static bool once = false;
+        if (std::exchange(once, true))
+            return;
+        // Let the first screen settle (splash animation, first data) before the picture.
+        QTimer::singleShot(1500, window, [window, path] {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            const bool saved = window->grabWindow().save(path);
+            if (!saved)
+                qCritical("Could not save the screenshot to %s", qPrintable(path));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quendrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("12.1.1"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Save a picture of the first screen to <file>, then quit."),
+                                  QStringLiteral("file"));
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    quitOnTerminationSignals(app);
+    tolva::registerQmlTypes();
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Tolva/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+
+    if (parser.isSet(screenshot))
+        screenshotAndQuit(engine, parser.value(screenshot));
+
+    return app.exec();
+}
