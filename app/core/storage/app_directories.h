@@ -1,0 +1,20 @@
+#pragma once
+
+// The application's folders. All lie under the data folder of QStandardPaths, so tests move
+// them with XDG_DATA_HOME.
+
+#include <QString>
+
+namespace tolva::dirs {
+
+// Course databases and the learner's own files.
+QString documents();
+// Files the application keeps for itself (install marker, caches of record).
+QString applicationSupport();
+// Where the previous application left its files.
+QString library();
+// Device-wide settings when no keychain service answers; outside the application's own data
+// folder so that they survive a reinstallation.
+QString deviceSettings();
+
+} // namespace tolva::dirs
