@@ -1,0 +1,402 @@
+#!/usr/bin/env python3
+"""Turns the message table (messages.csv) into the C++ tables of the seven interface languages.
+
+    gen_messages.py messages.csv OUTPUT_DIR     writes app_localizations_members.inc and
+                                                 app_localizations_data.cpp
+    gen_messages.py --check messages.csv        only validates the table
+
+The table is RFC 4180 CSV in UTF-8, one row per message:
+    key      the member name of AppLocalizations
+    args     the arguments, in call order: "name:int" or "name:text", separated by blanks
+    format   "text", or "html" for a message that is a small HTML fragment (its text
+             arguments are HTML-escaped when inserted)
+    en fr es it de pt pl   the text of each language
+    note     for translators; not used by the build
+
+In a text, {name} inserts an argument and
+    {count, plural, =0{...} one{...} few{...} many{...} other{...}}
+chooses a form by an integer argument (=0 is taken for exactly 0 when present, one for exactly
+1, the other forms by the language's CLDR plural rules; other is always required). Inside a
+form, {count} inserts the number. \\n is a line break and \\\\ a backslash; every other character,
+apostrophes included, stands for itself.
+"""
+
+import csv
+import os
+import re
+import sys
+
+LANGUAGES = ["de", "en", "es", "fr", "it", "pl", "pt"]  # order of the generated tables
+CSV_LANGUAGES = ["en", "fr", "es", "it", "de", "pt", "pl"]
+FORMS = ["=0", "zero", "one", "two", "few", "many", "other"]
+# Categories the CLDR cardinal rules give for whole numbers in each language.
+LANGUAGE_FORMS = {
+    "de": {"one", "other"},
+    "en": {"one", "other"},
+    "es": {"one", "other"},
+    "it": {"one", "other"},
+    "fr": {"one", "other"},
+    "pt": {"one", "other"},
+    "pl": {"one", "few", "many", "other"},
+}
+IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+CPP_KEYWORDS = {"and", "or", "not", "delete", "new", "default", "case", "switch", "class",
+                "register", "template", "this", "true", "false", "return", "union", "auto"}
+
+
+class TableError(Exception):
+    pass
+
+
+class Text:
+    def __init__(self, text):
+        self.text = text
+
+
+class Arg:
+    def __init__(self, name):
+        self.name = name
+
+
+class Plural:
+    def __init__(self, name, cases):
+        self.name = name
+        self.cases = cases  # list of (form, nodes)
+
+
+def parse_template(s):
+    nodes, i = _parse_nodes(s, 0, False)
+    return nodes
+
+
+def _parse_nodes(s, i, inside):
+    nodes = []
+    buf = []
+
+    def flush():
+        if buf:
+            nodes.append(Text("".join(buf)))
+            buf.clear()
+
+    while i < len(s):
+        c = s[i]
+        if c == "\\":
+            nxt = s[i + 1] if i + 1 < len(s) else ""
+            if nxt == "n":
+                buf.append("\n")
+            elif nxt == "\\":
+                buf.append("\\")
+            else:
+                raise TableError("unknown escape \\" + nxt)
+            i += 2
+        elif c == "{":
+            flush()
+            node, i = _parse_placeholder(s, i + 1)
+            nodes.append(node)
+        elif c == "}":
+            if not inside:
+                raise TableError("unexpected }")
+            flush()
+            return nodes, i + 1
+        else:
+            buf.append(c)
+            i += 1
+    if inside:
+        raise TableError("missing }")
+    flush()
+    return nodes, i
+
+
+def _parse_placeholder(s, i):
+    j = i
+    while j < len(s) and s[j] not in ",}":
+        j += 1
+    if j >= len(s):
+        raise TableError("missing } after {")
+    name = s[i:j].strip()
+    if not IDENT.match(name):
+        raise TableError("bad argument name {" + name)
+    if s[j] == "}":
+        return Arg(name), j + 1
+    parts = s[j + 1:].split(",", 1)
+    if len(parts) != 2 or parts[0].strip() != "plural":
+        raise TableError("only {name} and {name, plural, ...} are known")
+    i = j + 1 + len(parts[0]) + 1
+    cases = []
+    while True:
+        while i < len(s) and s[i] == " ":
+            i += 1
+        if i >= len(s):
+            raise TableError("unterminated plural")
+        if s[i] == "}":
+            i += 1
+            break
+        k = s.find("{", i)
+        if k < 0:
+            raise TableError("plural form without text")
+        form = s[i:k].strip()
+        if form not in FORMS:
+            raise TableError("unknown plural form " + form)
+        if any(f == form for f, _ in cases):
+            raise TableError("plural form given twice: " + form)
+        body, i = _parse_nodes(s, k + 1, True)
+        cases.append((form, body))
+    if not any(f == "other" for f, _ in cases):
+        raise TableError("plural without other form")
+    return Plural(name, cases), i
+
+
+def used_args(nodes, out=None):
+    out = set() if out is None else out
+    for n in nodes:
+        if isinstance(n, Arg):
+            out.add(n.name)
+        elif isinstance(n, Plural):
+            out.add(n.name)
+            for _, body in n.cases:
+                used_args(body, out)
+    return out
+
+
+def plurals(nodes):
+    for n in nodes:
+        if isinstance(n, Plural):
+            yield n
+            for _, body in n.cases:
+                yield from plurals(body)
+
+
+def parse_args(spec):
+    args = []
+    for item in spec.split():
+        name, _, kind = item.partition(":")
+        if not IDENT.match(name) or kind not in ("int", "text"):
+            raise TableError("bad argument declaration " + item)
+        args.append((name, kind))
+    if len(set(n for n, _ in args)) != len(args):
+        raise TableError("argument declared twice")
+    return args
+
+
+def load(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        rows = list(csv.reader(f))
+    header = rows[0]
+    expected = ["key", "args", "format"] + CSV_LANGUAGES + ["note"]
+    if header != expected:
+        raise TableError("header must be " + ",".join(expected))
+    messages = []
+    seen = set()
+    errors = []
+    for line, row in enumerate(rows[1:], start=2):
+        if not row or row == [""]:
+            continue
+        if len(row) != len(header):
+            errors.append(f"line {line}: {len(row)} fields instead of {len(header)}")
+            continue
+        rec = dict(zip(header, row))
+        key = rec["key"]
+        where = f"line {line} ({key})"
+        try:
+            if not IDENT.match(key) or key in CPP_KEYWORDS:
+                raise TableError("bad key")
+            if key in seen:
+                raise TableError("key given twice")
+            seen.add(key)
+            args = parse_args(rec["args"])
+            if rec["format"] not in ("text", "html"):
+                raise TableError("format must be text or html")
+            kinds = dict(args)
+            templates = {}
+            for lang in CSV_LANGUAGES:
+                text = rec[lang]
+                if text == "":
+                    raise TableError(f"no {lang} text")
+                try:
+                    nodes = parse_template(text)
+                except TableError as e:
+                    raise TableError(f"{lang}: {e}")
+                names = used_args(nodes)
+                unknown = names - kinds.keys()
+                if unknown:
+                    raise TableError(f"{lang}: undeclared argument(s) {sorted(unknown)}")
+                for p in plurals(nodes):
+                    if kinds[p.name] != "int":
+                        raise TableError(f"{lang}: plural on a text argument")
+                    forms = {f for f, _ in p.cases} - {"=0", "zero"}
+                    extra = forms - LANGUAGE_FORMS[lang]
+                    if extra:
+                        raise TableError(f"{lang}: forms {sorted(extra)} never used in this language")
+                    missing = LANGUAGE_FORMS[lang] - forms
+                    if missing:
+                        raise TableError(f"{lang}: missing plural forms {sorted(missing)}")
+                templates[lang] = nodes
+            english = used_args(templates["en"])
+            if english != set(kinds):
+                raise TableError("the English text must use every declared argument")
+            for lang in CSV_LANGUAGES:
+                if used_args(templates[lang]) != english:
+                    raise TableError(f"{lang}: arguments differ from the English text")
+            messages.append({"key": key, "args": args, "html": rec["format"] == "html",
+                             "templates": templates})
+        except TableError as e:
+            errors.append(f"{where}: {e}")
+    if errors:
+        raise TableError("\n".join(errors))
+    return messages
+
+
+def cpp_string(text):
+    out = []
+    for ch in text:
+        o = ord(ch)
+        if ch == "\\":
+            out.append("\\\\")
+        elif ch == '"':
+            out.append('\\"')
+        elif ch == "\n":
+            out.append("\\n")
+        elif o < 0x20 or o == 0x7f:
+            out.append("\\x%02x" % o)
+        elif o < 0x80:
+            out.append(ch)
+        elif o <= 0xFFFF:
+            out.append("\\u%04x" % o)
+        else:
+            out.append("\\U%08x" % o)
+    # A hex escape must not run into a following hex digit; \u escapes have fixed length.
+    return 'u"' + "".join(out) + '"'
+
+
+def utf16_length(text):
+    return len(text.encode("utf-16-le")) // 2
+
+
+class Emitter:
+    def __init__(self):
+        self.nodes = []  # (kind, arg, first, count, text)
+        self.cases = []  # (form, first, count)
+
+    def emit_sequence(self, nodes, argindex):
+        # Children are laid out first, then this sequence as one contiguous block.
+        entries = []
+        for n in nodes:
+            if isinstance(n, Text):
+                entries.append(("Text", 0, 0, 0, n.text))
+            elif isinstance(n, Arg):
+                entries.append(("Arg", argindex[n.name], 0, 0, None))
+            else:
+                case_entries = []
+                for form, body in n.cases:
+                    first, count = self.emit_sequence(body, argindex)
+                    case_entries.append((form, first, count))
+                cfirst = len(self.cases)
+                self.cases.extend(case_entries)
+                entries.append(("Plural", argindex[n.name], cfirst, len(case_entries), None))
+        first = len(self.nodes)
+        self.nodes.extend(entries)
+        return first, len(entries)
+
+
+FORM_ENUM = {"=0": "Zero", "zero": "Zero", "one": "One", "two": "Two", "few": "Few",
+             "many": "Many", "other": "Other"}
+
+
+def generate(messages, outdir):
+    os.makedirs(outdir, exist_ok=True)
+    members = ["// Generated from messages.csv by gen_messages.py. Do not edit.",
+               "// Included inside the declaration of AppLocalizations.", ""]
+    for m in messages:
+        if m["args"]:
+            params = ", ".join(("qint64 " if k == "int" else "const QString &") + n for n, k in m["args"])
+            members.append(f"QString {m['key']}({params}) const;")
+        else:
+            members.append(f"QString {m['key']}() const;")
+    _write(os.path.join(outdir, "app_localizations_members.inc"), "\n".join(members) + "\n")
+
+    em = Emitter()
+    spans = []
+    for m in messages:
+        argindex = {n: i for i, (n, _) in enumerate(m["args"])}
+        row = []
+        for lang in LANGUAGES:
+            row.append(em.emit_sequence(m["templates"][lang], argindex))
+        spans.append(row)
+
+    out = ["// Generated from messages.csv by gen_messages.py. Do not edit.", "",
+           '#include "l10n/app_localizations.h"', '#include "l10n/message_data.h"', "",
+           "namespace tolva::l10n_data {", "",
+           f"const int kMessageCount = {len(messages)};", ""]
+    out.append("const MessageDef kMessages[] = {")
+    for m in messages:
+        names = ", ".join(f'"{n}"' for n, _ in m["args"]) or "nullptr"
+        kinds = ", ".join("ArgKind::Int" if k == "int" else "ArgKind::Text" for _, k in m["args"]) or "ArgKind::Int"
+        out.append(f'    {{"{m["key"]}", {len(m["args"])}, {str(m["html"]).lower()}, {{{names}}}, {{{kinds}}}}},')
+    out.append("};")
+    out.append("")
+    out.append("const Node kNodes[] = {")
+    for kind, arg, first, count, text in em.nodes:
+        if text is None:
+            out.append(f"    {{NodeKind::{kind}, {arg}, {first}, {count}, nullptr, 0}},")
+        else:
+            out.append(f"    {{NodeKind::{kind}, 0, 0, 0, {cpp_string(text)}, {utf16_length(text)}}},")
+    out.append("};")
+    out.append("")
+    out.append("const Case kCases[] = {")
+    for form, first, count in em.cases:
+        out.append(f"    {{PluralForm::{FORM_ENUM[form]}, {first}, {count}}},")
+    if not em.cases:
+        out.append("    {PluralForm::Other, 0, 0},")
+    out.append("};")
+    out.append("")
+    out.append("const Span kTemplates[][kLanguageCount] = {")
+    for row in spans:
+        out.append("    {" + ", ".join(f"{{{f}, {c}}}" for f, c in row) + "},")
+    out.append("};")
+    out.append("")
+    out.append("} // namespace tolva::l10n_data")
+    out.append("")
+    out.append("namespace tolva {")
+    out.append("")
+    for index, m in enumerate(messages):
+        if m["args"]:
+            params = ", ".join(("qint64 " if k == "int" else "const QString &") + n for n, k in m["args"])
+            values = ", ".join(f"l10n_data::MessageArg({n})" for n, _ in m["args"])
+            out.append(f"QString AppLocalizations::{m['key']}({params}) const {{ return build({index}, {{{values}}}); }}")
+        else:
+            out.append(f"QString AppLocalizations::{m['key']}() const {{ return build({index}, {{}}); }}")
+    out.append("")
+    out.append("} // namespace tolva")
+    _write(os.path.join(outdir, "app_localizations_data.cpp"), "\n".join(out) + "\n")
+
+
+def _write(path, content):
+    # Leave an unchanged file alone so that nothing recompiles for nothing.
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == content:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(content)
+
+
+def main(argv):
+    try:
+        if len(argv) == 3 and argv[1] == "--check":
+            messages = load(argv[2])
+            print(f"{len(messages)} messages, {len(CSV_LANGUAGES)} languages: OK")
+            return 0
+        if len(argv) == 3:
+            generate(load(argv[1]), argv[2])
+            return 0
+    except TableError as e:
+        print(f"{argv[-2] if argv[1] != '--check' else argv[2]}: error:\n{e}", file=sys.stderr)
+        return 1
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
