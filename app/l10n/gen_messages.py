@@ -175,6 +175,8 @@ def parse_args(spec):
         args.append((name, kind))
     if len(set(n for n, _ in args)) != len(args):
         raise TableError("argument declared twice")
+    if len(args) > 2:
+        raise TableError("at most two arguments")
     return args
 
 
@@ -392,7 +394,7 @@ def main(argv):
             generate(load(argv[1]), argv[2])
             return 0
     except TableError as e:
-        print(f"{argv[-2] if argv[1] != '--check' else argv[2]}: error:\n{e}", file=sys.stderr)
+        print(f"message table: error:\n{e}", file=sys.stderr)
         return 1
     print(__doc__, file=sys.stderr)
     return 2

@@ -1,12 +1,20 @@
 #include "features/localization/app_locale.h"
 
+#include "core/async.h"
+#include "features/localization/locale_providers.h"
+#include "features/localization/platform_app_locale.h"
+
 namespace tolva {
 
 QLocale AppLocale::build()
 {
-    static const QStringList supported{"en", "fr", "es", "it", "de", "pt", "pl"};
-    const QString device = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
-    return QLocale(supported.contains(device) ? device : QStringLiteral("en"));
+    return deviceUiLocale();
+}
+
+void AppLocale::set(const QLocale &locale)
+{
+    setState(locale);
+    startDetached(PlatformAppLocale::apply(locale));
 }
 
 const NotifierProvider<AppLocale> appLocaleProvider(QStringLiteral("appLocaleProvider"));

@@ -1,8 +1,7 @@
 #pragma once
 
-// The current interface locale.
-// Minimal for now: the device's language when it is one of the seven interface languages,
-// else English. The interface-language rules complete it.
+// The current interface locale. It starts with the device's language when that is one of the
+// seven interface languages, else English; the start-up then restores the stored choice.
 
 #include "core/state/provider_container.h"
 
@@ -13,7 +12,9 @@ namespace tolva {
 class AppLocale : public Notifier<QLocale> {
 public:
     QLocale build() override;
-    void set(const QLocale &locale) { setState(locale); }
+    // Every watcher rebuilds (the shell switches its message tables, the translation language
+    // is recomputed); then the platform hook is told, without waiting.
+    void set(const QLocale &locale);
 };
 
 extern const NotifierProvider<AppLocale> appLocaleProvider;

@@ -1,0 +1,39 @@
+#pragma once
+
+// Which interface languages a learner may choose, and the default one. A learner cannot use
+// the learning language itself as interface language (no content is translated into the
+// language being learnt), and some specialised courses only exist in some translation
+// languages.
+
+#include "core/course.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+namespace tolva {
+
+// The interface languages, in the order offered to the learner: en, fr, es, it, de, pt, pl.
+const QStringList &supportedUiLanguageCodes();
+// The same as language-only locales.
+QList<QLocale> supportedUiLocales();
+
+// The current code of a language: deprecated codes are replaced ("iw" gives "he", "in" gives
+// "id"), region and script are dropped ("pt_PT" gives "pt").
+QString canonicalLanguageCode(const QString &code);
+// The canonical language code of a locale.
+QString uiLanguageCode(const QLocale &locale);
+
+bool isValidUiFor(const QString &ui, const QString &target);
+bool isValidUiForCourse(const QString &ui, const Course &course);
+QList<QLocale> selectableUiLocales(const QStringList &targets);
+QList<QLocale> selectableUiLocalesFor(const Course &course);
+QLocale defaultUiLocaleFor(const QString &preferred, const QString &target);
+
+// The supported interface locale of the device's language, English when there is none.
+QLocale deviceUiLocale();
+// The same for a given device locale name ("fr_CA", "iw_IL", "ja").
+QLocale deviceUiLocaleFor(const QString &deviceLocaleName);
+
+} // namespace tolva

@@ -1,0 +1,42 @@
+#include "l10n/messages.h"
+
+#include "features/localization/app_locale.h"
+
+namespace tolva {
+
+Messages::Messages(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+    , _table(std::make_unique<AppLocalizationsEn>())
+    , _texts(new QQmlPropertyMap(this))
+{
+    fillTexts();
+    if (hasContainer())
+        watch(appLocaleProvider, [this](const QLocale &locale) { setLocale(locale); });
+}
+
+void Messages::setLocale(const QLocale &locale)
+{
+    const QLocale resolved = resolveInterfaceLocale({locale});
+    if (QLocale::languageToCode(resolved.language()) == _table->localeName())
+        return;
+    _table = lookupAppLocalizations(resolved);
+    fillTexts();
+    emit languageChanged();
+}
+
+QString Messages::text(const QString &key, const QVariantList &args) const
+{
+    return _table->message(key, args);
+}
+
+void Messages::fillTexts()
+{
+    QVariantHash values;
+    for (const QString &key : AppLocalizations::messageKeys()) {
+        if (AppLocalizations::argumentNames(key).isEmpty())
+            values.insert(key, _table->message(key));
+    }
+    _texts->insert(values);
+}
+
+} // namespace tolva

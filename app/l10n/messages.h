@@ -1,0 +1,47 @@
+#pragma once
+
+// The message tables for QML. Plain texts are properties of `texts` (bindings follow the
+// interface language by themselves):
+//     text: Messages.texts.cancel
+// Messages with arguments go through `text(key, args)`; name `language` in the binding so
+// that it is evaluated again when the language changes:
+//     text: Messages.language, Messages.text("homeCardReview", [count])
+
+#include "core/state/provider_scope.h"
+#include "l10n/app_localizations.h"
+
+#include <QQmlPropertyMap>
+
+#include <memory>
+
+namespace tolva {
+
+class Messages : public ProviderModel {
+    Q_OBJECT
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(QQmlPropertyMap *texts READ texts CONSTANT)
+public:
+    // Follows the interface locale of the container (or of the mounted tree's container);
+    // without a container it shows English until setLanguage is called.
+    explicit Messages(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    QString language() const { return _table->localeName(); }
+    QQmlPropertyMap *texts() const { return _texts; }
+    const AppLocalizations &table() const { return *_table; }
+
+    // Shows the table of the locale's language, or English when it is not one of the seven.
+    void setLocale(const QLocale &locale);
+
+    Q_INVOKABLE QString text(const QString &key, const QVariantList &args = {}) const;
+
+signals:
+    void languageChanged();
+
+private:
+    void fillTexts();
+
+    std::unique_ptr<AppLocalizations> _table;
+    QQmlPropertyMap *_texts;
+};
+
+} // namespace tolva

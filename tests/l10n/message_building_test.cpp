@@ -1,0 +1,194 @@
+#include "features/localization/app_locale.h"
+#include "l10n/app_localizations.h"
+#include "l10n/messages.h"
+#include "support/qt_test_helpers.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+TEST(Plurals, PolishCategories)
+{
+    const AppLocalizationsPl pl;
+    struct Case {
+        qint64 n;
+        const char *streak;
+        const char *review;
+    };
+    for (const Case &c : std::vector<Case>{
+             {1, "1 dzień", "Powtórz 1 fiszkę"},
+             {2, "2 dni", "Powtórz 2 fiszki"},
+             {4, "4 dni", "Powtórz 4 fiszki"},
+             {5, "5 dni", "Powtórz 5 fiszek"},
+             {12, "12 dni", "Powtórz 12 fiszek"},
+             {21, "21 dni", "Powtórz 21 fiszek"},
+             {22, "22 dni", "Powtórz 22 fiszki"},
+             {24, "24 dni", "Powtórz 24 fiszki"},
+             {112, "112 dni", "Powtórz 112 fiszek"},
+             {0, "0 dni", "Powtórz 0 fiszek"}}) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(pl.homeStreakDays(c.n), QString::fromUtf8(c.streak));
+        EXPECT_EQ(pl.homeCardReview(c.n), QString::fromUtf8(c.review));
+    }
+    EXPECT_EQ(pl.homeGreetBacklogSub(3), QStringLiteral("Wracamy spokojnie, po 3 fiszki naraz."));
+    EXPECT_EQ(pl.homeGreetBacklogSub(25), QStringLiteral("Wracamy spokojnie, po 25 fiszek naraz."));
+}
+
+TEST(Plurals, ZeroAndOne)
+{
+    const AppLocalizationsEn en;
+    EXPECT_EQ(en.homeCardNextReviewTomorrow(0), QStringLiteral("Nothing to review tomorrow"));
+    EXPECT_EQ(en.homeCardNextReviewTomorrow(1), QStringLiteral("Next review: tomorrow, 1 card"));
+    EXPECT_EQ(en.homeCardNextReviewTomorrow(7), QStringLiteral("Next review: tomorrow, 7 cards"));
+    EXPECT_EQ(en.homeCardReview(0), QStringLiteral("Review 0 cards"));
+    EXPECT_EQ(en.homeCardReview(-3), QStringLiteral("Review -3 cards"));
+
+    // French and Portuguese put 0 in the one category.
+    const AppLocalizationsFr fr;
+    EXPECT_EQ(fr.homeCardReview(0), QStringLiteral("Réviser 0 carte"));
+    EXPECT_EQ(fr.homeCardReview(1), QStringLiteral("Réviser 1 carte"));
+    EXPECT_EQ(fr.homeCardReview(2), QStringLiteral("Réviser 2 cartes"));
+    EXPECT_EQ(fr.homeCardNextReviewTomorrow(0), QStringLiteral("Rien à réviser demain"));
+    EXPECT_EQ(AppLocalizationsPt().homeStreakDays(0), QStringLiteral("0 dia"));
+    EXPECT_EQ(AppLocalizationsDe().homeStreakDays(0), QStringLiteral("0 Tage"));
+
+    // A constant prefix before the plural part.
+    const AppLocalizationsEs es;
+    EXPECT_EQ(es.homeGreetReviewsDueSub(1), QStringLiteral("Hay 1 tarjeta lista para repasar."));
+    EXPECT_EQ(es.homeGreetReviewsDueSub(8), QStringLiteral("Hay 8 tarjetas listas para repasar."));
+
+    // Integers are plain digits: no grouping, no local digits.
+    EXPECT_EQ(AppLocalizationsDe().homeLearnedThisWeek(12345), QStringLiteral("+12345 diese Woche"));
+    EXPECT_EQ(AppLocalizationsEn().dialogStepProgress(3), QStringLiteral("Step 3 of 4"));
+}
+
+TEST(Lookup, LanguageOfTheLocaleChoosesTheTable)
+{
+    struct Case {
+        const char *locale;
+        const char *table;
+    };
+    for (const Case &c : std::vector<Case>{{"pt_PT", "pt"}, {"pt_BR", "pt"}, {"de_AT", "de"}, {"fr", "fr"},
+                                           {"en_GB", "en"}, {"pl", "pl"}, {"it_CH", "it"}, {"es_MX", "es"}}) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(lookupAppLocalizations(QLocale(QString::fromLatin1(c.locale)))->localeName(), QString::fromLatin1(c.table));
+        EXPECT_EQ(lookupAppLocalizations(QString::fromLatin1(c.locale).replace(u'_', u'-'))->localeName(),
+                  QString::fromLatin1(c.table));
+    }
+    EXPECT_EQ(lookupAppLocalizations(QStringLiteral("pt-PT"))->cancel(), AppLocalizationsPt().cancel());
+    EXPECT_TRUE(AppLocalizationsDelegate::isSupported(QLocale(QStringLiteral("de_AT"))));
+    EXPECT_FALSE(AppLocalizationsDelegate::isSupported(QLocale(QStringLiteral("zh"))));
+    EXPECT_FALSE(AppLocalizationsDelegate::shouldReload());
+}
+
+TEST(Lookup, UnsupportedLanguageFails)
+{
+    for (const QString &name : {QStringLiteral("zh"), QStringLiteral("ja_JP"), QStringLiteral("xx")}) {
+        SCOPED_TRACE(name.toStdString());
+        try {
+            lookupAppLocalizations(name);
+            FAIL() << "no error";
+        } catch (const UnsupportedLocaleError &e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("AppLocalizations.delegate failed to load unsupported locale")));
+            EXPECT_TRUE(message.contains(QLatin1Char('"') + name + QLatin1Char('"')));
+        }
+    }
+    EXPECT_THROW(lookupAppLocalizations(QLocale(QStringLiteral("zh"))), UnsupportedLocaleError);
+
+    // The localization layer never gets there: an unsupported interface language shows English.
+    EXPECT_EQ(resolveInterfaceLocale({QLocale(QStringLiteral("zh"))}), QLocale(QStringLiteral("en")));
+    EXPECT_EQ(resolveInterfaceLocale({QLocale(QStringLiteral("ja")), QLocale(QStringLiteral("pt_PT"))}).language(),
+              QLocale::Portuguese);
+    EXPECT_EQ(resolveInterfaceLocale({}), QLocale(QStringLiteral("en")));
+}
+
+TEST(Markup, LearnerTypedTextShowsAsText)
+{
+    const AppLocalizationsEn en;
+    EXPECT_EQ(en.confirmFullNameMsg(QStringLiteral("<b>Ann</b> & \"Co\"")),
+              QStringLiteral("Is <b>&lt;b&gt;Ann&lt;/b&gt; &amp; &quot;Co&quot;</b> correct? You will not be able to "
+                             "change this later!"));
+    EXPECT_EQ(AppLocalizationsFr().certificateDeliveredMsg(QStringLiteral("a<b>@x.fr")),
+              QStringLiteral("Le certificat a été envoyé à <b>a&lt;b&gt;@x.fr</b> !"));
+    // The same through the key-based access that QML uses.
+    EXPECT_EQ(en.message(QStringLiteral("confirmFullNameMsg"), {QStringLiteral("<i>x</i>")}),
+              en.confirmFullNameMsg(QStringLiteral("<i>x</i>")));
+    // Plain-text messages take the text as it is.
+    EXPECT_EQ(en.homeGreetBacklogNamed(QStringLiteral("<b>Ann</b>")), QStringLiteral("Welcome back, <b>Ann</b>"));
+}
+
+TEST(KeyAccess, SameTextsAsTheMembers)
+{
+    const AppLocalizationsIt it;
+    EXPECT_EQ(it.message(QStringLiteral("cancel")), it.cancel());
+    EXPECT_EQ(it.message(QStringLiteral("homeCardResumeStep"), {2, 5}), it.homeCardResumeStep(2, 5));
+    EXPECT_EQ(it.message(QStringLiteral("homeCardReview"), {QVariant(3.0)}), it.homeCardReview(3));
+    EXPECT_EQ(it.message(QStringLiteral("syncProgressBytes"), {QStringLiteral("1 MB"), QStringLiteral("2 MB")}),
+              it.syncProgressBytes(QStringLiteral("1 MB"), QStringLiteral("2 MB")));
+    EXPECT_EQ(it.message(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
+    EXPECT_TRUE(AppLocalizations::hasMessage(QStringLiteral("homeStreakDays")));
+    EXPECT_FALSE(AppLocalizations::hasMessage(QStringLiteral("noSuchKey")));
+}
+
+TEST(QmlMessages, FollowsTheInterfaceLanguage)
+{
+    ProviderContainer container;
+    container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("en")));
+    Messages messages(nullptr, &container);
+    EXPECT_EQ(messages.language(), QStringLiteral("en"));
+    EXPECT_EQ(messages.texts()->value(QStringLiteral("cancel")).toString(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(messages.texts()->contains(QStringLiteral("homeCardReview")));
+
+    QSignalSpy changed(&messages, &Messages::languageChanged);
+    container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("fr")));
+    ASSERT_TRUE(test::processUntil([&] { return changed.count() == 1; }));
+    EXPECT_EQ(messages.language(), QStringLiteral("fr"));
+    EXPECT_EQ(messages.texts()->value(QStringLiteral("cancel")).toString(), QStringLiteral("Annuler"));
+    EXPECT_EQ(messages.text(QStringLiteral("homeCardReview"), {2}), QStringLiteral("Réviser 2 cartes"));
+
+    // Another locale of the same language changes nothing; an unsupported one shows English.
+    container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("fr_CA")));
+    test::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("ko")));
+    ASSERT_TRUE(test::processUntil([&] { return changed.count() == 2; }));
+    EXPECT_EQ(messages.language(), QStringLiteral("en"));
+}
+
+TEST(Generator, RejectsBrokenTables)
+{
+    const QString generator = QStringLiteral(TOLVA_SOURCE_DIR "/app/l10n/gen_messages.py");
+    const QString header = QStringLiteral("key,args,format,en,fr,es,it,de,pt,pl,note\r\n");
+    struct Case {
+        const char *row;
+        const char *error;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"a,,text,A,A,A,A,A,A,,", "no pl text"},
+             {"a,n:int,text,{n} x,x,{n} x,{n} x,{n} x,{n} x,{n} x,", "fr: arguments differ"},
+             {"a,n:int,text,{n} x,{n} x,{n} x,{n} x,{n} x,{n} x,\"{n, plural, one{a} other{b}}\",",
+              "pl: missing plural forms"},
+             {"a,n:int,text,\"{n, plural, one{a} few{c} other{b}}\",{n},{n},{n},{n},{n},{n},", "en: forms ['few']"},
+             {"a,n:text,text,\"{n, plural, one{a} other{b}}\",{n},{n},{n},{n},{n},{n},", "plural on a text"},
+             {"a,,text,{x},A,A,A,A,A,A,", "undeclared"},
+             {"a,,text,\"{x, plural, one{a}\",A,A,A,A,A,A,", "en:"},
+             {"a,,text,A,A,A,A,A,A,A,\r\na,,text,A,A,A,A,A,A,A,", "given twice"}}) {
+        SCOPED_TRACE(c.row);
+        QTemporaryDir dir;
+        QFile csv(dir.filePath(QStringLiteral("messages.csv")));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write((header + QString::fromUtf8(c.row) + QStringLiteral("\r\n")).toUtf8());
+        csv.close();
+        QProcess p;
+        p.start(QStringLiteral("python3"), {generator, QStringLiteral("--check"), csv.fileName()});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_NE(p.exitCode(), 0);
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(c.error))) << errors.toStdString();
+    }
+}
