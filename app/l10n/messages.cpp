@@ -1,17 +1,25 @@
 #include "l10n/messages.h"
 
+#include "core/state/provider_scope.h"
 #include "features/localization/app_locale.h"
 
 namespace tolva {
 
 Messages::Messages(QObject *parent, ProviderContainer *container)
-    : ProviderModel(parent, container)
+    : QObject(parent)
     , _table(std::make_unique<AppLocalizationsEn>())
     , _texts(new QQmlPropertyMap(this))
 {
     fillTexts();
-    if (hasContainer())
-        watch(appLocaleProvider, [this](const QLocale &locale) { setLocale(locale); });
+    setContainer(container ? container : ProviderScope::current());
+}
+
+void Messages::setContainer(ProviderContainer *container)
+{
+    _localeSubscription.close();
+    _container = container;
+    if (container)
+        _localeSubscription = container->listen(appLocaleProvider, [this](const QLocale &locale) { setLocale(locale); }, true);
 }
 
 void Messages::setLocale(const QLocale &locale)

@@ -7,23 +7,28 @@
 // that it is evaluated again when the language changes:
 //     text: Messages.language, Messages.text("homeCardReview", [count])
 
-#include "core/state/provider_scope.h"
+#include "core/state/provider_container.h"
 #include "l10n/app_localizations.h"
 
+#include <QPointer>
 #include <QQmlPropertyMap>
 
 #include <memory>
 
 namespace tolva {
 
-class Messages : public ProviderModel {
+class Messages : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
     Q_PROPERTY(QQmlPropertyMap *texts READ texts CONSTANT)
 public:
-    // Follows the interface locale of the container (or of the mounted tree's container);
-    // without a container it shows English until setLanguage is called.
+    // Follows the interface locale of the container (by default the mounted tree's container);
+    // without one it shows English until a container is set or setLocale is called.
     explicit Messages(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    // Follows the interface locale of this container from now on (none: stops following).
+    // The start-up calls it each time it builds the state container.
+    void setContainer(ProviderContainer *container);
 
     QString language() const { return _table->localeName(); }
     QQmlPropertyMap *texts() const { return _texts; }
@@ -42,6 +47,8 @@ private:
 
     std::unique_ptr<AppLocalizations> _table;
     QQmlPropertyMap *_texts;
+    QPointer<ProviderContainer> _container;
+    ProviderSubscription _localeSubscription;
 };
 
 } // namespace tolva

@@ -4,6 +4,9 @@
 #include "support/qt_test_helpers.h"
 
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -138,9 +141,11 @@ TEST(KeyAccess, SameTextsAsTheMembers)
 TEST(QmlMessages, FollowsTheInterfaceLanguage)
 {
     ProviderContainer container;
-    container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("en")));
+    container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("it")));
     Messages messages(nullptr, &container);
-    EXPECT_EQ(messages.language(), QStringLiteral("en"));
+    EXPECT_EQ(messages.language(), QStringLiteral("it"));
+    container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("en")));
+    ASSERT_TRUE(test::processUntil([&] { return messages.language() == u"en"; }));
     EXPECT_EQ(messages.texts()->value(QStringLiteral("cancel")).toString(), QStringLiteral("Cancel"));
     EXPECT_FALSE(messages.texts()->contains(QStringLiteral("homeCardReview")));
 
@@ -158,6 +163,40 @@ TEST(QmlMessages, FollowsTheInterfaceLanguage)
     container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("ko")));
     ASSERT_TRUE(test::processUntil([&] { return changed.count() == 2; }));
     EXPECT_EQ(messages.language(), QStringLiteral("en"));
+
+    // The start-up hands over a new container when it builds one (a retried boot).
+    ProviderContainer next;
+    next.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("pl")));
+    messages.setContainer(&next);
+    EXPECT_EQ(messages.language(), QStringLiteral("pl"));
+    container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("de")));
+    test::processEvents();
+    EXPECT_EQ(messages.language(), QStringLiteral("pl"));
+}
+
+TEST(QmlMessages, BindingsFollowTheLanguage)
+{
+    Messages messages(nullptr, nullptr);
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("Messages"), &messages);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\n"
+                      "QtObject {\n"
+                      "    property int count: 2\n"
+                      "    property string plain: Messages.texts.cancel\n"
+                      "    property string counted: (Messages.language, Messages.text(\"homeCardReview\", [count]))\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("plain").toString(), QStringLiteral("Cancel"));
+    EXPECT_EQ(object->property("counted").toString(), QStringLiteral("Review 2 cards"));
+
+    messages.setLocale(QLocale(QStringLiteral("de")));
+    EXPECT_EQ(object->property("plain").toString(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(object->property("counted").toString(), QStringLiteral("2 Karten wiederholen"));
+    object->setProperty("count", 1);
+    EXPECT_EQ(object->property("counted").toString(), QStringLiteral("1 Karte wiederholen"));
 }
 
 TEST(Generator, RejectsBrokenTables)
