@@ -5,7 +5,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <exception>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 namespace tolva::test {
 
@@ -28,16 +31,49 @@ inline void processEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// Awaits a task from test code by running the event loop until it completes.
+namespace detail {
 template <class T>
-T await(QCoro::Task<T> task)
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template <class T>
+QCoro::Task<void> settle(QCoro::Task<T> task, Outcome<T> *out)
 {
-    return QCoro::waitFor(std::move(task));
+    try {
+        out->value.emplace(co_await std::move(task));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
 }
 
-inline void await(QCoro::Task<void> task)
+inline QCoro::Task<bool> asBool(QCoro::Task<void> task)
 {
-    QCoro::waitFor(std::move(task));
+    co_await std::move(task);
+    co_return true;
+}
+} // namespace detail
+
+// Awaits a task from test code by running the event loop until it completes; rethrows its
+// exception. (Our own loop: it also ends when the task throws before its first suspension.)
+template <class T>
+T await(QCoro::Task<T> task, int limitMs = 30000)
+{
+    detail::Outcome<T> out;
+    auto runner = detail::settle(std::move(task), &out);
+    if (!processUntil([&] { return out.done; }, limitMs))
+        throw std::runtime_error("task did not complete in time");
+    if (out.error)
+        std::rethrow_exception(out.error);
+    return std::move(*out.value);
+}
+
+inline void await(QCoro::Task<void> task, int limitMs = 30000)
+{
+    await(detail::asBool(std::move(task)), limitMs);
 }
 
 } // namespace tolva::test

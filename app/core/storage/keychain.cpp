@@ -1,0 +1,317 @@
+#include "core/storage/keychain.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/storage/app_directories.h"
+
+#include <QCoroFuture>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <nlohmann/json.hpp>
+
+#undef signals
+#include <libsecret/secret.h>
+#define signals Q_SIGNALS
+
+namespace tolva {
+
+// --- selection -----------------------------------------------------------------------------
+
+namespace {
+std::shared_ptr<Keychain> &applicationSlot()
+{
+    static std::shared_ptr<Keychain> k;
+    return k;
+}
+} // namespace
+
+std::shared_ptr<Keychain> Keychain::application()
+{
+    auto &k = applicationSlot();
+    if (!k) {
+        if (SecretServiceKeychain::available()) {
+            k = std::make_shared<SecretServiceKeychain>();
+        } else {
+            logWarn(QStringLiteral("keychain"),
+                    QStringLiteral("Aucun service de secrets : réglages de l'appareil dans un fichier, mots de passe non conservés"));
+            k = std::make_shared<FileKeychain>(FileKeychain::defaultPath());
+        }
+    }
+    return k;
+}
+
+void Keychain::setApplication(std::shared_ptr<Keychain> keychain)
+{
+    applicationSlot() = std::move(keychain);
+}
+
+bool isSecretKey(const QString &key)
+{
+    return key == QLatin1String("userPassword") || key.contains(QLatin1String("token"), Qt::CaseInsensitive) ||
+           key.contains(QLatin1String("password"), Qt::CaseInsensitive);
+}
+
+// --- memory ----------------------------------------------------------------------------------
+
+void MemoryKeychain::maybeFail() const
+{
+    if (failure)
+        throw PlatformError(failure->first, failure->second);
+}
+
+QCoro::Task<std::optional<QString>> MemoryKeychain::read(QString key)
+{
+    maybeFail();
+    auto it = items.find(key);
+    co_return it == items.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+QCoro::Task<void> MemoryKeychain::write(QString key, QString value)
+{
+    maybeFail();
+    items[key] = value;
+    co_return;
+}
+
+QCoro::Task<void> MemoryKeychain::remove(QString key)
+{
+    maybeFail();
+    items.erase(key);
+    co_return;
+}
+
+QCoro::Task<std::map<QString, QString>> MemoryKeychain::readAll()
+{
+    maybeFail();
+    co_return items;
+}
+
+QCoro::Task<void> MemoryKeychain::removeAll()
+{
+    maybeFail();
+    items.clear();
+    co_return;
+}
+
+// --- file --------------------------------------------------------------------------------------
+
+FileKeychain::FileKeychain(QString path)
+    : _path(std::move(path))
+{
+}
+
+QString FileKeychain::defaultPath()
+{
+    return dirs::deviceSettings() + QStringLiteral("/device_settings.json");
+}
+
+std::map<QString, QString> FileKeychain::load() const
+{
+    std::map<QString, QString> items;
+    QFile file(_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return items;
+    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!json.is_object()) {
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages illisible : ") + _path);
+        return items;
+    }
+    for (const auto &[k, v] : json.items())
+        if (v.is_string())
+            items[QString::fromStdString(k)] = QString::fromStdString(v.get<std::string>());
+    return items;
+}
+
+void FileKeychain::save(const std::map<QString, QString> &items) const
+{
+    QDir().mkpath(QFileInfo(_path).absolutePath());
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (const auto &[k, v] : items)
+        json[k.toStdString()] = v.toStdString();
+    QSaveFile file(_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PlatformError(QStringLiteral("io"), file.errorString());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QByteArray::fromStdString(json.dump(2)));
+    if (!file.commit())
+        throw PlatformError(QStringLiteral("io"), file.errorString());
+}
+
+QCoro::Task<std::optional<QString>> FileKeychain::read(QString key)
+{
+    if (isSecretKey(key))
+        co_return std::nullopt;
+    const auto items = load();
+    auto it = items.find(key);
+    co_return it == items.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+QCoro::Task<void> FileKeychain::write(QString key, QString value)
+{
+    if (isSecretKey(key)) {
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Secret non conservé sans service de secrets : ") + key);
+        co_return;
+    }
+    auto items = load();
+    items[key] = value;
+    save(items);
+}
+
+QCoro::Task<void> FileKeychain::remove(QString key)
+{
+    auto items = load();
+    if (items.erase(key))
+        save(items);
+    co_return;
+}
+
+QCoro::Task<std::map<QString, QString>> FileKeychain::readAll()
+{
+    co_return load();
+}
+
+QCoro::Task<void> FileKeychain::removeAll()
+{
+    if (QFile::exists(_path))
+        save({});
+    co_return;
+}
+
+// --- Secret Service ----------------------------------------------------------------------------
+
+namespace {
+
+const SecretSchema *schema()
+{
+    static const SecretSchema s = {"org.quendrel.Keychain",
+                                   SECRET_SCHEMA_DONT_MATCH_NAME,
+                                   {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &s;
+}
+
+[[noreturn]] void throwGError(GError *error)
+{
+    const QString message = QString::fromUtf8(error->message);
+    const QString code = QString::number(error->code);
+    g_error_free(error);
+    throw PlatformError(code, message);
+}
+
+template <class F>
+auto offThread(F f)
+{
+    return QtConcurrent::run(std::move(f));
+}
+
+} // namespace
+
+SecretServiceKeychain::SecretServiceKeychain(QString service)
+    : _service(std::move(service))
+{
+}
+
+bool SecretServiceKeychain::available()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    auto *iface = bus.interface();
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (iface->isServiceRegistered(name))
+        return true;
+    return iface->activatableServiceNames().value().contains(name);
+}
+
+QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
+{
+    const QByteArray service = _service.toUtf8(), account = key.toUtf8();
+    co_return co_await offThread([service, account]() -> std::optional<QString> {
+        GError *error = nullptr;
+        gchar *value = secret_password_lookup_sync(schema(), nullptr, &error, "service", service.constData(), "account",
+                                                   account.constData(), nullptr);
+        if (error)
+            throwGError(error);
+        if (!value)
+            return std::nullopt;
+        QString text = QString::fromUtf8(value);
+        secret_password_free(value);
+        return text;
+    });
+}
+
+QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
+{
+    const QByteArray service = _service.toUtf8(), account = key.toUtf8(), secret = value.toUtf8();
+    co_await offThread([service, account, secret] {
+        GError *error = nullptr;
+        const QByteArray label = "Quendrel: " + account;
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr,
+                                   &error, "service", service.constData(), "account", account.constData(), nullptr);
+        if (error)
+            throwGError(error);
+    });
+}
+
+QCoro::Task<void> SecretServiceKeychain::remove(QString key)
+{
+    const QByteArray service = _service.toUtf8(), account = key.toUtf8();
+    co_await offThread([service, account] {
+        GError *error = nullptr;
+        secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), "account",
+                                   account.constData(), nullptr);
+        if (error)
+            throwGError(error);
+    });
+}
+
+QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
+{
+    const QByteArray service = _service.toUtf8();
+    co_return co_await offThread([service] {
+        std::map<QString, QString> items;
+        GError *error = nullptr;
+        GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attributes, (gpointer) "service", (gpointer) service.constData());
+        GList *found = secret_password_searchv_sync(
+            schema(), attributes, SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+            nullptr, &error);
+        g_hash_table_unref(attributes);
+        if (error)
+            throwGError(error);
+        for (GList *l = found; l; l = l->next) {
+            auto *item = SECRET_RETRIEVABLE(l->data);
+            GHashTable *attrs = secret_retrievable_get_attributes(item);
+            const auto *account = static_cast<const char *>(g_hash_table_lookup(attrs, "account"));
+            SecretValue *value = secret_retrievable_retrieve_secret_sync(item, nullptr, nullptr);
+            if (account)
+                items[QString::fromUtf8(account)] = value ? QString::fromUtf8(secret_value_get_text(value)) : QString();
+            if (value)
+                secret_value_unref(value);
+            g_hash_table_unref(attrs);
+        }
+        g_list_free_full(found, g_object_unref);
+        return items;
+    });
+}
+
+QCoro::Task<void> SecretServiceKeychain::removeAll()
+{
+    const QByteArray service = _service.toUtf8();
+    co_await offThread([service] {
+        GError *error = nullptr;
+        secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), nullptr);
+        if (error)
+            throwGError(error);
+    });
+}
+
+} // namespace tolva
