@@ -11,10 +11,18 @@ namespace tolva {
 class ProviderScope {
 public:
     static ProviderContainer *current() { return _current.data(); }
-    static void setCurrent(ProviderContainer *container) { _current = container; }
+    static void setCurrent(ProviderContainer *container)
+    {
+        _current = container;
+        for (const auto &f : _followers)
+            f(container);
+    }
+    // Process-wide objects that follow the mounted container (the QML message tables).
+    static void follow(std::function<void(ProviderContainer *)> follower) { _followers.push_back(std::move(follower)); }
 
 private:
     static inline QPointer<ProviderContainer> _current;
+    static inline std::vector<std::function<void(ProviderContainer *)>> _followers;
 };
 
 // Base of the C++ models that QML screens bind to: holds the container and the subscriptions
