@@ -3,6 +3,13 @@
 #include "core/boot_diagnostics.h"
 #include "core/widgets/current_languages_model.h"
 #include "core/widgets/tracked_error_view_model.h"
+#include "design_system/coach_mark.h"
+#include "design_system/tolva_button_variant.h"
+#include "design_system/tolva_haptics.h"
+#include "design_system/tolva_icons.h"
+#include "design_system/tolva_markup.h"
+#include "design_system/tolva_modal.h"
+#include "design_system/tolva_theme.h"
 #include "l10n/messages.h"
 
 #include <QCoreApplication>
@@ -25,6 +32,20 @@ void registerQmlTypes()
     auto *messages = new Messages(QCoreApplication::instance(), ProviderScope::current());
     ProviderScope::follow([messages](ProviderContainer *c) { messages->setContainer(c); });
     qmlRegisterSingletonInstance(uri, 1, 0, "Messages", messages);
+
+    // Design kit: theme, haptics, icons, card-text markup, coach marks.
+    qmlRegisterSingletonInstance(uri, 1, 0, "TolvaTheme", &TolvaThemeState::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "TolvaHaptics", &TolvaHaptics::instance());
+    qmlRegisterSingletonInstance(uri, 1, 0, "TolvaIcons", new TolvaIcons(qApp));
+    qmlRegisterSingletonInstance(uri, 1, 0, "TolvaMarkup", new TolvaMarkup(qApp));
+    qmlRegisterSingletonInstance(uri, 1, 0, "TolvaModal", new TolvaModal(qApp));
+    qmlRegisterSingletonInstance(uri, 1, 0, "CoachMark", new CoachMark(qApp));
+    qmlRegisterUncreatableType<CoachMarkController>(uri, 1, 0, "CoachMarkController",
+                                                    QStringLiteral("made by CoachMark.show"));
+    qmlRegisterUncreatableMetaObject(CoachMarkEnums::staticMetaObject, uri, 1, 0, "CoachMarkEnums",
+                                     QStringLiteral("enums"));
+    qmlRegisterUncreatableMetaObject(TolvaButtonVariant::staticMetaObject, uri, 1, 0, "TolvaButtonVariant",
+                                     QStringLiteral("enum"));
 }
 
 } // namespace tolva

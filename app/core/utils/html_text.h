@@ -1,0 +1,51 @@
+#pragma once
+
+// Card texts are stored as short fragments of HTML. These helpers turn them into plain text
+// (speech, writing exercise, titles) or into styled runs for the card-text widget, without a
+// general HTML renderer.
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tolva {
+
+// Replaces the few entities that card texts use; every other entity stays as written.
+QString decodeHtmlEntities(QString text);
+
+// Plain text of a card-text fragment: breaks become line feeds, tags go, blanks collapse.
+QString stripHtml(const QString &html);
+
+// One run of a card text: its text and, when `styled`, the formatting of its counters.
+struct CardTextRun {
+    QString text;
+    bool styled = false;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    std::optional<QColor> color;
+    std::optional<QColor> decorationColor;
+    // Inside an indication span, when the caller handles indication taps.
+    bool tappable = false;
+
+    static CardTextRun plain(QString text)
+    {
+        CardTextRun run;
+        run.text = std::move(text);
+        return run;
+    }
+    bool operator==(const CardTextRun &) const = default;
+};
+
+// The runs of a card-text fragment. `indicationTappable` says whether the caller handles taps
+// on indications (the runs inside them are then marked tappable).
+std::vector<CardTextRun> cardHtmlSpans(const QString &html, bool indicationTappable);
+
+// The runs as Qt "styled text" (the subset that QML Text.StyledText understands): run text is
+// escaped, tappable runs become links to "indication:".
+QString cardRunsToStyledText(const std::vector<CardTextRun> &runs);
+
+} // namespace tolva

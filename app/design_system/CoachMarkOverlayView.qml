@@ -1,0 +1,222 @@
+import QtQuick
+import Tolva.Models
+
+// The coach mark over the whole window: a veil with a spotlight hole around the current step's
+// target and a bubble with the mascot, the message, step dots and buttons. Made by
+// CoachMark.show; it hides while the page that started it is not the current one.
+Item {
+    id: root
+    property CoachMarkController controller
+    property Item host
+    // Safe-area insets of the window (none on this platform).
+    property real safeTop: 0
+    property real safeBottom: 0
+
+    readonly property var theme: TolvaTheme.current
+    readonly property color veilColor: "#CC13005A"
+    readonly property color ringColor: "#FF3AD4C0"
+    property rect targetRect: Qt.rect(0, 0, -1, -1)
+    readonly property var geometry: controller ? controller.layout(width, height, safeTop, safeBottom, targetRect) : ({})
+
+    function windowRoot(item) {
+        let p = item
+        while (p && p.parent)
+            p = p.parent
+        return p
+    }
+    // The target's box in window coordinates, or an invalid rectangle when it cannot be measured.
+    function measure() {
+        const t = controller ? controller.target : null
+        if (!t || !(t instanceof Item) || windowRoot(t) !== parent) {
+            targetRect = Qt.rect(0, 0, -1, -1)
+            return
+        }
+        const p = t.mapToItem(null, 0, 0)
+        targetRect = Qt.rect(p.x, p.y, t.width, t.height)
+    }
+    // Measures now and once more after the next frame, on the new layout.
+    function remeasure() {
+        measure()
+        Qt.callLater(measure)
+        settle.restart()
+    }
+
+    parent: host ? windowRoot(host) : null
+    anchors.fill: parent
+    z: 2000000
+    visible: controller !== null && !controller.finished && controller.hostRouteCurrent
+
+    Component.onCompleted: remeasure()
+    onWidthChanged: remeasure()
+    onHeightChanged: remeasure()
+    onVisibleChanged: if (visible) remeasure()
+    Connections {
+        target: root.controller
+        function onIndexChanged() { root.remeasure() }
+    }
+    Timer {
+        id: settle
+        interval: 16
+        onTriggered: root.measure()
+    }
+
+    Canvas {
+        id: veil
+        objectName: "coachMarkVeil"
+        anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const g = root.geometry
+            ctx.fillStyle = root.veilColor
+            ctx.beginPath()
+            ctx.rect(0, 0, width, height)
+            if (g.hasTarget) {
+                const h = g.hole
+                if (g.circle)
+                    ctx.ellipse(h.x, h.y, h.width, h.height)
+                else
+                    ctx.roundedRect(h.x, h.y, h.width, h.height, g.holeRadius, g.holeRadius)
+            }
+            ctx.fillRule = Qt.OddEvenFill
+            ctx.fill()
+            if (g.hasTarget) {
+                const h = g.hole
+                ctx.beginPath()
+                if (g.circle)
+                    ctx.ellipse(h.x, h.y, h.width, h.height)
+                else
+                    ctx.roundedRect(h.x, h.y, h.width, h.height, g.holeRadius, g.holeRadius)
+                ctx.lineWidth = 2
+                ctx.strokeStyle = root.ringColor
+                ctx.stroke()
+            }
+        }
+    }
+    onGeometryChanged: veil.requestPaint()
+
+    MouseArea {
+        // Every tap outside the bubble, the hole included, goes to the next step; nothing reaches
+        // the page below.
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onClicked: root.controller.next()
+        onWheel: wheel => wheel.accepted = true
+    }
+
+    TolvaShadowBox {
+        id: bubble
+        objectName: "coachMarkBubble"
+        readonly property string placement: root.geometry.bubble || "centered"
+        x: root.geometry.bubbleX || 16
+        width: root.geometry.bubbleWidth || Math.max(0, root.width - 32)
+        height: Math.min(content.implicitHeight + 32, root.geometry.maxBubbleHeight || root.height)
+        y: placement === "below" ? root.geometry.bubbleTop
+         : placement === "above" ? root.height - root.geometry.bubbleBottom - height
+         : (root.height - height) / 2
+        color: root.theme.surface
+        radius: 20
+        shadowColor: Qt.rgba(0, 0, 0, 0.2)
+        shadowOffsetY: 4
+        shadowBlur: 24
+
+        MouseArea {
+            // Taps on the bubble itself do nothing.
+            anchors.fill: parent
+        }
+
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 16
+            contentWidth: width
+            contentHeight: content.implicitHeight
+            clip: contentHeight > height
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: content
+                width: parent.width
+                spacing: 16
+
+                Row {
+                    width: parent.width
+                    spacing: 12
+                    Image {
+                        id: mascot
+                        source: root.controller ? root.controller.avatarAsset : ""
+                        height: 48
+                        width: implicitHeight > 0 ? 48 * implicitWidth / implicitHeight : 48
+                        sourceSize.height: Math.ceil(48 * Screen.devicePixelRatio)
+                        fillMode: Image.PreserveAspectFit
+                    }
+                    Text {
+                        objectName: "coachMarkMessage"
+                        width: parent.width - mascot.width - parent.spacing
+                        text: root.controller ? root.controller.message : ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.family: "Roboto"
+                        font.pixelSize: Math.round(15 * TolvaTheme.textScale)
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: Math.round(font.pixelSize * 1.35)
+                        color: root.theme.onSurface
+                    }
+                }
+
+                Item {
+                    width: parent.width
+                    height: Math.max(dots.height, mainButton.height)
+
+                    Row {
+                        id: dots
+                        objectName: "coachMarkDots"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: root.controller && root.controller.count > 1
+                        Repeater {
+                            model: root.controller ? root.controller.count : 0
+                            Item {
+                                width: dot.width + 4
+                                height: 6
+                                Rectangle {
+                                    id: dot
+                                    x: 2
+                                    width: index === root.controller.index ? 18 : 6
+                                    height: 6
+                                    radius: 3
+                                    color: index === root.controller.index ? root.ringColor : root.theme.outline
+                                }
+                            }
+                        }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        TolvaButton {
+                            objectName: "coachMarkSkip"
+                            visible: root.controller && !root.controller.isLast
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: implicitWidth
+                            variant: TolvaButtonVariant.Text
+                            foregroundOverride: root.theme.onSurfaceVariant
+                            label: root.controller ? root.controller.skipLabel : ""
+                            action: function() { root.controller.skip() }
+                        }
+                        TolvaButton {
+                            id: mainButton
+                            objectName: "coachMarkNext"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: implicitWidth
+                            variant: TolvaButtonVariant.Primary
+                            label: !root.controller ? ""
+                                 : root.controller.isLast ? root.controller.doneLabel : root.controller.nextLabel
+                            action: function() { root.controller.next() }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tolva.Models
+
+// A modal sheet from the bottom of the window: a grabber, an optional title and the child
+// (a Component or an Item). `show()` returns a promise of the value given to `closeWith`, or
+// null when the sheet is dragged away or dismissed. A child with a `sheet` property gets the
+// sheet in it.
+Popup {
+    id: root
+    property var child: null
+    property string title
+    property real heightFraction: 0.85
+
+    readonly property var theme: TolvaTheme.current
+    readonly property real maxHeight: (Overlay.overlay ? Overlay.overlay.height : 800) * heightFraction
+    readonly property Item childItem: childLoader.item ? childLoader.item : (child instanceof Item ? child : null)
+    property var _resolve: null
+    property var _result: null
+
+    signal finished(var result)
+
+    function show() {
+        _result = null
+        open()
+        return new Promise(resolve => { _resolve = resolve })
+    }
+    function closeWith(value) {
+        _result = value === undefined ? null : value
+        close()
+    }
+
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 0
+    width: Overlay.overlay ? Math.min(Overlay.overlay.width, 640) : 390
+    x: Overlay.overlay ? (Overlay.overlay.width - width) / 2 : 0
+    y: (Overlay.overlay ? Overlay.overlay.height : 0) - height + dragOffset
+    height: Math.min(column.implicitHeight, maxHeight)
+    property real dragOffset: 0
+
+    onClosed: {
+        const result = _result
+        _result = null
+        dragOffset = 0
+        finished(result)
+        if (_resolve) {
+            const resolve = _resolve
+            _resolve = null
+            resolve(result)
+        }
+    }
+
+    enter: Transition { NumberAnimation { property: "dragOffset"; from: root.height; to: 0; duration: 250; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
+
+    Overlay.modal: Rectangle { color: "#8A000000" }
+
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            color: root.theme.sheetBackground
+            radius: root.theme.sheetRadius
+        }
+        Rectangle {
+            // Square bottom corners.
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: Math.min(parent.height, root.theme.sheetRadius)
+            color: root.theme.sheetBackground
+        }
+    }
+
+    contentItem: Column {
+        id: column
+        width: root.width
+
+        DragHandler {
+            id: drag
+            target: null
+            xAxis.enabled: false
+                onActiveChanged: {
+                if (active)
+                    return
+                if (root.dragOffset > root.height / 3)
+                    root.closeWith(null)
+                else
+                    root.dragOffset = 0
+            }
+            onTranslationChanged: root.dragOffset = Math.max(0, translation.y)
+        }
+
+        Item {
+            // The grabber; dragging it (or the title) down far enough dismisses the sheet.
+            width: parent.width
+            height: 16
+            Rectangle {
+                y: 12
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36
+                height: 4
+                radius: 2
+                color: root.theme.outline
+            }
+        }
+        TolvaText {
+            visible: root.title !== ""
+            width: parent.width
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 16
+            bottomPadding: 8
+            horizontalAlignment: Text.AlignHCenter
+            textStyle: root.theme.headlineSmall
+            text: root.title
+        }
+        Item {
+            id: childHolder
+            width: parent.width
+            readonly property real room: root.maxHeight - y
+            height: root.childItem ? Math.min(root.childItem.implicitHeight, room) : 0
+            Loader {
+                id: childLoader
+                width: parent.width
+                height: parent.height
+                sourceComponent: root.child instanceof Component ? root.child : null
+                onLoaded: if (item.hasOwnProperty("sheet")) item.sheet = root
+            }
+            Component.onCompleted: {
+                if (root.child instanceof Item) {
+                    root.child.parent = childHolder
+                    root.child.width = Qt.binding(() => childHolder.width)
+                    if (root.child.hasOwnProperty("sheet"))
+                        root.child.sheet = root
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import Tolva.Models
+
+// A card text with its inline formatting (bold, italic, underline, strike-through, highlight
+// and indication spans, breaks). Set `font`, `color` and `horizontalAlignment` as the base
+// style. With `indicationAction` set, indication runs are tappable and call it.
+Text {
+    id: root
+    property string html
+    property var indicationAction: null
+    readonly property bool indicationTappable: typeof indicationAction === "function"
+
+    text: TolvaMarkup.styledText(html, indicationTappable)
+    textFormat: Text.StyledText
+    wrapMode: Text.Wrap
+    linkColor: TolvaTheme.yellow
+    onLinkActivated: link => {
+        if (link === "indication:" && indicationTappable)
+            indicationAction()
+    }
+
+    HoverHandler {
+        cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+}

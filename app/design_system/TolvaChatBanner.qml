@@ -1,0 +1,89 @@
+import QtQuick
+import Tolva.Models
+
+// The yellow banner that opens the chat assistant.
+Item {
+    id: root
+    property string subtitle
+    property bool compact: false
+    signal tapped()
+
+    readonly property var theme: TolvaTheme.current
+    implicitWidth: 320
+    implicitHeight: row.implicitHeight + (compact ? 24 : 32)
+    width: parent ? parent.width : implicitWidth
+    Accessible.role: Accessible.Button
+    Accessible.name: title.text
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: TolvaTheme.yellow
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: TolvaTheme.deepViolet
+            opacity: tap.pressed ? 0.08 : 0
+        }
+    }
+
+    Row {
+        id: row
+        x: 16
+        y: root.compact ? 12 : 16
+        width: root.width - 32
+        spacing: 12
+        readonly property real centreY: (column.implicitHeight - 22) / 2
+
+        TolvaIcon {
+            y: root.compact ? Math.max(0, (row.height - height) / 2) : 0
+            asset: TolvaIcons.chatAssistant
+            size: 22
+            color: TolvaTheme.deepViolet
+        }
+        Column {
+            id: column
+            width: row.width - 22 - 28 - 2 * row.spacing
+            y: root.compact ? Math.max(0, (row.height - height) / 2) : 0
+            spacing: 2
+            TolvaText {
+                id: title
+                width: parent.width
+                textStyle: root.theme.titleSmall
+                font.weight: 800
+                color: TolvaTheme.deepViolet
+                text: "TolvaChat-AI"
+            }
+            TolvaText {
+                width: parent.width
+                textStyle: root.theme.bodySmall
+                color: TolvaTheme.deepViolet
+                text: root.subtitle
+                maximumLineCount: root.compact ? 1 : 1000
+                elide: root.compact ? Text.ElideRight : Text.ElideNone
+            }
+        }
+        Rectangle {
+            y: root.compact ? Math.max(0, (row.height - height) / 2) : 0
+            width: 28
+            height: 28
+            radius: 14
+            color: "white"
+            TolvaIcon {
+                anchors.centerIn: parent
+                asset: TolvaIcons.chevronForward
+                size: 20
+                color: TolvaTheme.deepViolet
+                mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+            }
+        }
+    }
+
+    TapHandler {
+        id: tap
+        onTapped: {
+            TolvaHaptics.select()
+            root.tapped()
+        }
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tolva.Models
+
+// A modal dialog over the whole window: title, content (an item or a text), and a cancel and a
+// confirm text button. `show()` returns a promise of true (confirmed), false (cancelled) or
+// null (dismissed by a tap outside or the back key).
+Popup {
+    id: root
+    property string title
+    property string content
+    property Item contentWidget: null
+    property string confirmLabel
+    property string cancelLabel
+    property var confirmAction: null
+    property var cancelAction: null
+    property bool isDestructive: false
+
+    readonly property var theme: TolvaTheme.current
+    property var _resolve: null
+    property var _result: null
+
+    signal confirmed()
+    signal cancelled()
+    signal finished(var result)
+
+    function show() {
+        _result = null
+        open()
+        return new Promise(resolve => { _resolve = resolve })
+    }
+    function _finish(result) {
+        _result = result
+        close()
+    }
+
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(Overlay.overlay ? Overlay.overlay.width - 80 : 280, 560)
+    padding: 0
+    topPadding: 24
+
+    onClosed: {
+        const result = _result
+        _result = null
+        finished(result)
+        if (_resolve) {
+            const resolve = _resolve
+            _resolve = null
+            resolve(result)
+        }
+    }
+
+    Overlay.modal: Rectangle { color: "#8A000000" }
+
+    background: Rectangle {
+        color: root.theme.dialogBackground
+        radius: root.theme.dialogRadius
+    }
+
+    contentItem: Column {
+        spacing: 0
+        TolvaText {
+            objectName: "dialogTitle"
+            x: 24
+            width: parent.width - 48
+            textStyle: root.theme.dialogTitle
+            text: root.title
+        }
+        Item {
+            width: parent.width
+            height: 16
+            visible: root.contentWidget !== null || root.content !== ""
+        }
+        Item {
+            id: contentHolder
+            x: 24
+            width: parent.width - 48
+            visible: root.contentWidget !== null
+            height: root.contentWidget ? root.contentWidget.implicitHeight : 0
+            Component.onCompleted: if (root.contentWidget) root.contentWidget.parent = contentHolder
+            Connections {
+                target: root
+                function onContentWidgetChanged() {
+                    if (root.contentWidget) {
+                        root.contentWidget.parent = contentHolder
+                        root.contentWidget.width = Qt.binding(() => contentHolder.width)
+                    }
+                }
+            }
+        }
+        TolvaText {
+            objectName: "dialogContent"
+            x: 24
+            width: parent.width - 48
+            visible: root.contentWidget === null && root.content !== ""
+            textStyle: root.theme.dialogContent
+            text: root.content
+        }
+        Item { width: parent.width; height: 16 }
+        Row {
+            // Actions: padding 16 left, 8 top, 16 right, 8 bottom, at the end.
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            topPadding: 8
+            bottomPadding: 8
+            spacing: 8
+            layoutDirection: Qt.LeftToRight
+            TolvaButton {
+                objectName: "cancelButton"
+                visible: root.cancelLabel !== ""
+                variant: TolvaButtonVariant.Text
+                label: root.cancelLabel
+                compact: true
+                action: function() {
+                    TolvaHaptics.select()
+                    if (typeof root.cancelAction === "function")
+                        root.cancelAction()
+                    root.cancelled()
+                    root._finish(false)
+                }
+            }
+            TolvaButton {
+                objectName: "confirmButton"
+                variant: TolvaButtonVariant.Text
+                label: root.confirmLabel
+                compact: true
+                foregroundOverride: root.isDestructive ? root.theme.error : root.theme.primary
+                action: function() {
+                    TolvaHaptics.select()
+                    if (typeof root.confirmAction === "function")
+                        root.confirmAction()
+                    root.confirmed()
+                    root._finish(true)
+                }
+            }
+        }
+    }
+}

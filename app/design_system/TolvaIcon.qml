@@ -1,0 +1,28 @@
+import QtQuick
+import Tolva.Models
+
+// An SVG asset at `size` × `size`; with `color` set, every painted pixel takes that colour
+// (the colour replaces the source and keeps its coverage), else the SVG's own colours.
+Item {
+    id: root
+    property url asset
+    property real size: 24
+    property color color: "transparent"
+    readonly property bool tinted: root.color.a > 0
+    // Mirrors the glyph (forward chevrons in right-to-left text).
+    property bool mirrored: false
+    readonly property int pixelSize: Math.ceil(size * Screen.devicePixelRatio)
+
+    implicitWidth: size
+    implicitHeight: size
+    transform: Scale { origin.x: root.width / 2; xScale: root.mirrored ? -1 : 1 }
+
+    Image {
+        anchors.fill: parent
+        source: root.asset.toString() === "" ? ""
+              : root.tinted ? TolvaIcons.tinted(root.asset, root.pixelSize, root.color) : root.asset
+        sourceSize: Qt.size(root.pixelSize, root.pixelSize)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import Tolva.Models
+
+// A ring showing value out of total: the track, a teal arc from the top, clockwise, and the
+// two numbers in the middle. The ring grows with the text scale (limited to 1 … 1.6); its
+// numbers do not follow the text scale on top of that.
+Item {
+    id: root
+    property int value: 0
+    property int total: 0
+
+    readonly property var theme: TolvaTheme.current
+    readonly property real fraction: total > 0 ? Math.max(0, Math.min(1, value / total)) : 0
+    readonly property real side: 40 * Math.max(1, Math.min(1.6, TolvaTheme.textScale))
+    readonly property real strokeWidth: 3.5
+    readonly property real radius: (side - strokeWidth) / 2
+    readonly property color trackColor: theme.outlineVariant
+    readonly property color valueColor: value > 0 ? TolvaTheme.darkTeal : theme.onSurfaceVariant
+    readonly property bool arcDrawn: fraction > 0
+
+    implicitWidth: side
+    implicitHeight: side
+    width: side
+    height: side
+
+    Canvas {
+        id: canvas
+        anchors.fill: parent
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const c = root.side / 2
+            ctx.lineWidth = root.strokeWidth
+            ctx.strokeStyle = root.trackColor
+            ctx.beginPath()
+            ctx.arc(c, c, root.radius, 0, 2 * Math.PI, false)
+            ctx.stroke()
+            if (root.fraction > 0) {
+                ctx.strokeStyle = TolvaTheme.teal
+                ctx.lineCap = "round"
+                ctx.beginPath()
+                ctx.arc(c, c, root.radius, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * root.fraction, false)
+                ctx.stroke()
+            }
+        }
+    }
+    onFractionChanged: canvas.requestPaint()
+    onTrackColorChanged: canvas.requestPaint()
+    onSideChanged: canvas.requestPaint()
+
+    Column {
+        anchors.centerIn: parent
+        Text {
+            id: valueText
+            objectName: "ringValue"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: String(root.value)
+            textFormat: Text.PlainText
+            font.family: "Roboto"
+            font.pixelSize: Math.round(0.34 * root.side)
+            font.weight: 700
+            lineHeightMode: Text.FixedHeight
+            lineHeight: font.pixelSize
+            color: root.valueColor
+        }
+        Text {
+            objectName: "ringTotal"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "/" + root.total
+            textFormat: Text.PlainText
+            font.family: "Roboto"
+            font.pixelSize: Math.round(0.22 * root.side)
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Math.round(font.pixelSize * 1.1)
+            color: root.theme.onSurfaceVariant
+        }
+    }
+}

@@ -1,0 +1,210 @@
+#include "design_system/coach_mark.h"
+
+#include "core/log.h"
+
+#include <QCoroSignal>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <algorithm>
+
+namespace tolva {
+
+namespace {
+
+constexpr qreal kSideMargin = 16;
+constexpr qreal kGap = 16;
+
+} // namespace
+
+CoachMarkLayout coachMarkLayout(const CoachMarkStep &step, QSizeF screen, qreal safeTop, qreal safeBottom,
+                                std::optional<QRectF> targetRect)
+{
+    CoachMarkLayout l;
+    l.bubbleX = kSideMargin;
+    l.bubbleWidth = std::max<qreal>(0, screen.width() - 2 * kSideMargin);
+    l.maxBubbleHeight = std::max<qreal>(0, screen.height() - safeTop - safeBottom - 32);
+    if (!targetRect)
+        return l;
+
+    l.hasTarget = true;
+    l.target = targetRect->adjusted(-step.padding, -step.padding, step.padding, step.padding);
+    l.circle = step.shape == CoachMarkShape::Circle;
+    if (l.circle) {
+        const qreal d = std::max(l.target.width(), l.target.height());
+        l.hole = QRectF(l.target.center().x() - d / 2, l.target.center().y() - d / 2, d, d);
+        l.holeRadius = d / 2;
+    } else {
+        l.hole = l.target;
+        l.holeRadius = step.radius;
+    }
+
+    const qreal above = l.target.top() - safeTop;
+    const qreal below = screen.height() - safeBottom - l.target.bottom();
+    const bool goesBelow = step.placement == CoachMarkPlacement::Below
+        || (step.placement == CoachMarkPlacement::Auto && below >= above);
+    if (goesBelow) {
+        l.bubble = CoachMarkLayout::Bubble::Below;
+        l.bubbleTop = l.target.bottom() + kGap;
+    } else {
+        l.bubble = CoachMarkLayout::Bubble::Above;
+        l.bubbleBottom = screen.height() - l.target.top() + kGap;
+    }
+    return l;
+}
+
+CoachMarkController::CoachMarkController(std::vector<CoachMarkStep> steps, QString avatarAsset, Labels labels,
+                                         QObject *routeListenable, std::function<bool()> isHostRouteCurrent,
+                                         QObject *parent)
+    : QObject(parent)
+    , _steps(std::move(steps))
+    , _avatarAsset(std::move(avatarAsset))
+    , _nextLabel(std::move(labels.next))
+    , _doneLabel(std::move(labels.done))
+    , _skipLabel(std::move(labels.skip))
+    , _isHostRouteCurrent(std::move(isHostRouteCurrent))
+{
+    if (routeListenable) {
+        // Any signal of the router means the route may have changed.
+        const QMetaObject *meta = routeListenable->metaObject();
+        const QMetaMethod refresh = metaObject()->method(metaObject()->indexOfSlot("refreshHostRoute()"));
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            if (m.methodType() == QMetaMethod::Signal)
+                connect(routeListenable, m, this, refresh);
+        }
+    }
+    refreshHostRoute();
+}
+
+QString CoachMarkController::message() const
+{
+    return _steps.empty() ? QString() : currentStep().message;
+}
+
+QObject *CoachMarkController::target() const
+{
+    return _steps.empty() ? nullptr : currentStep().targetKey.data();
+}
+
+void CoachMarkController::next()
+{
+    if (finished())
+        return;
+    if (isLast()) {
+        finish(CoachMarkResult::Completed);
+        return;
+    }
+    ++_index;
+    emit indexChanged();
+}
+
+void CoachMarkController::skip()
+{
+    finish(CoachMarkResult::Skipped);
+}
+
+void CoachMarkController::refreshHostRoute()
+{
+    const bool current = _isHostRouteCurrent ? _isHostRouteCurrent() : true;
+    if (current == _hostRouteCurrent)
+        return;
+    _hostRouteCurrent = current;
+    emit hostRouteCurrentChanged();
+}
+
+QVariantMap CoachMarkController::layout(qreal screenWidth, qreal screenHeight, qreal safeTop, qreal safeBottom,
+                                        const QRectF &target) const
+{
+    if (_steps.empty())
+        return {};
+    const auto l = coachMarkLayout(currentStep(), QSizeF(screenWidth, screenHeight), safeTop, safeBottom,
+                                   target.isValid() ? std::optional<QRectF>(target) : std::nullopt);
+    return {
+        {QStringLiteral("hasTarget"), l.hasTarget},
+        {QStringLiteral("hole"), l.hole},
+        {QStringLiteral("circle"), l.circle},
+        {QStringLiteral("holeRadius"), l.holeRadius},
+        {QStringLiteral("bubble"),
+         l.bubble == CoachMarkLayout::Bubble::Centered ? QStringLiteral("centered")
+             : l.bubble == CoachMarkLayout::Bubble::Above ? QStringLiteral("above")
+                                                          : QStringLiteral("below")},
+        {QStringLiteral("bubbleX"), l.bubbleX},
+        {QStringLiteral("bubbleWidth"), l.bubbleWidth},
+        {QStringLiteral("bubbleTop"), l.bubbleTop},
+        {QStringLiteral("bubbleBottom"), l.bubbleBottom},
+        {QStringLiteral("maxBubbleHeight"), l.maxBubbleHeight},
+    };
+}
+
+QCoro::Task<CoachMarkResult> CoachMarkController::waitForResult()
+{
+    if (!_result)
+        co_await qCoro(this, &CoachMarkController::ended);
+    co_return _result.value_or(CoachMarkResult::Dismissed);
+}
+
+void CoachMarkController::finish(CoachMarkResult result)
+{
+    if (_result)
+        return;
+    _result = result;
+    emit finishedChanged();
+    emit ended(int(result));
+}
+
+CoachMarkController *CoachMark::show(QObject *host, const QVariantList &steps, const QString &avatarAsset,
+                                     const QString &nextLabel, const QString &doneLabel, const QString &skipLabel,
+                                     QObject *routeListenable, QJSValue isHostRouteCurrent)
+{
+    std::vector<CoachMarkStep> list;
+    for (const auto &s : steps)
+        list.push_back(stepFromVariant(s.toMap()));
+    std::function<bool()> hostCheck;
+    if (isHostRouteCurrent.isCallable())
+        hostCheck = [isHostRouteCurrent]() mutable { return isHostRouteCurrent.call().toBool(); };
+    return show(host, std::move(list), avatarAsset, {nextLabel, doneLabel, skipLabel}, routeListenable,
+                std::move(hostCheck));
+}
+
+CoachMarkController *CoachMark::show(QObject *host, std::vector<CoachMarkStep> steps, const QString &avatarAsset,
+                                     CoachMarkController::Labels labels, QObject *routeListenable,
+                                     std::function<bool()> isHostRouteCurrent)
+{
+    auto *controller = new CoachMarkController(std::move(steps), avatarAsset, std::move(labels), routeListenable,
+                                               std::move(isHostRouteCurrent), host);
+    QQmlEngine *engine = host ? qmlEngine(host) : nullptr;
+    if (!engine) {
+        logWarn(QStringLiteral("global"), QStringLiteral("Coach mark sans fenêtre : rien à afficher"));
+        return controller;
+    }
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/design_system/CoachMarkOverlayView.qml")));
+    QObject *overlay = component.createWithInitialProperties(
+        {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)},
+         {QStringLiteral("host"), QVariant::fromValue<QObject *>(host)}},
+        qmlContext(host));
+    if (!overlay) {
+        logError(QStringLiteral("global"), component.errorString());
+        return controller;
+    }
+    overlay->setParent(controller);
+    QQmlEngine::setObjectOwnership(overlay, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    // The overlay goes away with the end; the controller stays until its owner is done with it.
+    QObject::connect(controller, &CoachMarkController::ended, overlay, &QObject::deleteLater);
+    return controller;
+}
+
+CoachMarkStep CoachMark::stepFromVariant(const QVariantMap &map)
+{
+    CoachMarkStep step;
+    step.targetKey = map.value(QStringLiteral("target")).value<QObject *>();
+    step.message = map.value(QStringLiteral("message")).toString();
+    step.shape = CoachMarkShape(map.value(QStringLiteral("shape"), 0).toInt());
+    step.placement = CoachMarkPlacement(map.value(QStringLiteral("placement"), 0).toInt());
+    step.padding = map.value(QStringLiteral("padding"), 8.0).toDouble();
+    step.radius = map.value(QStringLiteral("radius"), 12.0).toDouble();
+    return step;
+}
+
+} // namespace tolva

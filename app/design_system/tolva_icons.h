@@ -1,0 +1,42 @@
+#pragma once
+
+// The one table from an icon's meaning to its glyph (an SVG of assets/icons, drawn for this
+// application on a 24 × 24 grid, single colour so that it can be tinted).
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace tolva {
+
+class TolvaIcons : public QObject {
+    Q_OBJECT
+    // Forward chevron (mirrored in right-to-left text by the widget that shows it).
+    Q_PROPERTY(QString chevronForward READ chevronForward CONSTANT)
+    // Chat-assistant glyph of the chat banner.
+    Q_PROPERTY(QString chatAssistant READ chatAssistant CONSTANT)
+    // Error outline of the error views.
+    Q_PROPERTY(QString errorOutline READ errorOutline CONSTANT)
+public:
+    using QObject::QObject;
+
+    static QString chevronForward() { return path("chevron_forward"); }
+    static QString chatAssistant() { return path("chat_assistant"); }
+    static QString errorOutline() { return path("error_outline"); }
+
+    // The image at `asset` rendered `pixelSize` pixels square with every painted pixel in
+    // `color` (keeping its coverage), as a data URL for an Image. Empty when it cannot be read.
+    Q_INVOKABLE QString tinted(const QUrl &asset, int pixelSize, const QColor &color);
+
+private:
+    QHash<QString, QString> _tinted;
+
+    static QString path(const char *name)
+    {
+        return QStringLiteral("qrc:/assets/icons/%1.svg").arg(QLatin1String(name));
+    }
+};
+
+} // namespace tolva

@@ -1,0 +1,31 @@
+#pragma once
+
+// Dialogs and bottom sheets opened from anywhere (`TolvaModal` in QML): each is made for one
+// use over the window of `context` and destroyed when it closes.
+
+#include <QJSValue>
+#include <QObject>
+#include <QVariantMap>
+
+class QQmlComponent;
+
+namespace tolva {
+
+class TolvaModal : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Options: title, confirmLabel, cancelLabel, content, contentWidget, isDestructive,
+    // confirmAction, cancelAction. Returns a promise of true, false or null.
+    Q_INVOKABLE QJSValue showDialog(QObject *context, const QVariantMap &options);
+    // `child` is a Component (or an Item) shown in the sheet; its code closes the sheet with
+    // `sheet.closeWith(value)` through the `sheet` property it is given when it has one.
+    // Returns a promise of that value (null when dragged away or dismissed).
+    Q_INVOKABLE QJSValue showSheet(QObject *context, const QVariant &child, const QString &title = {});
+
+private:
+    QJSValue open(QObject *context, const char *file, QVariantMap properties);
+};
+
+} // namespace tolva

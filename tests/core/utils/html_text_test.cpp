@@ -1,0 +1,136 @@
+// Card-text markup: entity decoding, plain text, styled runs.
+
+#include "core/utils/html_text.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+namespace {
+
+const QColor yellow(0xF8, 0xD6, 0x7F);
+const QColor red(0xEB, 0x52, 0x4A);
+
+CardTextRun plain(const char *text)
+{
+    return CardTextRun::plain(QString::fromUtf8(text));
+}
+
+// A run with a style of its own, built flag by flag.
+struct Styled {
+    CardTextRun run;
+    explicit Styled(const char *text)
+        : run(CardTextRun::plain(QString::fromUtf8(text)))
+    {
+        run.styled = true;
+    }
+    Styled &bold() { return run.bold = true, *this; }
+    Styled &italic() { return run.italic = true, *this; }
+    Styled &underline() { return run.underline = true, *this; }
+    Styled &strike() { return run.strike = true, *this; }
+    Styled &color(const QColor &c) { return run.color = c, *this; }
+    operator CardTextRun() const { return run; }
+};
+
+} // namespace
+
+TEST(DecodeHtmlEntities, ReplacesOnlyItsTableInOrder)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"a&nbsp;b", "a b"},
+        {"&lt;b&gt; &quot;x&quot; &#39;y&apos;", "<b> \"x\" 'y'"},
+        {"fan&shy;tastic", "fantastic"},
+        // &amp; goes first, so an escaped entity comes out decoded.
+        {"&amp;lt;", "<"},
+        {"&amp;amp;", "&amp;"},
+        {"&eacute; &#233; &#x41;", "&eacute; &#233; &#x41;"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decodeHtmlEntities(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(StripHtml, GivesPlainTextWithBreaks)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"Bonjour<br/>tout&nbsp;le   monde <b>!</b>", "Bonjour\ntout le monde !"},
+        {"  <p>a</p>  ", "a"},
+        {"<BR>", ""},
+        {"<br >x<Br  />y", "x\ny"},
+        {"", ""},
+        {"a\t\t b", "a b"},
+        {"a &lt;b&gt; c", "a <b> c"},
+        {"1 < 2", "1 < 2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(stripHtml(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(CardHtmlSpans, FormatsRunsByTheirTags)
+{
+    const struct {
+        const char *in;
+        std::vector<CardTextRun> runs;
+    } cases[] = {
+        {"<b>le</b> chat", {Styled("le").bold().color(red), plain(" chat")}},
+        {"<strong>le</strong>", {Styled("le").bold()}},
+        {"<span class=\"highlighted\">(fam.)</span>", {Styled("(fam.)").bold().color(yellow)}},
+        {"<em><u><del>x</del></u></em>", {Styled("x").italic().underline().strike()}},
+        {"<b>a</b> <i>b</i>", {Styled("a").bold().color(red), plain(" "), Styled("b").italic()}},
+        {"<p>one</p><p>two</p>", {plain("one"), plain("\n"), plain("two")}},
+        {"<br>first", {plain("first")}},
+        {"a</b></b>b", {plain("a"), plain("b")}},
+        {"word &amp; more  ", {plain("word & more")}},
+        {"x<h3>y</h3>z", {plain("x"), plain("y"), plain("\n"), plain("z")}},
+        {"a<br>   b", {plain("a"), plain("\n"), plain("b")}},
+        {"1 < 2 <unknown>ok</unknown>", {plain("1 < 2 "), plain("ok")}},
+        // Texts without any run give no run (and no crash).
+        {"", {}},
+        {"<br>", {}},
+        {"   \n\t", {}},
+        {"<br><br/>", {}},
+        {"<p> </p>&nbsp;", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cardHtmlSpans(QString::fromUtf8(c.in), false), c.runs) << c.in;
+}
+
+TEST(CardHtmlSpans, IndicationRunsAreTappableOnlyWithAHandler)
+{
+    const QString html = QStringLiteral("<span class=\"indication\">(fam.)</span>");
+    CardTextRun run = CardTextRun::plain(QStringLiteral("(fam.)"));
+    run.styled = true;
+    run.underline = true;
+    run.color = yellow;
+    run.decorationColor = yellow;
+    EXPECT_EQ(cardHtmlSpans(html, false), std::vector<CardTextRun>{run});
+    run.tappable = true;
+    EXPECT_EQ(cardHtmlSpans(html, true), std::vector<CardTextRun>{run});
+}
+
+TEST(CardHtmlSpans, SpansCloseInStackOrderAndUnclosedTagsLastToTheEnd)
+{
+    const auto runs = cardHtmlSpans(
+        QStringLiteral("<span class='indication'><span>a</span>b</span>c</span><i>d"), true);
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_TRUE(runs[0].tappable);
+    EXPECT_TRUE(runs[1].tappable);
+    EXPECT_FALSE(runs[2].tappable);
+    EXPECT_FALSE(runs[2].styled);
+    EXPECT_TRUE(runs[3].italic);
+}
+
+TEST(CardRunsToStyledText, EscapesRunTextAndLinksIndications)
+{
+    EXPECT_EQ(cardRunsToStyledText(cardHtmlSpans(QStringLiteral("&lt;img src=x&gt; <b>a&amp;b</b>"), false)),
+              QStringLiteral("&lt;img src=x&gt; <font color=\"#eb524a\"><b>a&amp;b</b></font>"));
+    EXPECT_EQ(cardRunsToStyledText(cardHtmlSpans(QStringLiteral("<p>x</p><span class=indication>y</span>"), true)),
+              QStringLiteral("x<br><a href=\"indication:\">y</a>"));
+    EXPECT_EQ(cardRunsToStyledText(cardHtmlSpans(QStringLiteral("<span class=indication>y</span>"), false)),
+              QStringLiteral("<font color=\"#f8d67f\"><u>y</u></font>"));
+}
