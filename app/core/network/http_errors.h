@@ -1,0 +1,32 @@
+#pragma once
+
+// Failures of the application's HTTP exchanges. Their texts never hold an address's query.
+
+#include "core/errors.h"
+
+#include <QUrl>
+
+namespace tolva {
+
+// The server could not be reached or the connection broke (name resolution, refused or lost
+// connection, TLS handshake or certificate failure).
+TOLVA_ERROR_TYPE(HttpConnectionError, TolvaError)
+// The server's answer did not follow the protocol.
+TOLVA_ERROR_TYPE(HttpProtocolError, TolvaError)
+
+// An answer that the caller cannot use (for example a status other than 200), with its address.
+class HttpError : public TolvaError {
+public:
+    HttpError(const QString &message, QUrl url)
+        : TolvaError(message)
+        , _url(std::move(url))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("HttpError"); }
+    const QUrl &url() const { return _url; }
+
+private:
+    QUrl _url;
+};
+
+} // namespace tolva

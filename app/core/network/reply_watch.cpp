@@ -1,0 +1,63 @@
+#include "core/network/reply_watch.h"
+
+namespace tolva::detail {
+
+ReplyWatch::ReplyWatch(QNetworkReply *reply)
+    : _state(std::make_shared<ReplyWatchState>())
+    , _reply(reply)
+{
+    auto state = _state;
+    auto wake = [state] { state->wake(); };
+    _connections[0] = QObject::connect(reply, &QNetworkReply::metaDataChanged, wake);
+    _connections[1] = QObject::connect(reply, &QNetworkReply::readyRead, wake);
+    _connections[2] = QObject::connect(reply, &QNetworkReply::finished, wake);
+}
+
+ReplyWatch::~ReplyWatch()
+{
+    for (auto &c : _connections)
+        QObject::disconnect(c);
+    if (_timer)
+        _timer->cancel();
+    _state->waiter = {};
+}
+
+void ReplyWatch::arm(qint64 ms)
+{
+    if (_timer)
+        _timer->cancel();
+    std::weak_ptr<ReplyWatchState> weak = _state;
+    _timer = Timers::instance().start(ms, [weak] {
+        if (auto s = weak.lock()) {
+            s->timedOut = true;
+            s->wake();
+        }
+    });
+}
+
+void ReplyWatch::abort()
+{
+    for (auto &c : _connections)
+        QObject::disconnect(c);
+    if (_timer)
+        _timer->cancel();
+    if (_reply && _reply->isRunning())
+        _reply->abort();
+}
+
+bool ReplyWatch::Awaiter::await_ready() const noexcept
+{
+    return state->pending || state->timedOut;
+}
+
+void ReplyWatch::Awaiter::await_suspend(std::coroutine_handle<> h) noexcept
+{
+    state->waiter = h;
+}
+
+void ReplyWatch::Awaiter::await_resume() const noexcept
+{
+    state->pending = false;
+}
+
+} // namespace tolva::detail

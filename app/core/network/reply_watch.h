@@ -1,0 +1,61 @@
+#pragma once
+
+// Waits on a network reply under the application's injectable timers: the next event of the
+// reply (headers, data, end) or the end of a time limit, whichever comes first.
+
+#include "core/clock.h"
+
+#include <QMetaObject>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <coroutine>
+#include <memory>
+
+namespace tolva::detail {
+
+struct ReplyWatchState {
+    bool pending = false;
+    bool timedOut = false;
+    std::coroutine_handle<> waiter;
+    void wake()
+    {
+        pending = true;
+        if (auto h = std::exchange(waiter, {}))
+            h.resume();
+    }
+};
+
+class ReplyWatch {
+public:
+    explicit ReplyWatch(QNetworkReply *reply);
+    ~ReplyWatch();
+    ReplyWatch(const ReplyWatch &) = delete;
+    ReplyWatch &operator=(const ReplyWatch &) = delete;
+
+    // Starts the time limit again from now.
+    void arm(qint64 ms);
+    bool timedOut() const { return _state->timedOut; }
+
+    struct Awaiter {
+        std::shared_ptr<ReplyWatchState> state;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> h) noexcept;
+        void await_resume() const noexcept;
+    };
+    // Resumes after the next event or the time limit; an event that came since the last
+    // wait resumes at once.
+    Awaiter next() { return Awaiter{_state}; }
+
+    // Stops listening and closes the connection forcibly (after a time limit).
+    void abort();
+
+private:
+    std::shared_ptr<ReplyWatchState> _state;
+    QPointer<QNetworkReply> _reply;
+    QMetaObject::Connection _connections[3];
+    std::shared_ptr<TimerHandle> _timer;
+};
+
+
+} // namespace tolva::detail
