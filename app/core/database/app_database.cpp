@@ -1,0 +1,229 @@
+#include "core/database/app_database.h"
+
+#include "core/clock.h"
+#include "core/database/sync_tracking.h"
+#include "core/errors.h"
+#include "core/log.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace tolva {
+
+namespace {
+
+// The awaiters are built in statements of their own: GCC 12 mishandles temporaries with
+// destructors (the job lambdas) inside a co_await expression.
+QCoro::Task<SqlRows> selectOn(std::shared_ptr<DatabaseConnection> c, quint64 lease, QString sql, SqlArgs args)
+{
+    std::function<SqlRows(StatementExecutor &)> body = [sql, args](StatementExecutor &ex) { return ex.select(sql, args); };
+    auto awaiter = c->run<SqlRows>(lease, std::move(body));
+    co_return co_await awaiter;
+}
+
+QCoro::Task<ExecResult> executeOn(std::shared_ptr<DatabaseConnection> c, quint64 lease, QString sql, SqlArgs args)
+{
+    std::function<ExecResult(StatementExecutor &)> body = [sql, args](StatementExecutor &ex) { return ex.execute(sql, args); };
+    auto awaiter = c->run<ExecResult>(lease, std::move(body));
+    co_return co_await awaiter;
+}
+
+QCoro::Task<void> batchOn(std::shared_ptr<DatabaseConnection> c, quint64 lease, Batch batch)
+{
+    if (batch.isEmpty())
+        co_return;
+    std::function<std::monostate(StatementExecutor &)> body = [batch](StatementExecutor &ex) {
+        ex.atomically([&] {
+            for (const auto &[sql, args] : batch.statements())
+                ex.execute(sql, args);
+        });
+        return std::monostate{};
+    };
+    auto awaiter = c->run<std::monostate>(lease, std::move(body));
+    co_await awaiter;
+}
+
+} // namespace
+
+// --- Transaction ---------------------------------------------------------------------------
+
+QCoro::Task<SqlRows> Transaction::customSelect(QString sql, SqlArgs args)
+{
+    return selectOn(_connection, _lease, std::move(sql), std::move(args));
+}
+
+QCoro::Task<ExecResult> Transaction::customStatement(QString sql, SqlArgs args)
+{
+    return executeOn(_connection, _lease, std::move(sql), std::move(args));
+}
+
+QCoro::Task<ExecResult> Transaction::insert(const Companion &values, InsertMode mode)
+{
+    auto [sql, args] = values.insertStatement(mode);
+    return executeOn(_connection, _lease, std::move(sql), std::move(args));
+}
+
+QCoro::Task<void> Transaction::batch(Batch batch)
+{
+    return batchOn(_connection, _lease, std::move(batch));
+}
+
+// --- AppDatabase ---------------------------------------------------------------------------
+
+AppDatabase::AppDatabase(std::shared_ptr<DatabaseConnection> connection, std::shared_ptr<Clock> clock)
+    : _connection(std::move(connection))
+{
+    _connection->installSetUp([clock](StatementExecutor &ex) {
+        repairAppDatabase(ex, clock ? clock->nowMs() : Clock::instance().nowMs());
+    });
+}
+
+AppDatabase::~AppDatabase() = default;
+
+QCoro::Task<SqlRows> AppDatabase::customSelect(QString sql, SqlArgs args)
+{
+    return selectOn(_connection, 0, std::move(sql), std::move(args));
+}
+
+QCoro::Task<ExecResult> AppDatabase::customStatement(QString sql, SqlArgs args)
+{
+    return executeOn(_connection, 0, std::move(sql), std::move(args));
+}
+
+QCoro::Task<ExecResult> AppDatabase::insert(const Companion &values, InsertMode mode)
+{
+    auto [sql, args] = values.insertStatement(mode);
+    return executeOn(_connection, 0, std::move(sql), std::move(args));
+}
+
+QCoro::Task<void> AppDatabase::batch(Batch batch)
+{
+    return batchOn(_connection, 0, std::move(batch));
+}
+
+QCoro::Task<void> AppDatabase::close()
+{
+    auto connection = _connection;
+    auto awaiter = connection->close();
+    co_await awaiter;
+}
+
+// --- Files ---------------------------------------------------------------------------------
+
+QString databaseFileStem(const QString &code)
+{
+    return QStringLiteral("quendrel_") + code;
+}
+
+QString databaseFilePath(const QString &code)
+{
+    // A course code is a language code and an optional specialisation; nothing else may reach
+    // a file name.
+    static const QRegularExpression plainCode(QStringLiteral("^[A-Za-z0-9_]+(-[A-Za-z0-9_]+)?$"));
+    if (!plainCode.match(code).hasMatch())
+        throw ArgumentError(QStringLiteral("code de cours invalide : ") + code);
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + databaseFileStem(code)
+        + QStringLiteral(".db");
+}
+
+std::shared_ptr<DatabaseConnection> openAppDatabaseExecutor(const QString &code)
+{
+    databaseFilePath(code); // refuses a bad code now rather than at the first statement
+    return DatabaseConnection::open([code] { return databaseFilePath(code); });
+}
+
+// --- Repair --------------------------------------------------------------------------------
+
+namespace {
+
+bool hasColumn(StatementExecutor &ex, const QString &table, const QString &column)
+{
+    for (const auto &row : ex.select(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+        if (row.optText(QStringLiteral("name")) == column)
+            return true;
+    }
+    return false;
+}
+
+void addUserCardColumn(StatementExecutor &ex, const QString &column)
+{
+    const QString table = schema::userCards().name();
+    try {
+        if (!hasColumn(ex, table, column))
+            ex.execute(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" TEXT NULL;").arg(table, column));
+    } catch (...) {
+        // The column may have appeared meanwhile (a duplicate-column error): fine if it is there.
+        if (!hasColumn(ex, table, column))
+            throw;
+    }
+}
+
+void writeSeed(StatementExecutor &ex, qint64 nowMs)
+{
+    QSet<QString> statNames;
+    for (const auto &row : ex.select(QStringLiteral("SELECT name FROM stat")))
+        statNames.insert(row.textValue(QStringLiteral("name")));
+    Batch batch;
+    for (const char *name : {"nbCardKnown", "nbCardReviewed", "dailyAppTime", "nbCardMature"}) {
+        if (statNames.contains(QLatin1String(name)))
+            continue;
+        StatsCompanion stat;
+        stat.set(QStringLiteral("date"), double(nowMs)).set(QStringLiteral("name"), QString::fromLatin1(name)).set(QStringLiteral("value"), QStringLiteral("0"));
+        batch.insert(stat);
+    }
+    const QString now = QString::number(nowMs);
+    batch.insert(VariablesCompanion::insert(QStringLiteral("lastReviewDate"), now), InsertMode::InsertOrIgnore);
+    batch.insert(VariablesCompanion::insert(QStringLiteral("nbDayRegularity"), QStringLiteral("0")), InsertMode::InsertOrIgnore);
+    batch.insert(VariablesCompanion::insert(QStringLiteral("FirstRunTime"), now), InsertMode::InsertOrIgnore);
+    UserCardsCompanion marker;
+    marker.set(QStringLiteral("id"), kUserIdBase);
+    batch.insert(marker, InsertMode::InsertOrIgnore);
+    ex.atomically([&] {
+        for (const auto &[sql, args] : batch.statements())
+            ex.execute(sql, args);
+    });
+}
+
+} // namespace
+
+void repairAppDatabase(StatementExecutor &ex, qint64 nowMs)
+{
+    const bool isNew = ex.select(QStringLiteral("PRAGMA user_version")).front().intValue(QStringLiteral("user_version")) == 0;
+    // One transaction for the whole repair: a failure leaves the file as it was, and the next
+    // opening repeats the repair.
+    QString repairedLine;
+    ex.atomically([&] {
+        // 1. Tables and indexes that are missing.
+        QSet<QString> names;
+        for (const auto &row : ex.select(QStringLiteral("SELECT name FROM sqlite_master")))
+            names.insert(row.textValue(QStringLiteral("name")));
+        QStringList created;
+        for (const auto &entity : schema::allSchemaEntities()) {
+            if (names.contains(entity.name))
+                continue;
+            ex.execute(entity.createStatement);
+            created.append(entity.name);
+        }
+        if (!created.isEmpty() && names.contains(QStringLiteral("card")))
+            repairedLine = QStringLiteral("schema repaired: (") + created.join(QStringLiteral(", ")) + QLatin1Char(')');
+        // 2. Columns added by later releases.
+        addUserCardColumn(ex, QStringLiteral("pl"));
+        addUserCardColumn(ex, QStringLiteral("txt_pl"));
+        // 3, 4. The view and the device-local settings.
+        ex.execute(schema::kUnifiedCategoryViewStatement);
+        ex.execute(schema::kLocalParamStatement);
+        // 5. Seed rows.
+        if (isNew || !created.isEmpty())
+            writeSeed(ex, nowMs);
+        // 6. Change log.
+        for (const auto &sql : syncTrackingStatements())
+            ex.execute(sql);
+        ex.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    });
+    // Logging belongs to the UI thread.
+    if (!repairedLine.isEmpty())
+        ex.postToUi([repairedLine] { logError(QStringLiteral("db"), repairedLine); });
+}
+
+} // namespace tolva

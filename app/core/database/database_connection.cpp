@@ -1,0 +1,640 @@
+#include "core/database/database_connection.h"
+
+#include "core/database/database_errors.h"
+#include "core/database/search_fold.h"
+#include "core/database/written_table.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace tolva {
+
+namespace detail {
+
+QObject *resumeContext()
+{
+    QThread *thread = QThread::currentThread();
+    if (auto *app = QCoreApplication::instance(); app && app->thread() == thread)
+        return app;
+    if (!thread->eventDispatcher())
+        return nullptr;
+    thread_local std::unique_ptr<QObject> context;
+    if (!context)
+        context = std::make_unique<QObject>();
+    return context.get();
+}
+
+} // namespace detail
+
+namespace {
+
+// The statement cache is dropped whole when it grows past this; statement texts are constants,
+// so in practice it holds every statement the application uses.
+constexpr int kStatementCacheLimit = 200;
+
+QString sqliteMessage(sqlite3 *db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+} // namespace
+
+class SqliteWorker {
+public:
+    explicit SqliteWorker(DatabaseConnection::PathResolver resolve, TableUpdateHub *hub)
+        : _resolve(std::move(resolve))
+        , _hub(hub)
+        , _executor(*this)
+    {
+        _thread = std::thread([this] { loop(); });
+    }
+
+    ~SqliteWorker()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _cv.notify_all();
+        if (_thread.get_id() == std::this_thread::get_id())
+            _thread.detach();
+        else if (_thread.joinable())
+            _thread.join();
+    }
+
+    void submit(Job job)
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _queue.push_back(std::move(job));
+        }
+        _cv.notify_all();
+    }
+
+    bool installSetUp(DatabaseConnection::SetUp setUp)
+    {
+        std::lock_guard lock(_mutex);
+        if (_setUp)
+            return false;
+        _setUp = std::move(setUp);
+        return true;
+    }
+
+    QString path() const
+    {
+        std::lock_guard lock(_mutex);
+        return _path;
+    }
+
+    // --- worker thread only --------------------------------------------------------------
+
+    SqlRows select(const QString &sql, const SqlArgs &args)
+    {
+        Cached &c = prepare(sql);
+        StatementReset reset{c.stmt};
+        bind(c, sql, args);
+        SqlRows rows;
+        std::shared_ptr<const QStringList> columns;
+        const int count = sqlite3_column_count(c.stmt);
+        for (;;) {
+            const int rc = sqlite3_step(c.stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw statementError(rc, sql);
+            if (!columns) {
+                QStringList names;
+                names.reserve(count);
+                for (int i = 0; i < count; ++i)
+                    names.append(QString::fromUtf8(sqlite3_column_name(c.stmt, i)));
+                columns = std::make_shared<const QStringList>(std::move(names));
+            }
+            std::vector<SqlValue> values;
+            values.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                values.push_back(columnValue(c.stmt, i));
+            rows.emplace_back(columns, std::move(values));
+        }
+        return rows;
+    }
+
+    ExecResult execute(const QString &sql, const SqlArgs &args)
+    {
+        Cached &c = prepare(sql);
+        StatementReset reset{c.stmt};
+        bind(c, sql, args);
+        int rc;
+        while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            throw statementError(rc, sql);
+        ExecResult result{sqlite3_changes64(_db), sqlite3_last_insert_rowid(_db)};
+        if (c.table)
+            noteWrite(*c.table);
+        return result;
+    }
+
+    void atomically(const std::function<void()> &body)
+    {
+        execute(QStringLiteral("SAVEPOINT tolva_batch"), {});
+        _deferred.emplace_back();
+        try {
+            body();
+            execute(QStringLiteral("RELEASE tolva_batch"), {});
+        } catch (...) {
+            _deferred.pop_back();
+            try {
+                execute(QStringLiteral("ROLLBACK TO tolva_batch"), {});
+                execute(QStringLiteral("RELEASE tolva_batch"), {});
+            } catch (...) {
+                // The savepoint may already be gone with a transaction SQLite rolled back.
+            }
+            throw;
+        }
+        const QSet<QString> written = std::move(_deferred.back());
+        _deferred.pop_back();
+        for (const auto &t : written)
+            noteWrite(t);
+    }
+
+    void postToUi(std::function<void()> work) { _hub->postToUi(std::move(work)); }
+    QString filePath() const { return _pathOnWorker; }
+    sqlite3 *handle() const { return _db; }
+
+private:
+    struct Cached {
+        sqlite3_stmt *stmt = nullptr;
+        std::optional<QString> table;
+        int parameterCount = 0;
+    };
+    struct StatementReset {
+        sqlite3_stmt *stmt;
+        ~StatementReset()
+        {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    };
+
+    SqliteError statementError(int rc, const QString &sql) const
+    {
+        return SqliteError(sqlite3_extended_errcode(_db),
+                           QStringLiteral("%1 (code %2) — instruction : %3").arg(sqliteMessage(_db, rc)).arg(sqlite3_extended_errcode(_db)).arg(sql));
+    }
+
+    Cached &prepare(const QString &sql)
+    {
+        auto it = _cache.find(sql);
+        if (it != _cache.end())
+            return it.value();
+        if (_cache.size() >= kStatementCacheLimit)
+            clearCache();
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v3(_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            throw statementError(rc, sql);
+        }
+        if (!stmt)
+            throw ArgumentError(QStringLiteral("instruction vide : ") + sql);
+        // One statement per call: anything after it other than blanks and semicolons is refused,
+        // so a call never runs statements that its text does not announce.
+        for (const char *p = tail; p && *p; ++p) {
+            if (*p != ';' && !QChar::isSpace(uchar(*p))) {
+                sqlite3_finalize(stmt);
+                throw ArgumentError(QStringLiteral("une seule instruction par appel : ") + sql);
+            }
+        }
+        Cached c{stmt, writtenTable(sql), sqlite3_bind_parameter_count(stmt)};
+        return _cache.insert(sql, c).value();
+    }
+
+    void clearCache()
+    {
+        for (auto &c : _cache)
+            sqlite3_finalize(c.stmt);
+        _cache.clear();
+    }
+
+    void bind(const Cached &c, const QString &sql, const SqlArgs &args)
+    {
+        if (int(args.size()) != c.parameterCount)
+            throw ArgumentError(QStringLiteral("%1 arguments pour %2 paramètres — instruction : %3")
+                                    .arg(args.size())
+                                    .arg(c.parameterCount)
+                                    .arg(sql));
+        for (int i = 0; i < int(args.size()); ++i) {
+            const SqlValue &v = args[size_t(i)];
+            int rc = SQLITE_OK;
+            switch (v.type()) {
+            case SqlValue::Type::Null:
+                rc = sqlite3_bind_null(c.stmt, i + 1);
+                break;
+            case SqlValue::Type::Integer:
+                rc = sqlite3_bind_int64(c.stmt, i + 1, v.integer());
+                break;
+            case SqlValue::Type::Real:
+                rc = sqlite3_bind_double(c.stmt, i + 1, v.real());
+                break;
+            case SqlValue::Type::Text: {
+                const QByteArray utf8 = v.text().toUtf8();
+                rc = sqlite3_bind_text64(c.stmt, i + 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            case SqlValue::Type::Blob:
+                rc = sqlite3_bind_blob64(c.stmt, i + 1, v.blob().constData(), sqlite3_uint64(v.blob().size()), SQLITE_TRANSIENT);
+                break;
+            }
+            if (rc != SQLITE_OK)
+                throw statementError(rc, sql);
+        }
+    }
+
+    static SqlValue columnValue(sqlite3_stmt *stmt, int i)
+    {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            return SqlValue(qint64(sqlite3_column_int64(stmt, i)));
+        case SQLITE_FLOAT:
+            return SqlValue(sqlite3_column_double(stmt, i));
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            return SqlValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+            return SqlValue(QByteArray(data, sqlite3_column_bytes(stmt, i)));
+        }
+        default:
+            return SqlValue();
+        }
+    }
+
+    void noteWrite(const QString &table)
+    {
+        if (!_deferred.empty())
+            _deferred.back().insert(table);
+        else if (_activeLease)
+            _leaseTables.insert(table);
+        else
+            _hub->post({table});
+    }
+
+    // Opens, checks and configures the file, then runs the set-up once per opening.
+    void ensureOpen()
+    {
+        if (_closed)
+            throw DatabaseClosedError(QStringLiteral("base de données fermée : ") + _pathOnWorker);
+        if (!_db)
+            openFile();
+        if (_setUpDone)
+            return;
+        DatabaseConnection::SetUp setUp;
+        {
+            std::lock_guard lock(_mutex);
+            setUp = _setUp;
+        }
+        if (!setUp)
+            return;
+        try {
+            setUp(_executor);
+        } catch (...) {
+            // The next statement opens the file again and repeats the set-up.
+            closeFile();
+            throw;
+        }
+        _setUpDone = true;
+    }
+
+    void openFile()
+    {
+        QString path;
+        try {
+            path = _resolve();
+        } catch (const std::exception &e) {
+            throw DatabaseOpenError(SQLITE_CANTOPEN, QStringLiteral("emplacement de la base introuvable : ") + QString::fromUtf8(e.what()));
+        }
+        _pathOnWorker = path;
+        {
+            std::lock_guard lock(_mutex);
+            _path = path;
+        }
+        const QFileInfo info(path);
+        if (!QDir().mkpath(info.absolutePath()))
+            throw DatabaseOpenError(SQLITE_CANTOPEN, QStringLiteral("dossier de la base impossible à créer : ") + info.absolutePath());
+        sqlite3 *db = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = sqliteMessage(db, rc);
+            sqlite3_close_v2(db);
+            throw DatabaseOpenError(rc, QStringLiteral("ouverture de la base impossible : %1 (%2)").arg(path, message));
+        }
+        _db = db;
+        sqlite3_extended_result_codes(_db, 1);
+        sqlite3_busy_timeout(_db, 5000);
+        try {
+            // Nothing is written before the file proved to be a sound database: these reads
+            // fail on a file that is not one, and the integrity check finds damaged pages.
+            select(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
+            const SqlRows check = select(QStringLiteral("PRAGMA quick_check"), {});
+            const QString verdict = check.empty() ? QString() : check.front().at(0).debugText();
+            if (verdict != QStringLiteral("ok"))
+                throw DatabaseOpenError(SQLITE_CORRUPT, QStringLiteral("base de données endommagée : %1 (%2)").arg(path, verdict));
+            // Write-ahead log with a sync at every commit: a committed transaction survives a
+            // killed process and a power cut.
+            select(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+            execute(QStringLiteral("PRAGMA synchronous=FULL"), {});
+            registerTolvaSqliteFunctions(_db);
+        } catch (const DatabaseOpenError &) {
+            closeFile();
+            throw;
+        } catch (const std::exception &e) {
+            const int code = _db ? sqlite3_extended_errcode(_db) : SQLITE_ERROR;
+            closeFile();
+            throw DatabaseOpenError(code, QStringLiteral("ouverture de la base impossible : %1 (%2)").arg(path, QString::fromUtf8(e.what())));
+        }
+    }
+
+    void closeFile()
+    {
+        clearCache();
+        if (_db) {
+            sqlite3_close_v2(_db);
+            _db = nullptr;
+        }
+        _setUpDone = false;
+        _activeLease = 0;
+        _leaseTables.clear();
+        _deferred.clear();
+    }
+
+    void process(Job &job)
+    {
+        using Kind = Job::Kind;
+        try {
+            switch (job.kind) {
+            case Kind::Run:
+                if (job.lease != _activeLease)
+                    throw DatabaseClosedError(QStringLiteral("transaction déjà terminée"));
+                ensureOpen();
+                job.run(_executor);
+                return;
+            case Kind::BeginLease:
+                ensureOpen();
+                execute(QStringLiteral("BEGIN IMMEDIATE"), {});
+                _activeLease = job.newLease;
+                _leaseTables.clear();
+                job.run(_executor);
+                return;
+            case Kind::CommitLease: {
+                if (job.lease != _activeLease)
+                    throw DatabaseClosedError(QStringLiteral("transaction déjà terminée"));
+                try {
+                    execute(QStringLiteral("COMMIT"), {});
+                } catch (...) {
+                    rollbackLease();
+                    throw;
+                }
+                _activeLease = 0;
+                _hub->post(std::exchange(_leaseTables, {}));
+                job.run(_executor);
+                return;
+            }
+            case Kind::RollbackLease:
+                if (job.lease == _activeLease)
+                    rollbackLease();
+                job.run(_executor);
+                return;
+            case Kind::Close:
+                closeFile();
+                _closed = true;
+                job.run(_executor);
+                return;
+            }
+        } catch (...) {
+            job.fail(std::current_exception());
+        }
+    }
+
+    void rollbackLease()
+    {
+        if (_db && !sqlite3_get_autocommit(_db)) {
+            try {
+                execute(QStringLiteral("ROLLBACK"), {});
+            } catch (...) {
+                // Nothing more can be done; the file keeps its last committed state.
+            }
+        }
+        _activeLease = 0;
+        _leaseTables.clear();
+        _deferred.clear();
+    }
+
+    // With a lease active only that lease's jobs may run (and stale ones, which fail at once);
+    // otherwise the oldest job runs.
+    std::deque<Job>::iterator pick()
+    {
+        if (!_activeLease)
+            return _queue.begin();
+        return std::find_if(_queue.begin(), _queue.end(), [](const Job &j) { return j.lease != 0; });
+    }
+
+    void loop()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(_mutex);
+                for (;;) {
+                    auto it = pick();
+                    if (it != _queue.end()) {
+                        job = std::move(*it);
+                        _queue.erase(it);
+                        break;
+                    }
+                    if (_stopping) {
+                        if (_queue.empty())
+                            break;
+                        // Shutting down inside a transaction whose owner is gone: roll it
+                        // back so the jobs waiting behind it can finish.
+                        lock.unlock();
+                        rollbackLease();
+                        lock.lock();
+                        continue;
+                    }
+                    _cv.wait(lock);
+                }
+                if (!job.run && !job.fail) {
+                    lock.unlock();
+                    closeFile();
+                    return;
+                }
+            }
+            process(job);
+        }
+    }
+
+    DatabaseConnection::PathResolver _resolve;
+    TableUpdateHub *_hub;
+    StatementExecutor _executor;
+    std::thread _thread;
+
+    mutable std::mutex _mutex;
+    std::condition_variable _cv;
+    std::deque<Job> _queue;
+    bool _stopping = false;
+    DatabaseConnection::SetUp _setUp;
+    QString _path;
+
+    // Worker thread only.
+    sqlite3 *_db = nullptr;
+    QString _pathOnWorker;
+    bool _setUpDone = false;
+    bool _closed = false;
+    quint64 _activeLease = 0;
+    QSet<QString> _leaseTables;
+    std::vector<QSet<QString>> _deferred;
+    QHash<QString, Cached> _cache;
+
+    friend class StatementExecutor;
+};
+
+// --- StatementExecutor ---------------------------------------------------------------------
+
+SqlRows StatementExecutor::select(const QString &sql, const SqlArgs &args)
+{
+    return _worker.select(sql, args);
+}
+
+ExecResult StatementExecutor::execute(const QString &sql, const SqlArgs &args)
+{
+    return _worker.execute(sql, args);
+}
+
+void StatementExecutor::atomically(const std::function<void()> &body)
+{
+    _worker.atomically(body);
+}
+
+void StatementExecutor::postToUi(std::function<void()> work)
+{
+    _worker.postToUi(std::move(work));
+}
+
+QString StatementExecutor::filePath() const
+{
+    return _worker.filePath();
+}
+
+sqlite3 *StatementExecutor::handle() const
+{
+    return _worker.handle();
+}
+
+// --- DatabaseConnection --------------------------------------------------------------------
+
+namespace {
+void deleteHub(TableUpdateHub *hub)
+{
+    if (!hub)
+        return;
+    if (hub->thread() == QThread::currentThread())
+        delete hub;
+    else
+        hub->deleteLater();
+}
+} // namespace
+
+DatabaseConnection::DatabaseConnection(PathResolver resolve)
+    : _hub(new TableUpdateHub, deleteHub)
+{
+    _worker = std::make_unique<SqliteWorker>(std::move(resolve), _hub.get());
+}
+
+DatabaseConnection::~DatabaseConnection()
+{
+    // The worker finishes the jobs already sent, then closes the file; the hub outlives it.
+    _worker.reset();
+}
+
+std::shared_ptr<DatabaseConnection> DatabaseConnection::open(PathResolver resolve)
+{
+    return std::shared_ptr<DatabaseConnection>(new DatabaseConnection(std::move(resolve)));
+}
+
+std::shared_ptr<DatabaseConnection> DatabaseConnection::openFile(const QString &path)
+{
+    return open([path] { return path; });
+}
+
+bool DatabaseConnection::installSetUp(SetUp setUp)
+{
+    return _worker->installSetUp(std::move(setUp));
+}
+
+QString DatabaseConnection::path() const
+{
+    return _worker->path();
+}
+
+void DatabaseConnection::submit(Job job)
+{
+    _worker->submit(std::move(job));
+}
+
+detail::JobAwaiter<quint64> DatabaseConnection::beginLease()
+{
+    auto state = std::make_shared<detail::JobState<quint64>>();
+    Job job;
+    job.kind = Job::Kind::BeginLease;
+    job.newLease = _nextLease++;
+    job.run = [state, lease = job.newLease](StatementExecutor &) { state->complete(lease); };
+    job.fail = [state](std::exception_ptr e) { state->fail(std::move(e)); };
+    submit(std::move(job));
+    return detail::JobAwaiter<quint64>(state);
+}
+
+detail::JobAwaiter<std::monostate> DatabaseConnection::endLease(quint64 lease, bool commit)
+{
+    auto state = std::make_shared<detail::JobState<std::monostate>>();
+    Job job;
+    job.kind = commit ? Job::Kind::CommitLease : Job::Kind::RollbackLease;
+    job.lease = lease;
+    job.run = [state](StatementExecutor &) { state->complete({}); };
+    job.fail = [state](std::exception_ptr e) { state->fail(std::move(e)); };
+    submit(std::move(job));
+    return detail::JobAwaiter<std::monostate>(state);
+}
+
+void DatabaseConnection::abandonLease(quint64 lease)
+{
+    Job job;
+    job.kind = Job::Kind::RollbackLease;
+    job.lease = lease;
+    job.run = [](StatementExecutor &) {};
+    job.fail = [](std::exception_ptr) {};
+    submit(std::move(job));
+}
+
+detail::JobAwaiter<std::monostate> DatabaseConnection::close()
+{
+    auto state = std::make_shared<detail::JobState<std::monostate>>();
+    Job job;
+    job.kind = Job::Kind::Close;
+    job.run = [state](StatementExecutor &) { state->complete({}); };
+    job.fail = [state](std::exception_ptr e) { state->fail(std::move(e)); };
+    submit(std::move(job));
+    return detail::JobAwaiter<std::monostate>(state);
+}
+
+} // namespace tolva

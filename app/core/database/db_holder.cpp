@@ -1,0 +1,138 @@
+#include "core/database/db_holder.h"
+
+#include "core/async.h"
+#include "core/database/database_errors.h"
+
+#include <QCoreApplication>
+
+namespace tolva {
+
+// --- Completion ----------------------------------------------------------------------------
+
+Completion::Completion()
+    : _state(std::make_shared<State>())
+{
+}
+
+Completion Completion::finished()
+{
+    Completion c;
+    c._state->done = true;
+    return c;
+}
+
+QCoro::Task<void> Completion::wait() const
+{
+    auto state = _state;
+    if (!state->done) {
+        Awaiter awaiter{state}; // named: GCC 12 destroys a temporary awaiter twice
+        co_await awaiter;
+    }
+    if (state->error)
+        std::rethrow_exception(state->error);
+}
+
+void Completion::finish(std::exception_ptr error)
+{
+    if (_state->done)
+        return;
+    _state->done = true;
+    _state->error = std::move(error);
+    // Resumed from the event loop, never from inside the code that finished the close.
+    for (auto h : std::exchange(_state->waiters, {}))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+// --- DbHolder ------------------------------------------------------------------------------
+
+DbHolder::DbHolder(AppDatabasePtr initial)
+    : _initial(std::move(initial))
+{
+}
+
+DbHolder::~DbHolder() = default;
+
+AppDatabase *DbHolder::build()
+{
+    std::weak_ptr<int> alive = _alive;
+    ref().onDispose([this, alive] {
+        if (!alive.expired())
+            closeRetired();
+    });
+    if (!_initial)
+        throw UnimplementedError(QStringLiteral("databaseHolderProvider doit être overridé au démarrage"));
+    _current = _initial;
+    return _current.get();
+}
+
+QCoro::Task<void> DbHolder::swap(AppDatabasePtr database)
+{
+    if (database == _current)
+        co_return;
+    AppDatabasePtr old = std::exchange(_current, database);
+    setState(database.get());
+    std::weak_ptr<int> alive = _alive;
+    std::exception_ptr error;
+    try {
+        const Completion closing = closeRetired();
+        auto waiting = closing.wait();
+        co_await std::move(waiting);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The replaced database is retired even when the previous close failed, so that it is
+    // still closed by the next swap.
+    if (!alive.expired())
+        _retired = std::move(old);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+namespace {
+QCoro::Task<void> closeAndFinish(AppDatabasePtr database, Completion completion, std::function<void()> clearPending)
+{
+    std::exception_ptr error;
+    try {
+        auto closing = database->close();
+        co_await std::move(closing);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    database.reset();
+    clearPending();
+    completion.finish(error);
+}
+} // namespace
+
+Completion DbHolder::closeRetired()
+{
+    if (_pending)
+        return *_pending;
+    if (!_retired)
+        return Completion::finished();
+    AppDatabasePtr database = std::exchange(_retired, nullptr);
+    Completion completion;
+    _pending = completion;
+    std::weak_ptr<int> alive = _alive;
+    startDetached(closeAndFinish(std::move(database), completion, [this, alive, completion] {
+        if (!alive.expired() && _pending && *_pending == completion)
+            _pending.reset();
+    }));
+    return completion;
+}
+
+// --- watchTables ---------------------------------------------------------------------------
+
+void watchTables(Ref &ref, const QStringList &tables)
+{
+    const AppDatabasePtr database = ref.watch(appDatabaseProvider);
+    Ref self = ref;
+    auto subscription = std::make_shared<TableSubscription>(
+        database->tableUpdates().listen(QSet<QString>(tables.begin(), tables.end()), [self](const QSet<QString> &) mutable {
+            if (self.mounted())
+                self.invalidateSelf();
+        }));
+    ref.onDispose([subscription] { subscription->close(); });
+}
+
+} // namespace tolva

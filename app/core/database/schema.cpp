@@ -1,0 +1,251 @@
+#include "core/database/schema.h"
+
+#include "core/errors.h"
+
+#include <algorithm>
+
+namespace tolva {
+
+namespace {
+
+ColumnInfo integer(const char *name, bool nullable = true, const char *constraint = "")
+{
+    return {QString::fromLatin1(name), QStringLiteral("INTEGER"), nullable, QString::fromLatin1(constraint)};
+}
+ColumnInfo text(const char *name, bool nullable = true)
+{
+    return {QString::fromLatin1(name), QStringLiteral("TEXT"), nullable, {}};
+}
+ColumnInfo real(const char *name, bool nullable = true)
+{
+    return {QString::fromLatin1(name), QStringLiteral("REAL"), nullable, {}};
+}
+ColumnInfo autoKey()
+{
+    return integer("id", false, "PRIMARY KEY AUTOINCREMENT");
+}
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+} // namespace
+
+TableInfo::TableInfo(QString name, std::vector<ColumnInfo> columns, QString primaryKey)
+    : _name(std::move(name))
+    , _columns(std::move(columns))
+    , _primaryKey(std::move(primaryKey))
+{
+}
+
+const ColumnInfo *TableInfo::column(const QString &name) const
+{
+    auto it = std::find_if(_columns.begin(), _columns.end(), [&](const ColumnInfo &c) { return c.name == name; });
+    return it == _columns.end() ? nullptr : &*it;
+}
+
+QString TableInfo::createStatement() const
+{
+    QStringList defs;
+    for (const auto &c : _columns) {
+        QString def = quoted(c.name) + QLatin1Char(' ') + c.sqlType + (c.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+        if (!c.constraint.isEmpty())
+            def += QLatin1Char(' ') + c.constraint;
+        defs.append(def);
+    }
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(_name) + QStringLiteral(" (") + defs.join(QStringLiteral(", "));
+    if (!_primaryKey.isEmpty())
+        sql += QStringLiteral(", PRIMARY KEY (") + quoted(_primaryKey) + QLatin1Char(')');
+    return sql + QStringLiteral(");");
+}
+
+QStringList TableInfo::requiredForInsert() const
+{
+    QStringList required;
+    for (const auto &c : _columns) {
+        if (c.nullable || c.constraint.contains(QStringLiteral("AUTOINCREMENT")))
+            continue;
+        // An INTEGER primary key is the rowid: SQLite assigns it.
+        if (c.name == _primaryKey && c.sqlType == QStringLiteral("INTEGER"))
+            continue;
+        required.append(c.name);
+    }
+    return required;
+}
+
+namespace schema {
+
+const TableInfo &cards()
+{
+    static const TableInfo t(QStringLiteral("card"),
+                             {integer("id", false), integer("card_stat_id"), text("original"), text("txt_original"),
+                              text("translation"), text("txt_translation"), text("trans_original"),
+                              text("trans_txt_original"), text("typeCard"), text("usage"), text("flags"), text("genre"),
+                              text("image"), text("licence"), text("sound"), text("linked_card"), text("tags"),
+                              text("category"), integer("level"), integer("row"), text("phon"), text("pack_id"),
+                              integer("lvlSpeak")},
+                             QStringLiteral("id"));
+    return t;
+}
+
+const TableInfo &cardStats()
+{
+    static const TableInfo t(QStringLiteral("card_stat"),
+                             {integer("card_id", false), real("firstViewTime", false), real("previousInterval", false),
+                              real("interval", false), real("previousDue", false), real("due", false),
+                              integer("isDue", false, "CHECK (\"isDue\" IN (0, 1))"), real("previousEFactor", false),
+                              real("eFactor", false), integer("reponseNb", false), integer("successiveRep", false),
+                              real("thinkingDuration", false), real("totalDuration", false),
+                              real("averageDuration", false), integer("nbOK", false), integer("nbKO", false),
+                              integer("tState", false), integer("favourite", true, "CHECK (\"favourite\" IN (0, 1))")},
+                             QStringLiteral("card_id"));
+    return t;
+}
+
+const TableInfo &categories()
+{
+    static const TableInfo t(QStringLiteral("category"),
+                             {text("id", false), text("name"), text("description"), text("type"), text("father_cat_id"),
+                              text("image"), integer("priority"), integer("child_count")},
+                             QStringLiteral("id"));
+    return t;
+}
+
+const TableInfo &userCards()
+{
+    static const TableInfo t = [] {
+        std::vector<ColumnInfo> cols{autoKey(), integer("card_stat_id")};
+        for (const char *lang : {"en", "es", "fr", "it", "de", "esperanto", "pt", "ru", "cn", "jp", "ko", "ar", "pl"}) {
+            cols.push_back(text(lang));
+            cols.push_back(text(QByteArray("txt_").append(lang).constData()));
+        }
+        for (const char *name : {"typeCard", "usage", "genre", "image", "licence", "sound", "linked_card", "tags", "category"})
+            cols.push_back(text(name));
+        cols.push_back(integer("level"));
+        return TableInfo(QStringLiteral("user_card"), std::move(cols));
+    }();
+    return t;
+}
+
+const TableInfo &userCategories()
+{
+    static const TableInfo t(QStringLiteral("user_category"),
+                             {autoKey(), text("name"), text("father_cat_id"), integer("priority")});
+    return t;
+}
+
+const TableInfo &stats()
+{
+    static const TableInfo t(QStringLiteral("stat"), {autoKey(), real("date"), text("name", false), text("value")});
+    return t;
+}
+
+const TableInfo &variables()
+{
+    static const TableInfo t(QStringLiteral("variable"), {text("name", false), text("type"), text("value", false)},
+                             QStringLiteral("name"));
+    return t;
+}
+
+const TableInfo &userVariables()
+{
+    static const TableInfo t(QStringLiteral("user_variable"),
+                             {text("name", false), text("type"), text("value", false), real("last_modified_date", false)},
+                             QStringLiteral("name"));
+    return t;
+}
+
+#define TOLVA_INDEX(fn, name, sql)                                                                                     \
+    const IndexInfo &fn()                                                                                              \
+    {                                                                                                                  \
+        static const IndexInfo i{QStringLiteral(name), QStringLiteral(sql)};                                          \
+        return i;                                                                                                      \
+    }
+
+TOLVA_INDEX(indexCardLevel, "index_card_level", "CREATE INDEX index_card_level ON card (level)")
+TOLVA_INDEX(indexCardStatLink, "index_card_stat_link", "CREATE INDEX index_card_stat_link ON card (card_stat_id)")
+TOLVA_INDEX(indexCardCategory, "index_card_category", "CREATE INDEX index_card_category ON card (category, level)")
+TOLVA_INDEX(indexCardTags, "index_card_tags", "CREATE INDEX index_card_tags ON card (tags)")
+TOLVA_INDEX(indexCardStatReview, "index_card_stat_review",
+            "CREATE INDEX index_card_stat_review ON card_stat (card_id, tState, due)")
+TOLVA_INDEX(indexCategoryFather, "index_category_father",
+            "CREATE INDEX index_category_father ON category (father_cat_id, priority)")
+#undef TOLVA_INDEX
+
+const std::vector<const TableInfo *> &allTables()
+{
+    static const std::vector<const TableInfo *> tables{&cards(), &cardStats(), &categories(), &userCards(),
+                                                       &userCategories(), &stats(), &variables(), &userVariables()};
+    return tables;
+}
+
+const std::vector<SchemaEntity> &allSchemaEntities()
+{
+    static const std::vector<SchemaEntity> entities = [] {
+        std::vector<SchemaEntity> e;
+        for (const auto *t : allTables())
+            e.push_back({t->name(), t->createStatement()});
+        for (const auto *i : {&indexCardLevel(), &indexCardStatLink(), &indexCardCategory(), &indexCardTags(),
+                              &indexCardStatReview(), &indexCategoryFather()})
+            e.push_back({i->name, i->createStatement});
+        return e;
+    }();
+    return entities;
+}
+
+const QString kUnifiedCategoryViewStatement = QStringLiteral(
+    "CREATE VIEW if not exists unified_category_view as select cast((90000000 + id) as text) as id, name, '' as "
+    "description, '' as type, father_cat_id, '' as image, priority, 0 as child_count, 1 as is_user_cat from "
+    "user_category union select id, name, description, type, father_cat_id, image, priority, child_count, 0 as "
+    "is_user_cat from category");
+const QString kLocalParamStatement = QStringLiteral("CREATE TABLE IF NOT EXISTS local_param (name TEXT PRIMARY KEY, value TEXT)");
+const QString kSyncInfoStatement = QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP);");
+
+} // namespace schema
+
+Companion &Companion::set(const QString &column, SqlValue value)
+{
+    if (!_table->column(column))
+        throw ArgumentError(QStringLiteral("colonne inconnue %1.%2").arg(_table->name(), column));
+    auto it = std::find_if(_values.begin(), _values.end(), [&](const auto &p) { return p.first == column; });
+    if (it != _values.end())
+        it->second = std::move(value);
+    else
+        _values.emplace_back(column, std::move(value));
+    return *this;
+}
+
+bool Companion::isPresent(const QString &column) const
+{
+    return std::any_of(_values.begin(), _values.end(), [&](const auto &p) { return p.first == column; });
+}
+
+std::pair<QString, SqlArgs> Companion::insertStatement(InsertMode mode) const
+{
+    for (const auto &required : _table->requiredForInsert()) {
+        auto it = std::find_if(_values.begin(), _values.end(), [&](const auto &p) { return p.first == required; });
+        if (it == _values.end() || it->second.isNull())
+            throw ArgumentError(QStringLiteral("valeur requise absente pour l'insertion : %1.%2").arg(_table->name(), required));
+    }
+    QString verb = QStringLiteral("INSERT INTO ");
+    if (mode == InsertMode::InsertOrReplace)
+        verb = QStringLiteral("INSERT OR REPLACE INTO ");
+    else if (mode == InsertMode::InsertOrIgnore)
+        verb = QStringLiteral("INSERT OR IGNORE INTO ");
+    if (_values.empty())
+        return {verb + quoted(_table->name()) + QStringLiteral(" DEFAULT VALUES"), {}};
+    QStringList names;
+    QStringList marks;
+    SqlArgs args;
+    args.reserve(_values.size());
+    for (const auto &[name, value] : _values) {
+        names.append(quoted(name));
+        marks.append(QStringLiteral("?"));
+        args.push_back(value);
+    }
+    return {verb + quoted(_table->name()) + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            std::move(args)};
+}
+
+} // namespace tolva

@@ -1,0 +1,338 @@
+#include "core/clock.h"
+#include "core/database/app_database.h"
+#include "core/database/database_errors.h"
+#include "core/log.h"
+#include "core/database/db_test_support.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include <map>
+
+using namespace tolva;
+using namespace tolva::test;
+
+namespace {
+
+// What sqlite_master holds for a database made from nothing: SQLite keeps each creating
+// statement without its IF NOT EXISTS and final semicolon.
+const std::map<QString, QString> kExpectedSchema = {
+    {"card",
+     R"(CREATE TABLE "card" ("id" INTEGER NOT NULL, "card_stat_id" INTEGER NULL, "original" TEXT NULL, "txt_original" TEXT NULL, "translation" TEXT NULL, "txt_translation" TEXT NULL, "trans_original" TEXT NULL, "trans_txt_original" TEXT NULL, "typeCard" TEXT NULL, "usage" TEXT NULL, "flags" TEXT NULL, "genre" TEXT NULL, "image" TEXT NULL, "licence" TEXT NULL, "sound" TEXT NULL, "linked_card" TEXT NULL, "tags" TEXT NULL, "category" TEXT NULL, "level" INTEGER NULL, "row" INTEGER NULL, "phon" TEXT NULL, "pack_id" TEXT NULL, "lvlSpeak" INTEGER NULL, PRIMARY KEY ("id")))"},
+    {"card_stat",
+     R"(CREATE TABLE "card_stat" ("card_id" INTEGER NOT NULL, "firstViewTime" REAL NOT NULL, "previousInterval" REAL NOT NULL, "interval" REAL NOT NULL, "previousDue" REAL NOT NULL, "due" REAL NOT NULL, "isDue" INTEGER NOT NULL CHECK ("isDue" IN (0, 1)), "previousEFactor" REAL NOT NULL, "eFactor" REAL NOT NULL, "reponseNb" INTEGER NOT NULL, "successiveRep" INTEGER NOT NULL, "thinkingDuration" REAL NOT NULL, "totalDuration" REAL NOT NULL, "averageDuration" REAL NOT NULL, "nbOK" INTEGER NOT NULL, "nbKO" INTEGER NOT NULL, "tState" INTEGER NOT NULL, "favourite" INTEGER NULL CHECK ("favourite" IN (0, 1)), PRIMARY KEY ("card_id")))"},
+    {"category",
+     R"(CREATE TABLE "category" ("id" TEXT NOT NULL, "name" TEXT NULL, "description" TEXT NULL, "type" TEXT NULL, "father_cat_id" TEXT NULL, "image" TEXT NULL, "priority" INTEGER NULL, "child_count" INTEGER NULL, PRIMARY KEY ("id")))"},
+    {"user_card",
+     R"(CREATE TABLE "user_card" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "card_stat_id" INTEGER NULL, "en" TEXT NULL, "txt_en" TEXT NULL, "es" TEXT NULL, "txt_es" TEXT NULL, "fr" TEXT NULL, "txt_fr" TEXT NULL, "it" TEXT NULL, "txt_it" TEXT NULL, "de" TEXT NULL, "txt_de" TEXT NULL, "esperanto" TEXT NULL, "txt_esperanto" TEXT NULL, "pt" TEXT NULL, "txt_pt" TEXT NULL, "ru" TEXT NULL, "txt_ru" TEXT NULL, "cn" TEXT NULL, "txt_cn" TEXT NULL, "jp" TEXT NULL, "txt_jp" TEXT NULL, "ko" TEXT NULL, "txt_ko" TEXT NULL, "ar" TEXT NULL, "txt_ar" TEXT NULL, "pl" TEXT NULL, "txt_pl" TEXT NULL, "typeCard" TEXT NULL, "usage" TEXT NULL, "genre" TEXT NULL, "image" TEXT NULL, "licence" TEXT NULL, "sound" TEXT NULL, "linked_card" TEXT NULL, "tags" TEXT NULL, "category" TEXT NULL, "level" INTEGER NULL))"},
+    {"user_category",
+     R"(CREATE TABLE "user_category" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "name" TEXT NULL, "father_cat_id" TEXT NULL, "priority" INTEGER NULL))"},
+    {"stat",
+     R"(CREATE TABLE "stat" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "date" REAL NULL, "name" TEXT NOT NULL, "value" TEXT NULL))"},
+    {"variable", R"(CREATE TABLE "variable" ("name" TEXT NOT NULL, "type" TEXT NULL, "value" TEXT NOT NULL, PRIMARY KEY ("name")))"},
+    {"user_variable",
+     R"(CREATE TABLE "user_variable" ("name" TEXT NOT NULL, "type" TEXT NULL, "value" TEXT NOT NULL, "last_modified_date" REAL NOT NULL, PRIMARY KEY ("name")))"},
+    {"index_card_level", "CREATE INDEX index_card_level ON card (level)"},
+    {"index_card_stat_link", "CREATE INDEX index_card_stat_link ON card (card_stat_id)"},
+    {"index_card_category", "CREATE INDEX index_card_category ON card (category, level)"},
+    {"index_card_tags", "CREATE INDEX index_card_tags ON card (tags)"},
+    {"index_card_stat_review", "CREATE INDEX index_card_stat_review ON card_stat (card_id, tState, due)"},
+    {"index_category_father", "CREATE INDEX index_category_father ON category (father_cat_id, priority)"},
+    {"unified_category_view",
+     "CREATE VIEW unified_category_view as select cast((90000000 + id) as text) as id, name, '' as description, '' as type, "
+     "father_cat_id, '' as image, priority, 0 as child_count, 1 as is_user_cat from user_category union select id, name, "
+     "description, type, father_cat_id, image, priority, child_count, 0 as is_user_cat from category"},
+    {"local_param", "CREATE TABLE local_param (name TEXT PRIMARY KEY, value TEXT)"},
+    {"new_elem", "CREATE TABLE new_elem (table_name TEXT NOT NULL, id TEXT NOT NULL)"},
+    {"index_tableName_newElem", "CREATE INDEX index_tableName_newElem on new_elem (table_name)"},
+};
+
+std::map<QString, QString> expectedWithTriggers()
+{
+    auto expected = kExpectedSchema;
+    const std::pair<const char *, const char *> logged[] = {{"card_stat", "card_id"}, {"stat", "id"},
+                                                            {"user_card", "id"}, {"user_category", "id"},
+                                                            {"variable", "name"}, {"user_variable", "name"}};
+    for (const auto &[t, k] : logged) {
+        for (const char *kind : {"update", "insert"}) {
+            const QString name = QStringLiteral("%1_%2").arg(QLatin1String(kind), QLatin1String(t));
+            expected[name] = QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN INSERT INTO new_elem (table_name, id) VALUES ('%3', new.%4); END")
+                                 .arg(name, QString::fromLatin1(kind).toUpper(), QLatin1String(t), QLatin1String(k));
+        }
+    }
+    return expected;
+}
+
+class AppDatabaseTest : public DbTest {
+protected:
+    std::map<QString, QString> schemaOf(AppDatabase &db)
+    {
+        std::map<QString, QString> out;
+        for (const auto &r : select(db, "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'"))
+            out[r.textValue("name")] = r.textValue("sql");
+        return out;
+    }
+    qint64 userVersion(AppDatabase &db) { return select(db, "PRAGMA user_version").at(0).intValue("user_version"); }
+    QStringList columnsOf(AppDatabase &db, const QString &table)
+    {
+        QStringList names;
+        for (const auto &r : select(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+            names << r.textValue("name");
+        return names;
+    }
+    // Opens the file if no statement did yet, then closes it.
+    void closeDb(AppDatabasePtr &db)
+    {
+        select(*db, "SELECT 1");
+        awaitTask(db->close());
+        db.reset();
+    }
+};
+
+} // namespace
+
+TEST_F(AppDatabaseTest, ANewFileHoldsTheWholeSchemaTheSeedAndVersionOne)
+{
+    auto clock = std::make_shared<FakeClock>(1700000000123);
+    LogCapture logs;
+    auto db = openDb("new.db", clock);
+
+    EXPECT_EQ(schemaOf(*db), expectedWithTriggers());
+    EXPECT_EQ(userVersion(*db), 1);
+
+    std::vector<std::tuple<QString, double, QString>> stats;
+    for (const auto &r : select(*db, "SELECT name, date, value FROM stat ORDER BY id"))
+        stats.emplace_back(r.textValue("name"), r.realValue("date"), r.textValue("value"));
+    const std::vector<std::tuple<QString, double, QString>> expectedStats{
+        {"nbCardKnown", 1700000000123.0, "0"}, {"nbCardReviewed", 1700000000123.0, "0"},
+        {"dailyAppTime", 1700000000123.0, "0"}, {"nbCardMature", 1700000000123.0, "0"}};
+    EXPECT_EQ(stats, expectedStats);
+
+    std::map<QString, std::optional<QString>> settings;
+    for (const auto &r : select(*db, "SELECT name, type, value FROM variable")) {
+        settings[r.textValue("name")] = r.textValue("value");
+        EXPECT_TRUE(r.value("type").isNull());
+    }
+    EXPECT_EQ(settings, (std::map<QString, std::optional<QString>>{
+                            {"lastReviewDate", "1700000000123"}, {"nbDayRegularity", "0"}, {"FirstRunTime", "1700000000123"}}));
+
+    const auto marker = select(*db, "SELECT * FROM user_card");
+    ASSERT_EQ(marker.size(), 1u);
+    EXPECT_EQ(marker[0].intValue("id"), 90000000);
+    for (const auto &c : marker[0].columns())
+        EXPECT_TRUE(c == "id" || marker[0].value(c).isNull()) << c.toStdString();
+
+    // Seeded before the change log existed: nothing logged.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM new_elem"), 0);
+    processEvents();
+    EXPECT_TRUE(logs.withTag("db").empty());
+
+    // The learner's first card comes after the marker.
+    EXPECT_EQ(exec(*db, "INSERT INTO user_card (en) VALUES (?)", {"hello"}).lastInsertRowId, 90000001);
+}
+
+TEST_F(AppDatabaseTest, CommitsAreDurableWriteAheadLogWithFullSync)
+{
+    auto db = openDb();
+    EXPECT_EQ(select(*db, "PRAGMA journal_mode").at(0).textValue("journal_mode"), "wal");
+    EXPECT_EQ(select(*db, "PRAGMA synchronous").at(0).intValue("synchronous"), 2) << "FULL";
+}
+
+TEST_F(AppDatabaseTest, AnOlderFileGetsThePolishColumnsAtTheEndWithoutLogOrSeed)
+{
+    auto db = openDb("old.db");
+    closeDb(db);
+    // An earlier release: no pl/txt_pl, and its seed rows long gone.
+    raw("old.db", {"ALTER TABLE user_card DROP COLUMN txt_pl", "ALTER TABLE user_card DROP COLUMN pl", "DELETE FROM stat",
+                   "DELETE FROM variable"});
+    LogCapture logs;
+    db = openDb("old.db");
+    const QStringList columns = columnsOf(*db, "user_card");
+    ASSERT_EQ(columns.size(), 38);
+    EXPECT_EQ(columns.mid(36), QStringList({"pl", "txt_pl"}));
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM stat"), 0) << "no seed: nothing was created";
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM variable"), 0);
+    processEvents();
+    EXPECT_TRUE(logs.withTag("db").empty());
+}
+
+TEST_F(AppDatabaseTest, AMissingIndexIsCreatedLoggedAndTheSeedFillsOnlyWhatIsMissing)
+{
+    auto clock = std::make_shared<FakeClock>(1000);
+    auto db = openDb("repair.db", clock);
+    closeDb(db);
+    raw("repair.db", {"DROP INDEX index_card_tags", "DELETE FROM variable WHERE name = 'nbDayRegularity'",
+                      "UPDATE stat SET date = 5 WHERE name = 'nbCardKnown'"});
+    clock->set(2000);
+    LogCapture logs;
+    db = openDb("repair.db", clock);
+    EXPECT_EQ(schemaOf(*db), expectedWithTriggers());
+    processEvents();
+    const auto lines = logs.withTag("db");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "schema repaired: (index_card_tags)");
+    EXPECT_EQ(lines[0].level, LogLevel::Error);
+    // The seed ran: the deleted setting is back, nothing that existed was added or changed.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM stat"), 4);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM stat WHERE name = 'nbCardKnown' AND date = 5"), 1);
+    EXPECT_EQ(select(*db, "SELECT value FROM variable WHERE name = 'FirstRunTime'").at(0).textValue("value"), "1000");
+    EXPECT_EQ(select(*db, "SELECT value FROM variable WHERE name = 'nbDayRegularity'").at(0).textValue("value"), "0");
+    // Written while the triggers existed: the restored setting is in the change log.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM new_elem WHERE table_name = 'variable' AND id = 'nbDayRegularity'"), 1);
+}
+
+TEST_F(AppDatabaseTest, ObjectsThatExistUnderTheirNameAreLeftAsTheyAre)
+{
+    raw("odd.db", {"CREATE VIEW unified_category_view AS SELECT 1 AS x", "CREATE TABLE local_param (k TEXT)",
+                   "CREATE TABLE new_elem (table_name TEXT, id TEXT, extra TEXT)",
+                   "CREATE TRIGGER insert_stat AFTER INSERT ON new_elem BEGIN SELECT 1; END"});
+    auto db = openDb("odd.db");
+    const auto schema = schemaOf(*db);
+    EXPECT_EQ(schema.at("unified_category_view"), "CREATE VIEW unified_category_view AS SELECT 1 AS x");
+    EXPECT_EQ(schema.at("local_param"), "CREATE TABLE local_param (k TEXT)");
+    EXPECT_EQ(schema.at("insert_stat"), "CREATE TRIGGER insert_stat AFTER INSERT ON new_elem BEGIN SELECT 1; END");
+    EXPECT_EQ(schema.at("card"), kExpectedSchema.at("card"));
+}
+
+TEST_F(AppDatabaseTest, AFileThatIsNotADatabaseFailsWithItsNameAndIsNotTouched)
+{
+    QByteArray junk;
+    for (int i = 0; i < 200; ++i)
+        junk += "these are notes, not a database. ";
+    {
+        QFile f(path("notes.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    auto db = openDb("notes.db");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            select(*db, "SELECT 1");
+            FAIL() << "opened a file that is not a database";
+        } catch (const DatabaseOpenError &e) {
+            EXPECT_TRUE(e.text().contains(path("notes.db"))) << e.text().toStdString();
+        }
+    }
+    QFile f(path("notes.db"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
+    EXPECT_FALSE(QFile::exists(path("notes.db-wal")));
+}
+
+TEST_F(AppDatabaseTest, ADamagedDatabaseFailsWithItsNameAndIsNotTouched)
+{
+    auto db = openDb("damaged.db");
+    Batch batch;
+    for (int i = 1; i <= 2000; ++i)
+        batch.insert(CardsCompanion().set("id", i).set("original", QStringLiteral("card text number %1").arg(i)));
+    awaitTask(db->batch(std::move(batch)));
+    closeDb(db);
+
+    QFile f(path("damaged.db"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    ASSERT_GT(size, 40960);
+    // Scribble over the middle of the card table's pages; the header stays valid.
+    f.seek(size / 2);
+    f.write(QByteArray(3000, '\xA5'));
+    f.seek(0);
+    const QByteArray damaged = f.readAll();
+    f.close();
+
+    db = openDb("damaged.db");
+    try {
+        select(*db, "SELECT count(*) FROM card");
+        FAIL() << "opened a damaged database";
+    } catch (const DatabaseOpenError &e) {
+        EXPECT_TRUE(e.text().contains(path("damaged.db"))) << e.text().toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged);
+}
+
+TEST_F(AppDatabaseTest, TheCourseFileLivesInTheDataFolderUnderItsStem)
+{
+    EXPECT_EQ(databaseFileStem("en"), "quendrel_en");
+    EXPECT_EQ(databaseFilePath("en-varco"),
+              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/quendrel_en-varco.db");
+    for (const char *bad : {"../en", "en/../../x", "", "en-varco-x", "en db"})
+        EXPECT_THROW(openAppDatabaseExecutor(QString::fromUtf8(bad)), ArgumentError) << bad;
+
+    // Lazy: nothing on disk before the first statement.
+    auto db = std::make_shared<AppDatabase>(openAppDatabaseExecutor("xx"));
+    EXPECT_FALSE(QFile::exists(databaseFilePath("xx")));
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM stat"), 4);
+    EXPECT_TRUE(QFile::exists(databaseFilePath("xx")));
+    EXPECT_EQ(db->connection()->path(), databaseFilePath("xx"));
+}
+
+TEST_F(AppDatabaseTest, ASecondHandleOnTheConnectionRunsNoSecondRepair)
+{
+    auto clock = std::make_shared<FakeClock>(111);
+    auto db = openDb("shared.db", clock);
+    AppDatabase handle(db->connection(), std::make_shared<FakeClock>(999));
+    EXPECT_EQ(awaitTask(handle.customSelect("SELECT value FROM variable WHERE name = 'FirstRunTime'")).at(0).textValue("value"), "111");
+}
+
+TEST_F(AppDatabaseTest, TheUnifiedCategoryViewListsBothKindsOfCategory)
+{
+    auto db = openDb();
+    exec(*db, "INSERT INTO user_category (id, name, father_cat_id, priority) VALUES (5, 'Mine', 'root', 2)");
+    exec(*db, "INSERT INTO category (id, name, description, type, father_cat_id, image, priority, child_count) VALUES ('c1', 'Food', 'd', 't', NULL, 'i.png', 1, 7)");
+    const auto rows = select(*db, "SELECT * FROM unified_category_view ORDER BY is_user_cat");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].value("id"), SqlValue("c1"));
+    EXPECT_EQ(rows[0].intValue("is_user_cat"), 0);
+    EXPECT_EQ(rows[1].value("id"), SqlValue("90000005")) << "text id, decimal";
+    EXPECT_EQ(rows[1].intValue("is_user_cat"), 1);
+    EXPECT_EQ(rows[1].value("description"), SqlValue(""));
+    EXPECT_EQ(rows[1].value("type"), SqlValue(""));
+    EXPECT_EQ(rows[1].value("image"), SqlValue(""));
+    EXPECT_EQ(rows[1].intValue("child_count"), 0);
+}
+
+TEST_F(AppDatabaseTest, AValueSetMissingARequiredColumnWritesNothing)
+{
+    auto db = openDb();
+    struct Case {
+        Companion values;
+        const char *column;
+    };
+    const Case cases[] = {
+        {CategoriesCompanion().set("name", "no id"), "category.id"},
+        {StatsCompanion().set("value", "1"), "stat.name"},
+        {VariablesCompanion().set("value", "v"), "variable.name"},
+        {VariablesCompanion().set("name", "Level"), "variable.value"},
+        {VariablesCompanion().set("name", "Level").set("value", nullptr), "variable.value"},
+    };
+    for (const auto &c : cases) {
+        try {
+            awaitTask(db->insert(c.values));
+            ADD_FAILURE() << "accepted without " << c.column;
+        } catch (const ArgumentError &e) {
+            EXPECT_TRUE(e.text().contains(QLatin1String(c.column))) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM category"), 0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM stat"), 4);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM variable"), 3);
+    EXPECT_THROW(CardsCompanion().set("no_such_column", 1), ArgumentError);
+
+    // A card needs no id: SQLite assigns it.
+    EXPECT_GT(awaitTask(db->insert(CardsCompanion().set("original", "x"))).lastInsertRowId, 0);
+    awaitTask(db->insert(VariablesCompanion::insert("Level", "3")));
+    EXPECT_TRUE(select(*db, "SELECT type FROM variable WHERE name = 'Level'").at(0).value("type").isNull());
+}
+
+TEST_F(AppDatabaseTest, SqliteRejectsFlagsOutsideZeroAndOne)
+{
+    auto db = openDb();
+    const QString insert = "INSERT INTO card_stat (card_id, firstViewTime, previousInterval, interval, previousDue, due, isDue, "
+                           "previousEFactor, eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, averageDuration, "
+                           "nbOK, nbKO, tState, favourite) VALUES (?, 0, 0, 0, 0, 0, ?, 2.5, 2.5, 0, 0, 0, 0, 0, 0, 0, -1000, ?)";
+    EXPECT_THROW(exec(*db, insert, {1, 2, nullptr}), SqliteError);
+    EXPECT_THROW(exec(*db, insert, {2, 0, 3}), SqliteError);
+    exec(*db, insert, {3, 1, nullptr});
+    exec(*db, insert, {4, 0, 1});
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM card_stat"), 2);
+}
