@@ -6,6 +6,7 @@ import Tolva.Models
 // CoachMark.show; it hides while the page that started it is not the current one.
 Item {
     id: root
+    objectName: "coachMarkOverlay"
     property CoachMarkController controller
     property Item host
     // Safe-area insets of the window (none on this platform).
@@ -16,7 +17,9 @@ Item {
     readonly property color veilColor: "#CC13005A"
     readonly property color ringColor: "#FF3AD4C0"
     property rect targetRect: Qt.rect(0, 0, -1, -1)
-    readonly property var geometry: controller ? controller.layout(width, height, safeTop, safeBottom, targetRect) : ({})
+    // Recomputed on every step (the index is read so that the binding follows it).
+    readonly property var geometry: controller && controller.index >= 0
+                                    ? controller.layout(width, height, safeTop, safeBottom, targetRect) : ({})
 
     function windowRoot(item) {
         let p = item

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tolva.Models
 
 // A modal sheet from the bottom of the window: a grabber, an optional title and the child
@@ -13,7 +14,7 @@ Popup {
     property real heightFraction: 0.85
 
     readonly property var theme: TolvaTheme.current
-    readonly property real maxHeight: (Overlay.overlay ? Overlay.overlay.height : 800) * heightFraction
+    readonly property real maxHeight: (T.Overlay.overlay ? T.Overlay.overlay.height : 800) * heightFraction
     readonly property Item childItem: childLoader.item ? childLoader.item : (child instanceof Item ? child : null)
     property var _resolve: null
     property var _result: null
@@ -35,9 +36,9 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    width: Overlay.overlay ? Math.min(Overlay.overlay.width, 640) : 390
-    x: Overlay.overlay ? (Overlay.overlay.width - width) / 2 : 0
-    y: (Overlay.overlay ? Overlay.overlay.height : 0) - height + dragOffset
+    width: T.Overlay.overlay ? Math.min(T.Overlay.overlay.width, 640) : 390
+    x: T.Overlay.overlay ? (T.Overlay.overlay.width - width) / 2 : 0
+    y: (T.Overlay.overlay ? T.Overlay.overlay.height : 0) - height + dragOffset
     height: Math.min(column.implicitHeight, maxHeight)
     property real dragOffset: 0
 
@@ -56,7 +57,7 @@ Popup {
     enter: Transition { NumberAnimation { property: "dragOffset"; from: root.height; to: 0; duration: 250; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
 
-    Overlay.modal: Rectangle { color: "#8A000000" }
+    T.Overlay.modal: Rectangle { color: "#8A000000" }
 
     background: Item {
         Rectangle {

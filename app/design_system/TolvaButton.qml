@@ -75,6 +75,7 @@ Control {
         implicitHeight: root.isLoading ? 20 : Math.max(text.implicitHeight, glyph.visible ? 20 : 0)
 
         TolvaSpinner {
+            objectName: "buttonSpinner"
             anchors.centerIn: parent
             visible: root.isLoading
             size: 20

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tolva.Models
 
 // A modal dialog over the whole window: title, content (an item or a text), and a cancel and a
@@ -38,8 +39,8 @@ Popup {
     dim: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(Overlay.overlay ? Overlay.overlay.width - 80 : 280, 560)
+    anchors.centerIn: T.Overlay.overlay
+    width: Math.min(T.Overlay.overlay ? T.Overlay.overlay.width - 80 : 280, 560)
     padding: 0
     topPadding: 24
 
@@ -54,7 +55,7 @@ Popup {
         }
     }
 
-    Overlay.modal: Rectangle { color: "#8A000000" }
+    T.Overlay.modal: Rectangle { color: "#8A000000" }
 
     background: Rectangle {
         color: root.theme.dialogBackground

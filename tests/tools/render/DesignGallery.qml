@@ -7,6 +7,8 @@ import Tolva.Models
 Rectangle {
     id: root
     property bool darkMode: false
+    // How far the page is scrolled (the phone shows the lower half in DesignGalleryLower.qml).
+    property real scroll: 0
     onDarkModeChanged: TolvaTheme.darkMode = darkMode
     Component.onCompleted: TolvaTheme.darkMode = darkMode
 
@@ -20,7 +22,7 @@ Rectangle {
         Flow {
             id: flow
             x: 16
-            y: 16
+            y: 16 - root.scroll
             width: root.width - 32
             spacing: 16
             flow: root.wide ? Flow.TopToBottom : Flow.LeftToRight
@@ -92,7 +94,6 @@ Rectangle {
                     TolvaProgressRing { value: 7; total: 5 }
                     TolvaSpinner { size: 40 }
                     TolvaIcon { asset: TolvaIcons.errorOutline; size: 32; color: root.theme.error }
-                    TolvaIcon { asset: TolvaIcons.chevronForward; size: 32 }
                 }
                 TolvaTextField { label: "E-mail"; caption: "We never share it."; text: "ada@example.org" }
                 TolvaCardText {

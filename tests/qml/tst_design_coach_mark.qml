@@ -1,0 +1,149 @@
+import QtQuick
+import QtTest
+import Tolva
+import Tolva.Models
+
+Item {
+    id: scene
+    width: 390
+    height: 844
+
+    Rectangle { id: highTarget; x: 40; y: 100; width: 84; height: 24; color: "red" }
+    Rectangle { id: lowTarget; x: 40; y: 700; width: 100; height: 40; color: "blue" }
+
+    QtObject {
+        id: router
+        property bool onHost: true
+        signal changed()
+    }
+
+    TestCase {
+        name: "CoachMark"
+        when: windowShown
+
+        property var controller: null
+
+        function cleanup() {
+            if (controller && !controller.finished)
+                controller.dismiss()
+            controller = null
+            router.onHost = true
+        }
+
+        function windowRoot() {
+            let p = scene
+            while (p.parent)
+                p = p.parent
+            return p
+        }
+        function overlay() {
+            const kids = windowRoot().children
+            for (let i = 0; i < kids.length; ++i) {
+                if (kids[i].objectName === "coachMarkOverlay")
+                    return kids[i]
+            }
+            return null
+        }
+        function find(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = find(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function show(steps) {
+            controller = CoachMark.show(scene, steps, "", "Next", "Done", "Skip", router, () => router.onHost)
+            verify(controller)
+            tryVerify(() => overlay() !== null && overlay().visible)
+            return overlay()
+        }
+
+        function test_one_step_has_no_dots_nor_skip() {
+            const view = show([{ target: highTarget, message: "Only one" }])
+            verify(!find(view, "coachMarkDots").visible)
+            verify(!find(view, "coachMarkSkip").visible)
+            const main = find(view, "coachMarkNext")
+            compare(main.label, "Done")
+            const ended = spy.createObject(view, { target: controller, signalName: "ended" })
+            mouseClick(main)
+            compare(ended.count, 1)
+            compare(controller.result, CoachMarkEnums.Completed)
+            tryVerify(() => overlay() === null)
+        }
+
+        function test_three_steps_veil_advances_and_skip_ends() {
+            const view = show([
+                { target: highTarget, message: "one" },
+                { target: lowTarget, message: "two" },
+                { target: null, message: "three" },
+            ])
+            const dots = find(view, "coachMarkDots")
+            verify(dots.visible)
+            // Three dots, the first one long.
+            compare(dots.children.length - 1, 3)
+            compare(dots.children[0].width, 18 + 4)
+            compare(dots.children[1].width, 6 + 4)
+            compare(find(view, "coachMarkMessage").text, "one")
+            // A tap on the veil, or in the hole, advances like the main button.
+            mouseClick(view, 80, 112)
+            compare(controller.index, 1)
+            compare(find(view, "coachMarkMessage").text, "two")
+            mouseClick(find(view, "coachMarkSkip"))
+            compare(controller.result, CoachMarkEnums.Skipped)
+            tryVerify(() => overlay() === null)
+        }
+
+        function test_placement_and_hole() {
+            const view = show([
+                { target: lowTarget, message: "auto", padding: 8 },
+                { target: lowTarget, message: "below", placement: CoachMarkEnums.Below, padding: 8 },
+                { target: highTarget, message: "circle", shape: CoachMarkEnums.Circle, padding: 8 },
+                { target: null, message: "nothing" },
+            ])
+            const bubble = find(view, "coachMarkBubble")
+            // Low target, auto: more room above, the bubble ends 16 over the enlarged target.
+            tryCompare(view.geometry, "bubble", "above")
+            compare(bubble.y + bubble.height, 700 - 8 - 16)
+            compare(bubble.x, 16)
+            compare(bubble.width, 390 - 32)
+            controller.next()
+            tryCompare(view.geometry, "bubble", "below")
+            compare(bubble.y, 740 + 8 + 16)
+            controller.next()
+            // 84 × 24 enlarged by 8 is 100 × 40: a circle of diameter 100 around its centre.
+            tryCompare(view.geometry, "circle", true)
+            compare(view.geometry.hole.width, 100)
+            compare(view.geometry.hole.height, 100)
+            compare(view.geometry.hole.x, 40 - 8)
+            compare(view.geometry.hole.y, 112 - 50)
+            controller.next()
+            tryCompare(view.geometry, "hasTarget", false)
+            compare(view.geometry.bubble, "centered")
+            compare(bubble.y, (844 - bubble.height) / 2)
+        }
+
+        function test_hidden_on_another_page() {
+            const view = show([{ target: highTarget, message: "one" }, { target: lowTarget, message: "two" }])
+            controller.next()
+            router.onHost = false
+            router.changed()
+            verify(!view.visible)
+            verify(!controller.finished)
+            router.onHost = true
+            router.changed()
+            verify(view.visible)
+            compare(controller.index, 1)
+            compare(find(view, "coachMarkMessage").text, "two")
+        }
+
+        Component {
+            id: spy
+            SignalSpy {}
+        }
+    }
+}

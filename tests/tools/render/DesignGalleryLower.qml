@@ -1,0 +1,6 @@
+import QtQuick
+
+// The lower part of the gallery, for the phone size.
+DesignGallery {
+    scroll: 820
+}

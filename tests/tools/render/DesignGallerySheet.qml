@@ -1,0 +1,5 @@
+import QtQuick
+
+DesignGalleryOverlays {
+    overlay: "sheet"
+}
