@@ -37,11 +37,6 @@ void appendComponent(QByteArray &out, const QString &text)
     }
 }
 
-bool isProtocolFailure(QNetworkReply::NetworkError e)
-{
-    return e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError ||
-           e == QNetworkReply::ProtocolInvalidOperationError || e == QNetworkReply::UnknownServerError;
-}
 } // namespace
 
 QString encodeForm(const HttpForm &form)
@@ -66,16 +61,6 @@ QString decodeUtf8Strict(const QByteArray &bytes)
     return text;
 }
 
-namespace detail {
-// The failure of a reply that ended without a usable answer.
-[[noreturn]] void throwReplyFailure(QNetworkReply *reply, const QUrl &url)
-{
-    const QString text = withoutQuery(reply->errorString(), url);
-    if (isProtocolFailure(reply->error()))
-        throw HttpProtocolError(text);
-    throw HttpConnectionError(text);
-}
-} // namespace detail
 
 QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::optional<HttpForm> form,
                                         HttpHeaders headers, bool readBody)

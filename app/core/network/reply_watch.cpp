@@ -1,5 +1,8 @@
 #include "core/network/reply_watch.h"
 
+#include "core/network/http_errors.h"
+#include "core/network/url_policy.h"
+
 namespace tolva::detail {
 
 ReplyWatch::ReplyWatch(QNetworkReply *reply)
@@ -11,6 +14,10 @@ ReplyWatch::ReplyWatch(QNetworkReply *reply)
     _connections[0] = QObject::connect(reply, &QNetworkReply::metaDataChanged, wake);
     _connections[1] = QObject::connect(reply, &QNetworkReply::readyRead, wake);
     _connections[2] = QObject::connect(reply, &QNetworkReply::finished, wake);
+    _connections[3] = QObject::connect(reply, &QNetworkReply::requestSent, [state] {
+        state->requestSent = true;
+        state->wake();
+    });
 }
 
 ReplyWatch::~ReplyWatch()
@@ -58,6 +65,16 @@ void ReplyWatch::Awaiter::await_suspend(std::coroutine_handle<> h) noexcept
 void ReplyWatch::Awaiter::await_resume() const noexcept
 {
     state->pending = false;
+}
+
+[[noreturn]] void throwReplyFailure(QNetworkReply *reply, const QUrl &url)
+{
+    const auto e = reply->error();
+    const QString text = withoutQuery(reply->errorString(), url);
+    if (e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError ||
+        e == QNetworkReply::ProtocolInvalidOperationError || e == QNetworkReply::UnknownServerError)
+        throw HttpProtocolError(text);
+    throw HttpConnectionError(text);
 }
 
 } // namespace tolva::detail

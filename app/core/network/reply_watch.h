@@ -17,6 +17,7 @@ namespace tolva::detail {
 struct ReplyWatchState {
     bool pending = false;
     bool timedOut = false;
+    bool requestSent = false;
     std::coroutine_handle<> waiter;
     void wake()
     {
@@ -36,6 +37,8 @@ public:
     // Starts the time limit again from now.
     void arm(qint64 ms);
     bool timedOut() const { return _state->timedOut; }
+    // The request has gone out in full (the answer is awaited).
+    bool requestSent() const { return _state->requestSent; }
 
     struct Awaiter {
         std::shared_ptr<ReplyWatchState> state;
@@ -53,9 +56,13 @@ public:
 private:
     std::shared_ptr<ReplyWatchState> _state;
     QPointer<QNetworkReply> _reply;
-    QMetaObject::Connection _connections[3];
+    QMetaObject::Connection _connections[4];
     std::shared_ptr<TimerHandle> _timer;
 };
 
+
+// Throws the failure of a reply that ended without a usable answer: HttpProtocolError or
+// HttpConnectionError, with the address's query left out of the text.
+[[noreturn]] void throwReplyFailure(QNetworkReply *reply, const QUrl &url);
 
 } // namespace tolva::detail

@@ -1,0 +1,24 @@
+#pragma once
+
+// The download of one file of the content store.
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace tolva {
+
+// received: bytes so far; total: the announced length, -1 when none is announced.
+using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
+
+inline constexpr qint64 kContentDownloadTimeoutMs = 60000;
+
+// GET `url`; opening the connection, sending the request and every chunk of the body must each
+// come within `timeoutMs` of the previous step. The body is decoded as strict UTF-8.
+// A status other than 200 fails with HttpError "Téléchargement du contenu échoué (HTTP <n>)";
+// TimeoutError, HttpConnectionError, HttpProtocolError, FormatError otherwise. No retry.
+QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress = {}, qint64 timeoutMs = kContentDownloadTimeoutMs);
+
+} // namespace tolva
