@@ -17,6 +17,15 @@ std::optional<qint64> decimal(QStringView digits)
     const qint64 v = digits.toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
+// zh and ja are written cn and jp towards the content store; other codes stay.
+QString storeLanguageCode(const QString &code)
+{
+    if (code == QLatin1String("zh"))
+        return QStringLiteral("cn");
+    if (code == QLatin1String("ja"))
+        return QStringLiteral("jp");
+    return code;
+}
 } // namespace
 
 QString contentStoreBase()
@@ -29,20 +38,11 @@ void setContentStoreBase(const QString &base)
     baseSlot() = base.isEmpty() ? kContentStoreBase : base;
 }
 
-QString contentLanguageCode(const QString &code)
-{
-    if (code == QLatin1String("zh"))
-        return QStringLiteral("cn");
-    if (code == QLatin1String("ja"))
-        return QStringLiteral("jp");
-    return code;
-}
-
 QUrl containerContentUrl(const Course &course, const QString &translation)
 {
     const QString code = course.code();
     return QUrl(contentStoreBase() + QLatin1Char('/') + code + QStringLiteral("/sw/tolva_content_") +
-                contentLanguageCode(translation) + QLatin1Char('_') + code + QStringLiteral(".json"));
+                storeLanguageCode(translation) + QLatin1Char('_') + code + QStringLiteral(".json"));
 }
 
 QUrl contentTimestampUrl(const Course &course)

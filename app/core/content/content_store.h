@@ -22,9 +22,6 @@ inline const QString kContentStoreBase = QStringLiteral("https://content.quendre
 QString contentStoreBase();
 void setContentStoreBase(const QString &base); // empty: back to kContentStoreBase
 
-// zh and ja are written cn and jp towards the content store; other codes stay.
-QString contentLanguageCode(const QString &code);
-
 QUrl containerContentUrl(const Course &course, const QString &translation);
 QUrl contentTimestampUrl(const Course &course);
 
