@@ -99,6 +99,8 @@ class TolvaThemeData : public QObject {
     TOLVA_COLOR(cardShadow)
     TOLVA_REAL(cardElevation)
     TOLVA_REAL(cardRadius)
+    TOLVA_REAL(cardMarginHorizontal)
+    TOLVA_REAL(cardMarginVertical)
     // Dialog and bottom sheet.
     TOLVA_COLOR(dialogBackground)
     TOLVA_REAL(dialogRadius)
@@ -138,7 +140,7 @@ public:
     qreal inputBorderWidth = 1, inputFocusedBorderWidth = 2, inputRadius = 10;
     TolvaTextStyle *inputHint;
     QColor cardColor, cardShadow;
-    qreal cardElevation, cardRadius = 10;
+    qreal cardElevation, cardRadius = 10, cardMarginHorizontal = 16, cardMarginVertical = 8;
     QColor dialogBackground;
     qreal dialogRadius = 16;
     TolvaTextStyle *dialogTitle, *dialogContent;

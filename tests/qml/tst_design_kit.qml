@@ -22,6 +22,13 @@ Item {
         TolvaDialog { title: "Delete?"; confirmLabel: "Delete" }
     }
     Component {
+        id: sheetComponent
+        TolvaBottomSheet {
+            title: "Level"
+            child: Item { implicitHeight: 120 }
+        }
+    }
+    Component {
         id: motionComponent
         TolvaMotionList {
             Repeater {
@@ -193,6 +200,67 @@ Item {
             compare(text.text, "<a href=\"indication:\">(fam.)</a>")
             text.linkActivated("indication:")
             compare(taps, 1)
+        }
+
+        function test_dialog_from_anywhere() {
+            let answer = "pending"
+            TolvaModal.showDialog(column, { title: "Leave?", confirmLabel: "Leave", cancelLabel: "Stay" })
+                .then(r => { answer = r })
+            wait(50)
+            compare(answer, "pending")
+            // The back key dismisses it: no answer.
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => answer === null)
+        }
+
+        function test_sheet_closes_with_a_value_or_none() {
+            const sheet = createTemporaryObject(sheetComponent, scene)
+            let answer = "pending"
+            sheet.show().then(r => { answer = r })
+            tryCompare(sheet, "opened", true)
+            verify(sheet.height <= scene.height * 0.85)
+            sheet.closeWith("B1")
+            tryVerify(() => answer === "B1")
+
+            answer = "pending"
+            sheet.show().then(r => { answer = r })
+            tryCompare(sheet, "opened", true)
+            mouseClick(scene, 5, 5)
+            tryVerify(() => answer === null)
+        }
+
+        function test_text_field_reports_edits() {
+            const field = createTemporaryQmlObject("import Tolva; TolvaTextField { label: \"Word\" }", scene)
+            const edited = signalSpy.createObject(field, { target: field, signalName: "edited" })
+            field.input.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            compare(edited.count, 1)
+            compare(edited.signalArguments[0][0], "a")
+            compare(field.text, "a")
+        }
+
+        function test_tracked_error_view_acts_through_its_button() {
+            const view = createTemporaryQmlObject(
+                "import Tolva; TrackedErrorView { width: 390; height: 400; screen: \"home\"; "
+                + "message: \"Failed\"; actionLabel: \"Retry now\" }", scene)
+            compare(view.tracker.screen, "home")
+            const action = signalSpy.createObject(view, { target: view, signalName: "action" })
+            const button = findByName(view, "retryButton")
+            compare(button.shownLabel, "RETRY NOW")
+            mouseClick(button)
+            compare(action.count, 1)
+        }
+
+        function test_coach_fades_only_on_a_new_message() {
+            const coach = createTemporaryQmlObject("import Tolva; TolvaCoach { message: \"Hello\" }", scene)
+            const message = findByName(coach, "coachMessage")
+            compare(message.opacity, 1)
+            coach.message = "Hello"
+            compare(message.opacity, 1)
+            coach.message = "Next card"
+            compare(message.text, "Next card")
+            verify(message.opacity < 1)
+            tryCompare(message, "opacity", 1, 1000)
         }
 
         Component {
