@@ -76,6 +76,8 @@ public:
     static void updateTime(SrsCard &card);
     // A value in [min, max).
     double randomArbitrary(double min, double max) const;
+    // The scheduler's "now".
+    double now() const { return _clock(); }
 
     // The application clock in whole milliseconds, as seconds.
     static double defaultNow();

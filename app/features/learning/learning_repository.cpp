@@ -1,0 +1,401 @@
+#include "features/learning/learning_repository.h"
+
+#include "core/app_config_providers.h"
+#include "core/cards/level_correction.h"
+#include "core/database/db_holder.h"
+#include "core/errors.h"
+
+// Tasks are awaited from named variables: GCC 12 mishandles temporaries with destructors
+// inside a co_await expression.
+
+namespace tolva {
+
+namespace {
+
+const QString kCardStatTable = QStringLiteral("card_stat");
+const QString kCardTable = QStringLiteral("card");
+
+// A list of the repository; `where` and `orderBy` are texts of this file only.
+CardQuerySpec listSpec(StatPresence presence, std::vector<CardFilter> filters, QString where, std::optional<QString> orderBy,
+                       std::optional<qint64> limit, SqlArgs args = {})
+{
+    CardQuerySpec spec;
+    spec.presence = presence;
+    spec.filters = std::move(filters);
+    spec.where = std::move(where);
+    spec.orderBy = std::move(orderBy);
+    spec.limit = limit;
+    spec.args = std::move(args);
+    return spec;
+}
+
+QString excludePagesSql()
+{
+    return cardFilterSql(CardFilter::excludePages);
+}
+
+const Provider<bool> courseHasSpecializationProvider(QStringLiteral("courseHasSpecializationProvider"), [](Ref &ref) {
+    return !ref.watch(courseProvider).specialization.isEmpty();
+});
+
+} // namespace
+
+// Where the statements of one operation go: the database, or the transaction that holds the
+// worker (sending to the database from inside a transaction would wait for its commit).
+class LearningRepository::Target {
+public:
+    explicit Target(AppDatabase &db)
+        : _db(&db)
+    {
+    }
+    explicit Target(Transaction &tx)
+        : _tx(&tx)
+    {
+    }
+    QCoro::Task<SqlRows> select(QString sql, SqlArgs args) const
+    {
+        return _tx ? _tx->customSelect(std::move(sql), std::move(args)) : _db->customSelect(std::move(sql), std::move(args));
+    }
+    QCoro::Task<ExecResult> exec(QString sql, SqlArgs args) const
+    {
+        return _tx ? _tx->customStatement(std::move(sql), std::move(args)) : _db->customStatement(std::move(sql), std::move(args));
+    }
+    QCoro::Task<std::vector<CardWithStat>> query(const CardQuery &q, CardQuerySpec spec) const
+    {
+        return _tx ? CardQuery::run(*_tx, std::move(spec)) : q.run(std::move(spec));
+    }
+    bool inTransaction() const { return _tx != nullptr; }
+
+private:
+    AppDatabase *_db = nullptr;
+    Transaction *_tx = nullptr;
+};
+
+LearningCard LearningCard::fromQuery(const CardWithStat &q)
+{
+    LearningCard c;
+    c.card = q.card;
+    c.hasStat = q.hasStat;
+    c.stat = q.stat ? q.stat : std::make_shared<SrsCard>(SrsCard::defaultRecord());
+    c.favourite = q.favourite;
+    c.selected = true;
+    return c;
+}
+
+LearningRepository::LearningRepository(AppDatabasePtr db, bool hasSpecialization, Srs srs)
+    : _db(std::move(db))
+    , _hasSpecialization(hasSpecialization)
+    , _srs(std::move(srs))
+{
+    if (!_db)
+        throw StateError(QStringLiteral("LearningRepository sans base de données ouverte"));
+}
+
+const CardQuery &LearningRepository::cardQuery()
+{
+    if (!_cardQuery)
+        _cardQuery.emplace(_db);
+    return *_cardQuery;
+}
+
+QCoro::Task<std::vector<LearningCard>> LearningRepository::list(CardQuerySpec spec)
+{
+    auto pending = cardQuery().run(std::move(spec));
+    const std::vector<CardWithStat> rows = co_await std::move(pending);
+    std::vector<LearningCard> out;
+    out.reserve(rows.size());
+    for (const CardWithStat &row : rows)
+        out.push_back(LearningCard::fromQuery(row));
+    co_return out;
+}
+
+QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsToLearn(int limit)
+{
+    CardQuerySpec spec = listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState = -11"), QStringLiteral("card_stat.firstViewTime DESC, card.level ASC"), limit);
+    spec.offset = 0;
+    return list(std::move(spec));
+}
+
+QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsToReview(int limit, double thresholdSeconds)
+{
+    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState >= 0 AND card_stat.due < ?"), QStringLiteral("card.level ASC"), limit, {thresholdSeconds}));
+}
+
+QCoro::Task<std::vector<LearningCard>> LearningRepository::getVirginCards(int limit, int level, std::optional<QString> objective)
+{
+    const int minLevel = (level == 0 && _hasSpecialization) ? 1 : level;
+    CardQuerySpec spec = listSpec(StatPresence::absent, {CardFilter::excludePages, CardFilter::notBonus, CardFilter::notUserDelimiter}, QStringLiteral("card.corrected_level >= ? OR card.corrected_level IS NULL"), QStringLiteral("CASE WHEN card.corrected_level IS NULL THEN 999 ELSE card.corrected_level END ASC, card.id ")
+                     + (_hasSpecialization ? QStringLiteral("DESC") : QStringLiteral("ASC")), limit, {minLevel});
+    spec.levelCorrection = LevelCorrection{std::move(objective), level};
+    return list(std::move(spec));
+}
+
+QCoro::Task<std::vector<LearningCard>> LearningRepository::getFavouriteCards(int limit)
+{
+    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.favourite >= 1"), QStringLiteral("card.level ASC"), limit));
+}
+
+QCoro::Task<std::vector<LearningCard>> LearningRepository::getLearntCards(int limit)
+{
+    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState >= 0"), QStringLiteral("card_stat.due ASC"), limit));
+}
+
+QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsNoLearn()
+{
+    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState = -50"), QStringLiteral("card_stat.firstViewTime ASC"), 4000));
+}
+
+QCoro::Task<std::optional<LearningCard>> LearningRepository::findCard(qint64 id)
+{
+    return findCardOn(Target(*_db), id);
+}
+
+QCoro::Task<std::optional<LearningCard>> LearningRepository::findCardOn(Target target, qint64 id)
+{
+    CardQuerySpec spec = listSpec(StatPresence::any, {}, QStringLiteral("card.id = ?"), std::nullopt, std::nullopt, SqlArgs{id});
+    auto pending = target.query(cardQuery(), std::move(spec));
+    const std::vector<CardWithStat> rows = co_await std::move(pending);
+    if (rows.empty())
+        co_return std::nullopt;
+    co_return LearningCard::fromQuery(rows.front());
+}
+
+QCoro::Task<int> LearningRepository::count(QString sql, SqlArgs args)
+{
+    auto db = _db;
+    auto pending = db->customSelect(std::move(sql), std::move(args));
+    const SqlRows rows = co_await std::move(pending);
+    co_return rows.empty() ? 0 : int(rows.front().intValue(QStringLiteral("cnt")));
+}
+
+QCoro::Task<int> LearningRepository::countCardsToReview(double thresholdSeconds)
+{
+    return count(QStringLiteral("SELECT COUNT(*) as cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND ") + excludePagesSql()
+                     + QStringLiteral(" AND card_stat.tState >= 0 AND card_stat.due < ?"),
+                 {thresholdSeconds});
+}
+
+QCoro::Task<int> LearningRepository::countCardsToLearn()
+{
+    return count(QStringLiteral("SELECT count(*) as cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND ") + excludePagesSql()
+                     + QStringLiteral(" AND card_stat.tState=-11"),
+                 {});
+}
+
+QCoro::Task<std::vector<LevelCard>> LearningRepository::levelCards(int level, std::optional<QString> objective)
+{
+    auto db = _db;
+    const QString source =
+        QStringLiteral("FROM (SELECT *, ") + correctedLevelSql(objective, level) + QStringLiteral(" AS corrected_level FROM card) card ");
+    const QString pages = excludePagesSql();
+    const QString totalSql = QStringLiteral("SELECT COUNT(*) AS cnt ") + source + QStringLiteral(" WHERE ") + pages
+        + QStringLiteral(" AND card.corrected_level = ?");
+    const QString learntSql = QStringLiteral("SELECT COUNT(*) AS cnt ") + source
+        + QStringLiteral(" LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE ") + pages
+        + QStringLiteral(" AND card_stat.tState IN (1, 2) AND card.corrected_level = ?");
+    const QString samplesSql = QStringLiteral("SELECT card.original AS original ") + source + QStringLiteral(" WHERE ") + pages
+        + QStringLiteral(" AND card.corrected_level = ? AND card.original <> '' ORDER BY ")
+        + (_hasSpecialization ? QStringLiteral("card.id DESC") : QStringLiteral("card.\"row\"")) + QStringLiteral(" LIMIT 7");
+
+    auto pending = db->customSelect(
+        QStringLiteral("SELECT category.id AS id, category.name AS name, category.description AS description, "
+                       "CAST(substr(category.id, 7) AS INTEGER) AS lvl FROM category WHERE category.id LIKE 'level\\_%' ESCAPE '\\' "
+                       "ORDER BY category.priority"));
+    const SqlRows levels = co_await std::move(pending);
+    std::vector<LevelCard> out;
+    for (const SqlRow &row : levels) {
+        const qint64 lvl = row.optInt(QStringLiteral("lvl")).value_or(0);
+        const SqlArgs args{lvl};
+        auto pending2 = db->customSelect(totalSql, args);
+        const SqlRows total = co_await std::move(pending2);
+        const int totalCount = total.empty() ? 0 : int(total.front().intValue(QStringLiteral("cnt")));
+        if (totalCount <= 1)
+            continue;
+        auto pending3 = db->customSelect(learntSql, args);
+        const SqlRows learnt = co_await std::move(pending3);
+        auto pending4 = db->customSelect(samplesSql, args);
+        const SqlRows samples = co_await std::move(pending4);
+        LevelCard entry;
+        entry.level = int(lvl);
+        entry.name = row.optText(QStringLiteral("name")).value_or(QString());
+        entry.description = row.optText(QStringLiteral("description")).value_or(QString());
+        entry.learnt = learnt.empty() ? 0 : int(learnt.front().intValue(QStringLiteral("cnt")));
+        entry.total = totalCount;
+        for (const SqlRow &s : samples)
+            entry.samples << s.optText(QStringLiteral("original")).value_or(QString());
+        out.push_back(std::move(entry));
+    }
+    co_return out;
+}
+
+QCoro::Task<void> LearningRepository::answerCard(LearningCard card, int answer)
+{
+    _srs.updateCardAfterAnswer(*card.stat, answer);
+    auto pending = saveCardStat(card.card.id, card.stat);
+    co_await std::move(pending);
+}
+
+QCoro::Task<void> LearningRepository::saveCardStat(qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite)
+{
+    auto pending = saveOn(Target(*_db), cardId, std::move(stat), favourite);
+    co_await std::move(pending);
+    announceSaved();
+}
+
+QCoro::Task<void> LearningRepository::saveOn(Target target, qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite)
+{
+    const SqlArgs idArgs{cardId};
+    const SqlArgs linkArgs{cardId, cardId};
+    auto pending = target.select(QStringLiteral("SELECT card_id, \"favourite\" FROM card_stat WHERE card_id = ?"), idArgs);
+    const SqlRows existing = co_await std::move(pending);
+    const bool fav = favourite ? *favourite
+                               : (!existing.empty() && CardQuery::jsTruthy(existing.front().value(QStringLiteral("favourite"))));
+    SrsCard &s = *stat;
+    if (existing.empty()) {
+        SqlArgs values{cardId,         s.firstViewTime,    s.previousInterval, s.interval,      s.previousDue,   s.due,
+                       s.isDue,        s.previousEFactor,  s.eFactor,          s.reponseNb,     s.successiveRep, s.thinkingDuration,
+                       s.totalDuration, s.averageDuration, s.nbOK,             s.nbKO,          s.tState,        fav ? 1 : 0};
+        auto pending2 = target.exec(
+            QStringLiteral("INSERT OR IGNORE INTO card_stat (card_id, \"firstViewTime\", \"previousInterval\", \"interval\", "
+                           "\"previousDue\", \"due\", \"isDue\", \"previousEFactor\", \"eFactor\", \"reponseNb\", "
+                           "\"successiveRep\", \"thinkingDuration\", \"totalDuration\", \"averageDuration\", \"nbOK\", \"nbKO\", "
+                           "\"tState\", \"favourite\") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            std::move(values));
+        co_await std::move(pending2);
+        auto pending3 = target.exec(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ?"), linkArgs);
+        co_await std::move(pending3);
+        co_return;
+    }
+    // Restores a link lost by an earlier save that failed half-way.
+    auto pending4 = target.exec(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ? AND \"card_stat_id\" IS NULL"),
+                         linkArgs);
+    co_await std::move(pending4);
+    s.due += 0.000001;
+    SqlArgs values{s.firstViewTime, s.previousInterval, s.interval,         s.previousDue,     s.due,  s.isDue,
+                   s.previousEFactor, s.eFactor,        s.reponseNb,        s.successiveRep,   s.thinkingDuration,
+                   s.totalDuration, s.averageDuration,  s.nbOK,             s.nbKO,            s.tState, fav ? 1 : 0, cardId};
+    auto pending5 = target.exec(
+        QStringLiteral("UPDATE card_stat SET \"firstViewTime\" = ?, \"previousInterval\" = ?, \"interval\" = ?, "
+                       "\"previousDue\" = ?, \"due\" = ?, \"isDue\" = ?, \"previousEFactor\" = ?, \"eFactor\" = ?, "
+                       "\"reponseNb\" = ?, \"successiveRep\" = ?, \"thinkingDuration\" = ?, \"totalDuration\" = ?, "
+                       "\"averageDuration\" = ?, \"nbOK\" = ?, \"nbKO\" = ?, \"tState\" = ?, \"favourite\" = ? WHERE card_id = ?"),
+        std::move(values));
+    co_await std::move(pending5);
+}
+
+void LearningRepository::announceSaved(int saves)
+{
+    // One more notice for both tables, so that every watcher of either recomputes.
+    if (saves > 0)
+        _db->tableUpdates().post({kCardStatTable, kCardTable});
+}
+
+QCoro::Task<void> LearningRepository::setStateOn(Target target, LearningCard card, qint64 state, bool stampFirstView)
+{
+    card.stat->tState = state;
+    if (stampFirstView && card.stat->firstViewTime == 0.0)
+        card.stat->firstViewTime = _srs.now();
+    auto pending = saveOn(target, card.card.id, card.stat, std::nullopt);
+    co_await std::move(pending);
+}
+
+QCoro::Task<void> LearningRepository::markCardToLearn(LearningCard card)
+{
+    auto pending = setStateOn(Target(*_db), std::move(card), tstate::toLearn, true);
+    co_await std::move(pending);
+    announceSaved();
+}
+
+QCoro::Task<void> LearningRepository::markCardNoLearn(LearningCard card)
+{
+    auto pending = setStateOn(Target(*_db), std::move(card), tstate::noLearn, true);
+    co_await std::move(pending);
+    announceSaved();
+}
+
+QCoro::Task<void> LearningRepository::markCardVirgin(LearningCard card)
+{
+    auto pending = setStateOn(Target(*_db), std::move(card), tstate::notChosen, false);
+    co_await std::move(pending);
+    announceSaved();
+}
+
+QCoro::Task<qint64> LearningRepository::cycleCardState(LearningCard card)
+{
+    const qint64 current = card.hasStatRow() ? card.stat->tState : tstate::notChosen;
+    qint64 next;
+    QCoro::Task<void> write;
+    switch (current) {
+    case tstate::notChosen:
+        next = tstate::toLearn;
+        write = markCardToLearn(std::move(card));
+        break;
+    case tstate::toLearn:
+        // Excluded without touching the first-view time.
+        next = tstate::noLearn;
+        write = setStateOn(Target(*_db), std::move(card), tstate::noLearn, false);
+        break;
+    case tstate::noLearn:
+        next = tstate::notChosen;
+        write = markCardVirgin(std::move(card));
+        break;
+    default:
+        co_return current;
+    }
+    co_await std::move(write);
+    if (next == tstate::noLearn)
+        announceSaved();
+    co_return next;
+}
+
+QCoro::Task<void> LearningRepository::setFavourite(LearningCard card, bool favourite)
+{
+    if (!card.hasStatRow())
+        card.stat->tState = tstate::notChosen;
+    auto pending = saveCardStat(card.card.id, card.stat, favourite);
+    co_await std::move(pending);
+}
+
+QCoro::Task<void> LearningRepository::setCardsLearnState(std::vector<qint64> ids, bool toLearn)
+{
+    auto db = _db;
+    auto saves = std::make_shared<int>(0);
+    auto pending = db->transaction([this, ids = std::move(ids), toLearn, saves](Transaction &tx) -> QCoro::Task<void> {
+        return setCardsLearnStateIn(tx, ids, toLearn, saves);
+    });
+    co_await std::move(pending);
+    announceSaved(*saves);
+}
+
+QCoro::Task<void> LearningRepository::setCardsLearnStateIn(Transaction &tx, std::vector<qint64> ids, bool toLearn,
+                                                          std::shared_ptr<int> saves)
+{
+    for (qint64 id : ids) {
+        auto pending = findCardOn(Target(tx), id);
+        std::optional<LearningCard> card = co_await std::move(pending);
+        if (!card || (card->hasStatRow() && card->stat->tState >= 0))
+            continue;
+        auto write = toLearn ? setStateOn(Target(tx), std::move(*card), tstate::toLearn, true)
+                             : setStateOn(Target(tx), std::move(*card), tstate::notChosen, false);
+        co_await std::move(write);
+        ++*saves;
+    }
+}
+
+QCoro::Task<void> LearningRepository::createToLearnStat(qint64 cardId)
+{
+    auto pending = findCard(cardId);
+    std::optional<LearningCard> card = co_await std::move(pending);
+    if (card && !card->hasStatRow()) {
+        auto write = markCardToLearn(std::move(*card));
+        co_await std::move(write);
+    }
+}
+
+const Provider<LearningRepositoryPtr> learningRepositoryProvider(QStringLiteral("learningRepositoryProvider"), [](Ref &ref) {
+    AppDatabasePtr db = ref.watch(appDatabaseProvider);
+    const bool specialised = ref.watch(courseHasSpecializationProvider);
+    return std::make_shared<LearningRepository>(std::move(db), specialised);
+});
+
+} // namespace tolva
