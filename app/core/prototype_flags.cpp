@@ -1,5 +1,7 @@
 #include "core/prototype_flags.h"
 
+#include "core/analytics/posthog_recorder.h"
+
 namespace tolva {
 
 bool prototypesAllowed = false;
@@ -23,7 +25,8 @@ void FeatureFlagSource::set(const QString &flag, FeatureFlagValue value)
 
 const Provider<FeatureFlagReader> homeNextStepFlagReaderProvider(
     QStringLiteral("homeNextStepFlagReaderProvider"), [](Ref &) -> FeatureFlagReader {
-        return [] { return FeatureFlagSource::instance().value(QStringLiteral("home-next-step")); };
+        // Product analytics answers flags; the local service reads them from the local source.
+        return [] { return PostHogRecorder::instance().featureFlag(QStringLiteral("home-next-step")); };
     });
 
 // A flag the service does not know counts as on; only an explicit false turns it off.

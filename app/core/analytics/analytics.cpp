@@ -25,4 +25,9 @@ void Analytics::setInstance(std::shared_ptr<Analytics> analytics)
     current() = analytics ? std::move(analytics) : std::make_shared<NoopAnalytics>();
 }
 
+QCoro::Task<void> Analytics::setUserProperties(AnalyticsUserProperties)
+{
+    co_return;
+}
+
 } // namespace tolva

@@ -1,0 +1,60 @@
+#include "core/analytics/posthog_init.h"
+
+#include "core/analytics/analytics.h"
+#include "core/analytics/composite_analytics_backend.h"
+#include "core/analytics/posthog_analytics_backend.h"
+#include "core/analytics/posthog_recorder.h"
+#include "core/app_config.h"
+#include "core/log.h"
+
+namespace tolva {
+
+namespace {
+bool g_ready = false;
+} // namespace
+
+bool postHogReady()
+{
+    return g_ready;
+}
+
+QCoro::Task<void> initPostHog(std::optional<PrivacyChoice> choice)
+{
+    try {
+        const bool statistics = choice && choice->statistics;
+        co_await PostHogRecorder::instance().setup({AppConfig{}.productAnalyticsKey, kPostHogHost, !statistics});
+        g_ready = true;
+        co_await applyPostHogConsent(choice);
+        auto previous = Analytics::sharedInstance();
+        Analytics::setInstance(std::make_shared<CompositeAnalyticsBackend>(
+            std::vector<std::shared_ptr<Analytics>>{std::move(previous), PostHogAnalyticsBackend::instance()}));
+    } catch (...) {
+        logError(QStringLiteral("posthog"), QStringLiteral("Init PostHog échouée — backend(s) déjà en place inchangé(s)"),
+                 std::current_exception());
+    }
+}
+
+QCoro::Task<void> applyPostHogConsent(std::optional<PrivacyChoice> choice)
+{
+    if (!g_ready)
+        co_return;
+    try {
+        auto &service = PostHogRecorder::instance();
+        if (choice && choice->statistics)
+            co_await service.enable();
+        else
+            co_await service.disable();
+    } catch (...) {
+        logError(QStringLiteral("posthog"), QStringLiteral("Consentement statistiques non appliqué"),
+                 std::current_exception());
+    }
+}
+
+void resetPostHogForTests()
+{
+    g_ready = false;
+    PostHogRecorder::instance().resetForTests();
+    PostHogAnalyticsBackend::resetStateForTests();
+}
+
+} // namespace tolva
