@@ -129,8 +129,9 @@ QString databaseFilePath(const QString &code)
 
 std::shared_ptr<DatabaseConnection> openAppDatabaseExecutor(const QString &code)
 {
-    databaseFilePath(code); // refuses a bad code now rather than at the first statement
-    return DatabaseConnection::open([code] { return databaseFilePath(code); });
+    // The path is worked out here, on the caller's thread (a bad code is refused at once);
+    // the disk is touched only at the first statement.
+    return DatabaseConnection::openFile(databaseFilePath(code));
 }
 
 // --- Repair --------------------------------------------------------------------------------

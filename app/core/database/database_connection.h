@@ -103,18 +103,19 @@ public:
         : _state(std::move(state))
     {
     }
-    bool await_ready() const
-    {
-        std::lock_guard lock(_state->mutex);
-        return _state->done;
-    }
+    // Always suspends: the caller resumes from its event loop, after the table notices that
+    // the worker posted before the result, so watchers have been told when the caller goes on.
+    bool await_ready() const noexcept { return false; }
     bool await_suspend(std::coroutine_handle<> h)
     {
         QObject *ctx = resumeContext();
         std::unique_lock lock(_state->mutex);
-        if (_state->done)
-            return false;
         if (ctx) {
+            if (_state->done) {
+                lock.unlock();
+                QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
+                return true;
+            }
             _state->waiter = h;
             _state->context = ctx;
             return true;

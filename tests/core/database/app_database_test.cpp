@@ -4,9 +4,12 @@
 #include "core/log.h"
 #include "core/database/db_test_support.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <map>
 
 using namespace tolva;
@@ -335,4 +338,34 @@ TEST_F(AppDatabaseTest, SqliteRejectsFlagsOutsideZeroAndOne)
     exec(*db, insert, {3, 1, nullptr});
     exec(*db, insert, {4, 0, 1});
     EXPECT_EQ(count(*db, "SELECT count(*) FROM card_stat"), 2);
+}
+
+// A child run of this test program writes, awaits the commit and is killed at once; the parent
+// then finds the committed row. The child test does nothing in ordinary runs.
+TEST(Durability, ChildWritesThenIsKilled)
+{
+    const QString file = qEnvironmentVariable("TOLVA_DURABILITY_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "only run as the child of ACommittedWriteSurvivesAKilledProcess";
+    auto db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(file));
+    awaitTask(db->transaction([&](Transaction &tx) -> QCoro::Task<void> {
+        auto first = tx.customStatement("INSERT INTO stat (name, value) VALUES ('answer', '1')");
+        co_await std::move(first);
+    }));
+    awaitTask(db->customStatement("INSERT INTO stat (name, value) VALUES ('answer', '2')"));
+    std::raise(SIGKILL);
+}
+
+TEST_F(AppDatabaseTest, ACommittedWriteSurvivesAKilledProcess)
+{
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOLVA_DURABILITY_FILE", path("durable.db"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Durability.ChildWritesThenIsKilled"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(QFile::exists(path("durable.db-wal"))) << "killed before any checkpoint";
+    auto db = openDb("durable.db");
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM stat WHERE name = 'answer'"), 2);
 }
