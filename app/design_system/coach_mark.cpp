@@ -77,6 +77,11 @@ CoachMarkController::CoachMarkController(std::vector<CoachMarkStep> steps, QStri
     refreshHostRoute();
 }
 
+CoachMarkController::~CoachMarkController()
+{
+    finish(CoachMarkResult::Dismissed);
+}
+
 QString CoachMarkController::message() const
 {
     return _steps.empty() ? QString() : currentStep().message;
@@ -139,9 +144,12 @@ QVariantMap CoachMarkController::layout(qreal screenWidth, qreal screenHeight, q
 
 QCoro::Task<CoachMarkResult> CoachMarkController::waitForResult()
 {
-    if (!_result)
-        co_await qCoro(this, &CoachMarkController::ended);
-    co_return _result.value_or(CoachMarkResult::Dismissed);
+    if (_result)
+        co_return *_result;
+    // The notifier, not the controller: the controller may be destroyed before the task resumes.
+    const auto notifier = _endNotifier;
+    const int result = co_await qCoro(notifier.get(), &CoachMarkEndNotifier::ended);
+    co_return CoachMarkResult(result);
 }
 
 void CoachMarkController::finish(CoachMarkResult result)
@@ -151,6 +159,7 @@ void CoachMarkController::finish(CoachMarkResult result)
     _result = result;
     emit finishedChanged();
     emit ended(int(result));
+    emit _endNotifier->ended(int(result));
 }
 
 CoachMarkController *CoachMark::show(QObject *host, const QVariantList &steps, const QString &avatarAsset,

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -61,6 +62,13 @@ struct CoachMarkLayout {
 CoachMarkLayout coachMarkLayout(const CoachMarkStep &step, QSizeF screen, qreal safeTop, qreal safeBottom,
                                 std::optional<QRectF> targetRect);
 
+// Tells awaiting tasks of the end; it outlives the controller while a task awaits it.
+class CoachMarkEndNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void ended(int result);
+};
+
 class CoachMarkController : public QObject {
     Q_OBJECT
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
@@ -82,6 +90,9 @@ public:
     CoachMarkController(std::vector<CoachMarkStep> steps, QString avatarAsset, Labels labels,
                         QObject *routeListenable = nullptr, std::function<bool()> isHostRouteCurrent = {},
                         QObject *parent = nullptr);
+    // A coach mark that goes away unfinished (its page was destroyed) ends as dismissed, so
+    // that whoever awaits it is not left waiting.
+    ~CoachMarkController() override;
 
     int index() const { return _index; }
     int count() const { return int(_steps.size()); }
@@ -126,6 +137,7 @@ private:
     QString _avatarAsset, _nextLabel, _doneLabel, _skipLabel;
     std::function<bool()> _isHostRouteCurrent;
     bool _hostRouteCurrent = true;
+    std::shared_ptr<CoachMarkEndNotifier> _endNotifier = std::make_shared<CoachMarkEndNotifier>();
 };
 
 // `CoachMark` in QML: shows a coach mark over the window of `host`.

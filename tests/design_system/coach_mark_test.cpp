@@ -62,6 +62,16 @@ TEST(CoachMarkController, SkipEndsWithSkippedAndTheAwaitedResultArrives)
     EXPECT_EQ(*awaited, CoachMarkResult::Skipped);
 }
 
+TEST(CoachMarkController, DestroyedUnfinishedItEndsAsDismissed)
+{
+    auto *c = new CoachMarkController(steps(2), {}, {"Next", "Done", "Skip"});
+    std::optional<CoachMarkResult> awaited;
+    auto task = [&]() -> QCoro::Task<void> { awaited = co_await c->waitForResult(); }();
+    delete c;
+    ASSERT_TRUE(test::processUntil([&] { return awaited.has_value(); }));
+    EXPECT_EQ(*awaited, CoachMarkResult::Dismissed);
+}
+
 TEST(CoachMarkController, HidesWhileTheHostRouteIsNotCurrent)
 {
     FakeRouter router;
