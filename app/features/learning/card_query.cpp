@@ -92,7 +92,8 @@ SqlStatement CardQuery::statement(const CardQuerySpec &spec)
         source = QStringLiteral("(SELECT *, ") + correctedLevelSql(spec.levelCorrection->objective, spec.levelCorrection->level)
             + QStringLiteral(" AS corrected_level FROM card) card");
     }
-    QString sql = QStringLiteral("SELECT * FROM ") + source + QStringLiteral(" LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id");
+    QString sql
+        = QStringLiteral("SELECT * FROM ") + source + QStringLiteral(" LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id");
 
     QStringList conditions;
     switch (spec.presence) {

@@ -111,38 +111,48 @@ QCoro::Task<std::vector<LearningCard>> LearningRepository::list(CardQuerySpec sp
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsToLearn(int limit)
 {
-    CardQuerySpec spec = listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState = -11"), QStringLiteral("card_stat.firstViewTime DESC, card.level ASC"), limit);
+    CardQuerySpec spec = listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState = -11"),
+        QStringLiteral("card_stat.firstViewTime DESC, card.level ASC"), limit);
     spec.offset = 0;
     return list(std::move(spec));
 }
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsToReview(int limit, double thresholdSeconds)
 {
-    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState >= 0 AND card_stat.due < ?"), QStringLiteral("card.level ASC"), limit, {thresholdSeconds}));
+    return list(
+        listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState >= 0 AND card_stat.due < ?"),
+            QStringLiteral("card.level ASC"), limit, {thresholdSeconds}));
 }
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getVirginCards(int limit, int level, std::optional<QString> objective)
 {
     const int minLevel = (level == 0 && _hasSpecialization) ? 1 : level;
-    CardQuerySpec spec = listSpec(StatPresence::absent, {CardFilter::excludePages, CardFilter::notBonus, CardFilter::notUserDelimiter}, QStringLiteral("card.corrected_level >= ? OR card.corrected_level IS NULL"), QStringLiteral("CASE WHEN card.corrected_level IS NULL THEN 999 ELSE card.corrected_level END ASC, card.id ")
-                     + (_hasSpecialization ? QStringLiteral("DESC") : QStringLiteral("ASC")), limit, {minLevel});
+    CardQuerySpec spec
+        = listSpec(StatPresence::absent, {CardFilter::excludePages, CardFilter::notBonus, CardFilter::notUserDelimiter},
+            QStringLiteral("card.corrected_level >= ? OR card.corrected_level IS NULL"),
+            QStringLiteral("CASE WHEN card.corrected_level IS NULL THEN 999 ELSE card.corrected_level END ASC, card.id ")
+                + (_hasSpecialization ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+            limit, {minLevel});
     spec.levelCorrection = LevelCorrection{std::move(objective), level};
     return list(std::move(spec));
 }
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getFavouriteCards(int limit)
 {
-    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.favourite >= 1"), QStringLiteral("card.level ASC"), limit));
+    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.favourite >= 1"),
+        QStringLiteral("card.level ASC"), limit));
 }
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getLearntCards(int limit)
 {
-    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState >= 0"), QStringLiteral("card_stat.due ASC"), limit));
+    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState >= 0"),
+        QStringLiteral("card_stat.due ASC"), limit));
 }
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsNoLearn()
 {
-    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState = -50"), QStringLiteral("card_stat.firstViewTime ASC"), 4000));
+    return list(listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState = -50"),
+        QStringLiteral("card_stat.firstViewTime ASC"), 4000));
 }
 
 QCoro::Task<std::optional<LearningCard>> LearningRepository::findCard(qint64 id)
@@ -152,7 +162,7 @@ QCoro::Task<std::optional<LearningCard>> LearningRepository::findCard(qint64 id)
 
 QCoro::Task<std::optional<LearningCard>> LearningRepository::findCardOn(Target target, qint64 id)
 {
-    CardQuerySpec spec = listSpec(StatPresence::any, {}, QStringLiteral("card.id = ?"), std::nullopt, std::nullopt, SqlArgs{id});
+    CardQuerySpec spec = listSpec(StatPresence::any, {}, QStringLiteral("card.id = ?"), std::nullopt, std::nullopt, SqlArgs {id});
     auto pending = target.query(cardQuery(), std::move(spec));
     const std::vector<CardWithStat> rows = co_await std::move(pending);
     if (rows.empty())
@@ -170,23 +180,23 @@ QCoro::Task<int> LearningRepository::count(QString sql, SqlArgs args)
 
 QCoro::Task<int> LearningRepository::countCardsToReview(double thresholdSeconds)
 {
-    return count(QStringLiteral("SELECT COUNT(*) as cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND ") + excludePagesSql()
-                     + QStringLiteral(" AND card_stat.tState >= 0 AND card_stat.due < ?"),
-                 {thresholdSeconds});
+    return count(QStringLiteral("SELECT COUNT(*) as cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND ")
+            + excludePagesSql() + QStringLiteral(" AND card_stat.tState >= 0 AND card_stat.due < ?"),
+        {thresholdSeconds});
 }
 
 QCoro::Task<int> LearningRepository::countCardsToLearn()
 {
-    return count(QStringLiteral("SELECT count(*) as cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND ") + excludePagesSql()
-                     + QStringLiteral(" AND card_stat.tState=-11"),
-                 {});
+    return count(QStringLiteral("SELECT count(*) as cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND ")
+            + excludePagesSql() + QStringLiteral(" AND card_stat.tState=-11"),
+        {});
 }
 
 QCoro::Task<std::vector<LevelCard>> LearningRepository::levelCards(int level, std::optional<QString> objective)
 {
     auto db = _db;
-    const QString source =
-        QStringLiteral("FROM (SELECT *, ") + correctedLevelSql(objective, level) + QStringLiteral(" AS corrected_level FROM card) card ");
+    const QString source = QStringLiteral("FROM (SELECT *, ") + correctedLevelSql(objective, level)
+        + QStringLiteral(" AS corrected_level FROM card) card ");
     const QString pages = excludePagesSql();
     const QString totalSql = QStringLiteral("SELECT COUNT(*) AS cnt ") + source + QStringLiteral(" WHERE ") + pages
         + QStringLiteral(" AND card.corrected_level = ?");

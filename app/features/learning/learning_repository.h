@@ -33,12 +33,12 @@
 namespace tolva {
 
 // A card as the learning screens use it. Copies share the scheduler record (`stat`, never
-// null): answering through one copy updates every copy, so a card answered "again" comes back
-// with its new state.
+// null; the default record for a card without a usable card_stat row): answering through one
+// copy updates every copy, so a card answered "again" comes back with its new state.
 struct LearningCard {
     CardRow card;
     std::optional<bool> hasStat; // unknown: decided by card.cardStatId
-    SrsCardPtr stat;
+    SrsCardPtr stat = std::make_shared<SrsCard>(SrsCard::defaultRecord());
     bool favourite = false;
     bool selected = true; // toggled by the learning stack
 
