@@ -9,8 +9,8 @@ Control {
     property string label
     property var action: null
     property int variant: TolvaButtonVariant.Primary
-    // The icon glyph (`icon` is taken by the control).
-    property url iconSource
+    // The icon glyph, shown at 20 before the label.
+    property url icon
     property bool isLoading: false
     property bool compact: false
     property bool expand: false
@@ -89,9 +89,9 @@ Control {
             spacing: 8
             TolvaIcon {
                 id: glyph
-                visible: root.iconSource.toString() !== ""
+                visible: root.icon.toString() !== ""
                 anchors.verticalCenter: parent.verticalCenter
-                asset: root.iconSource
+                asset: root.icon
                 size: 20
                 color: root.foregroundColor
             }

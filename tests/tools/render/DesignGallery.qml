@@ -51,7 +51,7 @@ Rectangle {
                 TolvaButton { label: "Primary"; variant: TolvaButtonVariant.Primary; action: () => {} }
                 TolvaButton { label: "Brand"; variant: TolvaButtonVariant.Brand; action: () => {} }
                 TolvaButton { label: "Warning compact"; variant: TolvaButtonVariant.Warning; compact: true; action: () => {} }
-                TolvaButton { label: "Outlined"; variant: TolvaButtonVariant.Outlined; iconSource: TolvaIcons.chatAssistant; action: () => {} }
+                TolvaButton { label: "Outlined"; variant: TolvaButtonVariant.Outlined; icon: TolvaIcons.chatAssistant; action: () => {} }
                 Row {
                     spacing: 8
                     TolvaButton { label: "Text"; variant: TolvaButtonVariant.Text; action: () => {} }
