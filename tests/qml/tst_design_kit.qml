@@ -189,6 +189,14 @@ Item {
             // The first item starts at once; in the end every item is in place and opaque.
             tryVerify(() => list.children[0].opacity > 0, 200)
             tryVerify(() => list.children[4].opacity === 1 && list.entrances[4].shift.y === 0, 2000)
+
+            const empty = createTemporaryQmlObject("import Tolva; TolvaMotionList {}", scene)
+            wait(20)
+            compare(empty.entrances.length, 0)
+            const single = createTemporaryQmlObject(
+                "import QtQuick; import Tolva; TolvaMotionList { Rectangle { width: 5; height: 5 } }", scene)
+            compare(single.entrances.length, 1)
+            compare(single.entrances[0].delay, 0)
         }
 
         function test_card_text_indication_tap() {
