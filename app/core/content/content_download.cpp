@@ -12,7 +12,7 @@
 
 namespace tolva {
 
-QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint64 timeoutMs)
+QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint64 timeoutMs, std::optional<qint64> totalLimitMs)
 {
     requireAllowedRequestUrl(url);
 
@@ -29,9 +29,12 @@ QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint
     } cleanup{client, reply};
 
     detail::ReplyWatch watch(reply);
+    if (totalLimitMs)
+        watch.armDeadline(*totalLimitMs);
     auto timedOut = [&] {
+        const bool whole = watch.deadlinePassed();
         watch.abort();
-        return TimeoutError(timeoutMs);
+        return TimeoutError(whole ? *totalLimitMs : timeoutMs);
     };
 
     // Opening and sending: each step within the limit, up to the head of the answer.

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace tolva {
 
@@ -19,6 +20,9 @@ inline constexpr qint64 kContentDownloadTimeoutMs = 60000;
 // come within `timeoutMs` of the previous step. The body is decoded as strict UTF-8.
 // A status other than 200 fails with HttpError "Téléchargement du contenu échoué (HTTP <n>)";
 // TimeoutError, HttpConnectionError, HttpProtocolError, FormatError otherwise. No retry.
-QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress = {}, qint64 timeoutMs = kContentDownloadTimeoutMs);
+// With `totalLimitMs`, the whole download is also bounded; past it the connection is closed
+// and TimeoutError(totalLimitMs) is thrown.
+QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress = {}, qint64 timeoutMs = kContentDownloadTimeoutMs,
+                                     std::optional<qint64> totalLimitMs = std::nullopt);
 
 } // namespace tolva

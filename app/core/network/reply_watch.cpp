@@ -26,6 +26,8 @@ ReplyWatch::~ReplyWatch()
         QObject::disconnect(c);
     if (_timer)
         _timer->cancel();
+    if (_deadline)
+        _deadline->cancel();
     _state->waiter = {};
 }
 
@@ -42,12 +44,28 @@ void ReplyWatch::arm(qint64 ms)
     });
 }
 
+void ReplyWatch::armDeadline(qint64 ms)
+{
+    if (_deadline)
+        _deadline->cancel();
+    std::weak_ptr<ReplyWatchState> weak = _state;
+    _deadline = Timers::instance().start(ms, [weak] {
+        if (auto s = weak.lock()) {
+            s->deadlinePassed = true;
+            s->timedOut = true;
+            s->wake();
+        }
+    });
+}
+
 void ReplyWatch::abort()
 {
     for (auto &c : _connections)
         QObject::disconnect(c);
     if (_timer)
         _timer->cancel();
+    if (_deadline)
+        _deadline->cancel();
     if (_reply && _reply->isRunning())
         _reply->abort();
 }

@@ -18,6 +18,7 @@ struct ReplyWatchState {
     bool pending = false;
     bool timedOut = false;
     bool requestSent = false;
+    bool deadlinePassed = false;
     std::coroutine_handle<> waiter;
     void wake()
     {
@@ -36,6 +37,9 @@ public:
 
     // Starts the time limit again from now.
     void arm(qint64 ms);
+    // A second limit that is never restarted (bounds the whole exchange).
+    void armDeadline(qint64 ms);
+    bool deadlinePassed() const { return _state->deadlinePassed; }
     bool timedOut() const { return _state->timedOut; }
     // The request has gone out in full (the answer is awaited).
     bool requestSent() const { return _state->requestSent; }
@@ -58,6 +62,7 @@ private:
     QPointer<QNetworkReply> _reply;
     QMetaObject::Connection _connections[4];
     std::shared_ptr<TimerHandle> _timer;
+    std::shared_ptr<TimerHandle> _deadline;
 };
 
 

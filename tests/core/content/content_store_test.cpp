@@ -165,3 +165,25 @@ TEST_F(DownloadContentTest, AHeldRequestEndsAtTheLimit)
     ASSERT_TRUE(processUntil([&] { return out.done; }));
     EXPECT_EQ(describeError(out.error).typeName, QStringLiteral("TimeoutError"));
 }
+
+TEST_F(DownloadContentTest, AWholeLimitClosesTheDownloadEvenWhileChunksArrive)
+{
+    auto timers = std::make_shared<FakeTimers>();
+    Timers::setInstance(timers);
+    server.writeFile("en/sw/big.json", QByteArray(30, 'a'));
+    server.setChunks(10, 1);
+    server.setStallAfterChunks(1);
+    test::detail::Outcome<QString> out;
+    auto runner = test::detail::settle(downloadContent(QUrl(server.url("/en/sw/big.json")), {}, 60000, 45000), &out);
+    ASSERT_TRUE(processUntil([&] { return server.requests().size() == 1; }));
+    processUntil([] { return false; }, 30);
+    timers->advance(44999);
+    processEvents();
+    EXPECT_FALSE(out.done);
+    timers->advance(1);
+    ASSERT_TRUE(processUntil([&] { return out.done; }));
+    const auto info = describeError(out.error);
+    EXPECT_EQ(info.typeName, QStringLiteral("TimeoutError"));
+    EXPECT_EQ(info.text, QStringLiteral("Time limit of 45000 ms passed"));
+    EXPECT_TRUE(processUntil([&] { return server.closedConnections() == 1; }));
+}
