@@ -3,13 +3,15 @@
 // The open database of one course.
 //
 //   auto db = std::make_shared<AppDatabase>(openAppDatabaseExecutor(course.code()));
-//   SqlRows rows = co_await db->customSelect("SELECT id, level FROM card WHERE category = ?", {categoryId});
+//   SqlRows rows = co_await db->customSelect("SELECT id, level FROM card WHERE category = ?", categoryId);
 //   qint64 level = rows[0].intValue("level");
-//   co_await db->customStatement("UPDATE card_stat SET favourite = ? WHERE card_id = ?", {1, cardId});
+//   co_await db->customStatement("UPDATE card_stat SET favourite = ? WHERE card_id = ?", 1, cardId);
 //   co_await db->transaction([&](Transaction &tx) -> QCoro::Task<void> {
-//       co_await tx.customStatement("DELETE FROM new_elem WHERE table_name = ?", {table});
-//       co_await tx.customStatement("INSERT INTO sync_info (last_sync) VALUES (?)", {now});
+//       co_await tx.customStatement("DELETE FROM new_elem WHERE table_name = ?", table);
+//       co_await tx.customStatement("INSERT INTO sync_info (last_sync) VALUES (?)", now);
 //   });
+//
+// Outside coroutines the arguments may also be a braced list: db->customSelect(sql, {id, name}).
 //
 // Statements run on the connection's worker thread, one at a time, in the order they are sent
 // from any thread. Inside a transaction only statements sent through its Transaction run:
@@ -33,6 +35,12 @@ namespace tolva {
 
 class Clock;
 
+// Arguments given one by one: `co_await db.customSelect(sql, id, name)`. Inside a coroutine,
+// GCC 12 cannot compile a braced list ({id, name}) in a co_await expression; this form (or a
+// named SqlArgs) avoids it.
+template <class... A>
+concept SqlValueArgs = sizeof...(A) > 0 && (std::is_constructible_v<SqlValue, A> && ...);
+
 // A list of statements run together, all or nothing, in one visit to the worker.
 class Batch {
 public:
@@ -55,6 +63,18 @@ class Transaction {
 public:
     QCoro::Task<SqlRows> customSelect(QString sql, SqlArgs args = {});
     QCoro::Task<ExecResult> customStatement(QString sql, SqlArgs args = {});
+    template <class... A>
+        requires SqlValueArgs<A...>
+    QCoro::Task<SqlRows> customSelect(QString sql, A &&...args)
+    {
+        return customSelect(std::move(sql), SqlArgs{SqlValue(std::forward<A>(args))...});
+    }
+    template <class... A>
+        requires SqlValueArgs<A...>
+    QCoro::Task<ExecResult> customStatement(QString sql, A &&...args)
+    {
+        return customStatement(std::move(sql), SqlArgs{SqlValue(std::forward<A>(args))...});
+    }
     QCoro::Task<ExecResult> insert(const Companion &values, InsertMode mode = InsertMode::Insert);
     QCoro::Task<void> batch(Batch batch);
 
@@ -108,6 +128,18 @@ public:
 
     QCoro::Task<SqlRows> customSelect(QString sql, SqlArgs args = {});
     QCoro::Task<ExecResult> customStatement(QString sql, SqlArgs args = {});
+    template <class... A>
+        requires SqlValueArgs<A...>
+    QCoro::Task<SqlRows> customSelect(QString sql, A &&...args)
+    {
+        return customSelect(std::move(sql), SqlArgs{SqlValue(std::forward<A>(args))...});
+    }
+    template <class... A>
+        requires SqlValueArgs<A...>
+    QCoro::Task<ExecResult> customStatement(QString sql, A &&...args)
+    {
+        return customStatement(std::move(sql), SqlArgs{SqlValue(std::forward<A>(args))...});
+    }
     QCoro::Task<ExecResult> insert(const Companion &values, InsertMode mode = InsertMode::Insert);
     QCoro::Task<void> batch(Batch batch);
 

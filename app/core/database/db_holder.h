@@ -5,7 +5,7 @@
 //   const FutureProvider<int> dueCount("dueCount", [](Ref ref) -> QCoro::Task<int> {
 //       watchTables(ref, {"card_stat"});
 //       auto db = ref.watch(appDatabaseProvider);
-//       auto rows = co_await db->customSelect("SELECT count(*) AS n FROM card_stat WHERE due < ?", {limit});
+//       auto rows = co_await db->customSelect("SELECT count(*) AS n FROM card_stat WHERE due < ?", limit);
 //       co_return int(rows[0].intValue("n"));
 //   });
 

@@ -118,7 +118,7 @@ TEST_F(StatementRunnerTest, ATransactionHoldsTheWorkerUntilItCommits)
     bool outsideDone = false;
     bool inside = false;
     auto tx = db->transaction([&](Transaction &t) -> QCoro::Task<int> {
-        co_await t.customStatement("INSERT INTO journal VALUES ('tx', 1)");
+        co_await t.customStatement("INSERT INTO journal VALUES (?, ?)", "tx", 1);
         inside = true;
         co_await gate.wait();
         co_await t.customStatement("INSERT INTO journal VALUES ('tx', 2)");
@@ -209,8 +209,8 @@ TEST_F(StatementRunnerTest, WritesThroughAHandleOnAnotherThreadReachTheUiWatcher
     std::thread plain([&, connection = db->connection()] {
         AppDatabase handle(connection);
         [](AppDatabase &h, qint64 &out) -> QCoro::Task<void> {
-            co_await h.customStatement("INSERT INTO journal VALUES ('plain', 1)");
-            out = (co_await h.customSelect("SELECT count(*) AS n FROM journal WHERE who = 'plain'")).at(0).intValue("n");
+            co_await h.customStatement("INSERT INTO journal VALUES (?, ?)", QStringLiteral("plain").toLower(), 1);
+            out = (co_await h.customSelect("SELECT count(*) AS n FROM journal WHERE who = ?", "plain")).at(0).intValue("n");
         }(handle, plainCount);
     });
     plain.join();
