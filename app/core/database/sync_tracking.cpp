@@ -1,6 +1,6 @@
 #include "core/database/sync_tracking.h"
 
-#include "core/database/app_database.h"
+#include "core/database/sql_database.h"
 
 namespace tolva {
 
@@ -29,7 +29,7 @@ const QStringList &syncTrackingStatements()
     return statements;
 }
 
-QCoro::Task<void> createSyncTracking(AppDatabase &database)
+QCoro::Task<void> createSyncTracking(SqlDatabase &database)
 {
     for (const auto &sql : syncTrackingStatements())
         co_await database.customStatement(sql);

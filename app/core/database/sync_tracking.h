@@ -8,13 +8,13 @@
 
 namespace tolva {
 
-class AppDatabase;
+class SqlDatabase;
 
 // The statements, in the order they run: table, index, then per logged table its update and
 // insert triggers. Each carries IF NOT EXISTS.
 const QStringList &syncTrackingStatements();
 
 // Creates what is missing of the change log. None of the statements announces a table.
-QCoro::Task<void> createSyncTracking(AppDatabase &database);
+QCoro::Task<void> createSyncTracking(SqlDatabase &database);
 
 } // namespace tolva

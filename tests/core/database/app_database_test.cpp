@@ -369,3 +369,10 @@ TEST_F(AppDatabaseTest, ACommittedWriteSurvivesAKilledProcess)
     auto db = openDb("durable.db");
     EXPECT_EQ(count(*db, "SELECT count(*) FROM stat WHERE name = 'answer'"), 2);
 }
+
+TEST_F(AppDatabaseTest, APlainSqlDatabaseRunsNoRepairButHasTheSearchFunction)
+{
+    SqlDatabase plain(DatabaseConnection::openFile(path("other.db")));
+    EXPECT_EQ(awaitTask(plain.customSelect("SELECT count(*) AS n FROM sqlite_master")).at(0).intValue("n"), 0);
+    EXPECT_EQ(awaitTask(plain.customSelect("SELECT tolva_fold('é') AS f")).at(0).textValue("f"), "E");
+}
