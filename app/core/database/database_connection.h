@@ -125,6 +125,7 @@ public:
     }
     T await_resume()
     {
+        std::lock_guard lock(_state->mutex);
         if (_state->error)
             std::rethrow_exception(_state->error);
         return std::move(*_state->value);
