@@ -90,7 +90,7 @@ QString searchFold(const QString &text)
         if (u >= 0x0300 && u <= 0x036F)
             continue;
         if (const char16_t s = single[u]) {
-            out.append(QChar(isApostrophe(s) ? u'\'' : s));
+            out.append(QChar(s));
         } else if (const char *m = u >= 0x80 ? multiFold(u) : nullptr) {
             out.append(QLatin1String(m));
         } else {

@@ -31,8 +31,10 @@ const QStringList &syncTrackingStatements()
 
 QCoro::Task<void> createSyncTracking(SqlDatabase &database)
 {
-    for (const auto &sql : syncTrackingStatements())
-        co_await database.customStatement(sql);
+    for (const auto &sql : syncTrackingStatements()) {
+        auto statement = database.customStatement(sql);
+        co_await std::move(statement);
+    }
 }
 
 } // namespace tolva
