@@ -44,15 +44,16 @@ public:
     // The request has gone out in full (the answer is awaited).
     bool requestSent() const { return _state->requestSent; }
 
+    // Holds a plain pointer: g++ 12 mishandles awaiters with destructors in co_await.
     struct Awaiter {
-        std::shared_ptr<ReplyWatchState> state;
+        ReplyWatchState *state;
         bool await_ready() const noexcept;
         void await_suspend(std::coroutine_handle<> h) noexcept;
         void await_resume() const noexcept;
     };
     // Resumes after the next event or the time limit; an event that came since the last
     // wait resumes at once.
-    Awaiter next() { return Awaiter{_state}; }
+    Awaiter next() { return Awaiter{_state.get()}; }
 
     // Stops listening and closes the connection forcibly (after a time limit).
     void abort();
