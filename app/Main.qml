@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Window
+import Tolva
+import Tolva.Models
 
-// The application window. The boot puts its screens in it.
+// The application window: the splash while the boot runs, then the application or the error
+// screen.
 Window {
     id: window
     width: 390
@@ -9,4 +12,20 @@ Window {
     visible: true
     title: "Quendrel"
     color: "#FFFFFF"
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: {
+            switch (Boot.stage) {
+            case Boot.Splash: return splash
+            case Boot.Error: return failure
+            case Boot.App: return app
+            default: return null
+            }
+        }
+    }
+
+    Component { id: splash; BootSplash {} }
+    Component { id: failure; BootError {} }
+    Component { id: app; MinimalRootPage {} }
 }

@@ -1,5 +1,8 @@
 // The main application's entry point.
 
+#include "core/async.h"
+#include "core/startup/boot.h"
+#include "design_system/fonts.h"
 #include "qml/register_types.h"
 
 #include <QCommandLineParser>
@@ -48,25 +51,22 @@ void quitOnTerminationSignals(QCoreApplication &app)
     sigaction(SIGINT, &action, nullptr);
 }
 
-// Saves a picture of the first screen once it has been drawn, then quits.
-void screenshotAndQuit(QQmlApplicationEngine &engine, const QString &path)
+// Saves a picture of the first screen once the boot has mounted it (the application or the
+// error screen), then quits.
+void screenshotAndQuit(QQmlApplicationEngine &engine, tolva::Boot &boot, const QString &path)
 {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, path] {
-        static bool once = false;
-        if (std::exchange(once, true))
-            return;
-        // Let the first screen settle (splash animation, first data) before the picture.
-        QTimer::singleShot(1500, window, [window, path] {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            const bool saved = window->grabWindow().save(path);
-            if (!saved)
-                qCritical("Could not save the screenshot to %s", qPrintable(path));
-            QCoreApplication::exit(saved ? 0 : 1);
-        });
-    });
+    auto grab = [window, path] {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const bool saved = window->grabWindow().save(path);
+        if (!saved)
+            qCritical("Could not save the screenshot to %s", qPrintable(path));
+        QCoreApplication::exit(saved ? 0 : 1);
+    };
+    // Let the first screen settle (entrance animations, first data) before the picture.
+    QObject::connect(&boot, &tolva::Boot::mounted, window, [window, grab] { QTimer::singleShot(1500, window, grab); });
 }
 
 } // namespace
@@ -87,6 +87,8 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     quitOnTerminationSignals(app);
+    tolva::loadFonts();
+    tolva::Boot boot;
     tolva::registerQmlTypes();
 
     QQmlApplicationEngine engine;
@@ -99,7 +101,10 @@ int main(int argc, char *argv[])
         return 1;
 
     if (parser.isSet(screenshot))
-        screenshotAndQuit(engine, parser.value(screenshot));
+        screenshotAndQuit(engine, boot, parser.value(screenshot));
+
+    // The start-up runs on the event loop; the window shows its splash meanwhile.
+    tolva::startDetached(boot.runMain());
 
     return app.exec();
 }

@@ -156,7 +156,8 @@ QCoro::Task<void> delay(qint64 ms)
         void await_suspend(std::coroutine_handle<> h) { s->waiter = h; }
         void await_resume() const noexcept {}
     };
-    co_await Awaiter{s};
+    Awaiter awaiter{s};
+    co_await awaiter;
 }
 
 } // namespace tolva

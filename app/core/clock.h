@@ -136,7 +136,9 @@ template <class T>
 QCoro::Task<T> timeoutImpl(QCoro::Task<T> task, qint64 ms)
 {
     auto s = std::make_shared<TimeoutState<T>>();
-    startDetached(runInto(std::move(task), s));
+    // Named, not temporaries in the co_await: g++ 12 may destroy those twice.
+    auto running = runInto(std::move(task), s);
+    startDetached(std::move(running));
     if (!s->done) {
         auto timer = Timers::instance().start(ms, [s] {
             if (!s->done) {
@@ -144,7 +146,8 @@ QCoro::Task<T> timeoutImpl(QCoro::Task<T> task, qint64 ms)
                 s->wake();
             }
         });
-        co_await TimeoutAwaiter<T>{s};
+        TimeoutAwaiter<T> awaiter{s};
+        co_await awaiter;
         timer->cancel();
     }
     if (!s->done)
@@ -165,7 +168,9 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, qint64 ms)
 
 inline QCoro::Task<void> withTimeout(QCoro::Task<void> task, qint64 ms)
 {
-    co_await detail::timeoutImpl(detail::asUnit(std::move(task)), ms);
+    auto unit = detail::asUnit(std::move(task));
+    auto limited = detail::timeoutImpl(std::move(unit), ms);
+    co_await std::move(limited);
 }
 
 } // namespace tolva

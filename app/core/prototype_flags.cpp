@@ -34,7 +34,8 @@ const FutureProvider<bool> homeNextStepRemoteFlagProvider(
     QStringLiteral("homeNextStepRemoteFlagProvider"), [](Ref ref) -> QCoro::Task<bool> {
         const FeatureFlagReader reader = ref.read(homeNextStepFlagReaderProvider);
         try {
-            const FeatureFlagValue value = co_await reader();
+            auto reading = reader();
+            const FeatureFlagValue value = co_await std::move(reading);
             co_return !(value && value->is_boolean() && !value->get<bool>());
         } catch (...) {
             co_return false;
@@ -52,7 +53,9 @@ QCoro::Task<bool> adminSwitch()
 QCoro::Task<bool> HomeNextStepPrototype::build()
 {
     auto remote = ref().watchFuture(homeNextStepRemoteFlagProvider);
-    if (co_await adminSwitch())
+    auto step = adminSwitch();
+    const bool adminOn = co_await std::move(step);
+    if (adminOn)
         co_return true;
     co_return co_await std::move(remote);
 }

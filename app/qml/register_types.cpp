@@ -1,6 +1,7 @@
 #include "qml/register_types.h"
 
 #include "core/boot_diagnostics.h"
+#include "core/startup/boot.h"
 #include "core/widgets/current_languages_model.h"
 #include "core/widgets/tracked_error_view_model.h"
 #include "design_system/coach_mark.h"
@@ -27,6 +28,12 @@ void registerQmlTypes()
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterSingletonInstance(uri, 1, 0, "BootDiagnostics", &BootDiagnostics::instance());
+    // The start-up made by main(); tools that render screens alone get an idle one.
+    qmlRegisterSingletonType<Boot>(uri, 1, 0, "Boot", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        Boot *boot = Boot::instance() ? Boot::instance() : new Boot(BootServices::application(), QCoreApplication::instance());
+        QQmlEngine::setObjectOwnership(boot, QQmlEngine::CppOwnership);
+        return boot;
+    });
 
     // The message tables follow the interface language of the mounted container.
     auto *messages = new Messages(QCoreApplication::instance(), ProviderScope::current());

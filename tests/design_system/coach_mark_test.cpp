@@ -55,7 +55,9 @@ TEST(CoachMarkController, SkipEndsWithSkippedAndTheAwaitedResultArrives)
 {
     CoachMarkController c(steps(3), {}, {"Next", "Done", "Skip"});
     std::optional<CoachMarkResult> awaited;
-    auto task = [&]() -> QCoro::Task<void> { awaited = co_await c.waitForResult(); }();
+    // The lambda is kept alive while its coroutine runs.
+    auto waiter = [&]() -> QCoro::Task<void> { awaited = co_await c.waitForResult(); };
+    auto task = waiter();
     c.next();
     c.skip();
     ASSERT_TRUE(test::processUntil([&] { return awaited.has_value(); }));
@@ -66,7 +68,8 @@ TEST(CoachMarkController, DestroyedUnfinishedItEndsAsDismissed)
 {
     auto *c = new CoachMarkController(steps(2), {}, {"Next", "Done", "Skip"});
     std::optional<CoachMarkResult> awaited;
-    auto task = [&]() -> QCoro::Task<void> { awaited = co_await c->waitForResult(); }();
+    auto waiter = [&]() -> QCoro::Task<void> { awaited = co_await c->waitForResult(); };
+    auto task = waiter();
     delete c;
     ASSERT_TRUE(test::processUntil([&] { return awaited.has_value(); }));
     EXPECT_EQ(*awaited, CoachMarkResult::Dismissed);

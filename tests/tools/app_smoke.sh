@@ -1,24 +1,52 @@
 #!/usr/bin/env bash
-# Starts the application offscreen with empty data folders, checks that it prints no QML
-# warnings, and that SIGTERM ends it with status 0.
+# Starts the application offscreen with empty data folders: it must create the default course
+# database filled with the shipped course, log the boot's lines, print no QML warnings and end
+# with status 0 on SIGTERM. A second start reuses the database and the device settings.
 set -u
 app=$1
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
+chmod 700 "$home"
+export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-"$app" >"$home/out.log" 2>&1 &
-pid=$!
-sleep 3
-if ! kill -0 "$pid" 2>/dev/null; then
-  echo "the application ended by itself"; cat "$home/out.log"; exit 1
+db=$home/data/quendrel/quendrel_en.db
+
+run_once() {
+  local log=$1
+  "$app" >"$log" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 100); do
+    grep -q 'boot: container' "$log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.5
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the application ended by itself"; cat "$log"; return 1
+  fi
+  kill -TERM "$pid"
+  wait "$pid"
+  local status=$?
+  cat "$log"
+  if [ "$status" -ne 0 ]; then echo "exit status $status after SIGTERM"; return 1; fi
+  if grep -E 'qrc:/.*(Warning|Error|error|warning)|QML .*(warning|error)|ReferenceError|TypeError|Binding loop' "$log"; then
+    echo "QML warnings printed"; return 1
+  fi
+  local expected
+  for expected in 'boot: début' 'boot: store global lu (langue apprise = en)' 'boot: contenu prêt' 'boot: container state créé'; do
+    grep -qF "$expected" "$log" || { echo "missing boot line: $expected"; return 1; }
+  done
+}
+
+run_once "$home/first.log" || exit 1
+[ -f "$db" ] || { echo "no course database at $db"; exit 1; }
+size=$(stat -c %s "$db")
+[ "$size" -gt 100000 ] || { echo "the course database holds no content ($size bytes)"; exit 1; }
+inode=$(stat -c %i "$db")
+
+run_once "$home/second.log" || exit 1
+[ "$(stat -c %i "$db")" = "$inode" ] || { echo "the second start replaced the database"; exit 1; }
+if grep -q "installation précédente effacée" "$home/second.log"; then
+  echo "the second start took the device settings for those of a deleted installation"; exit 1
 fi
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-cat "$home/out.log"
-if [ "$status" -ne 0 ]; then echo "exit status $status after SIGTERM"; exit 1; fi
-if grep -E 'qrc:/.*(Warning|Error|error|warning)|QML .*(warning|error)|ReferenceError|TypeError|Binding loop' "$home/out.log"; then
-  echo "QML warnings printed"; exit 1
-fi
-echo "started and stopped cleanly"
+echo "started and stopped cleanly, twice"

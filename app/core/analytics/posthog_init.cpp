@@ -22,12 +22,16 @@ QCoro::Task<void> initPostHog(std::optional<PrivacyChoice> choice)
 {
     try {
         const bool statistics = choice && choice->statistics;
-        co_await PostHogRecorder::instance().setup({AppConfig{}.productAnalyticsKey, kPostHogHost, !statistics});
+        // Each awaited call starts in a statement of its own (g++ 12 and temporaries in co_await).
+        auto setup = PostHogRecorder::instance().setup({AppConfig{}.productAnalyticsKey, kPostHogHost, !statistics});
+        co_await std::move(setup);
         g_ready = true;
-        co_await applyPostHogConsent(choice);
-        auto previous = Analytics::sharedInstance();
-        Analytics::setInstance(std::make_shared<CompositeAnalyticsBackend>(
-            std::vector<std::shared_ptr<Analytics>>{std::move(previous), PostHogAnalyticsBackend::instance()}));
+        auto consent = applyPostHogConsent(choice);
+        co_await std::move(consent);
+        std::vector<std::shared_ptr<Analytics>> backends;
+        backends.push_back(Analytics::sharedInstance());
+        backends.push_back(PostHogAnalyticsBackend::instance());
+        Analytics::setInstance(std::make_shared<CompositeAnalyticsBackend>(std::move(backends)));
     } catch (...) {
         logError(QStringLiteral("posthog"), QStringLiteral("Init PostHog échouée — backend(s) déjà en place inchangé(s)"),
                  std::current_exception());

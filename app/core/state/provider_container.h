@@ -195,6 +195,15 @@ public:
         return element.notifier();
     }
 
+    // The settled value of an asynchronous provider (waits while it loads; throws its error).
+    template <class P>
+    auto readFuture(const P &provider)
+    {
+        auto &element = static_cast<typename P::Element &>(elementFor(provider));
+        element.ensureFresh();
+        return element.future();
+    }
+
     // Calls `onChange(value)` after each change of the provider's value (and at once when
     // fireImmediately). Notifications are delivered by `flush()`, which the event loop runs.
     template <class P, class F>
@@ -462,12 +471,15 @@ public:
 
 protected:
     // Starts `task` for the current build; its result lands only if no newer build started.
-    void runTask(QCoro::Task<T> task)
+    // `keepAlive` holds what the task's coroutine refers to (the build function whose lambda
+    // captures it uses) until the task ends, even when this entry is gone.
+    void runTask(QCoro::Task<T> task, std::shared_ptr<const void> keepAlive = nullptr)
     {
         setAsyncSilently(_value.asRefreshing());
         const quint64 generation = ++_taskGeneration;
         std::weak_ptr<int> alive = _alive;
-        startDetachedTask(awaitInto(std::move(task), generation, alive));
+        auto awaiting = awaitInto(std::move(task), generation, alive, std::move(keepAlive));
+        startDetachedTask(std::move(awaiting));
     }
 
     void setAsyncSilently(AsyncValue<T> next)
@@ -477,8 +489,10 @@ protected:
     }
 
 private:
-    QCoro::Task<void> awaitInto(QCoro::Task<T> task, quint64 generation, std::weak_ptr<int> alive)
+    QCoro::Task<void> awaitInto(QCoro::Task<T> task, quint64 generation, std::weak_ptr<int> alive,
+                                std::shared_ptr<const void> keepAlive)
     {
+        (void)keepAlive;
         std::optional<T> result;
         std::exception_ptr error;
         try {
@@ -513,18 +527,19 @@ public:
     public:
         Element(ProviderContainer &c, const ProviderBase &p, Build build)
             : AsyncElementBase<T>(c, p)
-            , _build(std::move(build))
+            , _build(std::make_shared<const Build>(std::move(build)))
         {
         }
 
     protected:
         void performBuild(Ref &ref) override
         {
-            this->runTask(_build(ref));
+            auto task = (*_build)(ref);
+            this->runTask(std::move(task), _build);
         }
 
     private:
-        Build _build;
+        std::shared_ptr<const Build> _build;
     };
 
     FutureProvider(QString name, Build build, bool autoDispose = false)

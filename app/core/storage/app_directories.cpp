@@ -13,7 +13,7 @@ QString appData()
 
 QString documents()
 {
-    return appData() + QStringLiteral("/documents");
+    return appData();
 }
 
 QString applicationSupport()

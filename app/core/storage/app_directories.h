@@ -7,7 +7,7 @@
 
 namespace tolva::dirs {
 
-// Course databases and the learner's own files.
+// Course databases and the learner's own files: the data folder itself.
 QString documents();
 // Files the application keeps for itself (install marker, caches of record).
 QString applicationSupport();

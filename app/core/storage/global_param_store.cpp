@@ -44,38 +44,45 @@ GlobalParamStore::GlobalParamStore(std::shared_ptr<Keychain> kv, OfferedCourse i
 {
 }
 
-QCoro::Task<std::optional<QString>> GlobalParamStore::read(const QString &key) const
+QCoro::Task<std::optional<QString>> GlobalParamStore::read(QString key) const
 {
-    co_return co_await _kv->read(key);
+    auto reading = _kv->read(key);
+    co_return co_await std::move(reading);
 }
 
-QCoro::Task<void> GlobalParamStore::write(const QString &key, const QString &value) const
+QCoro::Task<void> GlobalParamStore::write(QString key, QString value) const
 {
-    co_await _kv->write(key, value);
+    auto writing = _kv->write(key, value);
+    co_await std::move(writing);
 }
 
 // --- interface language ---
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::uiLanguage() const
 {
-    co_return nonEmpty(co_await read(kUiLocale));
+    auto reading = read(kUiLocale);
+    co_return nonEmpty(co_await std::move(reading));
 }
 
-QCoro::Task<void> GlobalParamStore::setUiLanguage(const QString &code) const
+QCoro::Task<void> GlobalParamStore::setUiLanguage(QString code) const
 {
-    co_await write(kUiLocale, code);
+    auto writing = write(kUiLocale, code);
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> GlobalParamStore::clearUiLanguage() const
 {
-    co_await write(kUiLocale, QString());
-    co_await write(kUiByTarget, QString());
+    auto writing = write(kUiLocale, QString());
+    co_await std::move(writing);
+    auto writing2 = write(kUiByTarget, QString());
+    co_await std::move(writing2);
 }
 
 QCoro::Task<std::vector<std::pair<QString, QString>>> GlobalParamStore::uiByTarget() const
 {
     std::vector<std::pair<QString, QString>> map;
-    const auto raw = co_await read(kUiByTarget);
+    auto reading = read(kUiByTarget);
+    const auto raw = co_await std::move(reading);
     if (!raw || raw->isEmpty())
         co_return map;
     const auto json = nlohmann::ordered_json::parse(raw->toStdString(), nullptr, false);
@@ -87,17 +94,20 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> GlobalParamStore::uiByTarg
     co_return map;
 }
 
-QCoro::Task<std::optional<QString>> GlobalParamStore::uiForTarget(const QString &target) const
+QCoro::Task<std::optional<QString>> GlobalParamStore::uiForTarget(QString target) const
 {
-    for (const auto &[k, v] : co_await uiByTarget())
+    auto reading = uiByTarget();
+    const auto map = co_await std::move(reading);
+    for (const auto &[k, v] : map)
         if (k == target)
             co_return v;
     co_return std::nullopt;
 }
 
-QCoro::Task<void> GlobalParamStore::setUiForTarget(const QString &target, const QString &ui) const
+QCoro::Task<void> GlobalParamStore::setUiForTarget(QString target, QString ui) const
 {
-    auto map = co_await uiByTarget();
+    auto reading = uiByTarget();
+    auto map = co_await std::move(reading);
     auto it = std::find_if(map.begin(), map.end(), [&](const auto &e) { return e.first == target; });
     if (it != map.end()) {
         if (it->second == ui)
@@ -109,34 +119,46 @@ QCoro::Task<void> GlobalParamStore::setUiForTarget(const QString &target, const 
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto &[k, v] : map)
         json[k.toStdString()] = v.toStdString();
-    co_await write(kUiByTarget, QString::fromStdString(json.dump()));
+    auto writing = write(kUiByTarget, QString::fromStdString(json.dump()));
+    co_await std::move(writing);
 }
 
-QCoro::Task<void> seedUiForTargetFromExplicit(const GlobalParamStore &store, const QString &target)
+QCoro::Task<void> seedUiForTargetFromExplicit(const GlobalParamStore &store, QString target)
 {
-    const auto ui = co_await store.uiLanguage();
-    if (ui && !(co_await store.uiForTarget(target)))
-        co_await store.setUiForTarget(target, *ui);
+    auto reading = store.uiLanguage();
+    const auto ui = co_await std::move(reading);
+    if (!ui)
+        co_return;
+    auto reading2 = store.uiForTarget(target);
+    const auto forTarget = co_await std::move(reading2);
+    if (!forTarget) {
+        auto writing = store.setUiForTarget(target, *ui);
+        co_await std::move(writing);
+    }
 }
 
 // --- current course ---
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::currentLearningLanguage() const
 {
-    co_return co_await read(kLearningLang);
+    auto reading = read(kLearningLang);
+    co_return co_await std::move(reading);
 }
 
-QCoro::Task<void> GlobalParamStore::setCurrentLearningLanguage(const QString &code) const
+QCoro::Task<void> GlobalParamStore::setCurrentLearningLanguage(QString code) const
 {
-    co_await write(kLearningLang, code);
+    auto writing = write(kLearningLang, code);
+    co_await std::move(writing);
 }
 
 QCoro::Task<std::optional<Course>> GlobalParamStore::currentCourse() const
 {
-    const auto language = co_await read(kLearningLang);
+    auto reading = read(kLearningLang);
+    const auto language = co_await std::move(reading);
     if (!language)
         co_return std::nullopt;
-    const QString pair = (co_await read(kCourseSpec)).value_or(QString());
+    auto reading2 = read(kCourseSpec);
+    const QString pair = (co_await std::move(reading2)).value_or(QString());
     const QString prefix = *language + QLatin1Char(':');
     const QString spec = pair.startsWith(prefix) ? pair.mid(prefix.size()) : QString();
     Course course(*language, spec);
@@ -145,68 +167,85 @@ QCoro::Task<std::optional<Course>> GlobalParamStore::currentCourse() const
     co_return Course(*language);
 }
 
-QCoro::Task<void> GlobalParamStore::setCurrentCourse(const Course &course) const
+QCoro::Task<void> GlobalParamStore::setCurrentCourse(Course course) const
 {
-    co_await write(kCourseSpec, course.language + QLatin1Char(':') + course.specialization);
-    co_await write(kLearningLang, course.language);
+    auto writing = write(kCourseSpec, course.language + QLatin1Char(':') + course.specialization);
+    co_await std::move(writing);
+    auto writing2 = write(kLearningLang, course.language);
+    co_await std::move(writing2);
 }
 
 // --- account ---
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::accountEmail() const
 {
-    co_return nonEmpty(co_await read(kAccountEmail));
+    auto reading = read(kAccountEmail);
+    co_return nonEmpty(co_await std::move(reading));
 }
 
 QCoro::Task<bool> GlobalParamStore::hasAccountEmailEntry() const
 {
-    co_return (co_await read(kAccountEmail)).has_value();
+    auto reading = read(kAccountEmail);
+    co_return (co_await std::move(reading)).has_value();
 }
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::accountEmailEntry() const
 {
-    co_return co_await read(kAccountEmail);
+    auto reading = read(kAccountEmail);
+    co_return co_await std::move(reading);
 }
 
-QCoro::Task<void> GlobalParamStore::setAccountEmail(const QString &email) const
+QCoro::Task<void> GlobalParamStore::setAccountEmail(QString email) const
 {
-    co_await write(kAccountEmail, email);
+    auto writing = write(kAccountEmail, email);
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> GlobalParamStore::clearAccountEmail() const
 {
-    co_await write(kAccountEmail, QString());
+    auto writing = write(kAccountEmail, QString());
+    co_await std::move(writing);
 }
 
 QCoro::Task<bool> GlobalParamStore::onboardingDone() const
 {
-    co_return (co_await read(kOnboardingDone)) == QStringLiteral("true");
+    auto reading = read(kOnboardingDone);
+    co_return (co_await std::move(reading)) == QStringLiteral("true");
 }
 
 QCoro::Task<void> GlobalParamStore::markOnboardingDone() const
 {
-    co_await write(kOnboardingDone, QStringLiteral("true"));
+    auto writing = write(kOnboardingDone, QStringLiteral("true"));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> GlobalParamStore::armFirstSessionEvent() const
 {
-    if (!(co_await read(kFirstSessionEvent)))
-        co_await write(kFirstSessionEvent, QStringLiteral("armed"));
+    auto reading = read(kFirstSessionEvent);
+    const auto current = co_await std::move(reading);
+    if (!current) {
+        auto writing = write(kFirstSessionEvent, QStringLiteral("armed"));
+        co_await std::move(writing);
+    }
 }
 
 QCoro::Task<bool> GlobalParamStore::takeFirstSessionEvent() const
 {
-    if ((co_await read(kFirstSessionEvent)) != QStringLiteral("armed"))
+    auto reading = read(kFirstSessionEvent);
+    const auto current = co_await std::move(reading);
+    if (current != QStringLiteral("armed"))
         co_return false;
-    co_await write(kFirstSessionEvent, QStringLiteral("sent"));
+    auto writing = write(kFirstSessionEvent, QStringLiteral("sent"));
+    co_await std::move(writing);
     co_return true;
 }
 
 // --- times ---
 
-QCoro::Task<std::optional<QDateTime>> GlobalParamStore::readTime(const QString &key) const
+QCoro::Task<std::optional<QDateTime>> GlobalParamStore::readTime(QString key) const
 {
-    const auto raw = co_await read(key);
+    auto reading = read(key);
+    const auto raw = co_await std::move(reading);
     if (!raw)
         co_return std::nullopt;
     bool ok = false;
@@ -216,87 +255,107 @@ QCoro::Task<std::optional<QDateTime>> GlobalParamStore::readTime(const QString &
     co_return QDateTime::fromMSecsSinceEpoch(ms);
 }
 
-QCoro::Task<void> GlobalParamStore::writeTime(const QString &key, const QDateTime &time) const
+QCoro::Task<void> GlobalParamStore::writeTime(QString key, QDateTime time) const
 {
-    co_await write(key, QString::number(time.toMSecsSinceEpoch()));
+    auto writing = write(key, QString::number(time.toMSecsSinceEpoch()));
+    co_await std::move(writing);
 }
 
 QCoro::Task<std::optional<QDateTime>> GlobalParamStore::installFirstRunAt() const
 {
-    co_return co_await readTime(kInstallFirstRunAt);
+    auto reading = readTime(kInstallFirstRunAt);
+    co_return co_await std::move(reading);
 }
-QCoro::Task<void> GlobalParamStore::setInstallFirstRunAt(const QDateTime &time) const
+QCoro::Task<void> GlobalParamStore::setInstallFirstRunAt(QDateTime time) const
 {
-    co_await writeTime(kInstallFirstRunAt, time);
+    auto writing = writeTime(kInstallFirstRunAt, time);
+    co_await std::move(writing);
 }
 QCoro::Task<std::optional<QString>> GlobalParamStore::reviewPromptState() const
 {
-    co_return co_await read(kReviewPromptState);
+    auto reading = read(kReviewPromptState);
+    co_return co_await std::move(reading);
 }
-QCoro::Task<void> GlobalParamStore::setReviewPromptState(const QString &text) const
+QCoro::Task<void> GlobalParamStore::setReviewPromptState(QString text) const
 {
-    co_await write(kReviewPromptState, text);
+    auto writing = write(kReviewPromptState, text);
+    co_await std::move(writing);
 }
 QCoro::Task<std::optional<QDateTime>> GlobalParamStore::reviewSupportOpenedAt() const
 {
-    co_return co_await readTime(kReviewSupportAt);
+    auto reading = readTime(kReviewSupportAt);
+    co_return co_await std::move(reading);
 }
-QCoro::Task<void> GlobalParamStore::setReviewSupportOpenedAt(const QDateTime &time) const
+QCoro::Task<void> GlobalParamStore::setReviewSupportOpenedAt(QDateTime time) const
 {
-    co_await writeTime(kReviewSupportAt, time);
+    auto writing = writeTime(kReviewSupportAt, time);
+    co_await std::move(writing);
 }
 QCoro::Task<std::optional<QDateTime>> GlobalParamStore::reviewErrorAt() const
 {
-    co_return co_await readTime(kReviewErrorAt);
+    auto reading = readTime(kReviewErrorAt);
+    co_return co_await std::move(reading);
 }
-QCoro::Task<void> GlobalParamStore::setReviewErrorAt(const QDateTime &time) const
+QCoro::Task<void> GlobalParamStore::setReviewErrorAt(QDateTime time) const
 {
-    co_await writeTime(kReviewErrorAt, time);
+    auto writing = writeTime(kReviewErrorAt, time);
+    co_await std::move(writing);
 }
 
 // --- identifier sets ---
 
-QCoro::Task<bool> GlobalParamStore::inSet(const QString &key, QChar separator, const QString &id) const
+QCoro::Task<bool> GlobalParamStore::inSet(QString key, QChar separator, QString id) const
 {
-    co_return splitSet(co_await read(key), separator).contains(id);
+    auto reading = read(key);
+    co_return splitSet(co_await std::move(reading), separator).contains(id);
 }
 
-QCoro::Task<void> GlobalParamStore::addToSet(const QString &key, QChar separator, const QString &id) const
+QCoro::Task<void> GlobalParamStore::addToSet(QString key, QChar separator, QString id) const
 {
-    QStringList ids = splitSet(co_await read(key), separator);
+    auto reading = read(key);
+    QStringList ids = splitSet(co_await std::move(reading), separator);
     ids.removeDuplicates();
     if (ids.contains(id))
         co_return;
     ids.append(id);
-    co_await write(key, ids.join(separator));
+    auto writing = write(key, ids.join(separator));
+    co_await std::move(writing);
 }
 
-QCoro::Task<bool> GlobalParamStore::tutorialSeen(const QString &id) const
+QCoro::Task<bool> GlobalParamStore::tutorialSeen(QString id) const
 {
-    co_return co_await inSet(kTutorialSeen, QLatin1Char(','), id);
+    auto step = inSet(kTutorialSeen, QLatin1Char(','), id);
+    co_return co_await std::move(step);
 }
-QCoro::Task<void> GlobalParamStore::markTutorialSeen(const QString &id) const
+QCoro::Task<void> GlobalParamStore::markTutorialSeen(QString id) const
 {
-    co_await addToSet(kTutorialSeen, QLatin1Char(','), id);
+    auto writing = addToSet(kTutorialSeen, QLatin1Char(','), id);
+    co_await std::move(writing);
 }
 QCoro::Task<void> GlobalParamStore::resetTutorials() const
 {
-    co_await write(kTutorialSeen, QString());
+    auto writing = write(kTutorialSeen, QString());
+    co_await std::move(writing);
 }
-QCoro::Task<bool> GlobalParamStore::specializedNoticeSeen(const QString &id) const
+QCoro::Task<bool> GlobalParamStore::specializedNoticeSeen(QString id) const
 {
-    co_return co_await inSet(kSpecializedNotice, QLatin1Char(';'), id);
+    auto step = inSet(kSpecializedNotice, QLatin1Char(';'), id);
+    co_return co_await std::move(step);
 }
-QCoro::Task<void> GlobalParamStore::markSpecializedNoticeSeen(const QString &id) const
+QCoro::Task<void> GlobalParamStore::markSpecializedNoticeSeen(QString id) const
 {
-    co_await addToSet(kSpecializedNotice, QLatin1Char(';'), id);
+    auto writing = addToSet(kSpecializedNotice, QLatin1Char(';'), id);
+    co_await std::move(writing);
 }
 
-QCoro::Task<bool> GlobalParamStore::markWebviewLocale(const QString &locale) const
+QCoro::Task<bool> GlobalParamStore::markWebviewLocale(QString locale) const
 {
-    if ((co_await read(kWebviewLocale)) == locale)
+    auto reading = read(kWebviewLocale);
+    const auto stored = co_await std::move(reading);
+    if (stored == locale)
         co_return false;
-    co_await write(kWebviewLocale, locale);
+    auto writing = write(kWebviewLocale, locale);
+    co_await std::move(writing);
     co_return true;
 }
 
@@ -304,7 +363,8 @@ QCoro::Task<bool> GlobalParamStore::markWebviewLocale(const QString &locale) con
 
 QCoro::Task<std::optional<PrivacyChoice>> GlobalParamStore::privacyChoice() const
 {
-    const auto raw = co_await read(kPrivacyChoice);
+    auto reading = read(kPrivacyChoice);
+    const auto raw = co_await std::move(reading);
     if (!raw || raw->isEmpty())
         co_return std::nullopt;
     const auto json = nlohmann::ordered_json::parse(raw->toStdString(), nullptr, false);
@@ -313,14 +373,16 @@ QCoro::Task<std::optional<PrivacyChoice>> GlobalParamStore::privacyChoice() cons
     co_return PrivacyChoice::fromJson(json);
 }
 
-QCoro::Task<void> GlobalParamStore::setPrivacyChoice(const PrivacyChoice &choice) const
+QCoro::Task<void> GlobalParamStore::setPrivacyChoice(PrivacyChoice choice) const
 {
-    co_await write(kPrivacyChoice, QString::fromStdString(choice.toJson().dump()));
+    auto writing = write(kPrivacyChoice, QString::fromStdString(choice.toJson().dump()));
+    co_await std::move(writing);
 }
 
 QCoro::Task<std::optional<double>> GlobalParamStore::textScale() const
 {
-    const auto raw = co_await read(kTextScale);
+    auto reading = read(kTextScale);
+    const auto raw = co_await std::move(reading);
     if (!raw)
         co_return std::nullopt;
     bool ok = false;
@@ -330,38 +392,46 @@ QCoro::Task<std::optional<double>> GlobalParamStore::textScale() const
 
 QCoro::Task<void> GlobalParamStore::setTextScale(double value) const
 {
-    co_await write(kTextScale, realText(value));
+    auto writing = write(kTextScale, realText(value));
+    co_await std::move(writing);
 }
 
 // --- previous application ---
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::cordovaAppVersion() const
 {
-    co_return co_await read(kCordovaVersion);
+    auto reading = read(kCordovaVersion);
+    co_return co_await std::move(reading);
 }
-QCoro::Task<void> GlobalParamStore::setCordovaAppVersion(const QString &text) const
+QCoro::Task<void> GlobalParamStore::setCordovaAppVersion(QString text) const
 {
-    co_await write(kCordovaVersion, text);
+    auto writing = write(kCordovaVersion, text);
+    co_await std::move(writing);
 }
 QCoro::Task<std::optional<QString>> GlobalParamStore::legacyLocalStorageState() const
 {
-    co_return co_await read(kLegacyLocalStorage);
+    auto reading = read(kLegacyLocalStorage);
+    co_return co_await std::move(reading);
 }
-QCoro::Task<void> GlobalParamStore::setLegacyLocalStorageState(const QString &text) const
+QCoro::Task<void> GlobalParamStore::setLegacyLocalStorageState(QString text) const
 {
-    co_await write(kLegacyLocalStorage, text);
+    auto writing = write(kLegacyLocalStorage, text);
+    co_await std::move(writing);
 }
 QCoro::Task<std::optional<QString>> GlobalParamStore::pendingLegacyMigration() const
 {
-    co_return nonEmpty(co_await read(kLegacyMigrationReport));
+    auto reading = read(kLegacyMigrationReport);
+    co_return nonEmpty(co_await std::move(reading));
 }
-QCoro::Task<void> GlobalParamStore::setPendingLegacyMigration(const QString &text) const
+QCoro::Task<void> GlobalParamStore::setPendingLegacyMigration(QString text) const
 {
-    co_await write(kLegacyMigrationReport, text);
+    auto writing = write(kLegacyMigrationReport, text);
+    co_await std::move(writing);
 }
 QCoro::Task<void> GlobalParamStore::clearPendingLegacyMigration() const
 {
-    co_await write(kLegacyMigrationReport, QString());
+    auto writing = write(kLegacyMigrationReport, QString());
+    co_await std::move(writing);
 }
 
 QString GlobalParamStore::legacyImportKey(const QString &fileBaseName)
@@ -369,9 +439,10 @@ QString GlobalParamStore::legacyImportKey(const QString &fileBaseName)
     return QStringLiteral("legacy_tolvadb_import:") + fileBaseName;
 }
 
-QCoro::Task<void> GlobalParamStore::setLegacyImportOutcome(const QString &fileBaseName, const QString &outcome) const
+QCoro::Task<void> GlobalParamStore::setLegacyImportOutcome(QString fileBaseName, QString outcome) const
 {
-    co_await write(legacyImportKey(fileBaseName), outcome);
+    auto writing = write(legacyImportKey(fileBaseName), outcome);
+    co_await std::move(writing);
 }
 
 const Provider<std::shared_ptr<GlobalParamStore>> globalParamStoreProvider(

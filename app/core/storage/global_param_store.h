@@ -26,24 +26,24 @@ public:
 
     // Interface language.
     QCoro::Task<std::optional<QString>> uiLanguage() const;
-    QCoro::Task<void> setUiLanguage(const QString &code) const;
+    QCoro::Task<void> setUiLanguage(QString code) const;
     QCoro::Task<void> clearUiLanguage() const;
     QCoro::Task<std::vector<std::pair<QString, QString>>> uiByTarget() const;
-    QCoro::Task<std::optional<QString>> uiForTarget(const QString &target) const;
-    QCoro::Task<void> setUiForTarget(const QString &target, const QString &ui) const;
+    QCoro::Task<std::optional<QString>> uiForTarget(QString target) const;
+    QCoro::Task<void> setUiForTarget(QString target, QString ui) const;
 
     // Current course.
     QCoro::Task<std::optional<QString>> currentLearningLanguage() const;
-    QCoro::Task<void> setCurrentLearningLanguage(const QString &code) const;
+    QCoro::Task<void> setCurrentLearningLanguage(QString code) const;
     QCoro::Task<std::optional<Course>> currentCourse() const;
-    QCoro::Task<void> setCurrentCourse(const Course &course) const;
+    QCoro::Task<void> setCurrentCourse(Course course) const;
 
     // Account.
     QCoro::Task<std::optional<QString>> accountEmail() const;
     QCoro::Task<bool> hasAccountEmailEntry() const;
     // The raw item: none when absent, empty after an explicit sign-out.
     QCoro::Task<std::optional<QString>> accountEmailEntry() const;
-    QCoro::Task<void> setAccountEmail(const QString &email) const;
+    QCoro::Task<void> setAccountEmail(QString email) const;
     QCoro::Task<void> clearAccountEmail() const;
 
     QCoro::Task<bool> onboardingDone() const;
@@ -52,48 +52,48 @@ public:
     QCoro::Task<bool> takeFirstSessionEvent() const;
 
     QCoro::Task<std::optional<QDateTime>> installFirstRunAt() const;
-    QCoro::Task<void> setInstallFirstRunAt(const QDateTime &time) const;
+    QCoro::Task<void> setInstallFirstRunAt(QDateTime time) const;
     QCoro::Task<std::optional<QString>> reviewPromptState() const;
-    QCoro::Task<void> setReviewPromptState(const QString &text) const;
+    QCoro::Task<void> setReviewPromptState(QString text) const;
     QCoro::Task<std::optional<QDateTime>> reviewSupportOpenedAt() const;
-    QCoro::Task<void> setReviewSupportOpenedAt(const QDateTime &time) const;
+    QCoro::Task<void> setReviewSupportOpenedAt(QDateTime time) const;
     QCoro::Task<std::optional<QDateTime>> reviewErrorAt() const;
-    QCoro::Task<void> setReviewErrorAt(const QDateTime &time) const;
+    QCoro::Task<void> setReviewErrorAt(QDateTime time) const;
 
-    QCoro::Task<bool> tutorialSeen(const QString &id) const;
-    QCoro::Task<void> markTutorialSeen(const QString &id) const;
+    QCoro::Task<bool> tutorialSeen(QString id) const;
+    QCoro::Task<void> markTutorialSeen(QString id) const;
     QCoro::Task<void> resetTutorials() const;
-    QCoro::Task<bool> markWebviewLocale(const QString &locale) const;
-    QCoro::Task<bool> specializedNoticeSeen(const QString &id) const;
-    QCoro::Task<void> markSpecializedNoticeSeen(const QString &id) const;
+    QCoro::Task<bool> markWebviewLocale(QString locale) const;
+    QCoro::Task<bool> specializedNoticeSeen(QString id) const;
+    QCoro::Task<void> markSpecializedNoticeSeen(QString id) const;
 
     QCoro::Task<std::optional<PrivacyChoice>> privacyChoice() const;
-    QCoro::Task<void> setPrivacyChoice(const PrivacyChoice &choice) const;
+    QCoro::Task<void> setPrivacyChoice(PrivacyChoice choice) const;
     QCoro::Task<std::optional<double>> textScale() const;
     QCoro::Task<void> setTextScale(double value) const;
 
     QCoro::Task<std::optional<QString>> cordovaAppVersion() const;
-    QCoro::Task<void> setCordovaAppVersion(const QString &text) const;
+    QCoro::Task<void> setCordovaAppVersion(QString text) const;
     QCoro::Task<std::optional<QString>> legacyLocalStorageState() const;
-    QCoro::Task<void> setLegacyLocalStorageState(const QString &text) const;
+    QCoro::Task<void> setLegacyLocalStorageState(QString text) const;
     QCoro::Task<std::optional<QString>> pendingLegacyMigration() const;
-    QCoro::Task<void> setPendingLegacyMigration(const QString &text) const;
+    QCoro::Task<void> setPendingLegacyMigration(QString text) const;
     QCoro::Task<void> clearPendingLegacyMigration() const;
-    QCoro::Task<void> setLegacyImportOutcome(const QString &fileBaseName, const QString &outcome) const;
+    QCoro::Task<void> setLegacyImportOutcome(QString fileBaseName, QString outcome) const;
     static QString legacyImportKey(const QString &fileBaseName);
 
     // Direct access for the few readers that read a key themselves.
-    QCoro::Task<std::optional<QString>> read(const QString &key) const;
-    QCoro::Task<void> write(const QString &key, const QString &value) const;
+    QCoro::Task<std::optional<QString>> read(QString key) const;
+    QCoro::Task<void> write(QString key, QString value) const;
 
     const OfferedCourse &isOffered() const { return _isOffered; }
     const std::shared_ptr<Keychain> &kv() const { return _kv; }
 
 private:
-    QCoro::Task<std::optional<QDateTime>> readTime(const QString &key) const;
-    QCoro::Task<void> writeTime(const QString &key, const QDateTime &time) const;
-    QCoro::Task<bool> inSet(const QString &key, QChar separator, const QString &id) const;
-    QCoro::Task<void> addToSet(const QString &key, QChar separator, const QString &id) const;
+    QCoro::Task<std::optional<QDateTime>> readTime(QString key) const;
+    QCoro::Task<void> writeTime(QString key, QDateTime time) const;
+    QCoro::Task<bool> inSet(QString key, QChar separator, QString id) const;
+    QCoro::Task<void> addToSet(QString key, QChar separator, QString id) const;
 
     std::shared_ptr<Keychain> _kv;
     OfferedCourse _isOffered;
@@ -101,7 +101,7 @@ private:
 
 // When an interface language is stored and the target has no entry yet, remembers it for the
 // target.
-QCoro::Task<void> seedUiForTargetFromExplicit(const GlobalParamStore &store, const QString &target);
+QCoro::Task<void> seedUiForTargetFromExplicit(const GlobalParamStore &store, QString target);
 
 extern const Provider<std::shared_ptr<GlobalParamStore>> globalParamStoreProvider;
 

@@ -99,7 +99,8 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const Install
         }
         std::map<QString, QString> items;
         try {
-            items = co_await keychain.readAll();
+            auto reading = keychain.readAll();
+            items = co_await std::move(reading);
         } catch (const PlatformError &e) {
             const QString why = e.message().isEmpty() ? e.code() : e.message();
             addBootDiagnostic(QStringLiteral("keychain : illisible (") + why + QStringLiteral("), rien effacé"));
@@ -109,7 +110,8 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const Install
         if (items.empty())
             co_return PreviousInstallKeychain::fresh;
 
-        co_await keychain.removeAll();
+        auto writing = keychain.removeAll();
+        co_await std::move(writing);
         QStringList keys;
         for (const auto &[key, value] : items)
             keys.append(key);
@@ -133,7 +135,8 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const Install
 QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain()
 {
     static const FileInstallMarker marker = FileInstallMarker::forApplication();
-    co_return co_await forgetPreviousInstallKeychain(marker, *Keychain::application());
+    auto writing = forgetPreviousInstallKeychain(marker, *Keychain::application());
+    co_return co_await std::move(writing);
 }
 
 } // namespace tolva

@@ -234,7 +234,7 @@ bool SecretServiceKeychain::available()
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    co_return co_await offThread([service, account]() -> std::optional<QString> {
+    auto work = offThread([service, account]() -> std::optional<QString> {
         GError *error = nullptr;
         gchar *value = secret_password_lookup_sync(schema(), nullptr, &error, "service", service.constData(), "account",
                                                    account.constData(), nullptr);
@@ -246,12 +246,13 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
         secret_password_free(value);
         return text;
     });
+    co_return co_await std::move(work);
 }
 
 QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8(), secret = value.toUtf8();
-    co_await offThread([service, account, secret] {
+    auto work = offThread([service, account, secret] {
         GError *error = nullptr;
         const QByteArray label = "Quendrel: " + account;
         secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr,
@@ -259,24 +260,26 @@ QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
         if (error)
             throwGError(error);
     });
+    co_await std::move(work);
 }
 
 QCoro::Task<void> SecretServiceKeychain::remove(QString key)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    co_await offThread([service, account] {
+    auto work = offThread([service, account] {
         GError *error = nullptr;
         secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), "account",
                                    account.constData(), nullptr);
         if (error)
             throwGError(error);
     });
+    co_await std::move(work);
 }
 
 QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
 {
     const QByteArray service = _service.toUtf8();
-    co_return co_await offThread([service] {
+    auto work = offThread([service] {
         std::map<QString, QString> items;
         GError *error = nullptr;
         GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
@@ -301,17 +304,19 @@ QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
         g_list_free_full(found, g_object_unref);
         return items;
     });
+    co_return co_await std::move(work);
 }
 
 QCoro::Task<void> SecretServiceKeychain::removeAll()
 {
     const QByteArray service = _service.toUtf8();
-    co_await offThread([service] {
+    auto work = offThread([service] {
         GError *error = nullptr;
         secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), nullptr);
         if (error)
             throwGError(error);
     });
+    co_await std::move(work);
 }
 
 } // namespace tolva

@@ -17,7 +17,8 @@ QCoro::Task<void> ReviewSignals::recordError()
     if (!writer())
         co_return;
     try {
-        co_await writer()(Clock::instance().nowMs());
+        auto writing = writer();
+        co_await std::move(writing)(Clock::instance().nowMs());
     } catch (...) {
     }
 }

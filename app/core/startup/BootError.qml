@@ -1,0 +1,55 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// Shown when the boot fails: what happened, and a button that runs the boot again. Its texts
+// follow the device's language, not the application's tables, which may be what failed.
+Rectangle {
+    id: root
+    color: "#FFFFFF"
+    property string title: Boot.errorTitle
+    property string errorText: Boot.errorText
+    property string retryLabel: Boot.retryLabel
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 64
+        spacing: 0
+
+        TolvaIcon {
+            asset: TolvaIcons.errorOutline
+            size: 56
+            color: "#F44336"
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        Item { width: 1; height: 16 }
+        Text {
+            width: parent.width
+            text: root.title
+            textFormat: Text.PlainText
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: "#000000"
+        }
+        Item { width: 1; height: 8 }
+        Text {
+            width: parent.width
+            text: root.errorText
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#8A000000"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+        }
+        Item { width: 1; height: 24 }
+        TolvaButton {
+            label: root.retryLabel
+            anchors.horizontalCenter: parent.horizontalCenter
+            action: function() { Boot.retry() }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tolva
+
+// Shown while the boot runs: the logo and the flags on white, a spinner near the bottom.
+Rectangle {
+    id: splash
+    color: "#FFFFFF"
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 24
+
+        TolvaLogo {
+            size: 30
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        Image {
+            source: "qrc:/assets/brand/flags_wall.png"
+            width: 232
+            height: width * (implicitWidth > 0 ? implicitHeight / implicitWidth : 0)
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+    }
+
+    BusyIndicator {
+        id: progress
+        running: splash.visible
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 48
+        contentItem: TolvaSpinner {
+            implicitWidth: 36
+            implicitHeight: 36
+            size: 36
+            color: "#3AD4C0"
+            running: progress.running
+        }
+    }
+}

@@ -1,0 +1,438 @@
+#include "core/startup/boot.h"
+
+#include "core/account/credential_store.h"
+#include "core/analytics/analytics.h"
+#include "core/analytics/cohort.h"
+#include "core/analytics/posthog_init.h"
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/boot_diagnostics.h"
+#include "core/clock.h"
+#include "core/crash_reporter.h"
+#include "core/database/db_holder.h"
+#include "core/errors.h"
+#include "core/firebase_bootstrap.h"
+#include "core/log.h"
+#include "core/provider_logger.h"
+#include "core/state/provider_scope.h"
+#include "core/storage/legacy_local_storage.h"
+#include "core/uncaught_async_error.h"
+#include "features/attribution/attribution_service.h"
+#include "features/game_center/game_center_reporter.h"
+#include "features/languages/startup_languages.h"
+#include "features/localization/locale_providers.h"
+#include "features/notifications/notifications.h"
+#include "features/onboarding/onboarding_done.h"
+#include "features/privacy/privacy_provider.h"
+#include "features/progress/stats_repository.h"
+#include "features/review/review_signals.h"
+#include "features/sync/sync_services.h"
+#include "navigation/launch_gate.h"
+
+#include <QLocale>
+
+namespace tolva {
+
+namespace {
+Boot *g_instance = nullptr;
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt's own messages pass through unchanged; warnings raised while QML builds, lays out or
+// paints also reach crash reporting once it collects.
+void toolkitMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    const bool fromQml = (context.category && QByteArray(context.category).startsWith("qml")) ||
+                         message.startsWith(QLatin1String("qrc:/")) || message.startsWith(QLatin1String("file:/"));
+    if (fromQml && type != QtDebugMsg && type != QtInfoMsg && CrashReporter::instance().isCollecting())
+        CrashReporter::instance().recordToolkitError(message);
+}
+} // namespace
+
+BootServices BootServices::application()
+{
+    BootServices s;
+    s.forgetPreviousInstallKeychain = [] { return tolva::forgetPreviousInstallKeychain(); };
+    s.keychain = [] { return Keychain::application(); };
+    s.initFirebase = [](std::optional<PrivacyChoice> choice) { return tolva::initFirebase(choice); };
+    s.initPostHog = [](std::optional<PrivacyChoice> choice) { return tolva::initPostHog(choice); };
+    s.registerPushBackgroundHandler = [] { PushMessaging::registerBackgroundHandler(&firebaseMessagingBackgroundHandler); };
+    s.migrateLegacySingleDatabaseIfNeeded = [](std::shared_ptr<GlobalParamStore>) -> QCoro::Task<void> { co_return; };
+    s.openDatabase = [](const Course &course) { return std::make_shared<AppDatabase>(openAppDatabaseExecutor(course.code())); };
+    s.bootTranslationLanguage = [](const GlobalParamStore &store, const QString &lang) {
+        return tolva::bootTranslationLanguage(store, lang);
+    };
+    s.seedShippedContentIfNeeded = [](AppDatabasePtr db, Course course) { return tolva::seedShippedContentIfNeeded(db, course); };
+    s.contentTranslationMismatch = [](AppDatabasePtr, QString) -> QCoro::Task<bool> { co_return false; };
+    s.updateContentIfStale = [](AppDatabasePtr, Course, bool, QString) -> QCoro::Task<bool> { co_return false; };
+    s.importLegacyProgressionIfAny = [](AppDatabasePtr db, Course course, std::shared_ptr<GlobalParamStore> store, QString translation) {
+        return tolva::importLegacyProgressionIfAny(db, course, store, translation);
+    };
+    s.reflectUserCardsIntoCards = [](AppDatabasePtr db, QString lang, QString translation) {
+        return tolva::reflectUserCardsIntoCards(db, lang, translation);
+    };
+    return s;
+}
+
+Boot::Boot(BootServices services, QObject *parent)
+    : QObject(parent)
+    , _services(std::move(services))
+    , _deviceLanguage(uiLanguageCode(QLocale::system()))
+{
+    g_instance = this;
+}
+
+Boot::~Boot()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+    if (ProviderScope::current() == _container.get())
+        ProviderScope::setCurrent(nullptr);
+}
+
+Boot *Boot::instance()
+{
+    return g_instance;
+}
+
+void Boot::step(const QString &name)
+{
+    if (_services.onStep)
+        _services.onStep(name);
+}
+
+void Boot::setStage(Stage stage)
+{
+    _stage = stage;
+    emit stageChanged();
+}
+
+QString Boot::errorTitle() const
+{
+    return _deviceLanguage == QLatin1String("fr") ? QStringLiteral("L'application n'a pas pu démarrer.")
+                                                  : QStringLiteral("The app could not start.");
+}
+
+QString Boot::retryLabel() const
+{
+    return _deviceLanguage == QLatin1String("fr") ? QStringLiteral("Réessayer") : QStringLiteral("Retry");
+}
+
+QCoro::Task<std::optional<PrivacyChoice>> Boot::readPrivacyChoice()
+{
+    std::optional<PrivacyChoice> choice;
+    std::exception_ptr other;
+    try {
+        const GlobalParamStore store(_services.keychain(), isOfferedCourse);
+        auto reading = store.privacyChoice();
+        choice = co_await std::move(reading);
+    } catch (const PlatformError &) {
+        // An unreadable keychain means no consent yet.
+    } catch (...) {
+        other = std::current_exception();
+    }
+    if (other)
+        std::rethrow_exception(other);
+    co_return choice;
+}
+
+QCoro::Task<void> Boot::runMain()
+{
+    step(QStringLiteral("A1"));
+
+    // Every step of `main` ends in a usable state, so the application always starts.
+    PreviousInstallKeychain keychainState = PreviousInstallKeychain::failed;
+    try {
+        auto checking = _services.forgetPreviousInstallKeychain();
+        keychainState = co_await std::move(checking);
+    } catch (...) {
+        logError(QStringLiteral("boot"), QStringLiteral("Contrôle du trousseau impossible"), std::current_exception());
+    }
+    step(QStringLiteral("A2"));
+
+    std::optional<PrivacyChoice> choice;
+    try {
+        auto reading = readPrivacyChoice();
+        choice = co_await std::move(reading);
+    } catch (...) {
+        logError(QStringLiteral("boot"), QStringLiteral("Lecture du consentement impossible"), std::current_exception());
+    }
+    step(QStringLiteral("A3"));
+
+    auto startingCrashReports = _services.initFirebase(choice);
+    co_await std::move(startingCrashReports);
+    step(QStringLiteral("A4"));
+
+    if (keychainState == PreviousInstallKeychain::failed)
+        logError(QStringLiteral("keychain"), QStringLiteral("Previous install check failed at this launch"));
+    step(QStringLiteral("A5"));
+
+    auto startingProductAnalytics = _services.initPostHog(choice);
+    co_await std::move(startingProductAnalytics);
+    step(QStringLiteral("A6"));
+
+    try {
+        _services.registerPushBackgroundHandler();
+    } catch (...) {
+        logError(QStringLiteral("push"), QStringLiteral("Enregistrement handler background échoué"), std::current_exception());
+    }
+    step(QStringLiteral("A7"));
+
+    // The hooks are process-wide: installed by the first start-up only.
+    static bool hooksInstalled = false;
+    if (!std::exchange(hooksInstalled, true)) {
+        g_previousHandler = qInstallMessageHandler(toolkitMessageHandler);
+        setUncaughtErrorHook([](std::exception_ptr error) {
+            reportUncaughtAsyncError(error, {}, [] { startDetached(ReviewSignals::recordError()); });
+        });
+    }
+    step(QStringLiteral("A8"));
+    step(QStringLiteral("A9"));
+
+    setStage(Stage::Splash);
+    step(QStringLiteral("A10"));
+    auto booting = bootAndRun();
+    co_await std::move(booting);
+    step(QStringLiteral("A11"));
+}
+
+void Boot::retry()
+{
+    setStage(Stage::Splash);
+    startDetached(bootAndRun());
+}
+
+QCoro::Task<void> Boot::bootAndRun()
+{
+    // The database of a failed attempt is closed first: a retry never holds two connections to
+    // one file.
+    if (auto failed = std::exchange(_failedDatabase, nullptr)) {
+        try {
+            auto closing = failed->close();
+            co_await std::move(closing);
+        } catch (...) {
+        }
+    }
+    if (ProviderScope::current() == _container.get())
+        ProviderScope::setCurrent(nullptr);
+    _container.reset();
+
+    AppDatabasePtr db;
+    std::exception_ptr failure;
+    try {
+        addBootDiagnostic(QStringLiteral("boot: début"));
+        step(QStringLiteral("B1"));
+        auto store = std::make_shared<GlobalParamStore>(_services.keychain(), isOfferedCourse);
+        step(QStringLiteral("B2"));
+        auto migrating = _services.migrateLegacySingleDatabaseIfNeeded(store);
+        co_await std::move(migrating);
+        step(QStringLiteral("B3"));
+        auto recovering = LegacyLocalStorageRecovery::start(store);
+        const auto recovery = co_await std::move(recovering);
+        step(QStringLiteral("B4"));
+        auto reading = store->currentCourse();
+        const Course course = (co_await std::move(reading)).value_or(Course(QStringLiteral("en")));
+        const QString lang = course.language;
+        step(QStringLiteral("B5"));
+        auto repairing = repairCourseInterface(*store, course);
+        co_await std::move(repairing);
+        step(QStringLiteral("B6"));
+        addBootDiagnostic(QStringLiteral("boot: store global lu (langue apprise = ") + lang + QLatin1Char(')'));
+        step(QStringLiteral("B7"));
+        db = _services.openDatabase(course);
+        step(QStringLiteral("B8"));
+        step(QStringLiteral("B9"));
+        auto resolving = _services.bootTranslationLanguage(*store, lang);
+        const QString translation = co_await std::move(resolving);
+        step(QStringLiteral("B10"));
+        auto seeding = _services.seedShippedContentIfNeeded(db, course);
+        co_await std::move(seeding);
+        step(QStringLiteral("B11"));
+        addBootDiagnostic(QStringLiteral("boot: contenu prêt"));
+        step(QStringLiteral("B12"));
+        auto comparing = _services.contentTranslationMismatch(db, translation);
+        const bool mismatch = co_await std::move(comparing);
+        step(QStringLiteral("B13"));
+
+        std::exception_ptr updateError;
+        try {
+            auto updating = _services.updateContentIfStale(db, course, mismatch, translation);
+            auto limited = withTimeout(std::move(updating), mismatch ? kContentUpdateMismatchLimitMs : kContentUpdateLimitMs);
+            co_await std::move(limited);
+        } catch (...) {
+            updateError = std::current_exception();
+        }
+        if (updateError)
+            logWarn(QStringLiteral("content"), QStringLiteral("MAJ contenu ignorée: ") + describeError(updateError).text);
+        step(QStringLiteral("B14"));
+
+        auto importing = _services.importLegacyProgressionIfAny(db, course, store, translation);
+        const LegacyImportAttempt attempt = co_await std::move(importing);
+        const bool imported = attempt.outcome == LegacyImportOutcome::imported;
+        step(QStringLiteral("B15"));
+        auto reconciling = reconcileDatabaseIdentity(db, *store);
+        const IdentityReconciliation reconciliation = co_await std::move(reconciling);
+        step(QStringLiteral("B16"));
+        auto readingChoice = readPrivacyChoice();
+        const auto choice = co_await std::move(readingChoice);
+        step(QStringLiteral("B17"));
+        (void)recovery; // the report of the web-storage recovery travels with that recovery
+        step(QStringLiteral("B18"));
+        auto reflecting = _services.reflectUserCardsIntoCards(db, lang, translation);
+        co_await std::move(reflecting);
+        step(QStringLiteral("B19"));
+
+        // Built one by one: g++ 12 destroys the elements of a braced list in a coroutine twice.
+        std::vector<Override> overrides;
+        overrides.push_back(databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }));
+        overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
+        overrides.push_back(
+            foregroundCountingProvider.overrideWith([](Ref &ref) { return ref.watch(launchGateProvider) == LaunchGate::open; }));
+        for (auto &o : _services.extraOverrides)
+            overrides.push_back(o);
+        step(QStringLiteral("B20"));
+        _container = std::make_unique<ProviderContainer>(std::move(overrides), std::vector<ProviderObserver *>{ProviderCrashLogger::instance()});
+        addBootDiagnostic(QStringLiteral("boot: container ") + _container->name() + QStringLiteral(" créé"));
+        step(QStringLiteral("B21"));
+
+        auto &c = *_container;
+        auto restoringLocale = restoreUiLocale(*store, c.readNotifier(appLocaleProvider));
+        co_await std::move(restoringLocale);
+        c.readNotifier(privacyProvider).set(choice);
+        auto restoringScale = restoreTextScale(*store, c.readNotifier(textScaleProvider));
+        co_await std::move(restoringScale);
+        auto restoringCourse = restoreCourse(*store, c.readNotifier(courseProvider));
+        co_await std::move(restoringCourse);
+        auto seedingUi = seedUiForTargetFromExplicit(*store, c.read(targetLanguageProvider));
+        co_await std::move(seedingUi);
+
+        std::optional<bool> hasPassword;
+        try {
+            auto reading2 = c.read(credentialStoreProvider)->password();
+            hasPassword = (co_await std::move(reading2)).has_value();
+        } catch (...) {
+        }
+        const SettingsRepository settings(db);
+        auto resolvingOnboarding = resolveOnboardingDone(settings, *store, hasPassword.value_or(false));
+        const bool done = co_await std::move(resolvingOnboarding);
+        c.readNotifier(onboardingDoneProvider).set(done);
+        if (!done) {
+            try {
+                auto arming = store->armFirstSessionEvent();
+                co_await std::move(arming);
+            } catch (...) {
+            }
+        }
+        if (!imported && hasPassword == false && reconciliation == IdentityReconciliation::adopted)
+            logError(QStringLiteral("secure-storage"), QStringLiteral("Secure storage looks lost: the database has an account but "
+                                                                      "neither its password nor its email is stored (#437)"));
+        step(QStringLiteral("B22"));
+
+        ProviderScope::setCurrent(_container.get());
+        setStage(Stage::App);
+        emit mounted();
+        step(QStringLiteral("B23"));
+        startJobs();
+        step(QStringLiteral("B24"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+
+    logError(QStringLiteral("boot"), QStringLiteral("Échec de l'initialisation"), failure);
+    _failedDatabase = db;
+    if (ProviderScope::current() == _container.get())
+        ProviderScope::setCurrent(nullptr);
+    _container.reset();
+    _errorText = describeError(failure).text;
+    setStage(Stage::Error);
+    emit mounted();
+}
+
+void Boot::startJobs()
+{
+    // Each job starts and returns at once; its own code handles its failures.
+    auto &c = *_container;
+    startDetached(c.readNotifier(notificationsProvider).initAndRefresh());
+    step(QStringLiteral("B24.1"));
+    startDetached(c.read(statsRepositoryProvider)->incrementAppUsages());
+    step(QStringLiteral("B24.2"));
+    startDetached(reportBaseUserProperties());
+    step(QStringLiteral("B24.3"));
+    c.read(tolvawebPrewarmProvider);
+    step(QStringLiteral("B24.4"));
+    c.read(attributionCustomerIdProvider);
+    step(QStringLiteral("B24.5"));
+    c.readNotifier(syncControllerProvider).syncInBackground();
+    step(QStringLiteral("B24.6"));
+    c.read(reconnectSyncProvider);
+    step(QStringLiteral("B24.7"));
+    startDetached(c.read(gameCenterReporterProvider)->signInIfEnabled());
+    step(QStringLiteral("B24.8"));
+    startDetached(c.read(attributionServiceProvider)->start());
+    step(QStringLiteral("B24.9"));
+}
+
+QCoro::Task<void> Boot::reportBaseUserProperties()
+{
+    QPointer<ProviderContainer> container(_container.get());
+    std::exception_ptr failure;
+    try {
+        auto &c = *container;
+        const AppConfig config = c.read(appConfigProvider);
+        const auto settings = c.read(settingsRepositoryProvider);
+        auto reading = settings->getVariable(settings_keys::level);
+        const auto levelText = co_await std::move(reading);
+        if (!container)
+            co_return;
+        std::optional<int> level;
+        bool ok = false;
+        if (levelText) {
+            const int parsed = levelText->toInt(&ok);
+            if (ok)
+                level = parsed;
+        }
+        std::optional<int> known;
+        try {
+            auto counting = c.readFuture(progressCountersProvider);
+            const ProgressCounters counters = co_await std::move(counting);
+            known = counters.known;
+        } catch (...) {
+        }
+        if (!container)
+            co_return;
+        auto readingUid = settings->uid();
+        const auto uid = co_await std::move(readingUid);
+        if (!container)
+            co_return;
+        auto readingFirstRun = c.readFuture(firstRunAtProvider);
+        const auto firstRunAt = co_await std::move(readingFirstRun);
+        if (!container)
+            co_return;
+        Analytics::instance().setCohort(resolveCohort(firstRunAt, config));
+        Analytics::instance().identifyUser(uid.value_or(QString()));
+        c.read(attributionServiceProvider)->setCustomerUserId(uid);
+
+        const Course course = c.read(courseProvider);
+        AnalyticsUserProperties properties;
+        properties.appLocale = uiLanguageCode(c.read(appLocaleProvider));
+        properties.currentLevel = level;
+        properties.environment = config.environment;
+        properties.isLite = true;
+        properties.typeVersion = course.specialization.isEmpty() ? QStringLiteral("normal") : course.specialization;
+        properties.targetLanguage = c.read(targetLanguageProvider);
+        properties.nbCardsKnown = known;
+        auto analytics = Analytics::sharedInstance();
+        auto sending = analytics->setUserProperties(properties);
+        co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logWarn(QStringLiteral("analytics"), QStringLiteral("setUserProperties échoué: ") + describeError(failure).text);
+}
+
+} // namespace tolva

@@ -1,0 +1,108 @@
+#pragma once
+
+// The start-up: `main`'s steps (keychain check, consent, observability, hooks, splash) and the
+// boot proper, which opens the current course's database, brings its content up to date,
+// builds the state container with its start-up overrides, restores the learner's state,
+// mounts the application and starts the background work. A failed boot shows the error screen,
+// whose retry runs the boot again.
+
+#include "core/bootstrap/content_steps.h"
+#include "core/database/app_database.h"
+#include "core/state/provider_container.h"
+#include "core/storage/global_param_store.h"
+#include "core/storage/install_marker.h"
+#include "features/privacy/privacy_choice.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolva {
+
+// The outside operations the start-up calls, replaceable in tests. Defaults are the
+// application's.
+struct BootServices {
+    std::function<QCoro::Task<PreviousInstallKeychain>()> forgetPreviousInstallKeychain;
+    std::function<std::shared_ptr<Keychain>()> keychain;
+    std::function<QCoro::Task<void>(std::optional<PrivacyChoice>)> initFirebase;
+    std::function<QCoro::Task<void>(std::optional<PrivacyChoice>)> initPostHog;
+    std::function<void()> registerPushBackgroundHandler;
+
+    std::function<QCoro::Task<void>(std::shared_ptr<GlobalParamStore>)> migrateLegacySingleDatabaseIfNeeded;
+    std::function<AppDatabasePtr(const Course &)> openDatabase;
+    std::function<QCoro::Task<QString>(const GlobalParamStore &, const QString &)> bootTranslationLanguage;
+    std::function<QCoro::Task<void>(AppDatabasePtr, Course)> seedShippedContentIfNeeded;
+    std::function<QCoro::Task<bool>(AppDatabasePtr, QString)> contentTranslationMismatch;
+    std::function<QCoro::Task<bool>(AppDatabasePtr, Course, bool, QString)> updateContentIfStale;
+    std::function<QCoro::Task<LegacyImportAttempt>(AppDatabasePtr, Course, std::shared_ptr<GlobalParamStore>, QString)>
+        importLegacyProgressionIfAny;
+    std::function<QCoro::Task<void>(AppDatabasePtr, QString, QString)> reflectUserCardsIntoCards;
+
+    // Added after the start-up overrides (tests replace services of the container here).
+    std::vector<Override> extraOverrides;
+    // Called after each step of `main` and the boot with the step's name, e.g. "A2", "B14".
+    std::function<void(const QString &)> onStep;
+
+    static BootServices application();
+};
+
+// What the window shows; QML binds to it (`Boot` in Tolva.Models).
+class Boot : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY stageChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stageChanged)
+    Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY stageChanged)
+public:
+    enum class Stage { None, Splash, Error, App };
+    Q_ENUM(Stage)
+
+    explicit Boot(BootServices services = BootServices::application(), QObject *parent = nullptr);
+    ~Boot() override;
+
+    // `main`'s steps, then the boot.
+    QCoro::Task<void> runMain();
+    // The boot proper; never fails: a failure shows the error screen.
+    QCoro::Task<void> bootAndRun();
+    // The error screen's button: the splash again and a new boot, not awaited.
+    Q_INVOKABLE void retry();
+
+    Stage stage() const { return _stage; }
+    QString errorTitle() const;
+    QString errorText() const { return _errorText; }
+    QString retryLabel() const;
+
+    ProviderContainer *container() const { return _container.get(); }
+    // The device's language code; the error screen is French on a French device.
+    void setDeviceLanguage(const QString &code) { _deviceLanguage = code; }
+
+    static Boot *instance();
+
+    // The limits of the content update: 15 s, or 45 s when the content is in another language.
+    static constexpr qint64 kContentUpdateLimitMs = 15000;
+    static constexpr qint64 kContentUpdateMismatchLimitMs = 45000;
+
+signals:
+    void stageChanged();
+    // After each mount (application or error screen); the host may be told of the first frame.
+    void mounted();
+
+private:
+    QCoro::Task<std::optional<PrivacyChoice>> readPrivacyChoice();
+    QCoro::Task<void> reportBaseUserProperties();
+    void step(const QString &name);
+    void setStage(Stage stage);
+    void startJobs();
+
+    BootServices _services;
+    Stage _stage = Stage::None;
+    QString _errorText;
+    QString _deviceLanguage;
+    std::unique_ptr<ProviderContainer> _container;
+    AppDatabasePtr _failedDatabase;
+};
+
+} // namespace tolva

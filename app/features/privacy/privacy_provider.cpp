@@ -1,0 +1,7 @@
+#include "features/privacy/privacy_provider.h"
+
+namespace tolva {
+
+const NotifierProvider<PrivacyNotifier> privacyProvider(QStringLiteral("privacyProvider"));
+
+} // namespace tolva

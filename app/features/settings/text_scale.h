@@ -1,0 +1,27 @@
+#pragma once
+
+// The learner's text size: one of six steps, published at once and kept device-wide.
+
+#include "core/state/provider_container.h"
+
+#include <optional>
+
+namespace tolva {
+
+inline constexpr double kTextScaleSteps[] = {1.0, 1.15, 1.3, 1.5, 1.75, 2.0};
+
+// The nearest step; ties go to the smaller one; no value gives 1.0.
+double snapTextScale(std::optional<double> value);
+
+class TextScaleNotifier : public Notifier<double> {
+public:
+    double build() override { return 1.0; }
+    // Publishes the snapped value, then stores it; a keychain failure is logged and the value
+    // stays in effect for this run.
+    QCoro::Task<void> set(double value);
+    void restore(std::optional<double> stored) { setState(snapTextScale(stored)); }
+};
+
+extern const NotifierProvider<TextScaleNotifier> textScaleProvider;
+
+} // namespace tolva

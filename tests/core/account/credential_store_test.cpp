@@ -1,0 +1,166 @@
+#include "core/account/credential_store.h"
+#include "core/log.h"
+#include "core/storage/global_param_store.h"
+#include "support/course_db.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using test::await;
+
+namespace {
+struct Fixture {
+    test::CourseDb c;
+    std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+    SettingsRepositoryPtr settings = std::make_shared<SettingsRepository>(c.db);
+    CredentialStore credentials{settings, keychain};
+    GlobalParamStore store{keychain, isOfferedCourse};
+};
+} // namespace
+
+TEST(CredentialStore, MovesAPasswordKeptInTheDatabaseIntoTheKeychain)
+{
+    Fixture f;
+    LogCapture log;
+    EXPECT_EQ(await(f.credentials.password()), std::nullopt);
+    await(f.settings->setLocalParam(QStringLiteral("userPassword"), QStringLiteral("pa55")));
+    EXPECT_EQ(await(f.credentials.password()), QStringLiteral("pa55"));
+    EXPECT_EQ(f.keychain->items[QStringLiteral("userPassword")], QStringLiteral("pa55"));
+    EXPECT_EQ(f.c.localParam(QStringLiteral("userPassword")), std::nullopt);
+    EXPECT_TRUE(log.contains(QStringLiteral("credentials"), QStringLiteral("Mot de passe migré vers le stockage sécurisé")));
+
+    // An empty keychain value is still an answer.
+    f.keychain->items[QStringLiteral("userPassword")] = QString();
+    await(f.settings->setLocalParam(QStringLiteral("userPassword"), QStringLiteral("old")));
+    EXPECT_EQ(await(f.credentials.password()), QString());
+}
+
+TEST(CredentialStore, SaveAndClear)
+{
+    Fixture f;
+    await(f.settings->setLocalParam(QStringLiteral("userPassword"), QStringLiteral("old")));
+    await(f.credentials.savePassword(QStringLiteral("new"), QStringLiteral("apple")));
+    EXPECT_EQ(await(f.credentials.authMethod()), QStringLiteral("apple"));
+    EXPECT_EQ(f.c.localParam(QStringLiteral("userPassword")), std::nullopt);
+    await(f.credentials.savePassword(QStringLiteral("new"), std::nullopt));
+    EXPECT_EQ(await(f.credentials.authMethod()), std::nullopt);
+    f.keychain->items[QStringLiteral("authMethod")] = QStringLiteral("google");
+    EXPECT_EQ(await(f.credentials.authMethod()), std::nullopt) << "only apple and fb are methods";
+
+    await(f.settings->setLocalParam(QStringLiteral("authMethod"), QStringLiteral("fb")));
+    await(f.credentials.clearPassword());
+    EXPECT_TRUE(f.keychain->items.empty());
+    EXPECT_EQ(f.c.localParam(QStringLiteral("authMethod")), std::nullopt);
+}
+
+TEST(AccountIdentity, ReadAccountEmailFollowsTheDeviceAccount)
+{
+    struct Case {
+        std::optional<QString> device;
+        std::optional<QString> database;
+        std::optional<QString> expected;
+    };
+    const auto s = [](const char *t) { return std::optional<QString>(QString::fromUtf8(t)); };
+    const std::vector<Case> cases{
+        {s("a@b.c"), std::nullopt, s("a@b.c")},
+        {s("a@b.c"), s("A@B.c"), s("A@B.c")},
+        {s("a@b.c"), s("x@y.z"), s("a@b.c")},
+        {s(""), s("x@y.z"), std::nullopt},
+        {std::nullopt, s("x@y.z"), s("x@y.z")},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        Fixture f;
+        if (c.device)
+            f.keychain->items[QStringLiteral("account_email")] = *c.device;
+        if (c.database)
+            await(f.settings->setVariable(QStringLiteral("userEmail"), *c.database));
+        EXPECT_EQ(await(readAccountEmail(*f.settings, f.store)), c.expected)
+            << c.device.value_or(QStringLiteral("<none>")).toStdString() << " / "
+            << c.database.value_or(QStringLiteral("<none>")).toStdString();
+    }
+}
+
+TEST(AccountIdentity, ReconcileAdoptsKeepsOrForgets)
+{
+    struct Case {
+        std::optional<QString> device;
+        std::optional<QString> database;
+        IdentityReconciliation expected;
+        bool forgotten;
+    };
+    const auto s = [](const char *t) { return std::optional<QString>(QString::fromUtf8(t)); };
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt, IdentityReconciliation::unchanged, false},
+        {std::nullopt, s("x@y.z"), IdentityReconciliation::adopted, false},
+        {s(""), s("x@y.z"), IdentityReconciliation::forgotten, true},
+        {s(""), std::nullopt, IdentityReconciliation::forgotten, true},
+        {s("a@b.c"), std::nullopt, IdentityReconciliation::unchanged, false},
+        {s("a@b.c"), s("A@b.C"), IdentityReconciliation::unchanged, false},
+        {s("a@b.c"), s("x@y.z"), IdentityReconciliation::forgotten, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.database.value_or(QStringLiteral("<none>")).toStdString());
+        Fixture f;
+        LogCapture log;
+        if (c.device)
+            f.keychain->items[QStringLiteral("account_email")] = *c.device;
+        if (c.database) {
+            await(f.settings->setVariable(QStringLiteral("userEmail"), *c.database));
+            await(f.settings->setVariable(QStringLiteral("uid"), QStringLiteral("42")));
+            await(f.settings->setLocalParam(QStringLiteral("userPassword"), QStringLiteral("pw")));
+            f.c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP)"));
+            f.c.exec(QStringLiteral("INSERT INTO sync_info (last_sync) VALUES (12)"));
+        }
+        EXPECT_EQ(await(reconcileDatabaseIdentity(f.c.db, f.store)), c.expected);
+        if (c.forgotten) {
+            EXPECT_EQ(await(f.settings->getVariable(QStringLiteral("userEmail"))), std::nullopt);
+            EXPECT_EQ(await(f.settings->getVariable(QStringLiteral("uid"))), std::nullopt);
+            EXPECT_EQ(f.c.localParam(QStringLiteral("userPassword")), std::nullopt);
+            if (c.database) {
+                EXPECT_EQ(f.c.count(QStringLiteral("sync_info")), 0);
+            }
+            EXPECT_EQ(log.contains(QStringLiteral("account"), QStringLiteral("Stale account forgotten in a course database")),
+                      c.database.has_value());
+        }
+        if (c.expected == IdentityReconciliation::adopted) {
+            EXPECT_EQ(f.keychain->items[QStringLiteral("account_email")], *c.database);
+        }
+    }
+}
+
+TEST(AccountIdentity, AFailureIsLoggedAndSkipped)
+{
+    Fixture f;
+    LogCapture log;
+    f.keychain->failure = std::make_pair(QStringLiteral("-1"), QStringLiteral("locked"));
+    EXPECT_EQ(await(reconcileDatabaseIdentity(f.c.db, f.store)), IdentityReconciliation::skipped);
+    EXPECT_TRUE(log.contains(QStringLiteral("account"), QStringLiteral("Course database identity not reconciled")));
+}
+
+TEST(FirstRunAt, TheEarlierTimeWinsAndIsKeptInTheKeychain)
+{
+    struct Case {
+        std::optional<qint64> database;
+        std::optional<qint64> keychain;
+        std::optional<qint64> expected;
+    };
+    for (const auto &c : std::vector<Case>{{1000, 5000, 1000}, {9000, 5000, 5000}, {std::nullopt, 5000, 5000},
+                                           {1000, std::nullopt, 1000}, {std::nullopt, std::nullopt, std::nullopt}}) {
+        Fixture f;
+        f.c.exec(QStringLiteral("DELETE FROM variable WHERE name = 'FirstRunTime'"));
+        if (c.database)
+            await(f.settings->setVariable(QStringLiteral("FirstRunTime"), QString::number(*c.database)));
+        if (c.keychain)
+            f.keychain->items[QStringLiteral("install_first_run_at")] = QString::number(*c.keychain);
+        auto store = std::make_shared<GlobalParamStore>(f.keychain, isOfferedCourse);
+        ProviderContainer container({settingsRepositoryProvider.overrideWithValue(f.settings), globalParamStoreProvider.overrideWithValue(store)});
+        container.read(firstRunAtProvider);
+        ASSERT_TRUE(test::processUntil([&] { return !container.read(firstRunAtProvider).isLoading(); }));
+        const auto &value = container.read(firstRunAtProvider).value();
+        EXPECT_EQ(value ? std::optional<qint64>(value->toMSecsSinceEpoch()) : std::nullopt, c.expected);
+        if (c.expected) {
+            EXPECT_EQ(f.keychain->items[QStringLiteral("install_first_run_at")], QString::number(*c.expected));
+        }
+    }
+}

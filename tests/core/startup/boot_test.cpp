@@ -1,0 +1,301 @@
+#include "core/account/credential_store.h"
+#include "core/boot_diagnostics.h"
+#include "core/clock.h"
+#include "core/database/db_holder.h"
+#include "core/log.h"
+#include "core/startup/boot.h"
+#include "features/notifications/notifications.h"
+#include "features/onboarding/onboarding_done.h"
+#include "features/sync/sync_services.h"
+#include "support/qt_test_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+namespace {
+
+// A start-up whose outside operations record their calls; the database is a real file.
+struct BootRig {
+    QTemporaryDir dir;
+    std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+    QStringList calls;
+    QStringList steps;
+    std::function<QCoro::Task<bool>()> update = []() -> QCoro::Task<bool> { co_return false; };
+    bool mismatch = false;
+    LegacyImportAttempt attempt;
+    QString databasePath = dir.filePath(QStringLiteral("quendrel_en.db"));
+    LogCapture log;
+
+    BootRig()
+    {
+        BootDiagnostics::instance().resetForTests();
+        Keychain::setApplication(keychain);
+    }
+    ~BootRig()
+    {
+        Keychain::setApplication(nullptr);
+        BootDiagnostics::instance().resetForTests();
+    }
+
+    BootServices services()
+    {
+        BootServices s;
+        s.forgetPreviousInstallKeychain = [this]() -> QCoro::Task<PreviousInstallKeychain> {
+            calls << QStringLiteral("forgetPreviousInstallKeychain");
+            co_return PreviousInstallKeychain::fresh;
+        };
+        s.keychain = [this] { return std::shared_ptr<Keychain>(keychain); };
+        s.initFirebase = [this](std::optional<PrivacyChoice>) -> QCoro::Task<void> {
+            calls << QStringLiteral("initFirebase");
+            co_return;
+        };
+        s.initPostHog = [this](std::optional<PrivacyChoice>) -> QCoro::Task<void> {
+            calls << QStringLiteral("initPostHog");
+            co_return;
+        };
+        s.registerPushBackgroundHandler = [this] { calls << QStringLiteral("registerPush"); };
+        s.migrateLegacySingleDatabaseIfNeeded = [this](std::shared_ptr<GlobalParamStore>) -> QCoro::Task<void> {
+            calls << QStringLiteral("migrateLegacySingleDatabase");
+            co_return;
+        };
+        s.openDatabase = [this](const Course &course) {
+            calls << QStringLiteral("openDatabase ") + course.code();
+            return std::make_shared<AppDatabase>(DatabaseConnection::openFile(databasePath));
+        };
+        s.bootTranslationLanguage = [this](const GlobalParamStore &, const QString &) -> QCoro::Task<QString> {
+            calls << QStringLiteral("bootTranslationLanguage");
+            co_return QStringLiteral("fr");
+        };
+        s.seedShippedContentIfNeeded = [this](AppDatabasePtr db, Course) -> QCoro::Task<void> {
+            calls << QStringLiteral("seedShippedContent");
+            // The first statement opens the file (and fails for a bad one).
+            auto query = db->customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM card"));
+            co_await std::move(query);
+        };
+        s.contentTranslationMismatch = [this](AppDatabasePtr, QString) -> QCoro::Task<bool> {
+            calls << QStringLiteral("contentTranslationMismatch");
+            co_return mismatch;
+        };
+        s.updateContentIfStale = [this](AppDatabasePtr, Course, bool, QString) -> QCoro::Task<bool> {
+            calls << QStringLiteral("updateContentIfStale");
+            auto updating = update();
+            co_return co_await std::move(updating);
+        };
+        s.importLegacyProgressionIfAny = [this](AppDatabasePtr, Course, std::shared_ptr<GlobalParamStore>, QString)
+            -> QCoro::Task<LegacyImportAttempt> {
+            calls << QStringLiteral("importLegacyProgression");
+            co_return attempt;
+        };
+        s.reflectUserCardsIntoCards = [this](AppDatabasePtr, QString, QString) -> QCoro::Task<void> {
+            calls << QStringLiteral("reflectUserCards");
+            co_return;
+        };
+        s.onStep = [this](const QString &step) { steps << step; };
+        return s;
+    }
+
+    QStringList diagnostics() const
+    {
+        QStringList out;
+        for (const QString &line : bootDiagnostics())
+            out << line.section(QStringLiteral("  "), 1);
+        return out;
+    }
+};
+
+void runToEnd(Boot &boot)
+{
+    test::await(boot.runMain());
+    test::processEvents();
+}
+
+} // namespace
+
+TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
+{
+    BootRig rig;
+    Boot boot(rig.services());
+    runToEnd(boot);
+
+    ASSERT_EQ(boot.stage(), Boot::Stage::App);
+    EXPECT_EQ(rig.calls, (QStringList{QStringLiteral("forgetPreviousInstallKeychain"), QStringLiteral("initFirebase"),
+                                      QStringLiteral("initPostHog"), QStringLiteral("registerPush"),
+                                      QStringLiteral("migrateLegacySingleDatabase"), QStringLiteral("openDatabase en"),
+                                      QStringLiteral("bootTranslationLanguage"), QStringLiteral("seedShippedContent"),
+                                      QStringLiteral("contentTranslationMismatch"), QStringLiteral("updateContentIfStale"),
+                                      QStringLiteral("importLegacyProgression"), QStringLiteral("reflectUserCards")}));
+
+    QStringList expectedSteps;
+    for (int i = 1; i <= 10; ++i)
+        expectedSteps << QStringLiteral("A%1").arg(i);
+    for (int i = 1; i <= 23; ++i)
+        expectedSteps << QStringLiteral("B%1").arg(i);
+    for (int i = 1; i <= 9; ++i)
+        expectedSteps << QStringLiteral("B24.%1").arg(i);
+    expectedSteps << QStringLiteral("B24") << QStringLiteral("A11");
+    EXPECT_EQ(rig.steps, expectedSteps);
+
+    EXPECT_EQ(rig.diagnostics(), (QStringList{QStringLiteral("boot: début"), QStringLiteral("boot: store global lu (langue apprise = en)"),
+                                              QStringLiteral("boot: contenu prêt"), QStringLiteral("boot: container state créé")}));
+
+    // The container holds the opened database and the restored state; the jobs ran.
+    auto &c = *boot.container();
+    EXPECT_EQ(c.read(appDatabaseProvider)->connection()->path(), rig.databasePath);
+    EXPECT_FALSE(c.read(onboardingDoneProvider));
+    EXPECT_EQ(rig.keychain->items[QStringLiteral("first_session_event")], QStringLiteral("armed"));
+    EXPECT_EQ(c.readNotifier(notificationsProvider).initCount(), 1);
+    EXPECT_EQ(c.read(syncControllerProvider).backgroundRequests, 1);
+}
+
+TEST(Boot, JobsAreStartedWithoutWaitingForThem)
+{
+    struct StuckNotifications : Notifications {
+        bool started = false;
+        QCoro::Task<void> initAndRefresh() override
+        {
+            started = true;
+            co_await delay(3600 * 1000); // never ends during the test
+        }
+    };
+    BootRig rig;
+    auto services = rig.services();
+    StuckNotifications *stuck = nullptr;
+    services.extraOverrides.push_back(notificationsProvider.overrideWith([&stuck] {
+        auto n = std::make_unique<StuckNotifications>();
+        stuck = n.get();
+        return n;
+    }));
+    Boot boot(std::move(services));
+    runToEnd(boot);
+    ASSERT_TRUE(stuck && stuck->started);
+    EXPECT_TRUE(rig.steps.contains(QStringLiteral("B24.9")));
+    EXPECT_EQ(boot.stage(), Boot::Stage::App);
+}
+
+TEST(Boot, TheContentUpdateIsWaitedForFifteenOrFortyFiveSeconds)
+{
+    for (const bool mismatch : {false, true}) {
+        SCOPED_TRACE(mismatch ? "content in another translation" : "content in the wanted translation");
+        auto timers = std::make_shared<FakeTimers>();
+        Timers::setInstance(timers);
+        BootRig rig;
+        rig.mismatch = mismatch;
+        rig.update = []() -> QCoro::Task<bool> {
+            co_await delay(60000);
+            co_return true;
+        };
+        Boot boot(rig.services());
+        startDetached(boot.runMain());
+        ASSERT_TRUE(test::processUntil([&] { return rig.steps.contains(QStringLiteral("B13")); }));
+        timers->advance(14999);
+        test::processEvents();
+        EXPECT_FALSE(rig.steps.contains(QStringLiteral("B14")));
+        timers->advance(1);
+        test::processEvents();
+        EXPECT_EQ(rig.steps.contains(QStringLiteral("B14")), !mismatch);
+        if (mismatch) {
+            timers->advance(29999);
+            test::processEvents();
+            EXPECT_FALSE(rig.steps.contains(QStringLiteral("B14")));
+            timers->advance(1);
+        }
+        ASSERT_TRUE(test::processUntil([&] { return boot.stage() == Boot::Stage::App; }));
+        bool warned = false;
+        for (const auto &r : rig.log.withTag(QStringLiteral("content")))
+            warned = warned || r.message.startsWith(QStringLiteral("MAJ contenu ignorée: "));
+        EXPECT_TRUE(warned);
+        timers->advance(60000); // let the abandoned update end
+        test::processEvents();
+        Timers::setInstance(nullptr);
+    }
+}
+
+TEST(Boot, LostCredentialsAreReportedOnlyWhenNothingExplainsThem)
+{
+    struct Case {
+        const char *name;
+        bool imported;
+        bool passwordStored;
+        bool reported;
+    };
+    for (const auto &k : std::vector<Case>{{"adopted account, no password", false, false, true},
+                                           {"previous database imported", true, false, false},
+                                           {"password stored", false, true, false}}) {
+        SCOPED_TRACE(k.name);
+        BootRig rig;
+        {
+            // A database that belongs to an account the device does not know yet.
+            AppDatabase db(DatabaseConnection::openFile(rig.databasePath));
+            auto insert = db.customStatement(QStringLiteral("INSERT INTO variable (name, value) VALUES ('userEmail', 'a@b.c')"));
+            test::await(std::move(insert));
+            test::await(db.close());
+        }
+        if (k.passwordStored)
+            rig.keychain->items[QStringLiteral("userPassword")] = QStringLiteral("pw");
+        if (k.imported)
+            rig.attempt = LegacyImportAttempt{LegacyImportOutcome::imported, 0};
+        Boot boot(rig.services());
+        runToEnd(boot);
+        ASSERT_EQ(boot.stage(), Boot::Stage::App);
+        EXPECT_EQ(rig.keychain->items[QStringLiteral("account_email")], QStringLiteral("a@b.c")) << "adopted";
+        EXPECT_EQ(rig.log.withTag(QStringLiteral("secure-storage")).size(), k.reported ? 1u : 0u);
+        EXPECT_TRUE(boot.container()->read(onboardingDoneProvider)) << "an account means onboarding is done";
+    }
+}
+
+TEST(Boot, ABadDatabaseShowsTheErrorScreenAndRetryRunsTheBootAgain)
+{
+    for (const bool directory : {true, false}) {
+        SCOPED_TRACE(directory ? "a directory in place of the file" : "a damaged file");
+        BootRig rig;
+        QByteArray garbage(4096, 'x');
+        if (directory) {
+            QDir().mkpath(rig.databasePath);
+        } else {
+            QFile f(rig.databasePath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(garbage);
+        }
+        Boot boot(rig.services());
+        boot.setDeviceLanguage(QStringLiteral("fr"));
+        runToEnd(boot);
+        ASSERT_EQ(boot.stage(), Boot::Stage::Error);
+        EXPECT_FALSE(boot.errorText().isEmpty());
+        EXPECT_EQ(boot.errorTitle(), QStringLiteral("L'application n'a pas pu démarrer."));
+        EXPECT_EQ(boot.retryLabel(), QStringLiteral("Réessayer"));
+        EXPECT_TRUE(rig.log.contains(QStringLiteral("boot"), QStringLiteral("Échec de l'initialisation")));
+
+        boot.retry();
+        EXPECT_EQ(boot.stage(), Boot::Stage::Splash);
+        ASSERT_TRUE(test::processUntil([&] { return boot.stage() == Boot::Stage::Error; }));
+        EXPECT_EQ(rig.diagnostics().count(QStringLiteral("boot: début")), 2) << "a retry appends to the same list";
+        if (!directory) {
+            QFile f(rig.databasePath);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), garbage) << "the damaged file is left untouched";
+        }
+    }
+    Boot english(BootServices{});
+    english.setDeviceLanguage(QStringLiteral("de"));
+    EXPECT_EQ(english.errorTitle(), QStringLiteral("The app could not start."));
+    EXPECT_EQ(english.retryLabel(), QStringLiteral("Retry"));
+}
+
+TEST(Boot, AStepOfMainThatFailsDoesNotStopTheStart)
+{
+    BootRig rig;
+    auto services = rig.services();
+    services.forgetPreviousInstallKeychain = []() -> QCoro::Task<PreviousInstallKeychain> {
+        throw std::runtime_error("disk full");
+        co_return PreviousInstallKeychain::owned;
+    };
+    Boot boot(std::move(services));
+    runToEnd(boot);
+    EXPECT_EQ(boot.stage(), Boot::Stage::App);
+    EXPECT_TRUE(rig.log.contains(QStringLiteral("keychain"), QStringLiteral("Previous install check failed at this launch")));
+}
