@@ -1,0 +1,129 @@
+#include "core/content/missing_content_recovery.h"
+
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/content/content_download.h"
+#include "core/content/content_update.h"
+#include "core/database/db_holder.h"
+#include "core/errors.h"
+#include "core/log.h"
+
+namespace tolva {
+
+namespace {
+const QString kTag = QStringLiteral("content");
+constexpr qint64 kRecoveryDownloadLimitMs = 45000;
+
+// Each whole download is limited; the limit closes the connection rather than leaving it to
+// run on alone.
+QCoro::Task<QString> recoveryFetch(QUrl url)
+{
+    return downloadContent(std::move(url), {}, kContentDownloadTimeoutMs, kRecoveryDownloadLimitMs);
+}
+
+QCoro::Task<void> recoveryUpdate(AppDatabasePtr db, Course course, QString translation)
+{
+    ContentFetch fetch = recoveryFetch;
+    co_await updateContentIfStale(std::move(db), std::move(course), true, std::move(translation), std::move(fetch));
+}
+} // namespace
+
+const Provider<ContentRecoveryContext> contentRecoveryContextProvider(QStringLiteral("contentRecoveryContextProvider"), [](Ref &) {
+    return ContentRecoveryContext{[] {}, [] { return false; }, [] { return QStringLiteral("fr"); }};
+});
+
+MissingContentRecovery::MissingContentRecovery(std::function<bool()> switchInProgress,
+                                               std::function<ContentRecoverySteps()> steps,
+                                               std::function<void()> onRecovered)
+    : _switchInProgress(std::move(switchInProgress))
+    , _steps(std::move(steps))
+    , _onRecovered(std::move(onRecovered))
+{
+}
+
+MissingContentRecovery::~MissingContentRecovery() = default;
+
+QCoro::Task<bool> MissingContentRecovery::recoverIfMissing()
+{
+    if (_running)
+        return wait(_running);
+    // The recovery may end before run() returns (nothing to wait for): keep our own reference.
+    auto flight = std::make_shared<Flight>();
+    _running = flight;
+    startDetached(run(flight));
+    return wait(flight);
+}
+
+QCoro::Task<bool> MissingContentRecovery::wait(std::shared_ptr<Flight> flight)
+{
+    struct Awaiter {
+        Flight &flight;
+        bool await_ready() const noexcept { return flight.done; }
+        void await_suspend(std::coroutine_handle<> h) { flight.waiters.push_back(h); }
+        bool await_resume() const noexcept { return flight.result; }
+    };
+    Awaiter awaiter{*flight};
+    co_return co_await awaiter;
+}
+
+QCoro::Task<void> MissingContentRecovery::run(std::shared_ptr<Flight> flight)
+{
+    std::weak_ptr<int> alive = _alive;
+    auto recovery = recoverOnce(_switchInProgress, _steps, _onRecovered);
+    const bool result = co_await std::move(recovery);
+    flight->result = result;
+    flight->done = true;
+    if (!alive.expired() && _running == flight)
+        _running.reset();
+    for (auto h : std::exchange(flight->waiters, {}))
+        h.resume();
+}
+
+QCoro::Task<bool> MissingContentRecovery::recoverOnce(std::function<bool()> switchInProgress,
+                                                      std::function<ContentRecoverySteps()> makeSteps,
+                                                      std::function<void()> onRecovered)
+{
+    try {
+        if (switchInProgress && switchInProgress())
+            co_return false;
+        const ContentRecoverySteps steps = makeSteps();
+        if (co_await steps.hasContent())
+            co_return true;
+        logInfo(kTag, QStringLiteral("Course without content: downloading it (#914)"));
+        co_await steps.update();
+        const bool present = co_await steps.hasContent();
+        if (present && onRecovered)
+            onRecovered();
+        co_return present;
+    } catch (...) {
+        logWarn(kTag, QStringLiteral("Content still missing: ") + describeError(std::current_exception()).text);
+        co_return false;
+    }
+}
+
+const Provider<std::shared_ptr<MissingContentRecovery>> missingContentRecoveryProvider(
+    QStringLiteral("missingContentRecoveryProvider"), [](Ref &ref) {
+        // Created once per container: the context's callbacks are read again at each use.
+        QPointer<ProviderContainer> container = &ref.container();
+        auto context = [container]() -> ContentRecoveryContext {
+            if (!container)
+                throw StateError(QStringLiteral("state container gone"));
+            return container->read(contentRecoveryContextProvider);
+        };
+        auto steps = [container, context]() -> ContentRecoverySteps {
+            const QString translation = context().translationLanguage();
+            AppDatabasePtr db = container->read(appDatabaseProvider);
+            const Course course = container->read(courseProvider);
+            return ContentRecoverySteps{
+                [db] { return courseHasContent(db); },
+                [db, course, translation] { return recoveryUpdate(db, course, translation); },
+            };
+        };
+        return std::make_shared<MissingContentRecovery>([context] { return context().switchInProgress(); }, steps, [container, context] {
+            if (container)
+                context().onRecovered();
+        });
+    });
+
+} // namespace tolva
