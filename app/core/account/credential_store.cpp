@@ -7,6 +7,27 @@ namespace tolva {
 
 namespace k = settings_keys;
 
+namespace {
+// Deletes the database's copy of the password with secure deletion on for that statement, so
+// that it does not linger in the file's free pages.
+QCoro::Task<void> erasePasswordCopy(AppDatabasePtr db)
+{
+    const auto body = [](Transaction &tx) -> QCoro::Task<void> {
+        auto on = tx.customSelect(QStringLiteral("PRAGMA secure_delete = ON"));
+        co_await std::move(on);
+        auto deleting = tx.customStatement(QStringLiteral("DELETE FROM local_param WHERE name = ?"), k::userPassword);
+        co_await std::move(deleting);
+        auto off = tx.customSelect(QStringLiteral("PRAGMA secure_delete = OFF"));
+        co_await std::move(off);
+    };
+    auto erasing = db->transaction(body);
+    co_await std::move(erasing);
+    // The write-ahead log still holds earlier page images: fold it into the file and empty it.
+    auto checkpoint = db->customSelect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    co_await std::move(checkpoint);
+}
+} // namespace
+
 CredentialStore::CredentialStore(SettingsRepositoryPtr settings, std::shared_ptr<Keychain> keychain)
     : _settings(std::move(settings))
     , _keychain(std::move(keychain))
@@ -24,8 +45,8 @@ QCoro::Task<std::optional<QString>> CredentialStore::password() const
         co_return std::nullopt;
     auto writing = _keychain->write(k::userPassword, *legacy);
     co_await std::move(writing);
-    auto writing2 = _settings->removeLocalParam(k::userPassword);
-    co_await std::move(writing2);
+    auto erasing = erasePasswordCopy(_settings->database());
+    co_await std::move(erasing);
     logInfo(QStringLiteral("credentials"), QStringLiteral("Mot de passe migré vers le stockage sécurisé"));
     co_return legacy;
 }
@@ -50,8 +71,8 @@ QCoro::Task<void> CredentialStore::savePassword(QString password, std::optional<
         auto writing3 = _keychain->remove(k::authMethod);
         co_await std::move(writing3);
     }
-    auto writing4 = _settings->removeLocalParam(k::userPassword);
-    co_await std::move(writing4);
+    auto erasing = erasePasswordCopy(_settings->database());
+    co_await std::move(erasing);
 }
 
 QCoro::Task<void> CredentialStore::clearPassword() const

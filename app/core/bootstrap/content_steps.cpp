@@ -84,22 +84,19 @@ QCoro::Task<void> seedShippedContentIfNeeded(AppDatabasePtr db, Course course)
 
 QCoro::Task<void> switchLanguageContent(AppDatabasePtr db, QByteArray contentJson, QString learning, QString translation)
 {
+    // One transaction: a document that fails leaves the previous content in place.
     const ContentImporter importer(db, learning, translation);
-    auto writing = importer.clearContent();
-    co_await std::move(writing);
-    auto writing2 = importer.importContentText(contentJson);
-    co_await std::move(writing2);
-    auto writing3 = importer.relinkCardStats();
-    co_await std::move(writing3);
-    auto writing4 = materializeUserCards(db, learning, translation);
-    co_await std::move(writing4);
+    auto replacing = importer.replaceContentText(contentJson);
+    co_await std::move(replacing);
+    auto materializing = materializeUserCards(db, learning, translation);
+    co_await std::move(materializing);
     const SettingsRepository settings(db);
     if (const auto stamp = extractContentExportDate(contentJson)) {
-        auto writing5 = settings.setLocalParam(k::contentExportDate, QString::number(*stamp));
-        co_await std::move(writing5);
+        auto writingDate = settings.setLocalParam(k::contentExportDate, QString::number(*stamp));
+        co_await std::move(writingDate);
     }
-    auto writing6 = settings.setLocalParam(k::contentTranslation, contentLanguageCode(translation));
-    co_await std::move(writing6);
+    auto writingTranslation = settings.setLocalParam(k::contentTranslation, contentLanguageCode(translation));
+    co_await std::move(writingTranslation);
 }
 
 // --- previous application's progress ---

@@ -1,5 +1,6 @@
 #include "core/database/content_importer.h"
 
+#include "core/async.h"
 #include "core/number_text.h"
 
 #include <QCoroFuture>
@@ -12,6 +13,20 @@
 namespace tolva {
 
 using json = nlohmann::ordered_json;
+
+namespace {
+json parseContent(const QByteArray &text)
+{
+    try {
+        return json::parse(text.constData(), text.constData() + text.size());
+    } catch (const json::exception &e) {
+        throw ContentTypeError(QStringLiteral("the content is not valid JSON: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+const QString kRelinkStatement =
+    QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)");
+}
 
 namespace content_value {
 
@@ -193,34 +208,12 @@ Batch ContentImporter::buildBatch(const json &document) const
     return batch;
 }
 
-namespace {
-using Built = std::variant<Batch, std::exception_ptr>;
-
-// Runs `build` on a pool thread; exceptions come back as values (QtConcurrent would wrap them).
-template <class F>
-QCoro::Task<Batch> offThread(F build)
-{
-    // The future is built in a statement of its own: g++ 12 mishandles temporaries with
-    // destructors (this lambda) inside a co_await expression.
-    auto future = QtConcurrent::run([build = std::move(build)]() -> Built {
-        try {
-            return build();
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    Built built = co_await future;
-    if (auto *error = std::get_if<std::exception_ptr>(&built))
-        std::rethrow_exception(*error);
-    co_return std::move(std::get<Batch>(built));
-}
-} // namespace
 
 QCoro::Task<void> ContentImporter::importContent(const json &document) const
 {
     const ContentImporter self = *this;
     const json *doc = &document; // the caller keeps the document alive while awaiting
-    auto building = offThread([self, doc] { return self.buildBatch(*doc); });
+    auto building = runOffThread([self, doc] { return self.buildBatch(*doc); });
     Batch batch = co_await std::move(building);
     if (!batch.isEmpty()) {
         auto writing = _db->batch(std::move(batch));
@@ -231,15 +224,32 @@ QCoro::Task<void> ContentImporter::importContent(const json &document) const
 QCoro::Task<void> ContentImporter::importContentText(QByteArray text) const
 {
     const ContentImporter self = *this;
-    auto building = offThread([self, text] {
-        const json document = json::parse(text.constData(), text.constData() + text.size());
-        return self.buildBatch(document);
+    auto building = runOffThread([self, text] {
+        return self.buildBatch(parseContent(text));
     });
     Batch batch = co_await std::move(building);
     if (!batch.isEmpty()) {
         auto writing = _db->batch(std::move(batch));
         co_await std::move(writing);
     }
+}
+
+QCoro::Task<void> ContentImporter::replaceContentText(QByteArray text) const
+{
+    const ContentImporter self = *this;
+    auto building = runOffThread([self, text] {
+        Batch rows = self.buildBatch(parseContent(text));
+        Batch batch;
+        batch.customStatement(QStringLiteral("DELETE FROM card"));
+        batch.customStatement(QStringLiteral("DELETE FROM category"));
+        for (const auto &[sql, args] : rows.statements())
+            batch.customStatement(sql, args);
+        batch.customStatement(kRelinkStatement);
+        return batch;
+    });
+    Batch batch = co_await std::move(building);
+    auto writing = _db->batch(std::move(batch));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> ContentImporter::clearContent() const
@@ -252,8 +262,7 @@ QCoro::Task<void> ContentImporter::clearContent() const
 
 QCoro::Task<void> ContentImporter::relinkCardStats() const
 {
-    auto statement = _db->customStatement(QStringLiteral(
-        "UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)"));
+    auto statement = _db->customStatement(kRelinkStatement);
     co_await std::move(statement);
 }
 

@@ -30,6 +30,10 @@ public:
     // Every category row, then every card row, each ignored when its key exists.
     Batch buildBatch(const nlohmann::ordered_json &document) const;
 
+    // Clear, import and relink as one transaction: a document that fails leaves the previous
+    // content and the learner's links exactly as they were.
+    QCoro::Task<void> replaceContentText(QByteArray text) const;
+
     QCoro::Task<void> clearContent() const;
     // Points every card that has a state row at it again.
     QCoro::Task<void> relinkCardStats() const;

@@ -13,7 +13,7 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
-        width: parent.width - 64
+        width: Math.min(parent.width - 64, 420)
         spacing: 0
 
         TolvaIcon {

@@ -1,5 +1,6 @@
 #include "core/storage/keychain.h"
 
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
@@ -206,11 +207,6 @@ const SecretSchema *schema()
     throw PlatformError(code, message);
 }
 
-template <class F>
-auto offThread(F f)
-{
-    return QtConcurrent::run(std::move(f));
-}
 
 } // namespace
 
@@ -234,7 +230,7 @@ bool SecretServiceKeychain::available()
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    auto work = offThread([service, account]() -> std::optional<QString> {
+    auto work = runOffThread([service, account]() -> std::optional<QString> {
         GError *error = nullptr;
         gchar *value = secret_password_lookup_sync(schema(), nullptr, &error, "service", service.constData(), "account",
                                                    account.constData(), nullptr);
@@ -252,7 +248,7 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
 QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8(), secret = value.toUtf8();
-    auto work = offThread([service, account, secret] {
+    auto work = runOffThread([service, account, secret] {
         GError *error = nullptr;
         const QByteArray label = "Quendrel: " + account;
         secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr,
@@ -266,7 +262,7 @@ QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
 QCoro::Task<void> SecretServiceKeychain::remove(QString key)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    auto work = offThread([service, account] {
+    auto work = runOffThread([service, account] {
         GError *error = nullptr;
         secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), "account",
                                    account.constData(), nullptr);
@@ -279,7 +275,7 @@ QCoro::Task<void> SecretServiceKeychain::remove(QString key)
 QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
 {
     const QByteArray service = _service.toUtf8();
-    auto work = offThread([service] {
+    auto work = runOffThread([service] {
         std::map<QString, QString> items;
         GError *error = nullptr;
         GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
@@ -310,7 +306,7 @@ QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
 QCoro::Task<void> SecretServiceKeychain::removeAll()
 {
     const QByteArray service = _service.toUtf8();
-    auto work = offThread([service] {
+    auto work = runOffThread([service] {
         GError *error = nullptr;
         secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), nullptr);
         if (error)

@@ -3,6 +3,9 @@
 #include "core/storage/global_param_store.h"
 #include "support/course_db.h"
 
+#include <QDirIterator>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -163,4 +166,33 @@ TEST(FirstRunAt, TheEarlierTimeWinsAndIsKeptInTheKeychain)
             EXPECT_EQ(f.keychain->items[QStringLiteral("install_first_run_at")], QString::number(*c.expected));
         }
     }
+}
+
+TEST(CredentialStore, WithoutASecretServiceNoPasswordIsWrittenAnywhere)
+{
+    const QByteArray secret = "Zq9-unusual-secret-7741";
+    test::CourseDb c;
+    QTemporaryDir device;
+    auto keychain = std::make_shared<FileKeychain>(device.filePath(QStringLiteral("device_settings.json")));
+    auto settings = std::make_shared<SettingsRepository>(c.db);
+    CredentialStore credentials(settings, keychain);
+
+    // A copy left in the database by an earlier version is moved out and erased.
+    await(settings->setLocalParam(QStringLiteral("userPassword"), QString::fromLatin1(secret)));
+    EXPECT_EQ(await(credentials.password()), QString::fromLatin1(secret));
+    await(credentials.savePassword(QString::fromLatin1(secret), std::nullopt));
+    await(keychain->write(QStringLiteral("ui_locale"), QStringLiteral("fr")));
+    EXPECT_EQ(await(credentials.password()), std::nullopt) << "the learner signs in again";
+
+    for (const QTemporaryDir *dir : {&c.dir, &device}) {
+        QDirIterator it(dir->path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(f.readAll().contains(secret)) << f.fileName().toStdString();
+        }
+    }
+    // The settings themselves survive a restart.
+    FileKeychain again(device.filePath(QStringLiteral("device_settings.json")));
+    EXPECT_EQ(await(again.read(QStringLiteral("ui_locale"))), QStringLiteral("fr"));
 }

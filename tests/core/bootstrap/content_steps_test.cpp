@@ -1,4 +1,5 @@
 #include "core/boot_diagnostics.h"
+#include "core/errors.h"
 #include "core/bootstrap/content_steps.h"
 #include "core/log.h"
 #include "support/course_db.h"
@@ -247,4 +248,49 @@ TEST(UserCards, BecomeCardRowsOfTheirLanguagePair)
     LogCapture log;
     await(reflectUserCardsIntoCards(c.db, QStringLiteral("en"), QStringLiteral("xx")));
     EXPECT_TRUE(log.contains(QStringLiteral("import"), QStringLiteral("user_card_columns_missing: txt_xx, xx")));
+}
+
+TEST(ShippedContent, AReplacementThatFailsLeavesThePreviousContentAndLinks)
+{
+    struct Case {
+        const char *doc;
+        const char *says;
+    };
+    for (const auto &k : std::vector<Case>{{"{not json", "not valid JSON"},
+                                           {R"({"cards": {"id": 1}})", "\"cards\" is not a list"},
+                                           {R"({"cards": [{"id": 3, "en": "new"}, {"en": "no id"}]})", "without an integer id"}}) {
+        SCOPED_TRACE(k.doc);
+        test::CourseDb c;
+        c.exec(QStringLiteral("INSERT INTO category (id, name) VALUES ('1', 'Animaux')"));
+        c.exec(QStringLiteral("INSERT INTO card (id, original, card_stat_id) VALUES (1, 'dog', 1)"));
+        c.exec(QStringLiteral("INSERT INTO card (id, original) VALUES (2, 'cat')"));
+        c.addCardStat(1);
+        const auto error = captureError([&] {
+            await(switchLanguageContent(c.db, QByteArray(k.doc), QStringLiteral("en"), QStringLiteral("fr")));
+        });
+        EXPECT_TRUE(error.text.contains(QString::fromLatin1(k.says))) << error.text.toStdString();
+        EXPECT_EQ(c.count(QStringLiteral("card")), 2);
+        EXPECT_EQ(c.count(QStringLiteral("category")), 1);
+        EXPECT_EQ(c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 1")).front().optInt(QStringLiteral("card_stat_id")), 1);
+        EXPECT_EQ(c.localParam(QStringLiteral("content_translation")), std::nullopt);
+    }
+}
+
+TEST(ShippedContent, AReplacementKeepsEveryLearnerStateLinked)
+{
+    test::CourseDb c;
+    for (int id = 1; id <= 4; ++id)
+        c.exec(QStringLiteral("INSERT INTO card (id, original, card_stat_id) VALUES (?, 'x', ?)"), {id, id});
+    for (int id : {1, 3, 4})
+        c.addCardStat(id);
+    await(switchLanguageContent(c.db,
+                                R"({"cards": [{"id": 1, "es": "uno"}, {"id": 2, "es": "dos"}, {"id": 3, "es": "tres"}, {"id": 5, "es": "cinco"}]})",
+                                QStringLiteral("es"), QStringLiteral("fr")));
+    const auto rows = c.select(QStringLiteral("SELECT id, card_stat_id FROM card ORDER BY id"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].optInt(QStringLiteral("card_stat_id")), 1);
+    EXPECT_TRUE(rows[1].value(QStringLiteral("card_stat_id")).isNull());
+    EXPECT_EQ(rows[2].optInt(QStringLiteral("card_stat_id")), 3);
+    EXPECT_TRUE(rows[3].value(QStringLiteral("card_stat_id")).isNull());
+    EXPECT_EQ(c.count(QStringLiteral("card_stat")), 3) << "a state whose card left the content stays for a later return";
 }

@@ -54,8 +54,11 @@ TEST(FileKeychain, AnUnreadableFileReadsAsEmptyAndIsNotDeleted)
 
 TEST(SecretServiceKeychain, RoundTripWhenAServiceAnswers)
 {
-    if (!SecretServiceKeychain::available())
+    if (!SecretServiceKeychain::available()) {
+        if (qEnvironmentVariableIsSet("TOLVA_REQUIRE_SECRET_SERVICE"))
+            FAIL() << "the Secret Service of the test session does not answer";
         GTEST_SKIP() << "no Secret Service on this session bus";
+    }
     SecretServiceKeychain kc(QStringLiteral("quendrel-tests"));
     await(kc.write(QStringLiteral("a"), QStringLiteral("1")));
     EXPECT_EQ(await(kc.read(QStringLiteral("a"))), QStringLiteral("1"));
