@@ -60,13 +60,5 @@ std::optional<qint64> parseContentTimestamp(const QString &text)
     return decimal(first);
 }
 
-std::optional<qint64> extractContentExportDate(const QString &json)
-{
-    static const QRegularExpression pattern(QStringLiteral("\"export_date\"\\s*:\\s*\"?(\\d+)\"?"));
-    const auto match = pattern.match(json);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return decimal(match.capturedView(1));
-}
 
 } // namespace tolva

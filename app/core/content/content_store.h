@@ -13,6 +13,8 @@
 
 #include <optional>
 
+// The export stamp of a content file: extractContentExportDate in core/database/content_importer.h.
+
 namespace tolva {
 
 // The store's root address followed by "/ios".
@@ -28,8 +30,5 @@ QUrl contentTimestampUrl(const Course &course);
 // The first ';'-separated field, trimmed, as a decimal integer; none otherwise.
 std::optional<qint64> parseContentTimestamp(const QString &text);
 
-// The export stamp of a content file, read from the raw text (first match of
-// "export_date" : "?digits"?) without decoding the document; none when absent or too large.
-std::optional<qint64> extractContentExportDate(const QString &json);
 
 } // namespace tolva

@@ -8,6 +8,8 @@
 #include "core/async.h"
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
+#include "core/content/content_update.h"
+#include "core/content/missing_content_recovery.h"
 #include "core/crash_reporter.h"
 #include "core/database/db_holder.h"
 #include "core/errors.h"
@@ -18,6 +20,9 @@
 #include "core/storage/legacy_local_storage.h"
 #include "core/uncaught_async_error.h"
 #include "features/attribution/attribution_service.h"
+#include "features/exploration/exploration_services.h"
+#include "features/languages/language_switch.h"
+#include "features/learning/learning_repository.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/languages/startup_languages.h"
 #include "features/localization/locale_providers.h"
@@ -65,8 +70,10 @@ BootServices BootServices::application()
         return tolva::bootTranslationLanguage(store, lang);
     };
     s.seedShippedContentIfNeeded = [](AppDatabasePtr db, Course course) { return tolva::seedShippedContentIfNeeded(db, course); };
-    s.contentTranslationMismatch = [](AppDatabasePtr, QString) -> QCoro::Task<bool> { co_return false; };
-    s.updateContentIfStale = [](AppDatabasePtr, Course, bool, QString) -> QCoro::Task<bool> { co_return false; };
+    s.contentTranslationMismatch = [](AppDatabasePtr db, QString wanted) { return tolva::contentTranslationMismatch(db, wanted); };
+    s.updateContentIfStale = [](AppDatabasePtr db, Course course, bool force, QString translation) {
+        return tolva::updateContentIfStale(db, course, force, translation);
+    };
     s.importLegacyProgressionIfAny = [](AppDatabasePtr db, Course course, std::shared_ptr<GlobalParamStore> store, QString translation) {
         return tolva::importLegacyProgressionIfAny(db, course, store, translation);
     };
@@ -290,6 +297,24 @@ QCoro::Task<void> Boot::bootAndRun()
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
         overrides.push_back(
             foregroundCountingProvider.overrideWith([](Ref &ref) { return ref.watch(launchGateProvider) == LaunchGate::open; }));
+        overrides.push_back(contentRecoveryContextProvider.overrideWith([](Ref &ref) {
+            const ProviderContainer *c = &ref.container();
+            QPointer<ProviderContainer> container(const_cast<ProviderContainer *>(c));
+            ContentRecoveryContext context;
+            context.onRecovered = [container] {
+                if (!container)
+                    return;
+                container->invalidate(learningRepositoryProvider);
+                container->invalidate(explorationRepositoryProvider);
+            };
+            context.switchInProgress = [container] {
+                return container && container->read(languageSwitchProgressProvider) != LanguageSwitchPhase::idle;
+            };
+            context.translationLanguage = [container] {
+                return container ? container->read(translationLanguageProvider) : QStringLiteral("fr");
+            };
+            return context;
+        }));
         for (auto &o : _services.extraOverrides)
             overrides.push_back(o);
         step(QStringLiteral("B20"));

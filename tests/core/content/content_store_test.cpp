@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/content/content_download.h"
 #include "core/content/content_store.h"
+#include "core/database/content_importer.h"
 #include "core/network/http_errors.h"
 #include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
@@ -62,7 +63,7 @@ TEST(ExtractContentExportDate, FindsTheFirstStampInTheRawText)
         {R"({"export_date": "soon"})", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(extractContentExportDate(c.json), c.stamp) << c.json.toStdString();
+        EXPECT_EQ(extractContentExportDate(c.json.toUtf8()), c.stamp) << c.json.toStdString();
 }
 
 namespace {
