@@ -12,39 +12,16 @@
 
 namespace tolva::test {
 
-// Awaits a task from test code and rethrows its exception (QCoro::waitFor would wait forever
-// for a task that throws).
+// Awaits a task from test code and rethrows its exception (the shared helper).
 template <class T>
 T awaitTask(QCoro::Task<T> task)
 {
-    std::exception_ptr error;
-    auto guarded = [](QCoro::Task<T> t, std::exception_ptr &err) -> QCoro::Task<std::optional<T>> {
-        try {
-            co_return co_await std::move(t);
-        } catch (...) {
-            err = std::current_exception();
-        }
-        co_return std::nullopt;
-    };
-    auto result = QCoro::waitFor(guarded(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    return await(std::move(task));
 }
 
 inline void awaitTask(QCoro::Task<void> task)
 {
-    std::exception_ptr error;
-    auto guarded = [](QCoro::Task<void> t, std::exception_ptr &err) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            err = std::current_exception();
-        }
-    };
-    QCoro::waitFor(guarded(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
+    await(std::move(task));
 }
 
 class DbTest : public ::testing::Test {

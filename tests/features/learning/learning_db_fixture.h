@@ -16,38 +16,16 @@
 
 namespace tolva::test {
 
-// Awaits a task from test code and rethrows its exception.
+// Awaits a task from test code and rethrows its exception (the shared helper).
 template <class T>
 T wait(QCoro::Task<T> task)
 {
-    std::exception_ptr error;
-    auto guarded = [](QCoro::Task<T> t, std::exception_ptr &err) -> QCoro::Task<std::optional<T>> {
-        try {
-            co_return co_await std::move(t);
-        } catch (...) {
-            err = std::current_exception();
-        }
-        co_return std::nullopt;
-    };
-    auto result = QCoro::waitFor(guarded(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    return await(std::move(task));
 }
 
 inline void wait(QCoro::Task<void> task)
 {
-    std::exception_ptr error;
-    auto guarded = [](QCoro::Task<void> t, std::exception_ptr &err) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            err = std::current_exception();
-        }
-    };
-    QCoro::waitFor(guarded(std::move(task), error));
-    if (error)
-        std::rethrow_exception(error);
+    await(std::move(task));
 }
 
 // A card row, built step by step: card(3).level(2).tags("mem").
