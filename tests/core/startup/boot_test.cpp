@@ -1,6 +1,7 @@
 #include "core/account/credential_store.h"
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
+#include "core/crash_reporter.h"
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "core/startup/boot.h"
@@ -298,4 +299,26 @@ TEST(Boot, AStepOfMainThatFailsDoesNotStopTheStart)
     runToEnd(boot);
     EXPECT_EQ(boot.stage(), Boot::Stage::App);
     EXPECT_TRUE(rig.log.contains(QStringLiteral("keychain"), QStringLiteral("Previous install check failed at this launch")));
+}
+
+TEST(Boot, EscapingErrorsAndQmlWarningsReachTheHooks)
+{
+    BootRig rig;
+    Boot boot(rig.services());
+    runToEnd(boot);
+
+    auto failing = []() -> QCoro::Task<void> {
+        throw std::runtime_error("lost");
+        co_return;
+    };
+    startDetached(failing());
+    test::processEvents();
+    EXPECT_TRUE(rig.log.contains(QStringLiteral("global"), QStringLiteral("Erreur asynchrone non rattrapée")));
+
+    auto recorder = std::make_shared<LocalCrashRecorder>(QString());
+    CrashReporter::setInstance(recorder);
+    QMessageLogger("qrc:/Tolva/Main.qml", 12, nullptr, "qml").warning("qrc:/Tolva/Main.qml:12: TypeError: x is undefined");
+    CrashReporter::setInstance(nullptr);
+    ASSERT_EQ(recorder->reports().size(), 1u);
+    EXPECT_EQ(recorder->reports()[0].kind, CrashReport::Kind::Toolkit);
 }
