@@ -1,5 +1,7 @@
 #include "features/game_center/game_center_reporter.h"
 
+#include "core/log.h"
+
 namespace tolva {
 
 QCoro::Task<void> GameCenterReporter::signInIfEnabled()
@@ -13,6 +15,28 @@ void GameCenterReporter::reportSession(GameCenterSession session, int count)
 {
     if (_available && _signedIn)
         _reports.emplace_back(session, count);
+}
+
+QCoro::Task<void> GameCenterReporter::reportSession(GameCenterSession session, GameCenterStatsLoader loadStats, int count)
+{
+    if (!_available || !_signedIn)
+        co_return;
+    std::optional<GameCenterStats> stats;
+    QString failure;
+    try {
+        auto loading = loadStats();
+        stats = co_await std::move(loading);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("?");
+    }
+    if (!stats) {
+        logWarn(QStringLiteral("game_center"), QStringLiteral("stats unreadable, nothing sent: ") + failure);
+        co_return;
+    }
+    _reportedStats.push_back(*stats);
+    reportSession(session, count);
 }
 
 bool gameCenterAvailable(Ref &ref)

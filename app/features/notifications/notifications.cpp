@@ -10,6 +10,12 @@ QCoro::Task<void> Notifications::initAndRefresh()
     co_return;
 }
 
+QCoro::Task<void> Notifications::refresh()
+{
+    ++_refreshes;
+    co_return;
+}
+
 const NotifierProvider<Notifications> notificationsProvider(QStringLiteral("notificationsProvider"));
 
 void firebaseMessagingBackgroundHandler(const QString &messageText)

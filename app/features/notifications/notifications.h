@@ -14,6 +14,12 @@ public:
     // Initialises the local notifier and the push service, then re-plans the reminders.
     virtual QCoro::Task<void> initAndRefresh();
     int initCount() const { return state(); }
+    // Re-plans the reminders. For now the request is only counted; the planner completes it.
+    virtual QCoro::Task<void> refresh();
+    int refreshCount() const { return _refreshes; }
+
+private:
+    int _refreshes = 0;
 };
 
 extern const NotifierProvider<Notifications> notificationsProvider;

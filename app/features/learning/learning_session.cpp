@@ -1,0 +1,302 @@
+#include "features/learning/learning_session.h"
+
+#include "core/async.h"
+#include "core/cards/review_clock.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "features/game_center/game_center_reporter.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning/review_quota.h"
+#include "features/notifications/notifications.h"
+#include "features/progress/stats_repository.h"
+#include "features/sync/sync_services.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tolva {
+
+namespace {
+constexpr int kCardsToLearn = 10;
+constexpr double kMaxThinkingSeconds = 60.0;
+
+bool droppedFromWriting(const std::optional<QString> &type)
+{
+    static const QStringList types = {QStringLiteral("PRONGUIDE"), QStringLiteral("PRONPAIR"),    QStringLiteral("PRONSTRESS"),
+                                      QStringLiteral("PRONINTON"), QStringLiteral("PRONSPELL"),   QStringLiteral("PRONCONTRAC"),
+                                      QStringLiteral("PRONWORDCON"), QStringLiteral("LONG_CONJUGATION")};
+    return type && types.contains(*type);
+}
+
+QCoro::Task<void> reportToGameCenter(std::shared_ptr<GameCenterReporter> reporter, GameCenterSession session,
+                                     GameCenterStatsLoader loadStats, int count)
+{
+    auto reporting = reporter->reportSession(session, std::move(loadStats), count);
+    co_await std::move(reporting);
+}
+
+QCoro::Task<void> refreshNotifications(QPointer<ProviderContainer> container)
+{
+    if (!container)
+        co_return;
+    auto refreshing = container->readNotifier(notificationsProvider).refresh();
+    co_await std::move(refreshing);
+}
+
+// The statistics of a finished scheduler session; stops at the first failure.
+QCoro::Task<void> writeSessionStatistics(QPointer<ProviderContainer> container, StatsRepositoryPtr stats, SessionMode mode,
+                                         int successCount, double thinkingSum)
+{
+    if (mode == SessionMode::review && successCount > 0) {
+        auto reviewed = stats->updateReviewedCardsStats(successCount);
+        co_await std::move(reviewed);
+        if (container) {
+            auto marking = container->readNotifier(reviewQuotaUsedProvider).markUsed();
+            co_await std::move(marking);
+        }
+    }
+    auto thinking = stats->addReviewThinkingTime(thinkingSum);
+    co_await std::move(thinking);
+    auto touching = stats->touchLastReviewDate();
+    co_await std::move(touching);
+    auto counting = stats->saveCardsUserStats();
+    co_await std::move(counting);
+}
+
+// Runs once, on the answer that empties the queue. A failure of the statistics is logged here
+// and not passed on: the answer that ended the session is saved, and the counters, reminders
+// and synchronisation must still follow it.
+QCoro::Task<void> runEndOfSession(QPointer<ProviderContainer> container, std::weak_ptr<int> alive, SessionMode mode, int successCount,
+                                  double thinkingSum)
+{
+    if (!container)
+        co_return;
+    const StatsRepositoryPtr stats = container->read(statsRepositoryProvider);
+    std::exception_ptr failure;
+    try {
+        auto writing = writeSessionStatistics(container, stats, mode, successCount, thinkingSum);
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logError(QStringLiteral("learning"), QStringLiteral("Fin de session : statistiques non enregistrées"), failure);
+    if (!container)
+        co_return;
+    if (!alive.expired()) {
+        container->invalidate(progressCountersProvider);
+        container->invalidate(reviewBatchProvider);
+    }
+    auto refreshing = refreshNotifications(container);
+    startDetached(std::move(refreshing));
+    container->readNotifier(syncControllerProvider).syncInBackground();
+    const GameCenterSession session = mode == SessionMode::review ? GameCenterSession::review : GameCenterSession::learning;
+    GameCenterStatsLoader loader = [stats, session] { return stats->gameCenterStats(session); };
+    auto reporting = reportToGameCenter(container->read(gameCenterReporterProvider), session, std::move(loader), successCount);
+    startDetached(std::move(reporting));
+}
+} // namespace
+
+// One scheduler session: its queue and what its answers add up. Shared with the answers in
+// flight, so that a new start or a closed screen never touches them.
+struct LearningSession::Run {
+    explicit Run(SessionMode mode, std::vector<LearningCard> cards, std::optional<int> reviewTotal)
+        : mode(mode)
+        , queue(std::move(cards))
+        , reviewTotal(reviewTotal)
+        , shownAtMs(Clock::instance().nowMs())
+    {
+    }
+    SessionMode mode;
+    SessionQueue queue;
+    std::optional<int> reviewTotal;
+    qint64 shownAtMs;
+    double thinkingSum = 0;
+    int successCount = 0;
+    int answered = 0;
+    int failed = 0;
+    bool ended = false;
+
+    LearningSessionState state() const
+    {
+        LearningSessionState s;
+        s.mode = mode;
+        if (const LearningCard *c = queue.current())
+            s.current = *c;
+        s.successCount = successCount;
+        s.done = queue.isDone();
+        s.remaining = queue.remaining();
+        s.reviewTotal = reviewTotal;
+        s.answered = answered;
+        s.failed = failed;
+        return s;
+    }
+};
+
+QString LearningSessionState::reviewHeaderLabel(int cap) const
+{
+    const int count = reviewTotal ? std::max(0, *reviewTotal - answered) : remaining;
+    return limitedReviewCountLabel(count, std::max(0, cap - answered));
+}
+
+void SessionQueue::advanceCard(bool again)
+{
+    if (!current())
+        return;
+    if (again)
+        retries.push_back(cards[index]);
+    ++index;
+    if (index >= cards.size() && !retries.empty()) {
+        cards.insert(cards.end(), retries.rbegin(), retries.rend());
+        retries.clear();
+    }
+}
+
+LearningSession::LearningSession()
+    : _random(std::random_device{}())
+{
+}
+
+LearningSession::~LearningSession() = default;
+
+QCoro::Task<void> LearningSession::start(SessionMode mode, std::optional<std::vector<LearningCard>> cards)
+{
+    const std::weak_ptr<int> alive = _alive;
+    const QPointer<ProviderContainer> container = &ref().container();
+    invalidateUnlockedBonuses(*container);
+    const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
+    std::vector<LearningCard> list;
+    if (cards) {
+        list = std::move(*cards);
+    } else if (mode == SessionMode::review) {
+        auto batching = container->readFuture(reviewBatchProvider);
+        const int batch = co_await std::move(batching);
+        auto fetching = repo->getCardsToReview(batch, ReviewClock::thresholdSeconds());
+        list = co_await std::move(fetching);
+    } else {
+        auto fetching = repo->getCardsToLearn(kCardsToLearn);
+        list = co_await std::move(fetching);
+    }
+    if (alive.expired())
+        co_return;
+    list = orderForStep(mode, std::move(list), _random);
+
+    if (!isSchedulerMode(mode)) {
+        if (mode == SessionMode::write)
+            std::erase_if(list, [](const LearningCard &c) { return droppedFromWriting(c.card.typeCard); });
+        _run.reset();
+        LearningSessionState s;
+        s.mode = mode;
+        if (!list.empty())
+            s.current = list.front();
+        s.done = list.empty();
+        s.remaining = int(list.size());
+        _practice = std::move(list);
+        setState(std::move(s));
+        co_return;
+    }
+
+    std::optional<int> reviewTotal;
+    if (mode == SessionMode::review) {
+        auto counting = repo->countCardsToReview(ReviewClock::thresholdSeconds());
+        reviewTotal = co_await std::move(counting);
+        if (alive.expired())
+            co_return;
+    }
+    _practice.reset();
+    _run = std::make_shared<Run>(mode, std::move(list), reviewTotal);
+    setState(_run->state());
+}
+
+void LearningSession::flip()
+{
+    LearningSessionState s = state();
+    if (!s.current)
+        return;
+    s.flipped = !s.flipped;
+    setState(std::move(s));
+}
+
+QCoro::Task<void> LearningSession::answer(int answer)
+{
+    const std::shared_ptr<Run> run = _run;
+    if (!run || !run->queue.current())
+        co_return;
+    const std::weak_ptr<int> alive = _alive;
+    const QPointer<ProviderContainer> container = &ref().container();
+    const bool again = answer == 1;
+    const LearningCard card = *run->queue.current();
+    const qint64 nowMs = Clock::instance().nowMs();
+    const double thinking = std::clamp(double(nowMs - run->shownAtMs) / 1000.0, 0.0, kMaxThinkingSeconds);
+    card.stat->thinkingDuration = thinking;
+
+    // A failed save leaves the card current and every counter as it was.
+    const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
+    auto saving = repo->answerCard(card, answer);
+    co_await std::move(saving);
+
+    run->thinkingSum += thinking;
+    run->queue.advanceCard(again);
+    run->shownAtMs = Clock::instance().nowMs();
+    if (!again)
+        ++run->successCount;
+    ++run->answered;
+    if (again)
+        ++run->failed;
+    const bool current = !alive.expired() && _run == run;
+    if (current)
+        setState(run->state());
+
+    if (run->queue.isDone() && !run->ended) {
+        run->ended = true;
+        auto ending = runEndOfSession(container, alive, run->mode, run->successCount, run->thinkingSum);
+        co_await std::move(ending);
+    }
+    if (container && !alive.expired())
+        container->invalidate(learningCountsProvider);
+}
+
+void LearningSession::answerPractice(bool again)
+{
+    if (!_practice || _practice->empty())
+        return;
+    LearningSessionState s = state();
+    LearningCard first = _practice->front();
+    _practice->erase(_practice->begin());
+    if (again)
+        _practice->push_back(std::move(first));
+    s.current = _practice->empty() ? std::nullopt : std::optional<LearningCard>(_practice->front());
+    s.flipped = false;
+    if (!again)
+        ++s.successCount;
+    s.done = _practice->empty();
+    s.remaining = int(_practice->size());
+    ++s.answered;
+    if (again)
+        ++s.failed;
+    s.reviewTotal.reset();
+    setState(std::move(s));
+}
+
+const NotifierProvider<LearningSession> learningSessionProvider(
+    QStringLiteral("learningSessionProvider"), [] { return std::make_unique<LearningSession>(); }, true);
+
+QString limitedReviewCountLabel(int count, int cap)
+{
+    return count > cap ? QString::number(cap) + QLatin1Char('+') : QString::number(count);
+}
+
+std::vector<LearningCard> orderForStep(SessionMode mode, std::vector<LearningCard> cards, LearningSession::Random &random)
+{
+    if (mode != SessionMode::listenRepeat)
+        std::shuffle(cards.begin(), cards.end(), random);
+    return cards;
+}
+
+bool endsLesson(SessionMode mode, int count)
+{
+    return isSchedulerMode(mode) && count > 0;
+}
+
+} // namespace tolva

@@ -1,0 +1,109 @@
+#include "features/learning/learning_stack.h"
+
+#include "core/storage/settings_repository.h"
+
+namespace tolva {
+
+namespace {
+QCoro::Task<std::vector<LearningCard>> loadStack(LearningRepositoryPtr repo, SettingsRepositoryPtr settings, int size)
+{
+    auto toLearnReading = repo->getCardsToLearn(size);
+    std::vector<LearningCard> cards = co_await std::move(toLearnReading);
+    if (int(cards.size()) >= size)
+        co_return cards;
+    auto levelReading = settings->level();
+    const int level = co_await std::move(levelReading);
+    auto objectiveReading = settings->learningObjective();
+    const QString objective = co_await std::move(objectiveReading);
+    auto virginReading = repo->getVirginCards(size - int(cards.size()), level, objective);
+    std::vector<LearningCard> virgin = co_await std::move(virginReading);
+    for (auto &c : virgin)
+        cards.push_back(std::move(c));
+    co_return cards;
+}
+} // namespace
+
+QCoro::Task<std::vector<LearningCard>> LearningStack::build()
+{
+    auto loading = loadStack(ref().watch(learningRepositoryProvider), ref().watch(settingsRepositoryProvider), _size);
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<bool> LearningStack::moreCards()
+{
+    const std::weak_ptr<int> alive = _alive;
+    _size += 5;
+    auto loading = loadStack(ref().read(learningRepositoryProvider), ref().read(settingsRepositoryProvider), _size);
+    std::vector<LearningCard> cards = co_await std::move(loading);
+    if (!alive.expired())
+        setData(std::move(cards));
+    co_return true;
+}
+
+QCoro::Task<void> LearningStack::toggleCard(LearningCard card)
+{
+    if (card.hasStatRow() && card.stat->tState >= 0)
+        co_return;
+    const LearningRepositoryPtr repo = ref().read(learningRepositoryProvider);
+    const bool selected = !card.selected;
+    std::vector<LearningCard> cards;
+    if (const auto *current = state().valueOrNull())
+        cards = *current;
+    for (auto &c : cards) {
+        if (c.card.id == card.card.id)
+            c.selected = selected;
+    }
+    card.selected = selected;
+    setData(std::move(cards));
+    if (selected) {
+        auto marking = repo->markCardToLearn(card);
+        co_await std::move(marking);
+    } else {
+        auto marking = repo->markCardNoLearn(card);
+        co_await std::move(marking);
+    }
+}
+
+QCoro::Task<bool> LearningStack::changeLevel(int level)
+{
+    const std::weak_ptr<int> alive = _alive;
+    const SettingsRepositoryPtr settings = ref().read(settingsRepositoryProvider);
+    auto storing = settings->setLevel(level);
+    co_await std::move(storing);
+    if (alive.expired())
+        co_return true;
+    auto reloading = reloadForNewDeck();
+    co_return co_await std::move(reloading);
+}
+
+QCoro::Task<bool> LearningStack::reloadForNewDeck()
+{
+    const std::weak_ptr<int> alive = _alive;
+    const int generation = ++_generation;
+    _size = 5;
+    std::optional<std::vector<LearningCard>> cards;
+    std::exception_ptr error;
+    try {
+        auto loading = loadStack(ref().read(learningRepositoryProvider), ref().read(settingsRepositoryProvider), _size);
+        cards = co_await std::move(loading);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (alive.expired() || generation != _generation)
+        co_return true;
+    if (!cards) {
+        setState(AsyncValue<std::vector<LearningCard>>::error(error));
+        co_return true;
+    }
+    bool offersNew = false;
+    for (const auto &c : *cards)
+        offersNew = offersNew || !c.hasStatRow();
+    setData(std::move(*cards));
+    co_return offersNew;
+}
+
+const AsyncNotifierProvider<LearningStack> learningStackProvider(QStringLiteral("learningStackProvider"));
+
+const NotifierProvider<SessionCards> sessionCardsProvider(QStringLiteral("sessionCardsProvider"));
+
+} // namespace tolva

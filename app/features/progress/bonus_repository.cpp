@@ -1,0 +1,82 @@
+#include "features/progress/bonus_repository.h"
+
+#include "core/clock.h"
+#include "core/database/db_holder.h"
+
+namespace tolva {
+
+namespace {
+QCoro::Task<void> unlockCards(Transaction &tx, QString tag, SqlValue category, SqlValue level, bool dialogue, qint64 cardId,
+                              double nowSeconds)
+{
+    std::vector<qint64> ids;
+    if (dialogue) {
+        auto query = tx.customSelect(QStringLiteral("SELECT card.id AS id FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id "
+                                                    "WHERE card_stat.card_id IS NULL AND (',' || card.tags || ',') LIKE '%,' || ? || ',%' "
+                                                    "AND card.category = ? AND card.level = ? ORDER BY card.id ASC"),
+                                     tag, category, level);
+        const SqlRows rows = co_await std::move(query);
+        for (const SqlRow &row : rows)
+            ids.push_back(row.intValue(QStringLiteral("id")));
+    } else {
+        ids.push_back(cardId);
+    }
+    for (const qint64 id : ids) {
+        auto insert = tx.customStatement(
+            QStringLiteral("INSERT OR IGNORE INTO card_stat (card_id, \"firstViewTime\", \"previousInterval\", \"interval\", \"previousDue\", "
+                           "\"due\", \"isDue\", \"previousEFactor\", \"eFactor\", \"reponseNb\", \"successiveRep\", \"thinkingDuration\", "
+                           "\"totalDuration\", \"averageDuration\", \"nbOK\", \"nbKO\", \"tState\", \"favourite\") VALUES (?, ?, 0, 0, 0, 0, 0, "
+                           "2.5, 2.5, 0, 0, 0, 0, 0, 0, 0, -1000, 0)"),
+            id, nowSeconds);
+        co_await std::move(insert);
+        auto link = tx.customStatement(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ?"), id, id);
+        co_await std::move(link);
+    }
+}
+} // namespace
+
+QCoro::Task<std::optional<UnlockedBonus>> BonusRepository::unlockNext(QString tag, int count) const
+{
+    auto finding = _db->customSelect(
+        QStringLiteral("SELECT card.id AS id, card.category AS category, card.typeCard AS type_card, card.level AS level FROM card "
+                       "LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE card_stat.card_id IS NULL AND "
+                       "(',' || card.tags || ',') LIKE '%,' || ? || ',%' AND card.level IS NOT NULL AND card.level <= ? "
+                       "ORDER BY card.level ASC, card.id ASC LIMIT 1"),
+        tag, count);
+    const SqlRows found = co_await std::move(finding);
+    if (found.empty())
+        co_return std::nullopt;
+    const SqlRow &row = found.front();
+    const qint64 cardId = row.intValue(QStringLiteral("id"));
+    const SqlValue category = row.value(QStringLiteral("category"));
+    const SqlValue level = row.value(QStringLiteral("level"));
+    const auto typeCard = row.optText(QStringLiteral("type_card"));
+    const bool dialogue = typeCard && typeCard->startsWith(QStringLiteral("dialog"));
+    const double nowSeconds = double(Clock::instance().nowMs()) / 1000.0;
+
+    auto unlocking = _db->transaction([tag, category, level, dialogue, cardId, nowSeconds](Transaction &tx) {
+        return unlockCards(tx, tag, category, level, dialogue, cardId, nowSeconds);
+    });
+    co_await std::move(unlocking);
+
+    UnlockedBonus bonus;
+    bonus.cardId = cardId;
+    bonus.categoryId = category.toOptionalText();
+    if (bonus.categoryId) {
+        auto describing = _db->customSelect(QStringLiteral("SELECT name, description, type FROM unified_category_view WHERE id = ?"),
+                                            *bonus.categoryId);
+        const SqlRows rows = co_await std::move(describing);
+        if (!rows.empty()) {
+            bonus.name = rows.front().optText(QStringLiteral("name"));
+            bonus.description = rows.front().optText(QStringLiteral("description"));
+            bonus.type = rows.front().optText(QStringLiteral("type"));
+        }
+    }
+    co_return bonus;
+}
+
+const Provider<BonusRepositoryPtr> bonusRepositoryProvider(QStringLiteral("bonusRepositoryProvider"), [](Ref &ref) {
+    return std::make_shared<BonusRepository>(ref.watch(appDatabaseProvider));
+});
+
+} // namespace tolva

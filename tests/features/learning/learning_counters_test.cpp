@@ -1,0 +1,138 @@
+#include "features/learning/learning_counters.h"
+#include "features/learning/learning_repository.h"
+
+#include "core/app_config_providers.h"
+#include "core/storage/settings_repository.h"
+#include "features/learning/session_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+namespace {
+
+class LearningCountersTest : public SessionTest {
+protected:
+    void addKnownCards(int count, double interval = 3)
+    {
+        std::vector<CardSpec> cards;
+        std::vector<StatSpec> stats;
+        for (int id = 1; id <= count; ++id) {
+            cards.push_back(card(id));
+            stats.push_back(stat(id, tstate::passed).due(double(clock->nowMs()) / 1000.0 + 10 * 86400));
+        }
+        addCards(cards);
+        addStats(stats);
+        exec(QStringLiteral("UPDATE card_stat SET interval = ?, totalDuration = 36"), {interval});
+    }
+};
+
+TEST_F(LearningCountersTest, EndSessionStatsProjectTheKnownCardsOverThreeMonths)
+{
+    struct Case {
+        qint64 usageSeconds;
+        int knownIn3Months;
+        double avgTimeByDay;
+    };
+    // 120 known cards, 120 x 36 s of thinking.
+    const std::vector<Case> cases = {{43200, 120 + 10800, 4320.0}, {10 * 86400, 120 + 1080, 432.0}};
+    addKnownCards(120);
+    for (const Case &c : cases) {
+        setVariable(settings_keys::firstRunTime, QString::number(clock->nowMs() - c.usageSeconds * 1000));
+        makeContainer();
+        const EndSessionStats stats = await(container->readFuture(endSessionStatsProvider));
+        EXPECT_EQ(stats.known, 120);
+        EXPECT_EQ(stats.knownIn3Months, c.knownIn3Months);
+        EXPECT_DOUBLE_EQ(stats.avgTimeByDaySeconds, c.avgTimeByDay);
+        EXPECT_EQ(stats.toReviewNow, 0);
+        EXPECT_EQ(stats.toReviewTomorrow, 0);
+    }
+}
+
+TEST_F(LearningCountersTest, LearningCountsFollowTheCardStates)
+{
+    addCards({card(1), card(2), card(3)});
+    addStats({stat(1, tstate::toLearn), stat(2, tstate::passed).due(0)});
+    makeContainer();
+    auto watching = container->listen(learningCountsProvider, [](const AsyncValue<LearningCounts> &) {});
+    EXPECT_EQ(await(container->readFuture(learningCountsProvider)), (LearningCounts{1, 1}));
+    const auto card3 = *await(container->read(learningRepositoryProvider)->findCard(3));
+    await(container->read(learningRepositoryProvider)->markCardToLearn(card3));
+    processEvents();
+    EXPECT_EQ(await(container->readFuture(learningCountsProvider)), (LearningCounts{2, 1}));
+}
+
+TEST_F(LearningCountersTest, CardStatRevisionCountsNotices)
+{
+    addCards({card(1)});
+    makeContainer();
+    std::vector<int> seen;
+    auto watching = container->listen(cardStatRevisionProvider, [&](const AsyncValue<int> &v) {
+        if (v.hasValue())
+            seen.push_back(v.value());
+    });
+    exec(QStringLiteral("UPDATE card_stat SET favourite = 1"));
+    exec(QStringLiteral("UPDATE card SET level = 2"));
+    exec(QStringLiteral("DELETE FROM card_stat"));
+    processUntil([&] { return seen.size() >= 2; });
+    processEvents();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2})) << "the card table is not counted";
+}
+
+TEST_F(LearningCountersTest, TranscriptionOnlyForLanguagesThatHaveOne)
+{
+    struct Case {
+        const char *language;
+        std::optional<QString> stored;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"ru", std::nullopt, true}, {"ru", QStringLiteral("false"), false}, {"ja", QStringLiteral("no"), true},
+        {"es", std::nullopt, false}, {"es", QStringLiteral("true"), false},
+    };
+    for (const Case &c : cases) {
+        if (c.stored)
+            setVariable(settings_keys::transcriptionEnabled, *c.stored);
+        else
+            exec(QStringLiteral("DELETE FROM variable WHERE name = ?"), {settings_keys::transcriptionEnabled});
+        makeContainer();
+        container->readNotifier(targetLanguageProvider).set(QString::fromLatin1(c.language));
+        await(container->readFuture(transcriptionEnabledProvider));
+        EXPECT_EQ(container->read(showTranscriptProvider), c.shown) << c.language;
+    }
+}
+
+TEST_F(LearningCountersTest, ReverseLearningReadsItsTwoVariables)
+{
+    makeContainer();
+    EXPECT_EQ(await(container->readFuture(reverseLearningProvider)), (ReverseLearning{false, -1}));
+    setVariable(settings_keys::reverseLearningEnabled, QStringLiteral("true"));
+    setVariable(settings_keys::changeDirectionFromLevel, QStringLiteral("4"));
+    container->invalidate(reverseLearningProvider);
+    EXPECT_EQ(await(container->readFuture(reverseLearningProvider)), (ReverseLearning{true, 4}));
+}
+
+TEST_F(LearningCountersTest, BonusUnlockedByMatureCardsInReviewAndKnownCardsOtherwise)
+{
+    addKnownCards(3, 30); // three mature cards
+    exec(QStringLiteral("INSERT INTO category (id, name, description, type) VALUES ('bonus_1', 'Pack', 'Sub', 'D')"));
+    addCards({card(501).level(3).tags(QStringLiteral("mature")).category(QStringLiteral("bonus_1")),
+              card(502).level(4).tags(QStringLiteral("mature")), card(601).level(2).tags(QStringLiteral("verbs,mem"))});
+    makeContainer();
+    const auto review = await(container->readFuture(unlockedBonusProvider(SessionMode::review)));
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->cardId, 501);
+    EXPECT_EQ(review->name, QStringLiteral("Pack"));
+    EXPECT_TRUE(review->isDialog());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT tState FROM card_stat WHERE card_id = 501")), tstate::notChosen);
+
+    const auto learn = await(container->readFuture(unlockedBonusProvider(SessionMode::learnNewCards)));
+    ASSERT_TRUE(learn);
+    EXPECT_EQ(learn->cardId, 601);
+
+    invalidateUnlockedBonuses(*container);
+    EXPECT_FALSE(await(container->readFuture(unlockedBonusProvider(SessionMode::review)))) << "level 4 is not reached";
+}
+
+} // namespace
