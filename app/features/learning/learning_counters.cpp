@@ -12,9 +12,14 @@
 
 namespace tolva {
 
+namespace {
+// Outside the coroutine: g++ 12 destroys braced lists inside coroutine bodies twice.
+const QStringList kCountedTables = {QStringLiteral("card_stat"), QStringLiteral("card")};
+} // namespace
+
 const FutureProvider<LearningCounts> learningCountsProvider(
     QStringLiteral("learningCountsProvider"), [](Ref ref) -> QCoro::Task<LearningCounts> {
-        watchTables(ref, {QStringLiteral("card_stat"), QStringLiteral("card")});
+        watchTables(ref, kCountedTables);
         const LearningRepositoryPtr repo = ref.watch(learningRepositoryProvider);
         LearningCounts counts;
         auto toLearn = repo->countCardsToLearn();
