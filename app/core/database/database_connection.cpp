@@ -5,6 +5,9 @@
 #include "core/database/written_table.h"
 
 #include <QCoreApplication>
+
+#include <atomic>
+#include <set>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -46,6 +49,23 @@ QString sqliteMessage(sqlite3 *db, int rc)
 
 } // namespace
 
+class SqliteWorker;
+
+// Every running worker, so that they all stop (their files closed) before the application
+// object goes away, even when a connection is still referenced by unfinished work.
+struct WorkerRegistry {
+    std::mutex mutex;
+    std::set<SqliteWorker *> workers;
+    std::atomic<bool> shuttingDown{false};
+    bool routineAdded = false;
+};
+WorkerRegistry &registry()
+{
+    static WorkerRegistry *r = new WorkerRegistry;
+    return *r;
+}
+void stopAllWorkers();
+
 class SqliteWorker {
 public:
     explicit SqliteWorker(DatabaseConnection::PathResolver resolve, TableUpdateHub *hub)
@@ -54,9 +74,25 @@ public:
         , _executor(*this)
     {
         _thread = std::thread([this] { loop(); });
+        auto &r = registry();
+        std::lock_guard lock(r.mutex);
+        r.workers.insert(this);
+        if (!std::exchange(r.routineAdded, true) && QCoreApplication::instance())
+            qAddPostRoutine(stopAllWorkers);
     }
 
     ~SqliteWorker()
+    {
+        {
+            auto &r = registry();
+            std::lock_guard lock(r.mutex);
+            r.workers.erase(this);
+        }
+        stop();
+    }
+
+    // Finishes the jobs already sent, closes the file and ends the thread.
+    void stop()
     {
         {
             std::lock_guard lock(_mutex);
@@ -554,6 +590,24 @@ void deleteHub(TableUpdateHub *hub)
         hub->deleteLater();
 }
 } // namespace
+
+void stopAllWorkers()
+{
+    auto &r = registry();
+    r.shuttingDown = true;
+    std::set<SqliteWorker *> workers;
+    {
+        std::lock_guard lock(r.mutex);
+        workers = r.workers;
+    }
+    for (auto *w : workers)
+        w->stop();
+}
+
+bool detail::databasesShuttingDown()
+{
+    return registry().shuttingDown;
+}
 
 DatabaseConnection::DatabaseConnection(PathResolver resolve)
     : _hub(new TableUpdateHub, deleteHub)

@@ -56,6 +56,10 @@ private:
 
 namespace detail {
 
+// True once the application object is going away: results are then no longer handed back.
+bool databasesShuttingDown();
+
+
 // An object living on the current thread to resume coroutines on, or null when the thread has
 // no event loop (then an await blocks until the result is there).
 QObject *resumeContext();
@@ -91,7 +95,7 @@ private:
         auto *ctx = context;
         lock.unlock();
         cv.notify_all();
-        if (h)
+        if (h && !databasesShuttingDown())
             QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
     }
 };
