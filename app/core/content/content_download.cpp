@@ -18,15 +18,7 @@ QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint
 
     auto *client = new QNetworkAccessManager;
     QNetworkReply *reply = client->get(QNetworkRequest(url));
-    struct Cleanup {
-        QNetworkAccessManager *client;
-        QNetworkReply *reply;
-        ~Cleanup()
-        {
-            reply->deleteLater();
-            client->deleteLater();
-        }
-    } cleanup{client, reply};
+    detail::ExchangeOwner owner{client, reply};
 
     detail::ReplyWatch watch(reply);
     if (totalLimitMs)

@@ -81,15 +81,7 @@ QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::o
         reply = client->get(request);
     }
 
-    struct Cleanup {
-        QNetworkAccessManager *client;
-        QNetworkReply *reply;
-        ~Cleanup()
-        {
-            reply->deleteLater();
-            client->deleteLater();
-        }
-    } cleanup{client, reply};
+    detail::ExchangeOwner owner{client, reply};
 
     detail::ReplyWatch watch(reply);
     watch.arm(timeLimitMs);

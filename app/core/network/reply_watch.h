@@ -6,6 +6,7 @@
 #include "core/clock.h"
 
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 
@@ -13,6 +14,24 @@
 #include <memory>
 
 namespace tolva::detail {
+
+// One exchange's client and reply, released together when the exchange ends.
+struct ExchangeOwner {
+    QNetworkAccessManager *client;
+    QNetworkReply *reply;
+    ExchangeOwner(QNetworkAccessManager *c, QNetworkReply *r)
+        : client(c)
+        , reply(r)
+    {
+    }
+    ExchangeOwner(const ExchangeOwner &) = delete;
+    ExchangeOwner &operator=(const ExchangeOwner &) = delete;
+    ~ExchangeOwner()
+    {
+        reply->deleteLater();
+        client->deleteLater();
+    }
+};
 
 struct ReplyWatchState {
     bool pending = false;
