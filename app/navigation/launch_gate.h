@@ -5,10 +5,19 @@
 
 #include "core/state/provider_container.h"
 
+#include <QString>
+
+#include <optional>
+
 namespace tolva {
 
-enum class LaunchGate { consent, onboarding, open };
+enum class LaunchGate { privacy, onboarding, open };
 
 extern const Provider<LaunchGate> launchGateProvider;
+
+// The location that the gate sends `location` (a path without query) to, or none when it may
+// be shown. An open gate never moves the learner away from "/onboarding": that screen leaves
+// by itself.
+std::optional<QString> launchRedirect(LaunchGate gate, const QString &location);
 
 } // namespace tolva

@@ -1,0 +1,13 @@
+#pragma once
+
+// The entry into a dialogue: its steps page, with its first playback above it.
+
+#include <QString>
+
+namespace tolva {
+
+class AppRouter;
+
+void pushDialogStart(AppRouter &router, const QString &id);
+
+} // namespace tolva

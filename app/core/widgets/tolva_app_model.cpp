@@ -1,0 +1,157 @@
+#include "core/widgets/tolva_app_model.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/content/missing_content_recovery.h"
+#include "core/log.h"
+#include "features/audio/audio_signals.h"
+#include "features/localization/app_locale.h"
+#include "features/notifications/push_service.h"
+#include "features/progress/app_foreground_since.h"
+#include "features/progress/stats_repository.h"
+#include "features/settings/settings_provider.h"
+#include "features/settings/text_scale.h"
+#include "features/sharing/shared_text_intake.h"
+#include "features/sync/sync_services.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/app_router.h"
+#include "navigation/learning_inputs.h"
+
+#include <QWindow>
+
+namespace tolva {
+
+TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppLifecycle *lifecycle)
+    : ProviderModel(parent, container)
+    , _lifecycle(lifecycle ? lifecycle : &AppLifecycle::platform())
+{
+    if (!hasContainer())
+        return;
+    auto &c = this->container();
+    c.read(appForegroundSinceProvider);
+    connect(_lifecycle, &AppLifecycle::stateChanged, this, &TolvaAppModel::lifecycleChanged);
+    SharedTextIntake::instance().start(c.read(routerProvider));
+
+    _recovery = c.read(missingContentRecoveryProvider);
+    _connectivity = c.read(connectivityProvider);
+    if (_connectivity) {
+        connect(_connectivity.get(), &ConnectivitySource::changed, this, &TolvaAppModel::networkChanged);
+        connect(_connectivity.get(), &ConnectivitySource::failed, this,
+                [](const QString &error) {
+                    logError(QStringLiteral("content"), QStringLiteral("Connectivity stream"),
+                             std::make_exception_ptr(std::runtime_error(error.toStdString())));
+                });
+    }
+
+    watch(appLocaleProvider, [this](const QLocale &locale) {
+        if (std::exchange(_localeName, locale.name()) != locale.name())
+            emit localeNameChanged();
+    });
+    watch(settingsProvider, [this](const AsyncValue<AppSettings> &settings) {
+        const bool dark = settings.hasValue() && settings.value().darkMode;
+        if (std::exchange(_darkMode, dark) != dark)
+            emit darkModeChanged();
+    });
+    watch(textScaleProvider, [this](const double &scale) {
+        if (std::exchange(_textScale, scale) != scale)
+            emit textScaleChanged();
+    });
+    watch(audioPlayingProvider, [this](const AudioPlaying &audio) {
+        this->container().readNotifier(appForegroundSinceProvider).setHandsFree(Clock::instance().now(), audio.playing);
+    });
+    auto &recording = c.readNotifier(recordingUnavailableProvider);
+    const int seen = recording.state();
+    watch(recordingUnavailableProvider, [this, seen](const int &events) {
+        if (events == seen)
+            return; // the current value, not an event
+        const auto table = this->container().read(appLocalizationsProvider);
+        emit notice(table->message(QStringLiteral("audioOfflineTts")), 4000);
+    });
+}
+
+TolvaAppModel::~TolvaAppModel()
+{
+    if (_connectivity)
+        disconnect(_connectivity.get(), nullptr, this, nullptr);
+    if (_lifecycle)
+        disconnect(_lifecycle, nullptr, this, nullptr);
+    SharedTextIntake::instance().dispose();
+}
+
+QStringList TolvaAppModel::supportedLocales() const
+{
+    return {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("it"),
+            QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("pl")};
+}
+
+void TolvaAppModel::touch()
+{
+    if (hasContainer())
+        container().readNotifier(appForegroundSinceProvider).touch(Clock::instance().now());
+}
+
+void TolvaAppModel::watchWindow(QObject *window)
+{
+    if (_lifecycle)
+        _lifecycle->watchWindow(qobject_cast<QWindow *>(window));
+}
+
+void TolvaAppModel::firstFrame()
+{
+    if (!hasContainer() || std::exchange(_firstFrameDone, true))
+        return;
+    prefetchStudySounds(container());
+}
+
+void TolvaAppModel::lifecycleChanged(AppLifecycleState state)
+{
+    if (!hasContainer())
+        return;
+    auto &c = container();
+    switch (state) {
+    case AppLifecycleState::resumed: {
+        // None of these is awaited: each handles its own failures.
+        c.readNotifier(appForegroundSinceProvider).start(Clock::instance().now());
+        startDetached(c.read(pushServiceProvider)->consumePendingDeeplink(c.read(routerProvider)));
+        prefetchStudySounds(c);
+        c.readNotifier(syncControllerProvider).syncOnResume();
+        c.read(reconnectSyncProvider)->recheck();
+        invalidateLearningCounts(c);
+        startDetached(c.read(missingContentRecoveryProvider)->recoverIfMissing());
+        break;
+    }
+    case AppLifecycleState::paused:
+    case AppLifecycleState::detached:
+        flushForegroundTime();
+        break;
+    case AppLifecycleState::inactive:
+    case AppLifecycleState::hidden:
+        break;
+    }
+}
+
+void TolvaAppModel::flushForegroundTime()
+{
+    auto &c = container();
+    const auto span = c.readNotifier(appForegroundSinceProvider).stop(Clock::instance().now());
+    if (!span)
+        return;
+    try {
+        startDetached(c.read(statsRepositoryProvider)->addAppForegroundTime(*span));
+    } catch (...) {
+        logWarn(QStringLiteral("stats"), QStringLiteral("Temps au premier plan non enregistré : ")
+                                             + describeError(std::current_exception()).text);
+    }
+}
+
+void TolvaAppModel::networkChanged(const QList<ConnectivityResult> &state)
+{
+    if (_lastNetwork == state)
+        return;
+    _lastNetwork = state;
+    const bool online = std::any_of(state.begin(), state.end(), [](ConnectivityResult r) { return r != ConnectivityResult::none; });
+    if (online && _recovery)
+        startDetached(_recovery->recoverIfMissing());
+}
+
+} // namespace tolva

@@ -1,0 +1,69 @@
+#pragma once
+
+// The root of the mounted application: theme, interface language, text size and short
+// notices for the shell; foreground time; the refreshes on coming back to the foreground; the
+// recovery of missing content when the network comes back; the intake of shared text.
+
+#include "core/state/provider_scope.h"
+#include "core/widgets/app_lifecycle.h"
+#include "features/sync/connectivity.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tolva {
+
+class MissingContentRecovery;
+
+class TolvaAppModel : public ProviderModel {
+    Q_OBJECT
+    Q_PROPERTY(bool darkMode READ darkMode NOTIFY darkModeChanged)
+    Q_PROPERTY(qreal textScale READ textScale NOTIFY textScaleChanged)
+    Q_PROPERTY(QString localeName READ localeName NOTIFY localeNameChanged)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
+public:
+    explicit TolvaAppModel(QObject *parent = nullptr, ProviderContainer *container = nullptr,
+                           AppLifecycle *lifecycle = nullptr);
+    ~TolvaAppModel() override;
+
+    bool darkMode() const { return _darkMode; }
+    qreal textScale() const { return _textScale; }
+    QString localeName() const { return _localeName; }
+    QString title() const { return QStringLiteral("Quendrel"); }
+    QStringList supportedLocales() const;
+
+    // Pointer down or move anywhere in a page: activity for the foreground count.
+    Q_INVOKABLE void touch();
+    // Follows the window's visibility in the life cycle.
+    Q_INVOKABLE void watchWindow(QObject *window);
+    // After the first frame.
+    Q_INVOKABLE void firstFrame();
+
+    void lifecycleChanged(AppLifecycleState state);
+
+signals:
+    void darkModeChanged();
+    void textScaleChanged();
+    void localeNameChanged();
+    // A short notice (hides the current one first), shown for `durationMs`.
+    void notice(const QString &text, int durationMs);
+
+private:
+    void flushForegroundTime();
+    void networkChanged(const QList<ConnectivityResult> &state);
+
+    bool _darkMode = false;
+    qreal _textScale = 1.0;
+    QString _localeName;
+    QPointer<AppLifecycle> _lifecycle;
+    std::shared_ptr<MissingContentRecovery> _recovery;
+    std::shared_ptr<ConnectivitySource> _connectivity;
+    std::optional<QList<ConnectivityResult>> _lastNetwork;
+    bool _firstFrameDone = false;
+};
+
+} // namespace tolva

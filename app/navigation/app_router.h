@@ -1,0 +1,110 @@
+#pragma once
+
+// The router: turns locations into stacks of pages. The root navigator holds the tab shell
+// or the top-level pages above it; each of the five branches of the shell keeps its own stack
+// while another branch is shown. Every navigation goes through the launch gate.
+
+#include "core/analytics/analytics_navigator_observer.h"
+#include "core/state/provider_container.h"
+#include "navigation/launch_gate.h"
+#include "navigation/route_table.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QVariant>
+
+#include <array>
+#include <coroutine>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace tolva {
+
+// The result of a pushed page: set when it is popped (none when it goes away otherwise).
+class PageResult {
+public:
+    bool done() const { return _done; }
+    const QVariant &value() const { return _value; }
+    void complete(QVariant value);
+
+    struct Awaiter {
+        PageResult *result;
+        bool await_ready() const noexcept { return result->_done; }
+        void await_suspend(std::coroutine_handle<> h) { result->_waiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+
+private:
+    bool _done = false;
+    QVariant _value;
+    std::vector<std::coroutine_handle<>> _waiters;
+};
+
+class AppRouter : public QObject {
+    Q_OBJECT
+public:
+    using GateReader = std::function<LaunchGate()>;
+    static constexpr int kRedirectLimit = 5;
+
+    // Starts at "/" (through the gate).
+    explicit AppRouter(GateReader gate, QObject *parent = nullptr);
+    ~AppRouter() override;
+
+    // Replaces the stack with the one the location describes.
+    void go(const QString &location, const QVariant &extra = {});
+    // Puts the location's page on top; completes with the value it is popped with. From a page
+    // above the shell, a location inside the shell is rewritten (see pushPage).
+    QCoro::Task<QVariant> push(QString location, QVariant extra = {});
+    std::shared_ptr<PageResult> pushPage(const QString &location, const QVariant &extra = {});
+    // Pops the top page of the navigator in front; false when there is nothing to pop.
+    bool pop(const QVariant &result = {});
+    // Shows branch `index` at the location it last showed.
+    void switchBranch(int index);
+    // Runs the gate again for the current location (the gate changed).
+    void refresh();
+
+    struct RootEntry {
+        bool shell = false;
+        RoutePage page; // for pages above (or instead of) the shell
+    };
+    const std::vector<RootEntry> &rootStack() const { return _root; }
+    const std::vector<RoutePage> &branchStack(int branch) const { return _branches.at(branch); }
+    int currentBranch() const { return _currentBranch; }
+    bool shellInStack() const;
+    bool shellOnTop() const { return !_root.empty() && _root.back().shell; }
+    // The page in front (the current branch's top when the shell is in front).
+    const RoutePage *topPage() const;
+    // Its location (path and query), and its path.
+    QString location() const;
+    QString path() const { return locationPath(location()); }
+
+signals:
+    // After every change of the stacks.
+    void changed();
+
+private:
+    // The gate's target for `location`; `location` itself when it may be shown.
+    QString redirected(const QString &location) const;
+    RoutePage keyed(RoutePage page);
+    void dropPage(const RoutePage &page);
+    void setBranch(int branch, std::vector<RoutePage> pages);
+    AnalyticsNavigatorObserver &observerFor(bool shell) { return shell ? _branchObservers[_currentBranch] : _rootObserver; }
+    static QCoro::Task<QVariant> awaitResult(std::shared_ptr<PageResult> result);
+
+    GateReader _gate;
+    std::vector<RootEntry> _root;
+    std::array<std::vector<RoutePage>, kBranchCount> _branches;
+    int _currentBranch = 0;
+    quint64 _nextKey = 1;
+    std::map<quint64, std::shared_ptr<PageResult>> _results;
+    AnalyticsNavigatorObserver _rootObserver;
+    std::array<AnalyticsNavigatorObserver, kBranchCount> _branchObservers;
+};
+
+using AppRouterPtr = std::shared_ptr<AppRouter>;
+
+// The application's router, made on first read; the gate's changes refresh it.
+extern const Provider<AppRouterPtr> routerProvider;
+
+} // namespace tolva

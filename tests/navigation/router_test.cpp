@@ -1,0 +1,234 @@
+#include "features/onboarding/onboarding_done.h"
+#include "features/privacy/privacy_provider.h"
+#include "navigation/app_router.h"
+#include "support/qt_test_helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+namespace {
+
+AppRouter openRouter()
+{
+    return AppRouter([] { return LaunchGate::open; });
+}
+
+QStringList names(const std::vector<RoutePage> &pages)
+{
+    QStringList out;
+    for (const auto &p : pages)
+        out << p.name;
+    return out;
+}
+
+QStringList rootNames(const AppRouter &r)
+{
+    QStringList out;
+    for (const auto &e : r.rootStack())
+        out << (e.shell ? QStringLiteral("shell") : e.page.name);
+    return out;
+}
+
+} // namespace
+
+TEST(RouteTable, LearnModeFromExactQueryText)
+{
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        {"/learn", "learnNewCards"},         {"/learn?mode=review", "review"},   {"/learn?mode=Review", "learnNewCards"},
+        {"/learn?mode=memorize", "memorize"}, {"/learn?mode=write", "write"},    {"/learn?mode=listen", "listenRepeat"},
+        {"/learn?mode=listenRepeat", "learnNewCards"}, {"/learn?mode=", "learnNewCards"},
+    };
+    for (const auto &[location, mode] : cases) {
+        const auto m = matchLocation(QString::fromLatin1(location));
+        ASSERT_EQ(m.kind, RouteMatch::Kind::topLevel) << location;
+        EXPECT_EQ(m.pages.back().args.value("mode").toString(), QLatin1String(mode)) << location;
+        EXPECT_EQ(m.pages.back().kind, PageKind::slideUp);
+    }
+    const auto listen = matchLocation(QStringLiteral("/learn?mode=listen&stack=1"));
+    EXPECT_TRUE(listen.pages.back().args.value("fromStack").toBool());
+    EXPECT_FALSE(matchLocation(QStringLiteral("/learn?stack=true")).pages.back().args.value("fromStack").toBool());
+}
+
+TEST(RouteTable, ParametersQueriesAndExtras)
+{
+    auto cat = matchLocation(QStringLiteral("/explore/cat/12?from=abc"));
+    ASSERT_EQ(cat.kind, RouteMatch::Kind::shell);
+    EXPECT_EQ(cat.branch, 2);
+    EXPECT_EQ(names(cat.pages), (QStringList{"/explore", "/explore/cat/12"}));
+    EXPECT_EQ(cat.pages.back().args.value("categoryId").toString(), "12");
+    EXPECT_FALSE(cat.pages.back().args.contains("from"));
+    EXPECT_EQ(matchLocation(QStringLiteral("/explore/cat/12?from=7")).pages.back().args.value("from").toLongLong(), 7);
+
+    auto play = matchLocation(QStringLiteral("/dialogs/5/play/audio"), QStringLiteral("first"));
+    EXPECT_EQ(play.branch, 4);
+    EXPECT_EQ(play.pages.back().screen, "DialogScreen");
+    EXPECT_TRUE(play.pages.back().args.value("first").toBool());
+    EXPECT_TRUE(play.pages.back().keepAwake);
+    EXPECT_FALSE(matchLocation(QStringLiteral("/dialogs/5/play/audio")).pages.back().args.value("first").toBool());
+    EXPECT_EQ(matchLocation(QStringLiteral("/dialogs/5/steps/audioTST")).pages.back().args.value("step").toString(), "audioTrad");
+    EXPECT_EQ(matchLocation(QStringLiteral("/dialogs/5/steps/bogus")).pages.back().args.value("step").toString(), "audio");
+
+    auto bonus = matchLocation(QStringLiteral("/progress/bonus/b7"), QStringLiteral("Title"));
+    EXPECT_EQ(bonus.pages.back().args.value("title").toString(), "Title");
+    EXPECT_FALSE(matchLocation(QStringLiteral("/progress/bonus/b7"), 42).pages.back().args.contains("title"));
+
+    auto word = matchLocation(QStringLiteral("/explore/card/new?word=caf%C3%A9%20au&autotranslate=1"));
+    EXPECT_EQ(word.pages.back().screen, "UserCardFormScreen");
+    EXPECT_EQ(word.pages.back().args.value("word").toString(), QString::fromUtf8("café au"));
+    EXPECT_TRUE(word.pages.back().args.value("autoTranslate").toBool());
+
+    auto edit = matchLocation(QStringLiteral("/explore/card/42/edit"));
+    EXPECT_EQ(names(edit.pages), (QStringList{"/explore", "/explore/card/42", "/explore/card/42/edit"}));
+    EXPECT_EQ(edit.pages.back().args.value("cardId").toLongLong(), 42);
+    EXPECT_EQ(matchLocation(QStringLiteral("/progress/levels")).pages.back().args.value("mode").toString(), "byLevel");
+    EXPECT_EQ(matchLocation(QStringLiteral("/stack/steps?resume=1")).pages.back().args.value("resume").toBool(), true);
+    EXPECT_EQ(matchLocation(QStringLiteral("/hands-free")).branch, 4);
+    EXPECT_EQ(matchLocation(QStringLiteral("/privacy")).pages.back().kind, PageKind::platform);
+}
+
+TEST(RouteTable, MalformedAndUnknownLocationsShowNotFound)
+{
+    for (const char *location : {"/explore/card/abc", "/explore/card/12x/edit", "/card/-3", "/card/", "/card/1.5/edit",
+                                 "/card/99999999999999999999", "/nowhere", "/explore/nowhere", "/learn/extra", "explore", "/settings/account/x"}) {
+        const auto m = matchLocation(QString::fromLatin1(location));
+        EXPECT_EQ(m.kind, RouteMatch::Kind::notFound) << location;
+        ASSERT_EQ(m.pages.size(), 1u);
+        EXPECT_EQ(m.pages.back().screen, "NotFound");
+        EXPECT_EQ(m.pages.back().args.value("location").toString(), QString::fromLatin1(location));
+    }
+    EXPECT_EQ(matchLocation(QStringLiteral("/card/7")).pages.back().args.value("cardId").toLongLong(), 7);
+    EXPECT_EQ(matchLocation(QStringLiteral("/explore/")).branch, 2);
+}
+
+TEST(LaunchGate, RedirectTable)
+{
+    struct Case {
+        LaunchGate gate;
+        const char *location;
+        const char *target; // nullptr: no redirect
+    };
+    const Case cases[] = {
+        {LaunchGate::privacy, "/privacy", nullptr},      {LaunchGate::privacy, "/onboarding", "/privacy"},
+        {LaunchGate::privacy, "/", "/privacy"},          {LaunchGate::privacy, "/nowhere", "/privacy"},
+        {LaunchGate::onboarding, "/privacy", "/onboarding"}, {LaunchGate::onboarding, "/onboarding", nullptr},
+        {LaunchGate::onboarding, "/learn", "/onboarding"}, {LaunchGate::open, "/privacy", "/"},
+        {LaunchGate::open, "/onboarding", nullptr},      {LaunchGate::open, "/explore", nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto target = launchRedirect(c.gate, QString::fromLatin1(c.location));
+        if (c.target)
+            EXPECT_EQ(target, QString::fromLatin1(c.target)) << c.location;
+        else
+            EXPECT_FALSE(target.has_value()) << c.location;
+    }
+}
+
+TEST(LaunchGate, RouterFollowsTheStoredChoices)
+{
+    ProviderContainer c;
+    auto router = c.read(routerProvider);
+    EXPECT_EQ(router->location(), "/privacy");
+    router->go(QStringLiteral("/explore/card/7"));
+    EXPECT_EQ(router->location(), "/privacy");
+
+    c.readNotifier(privacyProvider).set(PrivacyChoice{});
+    ASSERT_TRUE(test::processUntil([&] { return router->location() == "/onboarding"; }));
+
+    c.readNotifier(onboardingDoneProvider).set(true);
+    test::processEvents();
+    EXPECT_EQ(router->location(), "/onboarding") << "an open gate never moves the learner off onboarding";
+    router->go(QStringLiteral("/privacy"));
+    EXPECT_EQ(router->location(), "/");
+    EXPECT_TRUE(router->shellOnTop());
+
+    c.readNotifier(onboardingDoneProvider).replay();
+    ASSERT_TRUE(test::processUntil([&] { return router->location() == "/onboarding"; }));
+}
+
+TEST(Router, PushFromAboveTheShellIsRewritten)
+{
+    auto router = openRouter();
+    router.go(QStringLiteral("/"));
+    router.pushPage(QStringLiteral("/learn?mode=review"));
+    ASSERT_EQ(rootNames(router), (QStringList{"shell", "/learn"}));
+
+    // A card of the exploration branch opens above the session page.
+    auto card = router.pushPage(QStringLiteral("/explore/card/7"));
+    EXPECT_EQ(rootNames(router), (QStringList{"shell", "/learn", "/card/7"}));
+    EXPECT_EQ(router.location(), "/card/7?from=explore");
+    router.pushPage(QStringLiteral("/explore/card/42/edit"));
+    EXPECT_EQ(router.location(), "/card/42/edit?from=explore");
+    router.pushPage(QStringLiteral("/settings/certificate"));
+    EXPECT_EQ(router.location(), "/certificate");
+
+    // Any other location inside the shell drops the pages above it.
+    auto progress = router.pushPage(QStringLiteral("/progress"));
+    EXPECT_TRUE(progress->done());
+    EXPECT_FALSE(progress->value().isValid());
+    EXPECT_TRUE(card->done()) << "pages dropped by the replacement end without a result";
+    EXPECT_EQ(rootNames(router), (QStringList{"shell"}));
+    EXPECT_EQ(router.currentBranch(), 3);
+    EXPECT_EQ(router.location(), "/progress");
+}
+
+TEST(Router, PushInsideTheShellStacksInItsBranch)
+{
+    auto router = openRouter();
+    router.go(QStringLiteral("/explore"));
+    router.pushPage(QStringLiteral("/explore/card/7"));
+    EXPECT_EQ(rootNames(router), (QStringList{"shell"}));
+    EXPECT_EQ(names(router.branchStack(2)), (QStringList{"/explore", "/explore/card/7"}));
+    EXPECT_EQ(router.location(), "/explore/card/7");
+
+    // /settings/certificate from inside the shell is not rewritten.
+    router.pushPage(QStringLiteral("/settings/certificate"));
+    EXPECT_EQ(router.currentBranch(), 4);
+    EXPECT_EQ(router.location(), "/settings/certificate");
+}
+
+TEST(Router, PushReturnsThePoppedResult)
+{
+    auto router = openRouter();
+    router.go(QStringLiteral("/stack"));
+    std::optional<QVariant> answer;
+    auto pushed = [](AppRouter *r, std::optional<QVariant> *out) -> QCoro::Task<void> {
+        auto pushing = r->push(QStringLiteral("/learn"));
+        *out = co_await std::move(pushing);
+    }(&router, &answer);
+    test::processEvents();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(router.location(), "/learn");
+    EXPECT_TRUE(router.pop(QStringLiteral("done")));
+    ASSERT_TRUE(test::processUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->toString(), "done");
+    EXPECT_EQ(router.location(), "/stack");
+    EXPECT_FALSE(router.pop()) << "the branch root stays";
+}
+
+TEST(Router, BranchesKeepTheirPages)
+{
+    auto router = openRouter();
+    router.go(QStringLiteral("/explore/cat/3"));
+    router.switchBranch(3);
+    EXPECT_EQ(router.location(), "/progress");
+    router.switchBranch(2);
+    EXPECT_EQ(router.location(), "/explore/cat/3");
+    router.switchBranch(2);
+    EXPECT_EQ(router.location(), "/explore/cat/3") << "re-selecting a tab keeps its page";
+    router.switchBranch(4);
+    EXPECT_EQ(router.location(), "/settings");
+}
+
+TEST(Router, UnknownLocationsGoToTheNotFoundPage)
+{
+    auto router = openRouter();
+    router.go(QStringLiteral("/card/abc/edit"));
+    ASSERT_NE(router.topPage(), nullptr);
+    EXPECT_EQ(router.topPage()->screen, "NotFound");
+    router.go(QStringLiteral("/"));
+    router.pushPage(QStringLiteral("/zzz"));
+    EXPECT_EQ(router.topPage()->screen, "NotFound");
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(router.location(), "/");
+}
