@@ -27,5 +27,5 @@ Window {
 
     Component { id: splash; BootSplash {} }
     Component { id: failure; BootError {} }
-    Component { id: app; MinimalRootPage {} }
+    Component { id: app; TolvaApp {} }
 }

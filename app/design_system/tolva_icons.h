@@ -19,12 +19,15 @@ class TolvaIcons : public QObject {
     Q_PROPERTY(QString chatAssistant READ chatAssistant CONSTANT)
     // Error outline of the error views.
     Q_PROPERTY(QString errorOutline READ errorOutline CONSTANT)
+    // Hourglass of the page that stands for a screen not available yet.
+    Q_PROPERTY(QString pending READ pending CONSTANT)
 public:
     using QObject::QObject;
 
     static QString chevronForward() { return path("chevron_forward"); }
     static QString chatAssistant() { return path("chat_assistant"); }
     static QString errorOutline() { return path("error_outline"); }
+    static QString pending() { return path("pending"); }
 
     // The image at `asset` rendered `pixelSize` pixels square with every painted pixel in
     // `color` (keeping its coverage), as a data URL for an Image. Empty when it cannot be read.

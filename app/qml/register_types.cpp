@@ -3,6 +3,9 @@
 #include "core/boot_diagnostics.h"
 #include "core/startup/boot.h"
 #include "core/widgets/current_languages_model.h"
+#include "core/widgets/keep_screen_awake.h"
+#include "core/widgets/tolva_app_model.h"
+#include "core/widgets/tolva_async_view.h"
 #include "core/widgets/tracked_error_view_model.h"
 #include "design_system/coach_mark.h"
 #include "design_system/tolva_button_variant.h"
@@ -12,6 +15,8 @@
 #include "design_system/tolva_modal.h"
 #include "design_system/tolva_theme.h"
 #include "l10n/messages.h"
+#include "navigation/nav_shell_model.h"
+#include "navigation/router_model.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +32,13 @@ void registerQmlTypes()
     const char *uri = "Tolva.Models";
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
+    // Root, router and tab shell.
+    qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
+    qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");
+    qmlRegisterType<NavShellModel>(uri, 1, 0, "NavShellModel");
+    qmlRegisterType<KeepScreenAwake>(uri, 1, 0, "KeepScreenAwake");
+    qmlRegisterUncreatableMetaObject(TolvaAsyncViewState::staticMetaObject, uri, 1, 0, "TolvaAsyncViewState",
+                                     QStringLiteral("enum"));
     qmlRegisterSingletonInstance(uri, 1, 0, "BootDiagnostics", &BootDiagnostics::instance());
     // The start-up made by main(); tools that render screens alone get an idle one.
     qmlRegisterSingletonType<Boot>(uri, 1, 0, "Boot", [](QQmlEngine *, QJSEngine *) -> QObject * {

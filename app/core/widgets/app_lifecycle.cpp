@@ -16,7 +16,10 @@ AppLifecycle &AppLifecycle::platform()
         auto *a = new AppLifecycle(QCoreApplication::instance());
         if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
             QObject::connect(gui, &QGuiApplication::applicationStateChanged, a, &AppLifecycle::applicationStateChanged);
-            QObject::connect(gui, &QCoreApplication::aboutToQuit, a, [a] { a->report(AppLifecycleState::detached); });
+            // Once the event loop has ended nothing started now could finish (a foreground-time
+            // write would keep the course database open past the exit): the shutdown is not
+            // reported, and the window's teardown neither.
+            QObject::connect(gui, &QCoreApplication::aboutToQuit, a, [a] { a->_quitting = true; });
         }
         return a;
     }();
@@ -25,7 +28,7 @@ AppLifecycle &AppLifecycle::platform()
 
 void AppLifecycle::report(AppLifecycleState state)
 {
-    if (state == _state)
+    if (_quitting || state == _state)
         return;
     _state = state;
     emit stateChanged(state);
@@ -65,7 +68,9 @@ void AppLifecycle::windowVisibilityChanged()
     if (!_window)
         return;
     const auto visibility = _window->visibility();
-    const bool away = visibility == QWindow::Minimized || visibility == QWindow::Hidden;
+    // Only a minimised window is in the background: a hidden one is being closed, and a write
+    // started then could not finish before the exit.
+    const bool away = visibility == QWindow::Minimized;
     if (away == _windowAway)
         return;
     _windowAway = away;

@@ -22,7 +22,7 @@ public:
     static AppLifecycle &platform();
 
     AppLifecycleState state() const { return _state; }
-    // Follows a window: minimised or hidden moves to hidden then paused.
+    // Follows a window: minimised moves to hidden then paused.
     void watchWindow(QWindow *window);
     // Reports `state` when it differs from the last one (the platform mapping calls it; tests
     // too).
@@ -38,6 +38,7 @@ private:
     AppLifecycleState _state = AppLifecycleState::resumed;
     QPointer<QWindow> _window;
     bool _windowAway = false;
+    bool _quitting = false;
 };
 
 } // namespace tolva

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Window
+import Tolva
+import Tolva.Models
+
+// The mounted application: theme, text size and notices around the router's pages.
+Item {
+    id: root
+    property alias model: app
+
+    TolvaAppModel { id: app }
+    RouterModel { id: router }
+
+    Binding { target: TolvaTheme; property: "darkMode"; value: app.darkMode }
+    Binding { target: TolvaTheme; property: "textScale"; value: app.textScale }
+
+    Rectangle { anchors.fill: parent; color: TolvaTheme.current.page }
+
+    NavigatorView {
+        id: rootNav
+        objectName: "rootNavigator"
+        anchors.fill: parent
+        pages: router.rootPages
+        pageDelegate: Component { RootPage {} }
+    }
+
+    // Every press or move counts as activity; the touch goes on to the page.
+    MouseArea {
+        anchors.fill: parent
+        z: 100
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onPressed: function(mouse) { app.touch(); mouse.accepted = false }
+        onPositionChanged: app.touch()
+    }
+
+    // Short notices at the bottom.
+    Rectangle {
+        id: notice
+        z: 200
+        visible: opacity > 0
+        opacity: 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 80
+        width: Math.min(parent.width - 32, 560)
+        height: noticeText.implicitHeight + 28
+        radius: 8
+        color: "#323232"
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+        Text {
+            id: noticeText
+            anchors.fill: parent
+            anchors.margins: 14
+            color: "#FFFFFF"
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Timer { id: noticeTimer; onTriggered: notice.opacity = 0 }
+    }
+    Connections {
+        target: app
+        function onNotice(text, durationMs) {
+            notice.opacity = 0
+            noticeText.text = text
+            notice.opacity = 1
+            noticeTimer.interval = durationMs
+            noticeTimer.restart()
+        }
+    }
+
+    Component.onCompleted: {
+        app.watchWindow(root.Window.window)
+        Qt.callLater(app.firstFrame)
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The standard view of an asynchronous value. The screen's model says what to show
+// (`shown`: TolvaAsyncViewState.Spinner, Error or Data; data stays shown while it recomputes,
+// and so does an error); `wrapper`, when set, frames the spinner and the error view: it is a
+// Component with a `content` Component property.
+Item {
+    id: root
+    property int shown: TolvaAsyncViewState.Spinner
+    property Component data
+    property Component wrapper
+    property bool compact: false
+    property TrackedErrorViewModel tracker: TrackedErrorViewModel {}
+    property string screen
+    signal retry()
+
+    implicitWidth: loader.implicitWidth
+    implicitHeight: loader.implicitHeight
+
+    Component {
+        id: spinner
+        Item {
+            implicitWidth: 40
+            implicitHeight: 40
+            TolvaSpinner { anchors.centerIn: parent; size: 40 }
+        }
+    }
+    Component {
+        id: errorView
+        TrackedErrorView {
+            tracker: root.tracker
+            screen: root.screen
+            message: Messages.texts.flashcardsSaveErrorMSG
+            actionLabel: Messages.texts.btnRetryNow
+            icon: TolvaIcons.errorOutline
+            compact: root.compact
+            onAction: root.retry()
+        }
+    }
+    readonly property Component stateComponent: shown === TolvaAsyncViewState.Data ? root.data
+                                               : shown === TolvaAsyncViewState.Error ? errorView : spinner
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        sourceComponent: root.shown !== TolvaAsyncViewState.Data && root.wrapper ? root.wrapper : root.stateComponent
+        onLoaded: {
+            if (root.shown !== TolvaAsyncViewState.Data && root.wrapper && item.hasOwnProperty("content"))
+                item.content = root.stateComponent
+        }
+    }
+}

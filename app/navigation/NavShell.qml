@@ -1,0 +1,192 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The tab shell around the current branch: a bottom bar of five tabs on narrow windows, a side
+// rail with more entries on wide ones (labels under the icons, or inline from 1024 wide).
+Item {
+    id: shell
+    property alias model: navModel
+    readonly property int layout: navModel.layoutFor(width, height)
+    readonly property bool wide: layout !== NavShellModel.Bar
+    readonly property color idleColor: "#8B92A3"
+    readonly property color selectedColor: "#3AD4C0"
+    readonly property var theme: TolvaTheme.current
+
+    NavShellModel { id: navModel }
+    RouterModel { id: router }
+
+    function choose(action) {
+        TolvaHaptics.select()
+        action()
+    }
+
+    // The hub of the fifth tab has no place on a wide window: its entries are in the rail.
+    function checkHub() {
+        if (shell.wide && navModel.location === "/settings")
+            Qt.callLater(function() { if (shell.wide) navModel.leaveHubOnWide() })
+    }
+    onWideChanged: checkHub()
+    Connections {
+        target: navModel
+        function onChanged() { shell.checkHub() }
+        function onConfirmLeaveRequested(title, content, confirmLabel, cancelLabel) {
+            TolvaModal.showDialog(shell, {title: title, content: content, confirmLabel: confirmLabel, cancelLabel: cancelLabel})
+                .then(function(answer) { navModel.answerLeave(answer) })
+        }
+    }
+    Component.onCompleted: checkHub()
+
+    Rectangle { anchors.fill: parent; color: shell.theme.page }
+
+    // The side rail.
+    Rectangle {
+        id: rail
+        objectName: "navRail"
+        visible: shell.wide
+        width: visible ? (shell.layout === NavShellModel.ExtendedRail ? 232 : 88) : 0
+        height: parent.height
+        color: shell.theme.surface
+        Flickable {
+            anchors.fill: parent
+            clip: true
+            contentHeight: Math.max(height, railColumn.implicitHeight + 24)
+            Column {
+                id: railColumn
+                y: 12
+                width: parent.width
+                spacing: shell.layout === NavShellModel.ExtendedRail ? 2 : 6
+                Repeater {
+                    model: navModel.wideEntries
+                    delegate: Item {
+                        id: entry
+                        required property var modelData
+                        required property int index
+                        readonly property bool extended: shell.layout === NavShellModel.ExtendedRail
+                        readonly property color tint: modelData.selected ? shell.selectedColor : shell.idleColor
+                        objectName: "railEntry_" + modelData.id
+                        width: railColumn.width
+                        height: extended ? 48 : 64
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.margins: 4
+                            radius: 12
+                            color: entry.modelData.selected ? Qt.rgba(0.227, 0.831, 0.753, 0.14) : "transparent"
+                        }
+                        NavIconWithBadge {
+                            id: railIcon
+                            x: entry.extended ? 20 : (entry.width - width) / 2
+                            y: entry.extended ? (entry.height - height) / 2 : 8
+                            asset: entry.modelData.icon
+                            tint: entry.tint
+                            badge: entry.modelData.badge
+                            hasBadge: entry.modelData.hasBadge
+                        }
+                        TolvaText {
+                            x: entry.extended ? 56 : 4
+                            width: entry.extended ? entry.width - 64 : entry.width - 8
+                            y: entry.extended ? (entry.height - height) / 2 : 38
+                            horizontalAlignment: entry.extended ? Text.AlignLeft : Text.AlignHCenter
+                            textStyle: shell.theme.labelMedium
+                            color: entry.tint
+                            elide: Text.ElideRight
+                            text: entry.modelData.label !== undefined ? entry.modelData.label : Messages.texts[entry.modelData.labelKey]
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: shell.choose(function() { navModel.activateEntry(entry.modelData.id) })
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Rectangle {
+        visible: shell.wide
+        x: rail.width
+        width: 1
+        height: parent.height
+        color: shell.theme.divider
+    }
+
+    // The branch in front, faded in each time the tab changes.
+    Item {
+        id: body
+        x: shell.wide ? rail.width + 1 : 0
+        width: parent.width - x
+        height: parent.height - (shell.wide ? 0 : bar.height)
+        clip: true
+        readonly property bool framed: shell.wide && navModel.prototype && navModel.currentBranch !== 0
+        NavigatorView {
+            id: branchNav
+            objectName: "branchNavigator"
+            width: body.framed ? Math.min(600, body.width) : body.width
+            height: body.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            pages: router.branchPages
+            pageDelegate: Component { RoutePage {} }
+        }
+        NumberAnimation { id: fadeIn; target: branchNav; property: "opacity"; from: 0; to: 1; duration: 300 }
+        Connections {
+            target: router
+            property int lastBranch: router.currentBranch
+            function onChanged() {
+                if (router.currentBranch !== lastBranch) {
+                    lastBranch = router.currentBranch
+                    branchNav.immediateNext = true
+                    fadeIn.restart()
+                }
+            }
+        }
+    }
+
+    // The bottom bar.
+    Rectangle {
+        id: bar
+        objectName: "navBar"
+        visible: !shell.wide
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: visible ? 64 : 0
+        color: shell.theme.surface
+        Rectangle { width: parent.width; height: 1; color: shell.theme.divider }
+        Row {
+            anchors.fill: parent
+            Repeater {
+                model: navModel.tabs
+                delegate: Item {
+                    id: tab
+                    required property var modelData
+                    required property int index
+                    readonly property color tint: modelData.selected ? shell.selectedColor : shell.idleColor
+                    objectName: "tab_" + index
+                    width: bar.width / 5
+                    height: bar.height
+                    NavIconWithBadge {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 10
+                        asset: tab.modelData.icon
+                        tint: tab.tint
+                        badge: tab.modelData.badge
+                        hasBadge: tab.modelData.hasBadge
+                    }
+                    TolvaText {
+                        y: 38
+                        width: parent.width - 4
+                        x: 2
+                        horizontalAlignment: Text.AlignHCenter
+                        textStyle: shell.theme.labelSmall
+                        font.pixelSize: 11 * TolvaTheme.textScale
+                        color: tab.tint
+                        elide: Text.ElideRight
+                        text: Messages.texts[tab.modelData.labelKey]
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: shell.choose(function() { navModel.selectTab(tab.index) })
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+
+// Renders a stack of the router (pages with keys) and nothing more: one page more is a push,
+// fewer pages are a pop, anything else replaces the stack. The transition is the kind of the
+// page that enters (push, replace) or leaves (pop): fade, slide-up or the platform's.
+StackView {
+    id: nav
+    property var pages: []
+    // Instantiated for each page with `page` and `pageKey` set.
+    property Component pageDelegate
+    // The next change replaces the stack without a transition.
+    property bool immediateNext: false
+    property string kind: "fade"
+
+    readonly property var slideCurve: [0.215, 0.61, 0.355, 1.0, 1, 1]
+
+    function keysOf(list) {
+        const keys = []
+        for (let i = 0; i < list.length; ++i)
+            keys.push(list[i].key)
+        return keys
+    }
+    function currentKeys() {
+        const keys = []
+        for (let i = 0; i < nav.depth; ++i) {
+            const item = nav.get(i, StackView.DontLoad)
+            keys.push(item ? item.pageKey : "")
+        }
+        return keys
+    }
+    function sameStart(a, b, n) {
+        for (let i = 0; i < n; ++i)
+            if (a[i] !== b[i])
+                return false
+        return true
+    }
+    function sync() {
+        if (!pageDelegate)
+            return
+        const want = keysOf(pages)
+        const have = currentKeys()
+        const immediate = immediateNext || have.length === 0
+        immediateNext = false
+        if (want.length === have.length && sameStart(want, have, want.length))
+            return
+        if (want.length === have.length + 1 && sameStart(want, have, have.length)) {
+            const page = pages[pages.length - 1]
+            nav.kind = page.kind
+            nav.push(pageDelegate, {page: page, pageKey: page.key}, immediate ? StackView.Immediate : StackView.Transition)
+            return
+        }
+        if (want.length >= 1 && want.length < have.length && sameStart(want, have, want.length)) {
+            nav.kind = nav.get(nav.depth - 1, StackView.DontLoad).page.kind
+            nav.pop(nav.get(want.length - 1, StackView.DontLoad), immediate ? StackView.Immediate : StackView.Transition)
+            return
+        }
+        const items = []
+        for (let i = 0; i < pages.length; ++i)
+            items.push(pageDelegate, {page: pages[i], pageKey: pages[i].key})
+        nav.kind = pages.length > 0 ? pages[pages.length - 1].kind : "fade"
+        if (nav.depth === 0)
+            nav.push(items, StackView.Immediate)
+        else
+            nav.replace(null, items, immediate ? StackView.Immediate : StackView.Transition)
+    }
+
+    onPagesChanged: sync()
+    onPageDelegateChanged: sync()
+
+    pushEnter: Transition {
+        NumberAnimation { property: "opacity"; from: nav.kind === "fade" ? 0 : 1; to: 1; duration: nav.kind === "fade" ? 300 : 0 }
+        NumberAnimation {
+            property: "y"; from: nav.kind === "slideUp" ? nav.height : 0; to: 0
+            duration: nav.kind === "slideUp" ? 300 : 0
+            easing.type: Easing.Bezier; easing.bezierCurve: nav.slideCurve
+        }
+        NumberAnimation { property: "x"; from: nav.kind === "platform" ? nav.width : 0; to: 0; duration: nav.kind === "platform" ? 300 : 0; easing.type: Easing.OutCubic }
+    }
+    pushExit: Transition { PauseAnimation { duration: 300 } }
+    popEnter: Transition { PauseAnimation { duration: 0 } }
+    popExit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: nav.kind === "fade" ? 0 : 1; duration: nav.kind === "fade" ? 300 : 0 }
+        NumberAnimation {
+            property: "y"; from: 0; to: nav.kind === "slideUp" ? nav.height : 0
+            duration: nav.kind === "slideUp" ? 250 : 0
+            easing.type: Easing.Bezier; easing.bezierCurve: nav.slideCurve
+        }
+        NumberAnimation { property: "x"; from: 0; to: nav.kind === "platform" ? nav.width : 0; duration: nav.kind === "platform" ? 300 : 0; easing.type: Easing.InCubic }
+    }
+    replaceEnter: pushEnter
+    replaceExit: Transition { PauseAnimation { duration: 300 } }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A location that matches no screen: names it and leads home.
+Item {
+    id: root
+    property string location
+    readonly property var theme: TolvaTheme.current
+
+    RouterModel { id: router }
+
+    Column {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        spacing: 16
+        TolvaIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            asset: TolvaIcons.errorOutline
+            size: 48
+            color: root.theme.error
+        }
+        TolvaText {
+            objectName: "notFoundLocation"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            textStyle: root.theme.titleMedium
+            wrapMode: Text.WrapAnywhere
+            text: root.location
+        }
+        TolvaButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            label: Messages.texts.menuHome
+            action: function() { router.go("/") }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One page of the router: the screen its location builds. Screens not built yet show the
+// neutral pending page; unknown or malformed locations the not-found page. Pages marked so
+// keep the display on while shown.
+Item {
+    id: root
+    property var page: ({})
+    property string pageKey
+    readonly property bool notFound: page.screen === "NotFound"
+
+    Rectangle { anchors.fill: parent; color: TolvaTheme.current.page }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: root.notFound ? notFoundPage : pendingPage
+    }
+    Loader { active: root.page.keepAwake === true; sourceComponent: Component { KeepScreenAwake {} } }
+
+    Component { id: notFoundPage; NotFoundPage { location: root.page.location || "" } }
+    Component { id: pendingPage; PendingScreenPage { location: root.page.location || ""; screen: root.page.screen || "" } }
+}

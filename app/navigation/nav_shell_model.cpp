@@ -1,0 +1,261 @@
+#include "navigation/nav_shell_model.h"
+
+#include "core/async.h"
+#include "core/prototype_flags.h"
+#include "features/crisp_support/crisp_support.h"
+#include "features/dialogs/dialog_services.h"
+#include "features/hands_free/hands_free_controller.h"
+#include "features/home/home_state.h"
+#include "features/localization/app_locale.h"
+#include "core/app_config_providers.h"
+#include "features/web_platforms/web_platform_services.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/learning_inputs.h"
+
+#include <QUrlQuery>
+
+namespace tolva {
+namespace {
+
+QString icon(const char *name)
+{
+    return QStringLiteral("qrc:/assets/icons/%1.svg").arg(QLatin1String(name));
+}
+
+// The count, or the cap followed by "+" when the count exceeds it.
+QString cappedCount(int count, int cap)
+{
+    return count > cap ? QString::number(cap) + QLatin1Char('+') : QString::number(count);
+}
+
+} // namespace
+
+NavShellModel::NavShellModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (!hasContainer())
+        return;
+    _router = this->container().read(routerProvider);
+    connect(_router.get(), &AppRouter::changed, this, &NavShellModel::recompute);
+    auto again = [this](const auto &) { recompute(); };
+    watch(shellLearningInputsProvider, again);
+    watch(homeNextStepPrototypeProvider, again);
+    watch(homeStateProvider, again);
+    watch(hasDialogsProvider, again);
+    watch(academyTabVisibleProvider, again);
+    watch(appLocaleProvider, again);
+    recompute();
+}
+
+void NavShellModel::recompute()
+{
+    auto &c = container();
+    const auto inputs = c.read(shellLearningInputsProvider);
+    const int due = inputs.due.value_or(0);
+    const int cap = inputs.cap.value_or(50);
+    const auto &proto = c.read(homeNextStepPrototypeProvider);
+    _prototype = proto.hasValue() && proto.value();
+    std::optional<HomeState> home;
+    if (_prototype) {
+        const auto &state = c.read(homeStateProvider);
+        if (state.hasValue())
+            home = state.value();
+    }
+    if (home) {
+        _reviewMode = home->isReviewStep();
+        const auto size = home->nextSessionSize();
+        _badge = size ? std::optional<QString>(QString::number(*size)) : std::nullopt;
+    } else {
+        _reviewMode = due > 0 && !inputs.quotaUsed;
+        _badge = _reviewMode ? cappedCount(due, cap) : QStringLiteral("+");
+    }
+    const auto &dialogs = c.read(hasDialogsProvider);
+    _dialogsVisible = !(dialogs.hasValue() && !dialogs.value());
+    const auto &academy = c.read(academyTabVisibleProvider);
+    _academyVisible = academy.hasValue() && academy.value();
+    emit changed();
+}
+
+QVariantList NavShellModel::tabs() const
+{
+    const QString review = _reviewMode ? QStringLiteral("menuReview") : QStringLiteral("learn");
+    const std::pair<QString, QString> table[] = {{QStringLiteral("menuHome"), icon("accueil")},
+                                                 {review, icon("reviser")},
+                                                 {QStringLiteral("menuExplore"), icon("explorer")},
+                                                 {QStringLiteral("menuProgress"), icon("progression")},
+                                                 {QStringLiteral("menuMore"), icon("plus_nav")}};
+    QVariantList out;
+    for (int i = 0; i < kBranchCount; ++i) {
+        out << QVariantMap{{QStringLiteral("labelKey"), table[i].first},
+                           {QStringLiteral("icon"), table[i].second},
+                           {QStringLiteral("hasBadge"), i == 1 && _badge.has_value()},
+                           {QStringLiteral("badge"), i == 1 ? badge() : QString()},
+                           {QStringLiteral("selected"), i == currentBranch()}};
+    }
+    return out;
+}
+
+QString NavShellModel::secondaryLocation() const
+{
+    const QString loc = location();
+    if (loc == QLatin1String("/explore/search"))
+        return loc;
+    for (const char *prefix : {"/dialogs", "/hands-free", "/settings/about"}) {
+        if (loc.startsWith(QLatin1String(prefix)))
+            return QString::fromLatin1(prefix);
+    }
+    if (loc.startsWith(QLatin1String("/settings/")))
+        return QStringLiteral("/settings/preferences");
+    return QString();
+}
+
+QVariantList NavShellModel::wideEntries() const
+{
+    const QString secondary = secondaryLocation();
+    const bool tabSelectable = secondary.isEmpty() && location() != QLatin1String("/settings");
+    QVariantList out;
+    auto tab = [&](const char *id, const QString &labelKey, const QString &iconPath, int index, bool withBadge) {
+        out << QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
+                           {QStringLiteral("labelKey"), labelKey},
+                           {QStringLiteral("icon"), iconPath},
+                           {QStringLiteral("hasBadge"), withBadge && _badge.has_value()},
+                           {QStringLiteral("badge"), withBadge ? badge() : QString()},
+                           {QStringLiteral("selected"), tabSelectable && currentBranch() == index}};
+    };
+    auto place = [&](const char *id, const char *labelKey, const QString &iconPath, const QString &target) {
+        out << QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
+                           {QStringLiteral("labelKey"), QString::fromLatin1(labelKey)},
+                           {QStringLiteral("icon"), iconPath},
+                           {QStringLiteral("hasBadge"), false},
+                           {QStringLiteral("badge"), QString()},
+                           {QStringLiteral("selected"), !target.isEmpty() && secondary == target}};
+    };
+    tab("home", QStringLiteral("menuHome"), icon("accueil"), 0, false);
+    tab("review", _reviewMode ? QStringLiteral("menuReview") : QStringLiteral("learn"), icon("reviser"), 1, true);
+    tab("explore", QStringLiteral("menuExplore"), icon("explorer"), 2, false);
+    place("search", "search", icon("search"), QStringLiteral("/explore/search"));
+    if (_dialogsVisible)
+        place("dialogs", "menuDialog", icon("dialogue"), QStringLiteral("/dialogs"));
+    tab("progress", QStringLiteral("menuProgress"), icon("progression"), 3, false);
+    place("handsFree", "menuHandsFree", icon("mainlibres"), QStringLiteral("/hands-free"));
+    place("about", "about", icon("info"), QStringLiteral("/settings/about"));
+    place("settings", "settings", icon("settings"), QStringLiteral("/settings/preferences"));
+    place("contact", "contactButton", icon("contact"), QString());
+    place("chat", "", icon("chat_assistant"), QString());
+    out.last() = [&] {
+        auto m = out.last().toMap();
+        m.insert(QStringLiteral("label"), QStringLiteral("TolvaChat-AI"));
+        return QVariant(m);
+    }();
+    if (_academyVisible)
+        place("academy", "premiumCourses", icon("lecon"), QString());
+    return out;
+}
+
+NavShellModel::Layout NavShellModel::layoutFor(qreal width, qreal height)
+{
+    if (width < 700 || height < 500)
+        return Bar;
+    return width >= 1024 ? ExtendedRail : Rail;
+}
+
+void NavShellModel::selectTab(int index)
+{
+    startDetached(selectTabGuarded(QPointer<NavShellModel>(this), index, _reviewMode, location()));
+}
+
+QCoro::Task<void> NavShellModel::selectTabGuarded(QPointer<NavShellModel> self, int index, bool reviewMode, QString location)
+{
+    auto leaving = mayLeave(self, location);
+    const bool mayGo = co_await std::move(leaving);
+    if (!mayGo || !self || !self->_router)
+        co_return;
+    if (index == 1 && reviewMode)
+        self->_router->pushPage(QStringLiteral("/learn?mode=review"));
+    else
+        self->_router->switchBranch(index);
+}
+
+void NavShellModel::activateEntry(const QString &id)
+{
+    static const std::pair<const char *, int> tabsById[] = {{"home", 0}, {"review", 1}, {"explore", 2}, {"progress", 3}};
+    for (const auto &[name, index] : tabsById) {
+        if (id == QLatin1String(name)) {
+            selectTab(index);
+            return;
+        }
+    }
+    startDetached(openGuarded(QPointer<NavShellModel>(this), location(), id));
+}
+
+QCoro::Task<void> NavShellModel::openGuarded(QPointer<NavShellModel> self, QString location, QString id)
+{
+    auto leaving = mayLeave(self, location);
+    const bool mayGo = co_await std::move(leaving);
+    if (!mayGo || !self || !self->_router)
+        co_return;
+    auto &router = *self->_router;
+    if (id == QLatin1String("search"))
+        router.go(QStringLiteral("/explore/search"));
+    else if (id == QLatin1String("dialogs"))
+        router.go(QStringLiteral("/dialogs"));
+    else if (id == QLatin1String("handsFree"))
+        router.go(QStringLiteral("/hands-free"));
+    else if (id == QLatin1String("about"))
+        router.go(QStringLiteral("/settings/about"));
+    else if (id == QLatin1String("settings"))
+        router.go(QStringLiteral("/settings/preferences"));
+    else if (id == QLatin1String("contact"))
+        openCrispSupport();
+    else if (id == QLatin1String("chat"))
+        router.pushPage(QStringLiteral("/tolvachat"));
+    else if (id == QLatin1String("academy")) {
+        auto &c = self->container();
+        const QString ui = c.read(appLocaleProvider).name().left(2);
+        const QString target = c.read(targetLanguageProvider);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("lang"), ui);
+        if (!target.isEmpty())
+            query.addQueryItem(QStringLiteral("target_lang"), target);
+        const auto table = c.read(appLocalizationsProvider);
+        openAcademyPage(QLatin1Char('?') + query.toString(QUrl::FullyEncoded), table->message(QStringLiteral("premiumCourses")));
+    }
+}
+
+void NavShellModel::leaveHubOnWide()
+{
+    if (_router && _router->path() == QLatin1String("/settings"))
+        _router->switchBranch(0);
+}
+
+void NavShellModel::answerLeave(const QVariant &answer)
+{
+    if (auto pending = std::exchange(_leaveAnswer, nullptr))
+        pending->complete(answer);
+}
+
+QCoro::Task<bool> NavShellModel::mayLeave(QPointer<NavShellModel> self, QString location)
+{
+    if (location != QLatin1String("/hands-free") || !self)
+        co_return true;
+    if (!self->container().read(handsFreeControllerProvider).playing)
+        co_return true;
+    auto table = self->container().read(appLocalizationsProvider);
+    auto answer = std::make_shared<PageResult>();
+    if (self->_leaveAnswer)
+        self->_leaveAnswer->complete({});
+    self->_leaveAnswer = answer;
+    emit self->confirmLeaveRequested(table->message(QStringLiteral("askConfirmationLeavingLearningTitle")),
+                                     table->message(QStringLiteral("handsFreeLeaveMsg")), table->message(QStringLiteral("yes")),
+                                     table->message(QStringLiteral("no")));
+    if (!answer->done())
+        co_await PageResult::Awaiter{answer.get()};
+    const QVariant value = answer->value();
+    if (!self || value.typeId() != QMetaType::Bool || !value.toBool())
+        co_return false;
+    auto stopping = self->container().readNotifier(handsFreeControllerProvider).openSettings();
+    co_await std::move(stopping);
+    co_return !self.isNull();
+}
+
+} // namespace tolva

@@ -1,0 +1,72 @@
+#pragma once
+
+// The tab shell: five tabs on a bottom bar on narrow windows, a side rail with more entries on
+// wide ones; the second tab follows the cards due for review and starts a review session when
+// reviews wait; leaving a running hands-free playback asks first.
+
+#include "core/state/provider_scope.h"
+#include "navigation/app_router.h"
+
+#include <QPointer>
+#include <QVariantList>
+
+namespace tolva {
+
+class NavShellModel : public ProviderModel {
+    Q_OBJECT
+    Q_PROPERTY(int currentBranch READ currentBranch NOTIFY changed)
+    Q_PROPERTY(QString location READ location NOTIFY changed)
+    Q_PROPERTY(bool reviewMode READ reviewMode NOTIFY changed)
+    Q_PROPERTY(bool hasBadge READ hasBadge NOTIFY changed)
+    Q_PROPERTY(QString badge READ badge NOTIFY changed)
+    Q_PROPERTY(bool prototype READ prototype NOTIFY changed)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(QVariantList wideEntries READ wideEntries NOTIFY changed)
+public:
+    enum Layout { Bar, Rail, ExtendedRail };
+    Q_ENUM(Layout)
+
+    explicit NavShellModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    int currentBranch() const { return _router ? _router->currentBranch() : 0; }
+    QString location() const { return _router ? _router->path() : QStringLiteral("/"); }
+    bool reviewMode() const { return _reviewMode; }
+    bool hasBadge() const { return _badge.has_value(); }
+    QString badge() const { return _badge.value_or(QString()); }
+    bool prototype() const { return _prototype; }
+    QVariantList tabs() const;
+    QVariantList wideEntries() const;
+
+    // Wide from 700 × 500 (both); the rail is extended from 1024 wide.
+    Q_INVOKABLE static Layout layoutFor(qreal width, qreal height);
+    // Chooses a tab of the bar or a tab entry of the rail (after the selection haptic).
+    Q_INVOKABLE void selectTab(int index);
+    // Runs the action of a rail entry by its id.
+    Q_INVOKABLE void activateEntry(const QString &id);
+    // On a wide window the hub of the fifth tab is not shown: its entries are in the rail.
+    Q_INVOKABLE void leaveHubOnWide();
+    // The answer of the leave confirmation: true, false or null.
+    Q_INVOKABLE void answerLeave(const QVariant &answer);
+
+signals:
+    void changed();
+    void confirmLeaveRequested(const QString &title, const QString &content, const QString &confirmLabel,
+                               const QString &cancelLabel);
+
+private:
+    void recompute();
+    QString secondaryLocation() const;
+    static QCoro::Task<bool> mayLeave(QPointer<NavShellModel> self, QString location);
+    static QCoro::Task<void> openGuarded(QPointer<NavShellModel> self, QString location, QString id);
+    static QCoro::Task<void> selectTabGuarded(QPointer<NavShellModel> self, int index, bool reviewMode, QString location);
+
+    AppRouterPtr _router;
+    bool _reviewMode = false;
+    bool _prototype = false;
+    std::optional<QString> _badge;
+    bool _dialogsVisible = true;
+    bool _academyVisible = false;
+    std::shared_ptr<PageResult> _leaveAnswer;
+};
+
+} // namespace tolva
