@@ -6,6 +6,7 @@
 #include "features/dialogs/dialog_services.h"
 #include "features/hands_free/hands_free_controller.h"
 #include "features/home/home_state.h"
+#include "features/learning/learning_session.h"
 #include "features/localization/app_locale.h"
 #include "core/app_config_providers.h"
 #include "features/web_platforms/web_platform_services.h"
@@ -20,12 +21,6 @@ namespace {
 QString icon(const char *name)
 {
     return QStringLiteral("qrc:/assets/icons/%1.svg").arg(QLatin1String(name));
-}
-
-// The count, or the cap followed by "+" when the count exceeds it.
-QString cappedCount(int count, int cap)
-{
-    return count > cap ? QString::number(cap) + QLatin1Char('+') : QString::number(count);
 }
 
 } // namespace
@@ -67,7 +62,7 @@ void NavShellModel::recompute()
         _badge = size ? std::optional<QString>(QString::number(*size)) : std::nullopt;
     } else {
         _reviewMode = due > 0 && !inputs.quotaUsed;
-        _badge = _reviewMode ? cappedCount(due, cap) : QStringLiteral("+");
+        _badge = _reviewMode ? limitedReviewCountLabel(due, cap) : QStringLiteral("+");
     }
     const auto &dialogs = c.read(hasDialogsProvider);
     _dialogsVisible = !(dialogs.hasValue() && !dialogs.value());

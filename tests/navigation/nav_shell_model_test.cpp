@@ -2,31 +2,70 @@
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
 #include "core/prototype_flags.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning/review_quota.h"
 #include "navigation/learning_inputs.h"
 #include "navigation/nav_shell_model.h"
 #include "support/qt_test_helpers.h"
 
+#include <QCoroTimer>
 #include <gtest/gtest.h>
 
 using namespace tolva;
 
 namespace {
 
+QCoro::Task<LearningCounts> countsOf(int due)
+{
+    co_return LearningCounts{0, due};
+}
+
+QCoro::Task<int> capOf(int cap)
+{
+    co_return cap;
+}
+
+class FixedQuota : public ReviewQuotaUsed {
+public:
+    explicit FixedQuota(bool used)
+        : _used(used)
+    {
+    }
+    bool build() override { return _used; }
+
+private:
+    bool _used;
+};
+
+// The learning counters as given (absent: still loading).
+std::vector<Override> learning(std::optional<int> due, std::optional<int> cap, bool quotaUsed)
+{
+    std::vector<Override> o;
+    if (due)
+        o.push_back(learningCountsProvider.overrideWith([d = *due](Ref) { return countsOf(d); }));
+    else
+        o.push_back(learningCountsProvider.overrideWith([](Ref) -> QCoro::Task<LearningCounts> {
+            co_await QCoro::sleepFor(std::chrono::hours(1));
+            co_return LearningCounts{};
+        }));
+    if (cap)
+        o.push_back(reviewSessionCapProvider.overrideWith([c = *cap](Ref) { return capOf(c); }));
+    o.push_back(reviewQuotaUsedProvider.overrideWith([quotaUsed] { return std::make_unique<FixedQuota>(quotaUsed); }));
+    return o;
+}
+
 struct Shell {
     ProviderContainer c;
     std::unique_ptr<NavShellModel> model;
-    Shell()
+    explicit Shell(std::vector<Override> overrides = learning(0, 50, false))
+        : c(std::move(overrides))
     {
         c.readNotifier(privacyProvider).set(PrivacyChoice{});
         c.readNotifier(onboardingDoneProvider).set(true);
         c.read(routerProvider)->go(QStringLiteral("/"));
         model = std::make_unique<NavShellModel>(nullptr, &c);
     }
-    void inputs(std::optional<int> due, std::optional<int> cap, bool quotaUsed)
-    {
-        c.readNotifier(shellLearningInputsProvider).set(ShellLearningInputs{due, cap, quotaUsed});
-        test::processEvents();
-    }
+    void settle() { test::processEvents(); }
     QString tabLabel() const { return model->tabs().at(1).toMap().value("labelKey").toString(); }
 };
 
@@ -52,9 +91,9 @@ TEST(NavShell, BadgeAndReviewModeTable)
         {3, 50, false, true, "3"},   {120, 50, false, true, "50+"}, {50, 50, false, true, "50"},
         {0, 50, false, false, "+"},  {3, 50, true, false, "+"},     {std::nullopt, std::nullopt, false, false, "+"},
     };
-    Shell shell;
     for (const auto &k : cases) {
-        shell.inputs(k.due, k.cap, k.quota);
+        Shell shell(learning(k.due, k.cap, k.quota));
+        shell.settle();
         EXPECT_EQ(shell.model->reviewMode(), k.review) << k.badge;
         EXPECT_EQ(shell.model->badge(), QString::fromLatin1(k.badge));
         EXPECT_EQ(shell.tabLabel(), k.review ? "menuReview" : "learn");
@@ -63,11 +102,10 @@ TEST(NavShell, BadgeAndReviewModeTable)
 
 TEST(NavShell, PrototypeHomeStateDecides)
 {
-    Shell shell;
-    FeatureFlagSource::instance().clear();
+    Shell shell(learning(3, 50, false));
     shell.c.readNotifier(homeNextStepPrototypeProvider).setData(true);
     shell.c.readNotifier(homeStateProvider).set(HomeState{HomeState::Kind::allDone, 0});
-    shell.inputs(3, 50, false);
+    shell.settle();
     EXPECT_FALSE(shell.model->reviewMode());
     EXPECT_FALSE(shell.model->hasBadge());
     shell.c.readNotifier(homeStateProvider).set(HomeState{HomeState::Kind::backlog, 12});
@@ -78,16 +116,18 @@ TEST(NavShell, PrototypeHomeStateDecides)
 
 TEST(NavShell, ReviewTabStartsAReviewWhenReviewsWait)
 {
-    Shell shell;
+    {
+        Shell shell(learning(3, 50, false));
+        auto router = shell.c.read(routerProvider);
+        shell.settle();
+        shell.model->selectTab(1);
+        ASSERT_TRUE(test::processUntil([&] { return router->path() == "/learn"; }));
+        EXPECT_EQ(router->location(), "/learn?mode=review");
+        EXPECT_EQ(router->currentBranch(), 0) << "the branch does not change";
+    }
+    Shell shell(learning(0, 50, false));
     auto router = shell.c.read(routerProvider);
-    shell.inputs(3, 50, false);
-    shell.model->selectTab(1);
-    ASSERT_TRUE(test::processUntil([&] { return router->path() == "/learn"; }));
-    EXPECT_EQ(router->location(), "/learn?mode=review");
-    EXPECT_EQ(router->currentBranch(), 0) << "the branch does not change";
-
-    router->go(QStringLiteral("/"));
-    shell.inputs(0, 50, false);
+    shell.settle();
     shell.model->selectTab(1);
     ASSERT_TRUE(test::processUntil([&] { return router->path() == "/stack"; }));
 }

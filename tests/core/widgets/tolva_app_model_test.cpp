@@ -10,6 +10,7 @@
 #include "features/progress/stats_repository.h"
 #include "features/sync/sync_services.h"
 #include "navigation/app_router.h"
+#include "features/learning/learning_counters.h"
 #include "navigation/learning_inputs.h"
 #include "support/course_db.h"
 
@@ -19,11 +20,37 @@ using namespace tolva;
 
 namespace {
 
+QCoro::Task<LearningCounts> noCounts()
+{
+    co_return LearningCounts{};
+}
+
+QCoro::Task<bool> present()
+{
+    co_return true;
+}
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
 struct AppFixture : ::testing::Test {
     test::CourseDb course;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(1'700'000'000'000);
     std::shared_ptr<ConnectivitySource> network = std::make_shared<ConnectivitySource>();
-    std::shared_ptr<MissingContentRecovery> recovery = std::make_shared<MissingContentRecovery>();
+    std::shared_ptr<int> recoveries = std::make_shared<int>(0);
+    std::shared_ptr<int> countBuilds = std::make_shared<int>(0);
+    std::shared_ptr<MissingContentRecovery> recovery = std::make_shared<MissingContentRecovery>(
+        [] { return false; },
+        [n = recoveries] {
+            return ContentRecoverySteps{[n] {
+                                            ++*n;
+                                            return present();
+                                        },
+                                        [] { return nothing(); }};
+        },
+        [] {});
     std::unique_ptr<ProviderContainer> container;
     AppLifecycle lifecycle;
 
@@ -37,6 +64,11 @@ struct AppFixture : ::testing::Test {
         overrides.push_back(databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(connectivityProvider.overrideWith([net](Ref &) { return net; }));
         overrides.push_back(missingContentRecoveryProvider.overrideWith([rec](Ref &) { return rec; }));
+        auto builds = countBuilds;
+        overrides.push_back(learningCountsProvider.overrideWith([builds](Ref) {
+            ++*builds;
+            return noCounts();
+        }));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
     }
     void TearDown() override { Clock::setInstance(nullptr); }
@@ -55,8 +87,8 @@ struct AppFixture : ::testing::Test {
 TEST_F(AppFixture, PauseRecordsOneSpanAndResumeRefreshes)
 {
     TolvaAppModel app(nullptr, container.get(), &lifecycle);
-    auto &inputs = container->readNotifier(shellLearningInputsProvider);
-    const int buildsBefore = inputs.builds();
+    container->read(learningCountsProvider);
+    const int buildsBefore = *countBuilds;
     const int syncBefore = container->read(syncControllerProvider).resumeRequests;
 
     clock->advance(60'000);
@@ -76,9 +108,9 @@ TEST_F(AppFixture, PauseRecordsOneSpanAndResumeRefreshes)
     test::processEvents();
     EXPECT_EQ(container->read(appForegroundSinceProvider), clock->nowMs());
     EXPECT_EQ(container->read(syncControllerProvider).resumeRequests, syncBefore + 1);
-    container->read(shellLearningInputsProvider);
-    EXPECT_EQ(inputs.builds(), buildsBefore + 1) << "the learning counts are computed again";
-    EXPECT_EQ(recovery->calls(), 1);
+    container->read(learningCountsProvider);
+    EXPECT_EQ(*countBuilds, buildsBefore + 1) << "the learning counts are computed again";
+    ASSERT_TRUE(test::processUntil([&] { return *recoveries == 1; }));
 
     // A second pause adds the new span only.
     clock->advance(30'000);
@@ -91,10 +123,11 @@ TEST_F(AppFixture, NetworkBackRecoversMissingContentOncePerChange)
 {
     TolvaAppModel app(nullptr, container.get(), &lifecycle);
     using R = ConnectivityResult;
-    for (const auto &state : {QList<R>{R::wifi}, QList<R>{R::wifi}, QList<R>{R::none}, QList<R>{R::wifi}})
+    for (const auto &state : {QList<R>{R::wifi}, QList<R>{R::wifi}, QList<R>{R::none}, QList<R>{R::wifi}}) {
         network->publish(state);
-    test::processEvents();
-    EXPECT_EQ(recovery->calls(), 2);
+        test::processEvents();
+    }
+    EXPECT_EQ(*recoveries, 2);
 }
 
 TEST(TolvaAsyncView, StateTable)
