@@ -1,9 +1,16 @@
 // Renders a QML component of the Tolva module to a PNG file, offscreen.
 //   tolva_render <qml url or file> <out.png> [--size 390x844] [--dark] [--wait ms]
-// or the application at one location, with the launch gate open (or as stored with --gate):
+// or the application at one location:
 //   tolva_render app <out.png> --location "/learn?mode=review" [--data folder] [--gate privacy|onboarding|open]
+// Without --data the application runs over an empty state with the launch gate open (or as
+// --gate says); with --data it starts as the application does over that data folder (the
+// course database, content and settings found there), the gate as stored unless --gate says
+// otherwise.
 
+#include "core/async.h"
+#include "core/startup/boot.h"
 #include "core/state/provider_scope.h"
+#include "design_system/fonts.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/settings/settings_provider.h"
@@ -38,7 +45,7 @@ int main(int argc, char *argv[])
     bool dark = false;
     QString location;
     QString dataFolder;
-    QString gate = QStringLiteral("open");
+    QString gate;
     for (int i = 3; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
             const auto parts = args[++i].split(QLatin1Char('x'));
@@ -56,28 +63,50 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The application's data folder (the screens' services read below it).
-    if (!dataFolder.isEmpty())
-        qputenv("XDG_DATA_HOME", QFileInfo(dataFolder).absoluteFilePath().toUtf8());
+    const bool appMode = !location.isEmpty() || args[1] == QLatin1String("app");
+    // Opens the location through the gate, after setting the gate when asked to.
+    auto openLocation = [&](tolva::ProviderContainer &c, const QString &defaultGate) {
+        const QString g = gate.isEmpty() ? defaultGate : gate;
+        if (g == QLatin1String("onboarding") || g == QLatin1String("open"))
+            c.readNotifier(tolva::privacyProvider).set(tolva::PrivacyChoice{});
+        if (g == QLatin1String("open"))
+            c.readNotifier(tolva::onboardingDoneProvider).set(true);
+        if (g == QLatin1String("privacy"))
+            c.readNotifier(tolva::privacyProvider).set(std::nullopt);
+        if (g == QLatin1String("privacy") || g == QLatin1String("onboarding"))
+            c.readNotifier(tolva::onboardingDoneProvider).set(false);
+        c.read(tolva::routerProvider)->go(location.isEmpty() ? QStringLiteral("/") : location);
+    };
+
+    std::unique_ptr<tolva::Boot> boot;
     std::unique_ptr<tolva::ProviderContainer> container;
-    if (!location.isEmpty() || args[1] == QLatin1String("app")) {
+    if (appMode && !dataFolder.isEmpty()) {
+        qputenv("XDG_DATA_HOME", QFileInfo(dataFolder).absoluteFilePath().toUtf8());
+        QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
+        tolva::loadFonts();
+        tolva::BootServices services = tolva::BootServices::application();
+        if (dark)
+            services.extraOverrides.push_back(tolva::settingsProvider.overrideWithValue(tolva::AppSettings{true}));
+        boot = std::make_unique<tolva::Boot>(std::move(services));
+        QObject::connect(boot.get(), &tolva::Boot::mounted, boot.get(), [&] {
+            if (auto *c = boot->container())
+                openLocation(*c, QString());
+        });
+    } else if (appMode) {
         std::vector<tolva::Override> overrides;
         if (dark)
             overrides.push_back(tolva::settingsProvider.overrideWithValue(tolva::AppSettings{true}));
         container = std::make_unique<tolva::ProviderContainer>(std::move(overrides));
-        if (gate != QLatin1String("privacy"))
-            container->readNotifier(tolva::privacyProvider).set(tolva::PrivacyChoice{});
-        if (gate == QLatin1String("open"))
-            container->readNotifier(tolva::onboardingDoneProvider).set(true);
-        container->read(tolva::routerProvider)->go(location.isEmpty() ? QStringLiteral("/") : location);
+        openLocation(*container, QStringLiteral("open"));
         tolva::ProviderScope::setCurrent(container.get());
     }
 
     tolva::registerQmlTypes();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    const QUrl url = container ? QUrl(QStringLiteral("qrc:/Tolva/core/widgets/TolvaApp.qml"))
-                     : args[1].contains(QLatin1String(":/")) ? QUrl(args[1]) : QUrl::fromLocalFile(args[1]);
+    const QUrl url = boot        ? QUrl(QStringLiteral("qrc:/Tolva/Main.qml"))
+                     : container ? QUrl(QStringLiteral("qrc:/Tolva/core/widgets/TolvaApp.qml"))
+                                 : args[1].contains(QLatin1String(":/")) ? QUrl(args[1]) : QUrl::fromLocalFile(args[1]);
     QQmlComponent component(&engine, url);
     QObject *object = component.create();
     if (!object) {
@@ -100,10 +129,17 @@ int main(int argc, char *argv[])
     }
     window->resize(size);
     window->show();
-    QTimer::singleShot(waitMs, [&] {
+    auto grab = [&] {
         const bool ok = window->grabWindow().save(args[2]);
         std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(args[2]));
         app.exit(ok ? 0 : 1);
-    });
+    };
+    if (boot) {
+        // The picture is taken once the start-up has mounted the application (or its error).
+        QObject::connect(boot.get(), &tolva::Boot::mounted, window, [&] { QTimer::singleShot(waitMs, window, grab); });
+        tolva::startDetached(boot->runMain());
+    } else {
+        QTimer::singleShot(waitMs, grab);
+    }
     return app.exec();
 }
