@@ -21,14 +21,8 @@ StackView {
             keys.push(list[i].key)
         return keys
     }
-    function currentKeys() {
-        const keys = []
-        for (let i = 0; i < nav.depth; ++i) {
-            const item = nav.get(i, StackView.DontLoad)
-            keys.push(item ? item.pageKey : "")
-        }
-        return keys
-    }
+    // The keys shown, bottom first (items below the top may not be loaded yet).
+    property var shownKeys: []
     function sameStart(a, b, n) {
         for (let i = 0; i < n; ++i)
             if (a[i] !== b[i])
@@ -39,7 +33,8 @@ StackView {
         if (!pageDelegate)
             return
         const want = keysOf(pages)
-        const have = currentKeys()
+        const have = shownKeys
+        shownKeys = want
         const immediate = immediateNext || have.length === 0
         immediateNext = false
         if (want.length === have.length && sameStart(want, have, want.length))
@@ -51,8 +46,8 @@ StackView {
             return
         }
         if (want.length >= 1 && want.length < have.length && sameStart(want, have, want.length)) {
-            nav.kind = nav.get(nav.depth - 1, StackView.DontLoad).page.kind
-            nav.pop(nav.get(want.length - 1, StackView.DontLoad), immediate ? StackView.Immediate : StackView.Transition)
+            nav.kind = nav.currentItem && nav.currentItem.page ? nav.currentItem.page.kind : "fade"
+            nav.pop(nav.get(want.length - 1, StackView.ForceLoad), immediate ? StackView.Immediate : StackView.Transition)
             return
         }
         const items = []

@@ -1,3 +1,4 @@
+#include "features/hands_free/hands_free_controller.h"
 #include "features/home/home_state.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
@@ -157,4 +158,43 @@ TEST(NavShell, WideEntriesSelection)
     EXPECT_TRUE(selected().isEmpty());
     shell.model->leaveHubOnWide();
     EXPECT_EQ(router->currentBranch(), 0);
+}
+
+TEST(NavShell, LeavingHandsFreePlaybackAsksFirst)
+{
+    Shell shell;
+    auto router = shell.c.read(routerProvider);
+    router->go(QStringLiteral("/hands-free"));
+    shell.c.readNotifier(handsFreeControllerProvider).setPlaying(true);
+    QStringList asked;
+    QObject::connect(shell.model.get(), &NavShellModel::confirmLeaveRequested, shell.model.get(),
+                     [&asked](const QString &title) { asked << title; });
+
+    struct Answer {
+        const char *label;
+        QVariant value;
+    };
+    for (const auto &answer : {Answer{"no", false}, Answer{"dismissed", QVariant()}}) {
+        shell.model->selectTab(2);
+        ASSERT_TRUE(test::processUntil([&] { return !asked.isEmpty(); })) << answer.label;
+        asked.clear();
+        shell.model->answerLeave(answer.value);
+        test::processEvents();
+        EXPECT_EQ(router->location(), "/hands-free") << answer.label;
+        EXPECT_TRUE(shell.c.read(handsFreeControllerProvider).playing) << answer.label;
+    }
+
+    shell.model->selectTab(2);
+    ASSERT_TRUE(test::processUntil([&] { return !asked.isEmpty(); }));
+    asked.clear();
+    shell.model->answerLeave(true);
+    ASSERT_TRUE(test::processUntil([&] { return router->location() == "/explore"; }));
+    EXPECT_FALSE(shell.c.read(handsFreeControllerProvider).playing);
+    EXPECT_EQ(shell.c.read(handsFreeControllerProvider).phase, "settings");
+
+    // Without a playback the shell leaves at once.
+    router->go(QStringLiteral("/hands-free"));
+    shell.model->selectTab(3);
+    ASSERT_TRUE(test::processUntil([&] { return router->location() == "/progress"; }));
+    EXPECT_TRUE(asked.isEmpty());
 }
