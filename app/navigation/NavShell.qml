@@ -13,7 +13,16 @@ Item {
     readonly property color selectedColor: "#3AD4C0"
     readonly property var theme: TolvaTheme.current
 
-    NavShellModel { id: navModel }
+    // The icons of the second tab in the bar and in the rail: the home tutorial points at the
+    // one shown.
+    property Item barReviewIcon: null
+    property Item railReviewIcon: null
+
+    NavShellModel {
+        id: navModel
+        tutorialHost: shell
+        reviewTabTarget: shell.wide ? shell.railReviewIcon : shell.barReviewIcon
+    }
     RouterModel { id: router }
 
     function choose(action) {
@@ -73,6 +82,7 @@ Item {
                             radius: 12
                             color: entry.modelData.selected ? Qt.rgba(0.227, 0.831, 0.753, 0.14) : "transparent"
                         }
+                        Component.onCompleted: if (index === 1) shell.railReviewIcon = railIcon
                         NavIconWithBadge {
                             id: railIcon
                             x: entry.extended ? 20 : (entry.width - width) / 2
@@ -162,7 +172,9 @@ Item {
                     objectName: "tab_" + index
                     width: bar.width / 5
                     height: bar.height
+                    Component.onCompleted: if (index === 1) shell.barReviewIcon = tabIcon
                     NavIconWithBadge {
+                        id: tabIcon
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 10
                         asset: tab.modelData.icon

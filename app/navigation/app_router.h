@@ -78,6 +78,12 @@ public:
     // Its location (path and query), and its path.
     QString location() const;
     QString path() const { return locationPath(location()); }
+    // The path the shell shows (its current branch's top page), whatever lies above it.
+    QString shellPath() const
+    {
+        const auto &branch = _branches[_currentBranch];
+        return branch.empty() ? QString() : branch.back().name;
+    }
 
 signals:
     // After every change of the stacks.

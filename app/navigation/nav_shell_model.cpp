@@ -5,7 +5,10 @@
 #include "features/crisp_support/crisp_support.h"
 #include "features/dialogs/dialog_services.h"
 #include "features/hands_free/hands_free_controller.h"
+#include "features/home/home_startup.h"
 #include "features/home/home_state.h"
+#include "features/languages/in_place_course_notice.h"
+#include "features/tutorial/tutorial_runner.h"
 #include "features/learning/learning_session.h"
 #include "features/localization/app_locale.h"
 #include "core/app_config_providers.h"
@@ -13,6 +16,7 @@
 #include "l10n/app_localizations_provider.h"
 #include "navigation/learning_inputs.h"
 
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace tolva {
@@ -69,6 +73,92 @@ void NavShellModel::recompute()
     const auto &academy = c.read(academyTabVisibleProvider);
     _academyVisible = academy.hasValue() && academy.value();
     emit changed();
+    maybeScheduleHomeTutorial(location());
+}
+
+void NavShellModel::setTutorialHost(QObject *host)
+{
+    if (_tutorialHost == host)
+        return;
+    _tutorialHost = host;
+    emit tutorialTargetChanged();
+}
+
+void NavShellModel::setReviewTabTarget(QObject *target)
+{
+    if (_reviewTabTarget == target)
+        return;
+    _reviewTabTarget = target;
+    emit tutorialTargetChanged();
+}
+
+void NavShellModel::maybeScheduleHomeTutorial(const QString &location)
+{
+    if (location != QLatin1String("/")) {
+        _homeTutorialScheduled = false;
+        return;
+    }
+    if (std::exchange(_homeTutorialScheduled, true))
+        return;
+    // After the current frame, so that the tab's icon is laid out.
+    QTimer::singleShot(0, this, [this] { startDetached(runHomeTutorial(QPointer<NavShellModel>(this))); });
+}
+
+QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
+{
+    if (!self)
+        co_return;
+    ProviderContainer *c = &self->container();
+    auto completer = c->read(homeStartupMessagesShownProvider);
+    std::exception_ptr noticeError;
+    try {
+        auto showing = maybeShowInPlaceCourseNotice(c);
+        co_await std::move(showing);
+    } catch (...) {
+        noticeError = std::current_exception();
+    }
+    // Screens waiting for the start-up messages go on whatever happened.
+    completer->complete();
+    if (noticeError)
+        std::rethrow_exception(noticeError);
+    if (!self)
+        co_return;
+
+    bool prototype = false;
+    try {
+        auto flag = c->readFuture(homeNextStepPrototypeProvider);
+        prototype = co_await std::move(flag);
+    } catch (...) {
+    }
+    if (!self || prototype)
+        co_return; // the prototype home has its own guidance
+
+    const int due = c->read(shellLearningInputsProvider).due.value_or(0);
+    const auto table = c->read(appLocalizationsProvider);
+    const QString text = table->message(due > 0 ? QStringLiteral("tooltipDashboardMemorize") : QStringLiteral("tooltipStartLearning"));
+    QPointer<QObject> target = self->_reviewTabTarget;
+    std::weak_ptr<AppRouter> router = self->_router;
+    TutorialRun run;
+    run.host = self->_tutorialHost;
+    run.avatarAsset = courseCoachAvatarAsset(c->read(courseProvider));
+    run.id = QStringLiteral("home");
+    run.buildSteps = [target, text] {
+        CoachMarkStep step;
+        step.targetKey = target;
+        step.message = text;
+        step.shape = CoachMarkShape::Circle;
+        step.placement = CoachMarkPlacement::Auto;
+        step.padding = 8;
+        step.radius = 12;
+        return std::vector<CoachMarkStep>{step};
+    };
+    run.routeListenable = self->_router.get();
+    run.isHostRouteCurrent = [router] {
+        auto r = router.lock();
+        return r && r->shellOnTop() && r->path() == QLatin1String("/");
+    };
+    auto running = maybeRunTutorial(c, std::move(run));
+    co_await std::move(running);
 }
 
 QVariantList NavShellModel::tabs() const
@@ -219,7 +309,7 @@ QCoro::Task<void> NavShellModel::openGuarded(QPointer<NavShellModel> self, QStri
 
 void NavShellModel::leaveHubOnWide()
 {
-    if (_router && _router->path() == QLatin1String("/settings"))
+    if (_router && _router->shellPath() == QLatin1String("/settings"))
         _router->switchBranch(0);
 }
 

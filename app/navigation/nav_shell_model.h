@@ -22,6 +22,10 @@ class NavShellModel : public ProviderModel {
     Q_PROPERTY(bool prototype READ prototype NOTIFY changed)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(QVariantList wideEntries READ wideEntries NOTIFY changed)
+    // The item the home tutorial's coach mark shows over, and the icon of the second tab (of
+    // the bar or the rail) that it points at.
+    Q_PROPERTY(QObject *tutorialHost READ tutorialHost WRITE setTutorialHost NOTIFY tutorialTargetChanged)
+    Q_PROPERTY(QObject *reviewTabTarget READ reviewTabTarget WRITE setReviewTabTarget NOTIFY tutorialTargetChanged)
 public:
     enum Layout { Bar, Rail, ExtendedRail };
     Q_ENUM(Layout)
@@ -29,13 +33,19 @@ public:
     explicit NavShellModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
     int currentBranch() const { return _router ? _router->currentBranch() : 0; }
-    QString location() const { return _router ? _router->path() : QStringLiteral("/"); }
+    // The shell's own location (its branch's page), also while a page lies above the shell.
+    QString location() const { return _router ? _router->shellPath() : QStringLiteral("/"); }
     bool reviewMode() const { return _reviewMode; }
     bool hasBadge() const { return _badge.has_value(); }
     QString badge() const { return _badge.value_or(QString()); }
     bool prototype() const { return _prototype; }
     QVariantList tabs() const;
     QVariantList wideEntries() const;
+    QObject *tutorialHost() const { return _tutorialHost; }
+    void setTutorialHost(QObject *host);
+    QObject *reviewTabTarget() const { return _reviewTabTarget; }
+    void setReviewTabTarget(QObject *target);
+    bool homeTutorialScheduled() const { return _homeTutorialScheduled; }
 
     // Wide from 700 × 500 (both); the rail is extended from 1024 wide.
     Q_INVOKABLE static Layout layoutFor(qreal width, qreal height);
@@ -50,11 +60,14 @@ public:
 
 signals:
     void changed();
+    void tutorialTargetChanged();
     void confirmLeaveRequested(const QString &title, const QString &content, const QString &confirmLabel,
                                const QString &cancelLabel);
 
 private:
     void recompute();
+    void maybeScheduleHomeTutorial(const QString &location);
+    static QCoro::Task<void> runHomeTutorial(QPointer<NavShellModel> self);
     QString secondaryLocation() const;
     static QCoro::Task<bool> mayLeave(QPointer<NavShellModel> self, QString location);
     static QCoro::Task<void> openGuarded(QPointer<NavShellModel> self, QString location, QString id);
@@ -67,6 +80,9 @@ private:
     bool _dialogsVisible = true;
     bool _academyVisible = false;
     std::shared_ptr<PageResult> _leaveAnswer;
+    bool _homeTutorialScheduled = false;
+    QPointer<QObject> _tutorialHost;
+    QPointer<QObject> _reviewTabTarget;
 };
 
 } // namespace tolva

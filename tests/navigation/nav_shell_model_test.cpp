@@ -1,5 +1,7 @@
 #include "features/hands_free/hands_free_controller.h"
+#include "features/home/home_startup.h"
 #include "features/home/home_state.h"
+#include "features/languages/in_place_course_notice.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
 #include "core/prototype_flags.h"
@@ -197,4 +199,23 @@ TEST(NavShell, LeavingHandsFreePlaybackAsksFirst)
     shell.model->selectTab(3);
     ASSERT_TRUE(test::processUntil([&] { return router->location() == "/progress"; }));
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST(NavShell, HomeTutorialArmsOncePerArrivalOnHome)
+{
+    Shell shell;
+    auto router = shell.c.read(routerProvider);
+    auto completer = shell.c.read(homeStartupMessagesShownProvider);
+    const int checks = inPlaceCourseNoticeChecks();
+    EXPECT_TRUE(shell.model->homeTutorialScheduled());
+    ASSERT_TRUE(test::processUntil([&] { return completer->isCompleted(); })) << "the start-up messages are marked shown";
+    EXPECT_EQ(inPlaceCourseNoticeChecks(), checks + 1);
+
+    router->pushPage(QStringLiteral("/learn"));
+    EXPECT_TRUE(shell.model->homeTutorialScheduled()) << "the shell's location is still /";
+    router->switchBranch(2);
+    EXPECT_FALSE(shell.model->homeTutorialScheduled());
+    router->switchBranch(0);
+    EXPECT_TRUE(shell.model->homeTutorialScheduled());
+    ASSERT_TRUE(test::processUntil([&] { return inPlaceCourseNoticeChecks() == checks + 2; }));
 }

@@ -1,0 +1,41 @@
+#include "features/tutorial/tutorial_runner.h"
+
+#include "core/errors.h"
+#include "core/storage/global_param_store.h"
+#include "l10n/app_localizations_provider.h"
+
+#include <QDebug>
+
+namespace tolva {
+
+QCoro::Task<void> maybeRunTutorial(ProviderContainer *container, TutorialRun run)
+{
+    std::exception_ptr failure;
+    try {
+        auto store = container->read(globalParamStoreProvider);
+        auto reading = store->tutorialSeen(run.id);
+        const bool seen = co_await std::move(reading);
+        if (!seen && run.host) {
+            const auto table = container->read(appLocalizationsProvider);
+            CoachMarkController::Labels labels{table->message(QStringLiteral("next")), table->message(QStringLiteral("done")),
+                                               table->message(QStringLiteral("skipWizard"))};
+            auto *controller = CoachMark::show(run.host, run.buildSteps(), run.avatarAsset, labels, run.routeListenable,
+                                               run.isHostRouteCurrent);
+            if (controller) {
+                auto waiting = controller->waitForResult();
+                const CoachMarkResult result = co_await std::move(waiting);
+                if (result != CoachMarkResult::Dismissed) {
+                    auto marking = store->markTutorialSeen(run.id);
+                    co_await std::move(marking);
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        qDebug().noquote() << QStringLiteral("Tutoriel \"") + run.id + QStringLiteral("\" ignoré (non bloquant) : ")
+                                  + describeError(failure).text;
+}
+
+} // namespace tolva
