@@ -77,9 +77,10 @@ QCoro::Task<bool> courseHasContent(AppDatabasePtr db)
 }
 
 const FutureProvider<bool> courseHasContentProvider(QStringLiteral("courseHasContentProvider"), [](Ref ref) -> QCoro::Task<bool> {
-    watchTables(ref, {QStringLiteral("card")});
+    watchTable(ref, QStringLiteral("card"));
     AppDatabasePtr db = ref.watch(appDatabaseProvider);
-    co_return co_await courseHasContent(std::move(db));
+    auto checking = courseHasContent(std::move(db));
+    co_return co_await std::move(checking);
 });
 
 } // namespace tolva

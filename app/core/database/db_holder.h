@@ -87,5 +87,10 @@ inline const Provider<AppDatabasePtr> appDatabaseProvider(QStringLiteral("appDat
 // Makes the calling provider recompute after a write to one of `tables` of the current
 // database, and after the current database changes.
 void watchTables(Ref &ref, const QStringList &tables);
+// One table; also the form to use inside coroutines, where g++ 12 mishandles braced lists.
+inline void watchTable(Ref &ref, const QString &table)
+{
+    watchTables(ref, QStringList(table));
+}
 
 } // namespace tolva

@@ -1,5 +1,6 @@
 #include "features/learning/learning_resume.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/settings_repository.h"
 #include "features/learning/learning_counters.h"
@@ -10,17 +11,6 @@ namespace tolva {
 
 namespace {
 using json = nlohmann::ordered_json;
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
 
 // A card of the path is still to learn while it has no state row or a state below "learnt".
 QCoro::Task<std::vector<LearningCard>> stillToLearn(LearningRepositoryPtr repo, std::vector<qint64> ids)
@@ -144,7 +134,7 @@ QCoro::Task<void> LearningResumeStore::save(LearningStep step, std::vector<Learn
         auto writing = settings->setLocalParam(settings_keys::learningResume, encodeLearningResume(record));
         co_await std::move(writing);
     } catch (...) {
-        logWarn(QStringLiteral("learning"), QStringLiteral("reprise du parcours non persistée : ") + errorText(std::current_exception()));
+        logWarn(QStringLiteral("learning"), QStringLiteral("reprise du parcours non persistée : ") + describeError(std::current_exception()).text);
     }
 }
 
@@ -156,7 +146,7 @@ QCoro::Task<void> LearningResumeStore::clear()
         auto removing = settings->removeLocalParam(settings_keys::learningResume);
         co_await std::move(removing);
     } catch (...) {
-        logWarn(QStringLiteral("learning"), QStringLiteral("reprise du parcours non effacée : ") + errorText(std::current_exception()));
+        logWarn(QStringLiteral("learning"), QStringLiteral("reprise du parcours non effacée : ") + describeError(std::current_exception()).text);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/prototype_flags.h"
 #include "core/storage/settings_repository.h"
@@ -20,17 +21,6 @@ std::optional<qint64> parseInt(const std::optional<QString> &text)
     bool ok = false;
     const qint64 v = text->toLongLong(&ok);
     return ok ? std::optional<qint64>(v) : std::nullopt;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
 }
 
 QCoro::Task<void> restoreQuota(SettingsRepositoryPtr settings, std::weak_ptr<int> alive, std::shared_ptr<bool> touched,
@@ -106,7 +96,7 @@ QCoro::Task<void> ReviewQuotaUsed::markUsed()
         auto writing = settings->setLocalParam(settings_keys::reviewQuotaUsedAt, QString::number(Clock::instance().nowMs()));
         co_await std::move(writing);
     } catch (...) {
-        logWarn(QStringLiteral("learning"), QStringLiteral("quota de révision non persisté : ") + errorText(std::current_exception()));
+        logWarn(QStringLiteral("learning"), QStringLiteral("quota de révision non persisté : ") + describeError(std::current_exception()).text);
     }
 }
 
@@ -119,7 +109,7 @@ QCoro::Task<void> ReviewQuotaUsed::reset()
         auto removing = settings->removeLocalParam(settings_keys::reviewQuotaUsedAt);
         co_await std::move(removing);
     } catch (...) {
-        logWarn(QStringLiteral("learning"), QStringLiteral("quota de révision non persisté : ") + errorText(std::current_exception()));
+        logWarn(QStringLiteral("learning"), QStringLiteral("quota de révision non persisté : ") + describeError(std::current_exception()).text);
     }
 }
 

@@ -244,7 +244,7 @@ const Provider<StatsRepositoryPtr> statsRepositoryProvider(QStringLiteral("stats
 
 const FutureProvider<ProgressCounters> progressCountersProvider(
     QStringLiteral("progressCountersProvider"), [](Ref ref) -> QCoro::Task<ProgressCounters> {
-        watchTables(ref, {QStringLiteral("card_stat")});
+        watchTable(ref, QStringLiteral("card_stat"));
         const auto db = ref.watch(appDatabaseProvider);
         auto query = db->customSelect(QStringLiteral("SELECT SUM(CASE WHEN tState = -11 THEN 1 ELSE 0 END) AS learning, "
                                                      "SUM(CASE WHEN tState >= 0 THEN 1 ELSE 0 END) AS known FROM card_stat"));
