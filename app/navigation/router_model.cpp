@@ -1,5 +1,7 @@
 #include "navigation/router_model.h"
 
+#include "core/widgets/push_dialog_start.h"
+
 namespace tolva {
 
 QVariantMap pageToVariant(const RoutePage &page)
@@ -64,6 +66,16 @@ void RouterModel::push(const QString &location, const QVariant &extra)
 bool RouterModel::pop(const QVariant &result)
 {
     return _router && _router->pop(result);
+}
+
+} // namespace tolva
+
+namespace tolva {
+
+void RouterModel::pushDialogStart(const QString &id)
+{
+    if (_router)
+        tolva::pushDialogStart(*_router, id);
 }
 
 } // namespace tolva

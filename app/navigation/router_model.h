@@ -29,6 +29,8 @@ public:
     Q_INVOKABLE void go(const QString &location);
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
     Q_INVOKABLE bool pop(const QVariant &result = {});
+    // The entry into a dialogue: its steps, with its first playback above.
+    Q_INVOKABLE void pushDialogStart(const QString &id);
 
 signals:
     void changed();

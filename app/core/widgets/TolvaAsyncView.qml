@@ -9,7 +9,7 @@ import Tolva.Models
 Item {
     id: root
     property int shown: TolvaAsyncViewState.Spinner
-    property Component data
+    property Component dataComponent
     property Component wrapper
     property bool compact: false
     property TrackedErrorViewModel tracker: TrackedErrorViewModel {}
@@ -39,7 +39,7 @@ Item {
             onAction: root.retry()
         }
     }
-    readonly property Component stateComponent: shown === TolvaAsyncViewState.Data ? root.data
+    readonly property Component stateComponent: shown === TolvaAsyncViewState.Data ? root.dataComponent
                                                : shown === TolvaAsyncViewState.Error ? errorView : spinner
 
     Loader {

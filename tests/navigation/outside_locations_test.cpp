@@ -1,0 +1,64 @@
+#include "features/notifications/push_service.h"
+#include "features/onboarding/onboarding_done.h"
+#include "features/privacy/privacy_provider.h"
+#include "features/sharing/shared_text_intake.h"
+#include "navigation/app_router.h"
+#include "support/qt_test_helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+// Shared text and push deep links open locations through the router's table and gate only.
+TEST(OutsideLocations, SharedTextIsAWordNeverAPath)
+{
+    ProviderContainer c;
+    c.readNotifier(privacyProvider).set(PrivacyChoice{});
+    c.readNotifier(onboardingDoneProvider).set(true);
+    auto router = c.read(routerProvider);
+    auto &intake = SharedTextIntake::instance();
+    intake.start(router);
+
+    for (const QString &text : {QStringLiteral("bonjour"), QStringLiteral("a/../../card/5?x=1&autotranslate=1#f"),
+                               QStringLiteral("  l'été  ")}) {
+        router->go(QStringLiteral("/"));
+        intake.receive(text);
+        ASSERT_NE(router->topPage(), nullptr);
+        EXPECT_EQ(router->topPage()->screen, "UserCardFormScreen") << text.toStdString();
+        EXPECT_EQ(router->topPage()->args.value("word").toString(), text.trimmed());
+        EXPECT_FALSE(router->topPage()->args.value("autoTranslate").toBool());
+    }
+
+    // Before consent the gate keeps the learner on the consent screen.
+    c.readNotifier(privacyProvider).set(std::nullopt);
+    test::processEvents();
+    intake.receive(QStringLiteral("mot"));
+    EXPECT_EQ(router->location(), "/privacy");
+
+    intake.dispose();
+    c.readNotifier(privacyProvider).set(PrivacyChoice{});
+    test::processEvents();
+    router->go(QStringLiteral("/"));
+    intake.receive(QStringLiteral("mot"));
+    EXPECT_EQ(router->location(), "/") << "nothing opens once the intake is disposed";
+}
+
+TEST(OutsideLocations, PendingDeepLinkGoesThroughTheTable)
+{
+    ProviderContainer c;
+    c.readNotifier(privacyProvider).set(PrivacyChoice{});
+    c.readNotifier(onboardingDoneProvider).set(true);
+    auto router = c.read(routerProvider);
+    auto push = c.read(pushServiceProvider);
+
+    push->setPendingDeeplink(QStringLiteral("/learn?mode=review"));
+    test::await(push->consumePendingDeeplink(router));
+    EXPECT_EQ(router->location(), "/learn?mode=review");
+    router->go(QStringLiteral("/"));
+    test::await(push->consumePendingDeeplink(router));
+    EXPECT_EQ(router->location(), "/") << "a deep link is performed once";
+
+    push->setPendingDeeplink(QStringLiteral("/card/12abc"));
+    test::await(push->consumePendingDeeplink(router));
+    EXPECT_EQ(router->topPage()->screen, "NotFound");
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtTest
+import Tolva
+import Tolva.Models
+
+Item {
+    id: scene
+    width: 390
+    height: 844
+
+    Component {
+        id: viewComponent
+        TolvaAsyncView {
+            width: 390
+            height: 400
+            dataComponent: Component { Text { objectName: "dataText"; text: "ready" } }
+        }
+    }
+    Component {
+        id: frame
+        Rectangle {
+            objectName: "frame"
+            property Component content
+            Loader { sourceComponent: parent.content }
+        }
+    }
+
+    TestCase {
+        name: "TolvaAsyncView"
+        when: windowShown
+
+        function findNamed(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNamed(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function findType(item, predicate) {
+            if (predicate(item))
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findType(item.children[i], predicate)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_states() {
+            const view = createTemporaryObject(viewComponent, scene)
+            compare(view.shown, TolvaAsyncViewState.Spinner)
+            verify(findType(view, function(i) { return i.hasOwnProperty("strokeWidth") }) !== null)
+            let retried = 0
+            view.retry.connect(function() { ++retried })
+            view.shown = TolvaAsyncViewState.Error
+            const error = findType(view, function(i) { return i.hasOwnProperty("actionLabel") })
+            verify(error !== null)
+            compare(error.message, Messages.texts.flashcardsSaveErrorMSG)
+            error.action()
+            compare(retried, 1)
+            view.shown = TolvaAsyncViewState.Data
+            compare(findNamed(view, "dataText").text, "ready")
+        }
+
+        function test_wrapperFramesSpinnerAndErrorOnly() {
+            const view = createTemporaryObject(viewComponent, scene, {wrapper: frame})
+            verify(findNamed(view, "frame") !== null)
+            view.shown = TolvaAsyncViewState.Data
+            compare(findNamed(view, "frame"), null)
+            verify(findNamed(view, "dataText") !== null)
+        }
+    }
+}
