@@ -161,8 +161,10 @@ std::shared_ptr<PageResult> AppRouter::pushPage(const QString &location, const Q
 
 QCoro::Task<QVariant> AppRouter::awaitResult(std::shared_ptr<PageResult> result)
 {
-    if (!result->done())
-        co_await PageResult::Awaiter{result.get()};
+    if (!result->done()) {
+        PageResult::Awaiter waiting{result.get()};
+        co_await waiting;
+    }
     co_return result->value();
 }
 

@@ -333,8 +333,10 @@ QCoro::Task<bool> NavShellModel::mayLeave(QPointer<NavShellModel> self, QString 
     emit self->confirmLeaveRequested(table->message(QStringLiteral("askConfirmationLeavingLearningTitle")),
                                      table->message(QStringLiteral("handsFreeLeaveMsg")), table->message(QStringLiteral("yes")),
                                      table->message(QStringLiteral("no")));
-    if (!answer->done())
-        co_await PageResult::Awaiter{answer.get()};
+    if (!answer->done()) {
+        PageResult::Awaiter waiting{answer.get()};
+        co_await waiting;
+    }
     const QVariant value = answer->value();
     if (!self || value.typeId() != QMetaType::Bool || !value.toBool())
         co_return false;

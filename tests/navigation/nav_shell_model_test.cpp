@@ -48,7 +48,8 @@ std::vector<Override> learning(std::optional<int> due, std::optional<int> cap, b
         o.push_back(learningCountsProvider.overrideWith([d = *due](Ref) { return countsOf(d); }));
     else
         o.push_back(learningCountsProvider.overrideWith([](Ref) -> QCoro::Task<LearningCounts> {
-            co_await QCoro::sleepFor(std::chrono::hours(1));
+            auto sleeping = QCoro::sleepFor(std::chrono::hours(1));
+            co_await std::move(sleeping);
             co_return LearningCounts{};
         }));
     if (cap)

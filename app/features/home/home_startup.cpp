@@ -14,8 +14,10 @@ void StartupMessagesCompleter::complete()
 
 QCoro::Task<void> StartupMessagesCompleter::wait(std::shared_ptr<StartupMessagesCompleter> self)
 {
-    if (!self->_done)
-        co_await Awaiter{self.get()};
+    if (!self->_done) {
+        Awaiter waiting{self.get()};
+        co_await waiting;
+    }
 }
 
 const Provider<std::shared_ptr<StartupMessagesCompleter>> homeStartupMessagesShownProvider(

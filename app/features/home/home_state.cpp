@@ -14,7 +14,8 @@ struct Never {
 
 QCoro::Task<HomeState> HomeStateNotifier::build()
 {
-    co_await Never{};
+    Never never;
+    co_await never;
     co_return HomeState{};
 }
 

@@ -17,8 +17,11 @@ QCoro::Task<void> maybeRunTutorial(ProviderContainer *container, TutorialRun run
         const bool seen = co_await std::move(reading);
         if (!seen && run.host) {
             const auto table = container->read(appLocalizationsProvider);
-            CoachMarkController::Labels labels{table->message(QStringLiteral("next")), table->message(QStringLiteral("done")),
-                                               table->message(QStringLiteral("skipWizard"))};
+            // Filled one by one: g++ 12 mishandles braced lists of strings in a coroutine.
+            CoachMarkController::Labels labels;
+            labels.next = table->message(QStringLiteral("next"));
+            labels.done = table->message(QStringLiteral("done"));
+            labels.skip = table->message(QStringLiteral("skipWizard"));
             auto *controller = CoachMark::show(run.host, run.buildSteps(), run.avatarAsset, labels, run.routeListenable,
                                                run.isHostRouteCurrent);
             if (controller) {
