@@ -204,7 +204,7 @@ bool AppRouter::pop(const QVariant &result)
         pageResult->complete(result);
     }
     if (const RoutePage *top = topPage())
-        observerFor(shell).didPop(top->name, popped.name);
+        observerFor(shell).didPop(popped.name, top->name);
     emit changed();
     return true;
 }
@@ -213,14 +213,13 @@ void AppRouter::switchBranch(int index)
 {
     if (index < 0 || index >= kBranchCount)
         return;
+    // A branch shown again keeps its pages (no screen view); one never shown opens at its root.
     if (_branches[index].empty()) {
-        // A branch never shown opens at its root, through the gate like any location.
         RouteMatch match = matchLocation(branchRootLocation(index));
         setBranch(index, std::move(match.pages));
+        _branchObservers[index].didPush(_branches[index].back().name, QString());
     }
     _currentBranch = index;
-    if (const RoutePage *top = topPage(); top && shellOnTop())
-        _branchObservers[index].didReplace(top->name, QString());
     emit changed();
 }
 

@@ -1,3 +1,4 @@
+#include "core/analytics/analytics.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
 #include "navigation/app_router.h"
@@ -231,4 +232,28 @@ TEST(Router, UnknownLocationsGoToTheNotFoundPage)
     EXPECT_EQ(router.topPage()->screen, "NotFound");
     EXPECT_TRUE(router.pop());
     EXPECT_EQ(router.location(), "/");
+}
+
+namespace {
+class ScreenViews : public Analytics {
+public:
+    void logScreenView(const QString &name) override { screens.append(name); }
+    QStringList screens;
+};
+} // namespace
+
+TEST(Router, ScreenViewsNameThePageShown)
+{
+    auto views = std::make_shared<ScreenViews>();
+    Analytics::setInstance(views);
+    auto router = openRouter(); // "/"
+    router.pushPage(QStringLiteral("/learn?mode=review"));
+    router.pop();
+    router.switchBranch(2);   // first visit: its root page
+    router.pushPage(QStringLiteral("/explore/card/7"));
+    router.switchBranch(0);   // shown again: no view
+    router.switchBranch(2);
+    router.pop();
+    EXPECT_EQ(views->screens, (QStringList{"/", "/learn", "/", "/explore", "/explore/card/7", "/explore"}));
+    Analytics::setInstance(nullptr);
 }
