@@ -6,7 +6,9 @@
 #include "core/widgets/push_dialog_start.h"
 #include "core/widgets/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
+#include "features/audio/audio_signals.h"
 #include "features/progress/app_foreground_since.h"
+#include "features/settings/settings_provider.h"
 #include "features/progress/stats_repository.h"
 #include "features/sync/sync_services.h"
 #include "navigation/app_router.h"
@@ -14,6 +16,7 @@
 #include "navigation/learning_inputs.h"
 #include "support/course_db.h"
 
+#include <QCoroTimer>
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -173,4 +176,38 @@ TEST(KeepScreenAwake, OnWhileShownAndFailuresIgnored)
     }
     EXPECT_EQ(calls, (QList<bool>{true, false}));
     KeepScreenAwake::toggle = saved;
+}
+
+TEST_F(AppFixture, NoticeOfUnavailableRecordingForFourSeconds)
+{
+    TolvaAppModel app(nullptr, container.get(), &lifecycle);
+    QStringList notices;
+    QObject::connect(&app, &TolvaAppModel::notice, &app, [&notices](const QString &text, int ms) {
+        notices << text + QLatin1Char('|') + QString::number(ms);
+    });
+    test::processEvents();
+    EXPECT_TRUE(notices.isEmpty()) << "no notice without an event";
+    container->readNotifier(recordingUnavailableProvider).report();
+    ASSERT_TRUE(test::processUntil([&] { return !notices.isEmpty(); }));
+    EXPECT_TRUE(notices.front().endsWith(QStringLiteral("|4000")));
+    EXPECT_GT(notices.front().size(), 5);
+}
+
+TEST(TolvaAppTheme, DarkOnlyOnceTheSettingsSayIt)
+{
+    ProviderContainer loading({settingsProvider.overrideWith([](Ref) -> QCoro::Task<AppSettings> {
+        auto sleeping = QCoro::sleepFor(std::chrono::hours(1));
+        co_await std::move(sleeping);
+        co_return AppSettings{};
+    })});
+    AppLifecycle lifecycle;
+    TolvaAppModel waiting(nullptr, &loading, &lifecycle);
+    test::processEvents();
+    EXPECT_FALSE(waiting.darkMode()) << "light while the settings load";
+
+    AppSettings dark;
+    dark.darkMode = true;
+    ProviderContainer loaded({settingsProvider.overrideWithValue(dark)});
+    TolvaAppModel app(nullptr, &loaded, &lifecycle);
+    ASSERT_TRUE(test::processUntil([&] { return app.darkMode(); }));
 }
