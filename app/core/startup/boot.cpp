@@ -232,6 +232,9 @@ QCoro::Task<void> Boot::bootAndRun()
         addBootDiagnostic(QStringLiteral("boot: début"));
         step(QStringLiteral("B1"));
         auto store = std::make_shared<GlobalParamStore>(_services.keychain(), isOfferedCourse);
+        // The error marks of the review prompt go to this store from now on.
+        ReviewSignals::setErrorTimeWriter(
+            [store](qint64 ms) { return store->setReviewErrorAt(QDateTime::fromMSecsSinceEpoch(ms)); });
         step(QStringLiteral("B2"));
         auto migrating = _services.migrateLegacySingleDatabaseIfNeeded(store);
         co_await std::move(migrating);

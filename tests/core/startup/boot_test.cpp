@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/startup/boot.h"
 #include "features/notifications/notifications.h"
+#include "features/review/review_signals.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/sync/sync_services.h"
 #include "support/qt_test_helpers.h"
@@ -150,6 +151,10 @@ TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
     EXPECT_FALSE(c.read(onboardingDoneProvider));
     EXPECT_EQ(rig.keychain->items[QStringLiteral("first_session_event")], QStringLiteral("armed"));
     EXPECT_EQ(c.readNotifier(notificationsProvider).initCount(), 1);
+
+    // An error shown to the learner is marked for the review prompt in the device settings.
+    test::await(ReviewSignals::recordError());
+    EXPECT_TRUE(rig.keychain->items.count(QStringLiteral("review_signal_error_at")));
     EXPECT_EQ(c.read(syncControllerProvider).backgroundRequests, 1);
 }
 
