@@ -33,25 +33,22 @@ ReplyWatch::~ReplyWatch()
 
 void ReplyWatch::arm(qint64 ms)
 {
-    if (_timer)
-        _timer->cancel();
-    std::weak_ptr<ReplyWatchState> weak = _state;
-    _timer = Timers::instance().start(ms, [weak] {
-        if (auto s = weak.lock()) {
-            s->timedOut = true;
-            s->wake();
-        }
-    });
+    restart(_timer, ms, false);
 }
 
 void ReplyWatch::armDeadline(qint64 ms)
 {
-    if (_deadline)
-        _deadline->cancel();
+    restart(_deadline, ms, true);
+}
+
+void ReplyWatch::restart(std::shared_ptr<TimerHandle> &timer, qint64 ms, bool deadline)
+{
+    if (timer)
+        timer->cancel();
     std::weak_ptr<ReplyWatchState> weak = _state;
-    _deadline = Timers::instance().start(ms, [weak] {
+    timer = Timers::instance().start(ms, [weak, deadline] {
         if (auto s = weak.lock()) {
-            s->deadlinePassed = true;
+            s->deadlinePassed = s->deadlinePassed || deadline;
             s->timedOut = true;
             s->wake();
         }

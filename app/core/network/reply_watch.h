@@ -78,6 +78,9 @@ public:
     void abort();
 
 private:
+    // Cancels `timer` and starts it again; when it fires the wait ends as timed out.
+    void restart(std::shared_ptr<TimerHandle> &timer, qint64 ms, bool deadline);
+
     std::shared_ptr<ReplyWatchState> _state;
     QPointer<QNetworkReply> _reply;
     QMetaObject::Connection _connections[4];
