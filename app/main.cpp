@@ -1,7 +1,7 @@
 // The main application's entry point.
 
 #include "core/async.h"
-#include "core/startup/boot.h"
+#include "shell/boot.h"
 #include "design_system/fonts.h"
 #include "qml/register_types.h"
 

@@ -1,7 +1,5 @@
 #include "core/app_config_providers.h"
 
-#include "features/localization/app_locale.h"
-
 namespace tolva {
 
 const Provider<AppConfig> appConfigProvider(QStringLiteral("appConfigProvider"), [](Ref &) { return AppConfig{}; });
@@ -29,11 +27,5 @@ QString resolveTranslationLanguage(const QString &target, const QString &ui)
     const QString mappedUi = map(ui);
     return mappedUi == map(target) ? QStringLiteral("fr") : mappedUi;
 }
-
-const Provider<QString> translationLanguageProvider(QStringLiteral("translationLanguageProvider"), [](Ref &ref) {
-    const QString target = ref.watch(targetLanguageProvider);
-    const QString ui = ref.watch(appLocaleProvider).name().section(QLatin1Char('_'), 0, 0);
-    return resolveTranslationLanguage(target, ui);
-});
 
 } // namespace tolva

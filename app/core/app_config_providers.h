@@ -24,9 +24,6 @@ public:
 };
 extern const NotifierProvider<TargetLanguage> targetLanguageProvider;
 
-// The language in which card translations are shown.
-extern const Provider<QString> translationLanguageProvider;
-
 // The interface language (zh and ja mapped to cn and jp), unless it is the learning language
 // itself; then French.
 QString resolveTranslationLanguage(const QString &target, const QString &ui);

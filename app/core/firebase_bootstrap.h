@@ -3,7 +3,7 @@
 // Start of crash reporting and the crash-and-event analytics service, and the consent that
 // the analytics service follows.
 
-#include "features/privacy/privacy_choice.h"
+#include "core/privacy_choice.h"
 
 #include <QCoroTask>
 

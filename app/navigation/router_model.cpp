@@ -1,6 +1,6 @@
 #include "navigation/router_model.h"
 
-#include "core/widgets/push_dialog_start.h"
+#include "navigation/push_dialog_start.h"
 
 namespace tolva {
 

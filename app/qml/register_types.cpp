@@ -1,10 +1,10 @@
 #include "qml/register_types.h"
 
 #include "core/boot_diagnostics.h"
-#include "core/startup/boot.h"
-#include "core/widgets/current_languages_model.h"
+#include "shell/boot.h"
+#include "features/localization/current_languages_model.h"
 #include "core/widgets/keep_screen_awake.h"
-#include "core/widgets/tolva_app_model.h"
+#include "shell/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
 #include "core/widgets/tracked_error_view_model.h"
 #include "design_system/coach_mark.h"

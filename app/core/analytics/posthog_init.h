@@ -2,7 +2,7 @@
 
 // Start of product analytics, and the statistics consent that it follows.
 
-#include "features/privacy/privacy_choice.h"
+#include "core/privacy_choice.h"
 
 #include <QCoroTask>
 

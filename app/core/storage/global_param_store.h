@@ -7,7 +7,7 @@
 #include "core/course.h"
 #include "core/state/provider_container.h"
 #include "core/storage/keychain.h"
-#include "features/privacy/privacy_choice.h"
+#include "core/privacy_choice.h"
 
 #include <QDateTime>
 

@@ -5,7 +5,6 @@
 #include "core/log.h"
 #include "core/network/url_policy.h"
 #include "core/utils/platform_links.h"
-#include "l10n/app_localizations.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -68,11 +67,10 @@ QCoro::Task<void> openInAppBrowser(QString text)
         co_await openExternalUrl(text);
 }
 
-QCoro::Task<void> shareQuendrel(const AppLocalizations &messages)
+QCoro::Task<void> shareQuendrel(QString shareText, QString emailSubject)
 {
-    const QString text = messages.titleShare() + QLatin1Char('\n') + kMakerWebsite;
-    const QString subject = messages.shareEmailTitle();
-    co_await ShareService::instance().share(text, subject);
+    const QString text = shareText + QLatin1Char('\n') + kMakerWebsite;
+    co_await ShareService::instance().share(text, emailSubject);
 }
 
 QString rateAppUrl(const AppConfig &config)

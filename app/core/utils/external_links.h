@@ -9,7 +9,6 @@
 
 namespace tolva {
 
-class AppLocalizations;
 struct AppConfig;
 
 // The maker's public website, appended to the shared text.
@@ -25,9 +24,9 @@ QCoro::Task<void> openExternalUrl(QString url);
 // refuses the address or is missing.
 QCoro::Task<void> openInAppBrowser(QString url);
 
-// The system share sheet with the messages' share text, a line break and the website, and the
-// mail subject.
-QCoro::Task<void> shareQuendrel(const AppLocalizations &messages);
+// The system share sheet with the share text (the interface language's "titleShare"), a line
+// break and the website, and the mail subject ("shareEmailTitle").
+QCoro::Task<void> shareQuendrel(QString shareText, QString emailSubject);
 
 // The application's store page with the review form open.
 QString rateAppUrl(const AppConfig &config);

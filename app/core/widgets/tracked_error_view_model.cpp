@@ -3,7 +3,7 @@
 #include "core/analytics/analytics.h"
 #include "core/async.h"
 #include "core/errors.h"
-#include "features/review/review_signals.h"
+#include "core/review_signals.h"
 
 namespace tolva {
 

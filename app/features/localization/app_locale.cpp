@@ -1,5 +1,6 @@
 #include "features/localization/app_locale.h"
 
+#include "core/app_config_providers.h"
 #include "core/async.h"
 #include "features/localization/locale_providers.h"
 #include "features/localization/platform_app_locale.h"
@@ -18,5 +19,11 @@ void AppLocale::set(const QLocale &locale)
 }
 
 const NotifierProvider<AppLocale> appLocaleProvider(QStringLiteral("appLocaleProvider"));
+
+const Provider<QString> translationLanguageProvider(QStringLiteral("translationLanguageProvider"), [](Ref &ref) {
+    const QString target = ref.watch(targetLanguageProvider);
+    const QString ui = ref.watch(appLocaleProvider).name().section(QLatin1Char('_'), 0, 0);
+    return resolveTranslationLanguage(target, ui);
+});
 
 } // namespace tolva

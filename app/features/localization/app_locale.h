@@ -19,4 +19,7 @@ public:
 
 extern const NotifierProvider<AppLocale> appLocaleProvider;
 
+// The language in which card translations are shown.
+extern const Provider<QString> translationLanguageProvider;
+
 } // namespace tolva

@@ -4,7 +4,7 @@
 // saving a new choice comes with the consent screen.
 
 #include "core/state/provider_container.h"
-#include "features/privacy/privacy_choice.h"
+#include "core/privacy_choice.h"
 
 namespace tolva {
 

@@ -77,7 +77,7 @@ TEST(ShareQuendrel, SharesTheTextOfTheGivenLanguageWithTheWebsite)
 {
     PlatformLinkRecorders rec;
     const AppLocalizationsFr fr;
-    await(shareQuendrel(fr));
+    await(shareQuendrel(fr.titleShare(), fr.shareEmailTitle()));
     ASSERT_EQ(rec.share->shared.size(), 1u);
     EXPECT_EQ(rec.share->shared[0].first, fr.titleShare() + QStringLiteral("\n") + kMakerWebsite);
     EXPECT_EQ(rec.share->shared[0].second, fr.shareEmailTitle());
@@ -87,7 +87,8 @@ TEST(ShareQuendrel, TheDesktopShareWritesANewMail)
 {
     PlatformLinkRecorders rec;
     ShareService::setInstance(nullptr); // the production share, over the recording opener
-    await(shareQuendrel(AppLocalizationsEn()));
+    const AppLocalizationsEn en;
+    await(shareQuendrel(en.titleShare(), en.shareEmailTitle()));
     ASSERT_EQ(rec.opener->external.size(), 1);
     const QUrl mail(rec.opener->external[0]);
     EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));

@@ -8,7 +8,7 @@
 // otherwise.
 
 #include "core/async.h"
-#include "core/startup/boot.h"
+#include "shell/boot.h"
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"
 #include "features/onboarding/onboarding_done.h"
@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     const QUrl url = boot        ? QUrl(QStringLiteral("qrc:/Tolva/Main.qml"))
-                     : container ? QUrl(QStringLiteral("qrc:/Tolva/core/widgets/TolvaApp.qml"))
+                     : container ? QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml"))
                                  : args[1].contains(QLatin1String(":/")) ? QUrl(args[1]) : QUrl::fromLocalFile(args[1]);
     QQmlComponent component(&engine, url);
     QObject *object = component.create();

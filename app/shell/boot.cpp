@@ -1,4 +1,4 @@
-#include "core/startup/boot.h"
+#include "shell/boot.h"
 
 #include "core/account/credential_store.h"
 #include "core/analytics/analytics.h"
@@ -25,12 +25,13 @@
 #include "features/learning/learning_repository.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/languages/startup_languages.h"
+#include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/notifications.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/progress/stats_repository.h"
-#include "features/review/review_signals.h"
+#include "core/review_signals.h"
 #include "features/sync/sync_services.h"
 #include "navigation/launch_gate.h"
 

@@ -1,4 +1,4 @@
-#include "features/review/review_signals.h"
+#include "core/review_signals.h"
 
 #include "core/clock.h"
 

@@ -1,6 +1,7 @@
-#include "core/widgets/current_languages_model.h"
+#include "features/localization/current_languages_model.h"
 
 #include "core/app_config_providers.h"
+#include "features/localization/app_locale.h"
 
 namespace tolva {
 

@@ -1,4 +1,4 @@
-#include "core/widgets/push_dialog_start.h"
+#include "navigation/push_dialog_start.h"
 
 #include "navigation/app_router.h"
 

@@ -1,4 +1,4 @@
-#include "core/widgets/tolva_app_model.h"
+#include "shell/tolva_app_model.h"
 
 #include "core/async.h"
 #include "core/clock.h"

@@ -1,4 +1,4 @@
-#include "features/privacy/privacy_choice.h"
+#include "core/privacy_choice.h"
 
 namespace tolva {
 

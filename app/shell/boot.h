@@ -11,7 +11,7 @@
 #include "core/state/provider_container.h"
 #include "core/storage/global_param_store.h"
 #include "core/storage/install_marker.h"
-#include "features/privacy/privacy_choice.h"
+#include "core/privacy_choice.h"
 
 #include <QObject>
 #include <QPointer>
