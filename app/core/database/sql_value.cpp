@@ -8,18 +8,6 @@
 
 namespace tolva {
 
-QString realText(double v)
-{
-    if (std::isnan(v))
-        return QStringLiteral("NaN");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
-    if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')))
-        s += QStringLiteral(".0");
-    return s;
-}
-
 std::optional<qint64> SqlValue::toOptionalInt() const
 {
     switch (type()) {

@@ -2,6 +2,8 @@
 
 // Values that travel to and from SQLite: statement arguments and result rows.
 
+#include "core/number_text.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -94,9 +96,6 @@ private:
 };
 
 using SqlArgs = std::vector<SqlValue>;
-
-// Text of a real as the rest of the system writes it: whole values keep ".0".
-QString realText(double v);
 
 // One result row: reads a column by name (a missing column reads as NULL).
 class SqlRow {

@@ -26,7 +26,7 @@ CardQuerySpec spec(StatPresence presence, std::vector<CardFilter> filters, QStri
     return s;
 }
 
-std::vector<qint64> ids(const std::vector<CardWithStat> &rows)
+std::vector<qint64> rowIds(const std::vector<CardWithStat> &rows)
 {
     std::vector<qint64> out;
     for (const auto &r : rows)
@@ -101,7 +101,7 @@ TEST_F(CardQueryDbTest, DecodesCardsWithAndWithoutState)
 
     CardQuery query(db);
     const auto rows = wait(query.run(spec(StatPresence::any, {}, QStringLiteral("1"), QStringLiteral("card.id"))));
-    ASSERT_EQ(ids(rows), (std::vector<qint64>{1, 2, 3}));
+    ASSERT_EQ(rowIds(rows), (std::vector<qint64>{1, 2, 3}));
 
     EXPECT_EQ(rows[0].stat, nullptr);
     EXPECT_FALSE(rows[0].hasStat);
@@ -154,7 +154,7 @@ TEST_F(CardQueryDbTest, ListsOfCategoryAndCorrectedLevel)
 
     const auto food = wait(query.run(spec(StatPresence::any, {CardFilter::excludePages}, QStringLiteral("card.category = ?"),
                                            QStringLiteral("card.id DESC"), {}, {}, {QStringLiteral("food")})));
-    EXPECT_EQ(ids(food), (std::vector<qint64>{2, 1}));
+    EXPECT_EQ(rowIds(food), (std::vector<qint64>{2, 1}));
 
     // A text that looks like SQL stays a value.
     const auto injected = wait(query.run(spec(StatPresence::any, {}, QStringLiteral("card.category = ?"), {}, {}, {},
@@ -164,11 +164,11 @@ TEST_F(CardQueryDbTest, ListsOfCategoryAndCorrectedLevel)
     CardQuerySpec speak = spec(StatPresence::absent, {CardFilter::notBonus, CardFilter::notUserDelimiter},
                                QStringLiteral("card.corrected_level = ?"), QStringLiteral("card.id"), {}, {}, {5});
     speak.levelCorrection = LevelCorrection{QStringLiteral("speak"), 0};
-    EXPECT_EQ(ids(wait(query.run(speak))), (std::vector<qint64>{2}));
+    EXPECT_EQ(rowIds(wait(query.run(speak))), (std::vector<qint64>{2}));
 
     CardQuerySpec all = spec(StatPresence::absent, {CardFilter::notBonus, CardFilter::notUserDelimiter}, QStringLiteral("1"),
                              QStringLiteral("card.id"), 2, 1);
-    EXPECT_EQ(ids(wait(query.run(all))), (std::vector<qint64>{2, 3}));
+    EXPECT_EQ(rowIds(wait(query.run(all))), (std::vector<qint64>{2, 3}));
 }
 
 TEST_F(CardQueryDbTest, MalformedConditionFailsTheRun)

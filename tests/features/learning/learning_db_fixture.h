@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/database_connection.h"
+#include "features/learning/learning_repository.h"
 #include "support/qt_test_helpers.h"
 
 #include <QSet>
@@ -74,6 +75,15 @@ inline StatSpec stat(qint64 cardId, qint64 tState)
     s.cardId = cardId;
     s.tState = tState;
     return s;
+}
+
+// The ids of learning cards, in their order.
+inline std::vector<qint64> ids(const std::vector<LearningCard> &cards)
+{
+    std::vector<qint64> out;
+    for (const auto &c : cards)
+        out.push_back(c.card.id);
+    return out;
 }
 
 class LearningDbTest : public ::testing::Test {

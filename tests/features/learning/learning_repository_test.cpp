@@ -14,14 +14,6 @@ namespace {
 constexpr double kNow = 1'700'000'000.0;
 constexpr double kDay = 86400.0;
 
-std::vector<qint64> ids(const std::vector<LearningCard> &cards)
-{
-    std::vector<qint64> out;
-    for (const auto &c : cards)
-        out.push_back(c.card.id);
-    return out;
-}
-
 class LearningRepositoryTest : public LearningDbTest {
 protected:
     // Fixed clock; the random source gives 0.5, so a first good answer is 4 days and the fuzz is 1.

@@ -12,14 +12,6 @@ using namespace tolva::test;
 
 namespace {
 
-std::vector<qint64> ids(const std::vector<LearningCard> &cards)
-{
-    std::vector<qint64> out;
-    for (const auto &c : cards)
-        out.push_back(c.card.id);
-    return out;
-}
-
 class LearningStackTest : public SessionTest {
 protected:
     // Cards 1..n at level 1, never seen.
