@@ -69,28 +69,34 @@ Item {
                     model: navModel.wideEntries
                     delegate: Item {
                         id: entry
-                        required property var modelData
+                        required property string entryId
+                        required property string labelKey
+                        required property string label
+                        required property string icon
+                        required property bool hasBadge
+                        required property string badge
+                        required property bool selected
                         required property int index
                         readonly property bool extended: shell.layout === NavShellModel.ExtendedRail
-                        readonly property color tint: modelData.selected ? shell.selectedColor : shell.idleColor
-                        objectName: "railEntry_" + modelData.id
+                        readonly property color tint: selected ? shell.selectedColor : shell.idleColor
+                        objectName: "railEntry_" + entryId
                         width: railColumn.width
                         height: extended ? 48 : 64
                         Rectangle {
                             anchors.fill: parent
                             anchors.margins: 4
                             radius: 12
-                            color: entry.modelData.selected ? Qt.rgba(0.227, 0.831, 0.753, 0.14) : "transparent"
+                            color: entry.selected ? Qt.rgba(0.227, 0.831, 0.753, 0.14) : "transparent"
                         }
                         Component.onCompleted: if (index === 1) shell.railReviewIcon = railIcon
                         NavIconWithBadge {
                             id: railIcon
                             x: entry.extended ? 20 : (entry.width - width) / 2
                             y: entry.extended ? (entry.height - height) / 2 : 8
-                            asset: entry.modelData.icon
+                            asset: entry.icon
                             tint: entry.tint
-                            badge: entry.modelData.badge
-                            hasBadge: entry.modelData.hasBadge
+                            badge: entry.badge
+                            hasBadge: entry.hasBadge
                         }
                         TolvaText {
                             x: entry.extended ? 56 : 4
@@ -100,11 +106,11 @@ Item {
                             textStyle: shell.theme.labelMedium
                             color: entry.tint
                             elide: Text.ElideRight
-                            text: entry.modelData.label !== undefined ? entry.modelData.label : Messages.texts[entry.modelData.labelKey]
+                            text: entry.label !== "" ? entry.label : Messages.texts[entry.labelKey]
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: shell.choose(function() { navModel.activateEntry(entry.modelData.id) })
+                            onClicked: shell.choose(function() { navModel.activateEntry(entry.entryId) })
                         }
                     }
                 }
@@ -166,9 +172,13 @@ Item {
                 model: navModel.tabs
                 delegate: Item {
                     id: tab
-                    required property var modelData
+                    required property string labelKey
+                    required property string icon
+                    required property bool hasBadge
+                    required property string badge
+                    required property bool selected
                     required property int index
-                    readonly property color tint: modelData.selected ? shell.selectedColor : shell.idleColor
+                    readonly property color tint: selected ? shell.selectedColor : shell.idleColor
                     objectName: "tab_" + index
                     width: bar.width / 5
                     height: bar.height
@@ -177,10 +187,10 @@ Item {
                         id: tabIcon
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 10
-                        asset: tab.modelData.icon
+                        asset: tab.icon
                         tint: tab.tint
-                        badge: tab.modelData.badge
-                        hasBadge: tab.modelData.hasBadge
+                        badge: tab.badge
+                        hasBadge: tab.hasBadge
                     }
                     TolvaText {
                         y: 38
@@ -191,7 +201,7 @@ Item {
                         font.pixelSize: 11 * TolvaTheme.textScale
                         color: tab.tint
                         elide: Text.ElideRight
-                        text: Messages.texts[tab.modelData.labelKey]
+                        text: Messages.texts[tab.labelKey]
                     }
                     MouseArea {
                         anchors.fill: parent

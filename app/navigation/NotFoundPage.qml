@@ -25,7 +25,11 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             textStyle: root.theme.titleMedium
-            wrapMode: Text.WrapAnywhere
+            // One line whatever its length: a long location loses its middle, keeping where
+            // it starts and how it ends.
+            wrapMode: Text.NoWrap
+            maximumLineCount: 1
+            elide: Text.ElideMiddle
             text: root.location
         }
         TolvaButton {

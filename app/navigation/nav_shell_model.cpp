@@ -17,7 +17,6 @@
 #include "navigation/learning_inputs.h"
 
 #include <QTimer>
-#include <QUrlQuery>
 
 namespace tolva {
 namespace {
@@ -72,6 +71,8 @@ void NavShellModel::recompute()
     _dialogsVisible = !(dialogs.hasValue() && !dialogs.value());
     const auto &academy = c.read(academyTabVisibleProvider);
     _academyVisible = academy.hasValue() && academy.value();
+    _tabs->setEntries(buildTabs());
+    _wideEntries->setEntries(buildWideEntries());
     emit changed();
     maybeScheduleHomeTutorial(location());
 }
@@ -161,21 +162,24 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
     co_await std::move(running);
 }
 
-QVariantList NavShellModel::tabs() const
+std::vector<NavEntry> NavShellModel::buildTabs() const
 {
     const QString review = _reviewMode ? QStringLiteral("menuReview") : QStringLiteral("learn");
-    const std::pair<QString, QString> table[] = {{QStringLiteral("menuHome"), icon("accueil")},
-                                                 {review, icon("reviser")},
-                                                 {QStringLiteral("menuExplore"), icon("explorer")},
-                                                 {QStringLiteral("menuProgress"), icon("progression")},
-                                                 {QStringLiteral("menuMore"), icon("plus_nav")}};
-    QVariantList out;
+    const std::pair<const char *, QString> table[] = {{"menuHome", icon("accueil")},
+                                                      {nullptr, icon("reviser")},
+                                                      {"menuExplore", icon("explorer")},
+                                                      {"menuProgress", icon("progression")},
+                                                      {"menuMore", icon("plus_nav")}};
+    std::vector<NavEntry> out;
     for (int i = 0; i < kBranchCount; ++i) {
-        out << QVariantMap{{QStringLiteral("labelKey"), table[i].first},
-                           {QStringLiteral("icon"), table[i].second},
-                           {QStringLiteral("hasBadge"), i == 1 && _badge.has_value()},
-                           {QStringLiteral("badge"), i == 1 ? badge() : QString()},
-                           {QStringLiteral("selected"), i == currentBranch()}};
+        NavEntry tab;
+        tab.id = QString::number(i);
+        tab.labelKey = table[i].first ? QString::fromLatin1(table[i].first) : review;
+        tab.icon = table[i].second;
+        tab.hasBadge = i == 1 && _badge.has_value();
+        tab.badge = i == 1 ? badge() : QString();
+        tab.selected = i == currentBranch();
+        out.push_back(std::move(tab));
     }
     return out;
 }
@@ -194,26 +198,18 @@ QString NavShellModel::secondaryLocation() const
     return QString();
 }
 
-QVariantList NavShellModel::wideEntries() const
+std::vector<NavEntry> NavShellModel::buildWideEntries() const
 {
     const QString secondary = secondaryLocation();
     const bool tabSelectable = secondary.isEmpty() && location() != QLatin1String("/settings");
-    QVariantList out;
+    std::vector<NavEntry> out;
     auto tab = [&](const char *id, const QString &labelKey, const QString &iconPath, int index, bool withBadge) {
-        out << QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
-                           {QStringLiteral("labelKey"), labelKey},
-                           {QStringLiteral("icon"), iconPath},
-                           {QStringLiteral("hasBadge"), withBadge && _badge.has_value()},
-                           {QStringLiteral("badge"), withBadge ? badge() : QString()},
-                           {QStringLiteral("selected"), tabSelectable && currentBranch() == index}};
+        out.push_back(NavEntry{QString::fromLatin1(id), labelKey, QString(), iconPath, withBadge && _badge.has_value(),
+                               withBadge ? badge() : QString(), tabSelectable && currentBranch() == index});
     };
     auto place = [&](const char *id, const char *labelKey, const QString &iconPath, const QString &target) {
-        out << QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
-                           {QStringLiteral("labelKey"), QString::fromLatin1(labelKey)},
-                           {QStringLiteral("icon"), iconPath},
-                           {QStringLiteral("hasBadge"), false},
-                           {QStringLiteral("badge"), QString()},
-                           {QStringLiteral("selected"), !target.isEmpty() && secondary == target}};
+        out.push_back(NavEntry{QString::fromLatin1(id), QString::fromLatin1(labelKey), QString(), iconPath, false, QString(),
+                               !target.isEmpty() && secondary == target});
     };
     tab("home", QStringLiteral("menuHome"), icon("accueil"), 0, false);
     tab("review", _reviewMode ? QStringLiteral("menuReview") : QStringLiteral("learn"), icon("reviser"), 1, true);
@@ -227,11 +223,7 @@ QVariantList NavShellModel::wideEntries() const
     place("settings", "settings", icon("settings"), QStringLiteral("/settings/preferences"));
     place("contact", "contactButton", icon("contact"), QString());
     place("chat", "", icon("chat_assistant"), QString());
-    out.last() = [&] {
-        auto m = out.last().toMap();
-        m.insert(QStringLiteral("label"), QStringLiteral("TolvaChat-AI"));
-        return QVariant(m);
-    }();
+    out.back().label = QStringLiteral("TolvaChat-AI");
     if (_academyVisible)
         place("academy", "premiumCourses", icon("lecon"), QString());
     return out;
@@ -297,13 +289,8 @@ QCoro::Task<void> NavShellModel::openGuarded(QPointer<NavShellModel> self, QStri
     else if (id == QLatin1String("academy")) {
         auto &c = self->container();
         const QString ui = c.read(appLocaleProvider).name().left(2);
-        const QString target = c.read(targetLanguageProvider);
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("lang"), ui);
-        if (!target.isEmpty())
-            query.addQueryItem(QStringLiteral("target_lang"), target);
         const auto table = c.read(appLocalizationsProvider);
-        openAcademyPage(QLatin1Char('?') + query.toString(QUrl::FullyEncoded), table->message(QStringLiteral("premiumCourses")));
+        openAcademyPage(academyLangQuery(ui, c.read(targetLanguageProvider)), table->message(QStringLiteral("premiumCourses")));
     }
 }
 

@@ -6,9 +6,9 @@
 
 #include "core/state/provider_scope.h"
 #include "navigation/app_router.h"
+#include "navigation/nav_entries_model.h"
 
 #include <QPointer>
-#include <QVariantList>
 
 namespace tolva {
 
@@ -20,8 +20,9 @@ class NavShellModel : public ProviderModel {
     Q_PROPERTY(bool hasBadge READ hasBadge NOTIFY changed)
     Q_PROPERTY(QString badge READ badge NOTIFY changed)
     Q_PROPERTY(bool prototype READ prototype NOTIFY changed)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-    Q_PROPERTY(QVariantList wideEntries READ wideEntries NOTIFY changed)
+    // The five tabs of the bar and the entries of the rail (roles of NavEntriesModel).
+    Q_PROPERTY(QAbstractItemModel *tabs READ tabModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *wideEntries READ wideEntryModel CONSTANT)
     // The item the home tutorial's coach mark shows over, and the icon of the second tab (of
     // the bar or the rail) that it points at.
     Q_PROPERTY(QObject *tutorialHost READ tutorialHost WRITE setTutorialHost NOTIFY tutorialTargetChanged)
@@ -39,8 +40,10 @@ public:
     bool hasBadge() const { return _badge.has_value(); }
     QString badge() const { return _badge.value_or(QString()); }
     bool prototype() const { return _prototype; }
-    QVariantList tabs() const;
-    QVariantList wideEntries() const;
+    const std::vector<NavEntry> &tabs() const { return _tabs->entries(); }
+    const std::vector<NavEntry> &wideEntries() const { return _wideEntries->entries(); }
+    NavEntriesModel *tabModel() const { return _tabs; }
+    NavEntriesModel *wideEntryModel() const { return _wideEntries; }
     QObject *tutorialHost() const { return _tutorialHost; }
     void setTutorialHost(QObject *host);
     QObject *reviewTabTarget() const { return _reviewTabTarget; }
@@ -69,10 +72,14 @@ private:
     void maybeScheduleHomeTutorial(const QString &location);
     static QCoro::Task<void> runHomeTutorial(QPointer<NavShellModel> self);
     QString secondaryLocation() const;
+    std::vector<NavEntry> buildTabs() const;
+    std::vector<NavEntry> buildWideEntries() const;
     static QCoro::Task<bool> mayLeave(QPointer<NavShellModel> self, QString location);
     static QCoro::Task<void> openGuarded(QPointer<NavShellModel> self, QString location, QString id);
     static QCoro::Task<void> selectTabGuarded(QPointer<NavShellModel> self, int index, bool reviewMode, QString location);
 
+    NavEntriesModel *_tabs = new NavEntriesModel(this);
+    NavEntriesModel *_wideEntries = new NavEntriesModel(this);
     AppRouterPtr _router;
     bool _reviewMode = false;
     bool _prototype = false;

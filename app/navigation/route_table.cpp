@@ -1,26 +1,41 @@
 #include "navigation/route_table.h"
 
+#include "core/utils/query_value.h"
+
 #include <QRegularExpression>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <functional>
+#include <map>
 
 namespace tolva {
 namespace {
 
+// The query of a location, read the form way ("+" is a blank); the first of repeated keys wins.
+using Query = std::map<QString, QString>;
+
+Query parseQuery(const QString &text)
+{
+    Query query;
+    for (const QString &item : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        query.emplace(decodeFormValue(item.left(eq)), eq < 0 ? QString() : decodeFormValue(item.mid(eq + 1)));
+    }
+    return query;
+}
+
 struct Params {
     std::map<QString, QString> path;
-    QUrlQuery query;
+    Query query;
     QVariant extra;
     bool last = false; // the location's own page (extras apply to it only)
 
     QString param(const QString &name) const { return path.at(name); }
     std::optional<QString> queryValue(const QString &key) const
     {
-        if (!query.hasQueryItem(key))
+        const auto it = query.find(key);
+        if (it == query.end())
             return std::nullopt;
-        return query.queryItemValue(key, QUrl::FullyDecoded);
+        return it->second;
     }
     bool queryIs(const QString &key, const QString &value) const { return queryValue(key) == value; }
     QString extraText() const { return last && extra.typeId() == QMetaType::QString ? extra.toString() : QString(); }
@@ -272,9 +287,9 @@ RouteMatch matchLocation(const QString &location, const QVariant &extra)
 {
     const QString path = locationPath(location);
     const QStringList segments = path == QLatin1String("/") ? QStringList() : path.mid(1).split(QLatin1Char('/'));
-    QUrlQuery query;
-    if (const int q = location.indexOf(QLatin1Char('?')); q >= 0)
-        query.setQuery(location.mid(q + 1).section(QLatin1Char('#'), 0, 0));
+    Query query;
+    if (const qsizetype q = location.indexOf(QLatin1Char('?')); q >= 0)
+        query = parseQuery(location.mid(q + 1).section(QLatin1Char('#'), 0, 0));
 
     std::vector<ChainEntry> chain;
     RouteMatch match;
@@ -307,7 +322,7 @@ RouteMatch matchLocation(const QString &location, const QVariant &extra)
     try {
         for (std::size_t i = 0; i < chain.size(); ++i) {
             const bool last = i + 1 == chain.size();
-            Params params{chain[i].params, last ? query : QUrlQuery(), extra, last};
+            Params params{chain[i].params, last ? query : Query(), extra, last};
             RoutePage page;
             page.location = last ? location : chain[i].path;
             page.name = chain[i].path;

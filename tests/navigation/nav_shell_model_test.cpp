@@ -9,9 +9,14 @@
 #include "features/learning/review_quota.h"
 #include "navigation/learning_inputs.h"
 #include "navigation/nav_shell_model.h"
+#include "core/app_config_providers.h"
+#include "features/localization/app_locale.h"
+#include "features/web_platforms/web_platform_services.h"
 #include "support/qt_test_helpers.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroTimer>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -70,7 +75,7 @@ struct Shell {
         model = std::make_unique<NavShellModel>(nullptr, &c);
     }
     void settle() { test::processEvents(); }
-    QString tabLabel() const { return model->tabs().at(1).toMap().value("labelKey").toString(); }
+    QString tabLabel() const { return model->tabs().at(1).labelKey; }
 };
 
 } // namespace
@@ -143,8 +148,8 @@ TEST(NavShell, WideEntriesSelection)
     auto selected = [&] {
         QStringList ids;
         for (const auto &e : shell.model->wideEntries())
-            if (e.toMap().value("selected").toBool())
-                ids << e.toMap().value("id").toString();
+            if (e.selected)
+                ids << e.id;
         return ids;
     };
     router->go(QStringLiteral("/settings/account"));
@@ -219,4 +224,104 @@ TEST(NavShell, HomeTutorialArmsOncePerArrivalOnHome)
     router->switchBranch(0);
     EXPECT_TRUE(shell.model->homeTutorialScheduled());
     ASSERT_TRUE(test::processUntil([&] { return inPlaceCourseNoticeChecks() == checks + 2; }));
+}
+
+// The bar and the rail are updated row by row: a new badge changes the review row only, so the
+// delegates (and the icon the home tutorial points at) survive it.
+TEST(NavShell, BadgeChangeUpdatesOnlyTheReviewRow)
+{
+    Shell shell(learning(3, 50, false));
+    shell.settle();
+    for (QAbstractItemModel *list : {static_cast<QAbstractItemModel *>(shell.model->tabModel()),
+                                     static_cast<QAbstractItemModel *>(shell.model->wideEntryModel())}) {
+        QSignalSpy resets(list, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+        const int rows = list->rowCount();
+        shell.c.readNotifier(homeNextStepPrototypeProvider).setData(true);
+        shell.c.readNotifier(homeStateProvider).set(HomeState{HomeState::Kind::backlog, 12});
+        test::processEvents();
+        EXPECT_EQ(list->data(list->index(1, 0), NavEntriesModel::BadgeRole).toString(), "12");
+        EXPECT_EQ(resets.size() + inserted.size() + removed.size(), 0);
+        EXPECT_EQ(list->rowCount(), rows);
+        ASSERT_FALSE(changed.isEmpty());
+        for (const auto &signal : changed) {
+            EXPECT_EQ(signal.at(0).toModelIndex().row(), 1);
+            EXPECT_EQ(signal.at(1).toModelIndex().row(), 1);
+        }
+        shell.c.readNotifier(homeNextStepPrototypeProvider).setData(false);
+        test::processEvents();
+    }
+}
+
+// Rows of ids that stay keep their place; others come and go one by one.
+TEST(NavEntriesModel, FollowsTheEntriesRowByRow)
+{
+    auto entries = [](const QString &ids, const QString &badge = QString()) {
+        std::vector<NavEntry> out;
+        for (const QChar id : ids)
+            out.push_back(NavEntry{id, QStringLiteral("key"), QString(), QString(), !badge.isEmpty(), badge, false});
+        return out;
+    };
+    struct Case {
+        const char *from, *to;
+        int inserted, removed; // rows
+    };
+    const Case cases[] = {
+        {"", "abcd", 4, 0}, {"abcd", "abcd", 0, 0}, {"abcd", "abxcd", 1, 0}, {"abcd", "acd", 0, 1},
+        {"abcd", "ab", 0, 2}, {"abcd", "xayd", 2, 2}, {"abcd", "", 0, 4}, {"abc", "cba", 2, 2},
+    };
+    for (const auto &k : cases) {
+        NavEntriesModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        model.setEntries(entries(QString::fromLatin1(k.from)));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setEntries(entries(QString::fromLatin1(k.to)));
+        QString ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            ids += model.data(model.index(row), NavEntriesModel::EntryIdRole).toString();
+        EXPECT_EQ(ids, QString::fromLatin1(k.to)) << k.from << " -> " << k.to;
+        auto rows = [](const QSignalSpy &spy) {
+            int n = 0;
+            for (const auto &signal : spy)
+                n += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+            return n;
+        };
+        EXPECT_EQ(rows(inserted), k.inserted) << k.from << " -> " << k.to;
+        EXPECT_EQ(rows(removed), k.removed) << k.from << " -> " << k.to;
+        EXPECT_TRUE(changed.isEmpty()) << k.from << " -> " << k.to;
+    }
+    NavEntriesModel model;
+    model.setEntries(entries(QStringLiteral("abc")));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    auto badged = entries(QStringLiteral("abc"));
+    badged[1].badge = QStringLiteral("3");
+    model.setEntries(badged);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0].at(0).toModelIndex().row(), 1);
+}
+
+// The academy's "lang=" part is only for the interface languages the academy offers.
+TEST(NavShell, AcademyEntryAddsTheLanguagesTheAcademyTakes)
+{
+    struct Case {
+        const char *ui, *target, *query;
+    };
+    const Case cases[] = {
+        {"fr", "es", "?lang=fr&target_lang=es"}, {"pl", "es", "?target_lang=es"}, {"pl", "", ""},
+        {"pt_BR", "", "?lang=pt"},               {"de", "en", "?lang=de&target_lang=en"}, {"ja", "fr", "?target_lang=fr"},
+        {"en", "it", "?lang=en&target_lang=it"},
+    };
+    for (const auto &k : cases) {
+        Shell shell;
+        shell.c.readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(k.ui)));
+        shell.c.readNotifier(targetLanguageProvider).set(QString::fromLatin1(k.target));
+        const auto before = openedAcademyPages().size();
+        shell.model->activateEntry(QStringLiteral("academy"));
+        ASSERT_TRUE(test::processUntil([&] { return openedAcademyPages().size() == before + 1; })) << k.ui;
+        EXPECT_EQ(openedAcademyPages().last(), QString::fromLatin1(k.query)) << k.ui << " " << k.target;
+    }
 }

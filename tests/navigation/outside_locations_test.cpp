@@ -20,7 +20,7 @@ TEST(OutsideLocations, SharedTextIsAWordNeverAPath)
     intake.start(router);
 
     for (const QString &text : {QStringLiteral("bonjour"), QStringLiteral("a/../../card/5?x=1&autotranslate=1#f"),
-                               QStringLiteral("  l'été  ")}) {
+                               QStringLiteral("  l'été  "), QStringLiteral("C++"), QStringLiteral("1 + 1"), QStringLiteral("%2B+")}) {
         router->go(QStringLiteral("/"));
         intake.receive(text);
         ASSERT_NE(router->topPage(), nullptr);

@@ -1,6 +1,7 @@
 #include "core/analytics/analytics.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
+#include "core/utils/query_value.h"
 #include "navigation/app_router.h"
 #include "support/qt_test_helpers.h"
 
@@ -86,6 +87,31 @@ TEST(RouteTable, ParametersQueriesAndExtras)
     EXPECT_EQ(matchLocation(QStringLiteral("/stack/steps?resume=1")).pages.back().args.value("resume").toBool(), true);
     EXPECT_EQ(matchLocation(QStringLiteral("/hands-free")).branch, 4);
     EXPECT_EQ(matchLocation(QStringLiteral("/privacy")).pages.back().kind, PageKind::platform);
+}
+
+// Query values are read the form way ("+" is a blank); a value put in by encodeQueryValue comes
+// back as written, "+" included.
+TEST(RouteTable, QueryValuesReadTheFormWay)
+{
+    const std::vector<std::pair<const char *, const char *>> read = {
+        {"word=a+b", "a b"},           {"word=a%2Bb", "a+b"},      {"word=a%2bb", "a+b"},
+        {"word=a%20b", "a b"},         {"word=%C3%A9t%C3%A9", "été"}, {"word=été", "été"},
+        {"word=1&word=2", "1"},        {"wo%72d=x", "x"},          {"word", ""},
+        {"x=1&&word=a%26b%3Dc", "a&b=c"},
+    };
+    for (const auto &[query, word] : read) {
+        const auto m = matchLocation(QStringLiteral("/explore/card/new?") + QString::fromUtf8(query));
+        EXPECT_EQ(m.pages.back().args.value("word").toString(), QString::fromUtf8(word)) << query;
+    }
+    EXPECT_FALSE(matchLocation(QStringLiteral("/explore/card/new?words=x")).pages.back().args.contains("word"));
+
+    for (const char *typed : {"C++", "1 + 1 = 2", "a&b=c#d?e", "%2B", "l'été +", "+"}) {
+        const QString text = QString::fromUtf8(typed);
+        EXPECT_FALSE(encodeQueryValue(text).contains(QLatin1Char('+'))) << typed;
+        const auto m = matchLocation(QStringLiteral("/explore/card/new?word=") + encodeQueryValue(text) + QStringLiteral("&autotranslate=1"));
+        EXPECT_EQ(m.pages.back().args.value("word").toString(), text) << typed;
+        EXPECT_TRUE(m.pages.back().args.value("autoTranslate").toBool()) << typed;
+    }
 }
 
 TEST(RouteTable, MalformedAndUnknownLocationsShowNotFound)

@@ -1,11 +1,30 @@
+#include "core/prototype_flags.h"
 #include "core/state/provider_scope.h"
+#include "features/home/home_state.h"
 #include "qml/register_types.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
+
+// State of the tests' container that no screen model sets, as `testHooks`.
+class TestHooks : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The shell's review badge from the next-step home with a backlog of `size` cards; a
+    // negative size goes back to the learning counters.
+    Q_INVOKABLE void setHomeSessionSize(int size)
+    {
+        auto *c = tolva::ProviderScope::current();
+        if (size >= 0)
+            c->readNotifier(tolva::homeStateProvider).set(tolva::HomeState{tolva::HomeState::Kind::backlog, size});
+        c->readNotifier(tolva::homeNextStepPrototypeProvider).setData(size >= 0);
+    }
+};
 
 class Setup : public QObject {
     Q_OBJECT
@@ -16,7 +35,11 @@ public slots:
         // Models created by the tests read this container.
         tolva::ProviderScope::setCurrent(new tolva::ProviderContainer({}, {}, QStringLiteral("state"), qApp));
     }
-    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->rootContext()->setContextProperty(QStringLiteral("testHooks"), new TestHooks(engine));
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tolva_qml, Setup)

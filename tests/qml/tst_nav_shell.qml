@@ -66,7 +66,41 @@ Item {
             verify(badge.visible)
             compare(shell.model.badge, "+")
             compare(shell.model.reviewMode, false)
-            compare(shell.model.tabs[1].labelKey, "learn")
+            compare(tab.labelKey, "learn")
+        }
+
+        // The bar and the rail change row by row: a new badge keeps every delegate, and with it
+        // the review icon that the home tutorial's coach mark points at.
+        function test_badgeChangeKeepsTheDelegates_data() {
+            return [
+                {tag: "bar", w: 390, h: 844, home: "tab_0", review: "tab_1"},
+                {tag: "rail", w: 1100, h: 700, home: "railEntry_home", review: "railEntry_review"},
+            ]
+        }
+        function test_badgeChangeKeepsTheDelegates(data) {
+            const shell = createTemporaryObject(shellComponent, scene, {width: data.w, height: data.h})
+            const home = findNamed(shell, data.home)
+            const review = findNamed(shell, data.review)
+            verify(home && review)
+            const target = shell.model.reviewTabTarget
+            verify(target !== null)
+            compare(shell.model.badge, "+")
+
+            testHooks.setHomeSessionSize(12)
+            tryCompare(shell.model, "badge", "12")
+            compare(review.badge, "12")
+            compare(review.labelKey, "menuReview")
+            verify(findNamed(shell, data.home) === home)
+            verify(findNamed(shell, data.review) === review)
+            verify(shell.model.reviewTabTarget === target)
+
+            testHooks.setHomeSessionSize(-1)
+            tryCompare(shell.model, "badge", "+")
+            verify(findNamed(shell, data.home) === home)
+            verify(shell.model.reviewTabTarget === target)
+        }
+        function cleanup() {
+            testHooks.setHomeSessionSize(-1)
         }
 
         function test_pagesOfTheTable_data() {
@@ -75,6 +109,20 @@ Item {
                 {tag: "not found", page: {key: "2", screen: "NotFound", location: "/card/abc", kind: "fade"}, name: "notFoundLocation"},
             ]
         }
+        // However long, the location takes one line, shortened in its middle.
+        function test_longUnknownLocationTakesOneLine() {
+            const location = "/explore/card/new?word=" + "x".repeat(3000) + "&end=1"
+            const page = createTemporaryObject(routeComponent, scene,
+                {width: 390, height: 844, page: {key: "3", screen: "NotFound", location: location, kind: "fade"}, pageKey: "3"})
+            tryVerify(function() { return findNamed(page, "notFoundLocation") !== null })
+            const label = findNamed(page, "notFoundLocation")
+            compare(label.text, location)
+            compare(label.lineCount, 1)
+            verify(label.truncated)
+            verify(label.width <= 390)
+            verify(label.height < 2 * label.lineHeight)
+        }
+
         function test_pagesOfTheTable(data) {
             const page = createTemporaryObject(routeComponent, scene, {width: 390, height: 844, page: data.page, pageKey: data.page.key})
             tryVerify(function() { return findNamed(page, data.name) !== null })

@@ -5,9 +5,12 @@
 #include "core/log.h"
 #include "core/network/url_policy.h"
 #include "core/utils/platform_links.h"
+#include "core/utils/query_value.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace tolva {
 
@@ -27,6 +30,38 @@ std::optional<QUrl> parseLenient(const QString &text)
         return std::nullopt;
     return url;
 }
+// A mail link as the mail program gets it: one plain address (or none) and at most a subject
+// and a body. Recipients in copy, attachments and other fields that a link in content could
+// slip in are dropped; an address list, a display name or anything else that is not one plain
+// address refuses the link.
+std::optional<QUrl> plainMailLink(const QUrl &url)
+{
+    static const QRegularExpression plainAddress(QStringLiteral(
+        "^[A-Za-z0-9_+-]+(?:\\.[A-Za-z0-9_+-]+)*"
+        "@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+\\z"));
+    const QString address = url.path(QUrl::FullyDecoded);
+    if (!address.isEmpty() && !plainAddress.match(address).hasMatch())
+        return std::nullopt;
+    QStringList fields;
+    bool subject = false;
+    bool body = false;
+    const QUrlQuery query(url.query(QUrl::FullyEncoded));
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        const QString name = key.toLower();
+        const bool isSubject = name == QLatin1String("subject");
+        if (!isSubject && name != QLatin1String("body"))
+            continue;
+        if (std::exchange(isSubject ? subject : body, true))
+            continue; // the first of a repeated field
+        fields << name + QLatin1Char('=') + encodeQueryValue(value);
+    }
+    QUrl out;
+    out.setScheme(QStringLiteral("mailto"));
+    out.setPath(address);
+    if (!fields.isEmpty())
+        out.setQuery(fields.join(QLatin1Char('&')));
+    return out;
+}
 } // namespace
 
 QCoro::Task<void> openExternalUrl(QString text)
@@ -39,12 +74,21 @@ QCoro::Task<void> openExternalUrl(QString text)
                                              QStringLiteral(") : ") + urlForLog(*url));
         co_return;
     }
+    QUrl target = *url;
+    if (url->scheme().toLower() == QLatin1String("mailto")) {
+        const auto mail = plainMailLink(*url);
+        if (!mail) {
+            logWarn(QStringLiteral("links"), QStringLiteral("Adresse de courriel refusée : ") + urlForLog(*url));
+            co_return;
+        }
+        target = *mail;
+    }
     try {
         auto &opener = UrlOpener::instance();
-        if (!opener.openExternal(*url))
-            opener.openDefault(*url);
+        if (!opener.openExternal(target))
+            opener.openDefault(target);
     } catch (...) {
-        debugFailure("openExternalUrl", *url, std::current_exception());
+        debugFailure("openExternalUrl", target, std::current_exception());
     }
 }
 

@@ -180,11 +180,13 @@ QString decodeHtmlEntities(QString text)
 QString stripHtml(const QString &html)
 {
     static const QRegularExpression lineBreak(QStringLiteral("<br */?>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression tag(QStringLiteral("<[^>]*+>"));
     static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
     QString text = html;
     text.replace(lineBreak, QStringLiteral("\n"));
-    text.remove(tag);
+    // No tag ends after the last ">": searching there would rescan the tail from every "<".
+    const qsizetype tagsEnd = text.lastIndexOf(QLatin1Char('>')) + 1;
+    text = text.left(tagsEnd).remove(tag) + text.mid(tagsEnd);
     text = decodeHtmlEntities(text);
     text.replace(blanks, QStringLiteral(" "));
     return text.trimmed();
@@ -192,10 +194,13 @@ QString stripHtml(const QString &html)
 
 std::vector<CardTextRun> cardHtmlSpans(const QString &html, bool indicationTappable)
 {
-    static const QRegularExpression tag(QStringLiteral("<(/?)([a-zA-Z][a-zA-Z0-9]*)([^>]*)>"));
+    // Possessive: the name and the attributes never trade characters, so an unclosed tag costs
+    // one pass over the text instead of one per possible name length.
+    static const QRegularExpression tag(QStringLiteral("<(/?+)([a-zA-Z][a-zA-Z0-9]*+)([^>]*+)>"));
     SpanBuilder builder(indicationTappable);
     qsizetype last = 0;
-    auto it = tag.globalMatch(html);
+    // No tag ends after the last ">": searching there would rescan the tail from every "<".
+    auto it = tag.globalMatch(html.left(html.lastIndexOf(QLatin1Char('>')) + 1));
     while (it.hasNext()) {
         const auto m = it.next();
         builder.emitText(html.mid(last, m.capturedStart() - last));

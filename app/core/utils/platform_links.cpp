@@ -1,9 +1,9 @@
 #include "core/utils/platform_links.h"
 
 #include "core/network/url_policy.h"
+#include "core/utils/query_value.h"
 
 #include <QDesktopServices>
-#include <QUrlQuery>
 
 namespace tolva {
 
@@ -68,10 +68,8 @@ void ShareService::setInstance(std::shared_ptr<ShareService> service)
 QCoro::Task<void> MailShareService::share(QString text, QString subject)
 {
     QUrl url(QStringLiteral("mailto:"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QString::fromLatin1(QUrl::toPercentEncoding(subject)));
-    query.addQueryItem(QStringLiteral("body"), QString::fromLatin1(QUrl::toPercentEncoding(text)));
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    url.setQuery(QStringLiteral("subject=") + encodeQueryValue(subject) + QStringLiteral("&body=") + encodeQueryValue(text),
+                 QUrl::StrictMode);
     UrlOpener::instance().openExternal(url);
     co_return;
 }

@@ -1,8 +1,7 @@
 #include "features/sharing/shared_text_intake.h"
 
+#include "core/utils/query_value.h"
 #include "navigation/app_router.h"
-
-#include <QUrl>
 
 namespace tolva {
 
@@ -30,8 +29,7 @@ void SharedTextIntake::receive(const QString &text)
     if (!_started || !router || text.trimmed().isEmpty())
         return;
     // The text is a query value, never part of the path.
-    const QString word = QString::fromLatin1(QUrl::toPercentEncoding(text.trimmed()));
-    router->pushPage(QStringLiteral("/explore/card/new?word=") + word);
+    router->pushPage(QStringLiteral("/explore/card/new?word=") + encodeQueryValue(text.trimmed()));
 }
 
 } // namespace tolva

@@ -1,5 +1,7 @@
 #include "features/web_platforms/web_platform_services.h"
 
+#include "core/utils/query_value.h"
+
 namespace tolva {
 namespace {
 QStringList g_opened;
@@ -11,6 +13,18 @@ const FutureProvider<bool> academyTabVisibleProvider(QStringLiteral("academyTabV
 void openAcademyPage(const QString &path, const QString &)
 {
     g_opened << path;
+}
+
+QString academyLangQuery(const QString &uiLanguage, const QString &targetLanguage)
+{
+    QStringList parts;
+    for (const char *offered : kAcademyLanguages) {
+        if (uiLanguage == QLatin1String(offered))
+            parts << QStringLiteral("lang=") + uiLanguage;
+    }
+    if (!targetLanguage.isEmpty())
+        parts << QStringLiteral("target_lang=") + encodeQueryValue(targetLanguage);
+    return parts.isEmpty() ? QString() : QLatin1Char('?') + parts.join(QLatin1Char('&'));
 }
 
 QStringList openedAcademyPages()

@@ -37,6 +37,52 @@ TEST(OpenExternalUrl, RefusesOtherSchemesWithALogLineAndIgnoresUnparsableText)
     EXPECT_EQ(log.withTag(QStringLiteral("links")).size(), 4u);
 }
 
+// A mail link reaches the mail program with one plain address, a subject and a body only;
+// copies, attachments and address lists never do.
+TEST(OpenExternalUrl, MailLinksCarryOnlyAnAddressASubjectAndABody)
+{
+    PlatformLinkRecorders rec;
+    LogCapture log;
+    struct Case {
+        const char *link;
+        const char *opened; // none: refused
+    };
+    const Case cases[] = {
+        {"mailto:aide@quendrel.app?subject=Bonjour", "mailto:aide@quendrel.app?subject=Bonjour"},
+        {"mailto:aide@quendrel.app?cc=x@evil.example&bcc=y@evil.example&subject=Hi&attach=/etc/passwd&body=a%20b",
+         "mailto:aide@quendrel.app?subject=Hi&body=a%20b"},
+        {"MAILTO:Aide.Client+fr@quendrel.app?Subject=A&SUBJECT=B&to=x@evil.example", "mailto:Aide.Client+fr@quendrel.app?subject=A"},
+        {"mailto:aide@quendrel.app?body=1+1%3D2%26x%0Ay", "mailto:aide@quendrel.app?body=1%2B1%3D2%26x%0Ay"},
+        {"mailto:%61ide@quendrel.app", "mailto:aide@quendrel.app"},
+        {"mailto:?to=x@evil.example&body=x", "mailto:?body=x"},
+        {"mailto:a@b.fr,c@d.fr?body=secret", nullptr},
+        {"mailto:a@b.fr%2Cc@d.fr", nullptr},
+        {"mailto:Aide%20%3Caide@quendrel.app%3E", nullptr},
+        {"mailto:aide@quendrel.app%0ABcc:x@evil.example", nullptr},
+        {"mailto:aide@quendrel.app%0A", nullptr},
+        {"mailto:a@b@quendrel.app", nullptr},
+        {"mailto:aide", nullptr},
+        {"mailto:aide@localhost", nullptr},
+        {"mailto:aide@-quendrel.app", nullptr},
+    };
+    int refused = 0;
+    for (const auto &k : cases) {
+        rec.opener->external.clear();
+        await(openExternalUrl(QString::fromLatin1(k.link)));
+        if (!k.opened) {
+            ++refused;
+            EXPECT_TRUE(rec.opener->external.isEmpty()) << k.link;
+            continue;
+        }
+        ASSERT_EQ(rec.opener->external.size(), 1) << k.link;
+        EXPECT_EQ(QUrl(rec.opener->external[0]).toString(QUrl::FullyEncoded), QString::fromLatin1(k.opened)) << k.link;
+    }
+    const auto lines = log.withTag(QStringLiteral("links"));
+    EXPECT_EQ(int(lines.size()), refused);
+    for (const auto &line : lines)
+        EXPECT_FALSE(line.message.contains(QLatin1String("secret"))) << "logged without its query";
+}
+
 TEST(OpenExternalUrl, APlatformFailureNeverReachesTheCaller)
 {
     PlatformLinkRecorders rec;

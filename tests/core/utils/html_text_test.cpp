@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 using namespace tolva;
 
 namespace {
@@ -123,6 +126,48 @@ TEST(CardHtmlSpans, SpansCloseInStackOrderAndUnclosedTagsLastToTheEnd)
     EXPECT_FALSE(runs[2].tappable);
     EXPECT_FALSE(runs[2].styled);
     EXPECT_TRUE(runs[3].italic);
+}
+
+// An unclosed tag is text; a long one (or many "<" without a ">") costs one pass, not one per
+// possible tag-name length or start.
+TEST(CardHtmlSpans, UnclosedTagsStayTextInLinearTime)
+{
+    struct Case {
+        const char *name;
+        std::function<QString(int)> text;
+    };
+    const Case cases[] = {
+        {"one long tag", [](int n) { return QStringLiteral("<b") + QString(n, QLatin1Char('a')); }},
+        {"one long closing tag", [](int n) { return QStringLiteral("x</b") + QString(n, QLatin1Char('b')); }},
+        {"many starts", [](int n) { return QStringLiteral("<b>x</b>") + QStringLiteral("<a").repeated(n / 2); }},
+        {"many lone <", [](int n) { return QStringLiteral("y") + QString(n, QLatin1Char('<')); }},
+    };
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](const std::function<void()> &f) {
+        const auto start = Clock::now();
+        f();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (const auto &k : cases) {
+        const QString small = k.text(20000);
+        const QString large = k.text(200000);
+        std::vector<CardTextRun> runs;
+        QString plainText;
+        const double smallMs = timed([&] {
+            cardHtmlSpans(small, false);
+            stripHtml(small);
+        });
+        const double largeMs = timed([&] {
+            runs = cardHtmlSpans(large, false);
+            plainText = stripHtml(large);
+        });
+        EXPECT_LT(largeMs, 200.0) << k.name;
+        // Linear: ten times the text, about ten times the time (quadratic would be a hundred).
+        EXPECT_LT(largeMs, 30 * smallMs + 20.0) << k.name << ": " << smallMs << " ms then " << largeMs << " ms";
+        ASSERT_FALSE(runs.empty()) << k.name;
+        EXPECT_TRUE(large.endsWith(runs.back().text.right(100))) << k.name << ": the unclosed tail is shown as text";
+        EXPECT_TRUE(large.endsWith(plainText.right(100))) << k.name;
+    }
 }
 
 TEST(CardRunsToStyledText, EscapesRunTextAndLinksIndications)
