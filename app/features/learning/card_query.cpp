@@ -76,12 +76,18 @@ QString cardFilterSql(CardFilter filter)
     case CardFilter::excludePages:
         return QStringLiteral("(card.typeCard is null or (card.typeCard <> 'PAGE' and card.typeCard <> 'PAGE_GEN'))");
     case CardFilter::notBonus:
-        return QStringLiteral("(card.tags IS NULL OR (card.tags != 'mem' AND card.tags != 'mature'))");
+        return QStringLiteral("(card.tags IS NULL OR (NOT (") + cardHasTagSql(QStringLiteral("'mem'"))
+            + QStringLiteral(") AND NOT (") + cardHasTagSql(QStringLiteral("'mature'")) + QStringLiteral(")))");
     case CardFilter::notUserDelimiter:
         return QStringLiteral("card.id <> 90000000");
     }
     Q_UNREACHABLE();
     return {};
+}
+
+QString cardHasTagSql(const QString &tagSql)
+{
+    return QStringLiteral("(',' || card.tags || ',') LIKE '%,' || ") + tagSql + QStringLiteral(" || ',%'");
 }
 
 SqlStatement CardQuery::statement(const CardQuerySpec &spec)

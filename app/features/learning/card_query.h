@@ -34,11 +34,16 @@ enum class StatPresence { present, absent, any };
 // Conditions shared by many lists.
 enum class CardFilter {
     excludePages,     // lesson pages are not flash cards
-    notBonus,         // bonus cards carry the tag mem or mature
+    notBonus,         // bonus cards carry the tag mem or mature (among others)
     notUserDelimiter, // the marker row between shipped cards and the learner's cards
 };
 
 QString cardFilterSql(CardFilter filter);
+
+// The one test of a card's tag, for the learning lists and the bonus unlock alike: `tags` is a
+// comma-separated list and a tag matches only whole ("verbs,mem" holds mem, "memory" does not).
+// `tagSql` is SQL of ours: "?" for a bound tag, or a quoted literal.
+QString cardHasTagSql(const QString &tagSql);
 
 // The learner's objective and level, for `card.corrected_level`.
 struct LevelCorrection {

@@ -240,9 +240,12 @@ QCoro::Task<std::vector<LevelCard>> LearningRepository::levelCards(int level, st
 
 QCoro::Task<void> LearningRepository::answerCard(LearningCard card, int answer)
 {
-    _srs.updateCardAfterAnswer(*card.stat, answer);
-    auto pending = saveCardStat(card.card.id, card.stat);
+    // Scheduled on a copy: a verdict whose save failed is sent again, and must count once.
+    auto next = std::make_shared<SrsCard>(*card.stat);
+    _srs.updateCardAfterAnswer(*next, answer);
+    auto pending = saveCardStat(card.card.id, next);
     co_await std::move(pending);
+    *card.stat = *next;
 }
 
 QCoro::Task<void> LearningRepository::saveCardStat(qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite)
@@ -280,8 +283,9 @@ QCoro::Task<void> LearningRepository::saveOn(Target target, qint64 cardId, SrsCa
     auto pending4 = target.exec(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ? AND \"card_stat_id\" IS NULL"),
                          linkArgs);
     co_await std::move(pending4);
-    s.due += 0.000001;
-    SqlArgs values{s.firstViewTime, s.previousInterval, s.interval,         s.previousDue,     s.due,  s.isDue,
+    // The record keeps the moved due, once it is written.
+    const double due = s.due + 0.000001;
+    SqlArgs values{s.firstViewTime, s.previousInterval, s.interval,         s.previousDue,     due,    s.isDue,
                    s.previousEFactor, s.eFactor,        s.reponseNb,        s.successiveRep,   s.thinkingDuration,
                    s.totalDuration, s.averageDuration,  s.nbOK,             s.nbKO,            s.tState, fav ? 1 : 0, cardId};
     auto pending5 = target.exec(
@@ -291,6 +295,7 @@ QCoro::Task<void> LearningRepository::saveOn(Target target, qint64 cardId, SrsCa
                        "\"averageDuration\" = ?, \"nbOK\" = ?, \"nbKO\" = ?, \"tState\" = ?, \"favourite\" = ? WHERE card_id = ?"),
         std::move(values));
     co_await std::move(pending5);
+    s.due = due;
 }
 
 void LearningRepository::announceSaved(int saves)
@@ -300,69 +305,107 @@ void LearningRepository::announceSaved(int saves)
         _db->tableUpdates().post({kCardStatTable, kCardTable});
 }
 
-QCoro::Task<void> LearningRepository::setStateOn(Target target, LearningCard card, qint64 state, bool stampFirstView)
+QCoro::Task<std::optional<LearningRepository::ChangedStat>> LearningRepository::changeStatOn(Target target, qint64 cardId,
+                                                                                             StatChange change,
+                                                                                             std::optional<bool> favourite)
 {
-    card.stat->tState = state;
-    if (stampFirstView && card.stat->firstViewTime == 0.0)
-        card.stat->firstViewTime = _srs.now();
-    auto pending = saveOn(target, card.card.id, card.stat, std::nullopt);
+    auto finding = findCardOn(target, cardId);
+    const std::optional<LearningCard> current = co_await std::move(finding);
+    if (!current)
+        co_return std::nullopt;
+    ChangedStat out{*current->stat, false};
+    auto record = std::make_shared<SrsCard>(*current->stat);
+    if (!change(*record, current->hasStatRow()))
+        co_return out;
+    auto saving = saveOn(target, cardId, record, favourite);
+    co_await std::move(saving);
+    out.record = *record;
+    out.written = true;
+    co_return out;
+}
+
+QCoro::Task<std::optional<LearningRepository::ChangedStat>> LearningRepository::changeStat(LearningCard card, StatChange change,
+                                                                                           std::optional<bool> favourite)
+{
+    auto db = _db;
+    const qint64 id = card.card.id;
+    auto pending = db->transaction([this, id, change = std::move(change), favourite](Transaction &tx) {
+        return changeStatOn(Target(tx), id, change, favourite);
+    });
+    const std::optional<ChangedStat> changed = co_await std::move(pending);
+    if (changed) {
+        *card.stat = changed->record;
+        if (changed->written)
+            announceSaved();
+    }
+    co_return changed;
+}
+
+LearningRepository::StatChange LearningRepository::stateChange(qint64 state, bool stampFirstView, IfLearnt ifLearnt) const
+{
+    const double now = _srs.now();
+    return [state, stampFirstView, ifLearnt, now](SrsCard &record, bool hasRow) {
+        if (ifLearnt == IfLearnt::leave && hasRow && record.tState >= 0)
+            return false;
+        record.tState = state;
+        if (stampFirstView && record.firstViewTime == 0.0)
+            record.firstViewTime = now;
+        return true;
+    };
+}
+
+QCoro::Task<void> LearningRepository::markCardToLearn(LearningCard card, IfLearnt ifLearnt)
+{
+    auto pending = changeStat(std::move(card), stateChange(tstate::toLearn, true, ifLearnt), std::nullopt);
     co_await std::move(pending);
 }
 
-QCoro::Task<void> LearningRepository::markCardToLearn(LearningCard card)
+QCoro::Task<void> LearningRepository::markCardNoLearn(LearningCard card, IfLearnt ifLearnt)
 {
-    auto pending = setStateOn(Target(*_db), std::move(card), tstate::toLearn, true);
+    auto pending = changeStat(std::move(card), stateChange(tstate::noLearn, true, ifLearnt), std::nullopt);
     co_await std::move(pending);
-    announceSaved();
-}
-
-QCoro::Task<void> LearningRepository::markCardNoLearn(LearningCard card)
-{
-    auto pending = setStateOn(Target(*_db), std::move(card), tstate::noLearn, true);
-    co_await std::move(pending);
-    announceSaved();
 }
 
 QCoro::Task<void> LearningRepository::markCardVirgin(LearningCard card)
 {
-    auto pending = setStateOn(Target(*_db), std::move(card), tstate::notChosen, false);
+    auto pending = changeStat(std::move(card), stateChange(tstate::notChosen, false, IfLearnt::change), std::nullopt);
     co_await std::move(pending);
-    announceSaved();
 }
 
 QCoro::Task<qint64> LearningRepository::cycleCardState(LearningCard card)
 {
     const qint64 current = card.hasStatRow() ? card.stat->tState : tstate::notChosen;
     qint64 next;
-    QCoro::Task<void> write;
+    bool stampFirstView = false;
     switch (current) {
     case tstate::notChosen:
         next = tstate::toLearn;
-        write = markCardToLearn(std::move(card));
+        stampFirstView = true;
         break;
     case tstate::toLearn:
-        // Excluded without touching the first-view time.
-        next = tstate::noLearn;
-        write = setStateOn(Target(*_db), std::move(card), tstate::noLearn, false);
+        next = tstate::noLearn; // the first-view time stays as it is
         break;
     case tstate::noLearn:
         next = tstate::notChosen;
-        write = markCardVirgin(std::move(card));
         break;
     default:
         co_return current;
     }
-    co_await std::move(write);
-    if (next == tstate::noLearn)
-        announceSaved();
+    auto pending = changeStat(std::move(card), stateChange(next, stampFirstView, IfLearnt::leave), std::nullopt);
+    const std::optional<ChangedStat> changed = co_await std::move(pending);
+    if (changed && !changed->written)
+        co_return changed->record.tState; // learnt since it was read
     co_return next;
 }
 
 QCoro::Task<void> LearningRepository::setFavourite(LearningCard card, bool favourite)
 {
-    if (!card.hasStatRow())
-        card.stat->tState = tstate::notChosen;
-    auto pending = saveCardStat(card.card.id, card.stat, favourite);
+    const StatChange keepState = [](SrsCard &record, bool hasRow) {
+        if (!hasRow)
+            record.tState = tstate::notChosen;
+        return true;
+    };
+    auto pending = changeStat(std::move(card), keepState, favourite);
     co_await std::move(pending);
 }
 
@@ -380,26 +423,24 @@ QCoro::Task<void> LearningRepository::setCardsLearnState(std::vector<qint64> ids
 QCoro::Task<void> LearningRepository::setCardsLearnStateIn(Transaction &tx, std::vector<qint64> ids, bool toLearn,
                                                           std::shared_ptr<int> saves)
 {
+    const StatChange change = toLearn ? stateChange(tstate::toLearn, true, IfLearnt::leave)
+                                      : stateChange(tstate::notChosen, false, IfLearnt::leave);
     for (qint64 id : ids) {
-        auto pending = findCardOn(Target(tx), id);
-        std::optional<LearningCard> card = co_await std::move(pending);
-        if (!card || (card->hasStatRow() && card->stat->tState >= 0))
-            continue;
-        auto write = toLearn ? setStateOn(Target(tx), std::move(*card), tstate::toLearn, true)
-                             : setStateOn(Target(tx), std::move(*card), tstate::notChosen, false);
-        co_await std::move(write);
-        ++*saves;
+        auto pending = changeStatOn(Target(tx), id, change, std::nullopt);
+        const std::optional<ChangedStat> changed = co_await std::move(pending);
+        if (changed && changed->written)
+            ++*saves;
     }
 }
 
 QCoro::Task<void> LearningRepository::createToLearnStat(qint64 cardId)
 {
-    auto pending = findCard(cardId);
-    std::optional<LearningCard> card = co_await std::move(pending);
-    if (card && !card->hasStatRow()) {
-        auto write = markCardToLearn(std::move(*card));
-        co_await std::move(write);
-    }
+    const StatChange toLearn = stateChange(tstate::toLearn, true, IfLearnt::change);
+    StatChange onlyWithoutRow = [toLearn](SrsCard &record, bool hasRow) { return !hasRow && toLearn(record, hasRow); };
+    LearningCard card;
+    card.card.id = cardId;
+    auto pending = changeStat(std::move(card), std::move(onlyWithoutRow), std::nullopt);
+    co_await std::move(pending);
 }
 
 const Provider<LearningRepositoryPtr> learningRepositoryProvider(QStringLiteral("learningRepositoryProvider"), [](Ref &ref) {

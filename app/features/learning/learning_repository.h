@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,6 +69,9 @@ inline constexpr qint64 passed = 1;
 inline constexpr qint64 learnt = 2;
 } // namespace tstate
 
+// What a state change does to a card that is learnt (tState >= 0) by the time it is written.
+enum class IfLearnt { change, leave };
+
 class LearningRepository {
 public:
     // `srs` defaults to the application clock and the process-wide random generator.
@@ -93,14 +97,20 @@ public:
     // Levels with more than one card, in the order of their categories.
     QCoro::Task<std::vector<LevelCard>> levelCards(int level, std::optional<QString> objective);
 
-    // Writes. Each changes `card.stat` in place, saves it, and announces card_stat and card.
+    // Writes. Each saves and announces card_stat and card; `card.stat` (shared by every copy)
+    // is changed only once the save succeeded, so a failed write can be sent again as it was.
     QCoro::Task<void> answerCard(LearningCard card, int answer);
     QCoro::Task<void> saveCardStat(qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite = std::nullopt);
-    QCoro::Task<void> markCardToLearn(LearningCard card);
-    QCoro::Task<void> markCardNoLearn(LearningCard card);
+    // The state changes below read the card's current row in their transaction and change only
+    // the state (and an unset first-view time), or the favourite flag: a copy read earlier never
+    // puts back older columns. `card.stat` then holds the current record. A card missing from
+    // the database is left alone.
+    QCoro::Task<void> markCardToLearn(LearningCard card, IfLearnt ifLearnt = IfLearnt::change);
+    QCoro::Task<void> markCardNoLearn(LearningCard card, IfLearnt ifLearnt = IfLearnt::change);
     QCoro::Task<void> markCardVirgin(LearningCard card);
     // Not chosen -> to learn -> excluded -> not chosen; a learnt card is left as it is. Decides
-    // from the card as it was read. Returns the resulting state.
+    // the step from the card as it was read, but leaves a card that is learnt by now. Returns
+    // the resulting state.
     QCoro::Task<qint64> cycleCardState(LearningCard card);
     QCoro::Task<void> setFavourite(LearningCard card, bool favourite);
     // All or nothing: marks each card that is not learnt to learn (or back to not chosen).
@@ -110,11 +120,20 @@ public:
 
 private:
     class Target;
+    // Edits the current record of a card (`hasRow`: it has a card_stat row); false: nothing to write.
+    using StatChange = std::function<bool(SrsCard &record, bool hasRow)>;
+    struct ChangedStat {
+        SrsCard record; // as saved, or as found when nothing was written
+        bool written = false;
+    };
+
     const CardQuery &cardQuery();
     QCoro::Task<std::vector<LearningCard>> list(CardQuerySpec spec);
     QCoro::Task<std::optional<LearningCard>> findCardOn(Target target, qint64 id);
     QCoro::Task<void> saveOn(Target target, qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite);
-    QCoro::Task<void> setStateOn(Target target, LearningCard card, qint64 state, bool stampFirstView);
+    QCoro::Task<std::optional<ChangedStat>> changeStatOn(Target target, qint64 cardId, StatChange change, std::optional<bool> favourite);
+    QCoro::Task<std::optional<ChangedStat>> changeStat(LearningCard card, StatChange change, std::optional<bool> favourite);
+    StatChange stateChange(qint64 state, bool stampFirstView, IfLearnt ifLearnt) const;
     QCoro::Task<void> setCardsLearnStateIn(Transaction &tx, std::vector<qint64> ids, bool toLearn, std::shared_ptr<int> saves);
     QCoro::Task<int> count(QString sql, SqlArgs args);
     void announceSaved(int saves = 1);

@@ -14,12 +14,29 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tolva {
 
 namespace {
 constexpr int kCardsToLearn = 10;
 constexpr double kMaxThinkingSeconds = 60.0;
+
+// Raised while it lives, also when the coroutine that holds it is dropped.
+class SavingFlag {
+public:
+    explicit SavingFlag(bool &flag)
+        : _flag(flag)
+    {
+        _flag = true;
+    }
+    ~SavingFlag() { _flag = false; }
+    SavingFlag(const SavingFlag &) = delete;
+    SavingFlag &operator=(const SavingFlag &) = delete;
+
+private:
+    bool &_flag;
+};
 
 bool droppedFromWriting(const std::optional<QString> &type)
 {
@@ -117,6 +134,7 @@ struct LearningSession::Run {
     int answered = 0;
     int failed = 0;
     bool ended = false;
+    bool saving = false; // an answer is being saved
 
     LearningSessionState state() const
     {
@@ -221,7 +239,8 @@ void LearningSession::flip()
 QCoro::Task<void> LearningSession::answer(int answer)
 {
     const std::shared_ptr<Run> run = _run;
-    if (!run || !run->queue.current())
+    // A second press while the verdict is saved (a double tap) is dropped.
+    if (!run || !run->queue.current() || run->saving)
         co_return;
     const std::weak_ptr<int> alive = _alive;
     const QPointer<ProviderContainer> container = &ref().container();
@@ -229,12 +248,24 @@ QCoro::Task<void> LearningSession::answer(int answer)
     const LearningCard card = *run->queue.current();
     const qint64 nowMs = Clock::instance().nowMs();
     const double thinking = std::clamp(double(nowMs - run->shownAtMs) / 1000.0, 0.0, kMaxThinkingSeconds);
-    card.stat->thinkingDuration = thinking;
+    const double thinkingBefore = std::exchange(card.stat->thinkingDuration, thinking);
 
-    // A failed save leaves the card current and every counter as it was.
+    // A failed save leaves the card, its record and every counter as they were.
     const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
-    auto saving = repo->answerCard(card, answer);
-    co_await std::move(saving);
+    std::exception_ptr failure;
+    {
+        const SavingFlag flag(run->saving);
+        try {
+            auto saving = repo->answerCard(card, answer);
+            co_await std::move(saving);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        card.stat->thinkingDuration = thinkingBefore;
+        std::rethrow_exception(failure);
+    }
 
     run->thinkingSum += thinking;
     run->queue.advanceCard(again);

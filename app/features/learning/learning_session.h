@@ -13,7 +13,8 @@
 //
 // The provider is dropped when nothing watches it any more (the screen closed): an answer
 // whose save is still running then leaves the state alone, but the end-of-session work runs.
-// Callers wait for each answer before sending the next.
+// An answer sent while the previous one is still being saved (a double tap) does nothing and
+// completes at once; the verdict being saved is the one that counts.
 
 #include "core/state/provider_container.h"
 #include "features/learning/learning_repository.h"
@@ -75,8 +76,9 @@ public:
     QCoro::Task<void> start(SessionMode mode, std::optional<std::vector<LearningCard>> cards = std::nullopt);
     void flip();
     // A verdict in a scheduler session: 1 again, 2 difficult, 3 good, 4 perfect. Fails, with
-    // nothing moved, when the save fails. A failure of the end-of-session work is logged and
-    // does not fail the answer, which is saved.
+    // nothing moved and the card's record as it was, when the save fails: the screen may send
+    // it again. Ignored while the previous verdict is being saved. A failure of the
+    // end-of-session work is logged and does not fail the answer, which is saved.
     QCoro::Task<void> answer(int answer);
     // Moves a step session on; `again` puts the card back at the end.
     void answerPractice(bool again = false);

@@ -44,24 +44,29 @@ QCoro::Task<void> LearningStack::toggleCard(LearningCard card)
 {
     if (card.hasStatRow() && card.stat->tState >= 0)
         co_return;
+    const std::weak_ptr<int> alive = _alive;
     const LearningRepositoryPtr repo = ref().read(learningRepositoryProvider);
     const bool selected = !card.selected;
+    setSelected(card.card.id, selected);
+    card.selected = selected;
+    // Decided on the card's current row: one learnt since the stack was read is left as it is.
+    auto marking = selected ? repo->markCardToLearn(card, IfLearnt::leave) : repo->markCardNoLearn(card, IfLearnt::leave);
+    co_await std::move(marking);
+    // The shared record now holds the current row.
+    if (card.stat->tState >= 0 && !alive.expired())
+        setSelected(card.card.id, !selected);
+}
+
+void LearningStack::setSelected(qint64 cardId, bool selected)
+{
     std::vector<LearningCard> cards;
     if (const auto *current = state().valueOrNull())
         cards = *current;
     for (auto &c : cards) {
-        if (c.card.id == card.card.id)
+        if (c.card.id == cardId)
             c.selected = selected;
     }
-    card.selected = selected;
     setData(std::move(cards));
-    if (selected) {
-        auto marking = repo->markCardToLearn(card);
-        co_await std::move(marking);
-    } else {
-        auto marking = repo->markCardNoLearn(card);
-        co_await std::move(marking);
-    }
 }
 
 QCoro::Task<bool> LearningStack::changeLevel(int level)

@@ -21,7 +21,7 @@ public:
     // Five cards more. Returns true.
     QCoro::Task<bool> moreCards();
     // Ticks or unticks a card that is not learnt: ticked cards are marked to learn, unticked
-    // ones excluded.
+    // ones excluded. A card learnt since the stack was read keeps its state and its tick.
     QCoro::Task<void> toggleCard(LearningCard card);
     // Stores the level, then reloads from five cards.
     QCoro::Task<bool> changeLevel(int level);
@@ -33,6 +33,9 @@ public:
     int generation() const { return _generation; }
 
 private:
+    // Replaces the state with a copy of the list (so that watchers rebuild), the card's tick set.
+    void setSelected(qint64 cardId, bool selected);
+
     int _size = 5;
     int _generation = 0;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

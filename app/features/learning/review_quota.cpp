@@ -31,6 +31,9 @@ QCoro::Task<void> restoreQuota(SettingsRepositoryPtr settings, std::weak_ptr<int
         auto reading = settings->localParam(settings_keys::reviewQuotaUsedAt);
         stored = co_await std::move(reading);
     } catch (...) {
+        // The quota then starts unused.
+        logWarn(QStringLiteral("learning"),
+                QStringLiteral("quota de révision non restauré : ") + describeError(std::current_exception()).text);
         co_return;
     }
     const auto usedAt = parseInt(stored);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database/db_holder.h"
+#include "features/learning/card_query.h"
 
 namespace tolva {
 
@@ -12,8 +13,9 @@ QCoro::Task<void> unlockCards(Transaction &tx, QString tag, SqlValue category, S
     std::vector<qint64> ids;
     if (dialogue) {
         auto query = tx.customSelect(QStringLiteral("SELECT card.id AS id FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id "
-                                                    "WHERE card_stat.card_id IS NULL AND (',' || card.tags || ',') LIKE '%,' || ? || ',%' "
-                                                    "AND card.category = ? AND card.level = ? ORDER BY card.id ASC"),
+                                                    "WHERE card_stat.card_id IS NULL AND ")
+                                         + cardHasTagSql(QStringLiteral("?"))
+                                         + QStringLiteral(" AND card.category = ? AND card.level = ? ORDER BY card.id ASC"),
                                      tag, category, level);
         const SqlRows rows = co_await std::move(query);
         for (const SqlRow &row : rows)
@@ -39,9 +41,9 @@ QCoro::Task<std::optional<UnlockedBonus>> BonusRepository::unlockNext(QString ta
 {
     auto finding = _db->customSelect(
         QStringLiteral("SELECT card.id AS id, card.category AS category, card.typeCard AS type_card, card.level AS level FROM card "
-                       "LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE card_stat.card_id IS NULL AND "
-                       "(',' || card.tags || ',') LIKE '%,' || ? || ',%' AND card.level IS NOT NULL AND card.level <= ? "
-                       "ORDER BY card.level ASC, card.id ASC LIMIT 1"),
+                       "LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE card_stat.card_id IS NULL AND ")
+            + cardHasTagSql(QStringLiteral("?"))
+            + QStringLiteral(" AND card.level IS NOT NULL AND card.level <= ? ORDER BY card.level ASC, card.id ASC LIMIT 1"),
         tag, count);
     const SqlRows found = co_await std::move(finding);
     if (found.empty())

@@ -2,6 +2,8 @@
 
 // Bonus content unlocked by progress: bonus cards carry the tag "mem" (unlocked by the number
 // of known cards) or "mature" (by the number of mature cards) and a level, the count to reach.
+// A tag is found in the card's comma-separated tags by `cardHasTagSql`, the rule the learning
+// lists use to leave bonus cards out.
 // Unlocking gives the card a card_stat row in the state "not chosen".
 
 #include "core/database/app_database.h"

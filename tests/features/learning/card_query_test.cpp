@@ -63,8 +63,9 @@ TEST(CardQueryTest, StatementTexts)
          {}},
         {"corrected levels, filters in order, arguments before the limit", levelled,
          QStringLiteral("SELECT * FROM (SELECT *, coalesce(lvlSpeak, level) AS corrected_level FROM card) card LEFT OUTER JOIN card_stat "
-                        "ON card.id = card_stat.card_id WHERE card_stat.card_id IS NULL AND (card.tags IS NULL OR (card.tags != 'mem' "
-                        "AND card.tags != 'mature')) AND card.id <> 90000000 AND (card.corrected_level >= ?) ORDER BY card.id ASC LIMIT ?"),
+                        "ON card.id = card_stat.card_id WHERE card_stat.card_id IS NULL AND (card.tags IS NULL OR (NOT ((',' || card.tags "
+                        "|| ',') LIKE '%,' || 'mem' || ',%') AND NOT ((',' || card.tags || ',') LIKE '%,' || 'mature' || ',%'))) "
+                        "AND card.id <> 90000000 AND (card.corrected_level >= ?) ORDER BY card.id ASC LIMIT ?"),
          {2, 5}},
     };
     for (const Case &k : cases) {

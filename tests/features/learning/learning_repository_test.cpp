@@ -131,6 +131,70 @@ TEST_F(LearningRepositoryTest, AnUpdateKeepsTheFavouriteAndMovesDueAMicrosecondL
     EXPECT_EQ(loggedChanges(1), logged + 1);
 }
 
+// A save that fails leaves the shared record as it was, so that sending the verdict again
+// schedules the card once.
+TEST_F(LearningRepositoryTest, AFailedSaveLeavesTheRecordAsItWas)
+{
+    addCards({card(1)});
+    addStats({stat(1, 1).due(kNow - kDay)});
+    auto repo = repository();
+    const LearningCard shown = find(*repo, 1);
+    const SrsCard before = *shown.stat;
+    exec(QStringLiteral("CREATE TRIGGER refuse_stat BEFORE UPDATE ON card_stat BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_ANY_THROW(wait(repo->answerCard(shown, 3)));
+    EXPECT_EQ(*shown.stat, before);
+    EXPECT_ANY_THROW(wait(repo->saveCardStat(1, shown.stat)));
+    EXPECT_EQ(*shown.stat, before) << "due is moved only once the row is written";
+
+    exec(QStringLiteral("DROP TRIGGER refuse_stat"));
+    wait(repo->answerCard(shown, 3));
+    const SqlRow row = statRow(1);
+    EXPECT_EQ(row.intValue(QStringLiteral("reponseNb")), 3);
+    EXPECT_DOUBLE_EQ(row.realValue(QStringLiteral("interval")), (3.0 + 0.5) * 2.5); // lateness one day, halved
+    EXPECT_DOUBLE_EQ(row.realValue(QStringLiteral("due")), shown.stat->due);
+}
+
+// Operations that change one thing of a card read earlier (on a card page, a dialogue line)
+// must not put back the rest of that old copy: here the card was learnt since. The learning
+// stack's ticks are shown in its own tests.
+TEST_F(LearningRepositoryTest, ChangesFromAnOldCopyKeepWhatChangedSince)
+{
+    using Change = std::function<QCoro::Task<void>(LearningRepository &, LearningCard)>;
+    struct Case {
+        const char *what;
+        Change change;
+        qint64 tState;
+        int favourite;
+    };
+    const std::vector<Case> cases = {
+        {"favourite", [](LearningRepository &r, LearningCard c) { return r.setFavourite(std::move(c), true); }, 1, 1},
+        {"cycle", [](LearningRepository &r, LearningCard c) -> QCoro::Task<void> { co_await r.cycleCardState(std::move(c)); }, 1, 0},
+        {"exclusion from the card page", [](LearningRepository &r, LearningCard c) { return r.markCardNoLearn(std::move(c)); }, -50, 0},
+    };
+    auto repo = repository();
+    qint64 id = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ++id;
+        addCards({card(id)});
+        addStats({stat(id, tstate::toLearn).firstViewTime(kNow - kDay)});
+        const LearningCard old = find(*repo, id);
+        wait(repo->answerCard(find(*repo, id), 3)); // learnt in a session meanwhile
+        const SqlRow learnt = statRow(id);
+
+        wait(k.change(*repo, old));
+        const SqlRow row = statRow(id);
+        EXPECT_EQ(row.intValue(QStringLiteral("tState")), k.tState);
+        EXPECT_EQ(row.intValue(QStringLiteral("favourite")), k.favourite);
+        EXPECT_EQ(row.intValue(QStringLiteral("reponseNb")), 3);
+        EXPECT_DOUBLE_EQ(row.realValue(QStringLiteral("interval")), learnt.realValue(QStringLiteral("interval")));
+        EXPECT_EQ(row.realValue(QStringLiteral("firstViewTime")), kNow - kDay);
+        EXPECT_EQ(old.stat->tState, k.tState) << "the copy now holds the current record";
+        const auto reviews = ids(wait(repo->getLearntCards(100)));
+        EXPECT_EQ(std::count(reviews.begin(), reviews.end(), id), k.tState >= 0 ? 1 : 0);
+    }
+}
+
 TEST_F(LearningRepositoryTest, SaveRestoresAMissingLink)
 {
     addCards({card(1)});

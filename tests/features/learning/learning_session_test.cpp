@@ -299,6 +299,49 @@ TEST_F(LearningSessionTest, FailedSaveLeavesTheCardCurrent)
     EXPECT_EQ(state().remaining, 2);
 }
 
+// A verdict whose save failed is sent again by the screen: it must count once.
+TEST_F(LearningSessionTest, AnswerRetriedAfterAFailedSaveCountsOnce)
+{
+    addDueCards(1, 1);
+    auto &session = openSession();
+    await(session.start(SessionMode::review));
+    exec(QStringLiteral("CREATE TRIGGER refuse_stat BEFORE UPDATE ON card_stat BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_ANY_THROW(await(session.answer(3)));
+    ASSERT_TRUE(state().current);
+    EXPECT_EQ(state().current->stat->reponseNb, 2) << "the shown record is as it was read";
+    EXPECT_DOUBLE_EQ(state().current->stat->interval, 3.0);
+
+    exec(QStringLiteral("DROP TRIGGER refuse_stat"));
+    await(session.answer(3));
+    const SqlRow row = select(QStringLiteral("SELECT * FROM card_stat WHERE card_id = 1")).at(0);
+    EXPECT_EQ(row.intValue(QStringLiteral("reponseNb")), 3);
+    EXPECT_EQ(row.intValue(QStringLiteral("nbOK")), 3);
+    const double interval = row.realValue(QStringLiteral("interval"));
+    EXPECT_GT(interval, 7.0);
+    EXPECT_LT(interval, 8.0) << "one good verdict on a 3-day interval";
+}
+
+// A double tap sends the same verdict twice before the first is saved: the second is ignored.
+TEST_F(LearningSessionTest, AnswerSentWhileTheLastOneIsSavingIsIgnored)
+{
+    addDueCards(1, 2);
+    auto &session = openSession();
+    await(session.start(SessionMode::review));
+    const qint64 first = currentId();
+    auto pressed = session.answer(3);
+    auto pressedAgain = session.answer(3);
+    EXPECT_NO_THROW(await(std::move(pressedAgain)));
+    await(std::move(pressed));
+    EXPECT_EQ(state().answered, 1);
+    EXPECT_EQ(state().remaining, 1);
+    EXPECT_EQ(currentId(), first == 1 ? 2 : 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT reponseNb FROM card_stat WHERE card_id = ?"), {first}), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(reponseNb) FROM card_stat")), 5);
+
+    await(session.answer(3)); // the next press is taken
+    EXPECT_TRUE(state().done);
+}
+
 // The verdict that ends a session is saved before the end-of-session work: a failure of that
 // work is logged once and does not make the answer fail.
 TEST_F(LearningSessionTest, EndOfSessionFailureKeepsTheSavedAnswer)

@@ -98,6 +98,44 @@ TEST_F(LearningStackTest, ToggleExcludesAndChoosesAgainButNeverTouchesLearntCard
     EXPECT_EQ(tState(9), tstate::passed);
 }
 
+// The stack keeps the cards it read; one of them learnt since (in a session, on its card page)
+// keeps its learnt state whichever way it is ticked.
+TEST_F(LearningStackTest, ToggleLeavesACardLearntSinceTheStackWasRead)
+{
+    addNewCards(1, 5);
+    chooseToLearn(1, 2);
+    makeContainer();
+    auto &notifier = container->readNotifier(learningStackProvider);
+    const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
+    auto cardIn = [&](qint64 id) {
+        const auto cards = await(container->readFuture(learningStackProvider));
+        return *std::find_if(cards.begin(), cards.end(), [id](const LearningCard &c) { return c.card.id == id; });
+    };
+    const auto learnElsewhere = [&](qint64 id) {
+        const LearningCard copy = *await(repo->findCard(id));
+        await(repo->markCardToLearn(copy));
+        await(repo->answerCard(copy, 3));
+        ASSERT_EQ(tState(id), tstate::passed);
+    };
+
+    // Untick: card 2 is shown ticked, then learnt.
+    learnElsewhere(2);
+    await(notifier.toggleCard(cardIn(2)));
+    EXPECT_EQ(tState(2), tstate::passed);
+    EXPECT_TRUE(cardIn(2).selected) << "a learnt card is not unticked";
+
+    // Tick: card 1 is unticked (excluded), then learnt.
+    await(notifier.toggleCard(cardIn(1)));
+    ASSERT_EQ(tState(1), tstate::noLearn);
+    learnElsewhere(1);
+    await(notifier.toggleCard(cardIn(1)));
+    EXPECT_EQ(tState(1), tstate::passed);
+    EXPECT_FALSE(cardIn(1).selected);
+
+    const auto reviews = ids(await(repo->getLearntCards(10)));
+    EXPECT_EQ(reviews.size(), 2u) << "both stay among the cards to review";
+}
+
 TEST_F(LearningStackTest, OnlyTheLastOfQuickLevelChangesIsShown)
 {
     addNewCards(1, 5, 1);

@@ -138,4 +138,18 @@ TEST_F(ReviewQuotaTest, FailedQuotaWriteIsOnlyAWarning)
     EXPECT_TRUE(warnings[0].message.startsWith(QStringLiteral("quota de révision non persisté : ")));
 }
 
+TEST_F(ReviewQuotaTest, FailedQuotaRestoreIsAWarning)
+{
+    exec(QStringLiteral("DROP TABLE local_param"));
+    LogCapture logs;
+    makeContainer();
+    EXPECT_FALSE(container->read(reviewQuotaUsedProvider));
+    processUntil([&] { return !logs.withTag(QStringLiteral("learning")).empty(); }, 300);
+    const auto warnings = logs.withTag(QStringLiteral("learning"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, LogLevel::Warning);
+    EXPECT_TRUE(warnings[0].message.startsWith(QStringLiteral("quota de révision non restauré : "))) << warnings[0].message.toStdString();
+    EXPECT_FALSE(container->read(reviewQuotaUsedProvider));
+}
+
 } // namespace
