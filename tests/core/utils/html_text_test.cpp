@@ -161,7 +161,8 @@ TEST(CardHtmlSpans, UnclosedTagsStayTextInLinearTime)
             runs = cardHtmlSpans(large, false);
             plainText = stripHtml(large);
         });
-        EXPECT_LT(largeMs, 200.0) << k.name;
+        // Generous for a loaded machine or a sanitizer build: the backtracking pattern took ~50 s.
+        EXPECT_LT(largeMs, 2000.0) << k.name;
         // Linear: ten times the text, about ten times the time (quadratic would be a hundred).
         EXPECT_LT(largeMs, 30 * smallMs + 20.0) << k.name << ": " << smallMs << " ms then " << largeMs << " ms";
         ASSERT_FALSE(runs.empty()) << k.name;
