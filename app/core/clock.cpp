@@ -140,24 +140,9 @@ size_t FakeTimers::pending() const
 
 QCoro::Task<void> delay(qint64 ms)
 {
-    struct State {
-        bool done = false;
-        std::coroutine_handle<> waiter;
-    };
-    auto s = std::make_shared<State>();
-    auto handle = Timers::instance().start(ms, [s] {
-        s->done = true;
-        if (auto h = std::exchange(s->waiter, {}))
-            h.resume();
-    });
-    struct Awaiter {
-        std::shared_ptr<State> s;
-        bool await_ready() const noexcept { return s->done; }
-        void await_suspend(std::coroutine_handle<> h) { s->waiter = h; }
-        void await_resume() const noexcept {}
-    };
-    Awaiter awaiter{s};
-    co_await awaiter;
+    OneShot<> elapsed;
+    auto handle = Timers::instance().start(ms, [elapsed]() mutable { elapsed.set(); });
+    co_await elapsed.ready();
 }
 
 } // namespace tolva

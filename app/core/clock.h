@@ -5,6 +5,7 @@
 
 #include "core/async.h"
 #include "core/errors.h"
+#include "core/one_shot.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -90,40 +91,16 @@ private:
 QCoro::Task<void> delay(qint64 ms);
 
 namespace detail {
-template <class T>
-struct TimeoutState {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    bool timedOut = false;
-    std::coroutine_handle<> waiter;
-    void wake()
-    {
-        if (auto h = std::exchange(waiter, {}))
-            h.resume();
-    }
-};
 struct Unit {};
 
 template <class T>
-struct TimeoutAwaiter {
-    std::shared_ptr<TimeoutState<T>> state;
-    bool await_ready() const noexcept { return state->done || state->timedOut; }
-    void await_suspend(std::coroutine_handle<> h) { state->waiter = h; }
-    void await_resume() const noexcept {}
-};
-
-template <class T>
-QCoro::Task<void> runInto(QCoro::Task<T> task, std::shared_ptr<TimeoutState<T>> s)
+QCoro::Task<void> runInto(QCoro::Task<T> task, OneShot<T> outcome)
 {
     try {
-        s->value = co_await std::move(task);
+        outcome.set(co_await std::move(task));
     } catch (...) {
-        s->error = std::current_exception();
+        outcome.fail(std::current_exception());
     }
-    s->done = true;
-    if (!s->timedOut)
-        s->wake();
 }
 
 inline QCoro::Task<Unit> asUnit(QCoro::Task<void> task)
@@ -135,26 +112,19 @@ inline QCoro::Task<Unit> asUnit(QCoro::Task<void> task)
 template <class T>
 QCoro::Task<T> timeoutImpl(QCoro::Task<T> task, qint64 ms)
 {
-    auto s = std::make_shared<TimeoutState<T>>();
-    // Named, not temporaries in the co_await: g++ 12 may destroy those twice.
-    auto running = runInto(std::move(task), s);
-    startDetached(std::move(running));
-    if (!s->done) {
-        auto timer = Timers::instance().start(ms, [s] {
-            if (!s->done) {
-                s->timedOut = true;
-                s->wake();
-            }
+    // Set by the task, or failed by the timer first.
+    OneShot<T> outcome;
+    startDetached(runInto(std::move(task), outcome));
+    if (!outcome.isSet()) {
+        auto timer = Timers::instance().start(ms, [outcome, ms]() mutable {
+            outcome.fail(std::make_exception_ptr(TimeoutError(ms)));
         });
-        TimeoutAwaiter<T> awaiter{s};
-        co_await awaiter;
+        co_await outcome.ready();
         timer->cancel();
     }
-    if (!s->done)
-        throw TimeoutError(ms);
-    if (s->error)
-        std::rethrow_exception(s->error);
-    co_return std::move(*s->value);
+    if (outcome.error())
+        std::rethrow_exception(outcome.error());
+    co_return outcome.takeValue();
 }
 } // namespace detail
 
@@ -168,9 +138,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, qint64 ms)
 
 inline QCoro::Task<void> withTimeout(QCoro::Task<void> task, qint64 ms)
 {
-    auto unit = detail::asUnit(std::move(task));
-    auto limited = detail::timeoutImpl(std::move(unit), ms);
-    co_await std::move(limited);
+    co_await detail::timeoutImpl(detail::asUnit(std::move(task)), ms);
 }
 
 } // namespace tolva

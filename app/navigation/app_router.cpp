@@ -7,16 +7,6 @@
 
 namespace tolva {
 
-void PageResult::complete(QVariant value)
-{
-    if (std::exchange(_done, true))
-        return;
-    _value = std::move(value);
-    // Waiters resume from the event loop, never inside the navigation that ended the page.
-    for (auto h : std::exchange(_waiters, {}))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-}
-
 AppRouter::AppRouter(GateReader gate, QObject *parent)
     : QObject(parent)
     , _gate(std::move(gate))
@@ -27,7 +17,7 @@ AppRouter::AppRouter(GateReader gate, QObject *parent)
 AppRouter::~AppRouter()
 {
     for (auto &[key, result] : _results)
-        result->complete({});
+        result->set({});
 }
 
 bool AppRouter::shellInStack() const
@@ -77,7 +67,7 @@ void AppRouter::dropPage(const RoutePage &page)
         return;
     auto result = it->second;
     _results.erase(it);
-    result->complete({});
+    result->set({});
 }
 
 void AppRouter::setBranch(int branch, std::vector<RoutePage> pages)
@@ -130,7 +120,7 @@ std::shared_ptr<PageResult> AppRouter::pushPage(const QString &location, const Q
             return pushPage(m.captured(1) + QStringLiteral("?from=explore"), extra);
         go(target, extra);
         auto done = std::make_shared<PageResult>();
-        done->complete({});
+        done->set({});
         return done;
     }
 
@@ -161,10 +151,7 @@ std::shared_ptr<PageResult> AppRouter::pushPage(const QString &location, const Q
 
 QCoro::Task<QVariant> AppRouter::awaitResult(std::shared_ptr<PageResult> result)
 {
-    if (!result->done()) {
-        PageResult::Awaiter waiting{result.get()};
-        co_await waiting;
-    }
+    co_await result->ready();
     co_return result->value();
 }
 
@@ -201,7 +188,7 @@ bool AppRouter::pop(const QVariant &result)
     if (auto it = _results.find(popped.key); it != _results.end()) {
         auto pageResult = it->second;
         _results.erase(it);
-        pageResult->complete(result);
+        pageResult->set(result);
     }
     if (const RoutePage *top = topPage())
         observerFor(shell).didPop(popped.name, top->name);

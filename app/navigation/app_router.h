@@ -5,6 +5,7 @@
 // while another branch is shown. Every navigation goes through the launch gate.
 
 #include "core/analytics/analytics_navigator_observer.h"
+#include "core/one_shot.h"
 #include "core/state/provider_container.h"
 #include "navigation/launch_gate.h"
 #include "navigation/route_table.h"
@@ -22,24 +23,7 @@
 namespace tolva {
 
 // The result of a pushed page: set when it is popped (none when it goes away otherwise).
-class PageResult {
-public:
-    bool done() const { return _done; }
-    const QVariant &value() const { return _value; }
-    void complete(QVariant value);
-
-    struct Awaiter {
-        PageResult *result;
-        bool await_ready() const noexcept { return result->_done; }
-        void await_suspend(std::coroutine_handle<> h) { result->_waiters.push_back(h); }
-        void await_resume() const noexcept {}
-    };
-
-private:
-    bool _done = false;
-    QVariant _value;
-    std::vector<std::coroutine_handle<>> _waiters;
-};
+using PageResult = OneShot<QVariant>;
 
 class AppRouter : public QObject {
     Q_OBJECT

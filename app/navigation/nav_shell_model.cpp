@@ -119,7 +119,7 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
         noticeError = std::current_exception();
     }
     // Screens waiting for the start-up messages go on whatever happened.
-    completer->complete();
+    completer->set();
     if (noticeError)
         std::rethrow_exception(noticeError);
     if (!self)
@@ -303,7 +303,7 @@ void NavShellModel::leaveHubOnWide()
 void NavShellModel::answerLeave(const QVariant &answer)
 {
     if (auto pending = std::exchange(_leaveAnswer, nullptr))
-        pending->complete(answer);
+        pending->set(answer);
 }
 
 QCoro::Task<bool> NavShellModel::mayLeave(QPointer<NavShellModel> self, QString location)
@@ -315,15 +315,12 @@ QCoro::Task<bool> NavShellModel::mayLeave(QPointer<NavShellModel> self, QString 
     auto table = self->container().read(appLocalizationsProvider);
     auto answer = std::make_shared<PageResult>();
     if (self->_leaveAnswer)
-        self->_leaveAnswer->complete({});
+        self->_leaveAnswer->set({});
     self->_leaveAnswer = answer;
     emit self->confirmLeaveRequested(table->message(QStringLiteral("askConfirmationLeavingLearningTitle")),
                                      table->message(QStringLiteral("handsFreeLeaveMsg")), table->message(QStringLiteral("yes")),
                                      table->message(QStringLiteral("no")));
-    if (!answer->done()) {
-        PageResult::Awaiter waiting{answer.get()};
-        co_await waiting;
-    }
+    co_await answer->ready();
     const QVariant value = answer->value();
     if (!self || value.typeId() != QMetaType::Bool || !value.toBool())
         co_return false;

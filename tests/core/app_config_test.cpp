@@ -120,16 +120,21 @@ TEST(Timers, TimeLimitsWithoutSleeping)
         }
         done = true;
     };
+    // Waiters resume from the event loop, after the timer that woke them.
     startDetached(waitSlow());
     timers->advance(14999);
+    test::processEvents();
     EXPECT_FALSE(done);
     timers->advance(1);
+    EXPECT_FALSE(done) << "not inside the timer's callback";
+    test::processEvents();
     EXPECT_TRUE(done);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->typeName, QStringLiteral("TimeoutError"));
     EXPECT_EQ(clock->nowMs(), 16000);
     EXPECT_FALSE(finished);
     timers->advance(5000);
+    test::processEvents();
     EXPECT_TRUE(finished) << "a time limit abandons the wait, not the work";
 
     // A task that finishes in time gives its value, and its timer is cancelled.
@@ -141,6 +146,7 @@ TEST(Timers, TimeLimitsWithoutSleeping)
     auto waitQuick = [&]() -> QCoro::Task<void> { value = co_await withTimeout(quick(), 45000); };
     startDetached(waitQuick());
     timers->advance(10);
+    test::processEvents();
     EXPECT_EQ(value, 7);
     EXPECT_EQ(timers->pending(), 0u);
 

@@ -214,7 +214,7 @@ TEST(NavShell, HomeTutorialArmsOncePerArrivalOnHome)
     auto completer = shell.c.read(homeStartupMessagesShownProvider);
     const int checks = inPlaceCourseNoticeChecks();
     EXPECT_TRUE(shell.model->homeTutorialScheduled());
-    ASSERT_TRUE(test::processUntil([&] { return completer->isCompleted(); })) << "the start-up messages are marked shown";
+    ASSERT_TRUE(test::processUntil([&] { return completer->isSet(); })) << "the start-up messages are marked shown";
     EXPECT_EQ(inPlaceCourseNoticeChecks(), checks + 1);
 
     router->pushPage(QStringLiteral("/learn"));

@@ -191,9 +191,9 @@ TEST(Router, PushFromAboveTheShellIsRewritten)
 
     // Any other location inside the shell drops the pages above it.
     auto progress = router.pushPage(QStringLiteral("/progress"));
-    EXPECT_TRUE(progress->done());
+    EXPECT_TRUE(progress->isSet());
     EXPECT_FALSE(progress->value().isValid());
-    EXPECT_TRUE(card->done()) << "pages dropped by the replacement end without a result";
+    EXPECT_TRUE(card->isSet()) << "pages dropped by the replacement end without a result";
     EXPECT_EQ(rootNames(router), (QStringList{"shell"}));
     EXPECT_EQ(router.currentBranch(), 3);
     EXPECT_EQ(router.location(), "/progress");
