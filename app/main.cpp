@@ -106,5 +106,9 @@ int main(int argc, char *argv[])
     // The start-up runs on the event loop; the window shows its splash meanwhile.
     tolva::startDetached(boot.runMain());
 
-    return app.exec();
+    const int code = app.exec();
+    // Closing the window or quitting ends the loop above: the running foreground span is
+    // written before the exit, which waits for it at most two seconds.
+    QCoro::waitFor(boot.recordForegroundTimeBeforeExit());
+    return code;
 }

@@ -24,15 +24,8 @@ Item {
         pageDelegate: Component { RootPage {} }
     }
 
-    // Every press or move counts as activity; the touch goes on to the page.
-    MouseArea {
-        anchors.fill: parent
-        z: 100
-        hoverEnabled: true
-        acceptedButtons: Qt.AllButtons
-        onPressed: function(mouse) { app.touch(); mouse.accepted = false }
-        onPositionChanged: app.touch()
-    }
+    // Activity (presses, touches, keys, drags) is seen by the model's application-wide event
+    // filter, so no item here stands between the learner and the pages.
 
     // Short notices at the bottom.
     Rectangle {

@@ -30,6 +30,7 @@
 #include "features/notifications/notifications.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
+#include "features/progress/app_foreground_since.h"
 #include "features/progress/stats_repository.h"
 #include "core/review_signals.h"
 #include "features/sync/sync_services.h"
@@ -208,6 +209,8 @@ QCoro::Task<void> Boot::runMain()
 
 void Boot::retry()
 {
+    if (_stage != Stage::Error)
+        return; // a second press while the new boot runs, or no failure to retry
     setStage(Stage::Splash);
     startDetached(bootAndRun());
 }
@@ -229,6 +232,7 @@ QCoro::Task<void> Boot::bootAndRun()
 
     AppDatabasePtr db;
     std::exception_ptr failure;
+    bool mountedApp = false;
     try {
         addBootDiagnostic(QStringLiteral("boot: début"));
         step(QStringLiteral("B1"));
@@ -360,6 +364,7 @@ QCoro::Task<void> Boot::bootAndRun()
         step(QStringLiteral("B22"));
 
         ProviderScope::setCurrent(_container.get());
+        mountedApp = true;
         setStage(Stage::App);
         emit mounted();
         step(QStringLiteral("B23"));
@@ -370,6 +375,11 @@ QCoro::Task<void> Boot::bootAndRun()
     }
     if (!failure)
         co_return;
+    if (mountedApp) {
+        // The screens are built on this container: it stays, and so does the application.
+        logError(QStringLiteral("boot"), QStringLiteral("Échec après le montage de l'application"), failure);
+        co_return;
+    }
 
     logError(QStringLiteral("boot"), QStringLiteral("Échec de l'initialisation"), failure);
     _failedDatabase = db;
@@ -379,6 +389,22 @@ QCoro::Task<void> Boot::bootAndRun()
     _errorText = describeError(failure).text;
     setStage(Stage::Error);
     emit mounted();
+}
+
+QCoro::Task<void> Boot::recordForegroundTimeBeforeExit(qint64 limitMs)
+{
+    if (_stage != Stage::App || !_container)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto recording = withTimeout(recordForegroundTime(_container.get()), limitMs);
+        co_await std::move(recording);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logWarn(QStringLiteral("stats"), QStringLiteral("Temps au premier plan non enregistré avant la fermeture : ") +
+                                             describeError(failure).text);
 }
 
 void Boot::startJobs()

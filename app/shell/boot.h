@@ -4,7 +4,8 @@
 // boot proper, which opens the current course's database, brings its content up to date,
 // builds the state container with its start-up overrides, restores the learner's state,
 // mounts the application and starts the background work. A failed boot shows the error screen,
-// whose retry runs the boot again.
+// whose retry runs the boot again; a failure after the mount is logged and the application
+// stays (its screens live on the container).
 
 #include "core/bootstrap/content_steps.h"
 #include "core/database/app_database.h"
@@ -67,8 +68,11 @@ public:
     QCoro::Task<void> runMain();
     // The boot proper; never fails: a failure shows the error screen.
     QCoro::Task<void> bootAndRun();
-    // The error screen's button: the splash again and a new boot, not awaited.
+    // The error screen's button: the splash again and a new boot, not awaited. Only from the
+    // error screen: a mounted application is never booted again under its screens.
     Q_INVOKABLE void retry();
+    // Before the process ends: records the running foreground span, waiting at most `limitMs`.
+    QCoro::Task<void> recordForegroundTimeBeforeExit(qint64 limitMs = kExitWriteLimitMs);
 
     Stage stage() const { return _stage; }
     QString errorTitle() const;
@@ -84,6 +88,8 @@ public:
     // The limits of the content update: 15 s, or 45 s when the content is in another language.
     static constexpr qint64 kContentUpdateLimitMs = 15000;
     static constexpr qint64 kContentUpdateMismatchLimitMs = 45000;
+    // How long the exit waits for the foreground time to be written.
+    static constexpr qint64 kExitWriteLimitMs = 2000;
 
 signals:
     void stageChanged();

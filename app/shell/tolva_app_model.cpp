@@ -17,6 +17,9 @@
 #include "navigation/app_router.h"
 #include "navigation/learning_inputs.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QQmlEngine>
 #include <QWindow>
 
 namespace tolva {
@@ -44,6 +47,8 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
     }
 
     watch(appLocaleProvider, [this](const QLocale &locale) {
+        _locale = locale;
+        applyLocaleToToolkit();
         if (std::exchange(_localeName, locale.name()) != locale.name())
             emit localeNameChanged();
     });
@@ -67,10 +72,14 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
         const auto table = this->container().read(appLocalizationsProvider);
         emit notice(table->message(QStringLiteral("audioOfflineTts")), 4000);
     });
+    // Activity is seen wherever it happens, without taking any event from its receiver.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 TolvaAppModel::~TolvaAppModel()
 {
+    if (auto *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     if (_connectivity)
         disconnect(_connectivity.get(), nullptr, this, nullptr);
     if (_lifecycle)
@@ -88,6 +97,41 @@ void TolvaAppModel::touch()
 {
     if (hasContainer())
         container().readNotifier(appForegroundSinceProvider).touch(Clock::instance().now());
+}
+
+bool TolvaAppModel::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletPress:
+    case QEvent::KeyPress:
+        touch();
+        break;
+    case QEvent::MouseMove:
+        if (static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton)
+            touch();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TolvaAppModel::componentComplete()
+{
+    applyLocaleToToolkit();
+}
+
+void TolvaAppModel::applyLocaleToToolkit()
+{
+    if (!_locale)
+        return; // no container
+    QLocale::setDefault(*_locale);
+    if (auto *engine = qmlEngine(this))
+        engine->setUiLanguage(_locale->bcp47Name());
 }
 
 void TolvaAppModel::watchWindow(QObject *window)
@@ -132,16 +176,7 @@ void TolvaAppModel::lifecycleChanged(AppLifecycleState state)
 
 void TolvaAppModel::flushForegroundTime()
 {
-    auto &c = container();
-    const auto span = c.readNotifier(appForegroundSinceProvider).stop(Clock::instance().now());
-    if (!span)
-        return;
-    try {
-        startDetached(c.read(statsRepositoryProvider)->addAppForegroundTime(*span));
-    } catch (...) {
-        logWarn(QStringLiteral("stats"), QStringLiteral("Temps au premier plan non enregistré : ")
-                                             + describeError(std::current_exception()).text);
-    }
+    startDetached(recordForegroundTime(&container()));
 }
 
 void TolvaAppModel::networkChanged(const QList<ConnectivityResult> &state)

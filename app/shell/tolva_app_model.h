@@ -8,7 +8,9 @@
 #include "core/widgets/app_lifecycle.h"
 #include "features/sync/connectivity.h"
 
+#include <QLocale>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 
 #include <memory>
@@ -18,8 +20,9 @@ namespace tolva {
 
 class MissingContentRecovery;
 
-class TolvaAppModel : public ProviderModel {
+class TolvaAppModel : public ProviderModel, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool darkMode READ darkMode NOTIFY darkModeChanged)
     Q_PROPERTY(qreal textScale READ textScale NOTIFY textScaleChanged)
     Q_PROPERTY(QString localeName READ localeName NOTIFY localeNameChanged)
@@ -36,8 +39,14 @@ public:
     QString title() const { return QStringLiteral("Quendrel"); }
     QStringList supportedLocales() const;
 
-    // Pointer down or move anywhere in a page: activity for the foreground count.
-    Q_INVOKABLE void touch();
+    // Activity for the foreground count. Called by the application-wide event filter on every
+    // press, touch, key press and drag (a move with a button held); hovering is not activity.
+    void touch();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The engine is known once QML has made the model: the interface language is given to it.
+    void classBegin() override {}
+    void componentComplete() override;
     // Follows the window's visibility in the life cycle.
     Q_INVOKABLE void watchWindow(QObject *window);
     // After the first frame.
@@ -54,11 +63,15 @@ signals:
 
 private:
     void flushForegroundTime();
+    // The interface language reaches Qt: the default locale (number and date formats, standard
+    // controls) and the QML engine's UI language.
+    void applyLocaleToToolkit();
     void networkChanged(const QList<ConnectivityResult> &state);
 
     bool _darkMode = false;
     qreal _textScale = 1.0;
     QString _localeName;
+    std::optional<QLocale> _locale;
     QPointer<AppLifecycle> _lifecycle;
     std::shared_ptr<MissingContentRecovery> _recovery;
     std::shared_ptr<ConnectivitySource> _connectivity;

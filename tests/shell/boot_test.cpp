@@ -8,6 +8,9 @@
 #include "features/notifications/notifications.h"
 #include "core/review_signals.h"
 #include "features/onboarding/onboarding_done.h"
+#include "features/progress/app_foreground_since.h"
+#include "features/progress/stats_repository.h"
+#include "core/state/provider_scope.h"
 #include "features/sync/sync_services.h"
 #include "support/qt_test_helpers.h"
 
@@ -114,6 +117,20 @@ void runToEnd(Boot &boot)
 {
     test::await(boot.runMain());
     test::processEvents();
+}
+
+QCoro::Task<void> markWhenDone(QCoro::Task<void> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+std::optional<double> totalAppTime(ProviderContainer &c)
+{
+    const auto rows = test::await(c.read(appDatabaseProvider)->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = 'TotalAppTime'")));
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front().textValue(QStringLiteral("value")).toDouble();
 }
 
 } // namespace
@@ -326,4 +343,88 @@ TEST(Boot, EscapingErrorsAndQmlWarningsReachTheHooks)
     CrashReporter::setInstance(nullptr);
     ASSERT_EQ(recorder->reports().size(), 1u);
     EXPECT_EQ(recorder->reports()[0].kind, CrashReport::Kind::Toolkit);
+}
+
+TEST(Boot, AFailureAfterTheMountKeepsTheApplicationAndItsContainer)
+{
+    BootRig rig;
+    auto services = rig.services();
+    // The first background job cannot even start.
+    services.extraOverrides.push_back(notificationsProvider.overrideWith([]() -> std::unique_ptr<Notifications> {
+        throw std::runtime_error("notifications down");
+    }));
+    Boot boot(std::move(services));
+    int mounts = 0;
+    QObject::connect(&boot, &Boot::mounted, [&mounts] { ++mounts; });
+    runToEnd(boot);
+
+    ASSERT_EQ(boot.stage(), Boot::Stage::App) << "the screens stay";
+    ASSERT_NE(boot.container(), nullptr);
+    EXPECT_EQ(ProviderScope::current(), boot.container()) << "and so does the container they read";
+    EXPECT_EQ(mounts, 1);
+    EXPECT_TRUE(rig.log.contains(QStringLiteral("boot"), QStringLiteral("Échec après le montage de l'application")));
+    EXPECT_FALSE(rig.log.contains(QStringLiteral("boot"), QStringLiteral("Échec de l'initialisation")));
+
+    // Retry belongs to the error screen: with the application mounted it changes nothing.
+    ProviderContainer *container = boot.container();
+    boot.retry();
+    test::processEvents();
+    EXPECT_EQ(boot.stage(), Boot::Stage::App);
+    EXPECT_EQ(boot.container(), container);
+    EXPECT_EQ(rig.diagnostics().count(QStringLiteral("boot: début")), 1);
+}
+
+TEST(Boot, TheExitRecordsTheForegroundTimeWaitingAtMostTwoSeconds)
+{
+    auto clock = std::make_shared<FakeClock>(1'700'000'000'000);
+    Clock::setInstance(clock);
+    auto timers = std::make_shared<FakeTimers>();
+    {
+        BootRig rig;
+        auto services = rig.services();
+        services.extraOverrides.push_back(foregroundCountingProvider.overrideWithValue(true));
+        Boot boot(std::move(services));
+        EXPECT_NO_THROW(test::await(boot.recordForegroundTimeBeforeExit())) << "nothing to record before the mount";
+        runToEnd(boot);
+        ASSERT_EQ(boot.stage(), Boot::Stage::App);
+        Timers::setInstance(timers);
+        auto &c = *boot.container();
+        auto &foreground = c.readNotifier(appForegroundSinceProvider);
+
+        foreground.start(clock->now());
+        clock->advance(90'000);
+        foreground.touch(clock->now());
+        test::await(boot.recordForegroundTimeBeforeExit());
+        EXPECT_EQ(totalAppTime(c), 90.0);
+        EXPECT_FALSE(c.read(appForegroundSinceProvider).has_value()) << "the span is closed";
+
+        // A write that hangs (the database busy) holds the exit up two seconds, no more.
+        foreground.start(clock->now());
+        clock->advance(30'000);
+        foreground.touch(clock->now());
+        auto db = c.read(appDatabaseProvider);
+        auto holding = std::make_shared<bool>(false);
+        // The body lives in the transaction's frame, so its capture does too.
+        startDetached(db->transaction([holding](Transaction &) -> QCoro::Task<void> {
+            *holding = true;
+            co_await delay(3'600'000);
+        }));
+        ASSERT_TRUE(test::processUntil([&] { return *holding; }));
+        bool exited = false;
+        startDetached(markWhenDone(boot.recordForegroundTimeBeforeExit(), &exited));
+        test::processEvents();
+        timers->advance(1999);
+        test::processEvents();
+        EXPECT_FALSE(exited);
+        timers->advance(1);
+        ASSERT_TRUE(test::processUntil([&] { return exited; }));
+        bool warned = false;
+        for (const auto &r : rig.log.withTag(QStringLiteral("stats")))
+            warned = warned || r.message.startsWith(QStringLiteral("Temps au premier plan non enregistré avant la fermeture : "));
+        EXPECT_TRUE(warned);
+        timers->advance(3'600'000); // the transaction ends, the late write lands
+        ASSERT_TRUE(test::processUntil([&] { return totalAppTime(c) == 120.0; }));
+    }
+    Timers::setInstance(nullptr);
+    Clock::setInstance(nullptr);
 }

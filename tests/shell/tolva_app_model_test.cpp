@@ -1,4 +1,6 @@
+#include "core/async.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "core/content/missing_content_recovery.h"
 #include "core/database/db_holder.h"
 #include "core/state/async_value.h"
@@ -7,6 +9,7 @@
 #include "shell/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/audio/audio_signals.h"
+#include "features/localization/app_locale.h"
 #include "features/progress/app_foreground_since.h"
 #include "features/settings/settings_provider.h"
 #include "features/progress/stats_repository.h"
@@ -17,6 +20,11 @@
 #include "support/course_db.h"
 
 #include <QCoroTimer>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QQmlEngine>
+#include <QTouchEvent>
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -38,7 +46,14 @@ QCoro::Task<void> nothing()
     co_return;
 }
 
+// The models set Qt's default locale: each test puts it back.
+struct DefaultLocaleGuard {
+    QLocale saved;
+    ~DefaultLocaleGuard() { QLocale::setDefault(saved); }
+};
+
 struct AppFixture : ::testing::Test {
+    DefaultLocaleGuard localeGuard;
     test::CourseDb course;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(1'700'000'000'000);
     std::shared_ptr<ConnectivitySource> network = std::make_shared<ConnectivitySource>();
@@ -122,6 +137,55 @@ TEST_F(AppFixture, PauseRecordsOneSpanAndResumeRefreshes)
     ASSERT_TRUE(test::processUntil([&] { return totalAppTime() && totalAppTime()->toDouble() == 90.0; }));
 }
 
+TEST_F(AppFixture, ActivityIsSeenApplicationWideButHoveringIsNot)
+{
+    TolvaAppModel app(nullptr, container.get(), &lifecycle);
+    QObject anywhere; // any object of the UI thread: a window, an item, a dialog
+    const QPointF at(5, 5);
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<QEvent>()> make;
+        bool activity;
+    };
+    const std::vector<Case> cases{
+        {"press", [&] { return std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier); }, true},
+        {"drag", [&] { return std::make_unique<QMouseEvent>(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier); }, true},
+        {"touch", [] { return std::make_unique<QTouchEvent>(QEvent::TouchBegin); }, true},
+        {"key press", [] { return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); }, true},
+        {"mouse move without a button", [&] { return std::make_unique<QMouseEvent>(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier); }, false},
+        {"hover", [&] { return std::make_unique<QHoverEvent>(QEvent::HoverMove, at, at, at); }, false},
+    };
+    const qint64 idle = ForegroundClock::kIdleLimitMs;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto &foreground = container->readNotifier(appForegroundSinceProvider);
+        foreground.start(clock->now());
+        const qint64 started = clock->nowMs();
+        clock->advance(2 * idle);
+        const qint64 sent = clock->nowMs();
+        auto event = k.make();
+        QCoreApplication::sendEvent(&anywhere, event.get());
+        clock->advance(2 * idle);
+        EXPECT_EQ(foreground.countedUntil(clock->now()).toMSecsSinceEpoch(), (k.activity ? sent : started) + idle);
+        foreground.stop(clock->now());
+    }
+}
+
+TEST_F(AppFixture, TheInterfaceLanguageReachesQtAtStartAndOnChange)
+{
+    QQmlEngine engine;
+    container->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("de")));
+    TolvaAppModel app(nullptr, container.get(), &lifecycle);
+    QQmlEngine::setContextForObject(&app, engine.rootContext());
+    app.componentComplete(); // as QML does once it has made the model
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    EXPECT_EQ(engine.uiLanguage(), QStringLiteral("de"));
+
+    container->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("pl")));
+    ASSERT_TRUE(test::processUntil([&] { return engine.uiLanguage() == QStringLiteral("pl"); }));
+    EXPECT_EQ(QLocale().language(), QLocale::Polish);
+}
+
 TEST_F(AppFixture, NetworkBackRecoversMissingContentOncePerChange)
 {
     TolvaAppModel app(nullptr, container.get(), &lifecycle);
@@ -161,21 +225,64 @@ TEST(PushDialogStart, StacksStepsThenPlayback)
     EXPECT_EQ(router.location(), "/dialogs/12/steps/audio");
 }
 
-TEST(KeepScreenAwake, OnWhileShownAndFailuresIgnored)
+TEST(KeepScreenAwake, OnWhileShownWithoutWaitingAndFailuresLogged)
 {
+    auto timers = std::make_shared<FakeTimers>();
+    Timers::setInstance(timers);
+    LogCapture log;
     QList<bool> calls;
     const auto saved = KeepScreenAwake::toggle;
-    KeepScreenAwake::toggle = [&calls](bool on) {
+    // A switch that answers late (a slow bus), then fails.
+    KeepScreenAwake::toggle = [&calls](bool on) -> QCoro::Task<void> {
         calls << on;
+        co_await delay(1000);
         throw std::runtime_error("no wake lock");
     };
     {
         KeepScreenAwake awake;
         awake.componentComplete();
-        EXPECT_EQ(calls, QList<bool>{true});
+        EXPECT_EQ(calls, QList<bool>{true}) << "started at once, not awaited";
     }
     EXPECT_EQ(calls, (QList<bool>{true, false}));
+    EXPECT_TRUE(log.withTag(QStringLiteral("wakelock")).empty());
+    timers->advance(1000);
+    test::processEvents();
+    EXPECT_TRUE(log.contains(QStringLiteral("wakelock"), QStringLiteral("Verrou écran (enable=true) : no wake lock")));
+    EXPECT_TRUE(log.contains(QStringLiteral("wakelock"), QStringLiteral("Verrou écran (enable=false) : no wake lock")));
     KeepScreenAwake::toggle = saved;
+    Timers::setInstance(nullptr);
+}
+
+TEST(WakeLockSwitch, AnOffDuringAPendingOnReleasesTheCookieItBrings)
+{
+    auto timers = std::make_shared<FakeTimers>();
+    Timers::setInstance(timers);
+    QStringList calls;
+    WakeLockSwitch wakeLock([&calls](bool inhibit, quint32 cookie) -> QCoro::Task<quint32> {
+        calls << (inhibit ? QStringLiteral("inhibit") : QStringLiteral("release %1").arg(cookie));
+        co_await delay(100);
+        co_return inhibit ? 7u : 0u;
+    });
+
+    startDetached(wakeLock.set(true));
+    startDetached(wakeLock.set(false)); // the screen closed before the bus answered
+    timers->advance(100);
+    test::processEvents();
+    timers->advance(100);
+    test::processEvents();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("inhibit"), QStringLiteral("release 7")}));
+    EXPECT_FALSE(wakeLock.held());
+
+    // On, off and on again while the first call waits: one inhibition, kept.
+    calls.clear();
+    startDetached(wakeLock.set(true));
+    startDetached(wakeLock.set(false));
+    startDetached(wakeLock.set(true));
+    timers->advance(100);
+    test::processEvents();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("inhibit")});
+    EXPECT_TRUE(wakeLock.held());
+    Timers::setInstance(nullptr);
 }
 
 TEST_F(AppFixture, NoticeOfUnavailableRecordingForFourSeconds)
@@ -195,6 +302,7 @@ TEST_F(AppFixture, NoticeOfUnavailableRecordingForFourSeconds)
 
 TEST(TolvaAppTheme, DarkOnlyOnceTheSettingsSayIt)
 {
+    DefaultLocaleGuard localeGuard;
     ProviderContainer loading({settingsProvider.overrideWith([](Ref) -> QCoro::Task<AppSettings> {
         auto sleeping = QCoro::sleepFor(std::chrono::hours(1));
         co_await std::move(sleeping);

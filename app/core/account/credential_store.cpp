@@ -45,6 +45,14 @@ QCoro::Task<std::optional<QString>> CredentialStore::password() const
         co_return std::nullopt;
     auto writing = _keychain->write(k::userPassword, *legacy);
     co_await std::move(writing);
+    // A keychain without a Secret Service drops secrets: the database's copy is then the only
+    // one and stays where it is.
+    auto checking = _keychain->read(k::userPassword);
+    const auto kept = co_await std::move(checking);
+    if (kept != legacy) {
+        logWarn(QStringLiteral("credentials"), QStringLiteral("Mot de passe laissé dans la base : le trousseau ne garde pas les secrets"));
+        co_return legacy;
+    }
     auto erasing = erasePasswordCopy(_settings->database());
     co_await std::move(erasing);
     logInfo(QStringLiteral("credentials"), QStringLiteral("Mot de passe migré vers le stockage sécurisé"));

@@ -1,13 +1,14 @@
 #include "core/storage/keychain.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
 
 #include <QCoroFuture>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,13 +37,9 @@ std::shared_ptr<Keychain> Keychain::application()
 {
     auto &k = applicationSlot();
     if (!k) {
-        if (SecretServiceKeychain::available()) {
-            k = std::make_shared<SecretServiceKeychain>();
-        } else {
-            logWarn(QStringLiteral("keychain"),
-                    QStringLiteral("Aucun service de secrets : réglages de l'appareil dans un fichier, mots de passe non conservés"));
-            k = std::make_shared<FileKeychain>(FileKeychain::defaultPath());
-        }
+        k = std::make_shared<DeviceKeychain>(DeviceKeychain::Sources{
+            &SecretServiceKeychain::available, [] { return std::make_shared<SecretServiceKeychain>(); },
+            FileKeychain::defaultPath()});
     }
     return k;
 }
@@ -90,7 +87,8 @@ QCoro::Task<void> MemoryKeychain::remove(QString key)
 QCoro::Task<std::map<QString, QString>> MemoryKeychain::readAll()
 {
     maybeFail();
-    co_return items;
+    // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the items.
+    co_return std::map<QString, QString>(items);
 }
 
 QCoro::Task<void> MemoryKeychain::removeAll()
@@ -118,9 +116,22 @@ std::map<QString, QString> FileKeychain::load() const
     QFile file(_path);
     if (!file.open(QIODevice::ReadOnly))
         return items;
-    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    const QByteArray content = file.readAll();
+    file.close();
+    if (content.trimmed().isEmpty())
+        return items;
+    const auto json = nlohmann::ordered_json::parse(content.toStdString(), nullptr, false);
     if (!json.is_object()) {
-        logWarn(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages illisible : ") + _path);
+        // Kept aside for a person to look at: the next write would replace it.
+        const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        QString aside = _path + QStringLiteral(".damaged-") + stamp;
+        for (int n = 2; QFile::exists(aside); ++n)
+            aside = _path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+        if (!QFile::rename(_path, aside)) {
+            logError(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages illisible, impossible à mettre de côté : ") + _path);
+            throw PlatformError(QStringLiteral("io"), QStringLiteral("unreadable device settings: ") + _path);
+        }
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages illisible, mis de côté : ") + aside);
         return items;
     }
     for (const auto &[k, v] : json.items())
@@ -217,14 +228,22 @@ SecretServiceKeychain::SecretServiceKeychain(QString service)
 
 bool SecretServiceKeychain::available()
 {
+    // Plain messages rather than QDBusConnectionInterface: this runs on a pool thread, and
+    // QDBusConnection::call is safe from any thread.
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    auto *iface = bus.interface();
     const QString name = QStringLiteral("org.freedesktop.secrets");
-    if (iface->isServiceRegistered(name))
+    const auto ask = [&bus](const QString &method, const QVariantList &arguments) {
+        auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = bus.call(message);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
+    };
+    if (ask(QStringLiteral("NameHasOwner"), {name}).toBool())
         return true;
-    return iface->activatableServiceNames().value().contains(name);
+    return ask(QStringLiteral("ListActivatableNames"), {}).toStringList().contains(name);
 }
 
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
@@ -313,6 +332,142 @@ QCoro::Task<void> SecretServiceKeychain::removeAll()
             throwGError(error);
     });
     co_await std::move(work);
+}
+
+// --- the application's keychain ----------------------------------------------------------------
+
+DeviceKeychain::DeviceKeychain(Sources sources)
+    : _sources(std::move(sources))
+{
+}
+
+QString DeviceKeychain::secretServiceNotePath(const QString &fallbackPath)
+{
+    return QFileInfo(fallbackPath).absolutePath() + QStringLiteral("/settings_in_secret_service");
+}
+
+QCoro::Task<std::shared_ptr<Keychain>> DeviceKeychain::chosen()
+{
+    if (!_store) {
+        // The D-Bus questions block: asked once on a pool thread, every early caller awaits them.
+        if (!_probe)
+            _probe = QtConcurrent::run(_sources.secretServiceAvailable);
+        QFuture<bool> probe = *_probe;
+        const bool available = co_await probe;
+        if (!_store)
+            choose(available);
+    }
+    // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the member.
+    co_return std::shared_ptr<Keychain>(_keychain);
+}
+
+void DeviceKeychain::choose(bool secretServiceAvailable)
+{
+    const QString note = secretServiceNotePath(_sources.fallbackPath);
+    if (secretServiceAvailable) {
+        _store = Store::secretService;
+        _keychain = _sources.secretService();
+        if (QFile::exists(note))
+            return;
+        if (QFile::exists(_sources.fallbackPath))
+            logWarn(QStringLiteral("keychain"), QStringLiteral("Service de secrets présent : les réglages de ") + _sources.fallbackPath +
+                                                    QStringLiteral(" ne sont plus lus"));
+        QDir().mkpath(QFileInfo(note).absolutePath());
+        QSaveFile file(note);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("The Secret Service holds this device's settings since " +
+                       Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() +
+                       ".\nWithout it the application starts with defaults and writes nothing;\n"
+                       "delete this file to keep the settings in this folder instead.\n");
+            file.commit();
+        }
+        if (!QFile::exists(note))
+            logWarn(QStringLiteral("keychain"), QStringLiteral("Note du service de secrets non écrite : ") + note);
+        return;
+    }
+    if (QFile::exists(note)) {
+        _store = Store::readOnly;
+        logError(QStringLiteral("keychain"),
+                 QStringLiteral("Service de secrets absent alors qu'il tient les réglages de l'appareil : valeurs par défaut, "
+                                "rien n'est écrit (supprimer ") +
+                     note + QStringLiteral(" pour passer au fichier)"));
+        return;
+    }
+    _store = Store::file;
+    logWarn(QStringLiteral("keychain"),
+            QStringLiteral("Aucun service de secrets : réglages de l'appareil dans un fichier, mots de passe non conservés"));
+    _keychain = std::make_shared<FileKeychain>(_sources.fallbackPath);
+}
+
+void DeviceKeychain::dropped(const QString &key) const
+{
+    // The key only: values may be secrets.
+    logWarn(QStringLiteral("keychain"), QStringLiteral("Réglage non écrit, service de secrets absent : ") + key);
+}
+
+QCoro::Task<DeviceKeychain::Store> DeviceKeychain::store()
+{
+    auto choosing = chosen();
+    co_await std::move(choosing);
+    co_return *_store;
+}
+
+QCoro::Task<std::optional<QString>> DeviceKeychain::read(QString key)
+{
+    auto choosing = chosen();
+    const auto keychain = co_await std::move(choosing);
+    if (!keychain)
+        co_return std::nullopt;
+    auto reading = keychain->read(key);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> DeviceKeychain::write(QString key, QString value)
+{
+    auto choosing = chosen();
+    const auto keychain = co_await std::move(choosing);
+    if (!keychain) {
+        dropped(key);
+        co_return;
+    }
+    auto writing = keychain->write(key, value);
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> DeviceKeychain::remove(QString key)
+{
+    auto choosing = chosen();
+    const auto keychain = co_await std::move(choosing);
+    if (!keychain) {
+        dropped(key);
+        co_return;
+    }
+    auto removing = keychain->remove(key);
+    co_await std::move(removing);
+}
+
+QCoro::Task<std::map<QString, QString>> DeviceKeychain::readAll()
+{
+    auto choosing = chosen();
+    const auto keychain = co_await std::move(choosing);
+    // Unreadable rather than empty: the previous-install check then waits for a start where
+    // the store that holds the items answers, instead of marking this install as fresh.
+    if (!keychain)
+        throw PlatformError(QStringLiteral("unavailable"), QStringLiteral("service de secrets absent"));
+    auto reading = keychain->readAll();
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> DeviceKeychain::removeAll()
+{
+    auto choosing = chosen();
+    const auto keychain = co_await std::move(choosing);
+    if (!keychain) {
+        dropped(QStringLiteral("*"));
+        co_return;
+    }
+    auto removing = keychain->removeAll();
+    co_await std::move(removing);
 }
 
 } // namespace tolva

@@ -7,6 +7,9 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <QFuture>
+
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,8 +26,8 @@ public:
     virtual QCoro::Task<std::map<QString, QString>> readAll() = 0;
     virtual QCoro::Task<void> removeAll() = 0;
 
-    // The keychain the application uses: the Secret Service when one answers on the session
-    // bus, otherwise the fallback file. Decided once per process.
+    // The keychain the application uses: a DeviceKeychain over the Secret Service and the
+    // fallback file.
     static std::shared_ptr<Keychain> application();
     static void setApplication(std::shared_ptr<Keychain> keychain); // tests
 };
@@ -50,7 +53,8 @@ private:
 };
 
 // A JSON file written atomically with mode 0600. Secrets are refused: reads answer none and
-// writes are dropped with a log line that never holds the value.
+// writes are dropped with a log line that never holds the value. A file that cannot be parsed
+// is renamed aside (".damaged-<time>") before anything writes a new one.
 class FileKeychain final : public Keychain {
 public:
     explicit FileKeychain(QString path);
@@ -69,7 +73,7 @@ private:
     QString _path;
 };
 
-// The Secret Service through libsecret; calls run off the UI thread.
+// The Secret Service through libsecret; calls run off the UI thread (libsecret's calls block).
 class SecretServiceKeychain final : public Keychain {
 public:
     explicit SecretServiceKeychain(QString service = QStringLiteral("quendrel"));
@@ -80,11 +84,52 @@ public:
     QCoro::Task<std::map<QString, QString>> readAll() override;
     QCoro::Task<void> removeAll() override;
 
-    // True when a Secret Service is registered or activatable on the session bus.
+    // True when a Secret Service is registered or activatable on the session bus. Blocks on
+    // D-Bus: call it off the UI thread.
     static bool available();
 
 private:
     QString _service;
+};
+
+// The application's keychain. Which store holds the device's settings is decided once, off the
+// UI thread, at the first call: the Secret Service when one answers, otherwise the fallback
+// file. Once the Secret Service has held the settings a note beside the file says so, and a
+// later start without it keeps the defaults and writes nothing (read-only: reads answer none,
+// writes are dropped with a log line, listing all items fails as unreadable) instead of reading,
+// then overwriting, a file that is not where the settings are. Deleting the note moves the
+// device to the file for good.
+class DeviceKeychain final : public Keychain {
+public:
+    enum class Store { secretService, file, readOnly };
+    struct Sources {
+        std::function<bool()> secretServiceAvailable; // called on a pool thread
+        std::function<std::shared_ptr<Keychain>()> secretService;
+        QString fallbackPath;
+    };
+
+    explicit DeviceKeychain(Sources sources);
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+    QCoro::Task<std::map<QString, QString>> readAll() override;
+    QCoro::Task<void> removeAll() override;
+
+    // The store in use (decides it on the first call).
+    QCoro::Task<Store> store();
+    static QString secretServiceNotePath(const QString &fallbackPath);
+
+private:
+    // The chosen store; null when read-only.
+    QCoro::Task<std::shared_ptr<Keychain>> chosen();
+    void choose(bool secretServiceAvailable);
+    void dropped(const QString &key) const;
+
+    Sources _sources;
+    std::optional<QFuture<bool>> _probe;
+    std::optional<Store> _store;
+    std::shared_ptr<Keychain> _keychain;
 };
 
 } // namespace tolva

@@ -1,34 +1,87 @@
 #include "core/widgets/keep_screen_awake.h"
 
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 
+#include <QCoroSignal>
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 namespace tolva {
 namespace {
 
-// The session's screen saver is inhibited while a screen keeps the display on.
-void platformWakeLock(bool enable)
+// One call to the session's screen saver, answered later on the event loop.
+QCoro::Task<quint32> callScreenSaver(bool inhibit, quint32 cookie)
 {
-    static quint32 cookie = 0;
-    QDBusInterface saver(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-                         QStringLiteral("org.freedesktop.ScreenSaver"), QDBusConnection::sessionBus());
-    if (!saver.isValid())
-        throw std::runtime_error("no screen saver service");
-    if (enable && cookie == 0) {
-        QDBusReply<quint32> reply = saver.call(QStringLiteral("Inhibit"), QStringLiteral("quendrel"), QStringLiteral("screen shown"));
-        if (!reply.isValid())
-            throw std::runtime_error(reply.error().message().toStdString());
-        cookie = reply.value();
-    } else if (!enable && cookie != 0) {
-        saver.call(QStringLiteral("UnInhibit"), std::exchange(cookie, 0u));
+    auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                  QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                  inhibit ? QStringLiteral("Inhibit") : QStringLiteral("UnInhibit"));
+    if (inhibit)
+        message.setArguments({QStringLiteral("quendrel"), QStringLiteral("screen shown")});
+    else
+        message.setArguments({cookie});
+    QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(message));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusMessage reply = watcher.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw std::runtime_error(reply.errorMessage().toStdString());
+    co_return inhibit ? reply.arguments().value(0).toUInt() : 0u;
+}
+
+QCoro::Task<void> platformWakeLock(bool enable)
+{
+    static WakeLockSwitch wakeLock(callScreenSaver);
+    auto switching = wakeLock.set(enable);
+    co_await std::move(switching);
+}
+
+QCoro::Task<void> guardedToggle(KeepScreenAwake::Toggle toggle, bool on)
+{
+    std::exception_ptr failure;
+    try {
+        auto switching = toggle(on);
+        co_await std::move(switching);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure)
+        logInfo(QStringLiteral("wakelock"), QStringLiteral("Verrou écran (enable=") + (on ? QStringLiteral("true") : QStringLiteral("false")) +
+                                                QStringLiteral(") : ") + describeError(failure).text);
 }
 
 } // namespace
+
+WakeLockSwitch::WakeLockSwitch(Call call)
+    : _call(std::move(call))
+{
+}
+
+QCoro::Task<void> WakeLockSwitch::set(bool on)
+{
+    _wanted = on;
+    if (_busy)
+        co_return; // the running call's loop applies it
+    _busy = true;
+    std::exception_ptr failure;
+    try {
+        while (_wanted != (_cookie != 0)) {
+            const bool inhibit = _wanted;
+            auto calling = _call(inhibit, _cookie);
+            const quint32 answer = co_await std::move(calling);
+            _cookie = inhibit ? answer : 0u;
+            if (inhibit && answer == 0)
+                break; // no cookie to release later: nothing more to do
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _busy = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 KeepScreenAwake::Toggle KeepScreenAwake::toggle = platformWakeLock;
 
@@ -51,13 +104,8 @@ KeepScreenAwake::~KeepScreenAwake()
 
 void KeepScreenAwake::apply(bool on)
 {
-    try {
-        if (toggle)
-            toggle(on);
-    } catch (...) {
-        logInfo(QStringLiteral("wakelock"), QStringLiteral("Verrou écran (enable=") + (on ? QStringLiteral("true") : QStringLiteral("false"))
-                                                + QStringLiteral(") : ") + describeError(std::current_exception()).text);
-    }
+    if (toggle)
+        startDetached(guardedToggle(toggle, on));
 }
 
 } // namespace tolva

@@ -1,6 +1,8 @@
 #include "features/progress/app_foreground_since.h"
 
 #include "core/clock.h"
+#include "core/errors.h"
+#include "core/log.h"
 #include "features/progress/stats_repository.h"
 
 namespace tolva {
@@ -86,5 +88,22 @@ QDateTime AppForegroundSince::countedUntil(QDateTime now) const
 }
 
 const NotifierProvider<AppForegroundSince> appForegroundSinceProvider(QStringLiteral("appForegroundSinceProvider"));
+
+QCoro::Task<void> recordForegroundTime(ProviderContainer *container)
+{
+    std::exception_ptr failure;
+    try {
+        const auto span = container->readNotifier(appForegroundSinceProvider).stop(Clock::instance().now());
+        if (!span)
+            co_return;
+        const auto stats = container->read(statsRepositoryProvider);
+        auto adding = stats->addAppForegroundTime(*span);
+        co_await std::move(adding);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logWarn(QStringLiteral("stats"), QStringLiteral("Temps au premier plan non enregistré : ") + describeError(failure).text);
+}
 
 } // namespace tolva

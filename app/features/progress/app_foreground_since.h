@@ -59,4 +59,8 @@ private:
 
 extern const NotifierProvider<AppForegroundSince> appForegroundSinceProvider;
 
+// Stops the running span and adds it to the course's statistics; nothing when no span runs.
+// A failure is logged, never thrown. `container` must outlive the task.
+QCoro::Task<void> recordForegroundTime(ProviderContainer *container);
+
 } // namespace tolva

@@ -38,6 +38,26 @@ TEST(CredentialStore, MovesAPasswordKeptInTheDatabaseIntoTheKeychain)
     EXPECT_EQ(await(f.credentials.password()), QString());
 }
 
+TEST(CredentialStore, APasswordTheKeychainRefusesStaysInTheDatabase)
+{
+    // Without a Secret Service the fallback file drops secrets.
+    test::CourseDb c;
+    QTemporaryDir dir;
+    auto settings = std::make_shared<SettingsRepository>(c.db);
+    CredentialStore credentials(settings, std::make_shared<FileKeychain>(dir.filePath(QStringLiteral("device_settings.json"))));
+    LogCapture log;
+    await(settings->setLocalParam(QStringLiteral("userPassword"), QStringLiteral("pa55")));
+
+    EXPECT_EQ(await(credentials.password()), QStringLiteral("pa55"));
+    EXPECT_EQ(c.localParam(QStringLiteral("userPassword")), QStringLiteral("pa55")) << "the only copy is not erased";
+    EXPECT_EQ(await(credentials.password()), QStringLiteral("pa55")) << "and reads again at the next call";
+    EXPECT_FALSE(log.contains(QStringLiteral("credentials"), QStringLiteral("Mot de passe migré vers le stockage sécurisé")));
+    EXPECT_TRUE(log.contains(QStringLiteral("credentials"),
+                             QStringLiteral("Mot de passe laissé dans la base : le trousseau ne garde pas les secrets")));
+    for (const auto &r : log.records())
+        EXPECT_FALSE(r.message.contains(QLatin1String("pa55")));
+}
+
 TEST(CredentialStore, SaveAndClear)
 {
     Fixture f;
@@ -177,7 +197,8 @@ TEST(CredentialStore, WithoutASecretServiceNoPasswordIsWrittenAnywhere)
     auto settings = std::make_shared<SettingsRepository>(c.db);
     CredentialStore credentials(settings, keychain);
 
-    // A copy left in the database by an earlier version is moved out and erased.
+    // A copy left in the database by an earlier version is read where it is; saving the
+    // password (a sign-in) erases it and keeps nothing.
     await(settings->setLocalParam(QStringLiteral("userPassword"), QString::fromLatin1(secret)));
     EXPECT_EQ(await(credentials.password()), QString::fromLatin1(secret));
     await(credentials.savePassword(QString::fromLatin1(secret), std::nullopt));

@@ -1,9 +1,14 @@
+#include "core/clock.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/keychain.h"
 #include "support/qt_test_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -39,17 +44,126 @@ TEST(FileKeychain, KeepsSettingsInAPrivateFileAndRefusesSecrets)
     EXPECT_TRUE(await(kc.readAll()).empty());
 }
 
-TEST(FileKeychain, AnUnreadableFileReadsAsEmptyAndIsNotDeleted)
+TEST(FileKeychain, AnUnparsableFileIsKeptAsideBeforeAnythingRewritesIt)
 {
+    Clock::setInstance(std::make_shared<FakeClock>(1'700'000'000'000)); // 2023-11-14 22:13:20 UTC
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("device_settings.json"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{not json");
-    f.close();
+    const QString aside = path + QStringLiteral(".damaged-20231114T221320Z");
+    const auto writeGarbage = [&path] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"ui_locale\": \"fr\", trunc");
+    };
+    writeGarbage();
     FileKeychain kc(path);
+    LogCapture log;
+
     EXPECT_TRUE(await(kc.readAll()).empty());
-    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path));
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"ui_locale\": \"fr\", trunc"));
+    EXPECT_TRUE(log.contains(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages illisible, mis de côté : ") + aside));
+
+    // A write starts a new file; a second damaged file at the same second gets its own name.
+    await(kc.write(QStringLiteral("ui_locale"), QStringLiteral("de")));
+    EXPECT_EQ(await(kc.read(QStringLiteral("ui_locale"))), QStringLiteral("de"));
+    writeGarbage();
+    await(kc.write(QStringLiteral("ui_locale"), QStringLiteral("es")));
+    EXPECT_TRUE(QFile::exists(aside + QStringLiteral("-2")));
+    EXPECT_EQ(await(kc.readAll()), (std::map<QString, QString>{{QStringLiteral("ui_locale"), QStringLiteral("es")}}));
+    Clock::setInstance(nullptr);
+}
+
+namespace {
+// One start of the application on a device whose Secret Service answers or not.
+struct Start {
+    QString fallbackPath;
+    std::shared_ptr<MemoryKeychain> secretService;
+    bool available;
+    std::shared_ptr<std::atomic<int>> probes = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> probedOnUiThread = std::make_shared<std::atomic<bool>>(false);
+
+    std::shared_ptr<DeviceKeychain> keychain() const
+    {
+        QThread *ui = QThread::currentThread();
+        return std::make_shared<DeviceKeychain>(DeviceKeychain::Sources{
+            [available = available, probes = probes, onUi = probedOnUiThread, ui] {
+                ++*probes;
+                if (QThread::currentThread() == ui)
+                    *onUi = true;
+                return available;
+            },
+            [service = secretService] { return service; }, fallbackPath});
+    }
+};
+} // namespace
+
+TEST(DeviceKeychain, AStartWithoutTheSecretServiceAfterItHeldTheSettingsWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("device/device_settings.json"));
+    const QString note = DeviceKeychain::secretServiceNotePath(path);
+    auto secretService = std::make_shared<MemoryKeychain>();
+    {
+        // Settings left in the file by starts before the Secret Service came.
+        FileKeychain early(path);
+        await(early.write(QStringLiteral("ui_locale"), QStringLiteral("de")));
+    }
+    const auto fileContent = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = fileContent();
+    LogCapture log;
+
+    // With the Secret Service: it holds the settings, and a note beside the file says so.
+    Start withService{path, secretService, true};
+    auto first = withService.keychain();
+    // Early callers share one probe, asked off the UI thread.
+    auto reading = first->read(QStringLiteral("ui_locale"));
+    auto writing = first->write(QStringLiteral("ui_locale"), QStringLiteral("fr"));
+    EXPECT_EQ(await(std::move(reading)), std::nullopt) << "the file is not read";
+    await(std::move(writing));
+    EXPECT_EQ(await(first->store()), DeviceKeychain::Store::secretService);
+    EXPECT_EQ(*withService.probes, 1);
+    EXPECT_FALSE(*withService.probedOnUiThread);
+    EXPECT_EQ(secretService->items[QStringLiteral("ui_locale")], QStringLiteral("fr"));
+    EXPECT_EQ(await(first->readAll()).size(), 1u);
+    EXPECT_EQ(secretService->items.size(), 1u) << "reading everything leaves everything in place";
+    EXPECT_TRUE(QFile::exists(note));
+    bool leftAside = false;
+    for (const auto &r : log.withTag(QStringLiteral("keychain")))
+        leftAside = leftAside || r.message.contains(path);
+    EXPECT_TRUE(leftAside) << "the settings of the file are not dropped silently";
+
+    // Without it later: defaults, nothing written, the file and the note untouched, said in the log.
+    Start without{path, std::make_shared<MemoryKeychain>(), false};
+    auto second = without.keychain();
+    EXPECT_EQ(await(second->read(QStringLiteral("ui_locale"))), std::nullopt) << "not the stale file's value";
+    await(second->write(QStringLiteral("ui_locale"), QStringLiteral("es")));
+    await(second->remove(QStringLiteral("ui_locale")));
+    await(second->removeAll());
+    EXPECT_THROW(await(second->readAll()), PlatformError) << "the previous-install check leaves everything alone";
+    EXPECT_EQ(await(second->store()), DeviceKeychain::Store::readOnly);
+    EXPECT_EQ(fileContent(), before);
+    EXPECT_TRUE(QFile::exists(note));
+    EXPECT_TRUE(without.secretService->items.empty());
+    bool explained = false;
+    for (const auto &r : log.withTag(QStringLiteral("keychain")))
+        explained = explained || (r.level == LogLevel::Error && r.message.contains(note));
+    EXPECT_TRUE(explained);
+    EXPECT_TRUE(log.contains(QStringLiteral("keychain"), QStringLiteral("Réglage non écrit, service de secrets absent : ui_locale")));
+
+    // The Secret Service back: its settings are there as they were.
+    EXPECT_EQ(await(withService.keychain()->read(QStringLiteral("ui_locale"))), QStringLiteral("fr"));
+
+    // Once the note is deleted, a device without the service uses the file.
+    ASSERT_TRUE(QFile::remove(note));
+    auto third = Start{path, std::make_shared<MemoryKeychain>(), false}.keychain();
+    EXPECT_EQ(await(third->read(QStringLiteral("ui_locale"))), QStringLiteral("de"));
+    EXPECT_EQ(await(third->store()), DeviceKeychain::Store::file);
 }
 
 TEST(SecretServiceKeychain, RoundTripWhenAServiceAnswers)
