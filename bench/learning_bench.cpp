@@ -2,6 +2,7 @@
 // them with a learning state and 5,000 of those due.
 
 #include "core/database/app_database.h"
+#include "generated_course.h"
 #include "features/learning/learning_repository.h"
 
 #include <QCoroTask>
@@ -37,29 +38,7 @@ struct Course {
         db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(dir.filePath(QStringLiteral("learning.db"))));
         now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
         Batch batch;
-        // Cards shaped like content: texts, tags (some bonus), categories, levels, a few lesson pages.
-        batch.customStatement(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-            "INSERT INTO card (id, original, translation, typeCard, sound, tags, category, level, \"row\") "
-            "SELECT i, printf('la phrase numéro %d pour apprendre', i), printf('sentence number %d to learn', i), "
-            "CASE WHEN i % 97 = 0 THEN 'PAGE' ELSE 'WORD' END, printf('snd_%d.mp3', i), "
-            "CASE WHEN i % 7 = 0 THEN 'mem,verbs' ELSE 'travel' END, printf('cat_%d', i % 300), i % 6, i % 40 FROM n")
-                                  .arg(kCards));
-        // States spread over the cards: every sixth one due, a tenth to learn, a tenth excluded, the
-        // rest learnt and not due for days.
-        batch.customStatement(
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                "INSERT INTO card_stat (card_id, firstViewTime, previousInterval, interval, previousDue, due, isDue, "
-                "previousEFactor, eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, averageDuration, nbOK, "
-                "nbKO, tState, favourite) "
-                "SELECT i * 3 + 1, ?1 - i, 2, 5, ?1 - 86400, "
-                "CASE WHEN i % 6 = 0 THEN ?1 - 3600 ELSE ?1 + 86400 * (1 + i % 30) END, 0, 2.5, 2.5, 4, 2, 5, 20, 5, 3, 1, "
-                "CASE WHEN i % 6 = 0 THEN 1 WHEN i % 10 = 1 THEN -11 WHEN i % 10 = 3 THEN -50 ELSE 1 + i % 2 END, "
-                "i % 50 = 0 FROM n")
-                .arg(kStates - 1),
-            {now});
-        batch.customStatement(QStringLiteral("UPDATE card SET card_stat_id = id WHERE id IN (SELECT card_id FROM card_stat)"));
+        bench::addGeneratedCards(batch, kCards, kStates, now);
         wait(db->batch(std::move(batch)));
     }
 

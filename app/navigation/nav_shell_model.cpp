@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/prototype_flags.h"
 #include "features/crisp_support/crisp_support.h"
-#include "features/dialogs/dialog_services.h"
+#include "features/dialogs/dialog_providers.h"
 #include "features/hands_free/hands_free_controller.h"
 #include "features/home/home_startup.h"
 #include "features/home/home_state.h"

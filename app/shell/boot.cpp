@@ -20,7 +20,7 @@
 #include "core/storage/legacy_local_storage.h"
 #include "core/uncaught_async_error.h"
 #include "features/attribution/attribution_service.h"
-#include "features/exploration/exploration_services.h"
+#include "features/exploration/exploration_providers.h"
 #include "features/languages/language_switch.h"
 #include "features/learning/learning_repository.h"
 #include "features/game_center/game_center_reporter.h"

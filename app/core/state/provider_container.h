@@ -844,6 +844,12 @@ public:
         return *it->second;
     }
     const QString &name() const { return _name; }
+    // Invalidates every member that `container` holds.
+    void invalidateAll(ProviderContainer &container) const
+    {
+        for (const auto &[arg, member] : _members)
+            container.invalidate(*member);
+    }
 
 private:
     QString _name;

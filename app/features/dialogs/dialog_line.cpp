@@ -1,0 +1,84 @@
+#include "features/dialogs/dialog_line.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <array>
+#include <utility>
+
+namespace tolva {
+
+namespace {
+
+QString genreOf(const DialogLine &line)
+{
+    return line.card.card.genre.value_or(QString());
+}
+
+constexpr std::array<std::pair<DialogMode, const char *>, 5> kSegments{{
+    {DialogMode::audio, "audio"},
+    {DialogMode::audioOst, "audioOST"},
+    {DialogMode::audioTrad, "audioTST"},
+    {DialogMode::chooseCard, "chooseCard"},
+    {DialogMode::finished, "finished"},
+}};
+
+} // namespace
+
+bool DialogLine::isRight() const
+{
+    return genreOf(*this).contains(QStringLiteral("right"));
+}
+
+bool DialogLine::isComment() const
+{
+    return genreOf(*this).trimmed() == QStringLiteral("comment");
+}
+
+std::optional<QString> DialogLine::persona() const
+{
+    if (isComment())
+        return std::nullopt;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList words = genreOf(*this).trimmed().split(blanks, Qt::SkipEmptyParts);
+    words.removeAll(QStringLiteral("left"));
+    words.removeAll(QStringLiteral("right"));
+    if (words.isEmpty())
+        return std::nullopt;
+    return words.join(QLatin1Char(' '));
+}
+
+QString routeSegment(DialogMode mode)
+{
+    for (const auto &[m, segment] : kSegments)
+        if (m == mode)
+            return QString::fromLatin1(segment);
+    return QStringLiteral("audio");
+}
+
+DialogMode dialogModeFromSegment(const std::optional<QString> &segment)
+{
+    if (segment)
+        for (const auto &[mode, text] : kSegments)
+            if (*segment == QLatin1String(text))
+                return mode;
+    return DialogMode::audio;
+}
+
+std::optional<QString> personaAvatarAsset(const std::optional<QString> &persona, bool isRight)
+{
+    if (!persona)
+        return std::nullopt;
+    QString key = persona->toLower().trimmed();
+    if (key == QStringLiteral("women"))
+        key = QStringLiteral("woman");
+    else if (key == QStringLiteral("speaker4"))
+        key = QStringLiteral("speaker2");
+    static const QStringList pictured{QStringLiteral("speaker1"), QStringLiteral("speaker2"), QStringLiteral("speaker3"),
+                                      QStringLiteral("woman"), QStringLiteral("man")};
+    if (!pictured.contains(key))
+        return std::nullopt;
+    return QStringLiteral("assets/dialog/") + key + (isRight ? QStringLiteral("_left") : QStringLiteral("_right")) + QStringLiteral(".png");
+}
+
+} // namespace tolva

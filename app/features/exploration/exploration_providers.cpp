@@ -1,0 +1,168 @@
+#include "features/exploration/exploration_providers.h"
+
+#include "core/cards/review_clock.h"
+#include "core/database/db_holder.h"
+#include "core/storage/settings_repository.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning/learning_repository.h"
+
+namespace tolva {
+
+namespace {
+
+constexpr int kUsefulListLimit = 4000;
+
+std::vector<ExploreCard> toExploreCards(const std::vector<LearningCard> &cards)
+{
+    std::vector<ExploreCard> out;
+    out.reserve(cards.size());
+    for (const LearningCard &card : cards)
+        out.push_back(ExploreCard::fromLearningCard(card));
+    return out;
+}
+
+// Each build is a coroutine: a failure to make the repository (no database) becomes the
+// provider's error, and the repository stays alive until its statement answered, even when a
+// course switch replaces it meanwhile.
+QCoro::Task<std::optional<CategoryRow>> categoryOf(Ref ref, QString id)
+{
+    const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
+    auto reading = repo->categoryById(std::move(id));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::vector<CategoryRow>> rootCategoriesOf(Ref ref)
+{
+    watchTables(ref, {QStringLiteral("category"), QStringLiteral("user_category")});
+    const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
+    auto reading = repo->rootCategories();
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::vector<CategoryRow>> subCategoriesOf(Ref ref, QString id)
+{
+    const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
+    if (id == category_ids::levelFolder) {
+        auto reading = repo->levelCategories();
+        co_return co_await std::move(reading);
+    }
+    auto reading = repo->subCategories(std::move(id));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::vector<ExploreCard>> categoryCards(Ref ref, QString id)
+{
+    ref.watch(cardStatRevisionProvider);
+    const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
+    if (const auto level = ExplorationRepository::levelOf(id)) {
+        const SettingsRepositoryPtr settings = ref.read(settingsRepositoryProvider);
+        auto readingObjective = settings->learningObjective();
+        const QString objective = co_await std::move(readingObjective);
+        auto readingLevel = settings->level();
+        const int learnerLevel = co_await std::move(readingLevel);
+        auto reading = repo->cardsOfLevel(*level, learnerLevel, objective);
+        co_return co_await std::move(reading);
+    }
+    if (isUsefulListId(id)) {
+        auto reading = usefulListCards(ref.read(learningRepositoryProvider), id);
+        co_return co_await std::move(reading);
+    }
+    auto reading = repo->cardsOfCategory(id);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<TaggedCards> embeddedCards(Ref ref, QString key)
+{
+    ref.watch(cardStatRevisionProvider);
+    const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
+    auto reading = repo->cardsWithAnyTag(key.split(QLatin1Char(',')));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<CategoryProgressMap> childProgress(Ref ref, QString id)
+{
+    ref.watch(cardStatRevisionProvider);
+    const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
+    auto reading = repo->childCategoriesProgress(std::move(id));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::vector<ExploreCard>> searchResults(Ref ref, QString query)
+{
+    const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty())
+        co_return std::vector<ExploreCard>{};
+    auto reading = repo->searchCards(trimmed);
+    co_return co_await std::move(reading);
+}
+
+} // namespace
+
+const Provider<ExplorationRepositoryPtr> explorationRepositoryProvider(QStringLiteral("explorationRepositoryProvider"), [](Ref &ref) {
+    return std::make_shared<ExplorationRepository>(ref.watch(appDatabaseProvider));
+});
+
+const FutureFamily<std::optional<CategoryRow>, QString> &categoryByIdProvider
+    = *makeFutureFamily<std::optional<CategoryRow>, QString>(QStringLiteral("categoryByIdProvider"), [](Ref ref, const QString &id) {
+          return categoryOf(std::move(ref), id);
+      });
+
+const FutureProvider<std::vector<CategoryRow>> rootCategoriesProvider(QStringLiteral("rootCategoriesProvider"), [](Ref ref) {
+    return rootCategoriesOf(std::move(ref));
+});
+
+const FutureFamily<std::vector<CategoryRow>, QString> &subCategoriesProvider
+    = *makeFutureFamily<std::vector<CategoryRow>, QString>(QStringLiteral("subCategoriesProvider"), [](Ref ref, const QString &id) {
+          return subCategoriesOf(std::move(ref), id);
+      });
+
+const FutureFamily<std::vector<ExploreCard>, QString> &categoryCardsProvider = *makeFutureFamily<std::vector<ExploreCard>, QString>(
+    QStringLiteral("categoryCardsProvider"), [](Ref ref, const QString &id) { return categoryCards(std::move(ref), id); });
+
+const FutureFamily<TaggedCards, QString> &embeddedCardsProvider = *makeFutureFamily<TaggedCards, QString>(
+    QStringLiteral("embeddedCardsProvider"), [](Ref ref, const QString &key) { return embeddedCards(std::move(ref), key); }, true);
+
+const FutureFamily<CategoryProgressMap, QString> &childCategoriesProgressProvider = *makeFutureFamily<CategoryProgressMap, QString>(
+    QStringLiteral("childCategoriesProgressProvider"), [](Ref ref, const QString &id) { return childProgress(std::move(ref), id); });
+
+const FutureFamily<std::vector<ExploreCard>, QString> &searchResultsProvider = *makeFutureFamily<std::vector<ExploreCard>, QString>(
+    QStringLiteral("searchResultsProvider"), [](Ref ref, const QString &query) { return searchResults(std::move(ref), query); });
+
+bool isUsefulListId(const QString &id)
+{
+    return id == category_ids::noLearn || id == category_ids::toLearn || id == category_ids::learning || id == category_ids::toReview
+        || id == category_ids::favourite;
+}
+
+QCoro::Task<std::vector<ExploreCard>> usefulListCards(LearningRepositoryPtr repo, QString id)
+{
+    std::vector<LearningCard> cards;
+    if (id == category_ids::noLearn) {
+        auto reading = repo->getCardsNoLearn();
+        cards = co_await std::move(reading);
+    } else if (id == category_ids::toLearn) {
+        auto reading = repo->getCardsToLearn(kUsefulListLimit);
+        cards = co_await std::move(reading);
+    } else if (id == category_ids::learning) {
+        auto reading = repo->getLearntCards(kUsefulListLimit);
+        cards = co_await std::move(reading);
+    } else if (id == category_ids::toReview) {
+        auto reading = repo->getCardsToReview(kUsefulListLimit, ReviewClock::thresholdSeconds());
+        cards = co_await std::move(reading);
+    } else if (id == category_ids::favourite) {
+        auto reading = repo->getFavouriteCards(kUsefulListLimit);
+        cards = co_await std::move(reading);
+    }
+    co_return toExploreCards(cards);
+}
+
+void invalidateExplorationLists(ProviderContainer &container)
+{
+    container.invalidate(rootCategoriesProvider);
+    subCategoriesProvider.invalidateAll(container);
+    categoryCardsProvider.invalidateAll(container);
+    searchResultsProvider.invalidateAll(container);
+}
+
+} // namespace tolva

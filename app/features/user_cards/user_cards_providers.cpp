@@ -1,0 +1,28 @@
+#include "features/user_cards/user_cards_providers.h"
+
+#include "core/app_config_providers.h"
+#include "core/database/db_holder.h"
+#include "features/localization/app_locale.h"
+
+namespace tolva {
+
+namespace {
+QCoro::Task<std::vector<CategoryRow>> categoriesOf(Ref ref)
+{
+    // Inside the coroutine: a repository that cannot be made is the provider's error.
+    const UserCardsRepositoryPtr repo = ref.watch(userCardsRepositoryProvider);
+    auto reading = repo->userCategories();
+    co_return co_await std::move(reading);
+}
+} // namespace
+
+const Provider<UserCardsRepositoryPtr> userCardsRepositoryProvider(QStringLiteral("userCardsRepositoryProvider"), [](Ref &ref) {
+    return std::make_shared<UserCardsRepository>(ref.watch(appDatabaseProvider), ref.watch(targetLanguageProvider),
+                                                 ref.watch(translationLanguageProvider));
+});
+
+const FutureProvider<std::vector<CategoryRow>> userCategoriesProvider(QStringLiteral("userCategoriesProvider"), [](Ref ref) {
+    return categoriesOf(std::move(ref));
+});
+
+} // namespace tolva
