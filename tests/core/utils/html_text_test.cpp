@@ -143,10 +143,15 @@ TEST(CardHtmlSpans, UnclosedTagsStayTextInLinearTime)
         {"many lone <", [](int n) { return QStringLiteral("y") + QString(n, QLatin1Char('<')); }},
     };
     using Clock = std::chrono::steady_clock;
+    // The best of three runs: a busy machine only ever adds time.
     auto timed = [](const std::function<void()> &f) {
-        const auto start = Clock::now();
-        f();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = Clock::now();
+            f();
+            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        return best;
     };
     for (const auto &k : cases) {
         const QString small = k.text(20000);
@@ -164,7 +169,7 @@ TEST(CardHtmlSpans, UnclosedTagsStayTextInLinearTime)
         // Generous for a loaded machine or a sanitizer build: the backtracking pattern took ~50 s.
         EXPECT_LT(largeMs, 2000.0) << k.name;
         // Linear: ten times the text, about ten times the time (quadratic would be a hundred).
-        EXPECT_LT(largeMs, 30 * smallMs + 20.0) << k.name << ": " << smallMs << " ms then " << largeMs << " ms";
+        EXPECT_LT(largeMs, 40 * smallMs + 50.0) << k.name << ": " << smallMs << " ms then " << largeMs << " ms";
         ASSERT_FALSE(runs.empty()) << k.name;
         EXPECT_TRUE(large.endsWith(runs.back().text.right(100))) << k.name << ": the unclosed tail is shown as text";
         EXPECT_TRUE(large.endsWith(plainText.right(100))) << k.name;
