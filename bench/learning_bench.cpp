@@ -1,25 +1,29 @@
-// The learning queries and the answer path on a generated course of 100,000 cards, 30,000 of
-// them with a learning state and 5,000 of those due.
+// The learning queries, the opening of a course file and the answer path on generated courses
+// of 10,000, 100,000 and 1,000,000 cards. A learner has met 30 % of the cards: a tenth of
+// those are to learn, a tenth excluded, the rest learnt with due times spread over the last
+// day and the next 60 days (some 1.7 % of the learnt cards are due, on every level). The
+// backlog benchmark makes 20 % of the learnt cards due (a learner back after months).
+//
+// Each list benchmark also runs on a copy of the course without the learning indexes and with
+// SQLite's default cache and mapping (argument `indexed` 0), as files were before.
 
 #include "core/database/app_database.h"
-#include "generated_course.h"
 #include "features/learning/learning_repository.h"
 
 #include <QCoroTask>
-#include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 using namespace tolva;
 
 namespace {
 
-constexpr int kCards = 100000;
-constexpr int kStates = 30000;
-constexpr int kToLearn = 3000;
+constexpr double kNow = 1700000000.0;
 
 template <class T>
 T wait(QCoro::Task<T> task)
@@ -27,50 +31,97 @@ T wait(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
-// One course database for every benchmark of this file, built on first use.
+// One generated course file per size and backlog, built on first use and kept for the run.
 struct Course {
     QTemporaryDir dir;
-    AppDatabasePtr db;
-    double now = 0;
+    QString path;
+    int cards = 0;
 
-    Course()
+    Course(int cardCount, bool backlog)
+        : path(dir.filePath(QStringLiteral("learning.db")))
+        , cards(cardCount)
     {
-        db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(dir.filePath(QStringLiteral("learning.db"))));
-        now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        auto db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(path));
+        const int states = cardCount * 3 / 10;
+        // Learnt cards: due from a day ago to 60 days ahead, or from 120 days ago for a backlog.
+        const int pastDays = backlog ? 15 : 1;
+        const int spanDays = backlog ? 75 : 61;
         Batch batch;
-        bench::addGeneratedCards(batch, kCards, kStates, now);
+        // Cards shaped like content: texts, tags (some bonus), categories, levels spread over
+        // the cards, a few lesson pages.
+        batch.customStatement(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO card (id, original, translation, typeCard, sound, tags, category, level, \"row\") "
+            "SELECT i, printf('la phrase numéro %d pour apprendre', i), printf('sentence number %d to learn', i), "
+            "CASE WHEN i % 97 = 0 THEN 'PAGE' ELSE 'WORD' END, printf('snd_%d.mp3', i), "
+            "CASE WHEN i % 7 = 0 THEN 'mem,verbs' ELSE 'travel' END, printf('cat_%d', i % 300), (i * 7 + i / 13) % 6, "
+            "i % 40 FROM n")
+                                  .arg(cardCount));
+        // k * 2654435761 % m spreads the due times over the cards without a pattern by level.
+        batch.customStatement(
+            QStringLiteral(
+                "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+                "INSERT INTO card_stat (card_id, firstViewTime, previousInterval, interval, previousDue, due, isDue, "
+                "previousEFactor, eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, averageDuration, nbOK, "
+                "nbKO, tState, favourite) "
+                "SELECT k * 3 + 1, ?1 - 86400 * 200 + k, 2, 5, ?1 - 86400, "
+                "CASE WHEN k % 10 IN (1, 3) THEN 0 ELSE ?1 - 86400 * %2 + (k * 2654435761) % (86400 * %3) END, "
+                "0, 2.5, 2.5, 4, 2, 5, 20, 5, 3, 1, "
+                "CASE WHEN k % 10 = 1 THEN -11 WHEN k % 10 = 3 THEN -50 ELSE k % 3 END, k % 50 = 0 FROM n")
+                .arg(states - 1)
+                .arg(pastDays)
+                .arg(spanDays),
+            {kNow});
+        batch.customStatement(QStringLiteral("UPDATE card SET card_stat_id = id WHERE id IN (SELECT card_id FROM card_stat)"));
         wait(db->batch(std::move(batch)));
+        wait(db->close());
     }
 
-    static Course &instance()
+    static Course &instance(int cards, bool backlog = false)
     {
-        static Course course;
-        return course;
+        static std::map<std::pair<int, bool>, std::unique_ptr<Course>> courses;
+        auto &c = courses[{cards, backlog}];
+        if (!c)
+            c = std::make_unique<Course>(cards, backlog);
+        return *c;
+    }
+
+    // An open database over the course, or over a copy of it as files were before the learning
+    // indexes (and with SQLite's default cache and no mapping).
+    AppDatabasePtr open(bool indexed)
+    {
+        if (indexed)
+            return std::make_shared<AppDatabase>(DatabaseConnection::openFile(path));
+        const QString old = dir.filePath(QStringLiteral("before.db"));
+        if (!QFile::exists(old)) {
+            QFile::copy(path, old);
+            auto plain = std::make_shared<SqlDatabase>(DatabaseConnection::openFile(old));
+            wait(plain->customStatement(QStringLiteral("DROP INDEX index_card_stat_learn")));
+            wait(plain->customStatement(QStringLiteral("DROP INDEX index_card_stat_due")));
+            wait(plain->close());
+        }
+        // This set-up comes first, so the repair does not run and the indexes stay absent.
+        auto connection = DatabaseConnection::openFile(old);
+        connection->installSetUp([](StatementExecutor &ex) {
+            ex.execute(QStringLiteral("PRAGMA cache_size=-2000"));
+            ex.select(QStringLiteral("PRAGMA mmap_size=0"));
+        });
+        return std::make_shared<AppDatabase>(connection);
     }
 };
 
-QCoro::Task<void> reviewBatches(benchmark::State &state, LearningRepository &repo, double threshold)
+QCoro::Task<void> reviewBatches(benchmark::State &state, LearningRepository &repo, int limit)
 {
-    const int limit = int(state.range(0));
     for (auto _ : state) {
-        auto task = repo.getCardsToReview(limit, threshold);
+        auto task = repo.getCardsToReview(limit, kNow + 3600);
         const auto cards = co_await std::move(task);
         benchmark::DoNotOptimize(cards.data());
         state.counters["cards"] = double(cards.size());
     }
 }
 
-void BM_ReviewBatch100k(benchmark::State &state)
+QCoro::Task<void> learnBatches(benchmark::State &state, LearningRepository &repo, int limit)
 {
-    Course &course = Course::instance();
-    LearningRepository repo(course.db, false);
-    QCoro::waitFor(reviewBatches(state, repo, course.now + 3600));
-}
-BENCHMARK(BM_ReviewBatch100k)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-QCoro::Task<void> learnBatches(benchmark::State &state, LearningRepository &repo)
-{
-    const int limit = int(state.range(0));
     for (auto _ : state) {
         auto task = repo.getCardsToLearn(limit);
         const auto cards = co_await std::move(task);
@@ -79,13 +130,99 @@ QCoro::Task<void> learnBatches(benchmark::State &state, LearningRepository &repo
     }
 }
 
-void BM_CardsToLearn100k(benchmark::State &state)
+QCoro::Task<void> counts(benchmark::State &state, LearningRepository &repo)
 {
-    Course &course = Course::instance();
-    LearningRepository repo(course.db, false);
-    QCoro::waitFor(learnBatches(state, repo));
+    for (auto _ : state) {
+        auto review = repo.countCardsToReview(kNow + 3600);
+        const int due = co_await std::move(review);
+        auto learn = repo.countCardsToLearn();
+        const int toLearn = co_await std::move(learn);
+        state.counters["due"] = due;
+        state.counters["to_learn"] = toLearn;
+    }
 }
-BENCHMARK(BM_CardsToLearn100k)->Arg(20)->Arg(kToLearn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arguments: card count, indexed (1) or as before (0).
+void BM_ReviewBatch(benchmark::State &state)
+{
+    Course &course = Course::instance(int(state.range(0)));
+    auto db = course.open(state.range(1) != 0);
+    LearningRepository repo(db, false);
+    QCoro::waitFor(reviewBatches(state, repo, 50));
+    wait(db->close());
+}
+BENCHMARK(BM_ReviewBatch)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"cards", "indexed"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ReviewBatchBacklog(benchmark::State &state)
+{
+    Course &course = Course::instance(int(state.range(0)), true);
+    auto db = course.open(state.range(1) != 0);
+    LearningRepository repo(db, false);
+    QCoro::waitFor(reviewBatches(state, repo, 50));
+    wait(db->close());
+}
+BENCHMARK(BM_ReviewBatchBacklog)
+    ->ArgsProduct({{1000000}, {1, 0}})
+    ->ArgNames({"cards", "indexed"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CardsToLearn(benchmark::State &state)
+{
+    Course &course = Course::instance(int(state.range(0)));
+    auto db = course.open(state.range(1) != 0);
+    LearningRepository repo(db, false);
+    QCoro::waitFor(learnBatches(state, repo, 20));
+    wait(db->close());
+}
+BENCHMARK(BM_CardsToLearn)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"cards", "indexed"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_LearningCounters(benchmark::State &state)
+{
+    Course &course = Course::instance(int(state.range(0)));
+    auto db = course.open(state.range(1) != 0);
+    LearningRepository repo(db, false);
+    QCoro::waitFor(counts(state, repo));
+    wait(db->close());
+}
+BENCHMARK(BM_LearningCounters)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"cards", "indexed"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Opening a course file: the check, the settings and the repair, up to the first result.
+void BM_OpenCourse(benchmark::State &state)
+{
+    Course &course = Course::instance(int(state.range(0)));
+    for (auto _ : state) {
+        auto db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(course.path));
+        wait(db->customSelect(QStringLiteral("SELECT 1")));
+        state.PauseTiming();
+        wait(db->close());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenCourse)->ArgName("cards")->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For comparison: SQLite's quick check of the whole file, which the opening used to run.
+void BM_QuickCheckWholeFile(benchmark::State &state)
+{
+    Course &course = Course::instance(int(state.range(0)));
+    auto db = std::make_shared<SqlDatabase>(DatabaseConnection::openFile(course.path));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wait(db->customSelect(QStringLiteral("PRAGMA quick_check"))));
+    wait(db->close());
+}
+BENCHMARK(BM_QuickCheckWholeFile)->ArgName("cards")->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 QCoro::Task<void> answers(benchmark::State &state, LearningRepository &repo, std::vector<LearningCard> cards)
 {
@@ -101,14 +238,16 @@ QCoro::Task<void> answers(benchmark::State &state, LearningRepository &repo, std
 // One verdict through the scheduler and its save (an update of an existing row).
 void BM_AnswerAndSave(benchmark::State &state)
 {
-    Course &course = Course::instance();
-    LearningRepository repo(course.db, false);
-    std::vector<LearningCard> cards = wait(repo.getCardsToReview(500, course.now + 3600));
+    Course &course = Course::instance(100000);
+    auto db = course.open(true);
+    LearningRepository repo(db, false);
+    std::vector<LearningCard> cards = wait(repo.getCardsToReview(500, kNow + 3600));
     if (cards.empty()) {
         state.SkipWithError("no due card");
         return;
     }
     QCoro::waitFor(answers(state, repo, std::move(cards)));
+    wait(db->close());
 }
 BENCHMARK(BM_AnswerAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

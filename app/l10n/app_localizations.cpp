@@ -3,11 +3,14 @@
 #include "core/log.h"
 
 #include <unicode/locid.h>
+#include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
 
 #include <QHash>
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace tolva {
 
@@ -55,24 +58,45 @@ PluralForm builtinCategory(UiLanguage language, qint64 n)
     }
 }
 
-// CLDR cardinal category of a whole number in the table's language.
-PluralForm cldrCategory(UiLanguage language, qint64 n)
+// CLDR cardinal category of a whole number in the table's language, exact for every 64-bit
+// count. ICU evaluates the rules on operands held as doubles (and keeps only the last 18 digits
+// of the integer part), so a count past 2^53 would take the category of a rounded neighbour
+// (1e17 + 2 is "few" in Polish, 1e17 "many"). The rules of the seven languages look at no more
+// than the last six digits of a whole number (i % 10, i % 100, i % 1000000) and at whether it
+// is 0 or 1, so a large count is replaced by the number of at least seven digits that has the
+// same last six digits; ICU then selects on that integer exactly.
+} // namespace
+
+PluralForm pluralCategory(UiLanguage language, qint64 n)
 {
-    static const std::array<std::unique_ptr<icu::PluralRules>, kLanguageCount> rules = [] {
-        std::array<std::unique_ptr<icu::PluralRules>, kLanguageCount> r;
+    struct Rules {
+        std::unique_ptr<icu::PluralRules> rules;
+        icu::number::LocalizedNumberFormatter format;
+    };
+    static const std::array<std::unique_ptr<Rules>, kLanguageCount> all = [] {
+        std::array<std::unique_ptr<Rules>, kLanguageCount> r;
         for (int i = 0; i < kLanguageCount; ++i) {
+            const icu::Locale locale(kCodes[size_t(i)]);
             UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<icu::PluralRules> p(icu::PluralRules::forLocale(icu::Locale(kCodes[size_t(i)]), status));
+            std::unique_ptr<icu::PluralRules> p(icu::PluralRules::forLocale(locale, status));
             if (U_SUCCESS(status))
-                r[size_t(i)] = std::move(p);
+                r[size_t(i)] = std::make_unique<Rules>(Rules{std::move(p), icu::number::NumberFormatter::withLocale(locale)});
         }
         return r;
     }();
-    const auto &rule = rules[size_t(language)];
-    if (!rule)
+    const auto &rules = all[size_t(language)];
+    if (!rules)
+        return builtinCategory(language, n);
+    // The rules look at the absolute value.
+    const quint64 magnitude = n < 0 ? quint64(-(n + 1)) + 1 : quint64(n);
+    const qint64 exact = magnitude < 2000000 ? qint64(magnitude) : qint64(magnitude % 1000000 + 1000000);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber formatted = rules->format.formatInt(exact, status);
+    const icu::UnicodeString category = rules->rules->select(formatted, status);
+    if (U_FAILURE(status))
         return builtinCategory(language, n);
     std::string keyword;
-    rule->select(double(n)).toUTF8String(keyword);
+    category.toUTF8String(keyword);
     if (keyword == "zero")
         return PluralForm::Zero;
     if (keyword == "one")
@@ -85,6 +109,8 @@ PluralForm cldrCategory(UiLanguage language, qint64 n)
         return PluralForm::Many;
     return PluralForm::Other;
 }
+
+namespace {
 
 const Case *findCase(const Node &plural, PluralForm form)
 {
@@ -107,7 +133,7 @@ const Case &chooseCase(const Node &plural, UiLanguage language, qint64 n)
         const Case *one = findCase(plural, PluralForm::One);
         return one ? *one : *other;
     }
-    const PluralForm category = cldrCategory(language, n);
+    const PluralForm category = pluralCategory(language, n);
     if (const Case *c = findCase(plural, category))
         return *c;
     if (category == PluralForm::Two) {
@@ -122,6 +148,31 @@ qint64 intArg(const MessageArg &arg)
     if (const auto *i = std::get_if<qint64>(&arg))
         return *i;
     return std::get<QString>(arg).toLongLong();
+}
+
+// A count handed over as a QVariant. QML numbers are doubles: whole ones up to 2^53 are exact,
+// larger ones are clamped to the 64-bit range instead of overflowing; NaN counts as 0.
+qint64 countOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = std::trunc(v.toDouble());
+        if (std::isnan(d))
+            return 0;
+        if (d >= 9223372036854775808.0)
+            return std::numeric_limits<qint64>::max();
+        if (d < -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return qint64(d);
+    }
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        return u > qulonglong(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
+    }
+    default:
+        return v.toLongLong();
+    }
 }
 
 void appendArg(QString &out, const MessageArg &arg, bool html)
@@ -181,7 +232,7 @@ QString languageCodeOf(const QLocale &locale)
 
 std::unique_ptr<AppLocalizations> tableFor(const QString &code)
 {
-    // In the order of the specification of the lookup: de, en, es, fr, it, pl, pt.
+    // The seven tables, in the order of their languages' codes.
     if (code == u"de")
         return std::make_unique<AppLocalizationsDe>();
     if (code == u"en")
@@ -231,7 +282,7 @@ QString AppLocalizations::message(const QString &key, const QVariantList &args) 
     for (int i = 0; i < def.argCount; ++i) {
         const QVariant v = i < args.size() ? args.at(i) : QVariant();
         if (def.argKinds[i] == ArgKind::Int)
-            values[i] = v.typeId() == QMetaType::Double ? qint64(v.toDouble()) : v.toLongLong(); // QML numbers are doubles
+            values[i] = countOf(v);
         else
             values[i] = v.toString();
     }

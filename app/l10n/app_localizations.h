@@ -83,6 +83,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The CLDR cardinal category of a whole number in the language (exact for every 64-bit count).
+l10n_data::PluralForm pluralCategory(UiLanguage language, qint64 n);
+
 // A new table for the language of the locale (region and script are ignored: pt_PT and pt_BR
 // both get the Portuguese table). A language outside the seven raises UnsupportedLocaleError.
 std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QLocale &locale);

@@ -3,13 +3,18 @@ import Tolva
 import Tolva.Models
 
 // Shown when the boot fails: what happened, and a button that runs the boot again. Its texts
-// follow the device's language, not the application's tables, which may be what failed.
+// follow the device's language, not the application's tables, which may be what failed. When
+// the course database is damaged it also offers to start again with an empty course (texts
+// from the compiled-in message tables, in the device's language).
 Rectangle {
     id: root
     color: "#FFFFFF"
     property string title: Boot.errorTitle
     property string errorText: Boot.errorText
     property string retryLabel: Boot.retryLabel
+    property bool canStartOver: Boot.canStartOver
+    property string startOverLabel: Boot.startOverLabel
+    property string startOverNote: Boot.startOverNote
 
     Column {
         anchors.centerIn: parent
@@ -47,9 +52,31 @@ Rectangle {
         }
         Item { width: 1; height: 24 }
         TolvaButton {
+            objectName: "bootRetryButton"
             label: root.retryLabel
             anchors.horizontalCenter: parent.horizontalCenter
             action: function() { Boot.retry() }
+        }
+        Item { width: 1; height: 32; visible: root.canStartOver }
+        Text {
+            objectName: "bootStartOverNote"
+            visible: root.canStartOver
+            width: parent.width
+            text: root.startOverNote
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#8A000000"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Item { width: 1; height: 12; visible: root.canStartOver }
+        TolvaButton {
+            objectName: "bootStartOverButton"
+            visible: root.canStartOver
+            label: root.startOverLabel
+            variant: TolvaButtonVariant.Outlined
+            anchors.horizontalCenter: parent.horizontalCenter
+            action: function() { Boot.startOver() }
         }
     }
 }

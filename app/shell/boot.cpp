@@ -11,6 +11,7 @@
 #include "core/content/content_update.h"
 #include "core/content/missing_content_recovery.h"
 #include "core/crash_reporter.h"
+#include "core/database/database_errors.h"
 #include "core/database/db_holder.h"
 #include "core/errors.h"
 #include "core/firebase_bootstrap.h"
@@ -34,8 +35,10 @@
 #include "features/progress/stats_repository.h"
 #include "core/review_signals.h"
 #include "features/sync/sync_services.h"
+#include "l10n/app_localizations.h"
 #include "navigation/launch_gate.h"
 
+#include <QFile>
 #include <QLocale>
 
 namespace tolva {
@@ -127,6 +130,58 @@ QString Boot::errorTitle() const
 QString Boot::retryLabel() const
 {
     return _deviceLanguage == QLatin1String("fr") ? QStringLiteral("Réessayer") : QStringLiteral("Retry");
+}
+
+// The texts of the start-over offer come from the message tables of the device's language (the
+// tables are compiled in: they cannot be what failed).
+QString Boot::startOverLabel() const
+{
+    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->bootStartOverBtn();
+}
+
+QString Boot::startOverNote() const
+{
+    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->bootStartOverNote();
+}
+
+void Boot::startOver()
+{
+    startDetached(startOverAndBoot());
+}
+
+QCoro::Task<void> Boot::startOverAndBoot()
+{
+    const QString path = std::exchange(_damagedPath, QString());
+    if (path.isEmpty())
+        co_return;
+    setStage(Stage::Splash);
+    // The file is closed before it moves.
+    if (auto failed = std::exchange(_failedDatabase, nullptr)) {
+        try {
+            auto closing = failed->close();
+            co_await std::move(closing);
+        } catch (...) {
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        const QString aside = setAsideDamagedDatabase(path, Clock::instance().now());
+        logError(QStringLiteral("db"), QStringLiteral("Base de données endommagée mise de côté : ") + aside);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logError(QStringLiteral("boot"), QStringLiteral("Échec de l'initialisation"), failure);
+        // Still in place: the offer stays.
+        if (QFile::exists(path))
+            _damagedPath = path;
+        _errorText = describeError(failure).text;
+        setStage(Stage::Error);
+        emit mounted();
+        co_return;
+    }
+    auto booting = bootAndRun();
+    co_await std::move(booting);
 }
 
 QCoro::Task<std::optional<PrivacyChoice>> Boot::readPrivacyChoice()
@@ -383,6 +438,7 @@ QCoro::Task<void> Boot::bootAndRun()
 
     logError(QStringLiteral("boot"), QStringLiteral("Échec de l'initialisation"), failure);
     _failedDatabase = db;
+    _damagedPath = isDamagedDatabaseError(failure) && db ? db->connection()->path() : QString();
     if (ProviderScope::current() == _container.get())
         ProviderScope::setCurrent(nullptr);
     _container.reset();

@@ -57,6 +57,11 @@ class Boot : public QObject {
     Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY stageChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stageChanged)
     Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY stageChanged)
+    // A damaged course database: the error screen also offers to start again with an empty
+    // course (the damaged file is kept aside).
+    Q_PROPERTY(bool canStartOver READ canStartOver NOTIFY stageChanged)
+    Q_PROPERTY(QString startOverLabel READ startOverLabel NOTIFY stageChanged)
+    Q_PROPERTY(QString startOverNote READ startOverNote NOTIFY stageChanged)
 public:
     enum class Stage { None, Splash, Error, App };
     Q_ENUM(Stage)
@@ -73,11 +78,19 @@ public:
     Q_INVOKABLE void retry();
     // Before the process ends: records the running foreground span, waiting at most `limitMs`.
     QCoro::Task<void> recordForegroundTimeBeforeExit(qint64 limitMs = kExitWriteLimitMs);
+    // The error screen's other button when the course database is damaged: the damaged file
+    // (with its -wal and -shm) is moved aside, the splash is shown and the boot runs again,
+    // which starts an empty course. Not awaited.
+    Q_INVOKABLE void startOver();
+    QCoro::Task<void> startOverAndBoot();
 
     Stage stage() const { return _stage; }
     QString errorTitle() const;
     QString errorText() const { return _errorText; }
     QString retryLabel() const;
+    bool canStartOver() const { return _stage == Stage::Error && !_damagedPath.isEmpty(); }
+    QString startOverLabel() const;
+    QString startOverNote() const;
 
     ProviderContainer *container() const { return _container.get(); }
     // The device's language code; the error screen is French on a French device.
@@ -109,6 +122,8 @@ private:
     QString _deviceLanguage;
     std::unique_ptr<ProviderContainer> _container;
     AppDatabasePtr _failedDatabase;
+    // The course database file of a boot that failed because the file is damaged.
+    QString _damagedPath;
 };
 
 } // namespace tolva

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
+
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+
 using namespace tolva;
 
 TEST(Plurals, PolishCategories)
@@ -39,6 +45,66 @@ TEST(Plurals, PolishCategories)
     }
     EXPECT_EQ(pl.homeGreetBacklogSub(3), QStringLiteral("Wracamy spokojnie, po 3 fiszki naraz."));
     EXPECT_EQ(pl.homeGreetBacklogSub(25), QStringLiteral("Wracamy spokojnie, po 25 fiszek naraz."));
+}
+
+TEST(Plurals, LargeCountsTakeTheCategoryOfTheExactInteger)
+{
+    // Polish: few when the last digit is 2 to 4 (but not 12 to 14), many otherwise. Counts past
+    // 2^31 and past 2^53 (where a double rounds to a neighbour of another category).
+    const AppLocalizationsPl pl;
+    const qint64 max = std::numeric_limits<qint64>::max();
+    std::vector<qint64> counts{2147483648LL, 2147483649LL, 2147483652LL, 4294967298LL, 9007199254740993LL,
+                               9007199254740994LL, 100000000000000002LL, 100000000000000012LL, 100000000000000023LL,
+                               max, max - 3, max - 5};
+    for (qint64 base = 10; base > 0 && base < max / 10; base *= 10) {
+        for (qint64 r = 0; r < 25; ++r)
+            counts.push_back(base * 7 + r);
+    }
+    for (const qint64 n : counts) {
+        SCOPED_TRACE(n);
+        const qint64 m10 = n % 10, m100 = n % 100;
+        const bool few = m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14);
+        EXPECT_EQ(pl.homeCardReview(n).toStdString(),
+                  QStringLiteral("Powtórz %1 %2").arg(n).arg(few ? QStringLiteral("fiszki") : QStringLiteral("fiszek")).toStdString());
+    }
+    // Counts from QML arrive as doubles; other integer types as they are.
+    EXPECT_EQ(pl.message("homeCardReview", {QVariant(2147483652.0)}), QStringLiteral("Powtórz 2147483652 fiszki"));
+    EXPECT_EQ(pl.message("homeCardReview", {QVariant(qint64(100000000000000002LL))}), QStringLiteral("Powtórz 100000000000000002 fiszki"));
+    EXPECT_EQ(pl.message("homeCardReview", {QVariant(qulonglong(2147483653ULL))}), QStringLiteral("Powtórz 2147483653 fiszki"));
+    EXPECT_EQ(pl.message("homeCardReview", {QVariant(std::numeric_limits<double>::quiet_NaN())}), QStringLiteral("Powtórz 0 fiszek"));
+    EXPECT_EQ(pl.message("homeCardReview", {QVariant(1e300)}), QStringLiteral("Powtórz %1 fiszek").arg(max));
+    // Categories of large counts: against ICU's own answer where a double is still exact, and
+    // by the rule past 2^53 (a million and its multiples are "many" in French).
+    const std::pair<UiLanguage, const char *> languages[] = {{UiLanguage::De, "de"}, {UiLanguage::En, "en"}, {UiLanguage::Es, "es"},
+                                                             {UiLanguage::Fr, "fr"}, {UiLanguage::It, "it"}, {UiLanguage::Pl, "pl"},
+                                                             {UiLanguage::Pt, "pt"}};
+    static const char *const names[] = {"zero", "one", "two", "few", "many", "other"};
+    for (const auto &[language, code] : languages) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(icu::Locale(code), status));
+        ASSERT_TRUE(U_SUCCESS(status));
+        std::vector<qint64> sample;
+        for (qint64 n = 1999990; n < 2001100; ++n)
+            sample.push_back(n);
+        for (qint64 m = 1000000; m < (qint64(1) << 50); m = m * 3 + 7) {
+            for (const qint64 d : {0, 1, 2, 3, 12, 22, 100, 999999})
+                sample.push_back(m - m % 1000000 + d);
+        }
+        for (const qint64 n : sample) {
+            std::string icu;
+            rules->select(double(n)).toUTF8String(icu);
+            ASSERT_EQ(names[int(pluralCategory(language, n))], icu) << code << " " << n;
+            ASSERT_EQ(pluralCategory(language, -n), pluralCategory(language, n)) << code << " " << n;
+        }
+    }
+    EXPECT_EQ(pluralCategory(UiLanguage::Fr, 1000000000000000000LL), l10n_data::PluralForm::Many);
+    EXPECT_EQ(pluralCategory(UiLanguage::Fr, 1000000000000000001LL), l10n_data::PluralForm::Other);
+    EXPECT_EQ(pluralCategory(UiLanguage::Pl, std::numeric_limits<qint64>::min()), l10n_data::PluralForm::Many); // ...808
+    EXPECT_EQ(pluralCategory(UiLanguage::Pl, max - 5), l10n_data::PluralForm::Few); // ...802
+    // A count of a million is "many" in French, Spanish, Italian and Portuguese; without a
+    // form of its own it takes "other".
+    EXPECT_EQ(AppLocalizationsFr().homeCardReview(1000000), QStringLiteral("Réviser 1000000 cartes"));
+    EXPECT_EQ(AppLocalizationsFr().homeCardReview(100000000000000001LL), QStringLiteral("Réviser 100000000000000001 cartes"));
 }
 
 TEST(Plurals, ZeroAndOne)

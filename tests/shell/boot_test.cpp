@@ -15,6 +15,7 @@
 #include "support/qt_test_helpers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -292,6 +293,7 @@ TEST(Boot, ABadDatabaseShowsTheErrorScreenAndRetryRunsTheBootAgain)
         EXPECT_EQ(boot.errorTitle(), QStringLiteral("L'application n'a pas pu démarrer."));
         EXPECT_EQ(boot.retryLabel(), QStringLiteral("Réessayer"));
         EXPECT_TRUE(rig.log.contains(QStringLiteral("boot"), QStringLiteral("Échec de l'initialisation")));
+        EXPECT_EQ(boot.canStartOver(), !directory) << "start again only for a damaged file";
 
         boot.retry();
         EXPECT_EQ(boot.stage(), Boot::Stage::Splash);
@@ -307,6 +309,64 @@ TEST(Boot, ABadDatabaseShowsTheErrorScreenAndRetryRunsTheBootAgain)
     english.setDeviceLanguage(QStringLiteral("de"));
     EXPECT_EQ(english.errorTitle(), QStringLiteral("The app could not start."));
     EXPECT_EQ(english.retryLabel(), QStringLiteral("Retry"));
+}
+
+TEST(Boot, ADamagedCourseFileCanBeSetAsideToStartAgainWithAnEmptyCourse)
+{
+    BootRig rig;
+    // The name carries the local time.
+    auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 1, 31), QTime(15, 45, 2)).toMSecsSinceEpoch());
+    Clock::setInstance(clock);
+    const QByteArray garbage(4096, 'x');
+    const std::pair<const char *, QByteArray> files[] = {{"", garbage}, {"-wal", "wal bytes"}, {"-shm", "shm bytes"}};
+    for (const auto &[suffix, bytes] : files) {
+        QFile f(rig.databasePath + suffix);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    Boot boot(rig.services());
+    boot.setDeviceLanguage(QStringLiteral("fr"));
+    runToEnd(boot);
+    ASSERT_EQ(boot.stage(), Boot::Stage::Error);
+    EXPECT_TRUE(boot.canStartOver());
+    EXPECT_EQ(boot.startOverLabel(), QStringLiteral("Recommencer avec un cours vide"));
+    EXPECT_FALSE(boot.startOverNote().isEmpty());
+
+    // Retrying alone changes nothing: the offer is still there.
+    boot.retry();
+    ASSERT_TRUE(test::processUntil([&] { return boot.stage() == Boot::Stage::Error; }));
+    EXPECT_TRUE(boot.canStartOver());
+
+    boot.startOver();
+    EXPECT_EQ(boot.stage(), Boot::Stage::Splash);
+    ASSERT_TRUE(test::processUntil([&] { return boot.stage() != Boot::Stage::Splash; }));
+    EXPECT_EQ(boot.stage(), Boot::Stage::App) << boot.errorText().toStdString();
+    EXPECT_FALSE(boot.canStartOver());
+    const QString aside = QFileInfo(rig.databasePath).dir().filePath(QStringLiteral("quendrel_en.damaged-20240131-154502.db"));
+    for (const auto &[suffix, bytes] : files) {
+        QFile f(aside + suffix);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "kept aside: " << (aside + suffix).toStdString();
+        // The shared-memory index is SQLite's own scratch file, rewritten by any reader.
+        if (QByteArray(suffix) != "-shm")
+            EXPECT_EQ(f.readAll(), bytes) << suffix;
+    }
+    EXPECT_TRUE(rig.log.contains(QStringLiteral("db"), QStringLiteral("Base de données endommagée mise de côté : ") + aside));
+    // The course starts again in a new, sound file.
+    auto db = boot.container()->read(appDatabaseProvider);
+    EXPECT_EQ(test::await(db->customSelect(QStringLiteral("SELECT count(*) AS n FROM user_card"))).at(0).intValue(QStringLiteral("n")), 1);
+    Clock::setInstance(nullptr);
+
+    // A name taken (twice in one second) gets a number; the English texts.
+    QTemporaryDir dir;
+    for (const char *name : {"c.db", "c.damaged-20240131-154502.db"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(setAsideDamagedDatabase(dir.filePath("c.db"), clock->now()), dir.filePath("c.damaged-20240131-154502-2.db"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("c.db")));
+    Boot english(BootServices{});
+    english.setDeviceLanguage(QStringLiteral("de"));
+    EXPECT_EQ(english.startOverLabel(), QStringLiteral("Mit einem leeren Kurs neu beginnen"));
 }
 
 TEST(Boot, AStepOfMainThatFailsDoesNotStopTheStart)

@@ -1,10 +1,14 @@
 #include "core/database/app_database.h"
 
 #include "core/clock.h"
+#include "core/database/database_errors.h"
 #include "core/database/sync_tracking.h"
 #include "core/errors.h"
 #include "core/log.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -37,6 +41,25 @@ QString databaseFilePath(const QString &code)
         throw ArgumentError(QStringLiteral("code de cours invalide : ") + code);
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + databaseFileStem(code)
         + QStringLiteral(".db");
+}
+
+QString setAsideDamagedDatabase(const QString &path, const QDateTime &when)
+{
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral(".damaged-")
+                                             + when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString target = stem + QStringLiteral(".db");
+    for (int n = 2; QFile::exists(target) || QFile::exists(target + QStringLiteral("-wal")); ++n)
+        target = stem + QStringLiteral("-%1.db").arg(n);
+    // The companions first: a -wal left behind would be replayed into the new file.
+    for (const char *companion : {"-wal", "-shm"}) {
+        const QString from = path + QLatin1String(companion);
+        if (QFile::exists(from) && !QFile::rename(from, target + QLatin1String(companion)))
+            throw FileSystemError(QStringLiteral("base endommagée impossible à déplacer : %1").arg(from));
+    }
+    if (!QFile::rename(path, target))
+        throw FileSystemError(QStringLiteral("base endommagée impossible à déplacer : %1 -> %2").arg(path, target));
+    return target;
 }
 
 std::shared_ptr<DatabaseConnection> openAppDatabaseExecutor(const QString &code)
@@ -102,7 +125,8 @@ void writeSeed(StatementExecutor &ex, qint64 nowMs)
 
 void repairAppDatabase(StatementExecutor &ex, qint64 nowMs)
 {
-    const bool isNew = ex.select(QStringLiteral("PRAGMA user_version")).front().intValue(QStringLiteral("user_version")) == 0;
+    const qint64 version = ex.select(QStringLiteral("PRAGMA user_version")).front().intValue(QStringLiteral("user_version"));
+    const bool isNew = version == 0;
     // One transaction for the whole repair: a failure leaves the file as it was, and the next
     // opening repeats the repair.
     QString repairedLine;
@@ -126,13 +150,18 @@ void repairAppDatabase(StatementExecutor &ex, qint64 nowMs)
         // 3, 4. The view and the device-local settings.
         ex.execute(schema::kUnifiedCategoryViewStatement);
         ex.execute(schema::kLocalParamStatement);
+        for (const auto &sql : schema::kLearningIndexStatements)
+            ex.execute(sql);
         // 5. Seed rows.
         if (isNew || !created.isEmpty())
             writeSeed(ex, nowMs);
         // 6. Change log.
         for (const auto &sql : syncTrackingStatements())
             ex.execute(sql);
-        ex.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        // Written only when it differs: an opening that finds nothing to repair writes nothing
+        // (no commit to wait for, and a file damaged deep inside is left as it is).
+        if (version != kSchemaVersion)
+            ex.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     });
     // Logging belongs to the UI thread.
     if (!repairedLine.isEmpty())

@@ -5,6 +5,8 @@
 #include "core/database/schema.h"
 #include "core/database/sql_database.h"
 
+#include <QDateTime>
+
 #include <memory>
 
 namespace tolva {
@@ -43,6 +45,12 @@ QString databaseFileStem(const QString &code);
 // The course's database file in the application's data folder. Throws ArgumentError for a
 // code that is not a plain course code (it would leave the folder).
 QString databaseFilePath(const QString &code);
+
+// Moves a damaged database file aside, beside it, with its -wal and -shm companions:
+// quendrel_en.db becomes quendrel_en.damaged-20240131-154502.db (a suffix -2, -3... when that
+// name is taken). The file must be closed. Answers the new path; throws FileSystemError when
+// the file cannot be moved (what was moved stays moved: the companions follow the main file).
+QString setAsideDamagedDatabase(const QString &path, const QDateTime &when);
 
 // A connection to the course's database file; nothing touches the disk before the first
 // statement.

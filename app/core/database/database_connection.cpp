@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -39,6 +40,11 @@ namespace {
 // The statement cache is dropped whole when it grows past this; statement texts are constants,
 // so in practice it holds every statement the application uses.
 constexpr int kStatementCacheLimit = 200;
+
+// Per connection: 32 MiB of page cache, and up to 1 GiB of the file mapped into memory
+// (address space, not memory: pages are loaded as they are read).
+constexpr int kCacheKiB = 32768;
+constexpr qint64 kMmapBytes = 1024LL * 1024 * 1024;
 
 QString sqliteMessage(sqlite3 *db, int rc)
 {
@@ -221,8 +227,13 @@ private:
 
     SqliteError statementError(int rc, const QString &sql) const
     {
-        return SqliteError(sqlite3_extended_errcode(_db),
-                           QStringLiteral("%1 (code %2) — instruction : %3").arg(sqliteMessage(_db, rc)).arg(sqlite3_extended_errcode(_db)).arg(sql));
+        const int code = sqlite3_extended_errcode(_db);
+        // Damage found by a statement (the opening checks only a bounded part) names the file.
+        const int primary = code & 0xFF;
+        const QString where = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
+            ? QStringLiteral(" — base de données endommagée : ") + _pathOnWorker
+            : QString();
+        return SqliteError(code, QStringLiteral("%1 (code %2)%3 — instruction : %4").arg(sqliteMessage(_db, rc)).arg(code).arg(where, sql));
     }
 
     Cached &prepare(const QString &sql)
@@ -304,7 +315,7 @@ private:
             return SqlValue(sqlite3_column_double(stmt, i));
         case SQLITE_TEXT: {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-            return SqlValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+            return SqlValue(textFromUtf8(text, sqlite3_column_bytes(stmt, i)));
         }
         case SQLITE_BLOB: {
             const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
@@ -378,18 +389,21 @@ private:
         _db = db;
         sqlite3_extended_result_codes(_db, 1);
         sqlite3_busy_timeout(_db, 5000);
+        // No checkpoint when a file that fails its check is closed: it would write the pages
+        // of the log into the damaged file and delete the log.
+        sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         try {
-            // Nothing is written before the file proved to be a sound database: these reads
-            // fail on a file that is not one, and the integrity check finds damaged pages.
-            select(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
-            const SqlRows check = select(QStringLiteral("PRAGMA quick_check"), {});
-            const QString verdict = check.empty() ? QString() : check.front().at(0).debugText();
-            if (verdict != QStringLiteral("ok"))
-                throw DatabaseOpenError(SQLITE_CORRUPT, QStringLiteral("base de données endommagée : %1 (%2)").arg(path, verdict));
+            // Nothing is written before the file proved to be a sound database.
+            checkFile(path);
+            sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
             // Write-ahead log with a sync at every commit: a committed transaction survives a
             // killed process and a power cut.
             select(QStringLiteral("PRAGMA journal_mode=WAL"), {});
             execute(QStringLiteral("PRAGMA synchronous=FULL"), {});
+            // A page cache and a memory mapping sized for a large course (a million cards take
+            // some 250 MB): the learning queries then read their pages from memory.
+            execute(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB), {});
+            select(QStringLiteral("PRAGMA mmap_size=%1").arg(kMmapBytes), {});
             registerTolvaSqliteFunctions(_db);
         } catch (const DatabaseOpenError &) {
             closeFile();
@@ -399,6 +413,63 @@ private:
             closeFile();
             throw DatabaseOpenError(code, QStringLiteral("ouverture de la base impossible : %1 (%2)").arg(path, QString::fromUtf8(e.what())));
         }
+    }
+
+    // A check whose cost does not grow with the file: the header and the whole schema are
+    // read (a file that is not a database, or whose schema is damaged, fails there), then the
+    // first leaf of every table and index and the last leaf of every rowid table. Damage
+    // deeper inside is reported by SQLite when a statement reaches it (SqliteError with a
+    // corruption code, naming the file).
+    void checkFile(const QString &path)
+    {
+        const SqlRows objects = select(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                                      "WHERE type IN ('table', 'index') AND rootpage > 0"),
+                                       {});
+        // Names come from the file: only plain identifiers are put into the probes.
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]+$"));
+        for (const SqlRow &object : objects) {
+            const QString name = object.textValue(QStringLiteral("name"));
+            const QString table = object.textValue(QStringLiteral("tbl_name"));
+            if (!plainName.match(name).hasMatch() || !plainName.match(table).hasMatch())
+                continue;
+            QStringList probes;
+            if (object.textValue(QStringLiteral("type")) == QLatin1String("table")) {
+                probes << QStringLiteral("SELECT 1 FROM \"%1\" NOT INDEXED LIMIT 1").arg(name);
+                if (!object.optText(QStringLiteral("sql")).value_or(QString()).contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive))
+                    probes << QStringLiteral("SELECT max(rowid) FROM \"%1\"").arg(name);
+            } else {
+                probes << QStringLiteral("SELECT 1 FROM \"%1\" INDEXED BY \"%2\" LIMIT 1").arg(table, name);
+            }
+            for (const QString &probe : probes) {
+                const int rc = probeStatement(probe);
+                const int primary = rc & 0xFF;
+                // Other refusals (a partial index that cannot serve a plain scan) say nothing
+                // about the file.
+                if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+                    throw DatabaseOpenError(rc, QStringLiteral("base de données endommagée : %1 (%2 : %3)")
+                                                    .arg(path, name, sqliteMessage(_db, rc)));
+            }
+        }
+    }
+
+    // Runs a read outside the statement cache; its result code (SQLITE_OK when it ran).
+    int probeStatement(const QString &sql)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            }
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+            else
+                rc = sqlite3_extended_errcode(_db);
+        } else {
+            rc = sqlite3_extended_errcode(_db);
+        }
+        sqlite3_finalize(stmt);
+        return rc;
     }
 
     void closeFile()

@@ -199,6 +199,10 @@ const QString kUnifiedCategoryViewStatement = QStringLiteral(
     "user_category union select id, name, description, type, father_cat_id, image, priority, child_count, 0 as "
     "is_user_cat from category");
 const QString kLocalParamStatement = QStringLiteral("CREATE TABLE IF NOT EXISTS local_param (name TEXT PRIMARY KEY, value TEXT)");
+const QStringList kLearningIndexStatements{
+    QStringLiteral("CREATE INDEX IF NOT EXISTS index_card_stat_learn ON card_stat (tState, firstViewTime)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS index_card_stat_due ON card_stat (due) WHERE tState >= 0"),
+};
 const QString kSyncInfoStatement = QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP);");
 
 } // namespace schema

@@ -74,6 +74,11 @@ const std::vector<const TableInfo *> &allTables();
 extern const QString kUnifiedCategoryViewStatement;
 extern const QString kLocalParamStatement;
 extern const QString kSyncInfoStatement;
+// Indexes of the learning queries, created by the repair when absent (so files made before
+// them get them at their next opening): the cards to learn and the cards not to learn by
+// state and first view, and the learnt cards by due time (a partial index, used by queries
+// whose condition holds "card_stat.tState >= 0").
+extern const QStringList kLearningIndexStatements;
 } // namespace schema
 
 // The id of the marker row of user_card: the learner's cards and categories are above it.

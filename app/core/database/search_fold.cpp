@@ -1,12 +1,14 @@
 #include "core/database/search_fold.h"
 
 #include "core/database/database_errors.h"
+#include "core/database/sql_value.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace tolva {
 
@@ -62,20 +64,22 @@ bool isApostrophe(char16_t u)
     }
 }
 
+// UTF-8 in and out: SQLite's UTF-16 calls drop a leading U+FEFF (taken for a byte-order
+// mark) and so would fold some texts differently from searchFold.
 void foldFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    const auto *data = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
-    const int bytes = sqlite3_value_bytes16(argv[0]);
+    const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
     if (!data) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    const QString folded = searchFold(QString(reinterpret_cast<const QChar *>(data), bytes / 2));
-    sqlite3_result_text16(ctx, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT);
+    const QByteArray folded = searchFold(textFromUtf8(data, bytes)).toUtf8();
+    sqlite3_result_text64(ctx, folded.constData(), sqlite3_uint64(folded.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 } // namespace
@@ -83,12 +87,31 @@ void foldFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 QString searchFold(const QString &text)
 {
     const auto &single = singleTable();
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0300 && u <= 0x036F)
+    // Letters are case-folded first, so that the result does not depend on their case: the
+    // tables map some letters of one case only (ǝ but not Ǝ, ƕ but not Ƕ), and signs such as
+    // the Kelvin sign or the Ångström sign are upper case already but fold to k and å.
+    // Combining marks are dropped before: U+0345 would otherwise fold to a Greek iota.
+    QString folded;
+    folded.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = text.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            cp = QChar::surrogateToUcs4(char16_t(cp), text.at(++i).unicode());
+        if (cp >= 0x0300 && cp <= 0x036F)
             continue;
+        const char32_t f = cp < 0x80 ? cp : QChar::toCaseFolded(cp);
+        if (QChar::requiresSurrogates(f)) {
+            folded.append(QChar(QChar::highSurrogate(f)));
+            folded.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            folded.append(QChar(char16_t(f)));
+        }
+    }
+    QString out;
+    out.reserve(folded.size());
+    for (const QChar c : std::as_const(folded)) {
+        const char16_t u = c.unicode();
         if (const char16_t s = single[u]) {
             out.append(QChar(s));
         } else if (const char *m = u >= 0x80 ? multiFold(u) : nullptr) {
@@ -102,7 +125,7 @@ QString searchFold(const QString &text)
 
 void registerTolvaSqliteFunctions(sqlite3 *db)
 {
-    const int rc = sqlite3_create_function_v2(db, "tolva_fold", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+    const int rc = sqlite3_create_function_v2(db, "tolva_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
                                               nullptr, foldFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw SqliteError(rc, QStringLiteral("tolva_fold : enregistrement refusé (%1)").arg(QString::fromUtf8(sqlite3_errstr(rc))));

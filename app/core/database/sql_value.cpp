@@ -1,5 +1,7 @@
 #include "core/database/sql_value.h"
 
+#include <cstring>
+
 #include "core/errors.h"
 
 #include <QLocale>
@@ -118,6 +120,14 @@ QString SqlRow::textValue(const QString &column) const
     if (auto v = optText(column))
         return *v;
     throw FormatError(QStringLiteral("colonne %1 : valeur absente").arg(column));
+}
+
+QString textFromUtf8(const char *data, qsizetype size)
+{
+    static constexpr char kBom[] = "\xEF\xBB\xBF";
+    if (size >= 3 && std::memcmp(data, kBom, 3) == 0)
+        return QChar(0xFEFF) + textFromUtf8(data + 3, size - 3);
+    return QString::fromUtf8(data, size);
 }
 
 } // namespace tolva

@@ -135,4 +135,8 @@ struct ExecResult {
     qint64 lastInsertRowId = 0;
 };
 
+// Text stored by SQLite as UTF-8, as a QString. QString::fromUtf8 drops a leading U+FEFF
+// (taken for a byte-order mark); a stored text keeps every character.
+QString textFromUtf8(const char *data, qsizetype size);
+
 } // namespace tolva

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -48,6 +49,8 @@ const std::map<QString, QString> kExpectedSchema = {
     {"local_param", "CREATE TABLE local_param (name TEXT PRIMARY KEY, value TEXT)"},
     {"new_elem", "CREATE TABLE new_elem (table_name TEXT NOT NULL, id TEXT NOT NULL)"},
     {"index_tableName_newElem", "CREATE INDEX index_tableName_newElem on new_elem (table_name)"},
+    {"index_card_stat_learn", "CREATE INDEX index_card_stat_learn ON card_stat (tState, firstViewTime)"},
+    {"index_card_stat_due", "CREATE INDEX index_card_stat_due ON card_stat (due) WHERE tState >= 0"},
 };
 
 std::map<QString, QString> expectedWithTriggers()
@@ -147,9 +150,11 @@ TEST_F(AppDatabaseTest, AnOlderFileGetsThePolishColumnsAtTheEndWithoutLogOrSeed)
     closeDb(db);
     // An earlier release: no pl/txt_pl, and its seed rows long gone.
     raw("old.db", {"ALTER TABLE user_card DROP COLUMN txt_pl", "ALTER TABLE user_card DROP COLUMN pl", "DELETE FROM stat",
-                   "DELETE FROM variable"});
+                   "DELETE FROM variable", "DROP INDEX index_card_stat_learn", "DROP INDEX index_card_stat_due"});
     LogCapture logs;
     db = openDb("old.db");
+    for (const char *index : {"index_card_stat_learn", "index_card_stat_due"})
+        EXPECT_EQ(schemaOf(*db)[index], kExpectedSchema.at(index)) << "the learning indexes are added too";
     const QStringList columns = columnsOf(*db, "user_card");
     ASSERT_EQ(columns.size(), 38);
     EXPECT_EQ(columns.mid(36), QStringList({"pl", "txt_pl"}));
@@ -224,33 +229,90 @@ TEST_F(AppDatabaseTest, AFileThatIsNotADatabaseFailsWithItsNameAndIsNotTouched)
 
 TEST_F(AppDatabaseTest, ADamagedDatabaseFailsWithItsNameAndIsNotTouched)
 {
-    auto db = openDb("damaged.db");
-    Batch batch;
-    for (int i = 1; i <= 2000; ++i)
-        batch.insert(CardsCompanion().set("id", i).set("original", QStringLiteral("card text number %1").arg(i)));
-    awaitTask(db->batch(std::move(batch)));
-    closeDb(db);
+    // Where the damage is, and whether the opening finds it. The opening reads the schema and
+    // the first and last pages of each table and index; damage deeper inside is found by the
+    // statement that reaches it.
+    enum class Place { Schema, FirstCardPage, LastCardPage, FirstIndexPage, MiddleCardPage };
+    const std::pair<Place, bool> cases[] = {{Place::Schema, true},
+                                            {Place::FirstCardPage, true},
+                                            {Place::LastCardPage, true},
+                                            {Place::FirstIndexPage, true},
+                                            {Place::MiddleCardPage, false}};
+    for (const auto &[place, atOpening] : cases) {
+        SCOPED_TRACE(int(place));
+        const QString name = QStringLiteral("damaged_%1.db").arg(int(place));
+        auto db = openDb(name);
+        Batch batch;
+        for (int i = 1; i <= 2000; ++i)
+            batch.insert(CardsCompanion().set("id", i).set("original", QStringLiteral("card text number %1").arg(i)).set("level", i % 6));
+        awaitTask(db->batch(std::move(batch)));
+        closeDb(db);
 
-    QFile f(path("damaged.db"));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const qint64 size = f.size();
-    ASSERT_GT(size, 40960);
-    // Scribble over the middle of the card table's pages; the header stays valid.
-    f.seek(size / 2);
-    f.write(QByteArray(3000, '\xA5'));
-    f.seek(0);
-    const QByteArray damaged = f.readAll();
-    f.close();
+        // The page to damage, found with SQLite's own page list.
+        int page = 1;
+        {
+            sqlite3 *raw = nullptr;
+            ASSERT_EQ(sqlite3_open(path(name).toUtf8().constData(), &raw), SQLITE_OK);
+            const char *sql = nullptr;
+            switch (place) {
+            case Place::Schema:
+                sql = "SELECT 1";
+                break;
+            case Place::FirstCardPage:
+                sql = "SELECT pageno FROM dbstat WHERE name = 'card' AND pagetype = 'leaf' ORDER BY path LIMIT 1";
+                break;
+            case Place::LastCardPage:
+                sql = "SELECT pageno FROM dbstat WHERE name = 'card' AND pagetype = 'leaf' ORDER BY path DESC LIMIT 1";
+                break;
+            case Place::FirstIndexPage:
+                sql = "SELECT pageno FROM dbstat WHERE name = 'index_card_level' AND pagetype = 'leaf' ORDER BY path LIMIT 1";
+                break;
+            case Place::MiddleCardPage:
+                sql = "SELECT pageno FROM dbstat WHERE name = 'card' AND pagetype = 'leaf' ORDER BY path "
+                      "LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = 'card' AND pagetype = 'leaf')";
+                break;
+            }
+            sqlite3_stmt *stmt = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &stmt, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+            page = sqlite3_column_int(stmt, 0);
+            sqlite3_finalize(stmt);
+            sqlite3_close(raw);
+        }
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        // Scribble over the page's b-tree header (page 1: past the 100-byte file header).
+        f.seek(qint64(page - 1) * 4096 + (page == 1 ? 100 : 0));
+        f.write(QByteArray(64, '\xA5'));
+        f.seek(0);
+        const QByteArray damaged = f.readAll();
+        f.close();
 
-    db = openDb("damaged.db");
-    try {
-        select(*db, "SELECT count(*) FROM card");
-        FAIL() << "opened a damaged database";
-    } catch (const DatabaseOpenError &e) {
-        EXPECT_TRUE(e.text().contains(path("damaged.db"))) << e.text().toStdString();
+        db = openDb(name);
+        if (atOpening) {
+            try {
+                select(*db, "SELECT 1");
+                FAIL() << "opened a damaged database";
+            } catch (const DatabaseOpenError &e) {
+                EXPECT_TRUE(e.text().contains(path(name))) << e.text().toStdString();
+                EXPECT_EQ(e.resultCode() & 0xFF, SQLITE_CORRUPT) << e.text().toStdString();
+            }
+        } else {
+            EXPECT_EQ(count(*db, "SELECT count(*) FROM card WHERE id = 1"), 1) << "opens: the damage is not where it looks";
+            try {
+                select(*db, "SELECT count(*) FROM card WHERE original LIKE '%x%'");
+                FAIL() << "read a damaged page";
+            } catch (const SqliteError &e) {
+                EXPECT_TRUE(e.text().contains(path(name))) << e.text().toStdString();
+                EXPECT_EQ(e.resultCode() & 0xFF, SQLITE_CORRUPT) << e.text().toStdString();
+            }
+        }
+        awaitTask(db->close());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), damaged) << "the file is left as it was";
+        f.close();
+        EXPECT_FALSE(QFile::exists(path(name) + "-wal") && QFileInfo(path(name) + "-wal").size() > 0) << "nothing written";
     }
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), damaged);
 }
 
 TEST_F(AppDatabaseTest, TheCourseFileLivesInTheDataFolderUnderItsStem)
