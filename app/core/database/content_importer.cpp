@@ -294,6 +294,9 @@ public:
         for (size_t i = 0; i < N; ++i)
             _columnsOfKey[_keys[i]].push_back(i);
     }
+    // The map's keys view the strings of `_keys`: a copy would view the original's.
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
 
     // Appends the row of `object`; ContentNullValueError when it has no id.
     void read(const json &object, std::vector<ContentCell> &cells, std::deque<std::string> &made, const char *what) const
