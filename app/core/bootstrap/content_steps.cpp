@@ -68,10 +68,8 @@ QCoro::Task<void> seedShippedContentIfNeeded(AppDatabasePtr db, Course course)
         throw StateError(QStringLiteral("shipped content missing: ") + config.shippedContentAsset());
     const QByteArray text = file.readAll();
     const ContentImporter importer(db, config.defaultTargetLanguage, config.shippedContentTranslation);
-    auto writing2 = importer.importContentText(text);
+    auto writing2 = importer.importContentText(text, true);
     co_await std::move(writing2);
-    auto writing3 = importer.relinkCardStats();
-    co_await std::move(writing3);
 
     const SettingsRepository settings(db);
     if (const auto stamp = extractContentExportDate(text)) {

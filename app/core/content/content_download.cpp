@@ -12,12 +12,13 @@
 
 namespace tolva {
 
-QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint64 timeoutMs, std::optional<qint64> totalLimitMs)
+QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint64 timeoutMs, std::optional<qint64> totalLimitMs,
+                                     qint64 maxBytes)
 {
     requireAllowedRequestUrl(url);
 
     auto *client = new QNetworkAccessManager;
-    QNetworkReply *reply = client->get(QNetworkRequest(url));
+    QNetworkReply *reply = client->get(detail::policedRequest(url));
     detail::ExchangeOwner owner{client, reply};
 
     detail::ReplyWatch watch(reply);
@@ -28,12 +29,23 @@ QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint
         watch.abort();
         return TimeoutError(whole ? *totalLimitMs : timeoutMs);
     };
+    auto tooLarge = [&] {
+        watch.abort();
+        return HttpError(QStringLiteral("Content download larger than %1 bytes: refused").arg(maxBytes), url);
+    };
 
     // Opening and sending: each step within the limit, up to the head of the answer.
     watch.arm(timeoutMs);
     bool sent = false;
-    while (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !reply->isFinished()) {
+    // The head of a redirect (and the interim status the client shows while it follows one) is
+    // not the answer: the exchange goes on to its target, or ends.
+    auto answerHead = [&] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return status.isValid() && status.toInt() >= 200 && !detail::isFollowedRedirectStatus(status.toInt());
+    };
+    while (!answerHead() && !reply->isFinished()) {
         co_await watch.next();
+        watch.throwIfRedirectRefused();
         if (watch.timedOut())
             throw timedOut();
         if (watch.requestSent() && !sent) {
@@ -41,6 +53,7 @@ QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint
             watch.arm(timeoutMs);
         }
     }
+    watch.throwIfRedirectRefused();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         detail::throwReplyFailure(reply, url);
@@ -51,6 +64,7 @@ QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint
         while (!reply->isFinished()) {
             reply->readAll();
             co_await watch.next();
+            watch.throwIfRedirectRefused();
             if (watch.timedOut())
                 throw timedOut();
         }
@@ -59,10 +73,15 @@ QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint
 
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 total = length.isValid() ? length.toLongLong() : -1;
+    if (total > maxBytes)
+        throw tooLarge();
+    // Only memory is filled, never a file: a download that fails leaves nothing behind.
     QByteArray bytes;
     watch.arm(timeoutMs);
     while (true) {
         if (reply->bytesAvailable() > 0) {
+            if (bytes.size() + reply->bytesAvailable() > maxBytes)
+                throw tooLarge();
             bytes += reply->readAll();
             watch.arm(timeoutMs); // the next chunk has its own limit
             if (onProgress)

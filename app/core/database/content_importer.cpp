@@ -7,7 +7,16 @@
 #include <QRegularExpression>
 #include <QtConcurrent>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 
 namespace tolva {
@@ -15,8 +24,45 @@ namespace tolva {
 using json = nlohmann::ordered_json;
 
 namespace {
-json parseContent(const QByteArray &text)
+
+const QString kRelinkStatement =
+    QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)");
+
+// Refuses a text whose arrays and objects nest deeper than kMaxContentDepth, before the decoder
+// and the recursive walks over decoded values (copies, dumps, texts) ever see it. Malformed
+// text is left to the decoder.
+void requireSaneDepth(const char *p, const char *end)
 {
+    int depth = 0;
+    while (p < end) {
+        const char c = *p++;
+        if (c == '"') {
+            // Skip the string: its end is the first quote not escaped by an odd run of '\'.
+            for (;;) {
+                const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+                if (!quote)
+                    return;
+                const char *b = quote;
+                while (b > p && b[-1] == '\\')
+                    --b;
+                p = quote + 1;
+                if ((quote - b) % 2 == 0)
+                    break;
+            }
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxContentDepth)
+                throw ContentTooDeepError(QStringLiteral("the content is nested deeper than %1 levels").arg(kMaxContentDepth));
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+}
+
+} // namespace
+
+json parseContentDocument(const QByteArray &text)
+{
+    requireSaneDepth(text.constData(), text.constData() + text.size());
     try {
         return json::parse(text.constData(), text.constData() + text.size());
     } catch (const json::exception &e) {
@@ -24,89 +70,339 @@ json parseContent(const QByteArray &text)
     }
 }
 
-const QString kRelinkStatement =
-    QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)");
-}
-
-namespace content_value {
-
 namespace {
+
 bool isNullish(const json *v)
 {
     return !v || v->is_null() || (v->is_string() && v->get_ref<const std::string &>() == "null");
 }
 
-// The plain text form of any JSON value: numbers and booleans as written, lists and maps in
-// brackets.
-QString plainText(const json &v)
+// The plain text form of any JSON value, in UTF-8: numbers and booleans as written, lists and
+// maps in brackets.
+void appendPlainText(std::string &out, const json &v)
 {
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_boolean())
-        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.is_number_integer())
-        return QString::number(v.get<qint64>());
-    if (v.is_number_unsigned())
-        return QString::number(v.get<quint64>());
-    if (v.is_number_float())
-        return realText(v.get<double>());
-    if (v.is_null())
-        return QStringLiteral("null");
-    QStringList parts;
-    if (v.is_array()) {
-        for (const auto &e : v)
-            parts.append(plainText(e));
-        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    switch (v.type()) {
+    case json::value_t::string:
+        out += v.get_ref<const std::string &>();
+        return;
+    case json::value_t::boolean:
+        out += v.get<bool>() ? "true" : "false";
+        return;
+    case json::value_t::number_integer:
+        out += std::to_string(v.get<qint64>());
+        return;
+    case json::value_t::number_unsigned:
+        out += std::to_string(v.get<quint64>());
+        return;
+    case json::value_t::number_float:
+        out += realText(v.get<double>()).toStdString();
+        return;
+    case json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto &e : v) {
+            if (!std::exchange(first, false))
+                out += ", ";
+            appendPlainText(out, e);
+        }
+        out += ']';
+        return;
     }
-    for (const auto &[k, e] : v.items())
-        parts.append(QString::fromStdString(k) + QStringLiteral(": ") + plainText(e));
-    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    case json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto &[k, e] : v.items()) {
+            if (!std::exchange(first, false))
+                out += ", ";
+            out += k;
+            out += ": ";
+            appendPlainText(out, e);
+        }
+        out += '}';
+        return;
+    }
+    default:
+        out += "null";
+        return;
+    }
 }
+
+// "^[+-]?[0-9]+$" read as a 64-bit integer; none when it is not one or does not fit.
+std::optional<qint64> decimalInteger(const std::string &s)
+{
+    const char *begin = s.data();
+    const char *end = begin + s.size();
+    const char *digits = begin + (begin != end && (*begin == '+' || *begin == '-') ? 1 : 0);
+    if (digits == end || !std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    qint64 n = 0;
+    const auto [at, error] = std::from_chars(*begin == '+' ? digits : begin, end, n);
+    if (error != std::errc() || at != end)
+        return std::nullopt;
+    return n;
+}
+
 } // namespace
 
-SqlValue text(const json *value)
+// One value of a row, bound as is: a text points into the document or into the rows' own
+// texts, never copied again on its way to SQLite.
+struct ContentCell {
+    enum class Kind : quint8 { Null, Integer, Text };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    std::string_view text;
+
+    SqlValue toSqlValue() const
+    {
+        switch (kind) {
+        case Kind::Integer:
+            return integer;
+        case Kind::Text:
+            return QString::fromUtf8(text.data(), qsizetype(text.size()));
+        case Kind::Null:
+            break;
+        }
+        return {};
+    }
+};
+
+struct ContentRows {
+    std::shared_ptr<const json> document;
+    // Texts made from other values (numbers, lists, licence objects); a deque keeps their
+    // addresses while it grows.
+    std::deque<std::string> madeTexts;
+    std::vector<ContentCell> categories; // kCategoryWidth cells a row
+    std::vector<ContentCell> cards;      // kCardWidth cells a row
+    size_t categoryCount() const;
+    size_t cardCount() const;
+};
+
+namespace {
+
+// How a column reads its key.
+enum class Read { Text, TextOrJson, Integer };
+
+ContentCell textCell(const json *value, std::deque<std::string> &made)
 {
     if (isNullish(value))
         return {};
-    return plainText(*value);
+    if (value->is_string())
+        return {ContentCell::Kind::Text, 0, value->get_ref<const std::string &>()};
+    auto &text = made.emplace_back();
+    appendPlainText(text, *value);
+    return {ContentCell::Kind::Text, 0, text};
 }
 
-SqlValue textOrJson(const json *value)
+ContentCell textOrJsonCell(const json *value, std::deque<std::string> &made)
 {
     if (value && (value->is_array() || value->is_object()))
-        return QString::fromStdString(value->dump());
-    return text(value);
+        return {ContentCell::Kind::Text, 0, made.emplace_back(value->dump())};
+    return textCell(value, made);
 }
 
-SqlValue integer(const json *value)
+ContentCell integerCell(const json *value)
 {
     if (isNullish(value))
         return {};
-    if (value->is_number_integer())
-        return qint64(value->get<qint64>());
-    if (value->is_number_unsigned())
-        return qint64(value->get<quint64>());
-    if (value->is_number_float())
-        return qint64(std::trunc(value->get<double>()));
-    if (value->is_string()) {
-        static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-        const QString s = QString::fromStdString(value->get<std::string>());
-        if (!decimal.match(s).hasMatch())
-            return {};
-        bool ok = false;
-        const qint64 n = s.toLongLong(&ok);
-        return ok ? SqlValue(n) : SqlValue();
+    auto integer = [](qint64 n) { return ContentCell{ContentCell::Kind::Integer, n, {}}; };
+    switch (value->type()) {
+    case json::value_t::number_integer:
+        return integer(value->get<qint64>());
+    case json::value_t::number_unsigned: {
+        const quint64 n = value->get<quint64>();
+        if (n > quint64(std::numeric_limits<qint64>::max()))
+            throw ContentRangeError(QStringLiteral("the integer %1 is past the 64-bit range").arg(n));
+        return integer(qint64(n));
+    }
+    case json::value_t::number_float: {
+        // Truncated toward zero; only reals whose whole part a 64-bit integer holds.
+        const double d = value->get<double>();
+        if (!(d >= -0x1p63 && d < 0x1p63)) // NaN fails both
+            throw ContentRangeError(QStringLiteral("the number %1 is not a 64-bit integer").arg(realText(d)));
+        return integer(qint64(std::trunc(d)));
+    }
+    case json::value_t::string:
+        if (const auto n = decimalInteger(value->get_ref<const std::string &>()))
+            return integer(*n);
+        return {};
+    default:
+        return {};
+    }
+}
+
+ContentCell cellOf(const json *value, Read read, std::deque<std::string> &made)
+{
+    switch (read) {
+    case Read::Text:
+        return textCell(value, made);
+    case Read::TextOrJson:
+        return textOrJsonCell(value, made);
+    case Read::Integer:
+        return integerCell(value);
     }
     return {};
 }
 
-} // namespace content_value
+struct Column {
+    const char *name;
+    Read read;
+};
 
-namespace {
-const json *field(const json &object, const QString &key)
+// The columns the import writes, in the order of their statements' parameters.
+constexpr Column kCardColumns[] = {
+    {"id", Read::Integer},
+    {"original", Read::Text},
+    {"txt_original", Read::Text},
+    {"translation", Read::Text},
+    {"txt_translation", Read::Text},
+    {"trans_original", Read::Text},
+    {"trans_txt_original", Read::Text},
+    {"typeCard", Read::Text},
+    {"usage", Read::Text},
+    {"flags", Read::Text},
+    {"genre", Read::Text},
+    {"image", Read::Text},
+    {"licence", Read::TextOrJson},
+    {"sound", Read::Text},
+    {"linked_card", Read::Text},
+    {"tags", Read::Text},
+    {"category", Read::Text},
+    {"level", Read::Integer},
+    {"row", Read::Integer},
+    {"phon", Read::Text},
+    {"pack_id", Read::Text},
+    {"lvlSpeak", Read::Integer},
+};
+constexpr Column kCategoryColumns[] = {
+    {"id", Read::Text},    {"name", Read::Text},          {"description", Read::Text},
+    {"type", Read::Text},  {"father_cat_id", Read::Text}, {"image", Read::Text},
+    {"priority", Read::Integer}, {"child_count", Read::Integer},
+};
+constexpr size_t kCardWidth = std::size(kCardColumns);
+constexpr size_t kCategoryWidth = std::size(kCategoryColumns);
+
+// Reads the rows of one table: each member of an object is looked up once by its key (the
+// columns that key feeds), instead of searching the object once per column.
+class RowReader {
+public:
+    template <size_t N>
+    RowReader(const Column (&columns)[N], std::vector<std::string> keys)
+        : _columns(columns)
+        , _width(N)
+        , _keys(std::move(keys))
+    {
+        for (size_t i = 0; i < N; ++i)
+            _columnsOfKey[_keys[i]].push_back(i);
+    }
+    // The map's keys view the strings of `_keys`: a copy would view the original's.
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    // Appends the row of `object`; ContentNullValueError when it has no id.
+    void read(const json &object, std::vector<ContentCell> &cells, std::deque<std::string> &made, const char *what) const
+    {
+        const size_t at = cells.size();
+        cells.resize(at + _width);
+        ContentCell *row = cells.data() + at;
+        for (const auto &[key, value] : object.items()) {
+            const auto it = _columnsOfKey.find(key);
+            if (it == _columnsOfKey.end())
+                continue;
+            for (const size_t i : it->second)
+                row[i] = cellOf(&value, _columns[i].read, made);
+        }
+        if (row[0].kind == ContentCell::Kind::Null)
+            throw ContentNullValueError(QString::fromLatin1(what));
+    }
+
+    template <class Companion>
+    Companion companion(const std::vector<ContentCell> &cells) const
+    {
+        Companion c;
+        for (size_t i = 0; i < _width; ++i)
+            c.set(QLatin1String(_columns[i].name), cells[i].toSqlValue());
+        return c;
+    }
+
+private:
+    const Column *_columns;
+    size_t _width;
+    std::vector<std::string> _keys;
+    std::unordered_map<std::string_view, std::vector<size_t>> _columnsOfKey;
+};
+
+// The document key of each card column: the language texts under keys built from L and T, the
+// others under the column's own name.
+RowReader cardReader(const QString &learned, const QString &translation)
 {
-    auto it = object.find(key.toStdString());
-    return it == object.end() ? nullptr : &*it;
+    const std::string L = learned.toStdString(), T = translation.toStdString();
+    std::vector<std::string> keys;
+    for (const auto &c : kCardColumns)
+        keys.emplace_back(c.name);
+    keys[1] = L;
+    keys[2] = "txt_" + L;
+    keys[3] = T;
+    keys[4] = "txt_" + T;
+    keys[5] = "trans_" + L;
+    keys[6] = "trans_txt_" + L;
+    return RowReader(kCardColumns, std::move(keys));
+}
+
+RowReader categoryReader(const QString &translation)
+{
+    const std::string T = translation.toStdString();
+    std::vector<std::string> keys;
+    for (const auto &c : kCategoryColumns)
+        keys.emplace_back(c.name);
+    keys[1] = "name_" + T;
+    keys[2] = "txt_" + T;
+    return RowReader(kCategoryColumns, std::move(keys));
+}
+
+template <size_t N>
+QString insertOrIgnore(const char *table, const Column (&columns)[N])
+{
+    QStringList names, marks;
+    for (const auto &c : columns) {
+        names.append(QLatin1Char('"') + QLatin1String(c.name) + QLatin1Char('"'));
+        marks.append(QStringLiteral("?"));
+    }
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+        .arg(QLatin1String(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+const QString &cardInsert()
+{
+    static const QString sql = insertOrIgnore("card", kCardColumns);
+    return sql;
+}
+
+const QString &categoryInsert()
+{
+    static const QString sql = insertOrIgnore("category", kCategoryColumns);
+    return sql;
+}
+
+// Worker thread: row `row` of `cells` onto the statement's parameters.
+void bindRow(sqlite3_stmt *statement, const std::vector<ContentCell> &cells, size_t width, size_t row)
+{
+    const ContentCell *cell = cells.data() + row * width;
+    for (int i = 0; i < int(width); ++i, ++cell) {
+        int rc = SQLITE_OK;
+        switch (cell->kind) {
+        case ContentCell::Kind::Null:
+            rc = sqlite3_bind_null(statement, i + 1);
+            break;
+        case ContentCell::Kind::Integer:
+            rc = sqlite3_bind_int64(statement, i + 1, cell->integer);
+            break;
+        case ContentCell::Kind::Text:
+            rc = sqlite3_bind_text64(statement, i + 1, cell->text.data(), cell->text.size(), SQLITE_STATIC, SQLITE_UTF8);
+            break;
+        }
+        if (rc != SQLITE_OK)
+            throw StateError(QStringLiteral("content value not bound: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    }
 }
 
 // The objects of "cards" or "categories"; other elements are skipped.
@@ -118,12 +414,45 @@ std::vector<const json *> objectsOf(const json &document, const char *key)
         return out;
     if (!it->is_array())
         throw ContentTypeError(QStringLiteral("\"%1\" is not a list").arg(QLatin1String(key)));
+    out.reserve(it->size());
     for (const auto &e : *it)
         if (e.is_object())
             out.push_back(&e);
     return out;
 }
+
 } // namespace
+
+size_t ContentRows::categoryCount() const
+{
+    return categories.size() / kCategoryWidth;
+}
+
+size_t ContentRows::cardCount() const
+{
+    return cards.size() / kCardWidth;
+}
+
+namespace content_value {
+
+SqlValue text(const json *value)
+{
+    std::deque<std::string> made;
+    return textCell(value, made).toSqlValue();
+}
+
+SqlValue textOrJson(const json *value)
+{
+    std::deque<std::string> made;
+    return textOrJsonCell(value, made).toSqlValue();
+}
+
+SqlValue integer(const json *value)
+{
+    return integerCell(value).toSqlValue();
+}
+
+} // namespace content_value
 
 std::optional<qint64> extractContentExportDate(const QByteArray &text)
 {
@@ -150,105 +479,119 @@ ContentImporter::ContentImporter(AppDatabasePtr db, QString learnedLanguage, QSt
 
 CardsCompanion ContentImporter::mapCard(const json &card) const
 {
-    namespace cv = content_value;
-    const SqlValue id = cv::integer(field(card, QStringLiteral("id")));
-    if (id.isNull())
-        throw ContentNullValueError(QStringLiteral("card without an integer id"));
-    const QString L = _learned, T = _translation;
-    CardsCompanion c;
-    c.set(QStringLiteral("id"), id);
-    c.set(QStringLiteral("original"), cv::text(field(card, L)));
-    c.set(QStringLiteral("txt_original"), cv::text(field(card, QStringLiteral("txt_") + L)));
-    c.set(QStringLiteral("translation"), cv::text(field(card, T)));
-    c.set(QStringLiteral("txt_translation"), cv::text(field(card, QStringLiteral("txt_") + T)));
-    c.set(QStringLiteral("trans_original"), cv::text(field(card, QStringLiteral("trans_") + L)));
-    c.set(QStringLiteral("trans_txt_original"), cv::text(field(card, QStringLiteral("trans_txt_") + L)));
-    for (const char *key : {"typeCard", "usage", "flags", "genre", "image"})
-        c.set(QString::fromLatin1(key), cv::text(field(card, QString::fromLatin1(key))));
-    c.set(QStringLiteral("licence"), cv::textOrJson(field(card, QStringLiteral("licence"))));
-    for (const char *key : {"sound", "linked_card", "tags", "category"})
-        c.set(QString::fromLatin1(key), cv::text(field(card, QString::fromLatin1(key))));
-    c.set(QStringLiteral("level"), cv::integer(field(card, QStringLiteral("level"))));
-    c.set(QStringLiteral("row"), cv::integer(field(card, QStringLiteral("row"))));
-    c.set(QStringLiteral("phon"), cv::text(field(card, QStringLiteral("phon"))));
-    c.set(QStringLiteral("pack_id"), cv::text(field(card, QStringLiteral("pack_id"))));
-    c.set(QStringLiteral("lvlSpeak"), cv::integer(field(card, QStringLiteral("lvlSpeak"))));
-    return c;
+    const RowReader reader = cardReader(_learned, _translation);
+    std::vector<ContentCell> cells;
+    std::deque<std::string> made;
+    reader.read(card, cells, made, "card without an integer id");
+    return reader.companion<CardsCompanion>(cells);
 }
 
 CategoriesCompanion ContentImporter::mapCategory(const json &category) const
 {
-    namespace cv = content_value;
-    const SqlValue id = cv::text(field(category, QStringLiteral("id")));
-    if (id.isNull())
-        throw ContentNullValueError(QStringLiteral("category without an id"));
-    CategoriesCompanion c;
-    c.set(QStringLiteral("id"), id);
-    c.set(QStringLiteral("name"), cv::text(field(category, QStringLiteral("name_") + _translation)));
-    c.set(QStringLiteral("description"), cv::text(field(category, QStringLiteral("txt_") + _translation)));
-    c.set(QStringLiteral("type"), cv::text(field(category, QStringLiteral("type"))));
-    c.set(QStringLiteral("father_cat_id"), cv::text(field(category, QStringLiteral("father_cat_id"))));
-    c.set(QStringLiteral("image"), cv::text(field(category, QStringLiteral("image"))));
-    c.set(QStringLiteral("priority"), cv::integer(field(category, QStringLiteral("priority"))));
-    c.set(QStringLiteral("child_count"), cv::integer(field(category, QStringLiteral("child_count"))));
-    return c;
+    const RowReader reader = categoryReader(_translation);
+    std::vector<ContentCell> cells;
+    std::deque<std::string> made;
+    reader.read(category, cells, made, "category without an id");
+    return reader.companion<CategoriesCompanion>(cells);
 }
 
-Batch ContentImporter::buildBatch(const json &document) const
+// Everything is mapped before anything is written.
+std::shared_ptr<const ContentRows> ContentImporter::rowsOf(const json &document, std::shared_ptr<const json> owner) const
 {
     if (!document.is_object())
         throw ContentTypeError(QStringLiteral("the content document is not an object"));
     const auto cards = objectsOf(document, "cards");
     const auto categories = objectsOf(document, "categories");
-    Batch batch;
+    auto rows = std::make_shared<ContentRows>();
+    rows->document = std::move(owner);
+    const RowReader categoryRows = categoryReader(_translation);
+    rows->categories.reserve(categories.size() * kCategoryWidth);
     for (const auto *c : categories)
-        batch.insert(mapCategory(*c), InsertMode::InsertOrIgnore);
+        categoryRows.read(*c, rows->categories, rows->madeTexts, "category without an id");
+    const RowReader cardRows = cardReader(_learned, _translation);
+    rows->cards.reserve(cards.size() * kCardWidth);
     for (const auto *c : cards)
-        batch.insert(mapCard(*c), InsertMode::InsertOrIgnore);
-    return batch;
+        cardRows.read(*c, rows->cards, rows->madeTexts, "card without an integer id");
+    return rows;
 }
 
+// One job on the database worker, all or nothing: each statement is prepared once and bound
+// once per row, straight from the rows. The rows (and the document they point into) are moved
+// along, never copied, and freed on the worker.
+QCoro::Task<void> ContentImporter::write(std::shared_ptr<const ContentRows> rows, Write how) const
+{
+    std::function<std::monostate(StatementExecutor &)> body = [rows = std::move(rows), how](StatementExecutor &ex) {
+        ex.atomically([&] {
+            if (how == Write::Replace) {
+                if (rows->cardCount() == 0 && !ex.select(QStringLiteral("SELECT 1 FROM card LIMIT 1")).empty())
+                    throw ContentWithoutCardsError(QStringLiteral("the content document holds no card: the installed content is kept"));
+                ex.execute(QStringLiteral("DELETE FROM card"));
+                ex.execute(QStringLiteral("DELETE FROM category"));
+            }
+            ex.executeForEachRow(categoryInsert(), rows->categoryCount(), [&](sqlite3_stmt *statement, size_t row) {
+                bindRow(statement, rows->categories, kCategoryWidth, row);
+            });
+            ex.executeForEachRow(cardInsert(), rows->cardCount(), [&](sqlite3_stmt *statement, size_t row) {
+                bindRow(statement, rows->cards, kCardWidth, row);
+            });
+            if (how != Write::Import)
+                ex.execute(kRelinkStatement);
+        });
+        return std::monostate{};
+    };
+    auto connection = _db->connection();
+    auto writing = connection->run<std::monostate>(0, std::move(body));
+    co_await writing;
+}
+
+namespace {
+// Runs `work` on a pool thread and hands its rows over through a slot of their own: a future
+// keeps a copy of its result for as long as it lives, and the last owner of the rows must be
+// the worker that writes them, not the UI thread.
+QCoro::Task<std::shared_ptr<const ContentRows>> rowsOffThread(std::function<std::shared_ptr<const ContentRows>()> work)
+{
+    auto slot = std::make_shared<std::shared_ptr<const ContentRows>>();
+    auto running = runOffThread([work = std::move(work), slot] { *slot = work(); });
+    co_await std::move(running);
+    co_return std::move(*slot);
+}
+} // namespace
 
 QCoro::Task<void> ContentImporter::importContent(const json &document) const
 {
-    const ContentImporter self = *this;
     const json *doc = &document; // the caller keeps the document alive while awaiting
-    auto building = runOffThread([self, doc] { return self.buildBatch(*doc); });
-    Batch batch = co_await std::move(building);
-    if (!batch.isEmpty()) {
-        auto writing = _db->batch(std::move(batch));
-        co_await std::move(writing);
-    }
+    auto mapping = rowsOffThread([self = *this, doc] { return self.rowsOf(*doc, nullptr); });
+    auto rows = co_await std::move(mapping);
+    if (rows->cardCount() == 0 && rows->categoryCount() == 0)
+        co_return;
+    auto writing = write(std::move(rows), Write::Import);
+    co_await std::move(writing);
 }
 
-QCoro::Task<void> ContentImporter::importContentText(QByteArray text) const
+// Decoding and mapping on a pool thread; the document is freed with the rows, on the worker.
+QCoro::Task<std::shared_ptr<const ContentRows>> ContentImporter::decode(QByteArray text) const
 {
-    const ContentImporter self = *this;
-    auto building = runOffThread([self, text] {
-        return self.buildBatch(parseContent(text));
+    return rowsOffThread([self = *this, text] {
+        auto document = std::make_shared<const json>(parseContentDocument(text));
+        return self.rowsOf(*document, document);
     });
-    Batch batch = co_await std::move(building);
-    if (!batch.isEmpty()) {
-        auto writing = _db->batch(std::move(batch));
-        co_await std::move(writing);
-    }
+}
+
+QCoro::Task<void> ContentImporter::importContentText(QByteArray text, bool relink) const
+{
+    auto decoding = decode(std::move(text));
+    auto rows = co_await std::move(decoding);
+    if (!relink && rows->cardCount() == 0 && rows->categoryCount() == 0)
+        co_return;
+    auto writing = write(std::move(rows), relink ? Write::ImportAndRelink : Write::Import);
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> ContentImporter::replaceContentText(QByteArray text) const
 {
-    const ContentImporter self = *this;
-    auto building = runOffThread([self, text] {
-        Batch rows = self.buildBatch(parseContent(text));
-        Batch batch;
-        batch.customStatement(QStringLiteral("DELETE FROM card"));
-        batch.customStatement(QStringLiteral("DELETE FROM category"));
-        for (const auto &[sql, args] : rows.statements())
-            batch.customStatement(sql, args);
-        batch.customStatement(kRelinkStatement);
-        return batch;
-    });
-    Batch batch = co_await std::move(building);
-    auto writing = _db->batch(std::move(batch));
+    auto decoding = decode(std::move(text));
+    auto rows = co_await std::move(decoding);
+    auto writing = write(std::move(rows), Write::Replace);
     co_await std::move(writing);
 }
 

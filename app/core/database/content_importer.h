@@ -1,8 +1,9 @@
 #pragma once
 
 // Course content (categories and cards in one learned and one translation language) into the
-// course database. Decoding and row mapping run on a pool thread; all rows go to the database
-// in one batch, that is one transaction.
+// course database. Decoding and row mapping run on a pool thread; the rows then go to the
+// database worker in one job: one prepared statement per table, bound once per row, inside one
+// transaction. The UI thread only hands the rows over.
 
 #include "core/database/app_database.h"
 #include "core/errors.h"
@@ -11,10 +12,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
 namespace tolva {
 
 TOLVA_ERROR_TYPE(ContentTypeError, TolvaError)
 TOLVA_ERROR_TYPE(ContentNullValueError, TolvaError)
+// A document nested deeper than kMaxContentDepth levels; refused before it is decoded.
+TOLVA_ERROR_TYPE(ContentTooDeepError, TolvaError)
+// A number that no 64-bit integer holds (past the range, not finite) where an integer is read.
+TOLVA_ERROR_TYPE(ContentRangeError, TolvaError)
+// A replacement document without any card while the course has cards: the course is kept.
+TOLVA_ERROR_TYPE(ContentWithoutCardsError, TolvaError)
+
+// Real content is a handful of levels deep (document, list, card, licence object).
+inline constexpr int kMaxContentDepth = 64;
+
+// The rows of one document, in the column order of the importer's statements.
+struct ContentRows;
 
 class ContentImporter {
 public:
@@ -22,16 +37,16 @@ public:
 
     // Writes every category and card of the document; rows already present win.
     QCoro::Task<void> importContent(const nlohmann::ordered_json &document) const;
-    // The same from the document's text; decoding happens off the UI thread too.
-    QCoro::Task<void> importContentText(QByteArray text) const;
+    // The same from the document's text; decoding happens off the UI thread too. With
+    // `relink`, the card states are linked again in the same transaction.
+    QCoro::Task<void> importContentText(QByteArray text, bool relink = false) const;
 
     CardsCompanion mapCard(const nlohmann::ordered_json &card) const;
     CategoriesCompanion mapCategory(const nlohmann::ordered_json &category) const;
-    // Every category row, then every card row, each ignored when its key exists.
-    Batch buildBatch(const nlohmann::ordered_json &document) const;
 
     // Clear, import and relink as one transaction: a document that fails leaves the previous
-    // content and the learner's links exactly as they were.
+    // content and the learner's links exactly as they were. A document without any card does
+    // not replace a course that has cards (ContentWithoutCardsError).
     QCoro::Task<void> replaceContentText(QByteArray text) const;
 
     QCoro::Task<void> clearContent() const;
@@ -39,6 +54,13 @@ public:
     QCoro::Task<void> relinkCardStats() const;
 
 private:
+    enum class Write { Import, ImportAndRelink, Replace };
+    // Pool thread. The rows point into `document`; `owner` (when given) keeps it alive with them.
+    std::shared_ptr<const ContentRows> rowsOf(const nlohmann::ordered_json &document,
+                                              std::shared_ptr<const nlohmann::ordered_json> owner) const;
+    QCoro::Task<std::shared_ptr<const ContentRows>> decode(QByteArray text) const;
+    QCoro::Task<void> write(std::shared_ptr<const ContentRows> rows, Write how) const;
+
     AppDatabasePtr _db;
     QString _learned;
     QString _translation;
@@ -47,10 +69,15 @@ private:
 // The export stamp of a content file, read from its raw text without decoding it.
 std::optional<qint64> extractContentExportDate(const QByteArray &text);
 
+// Decodes a content document; ContentTooDeepError past kMaxContentDepth levels, ContentTypeError
+// for text that is not JSON.
+nlohmann::ordered_json parseContentDocument(const QByteArray &text);
+
 // Conversions of content values, shared with other readers of content documents.
 namespace content_value {
 SqlValue text(const nlohmann::ordered_json *value);
 SqlValue textOrJson(const nlohmann::ordered_json *value);
+// Throws ContentRangeError for a number outside the 64-bit range or not finite.
 SqlValue integer(const nlohmann::ordered_json *value);
 } // namespace content_value
 

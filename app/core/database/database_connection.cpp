@@ -183,6 +183,23 @@ public:
         return result;
     }
 
+    void executeForEachRow(const QString &sql, size_t rows, const std::function<void(sqlite3_stmt *, size_t)> &bindRow)
+    {
+        Cached &c = prepare(sql);
+        StatementReset reset{c.stmt};
+        for (size_t row = 0; row < rows; ++row) {
+            bindRow(c.stmt, row);
+            int rc;
+            while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                throw statementError(rc, sql);
+            sqlite3_reset(c.stmt);
+        }
+        if (c.table && rows > 0)
+            noteWrite(*c.table);
+    }
+
     void atomically(const std::function<void()> &body)
     {
         execute(QStringLiteral("SAVEPOINT tolva_batch"), {});
@@ -626,6 +643,11 @@ SqlRows StatementExecutor::select(const QString &sql, const SqlArgs &args)
 ExecResult StatementExecutor::execute(const QString &sql, const SqlArgs &args)
 {
     return _worker.execute(sql, args);
+}
+
+void StatementExecutor::executeForEachRow(const QString &sql, size_t rows, const std::function<void(sqlite3_stmt *, size_t)> &bindRow)
+{
+    _worker.executeForEachRow(sql, rows, bindRow);
 }
 
 void StatementExecutor::atomically(const std::function<void()> &body)

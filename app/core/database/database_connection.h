@@ -25,6 +25,7 @@
 #include <variant>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tolva {
 
@@ -42,6 +43,10 @@ public:
     // Runs one statement; a write names its table (writtenTable) and that table is announced
     // once the write is final (at once, or when the enclosing batch or transaction commits).
     ExecResult execute(const QString &sql, const SqlArgs &args = {});
+    // Bulk writes: runs `sql` once per row, prepared once; before each step `bindRow(statement,
+    // row)` binds every parameter of that row through the SQLite C API (pointers bound as
+    // SQLITE_STATIC must outlive this call). Announces its table like execute.
+    void executeForEachRow(const QString &sql, size_t rows, const std::function<void(sqlite3_stmt *, size_t)> &bindRow);
     // All or nothing: `body` runs inside a savepoint that is released when it returns and
     // rolled back when it throws.
     void atomically(const std::function<void()> &body);

@@ -69,7 +69,7 @@ QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::o
 
     // A client of its own for this call; deleted (connections released) when the call ends.
     auto *client = new QNetworkAccessManager;
-    QNetworkRequest request(address);
+    QNetworkRequest request = detail::policedRequest(address);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
 
@@ -95,6 +95,7 @@ QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::o
         if (reply->isFinished())
             break;
         co_await watch.next();
+        watch.throwIfRedirectRefused();
         if (watch.timedOut()) {
             watch.abort();
             throw TimeoutError(timeLimitMs);
@@ -109,6 +110,10 @@ QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::o
     // An error at the level of the connection (lost mid-body) is not.
     if (!status.isValid() || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
         detail::throwReplyFailure(reply, address);
+    // An interim status as the end of the exchange: the client gave up half-way (it does so on a
+    // second redirect in a row); no answer arrived.
+    if (status.toInt() < 200)
+        throw HttpProtocolError(QStringLiteral("No final answer (HTTP %1)").arg(status.toInt()));
 
     co_return HttpResponse{status.toInt(), readBody ? decodeUtf8Strict(body) : QString()};
 }

@@ -8,8 +8,8 @@
 //
 // Every status is a result; failures are TimeoutError (the limit passed; the connection is
 // closed), HttpConnectionError, HttpProtocolError, FormatError (the body is not UTF-8) and
-// ArgumentError (an address that is not https, loopback excepted). TLS errors are never
-// ignored. Nothing is logged.
+// ArgumentError (an address that is not https, loopback excepted, at the start or as the target
+// of a redirect). TLS errors are never ignored. Nothing is logged.
 
 #include <QCoroTask>
 #include <QString>

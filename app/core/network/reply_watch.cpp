@@ -5,6 +5,18 @@
 
 namespace tolva::detail {
 
+QNetworkRequest policedRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    return request;
+}
+
+bool isFollowedRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
 ReplyWatch::ReplyWatch(QNetworkReply *reply)
     : _state(std::make_shared<ReplyWatchState>())
     , _reply(reply)
@@ -18,6 +30,21 @@ ReplyWatch::ReplyWatch(QNetworkReply *reply)
         state->requestSent = true;
         state->wake();
     });
+    _connections[4] = QObject::connect(reply, &QNetworkReply::redirected, reply, [state, reply](const QUrl &target) {
+        if (isAllowedRequestUrl(target)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        state->refusedRedirect = target;
+        reply->abort();
+        state->wake();
+    });
+}
+
+void ReplyWatch::throwIfRedirectRefused() const
+{
+    if (!_state->refusedRedirect.isEmpty())
+        requireAllowedRequestUrl(_state->refusedRedirect);
 }
 
 ReplyWatch::~ReplyWatch()

@@ -8,7 +8,9 @@
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
+#include <QUrl>
 
 #include <coroutine>
 #include <memory>
@@ -38,6 +40,7 @@ struct ReplyWatchState {
     bool timedOut = false;
     bool requestSent = false;
     bool deadlinePassed = false;
+    QUrl refusedRedirect; // empty unless a redirect failed the address policy
     std::coroutine_handle<> waiter;
     void wake()
     {
@@ -47,8 +50,17 @@ struct ReplyWatchState {
     }
 };
 
+// A request whose redirects wait for ReplyWatch's verdict: each target must pass the same
+// address policy as the first address (isAllowedRequestUrl), or the exchange ends.
+QNetworkRequest policedRequest(const QUrl &url);
+
+// The statuses the client follows to their Location (301, 302, 303, 305, 307, 308).
+bool isFollowedRedirectStatus(int status);
+
 class ReplyWatch {
 public:
+    // For a reply of policedRequest, follows the redirects that the address policy allows and
+    // aborts the exchange at the first one it refuses.
     explicit ReplyWatch(QNetworkReply *reply);
     ~ReplyWatch();
     ReplyWatch(const ReplyWatch &) = delete;
@@ -62,6 +74,8 @@ public:
     bool timedOut() const { return _state->timedOut; }
     // The request has gone out in full (the answer is awaited).
     bool requestSent() const { return _state->requestSent; }
+    // ArgumentError naming the redirect target (without its query) that the policy refused.
+    void throwIfRedirectRefused() const;
 
     // Holds a plain pointer: g++ 12 mishandles awaiters with destructors in co_await.
     struct Awaiter {
@@ -83,7 +97,7 @@ private:
 
     std::shared_ptr<ReplyWatchState> _state;
     QPointer<QNetworkReply> _reply;
-    QMetaObject::Connection _connections[4];
+    QMetaObject::Connection _connections[5];
     std::shared_ptr<TimerHandle> _timer;
     std::shared_ptr<TimerHandle> _deadline;
 };

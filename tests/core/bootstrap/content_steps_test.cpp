@@ -110,6 +110,45 @@ TEST(ShippedContent, SwitchingContentReplacesCardsAndKeepsProgress)
     EXPECT_EQ(c.localParam(QStringLiteral("content_export_date")), QStringLiteral("99"));
 }
 
+TEST(ShippedContent, ADocumentThatCannotReplaceTheContentLeavesItWhole)
+{
+    struct Case {
+        QByteArray doc;
+        const char *error;
+    };
+    const std::vector<Case> cases = {
+        {R"({"export_date": 99, "cards": []})", "ContentWithoutCardsError"},
+        {R"({"export_date": 99, "categories": [{"id": "c1"}]})", "ContentWithoutCardsError"},
+        {R"({"export_date": 99, "cards": ["no object", 3, null]})", "ContentWithoutCardsError"},
+        {R"({"export_date": 99, "cards": [{"id": 2, "en": "deep", "usage": )" + QByteArray(200000, '[') + QByteArray(200000, ']') +
+             "}]}",
+         "ContentTooDeepError"},
+        {R"({"export_date": 99, "cards": [{"id": 2, "en": "two", "level": 1e40}]})", "ContentRangeError"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.error);
+        test::CourseDb c;
+        c.exec(QStringLiteral("INSERT INTO category (id, name) VALUES ('old', 'Ancienne')"));
+        c.exec(QStringLiteral("INSERT INTO card (id, original) VALUES (1, 'old')"));
+        c.addCardStat(1);
+        c.exec(QStringLiteral("UPDATE card SET card_stat_id = 1"));
+        const auto error = captureError([&] {
+            await(switchLanguageContent(c.db, k.doc, QStringLiteral("en"), QStringLiteral("es")));
+        });
+        EXPECT_EQ(error.typeName, QString::fromLatin1(k.error)) << error.text.toStdString();
+        EXPECT_EQ(c.count(QStringLiteral("card")), 1);
+        EXPECT_EQ(c.count(QStringLiteral("category")), 1);
+        EXPECT_EQ(c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 1")).front().optInt(QStringLiteral("card_stat_id")), 1);
+        EXPECT_EQ(c.localParam(QStringLiteral("content_translation")), std::nullopt);
+        EXPECT_EQ(c.localParam(QStringLiteral("content_export_date")), std::nullopt);
+    }
+    // A course that has no card yet may take a document without cards: nothing is lost.
+    test::CourseDb empty;
+    await(switchLanguageContent(empty.db, R"({"categories": [{"id": "c1"}]})", QStringLiteral("en"), QStringLiteral("es")));
+    EXPECT_EQ(empty.count(QStringLiteral("category")), 1);
+    EXPECT_EQ(empty.localParam(QStringLiteral("content_translation")), QStringLiteral("es"));
+}
+
 TEST(LegacyImport, NoPreviousFileDoesNothing)
 {
     Legacy l;

@@ -188,3 +188,49 @@ TEST_F(DownloadContentTest, AWholeLimitClosesTheDownloadEvenWhileChunksArrive)
     EXPECT_EQ(info.text, QStringLiteral("Time limit of 45000 ms passed"));
     EXPECT_TRUE(processUntil([&] { return server.closedConnections() == 1; }));
 }
+
+TEST_F(DownloadContentTest, EveryRedirectIsHeldToTheAddressPolicyOfTheFirstRequest)
+{
+    server.writeFile("en/sw/timestamp.txt", "42");
+    server.setResponse("/moved", CannedResponse(302, {}, {{"Location", server.url("/en/sw/timestamp.txt").toUtf8()}}));
+    server.setResponse("/relative", CannedResponse(301, {}, {{"Location", "/en/sw/timestamp.txt"}}));
+    for (const char *path : {"/moved", "/relative"})
+        EXPECT_EQ(await(downloadContent(QUrl(server.url(QString::fromLatin1(path))))), QStringLiteral("42")) << path;
+
+    struct Case {
+        const char *target;
+        const char *error;
+    };
+    // The client itself never follows a scheme it does not speak: the answer stays the redirect.
+    for (const auto &[target, expected] : {Case{"http://example.com/en/sw/timestamp.txt?token=secret", "ArgumentError"},
+                                           Case{"ftp://127.0.0.1/timestamp.txt", "HttpError"}}) {
+        SCOPED_TRACE(target);
+        server.clearRequests();
+        server.setResponse("/away", CannedResponse(302, {}, {{"Location", target}}));
+        server.setResponse("/hop", CannedResponse(307, {}, {{"Location", server.url("/away").toUtf8()}}));
+        const auto error = captureError([&] { await(downloadContent(QUrl(server.url("/hop")))); });
+        EXPECT_EQ(error.typeName, QString::fromLatin1(expected)) << error.text.toStdString();
+        EXPECT_FALSE(error.text.contains(QStringLiteral("secret")));
+        EXPECT_EQ(server.requests().size(), 2u) << "the refused target is never asked";
+    }
+}
+
+TEST_F(DownloadContentTest, ABodyPastTheSizeLimitFailsWhetherItsLengthIsAnnouncedOrNot)
+{
+    server.writeFile("en/sw/big.json", QByteArray(5000, 'a'));
+    server.setChunks(1000, 1);
+    const QUrl url(server.url("/en/sw/big.json"));
+    for (const bool announce : {true, false}) {
+        SCOPED_TRACE(announce);
+        server.setAnnounceLength(announce);
+        qint64 received = 0;
+        const auto error = captureError([&] {
+            await(downloadContent(url, [&](qint64 r, qint64) { received = r; }, kContentDownloadTimeoutMs, std::nullopt, 2500));
+        });
+        EXPECT_EQ(error.typeName, QStringLiteral("HttpError"));
+        EXPECT_EQ(error.text, QStringLiteral("Content download larger than 2500 bytes: refused"));
+        EXPECT_LE(received, 2500);
+        // A body of exactly the limit is whole.
+        EXPECT_EQ(await(downloadContent(url, {}, kContentDownloadTimeoutMs, std::nullopt, 5000)).size(), 5000);
+    }
+}

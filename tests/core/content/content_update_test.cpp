@@ -1,5 +1,6 @@
 #include "content_test_support.h"
 
+#include "core/content/content_download.h"
 #include "core/content/content_update.h"
 #include "core/database/db_holder.h"
 #include "core/network/http_errors.h"
@@ -162,4 +163,41 @@ TEST_F(ContentUpdateTest, HasContentFollowsTheCardTable)
     await(db->customStatement(QStringLiteral("DELETE FROM card")));
     EXPECT_TRUE(processUntil([&] { return container.read(courseHasContentProvider).valueOrNull() &&
                                           !*container.read(courseHasContentProvider).valueOrNull(); }));
+}
+
+TEST_F(ContentUpdateTest, ADownloadThatCannotReplaceTheContentKeepsItAndItsStamp)
+{
+    struct Case {
+        QByteArray document;
+        const char *error;
+    };
+    const std::vector<Case> cases = {
+        {R"({"export_date": 2000, "cards": [], "categories": [{"id": "c1"}]})", "ContentWithoutCardsError"},
+        {R"({"export_date": 2000, "cards": [{"id": 1, "en": "x", "licence": )" + QByteArray(100000, '{') + "}]}",
+         "ContentTooDeepError"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        clock->advance(49 * kHour);
+        installExport1000();
+        publish("en", 2000, c.document);
+        EXPECT_EQ(captureError([&] { update(); }).typeName, QString::fromLatin1(c.error));
+        EXPECT_EQ(cardCount(), 1);
+        EXPECT_EQ(cardText(1), QStringLiteral("old1"));
+        EXPECT_EQ(param(k::contentExportDate), QStringLiteral("1000"));
+        await(db->customStatement(QStringLiteral("DELETE FROM card")));
+    }
+}
+
+TEST_F(ContentUpdateTest, AContentFilePastTheSizeLimitIsRefusedWithoutInstallingAnything)
+{
+    installExport1000();
+    server.writeFile("ios/en/sw/timestamp.txt", "2000");
+    server.setResponse("/ios/en/sw/tolva_content_fr_en.json", CannedResponse(200, QByteArray(kContentDownloadMaxBytes + 1, ' ')));
+    const auto error = captureError([&] { update(); });
+    EXPECT_EQ(error.typeName, QStringLiteral("HttpError"));
+    EXPECT_TRUE(error.text.contains(QStringLiteral("larger than 67108864 bytes"))) << error.text.toStdString();
+    EXPECT_EQ(cardText(1), QStringLiteral("old1"));
+    EXPECT_EQ(param(k::contentExportDate), QStringLiteral("1000"));
+    EXPECT_TRUE(processUntil([&] { return server.closedConnections() == 2; }));
 }

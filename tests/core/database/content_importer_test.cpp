@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace tolva;
 using test::await;
 using json = nlohmann::ordered_json;
@@ -113,4 +116,75 @@ TEST(ContentImporter, ExportDateIsReadFromTheRawText)
     EXPECT_EQ(extractContentExportDate(R"({"export_date" : "42", "x": 1})"), 42);
     EXPECT_EQ(extractContentExportDate(R"({"export_date": null, "a": {"export_date": 7}})"), 7);
     EXPECT_EQ(extractContentExportDate(R"({"cards": []})"), std::nullopt);
+}
+
+TEST(ContentImporter, NumbersNoIntegerHoldsAreRefusedNotWrapped)
+{
+    struct Case {
+        const char *card;
+        std::optional<qint64> level; // the stored level; none: the document is refused
+    };
+    for (const auto &k : std::vector<Case>{
+             {R"({"id": 1, "level": 9223372036854775807})", 9223372036854775807LL},
+             {R"({"id": 1, "level": -9223372036854775808})", std::numeric_limits<qint64>::min()},
+             {R"({"id": 1, "level": -2.9})", -2},
+             {R"({"id": 1, "level": 9223372036854775808})", std::nullopt},
+             {R"({"id": 1, "level": 18446744073709551615})", std::nullopt},
+             {R"({"id": 1, "level": 123456789012345678901234567890})", std::nullopt},
+             {R"({"id": 1, "level": 1e300})", std::nullopt},
+             {R"({"id": 1, "level": -1e19})", std::nullopt},
+             {R"({"id": 18446744073709551615, "en": "wrapped to -1"})", std::nullopt},
+             {R"({"id": 1, "row": 1e19})", std::nullopt},
+             {R"({"id": 1, "lvlSpeak": 9.3e18})", std::nullopt},
+         }) {
+        SCOPED_TRACE(k.card);
+        test::CourseDb c;
+        ContentImporter importer(c.db, QStringLiteral("en"), QStringLiteral("fr"));
+        const QByteArray doc = QByteArray(R"({"categories": [{"id": "1"}], "cards": [{"id": 2}, )") + k.card + "]}";
+        const auto error = captureError([&] { await(importer.importContentText(doc)); });
+        if (k.level) {
+            EXPECT_TRUE(error.typeName.isEmpty()) << error.text.toStdString();
+            EXPECT_EQ(cardRow(c, 1).optInt(QStringLiteral("level")), k.level);
+        } else {
+            EXPECT_EQ(error.typeName, QStringLiteral("ContentRangeError"));
+            EXPECT_EQ(c.count(QStringLiteral("card")) + c.count(QStringLiteral("category")), 0) << "nothing is written";
+        }
+    }
+    // Reals that are no number at all only reach the importer from a decoded document.
+    for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        test::CourseDb c;
+        json doc = json::parse(R"({"cards": [{"id": 1}]})");
+        doc["cards"][0]["level"] = v;
+        const ContentImporter importer(c.db, QStringLiteral("en"), QStringLiteral("fr"));
+        EXPECT_EQ(captureError([&] { await(importer.importContent(doc)); }).typeName,
+                  QStringLiteral("ContentRangeError"));
+        EXPECT_EQ(c.count(QStringLiteral("card")), 0);
+    }
+}
+
+TEST(ContentImporter, DocumentsNestedPastTheLimitAreRefusedBeforeDecoding)
+{
+    auto nested = [](int depth) {
+        return QByteArray(R"({"cards": [{"id": 1, "en": "one", "usage": )") + QByteArray(depth, '[') + QByteArray(depth, ']') +
+               "}]}";
+    };
+    // The document, the list and the card are three levels already.
+    struct Case {
+        QByteArray doc;
+        bool refused;
+    };
+    for (const auto &k : std::vector<Case>{
+             {nested(kMaxContentDepth - 3), false},
+             {nested(kMaxContentDepth - 2), true},
+             {nested(1000000), true}, // far past what the stack would survive in a recursive walk
+             // Brackets and escaped quotes inside texts are no nesting.
+             {QByteArray(R"({"cards": [{"id": 1, "en": "\"[[[)") + QByteArray(200, '[') + R"(\\", "fr": "\\\"{{{"}]})", false},
+         }) {
+        SCOPED_TRACE(k.doc.left(80).toStdString());
+        test::CourseDb c;
+        ContentImporter importer(c.db, QStringLiteral("en"), QStringLiteral("fr"));
+        const auto error = captureError([&] { await(importer.importContentText(k.doc)); });
+        EXPECT_EQ(error.typeName, k.refused ? QStringLiteral("ContentTooDeepError") : QString()) << error.text.toStdString();
+        EXPECT_EQ(c.count(QStringLiteral("card")), k.refused ? 0 : 1);
+    }
 }

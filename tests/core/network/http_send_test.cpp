@@ -183,6 +183,20 @@ TEST_F(HttpSendTest, UnreachableAndRefusedAddressesFail)
     }
 }
 
+TEST_F(HttpSendTest, RedirectsAreFollowedOnlyToAddressesThePolicyAllows)
+{
+    server.setResponse("/ok", CannedResponse(200, "fine"));
+    server.setResponse("/moved", CannedResponse(302, {}, {{"Location", "/ok"}}));
+    EXPECT_EQ(await(tolvaHttpSend(QUrl(server.url("/moved")), 10000)), (HttpResponse{200, QStringLiteral("fine")}));
+
+    server.clearRequests();
+    server.setResponse("/away", CannedResponse(302, {}, {{"Location", "http://example.com/account?token=secret"}}));
+    const auto info = failureOf<ArgumentError>(tolvaHttpSend(QUrl(server.url("/away")), 10000, HttpForm{{"password", "x"}}));
+    EXPECT_TRUE(info.text.contains(QStringLiteral("http://example.com/account"))) << info.text.toStdString();
+    EXPECT_FALSE(info.text.contains(QStringLiteral("secret")));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST(HttpSendTls, ACertificateThatIsNotTrustedFailsTheCall)
 {
     // A self-signed certificate made for this run; the exchange must not go past the handshake.
