@@ -21,11 +21,8 @@ const NotifierProvider<TargetLanguage> targetLanguageProvider(QStringLiteral("ta
 
 QString resolveTranslationLanguage(const QString &target, const QString &ui)
 {
-    auto map = [](const QString &code) {
-        return code == QLatin1String("zh") ? QStringLiteral("cn") : code == QLatin1String("ja") ? QStringLiteral("jp") : code;
-    };
-    const QString mappedUi = map(ui);
-    return mappedUi == map(target) ? QStringLiteral("fr") : mappedUi;
+    const QString mappedUi = contentLanguageCode(ui);
+    return mappedUi == contentLanguageCode(target) ? QStringLiteral("fr") : mappedUi;
 }
 
 } // namespace tolva

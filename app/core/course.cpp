@@ -30,11 +30,18 @@ const OfferedCourse *findOffered(const Course &course)
 }
 } // namespace
 
+QString contentLanguageCode(const QString &language)
+{
+    if (language == QLatin1String("zh"))
+        return QStringLiteral("cn");
+    if (language == QLatin1String("ja"))
+        return QStringLiteral("jp");
+    return language;
+}
+
 QString Course::code() const
 {
-    QString mapped = language == QLatin1String("zh") ? QStringLiteral("cn")
-                     : language == QLatin1String("ja") ? QStringLiteral("jp")
-                                                       : language;
+    const QString mapped = contentLanguageCode(language);
     return specialization.isEmpty() ? mapped : mapped + QLatin1Char('-') + specialization;
 }
 

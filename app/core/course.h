@@ -14,6 +14,10 @@ namespace tolva {
 inline const QString kBusinessSpecialization = QStringLiteral("varco");
 inline const QString kMedicalSpecialization = QStringLiteral("sanvo");
 
+// Chinese and Japanese are written "cn" and "jp" in course codes, content files and column
+// names; every other language code stays as it is.
+QString contentLanguageCode(const QString &language);
+
 struct Course {
     QString language;
     QString specialization;
@@ -25,7 +29,7 @@ struct Course {
     {
     }
 
-    // zh and ja map to cn and jp here only; everywhere else the codes stay as they are.
+    // The language as contentLanguageCode() writes it, then "-" and the specialisation if any.
     QString code() const;
     QString toString() const { return QStringLiteral("Course(") + code() + QLatin1Char(')'); }
 

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace tolva {
@@ -16,6 +18,33 @@ QString realText(double value)
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
+}
+
+std::optional<qint64> parseIntegerText(std::string_view text)
+{
+    const bool signed_ = !text.empty() && (text.front() == '+' || text.front() == '-');
+    const std::string_view digits = text.substr(signed_ ? 1 : 0);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // from_chars takes a "-" but not a "+".
+    const std::string_view number = text.front() == '+' ? digits : text;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> parseIntegerText(QStringView text)
+{
+    // Only ASCII can be digits or a sign; anything else fails in the byte version.
+    if (text.size() > 32)
+        return std::nullopt;
+    const QByteArray bytes = text.toLatin1();
+    for (const QChar c : text)
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+    return parseIntegerText(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 } // namespace tolva

@@ -1,8 +1,7 @@
 #include "navigation/route_table.h"
 
+#include "core/number_text.h"
 #include "core/utils/query_value.h"
-
-#include <QRegularExpression>
 
 #include <functional>
 #include <map>
@@ -44,13 +43,16 @@ struct Params {
 
 struct NotFound {};
 
-// Card identifiers are decimal integers; anything else is not a location of the table.
+// Card identifiers are unsigned decimal integers of at most 18 digits; anything else is not a
+// location of the table.
 qint64 cardId(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    if (!digits.match(text).hasMatch())
+    const auto id = text.size() <= 18 && !text.startsWith(QLatin1Char('+')) && !text.startsWith(QLatin1Char('-'))
+        ? parseIntegerText(text)
+        : std::nullopt;
+    if (!id)
         throw NotFound{};
-    return text.toLongLong();
+    return *id;
 }
 
 using Build = std::function<QVariantMap(const Params &)>;
@@ -111,9 +113,9 @@ const std::vector<std::vector<Node>> &branches()
              Node{QStringLiteral("cat/:id"), QStringLiteral("CategoryScreen"), PageKind::fade,
                   [](const Params &p) {
                       QVariantMap args{{QStringLiteral("categoryId"), p.param(QStringLiteral("id"))}};
-                      static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]{1,18}$"));
-                      if (auto from = p.queryValue(QStringLiteral("from")); from && number.match(*from).hasMatch())
-                          args.insert(QStringLiteral("from"), from->toLongLong());
+                      const auto from = p.queryValue(QStringLiteral("from"));
+                      if (const auto number = from ? parseIntegerText(*from) : std::nullopt)
+                          args.insert(QStringLiteral("from"), *number);
                       return args;
                   },
                   {}},

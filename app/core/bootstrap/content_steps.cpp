@@ -13,15 +13,6 @@ namespace tolva {
 
 namespace k = settings_keys;
 
-QString contentLanguageCode(const QString &code)
-{
-    if (code == QLatin1String("zh"))
-        return QStringLiteral("cn");
-    if (code == QLatin1String("ja"))
-        return QStringLiteral("jp");
-    return code;
-}
-
 QString toString(LegacyImportOutcome outcome)
 {
     switch (outcome) {

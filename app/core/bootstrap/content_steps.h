@@ -16,9 +16,6 @@
 
 namespace tolva {
 
-// Content files name Chinese "cn" and Japanese "jp".
-QString contentLanguageCode(const QString &code);
-
 QCoro::Task<void> seedShippedContentIfNeeded(AppDatabasePtr db, Course course);
 QCoro::Task<void> switchLanguageContent(AppDatabasePtr db, QByteArray contentJson, QString learningLanguage,
                                         QString translationLanguage);

@@ -127,21 +127,6 @@ void appendPlainText(std::string &out, const json &v)
     }
 }
 
-// "^[+-]?[0-9]+$" read as a 64-bit integer; none when it is not one or does not fit.
-std::optional<qint64> decimalInteger(const std::string &s)
-{
-    const char *begin = s.data();
-    const char *end = begin + s.size();
-    const char *digits = begin + (begin != end && (*begin == '+' || *begin == '-') ? 1 : 0);
-    if (digits == end || !std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    qint64 n = 0;
-    const auto [at, error] = std::from_chars(*begin == '+' ? digits : begin, end, n);
-    if (error != std::errc() || at != end)
-        return std::nullopt;
-    return n;
-}
-
 } // namespace
 
 // One value of a row, bound as is: a text points into the document or into the rows' own
@@ -222,7 +207,7 @@ ContentCell integerCell(const json *value)
         return integer(qint64(std::trunc(d)));
     }
     case json::value_t::string:
-        if (const auto n = decimalInteger(value->get_ref<const std::string &>()))
+        if (const auto n = parseIntegerText(std::string_view(value->get_ref<const std::string &>())))
             return integer(*n);
         return {};
     default:
