@@ -30,11 +30,16 @@ const OfferedCourse *findOffered(const Course &course)
 }
 } // namespace
 
+QString courseLanguageCode(const QString &language)
+{
+    return language == QLatin1String("zh")   ? QStringLiteral("cn")
+           : language == QLatin1String("ja") ? QStringLiteral("jp")
+                                             : language;
+}
+
 QString Course::code() const
 {
-    QString mapped = language == QLatin1String("zh") ? QStringLiteral("cn")
-                     : language == QLatin1String("ja") ? QStringLiteral("jp")
-                                                       : language;
+    const QString mapped = courseLanguageCode(language);
     return specialization.isEmpty() ? mapped : mapped + QLatin1Char('-') + specialization;
 }
 

@@ -39,6 +39,9 @@ struct Course {
     }
 };
 
+// The learning-language code as course codes and sound files use it: zh and ja become cn and jp.
+QString courseLanguageCode(const QString &language);
+
 inline size_t qHash(const Course &c, size_t seed = 0)
 {
     return qHashMulti(seed, c.language, c.specialization);
