@@ -1,11 +1,11 @@
 #include "features/audio/platform_audio_playback.h"
 
 #include "core/network/url_policy.h"
+#include "core/next_signal.h"
 #include "core/utils/asset_path.h"
 #include "features/audio/play_detached.h"
 #include "features/audio/qt_audio_player.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 #include <algorithm>
@@ -27,8 +27,8 @@ bool contains(const std::vector<ProcessingState> &states, ProcessingState s)
 QCoro::Task<void> untilProcessing(QPointer<AudioPlayer> player, std::vector<ProcessingState> states)
 {
     while (player && !contains(states, player->state().processing)) {
-        auto next = qCoro(player.data(), &AudioPlayer::stateChanged);
-        co_await std::move(next);
+        NextSignal next{player.data(), &AudioPlayer::stateChanged};
+        co_await next;
     }
     if (!player)
         throw StateError(QStringLiteral("The player was released"));

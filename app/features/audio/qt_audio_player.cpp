@@ -17,6 +17,8 @@ struct QtAudioPlayer::Shared {
     bool gone = false;
     // Raised by every load and stop: a wait that began before it is over.
     quint64 generation = 0;
+    // The last length the backend gave for the current source (it may fall back to 0 later).
+    qint64 durationMs = 0;
     std::optional<PlatformError> error;
     std::vector<std::coroutine_handle<>> waiters;
 
@@ -70,6 +72,10 @@ QtAudioPlayer::QtAudioPlayer(QObject *parent)
     _player->setAudioOutput(_output);
     connect(_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::update);
     connect(_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::update);
+    connect(_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+        if (ms > 0)
+            _shared->durationMs = ms;
+    });
     connect(_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
         if (error != QMediaPlayer::NoError)
             fail(QString::number(int(error)), text);
@@ -92,8 +98,9 @@ PlayerState QtAudioPlayer::state() const
 
 std::optional<std::chrono::microseconds> QtAudioPlayer::duration() const
 {
-    const qint64 ms = _player->duration();
-    if (ms <= 0 || _shared->stopped)
+    const qint64 live = _player->duration();
+    const qint64 ms = live > 0 ? live : _shared->durationMs;
+    if (_shared->stopped || ms <= 0)
         return std::nullopt;
     return std::chrono::milliseconds(ms);
 }
@@ -121,6 +128,7 @@ QCoro::Task<void> QtAudioPlayer::load(QUrl source)
     const quint64 mine = ++shared->generation;
     shared->error.reset();
     shared->stopped = false;
+    shared->durationMs = 0;
     if (source.scheme() == QLatin1String("qrc") && !QFile::exists(QLatin1Char(':') + source.path())) {
         shared->stopped = true;
         update();

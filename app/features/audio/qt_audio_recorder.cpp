@@ -1,11 +1,11 @@
 // The platform recorder: QMediaRecorder on the default audio input (GStreamer backend).
 
 #include "core/errors.h"
+#include "core/next_signal.h"
 #include "features/audio/voice_recorder.h"
 
 #include <QAudioDevice>
 #include <QAudioInput>
-#include <QCoroSignal>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaFormat>
@@ -53,8 +53,8 @@ public:
         while (recorder && recorder->recorderState() != QMediaRecorder::RecordingState) {
             if (recorder->error() != QMediaRecorder::NoError)
                 throw PlatformError(QString::number(int(recorder->error())), recorder->errorString());
-            auto changed = qCoro(recorder.data(), &QMediaRecorder::recorderStateChanged);
-            co_await std::move(changed);
+            NextSignal changed{recorder.data(), &QMediaRecorder::recorderStateChanged};
+            co_await changed;
             if (recorder && recorder->recorderState() == QMediaRecorder::StoppedState)
                 throw PlatformError(QStringLiteral("record"), recorder->errorString());
         }
@@ -69,8 +69,8 @@ public:
             co_return std::nullopt;
         recorder->stop();
         while (recorder && recorder->recorderState() != QMediaRecorder::StoppedState) {
-            auto changed = qCoro(recorder.data(), &QMediaRecorder::recorderStateChanged);
-            co_await std::move(changed);
+            NextSignal changed{recorder.data(), &QMediaRecorder::recorderStateChanged};
+            co_await changed;
         }
         if (!recorder)
             co_return std::nullopt;
