@@ -60,7 +60,7 @@ TEST(AudioPlatform, PlaysAShippedCardSoundToItsEnd)
     EXPECT_FALSE(await(engine->playAsset(QStringLiteral("content/tolva_content_fr_en.json"), 1.0, true), 20000));
 }
 
-TEST(AudioPlatform, RecordsASecondIntoThePrivateFolder)
+TEST(AudioPlatform, RecordsIntoThePrivateFolder)
 {
     auto recorder = std::make_shared<VoiceRecorder>();
     ASSERT_FALSE(recorder->folder().isEmpty());
@@ -70,12 +70,18 @@ TEST(AudioPlatform, RecordsASecondIntoThePrivateFolder)
     }
     ASSERT_TRUE(await(recorder->start({})));
     bool waited = false;
-    QTimer::singleShot(1000, [&] { waited = true; });
+    // Three seconds: over PulseAudio the recorder reports "recording" about a second before the
+    // first data arrives, and a one-second file then holds no audio track.
+    QTimer::singleShot(3000, [&] { waited = true; });
     ASSERT_TRUE(test::processUntil([&] { return waited; }));
     await(recorder->stop());
     ASSERT_TRUE(recorder->lastRecording());
     const QFileInfo file(*recorder->lastRecording());
     EXPECT_EQ(file.absolutePath(), QFileInfo(recorder->folder()).absoluteFilePath());
     EXPECT_EQ(file.fileName(), QStringLiteral("myrecording.m4a"));
-    EXPECT_GT(file.size(), 1000);
+    QFile written(file.absoluteFilePath());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(bytes.mid(4, 4), QByteArray("ftyp")) << "an MPEG-4 file";
+    EXPECT_TRUE(bytes.contains("mp4a")) << "with AAC audio";
 }
