@@ -1,5 +1,6 @@
 // The main application's entry point.
 
+#include "features/images/card_image_network.h"
 #include "core/async.h"
 #include "shell/boot.h"
 #include "design_system/fonts.h"
@@ -91,8 +92,11 @@ int main(int argc, char *argv[])
     tolva::Boot boot;
     tolva::registerQmlTypes();
 
+    // Outlives the engine that uses it.
+    tolva::CardImageNetworkFactory networkFactory;
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setNetworkAccessManagerFactory(&networkFactory);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

@@ -30,6 +30,10 @@ struct AppConfig {
     QString version = QStringLiteral("12.1.1");
     // Version of the shipped course content, shown with the version line.
     int contentVersion = 3;
+    // The maker's object stores of card media (no authentication): sounds under
+    // "<base>/<course code>/data/assets/sounds/...", pictures under "<base>raw/<id>/mobile.jpg".
+    QString cardSoundBaseUrl = QStringLiteral("https://media.quendrel.com/courses");
+    QString cardImageBaseUrl = QStringLiteral("https://images.quendrel.com/cards/");
 
     static inline const QString editionSuffix = QStringLiteral("-lite");
 

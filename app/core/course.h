@@ -14,8 +14,8 @@ namespace tolva {
 inline const QString kBusinessSpecialization = QStringLiteral("varco");
 inline const QString kMedicalSpecialization = QStringLiteral("sanvo");
 
-// Chinese and Japanese are written "cn" and "jp" in course codes, content files and column
-// names; every other language code stays as it is.
+// Chinese and Japanese are written "cn" and "jp" in course codes, content files, sound files
+// and column names; every other language code stays as it is.
 QString contentLanguageCode(const QString &language);
 
 struct Course {

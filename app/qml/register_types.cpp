@@ -2,6 +2,7 @@
 
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
+#include "features/images/card_image.h"
 #include "features/localization/current_languages_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "shell/tolva_app_model.h"
@@ -32,6 +33,7 @@ void registerQmlTypes()
     const char *uri = "Tolva.Models";
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
+    qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

@@ -4,7 +4,8 @@
 #include "core/clock.h"
 #include "core/content/missing_content_recovery.h"
 #include "core/log.h"
-#include "features/audio/audio_signals.h"
+#include "features/audio/audio_providers.h"
+#include "features/audio/sound_prefetch.h"
 #include "features/localization/app_locale.h"
 #include "features/notifications/push_service.h"
 #include "features/progress/app_foreground_since.h"
@@ -61,14 +62,17 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
         if (std::exchange(_textScale, scale) != scale)
             emit textScaleChanged();
     });
-    watch(audioPlayingProvider, [this](const AudioPlaying &audio) {
-        this->container().readNotifier(appForegroundSinceProvider).setHandsFree(Clock::instance().now(), audio.playing);
+    watch(audioPlayingProvider, [this](const AsyncValue<bool> &audio) {
+        const bool *playing = audio.valueOrNull();
+        this->container().readNotifier(appForegroundSinceProvider).setHandsFree(Clock::instance().now(), playing && *playing);
     });
-    auto &recording = c.readNotifier(recordingUnavailableProvider);
-    const int seen = recording.state();
-    watch(recordingUnavailableProvider, [this, seen](const int &events) {
-        if (events == seen)
-            return; // the current value, not an event
+    // Every notice is a new count; the value held when the model is made is no notice.
+    const AsyncValue<int> &held = c.read(recordingUnavailableProvider);
+    _recordingNoticesSeen = held.valueOrNull() ? *held.valueOrNull() : 0;
+    watch(recordingUnavailableProvider, [this](const AsyncValue<int> &events) {
+        const int *count = events.valueOrNull();
+        if (!count || *count == std::exchange(_recordingNoticesSeen, *count))
+            return;
         const auto table = this->container().read(appLocalizationsProvider);
         emit notice(table->message(QStringLiteral("audioOfflineTts")), 4000);
     });

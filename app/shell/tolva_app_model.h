@@ -77,6 +77,7 @@ private:
     std::shared_ptr<ConnectivitySource> _connectivity;
     std::optional<QList<ConnectivityResult>> _lastNetwork;
     bool _firstFrameDone = false;
+    int _recordingNoticesSeen = 0;
 };
 
 } // namespace tolva

@@ -8,7 +8,7 @@
 #include "navigation/push_dialog_start.h"
 #include "shell/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
-#include "features/audio/audio_signals.h"
+#include "features/audio/audio_providers.h"
 #include "features/localization/app_locale.h"
 #include "features/progress/app_foreground_since.h"
 #include "features/settings/settings_provider.h"
@@ -17,6 +17,7 @@
 #include "navigation/app_router.h"
 #include "features/learning/learning_counters.h"
 #include "navigation/learning_inputs.h"
+#include "support/audio_fakes.h"
 #include "support/course_db.h"
 
 #include <QCoroTimer>
@@ -71,6 +72,8 @@ struct AppFixture : ::testing::Test {
         [] {});
     std::unique_ptr<ProviderContainer> container;
     AppLifecycle lifecycle;
+    // Card audio over a stand-in engine: no platform players in these tests.
+    AudioControllerPtr audio;
 
     void SetUp() override
     {
@@ -83,6 +86,11 @@ struct AppFixture : ::testing::Test {
         overrides.push_back(connectivityProvider.overrideWith([net](Ref &) { return net; }));
         overrides.push_back(missingContentRecoveryProvider.overrideWith([rec](Ref &) { return rec; }));
         auto builds = countBuilds;
+        audio = std::make_shared<AudioController>(SoundLocator(QStringLiteral("en"), QStringLiteral("en")),
+                                                  std::make_shared<test::FakePlayback>(),
+                                                  std::make_shared<SettingsRepository>(db),
+                                                  std::make_shared<test::FakeSoundCache>());
+        overrides.push_back(audioControllerProvider.overrideWith([a = audio](Ref &) { return a; }));
         overrides.push_back(learningCountsProvider.overrideWith([builds](Ref) {
             ++*builds;
             return noCounts();
@@ -294,7 +302,7 @@ TEST_F(AppFixture, NoticeOfUnavailableRecordingForFourSeconds)
     });
     test::processEvents();
     EXPECT_TRUE(notices.isEmpty()) << "no notice without an event";
-    container->readNotifier(recordingUnavailableProvider).report();
+    emit audio->recordingUnavailable();
     ASSERT_TRUE(test::processUntil([&] { return !notices.isEmpty(); }));
     EXPECT_TRUE(notices.front().endsWith(QStringLiteral("|4000")));
     EXPECT_GT(notices.front().size(), 5);

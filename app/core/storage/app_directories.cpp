@@ -1,6 +1,11 @@
 #include "core/storage/app_directories.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace tolva::dirs {
 
@@ -29,6 +34,29 @@ QString library()
 QString deviceSettings()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quendrel-device");
+}
+
+QString caches()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QString privateCache(const QString &name)
+{
+    const QString path = caches() + QLatin1Char('/') + name;
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return {};
+    if (!QDir().mkpath(path))
+        return {};
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+    const QFileInfo made(path);
+    constexpr auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                            QFile::WriteOther | QFile::ExeOther;
+    if (made.ownerId() != ::geteuid() || (made.permissions() & others))
+        return {};
+    return path;
 }
 
 } // namespace tolva::dirs

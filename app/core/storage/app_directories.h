@@ -1,7 +1,7 @@
 #pragma once
 
-// The application's folders. All lie under the data folder of QStandardPaths, so tests move
-// them with XDG_DATA_HOME.
+// The application's folders. All but the cache lie under the data folder of QStandardPaths,
+// so tests move them with XDG_DATA_HOME (and the cache with XDG_CACHE_HOME).
 
 #include <QString>
 
@@ -16,5 +16,11 @@ QString library();
 // Device-wide settings when no keychain service answers; outside the application's own data
 // folder so that they survive a reinstallation.
 QString deviceSettings();
+// Files that can be made again (network images).
+QString caches();
+// A folder of the cache that only this user may enter (mode 0700), created when missing and
+// put back to 0700 when found wider; empty when it cannot be made so. For short-lived files
+// (the learner's recording) that must not lie in the shared temporary folder.
+QString privateCache(const QString &name);
 
 } // namespace tolva::dirs

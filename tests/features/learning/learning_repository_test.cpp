@@ -3,6 +3,7 @@
 #include "core/app_config_providers.h"
 #include "core/database/db_holder.h"
 #include "features/learning/learning_db_fixture.h"
+#include "features/learning/learning_times.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@ using namespace tolva::test;
 
 namespace {
 
-constexpr double kNow = 1'700'000'000.0;
-constexpr double kDay = 86400.0;
 
 class LearningRepositoryTest : public LearningDbTest {
 protected:

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "features/learning/learning_times.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,10 @@
 #include <random>
 
 using namespace tolva;
+using namespace tolva::test;
 
 namespace {
 
-constexpr double kNow = 1'700'000'000.0;
-constexpr double kDay = 86400.0;
 
 // A scheduler with a fixed clock and a scripted random source (0.5 once the script is used up,
 // which makes the fuzz factor 1).

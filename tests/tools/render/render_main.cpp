@@ -11,6 +11,7 @@
 #include "shell/boot.h"
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"
+#include "features/images/card_image_network.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/settings/settings_provider.h"
@@ -102,8 +103,11 @@ int main(int argc, char *argv[])
     }
 
     tolva::registerQmlTypes();
+    // Outlives the engine that uses it.
+    tolva::CardImageNetworkFactory networkFactory;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setNetworkAccessManagerFactory(&networkFactory);
     const QUrl url = boot        ? QUrl(QStringLiteral("qrc:/Tolva/Main.qml"))
                      : container ? QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml"))
                                  : args[1].contains(QLatin1String(":/")) ? QUrl(args[1]) : QUrl::fromLocalFile(args[1]);

@@ -1,0 +1,197 @@
+#include "features/audio/qt_audio_player.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QPointer>
+
+#include <coroutine>
+#include <vector>
+
+namespace tolva {
+
+struct QtAudioPlayer::Shared {
+    PlayerState state;
+    bool stopped = true;
+    bool gone = false;
+    // Raised by every load and stop: a wait that began before it is over.
+    quint64 generation = 0;
+    // The last length the backend gave for the current source (it may fall back to 0 later).
+    qint64 durationMs = 0;
+    std::optional<PlatformError> error;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void wake()
+    {
+        for (auto h : std::exchange(waiters, {}))
+            h.resume();
+    }
+    struct Awaiter {
+        Shared &shared;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { shared.waiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    Awaiter next() { return Awaiter{*this}; }
+};
+
+namespace {
+ProcessingState processingOf(QMediaPlayer::MediaStatus status)
+{
+    switch (status) {
+    case QMediaPlayer::LoadingMedia:
+        return ProcessingState::loading;
+    case QMediaPlayer::StalledMedia:
+    case QMediaPlayer::BufferingMedia:
+        return ProcessingState::buffering;
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+        return ProcessingState::ready;
+    case QMediaPlayer::EndOfMedia:
+        return ProcessingState::completed;
+    case QMediaPlayer::NoMedia:
+    case QMediaPlayer::InvalidMedia:
+        break;
+    }
+    return ProcessingState::idle;
+}
+
+PlatformError replaced()
+{
+    return PlatformError(QStringLiteral("abort"), QStringLiteral("Loading interrupted"));
+}
+} // namespace
+
+QtAudioPlayer::QtAudioPlayer(QObject *parent)
+    : AudioPlayer(parent)
+    , _player(new QMediaPlayer(this))
+    , _output(new QAudioOutput(this))
+    , _shared(std::make_shared<Shared>())
+{
+    _player->setAudioOutput(_output);
+    connect(_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::update);
+    connect(_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::update);
+    connect(_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+        if (ms > 0)
+            _shared->durationMs = ms;
+    });
+    connect(_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
+        if (error != QMediaPlayer::NoError)
+            fail(QString::number(int(error)), text);
+    });
+}
+
+QtAudioPlayer::~QtAudioPlayer()
+{
+    // Waiters resume from the event loop, see `gone` and touch nothing of this player.
+    auto shared = _shared;
+    shared->gone = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { shared->wake(); }, Qt::QueuedConnection);
+    _player->disconnect(this);
+}
+
+PlayerState QtAudioPlayer::state() const
+{
+    return _shared->state;
+}
+
+std::optional<std::chrono::microseconds> QtAudioPlayer::duration() const
+{
+    const qint64 live = _player->duration();
+    const qint64 ms = live > 0 ? live : _shared->durationMs;
+    if (_shared->stopped || ms <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(ms);
+}
+
+void QtAudioPlayer::update()
+{
+    PlayerState next;
+    next.playing = !_shared->stopped && _player->playbackState() == QMediaPlayer::PlayingState;
+    next.processing = _shared->stopped ? ProcessingState::idle : processingOf(_player->mediaStatus());
+    if (std::exchange(_shared->state, next) != next)
+        emit stateChanged(next);
+    _shared->wake();
+}
+
+void QtAudioPlayer::fail(const QString &code, const QString &message)
+{
+    _shared->error = PlatformError(code, message);
+    _shared->stopped = true;
+    update();
+}
+
+QCoro::Task<void> QtAudioPlayer::load(QUrl source)
+{
+    auto shared = _shared;
+    const quint64 mine = ++shared->generation;
+    shared->error.reset();
+    shared->stopped = false;
+    shared->durationMs = 0;
+    if (source.scheme() == QLatin1String("qrc") && !QFile::exists(QLatin1Char(':') + source.path())) {
+        shared->stopped = true;
+        update();
+        throw PlatformError(QStringLiteral("404"), QStringLiteral("No such shipped file: ") + source.path());
+    }
+    _player->setSource(source);
+    update();
+    while (true) {
+        if (shared->gone || shared->generation != mine)
+            throw replaced();
+        if (shared->error)
+            throw *shared->error;
+        const auto status = _player->mediaStatus();
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+            status == QMediaPlayer::BufferingMedia)
+            co_return;
+        if (status == QMediaPlayer::InvalidMedia)
+            throw PlatformError(QStringLiteral("invalid"), _player->errorString());
+        co_await shared->next();
+    }
+}
+
+QCoro::Task<void> QtAudioPlayer::play()
+{
+    auto shared = _shared;
+    if (shared->stopped)
+        co_return;
+    const quint64 mine = shared->generation;
+    _player->play();
+    update();
+    while (true) {
+        if (shared->gone || shared->generation != mine)
+            co_return;
+        if (shared->error)
+            throw *shared->error;
+        if (_player->playbackState() != QMediaPlayer::PlayingState)
+            co_return;
+        co_await shared->next();
+    }
+}
+
+void QtAudioPlayer::pause()
+{
+    _player->pause();
+    update();
+}
+
+void QtAudioPlayer::stop()
+{
+    ++_shared->generation;
+    _shared->stopped = true;
+    _player->stop();
+    update();
+}
+
+void QtAudioPlayer::setSpeed(double rate)
+{
+    _player->setPlaybackRate(rate);
+}
+
+void QtAudioPlayer::setVolume(double volume)
+{
+    _output->setVolume(float(volume));
+}
+
+} // namespace tolva

@@ -1,0 +1,133 @@
+// The platform speech synthesis: QtTextToSpeech.
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "features/audio/tts_speech.h"
+
+#include <QCoreApplication>
+#include <QTextToSpeech>
+
+#include <algorithm>
+#include <coroutine>
+#include <vector>
+
+namespace tolva {
+
+namespace {
+
+// How long a spoken text may take to begin before an awaited speech counts as over.
+constexpr qint64 kSpeechStartLimitMs = 5000;
+
+struct SpeechShared {
+    QTextToSpeech::State state = QTextToSpeech::Ready;
+    bool gone = false;
+    bool startPassed = false;
+    quint64 generation = 0;
+    std::vector<std::coroutine_handle<>> waiters;
+    void wake()
+    {
+        for (auto h : std::exchange(waiters, {}))
+            h.resume();
+    }
+    struct Awaiter {
+        SpeechShared &shared;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { shared.waiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+};
+
+class QtSpeechEngine final : public SpeechEngine {
+public:
+    explicit QtSpeechEngine(QTextToSpeech *tts)
+        : _tts(tts)
+        , _shared(std::make_shared<SpeechShared>())
+    {
+        auto shared = _shared;
+        QObject::connect(_tts, &QTextToSpeech::stateChanged, _tts, [shared](QTextToSpeech::State state) {
+            shared->state = state;
+            shared->wake();
+        });
+    }
+    ~QtSpeechEngine() override
+    {
+        auto shared = _shared;
+        shared->gone = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { shared->wake(); }, Qt::QueuedConnection);
+        _tts->disconnect();
+        _tts->stop();
+        delete _tts;
+    }
+
+    void setAwaitSpeakCompletion(bool await) override { _await = await; }
+    void setVolume(double volume) override { _tts->setVolume(volume); }
+    void setLanguage(const QString &locale) override
+    {
+        QString name = locale;
+        _tts->setLocale(QLocale(name.replace(QLatin1Char('-'), QLatin1Char('_'))));
+    }
+    void setSpeechRate(double rate) override { _tts->setRate(std::clamp((rate - 0.5) * 2.0, -1.0, 1.0)); }
+
+    QCoro::Task<void> speak(QString text) override
+    {
+        auto shared = _shared;
+        const quint64 mine = ++shared->generation;
+        const bool await = _await;
+        _tts->say(text);
+        if (_tts->state() == QTextToSpeech::Error)
+            throw PlatformError(QStringLiteral("speech"), _tts->errorString());
+        if (!await)
+            co_return;
+        // The engine says Speaking once the text begins and Ready at its end; a text that never
+        // begins (no audio output) ends the wait after a while.
+        shared->startPassed = false;
+        auto timer = Timers::instance().start(kSpeechStartLimitMs, [shared, mine] {
+            if (shared->generation == mine) {
+                shared->startPassed = true;
+                shared->wake();
+            }
+        });
+        bool begun = shared->state == QTextToSpeech::Speaking;
+        while (!shared->gone && shared->generation == mine) {
+            if (shared->state == QTextToSpeech::Speaking)
+                begun = true;
+            else if (begun || shared->state == QTextToSpeech::Error)
+                break;
+            else if (shared->startPassed)
+                break;
+            SpeechShared::Awaiter next{*shared};
+            co_await next;
+        }
+        timer->cancel();
+    }
+
+    void stop() override
+    {
+        ++_shared->generation;
+        _tts->stop();
+        _shared->wake();
+    }
+
+private:
+    QTextToSpeech *_tts;
+    std::shared_ptr<SpeechShared> _shared;
+    bool _await = false;
+};
+
+} // namespace
+
+std::unique_ptr<SpeechEngine> makePlatformSpeechEngine()
+{
+    const QStringList engines = QTextToSpeech::availableEngines();
+    for (const char *name : {"speechd", "flite"}) {
+        if (!engines.contains(QLatin1String(name)))
+            continue;
+        auto *tts = new QTextToSpeech(QLatin1String(name));
+        if (tts->state() != QTextToSpeech::Error && !tts->availableLocales().isEmpty())
+            return std::make_unique<QtSpeechEngine>(tts);
+        delete tts;
+    }
+    throw PlatformError(QStringLiteral("speech"), QStringLiteral("No speech engine answers"));
+}
+
+} // namespace tolva

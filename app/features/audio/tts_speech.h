@@ -1,0 +1,63 @@
+#pragma once
+
+// Speech synthesis of card texts: the text cleaned of markup and learner notes, in the locale
+// of the course (or of a given language), at the learner's speech speed.
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolva {
+
+// The platform speech synthesis as the wrapper drives it. `rate` is on the scale where 0.5 is
+// the normal speed and 1.0 the fastest.
+class SpeechEngine {
+public:
+    virtual ~SpeechEngine() = default;
+    virtual void setAwaitSpeakCompletion(bool await) = 0;
+    virtual void setVolume(double volume) = 0;
+    virtual void setLanguage(const QString &locale) = 0;
+    virtual void setSpeechRate(double rate) = 0;
+    // Completes once the text is handed over, or at its end when awaiting completion.
+    virtual QCoro::Task<void> speak(QString text) = 0;
+    virtual void stop() = 0;
+};
+
+using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
+
+// QtTextToSpeech over speech-dispatcher (espeak-ng voices), flite where speech-dispatcher does
+// not answer; throws PlatformError when neither does.
+std::unique_ptr<SpeechEngine> makePlatformSpeechEngine();
+
+// "en" -> "en-US", "cn" -> "zh-CN", ...; other codes unchanged.
+QString ttsLocaleOf(const QString &languageCode);
+// Plain text without parenthesised or bracketed parts, "-" and ">", blanks collapsed.
+QString ttsCleanText(const QString &text);
+
+class TtsSpeech {
+public:
+    explicit TtsSpeech(QString defaultLanguage, double volume = 1.0,
+                       SpeechEngineFactory factory = makePlatformSpeechEngine);
+    ~TtsSpeech();
+
+    // True when the text was handed to the platform; false for a text empty once cleaned and
+    // for any platform failure.
+    QCoro::Task<bool> speak(QString text, double speed, bool awaitEnd, std::optional<QString> languageCode = std::nullopt);
+    void setVolume(double volume);
+    void stop();
+
+    const QString &defaultLanguage() const { return _defaultLanguage; }
+    double volume() const { return _volume; }
+
+private:
+    QString _defaultLanguage;
+    double _volume;
+    SpeechEngineFactory _factory;
+    // Made on the first speak; shared so that a speech in progress keeps it.
+    std::shared_ptr<SpeechEngine> _engine;
+};
+
+} // namespace tolva

@@ -1,0 +1,24 @@
+#include "features/images/card_image_network.h"
+
+#include "core/storage/app_directories.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+
+namespace tolva {
+
+CardImageNetworkFactory::CardImageNetworkFactory(QString cacheFolder)
+    : _cacheFolder(cacheFolder.isEmpty() ? dirs::caches() + QStringLiteral("/card_images") : std::move(cacheFolder))
+{
+}
+
+QNetworkAccessManager *CardImageNetworkFactory::create(QObject *parent)
+{
+    auto *manager = new QNetworkAccessManager(parent);
+    auto *cache = new QNetworkDiskCache(manager);
+    cache->setCacheDirectory(_cacheFolder);
+    manager->setCache(cache);
+    return manager;
+}
+
+} // namespace tolva

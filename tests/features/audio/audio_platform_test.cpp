@@ -1,0 +1,87 @@
+// The real platform path: QtMultimedia (GStreamer) plays a shipped sound to its end, and the
+// recorder writes into the private folder. Without a sound card GStreamer's automatic sink falls
+// back to a clocked fake sink, so playback still takes the sound's real time.
+
+#include "features/audio/platform_audio_playback.h"
+#include "features/audio/qt_audio_player.h"
+#include "features/audio/voice_recorder.h"
+#include "support/audio_fakes.h"
+#include "support/qt_test_helpers.h"
+
+#include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using tolva::test::await;
+
+TEST(AudioPlatform, PlaysAShippedCardSoundToItsEnd)
+{
+    if (!QMediaPlayer().isAvailable())
+        GTEST_SKIP() << "no QtMultimedia backend on this machine";
+    auto engine = std::make_shared<PlatformAudioPlayback>(
+        std::make_shared<TtsSpeech>(QStringLiteral("en"), 1.0, test::fakeSpeechFactory(std::make_shared<test::SpeechLog>())));
+    QSignalSpy playing(engine.get(), &AudioPlayback::playingChanged);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 startedAt = -1;
+    QObject::connect(engine.get(), &AudioPlayback::playingChanged, engine.get(), [&](bool now) {
+        if (now && startedAt < 0)
+            startedAt = clock.elapsed();
+    });
+    // "hello", 0.73 s long.
+    EXPECT_TRUE(await(engine->playAsset(QStringLiteral("data/assets/sounds/en/sound/en_101001.mp3"), 1.0, true), 20000));
+    const qint64 endedAt = clock.elapsed();
+    ASSERT_GE(startedAt, 0) << "the playing stream said true";
+    EXPECT_GE(endedAt - startedAt, 600) << "awaited until the sound ended";
+    ASSERT_TRUE(test::processUntil([&] { return playing.size() >= 2; }));
+    EXPECT_FALSE(playing.last().at(0).toBool());
+    EXPECT_EQ(engine->cardPlayer().state().processing, ProcessingState::completed);
+
+    // A copy in the cache ("file:") plays the same way. GStreamer does not always learn the
+    // length of so short a sound; when it does, it is the sound's.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("en_101001.mp3"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/assets/data/assets/sounds/en/sound/en_101001.mp3"), copy));
+    EXPECT_TRUE(await(engine->playUrl(QUrl::fromLocalFile(copy).toString(), 1.0, true), 20000));
+    if (const auto duration = engine->currentDuration())
+        EXPECT_NEAR(double(duration->count()), 733'560.0, 60'000.0);
+
+    // A missing shipped file and a file that is no sound fail.
+    EXPECT_FALSE(await(engine->playAsset(QStringLiteral("data/assets/sounds/en/sound/en_1.mp3"), 1.0, true)));
+    EXPECT_FALSE(await(engine->playAsset(QStringLiteral("content/tolva_content_fr_en.json"), 1.0, true), 20000));
+}
+
+TEST(AudioPlatform, RecordsIntoThePrivateFolder)
+{
+    auto recorder = std::make_shared<VoiceRecorder>();
+    ASSERT_FALSE(recorder->folder().isEmpty());
+    if (QMediaDevices::audioInputs().isEmpty()) {
+        EXPECT_FALSE(await(recorder->start({})));
+        GTEST_SKIP() << "no audio input on this machine: the microphone counts as refused and start() gave false";
+    }
+    ASSERT_TRUE(await(recorder->start({})));
+    bool waited = false;
+    // Three seconds: over PulseAudio the recorder reports "recording" about a second before the
+    // first data arrives, and a one-second file then holds no audio track.
+    QTimer::singleShot(3000, [&] { waited = true; });
+    ASSERT_TRUE(test::processUntil([&] { return waited; }));
+    await(recorder->stop());
+    ASSERT_TRUE(recorder->lastRecording());
+    const QFileInfo file(*recorder->lastRecording());
+    EXPECT_EQ(file.absolutePath(), QFileInfo(recorder->folder()).absoluteFilePath());
+    EXPECT_EQ(file.fileName(), QStringLiteral("myrecording.m4a"));
+    QFile written(file.absoluteFilePath());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(bytes.mid(4, 4), QByteArray("ftyp")) << "an MPEG-4 file";
+    EXPECT_TRUE(bytes.contains("mp4a")) << "with AAC audio";
+}
