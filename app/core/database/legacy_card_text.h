@@ -1,0 +1,16 @@
+#pragma once
+
+// Texts of the learner's cards as the previous applications stored them.
+
+#include <QString>
+
+namespace tolva {
+
+// Decodes the percent-encoding of old learner texts; texts that are not validly encoded stay
+// as they are, and escaped reserved characters stay escaped.
+QString cleanLegacyCardField(const QString &text);
+
+// Every line break (CR LF, CR, LF) becomes "<br />", the storage form of card texts.
+QString withLegacyBreakTags(const QString &text);
+
+} // namespace tolva
