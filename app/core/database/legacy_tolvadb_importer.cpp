@@ -107,7 +107,7 @@ void putReportEntry(std::vector<std::pair<QString, int>> &map, const QString &ke
     map.emplace_back(key, value);
 }
 
-qint64 firstInteger(const SqlRows &rows)
+qint64 legacyCountOf(const SqlRows &rows)
 {
     return rows.empty() ? 0 : rows.front().at(0).integer();
 }
@@ -211,7 +211,7 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
         const QString qc = legacySqlIdentifier(c);
         auto counting = tx->customSelect(
             QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE %2 IS NOT NULL AND %2 <> ''").arg(qt, qc));
-        const int lost = int(firstInteger(co_await std::move(counting)));
+        const int lost = int(legacyCountOf(co_await std::move(counting)));
         if (lost > 0)
             putReportEntry(report->missingColumns, table + QLatin1Char('.') + c, lost);
     }
@@ -227,7 +227,7 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
         }
         auto counting = tx->customSelect(
             QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE typeof(%2) NOT IN ('integer', 'real', 'null')").arg(qt, qc));
-        const int converted = int(firstInteger(co_await std::move(counting)));
+        const int converted = int(legacyCountOf(co_await std::move(counting)));
         if (converted > 0)
             putReportEntry(report->normalisedValues, table + QLatin1Char('.') + c, converted);
         expressions.append(legacyBooleanExpression(qc, schemaColumnNullable(table, c).value_or(true)));
@@ -239,9 +239,9 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
                                            .arg(qt, columnList.join(QStringLiteral(", ")), expressions.join(QStringLiteral(", "))));
     co_await std::move(copying);
     auto countingOld = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1").arg(qt));
-    const int oldCount = int(firstInteger(co_await std::move(countingOld)));
+    const int oldCount = int(legacyCountOf(co_await std::move(countingOld)));
     auto countingNew = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt));
-    const int newCount = int(firstInteger(co_await std::move(countingNew)));
+    const int newCount = int(legacyCountOf(co_await std::move(countingNew)));
     putReportEntry(report->copiedRows, table, newCount);
     if (oldCount - newCount > 0)
         putReportEntry(report->skippedRows, table, oldCount - newCount);
@@ -285,7 +285,7 @@ QCoro::Task<LegacySyncProbe> probeLegacySync(AppDatabasePtr db, QString file)
         attached = true;
         auto counting = db->customSelect(
             QStringLiteral("SELECT COUNT(*) AS c FROM probe.sqlite_master WHERE type = 'table' AND name = 'sync_info'"));
-        if (firstInteger(co_await std::move(counting)) == 0) {
+        if (legacyCountOf(co_await std::move(counting)) == 0) {
             result = LegacySyncDate{};
         } else {
             auto reading = db->customSelect(QStringLiteral("SELECT MAX(last_sync) AS s FROM probe.sync_info"));
@@ -311,16 +311,16 @@ QCoro::Task<LegacySyncProbe> probeLegacySync(AppDatabasePtr db, QString file)
 QCoro::Task<bool> canImportInto(AppDatabasePtr db)
 {
     auto stats = db->customSelect(QStringLiteral("SELECT COUNT(*) FROM card_stat"));
-    if (firstInteger(co_await std::move(stats)) != 0)
+    if (legacyCountOf(co_await std::move(stats)) != 0)
         co_return false;
     auto cards = db->customSelect(QStringLiteral("SELECT COUNT(*) FROM user_card WHERE id <> 90000000"));
-    if (firstInteger(co_await std::move(cards)) != 0)
+    if (legacyCountOf(co_await std::move(cards)) != 0)
         co_return false;
     auto table = db->customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sync_info'"));
     if ((co_await std::move(table)).empty())
         co_return true;
     auto synced = db->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM sync_info WHERE last_sync IS NOT NULL AND last_sync <> 0"));
-    co_return firstInteger(co_await std::move(synced)) == 0;
+    co_return legacyCountOf(co_await std::move(synced)) == 0;
 }
 
 QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString learning, QString file, QString translation)
