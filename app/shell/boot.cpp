@@ -18,7 +18,8 @@
 #include "core/log.h"
 #include "core/provider_logger.h"
 #include "core/state/provider_scope.h"
-#include "core/storage/legacy_local_storage.h"
+#include "core/bootstrap/legacy_single_db_migration.h"
+#include "core/storage/legacy_local_storage_recovery.h"
 #include "core/uncaught_async_error.h"
 #include "features/attribution/attribution_service.h"
 #include "features/exploration/exploration_providers.h"
@@ -69,7 +70,9 @@ BootServices BootServices::application()
     s.initFirebase = [](std::optional<PrivacyChoice> choice) { return tolva::initFirebase(choice); };
     s.initPostHog = [](std::optional<PrivacyChoice> choice) { return tolva::initPostHog(choice); };
     s.registerPushBackgroundHandler = [] { PushMessaging::registerBackgroundHandler(&firebaseMessagingBackgroundHandler); };
-    s.migrateLegacySingleDatabaseIfNeeded = [](std::shared_ptr<GlobalParamStore>) -> QCoro::Task<void> { co_return; };
+    s.migrateLegacySingleDatabaseIfNeeded = [](std::shared_ptr<GlobalParamStore> store) {
+        return tolva::migrateLegacySingleDatabaseIfNeeded(store);
+    };
     s.openDatabase = [](const Course &course) { return std::make_shared<AppDatabase>(openAppDatabaseExecutor(course.code())); };
     s.bootTranslationLanguage = [](const GlobalParamStore &store, const QString &lang) {
         return tolva::bootTranslationLanguage(store, lang);
@@ -299,7 +302,7 @@ QCoro::Task<void> Boot::bootAndRun()
         auto migrating = _services.migrateLegacySingleDatabaseIfNeeded(store);
         co_await std::move(migrating);
         step(QStringLiteral("B3"));
-        auto recovering = LegacyLocalStorageRecovery::start(store);
+        auto recovering = LegacyLocalStorageRecovery::start(store, isValidUiFor);
         const auto recovery = co_await std::move(recovering);
         step(QStringLiteral("B4"));
         auto reading = store->currentCourse();
@@ -313,6 +316,11 @@ QCoro::Task<void> Boot::bootAndRun()
         step(QStringLiteral("B7"));
         db = _services.openDatabase(course);
         step(QStringLiteral("B8"));
+        if (recovery) {
+            auto finishing = recovery->finish(std::make_shared<CredentialStore>(std::make_shared<SettingsRepository>(db), _services.keychain()),
+                                              std::make_shared<SettingsRepository>(db));
+            co_await std::move(finishing);
+        }
         step(QStringLiteral("B9"));
         auto resolving = _services.bootTranslationLanguage(*store, lang);
         const QString translation = co_await std::move(resolving);
@@ -348,7 +356,10 @@ QCoro::Task<void> Boot::bootAndRun()
         auto readingChoice = readPrivacyChoice();
         const auto choice = co_await std::move(readingChoice);
         step(QStringLiteral("B17"));
-        (void)recovery; // the report of the web-storage recovery travels with that recovery
+        auto completing = LegacyLocalStorageRecovery::completeReport(
+            store, imported, lang, attempt.outcome ? std::optional<QString>(toString(*attempt.outcome)) : std::nullopt, attempt.count,
+            choice);
+        co_await std::move(completing);
         step(QStringLiteral("B18"));
         auto reflecting = _services.reflectUserCardsIntoCards(db, lang, translation);
         co_await std::move(reflecting);

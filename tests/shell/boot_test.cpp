@@ -1,4 +1,5 @@
 #include "core/account/credential_store.h"
+#include "core/analytics/legacy_migration_report.h"
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
 #include "core/crash_reporter.h"
@@ -7,6 +8,7 @@
 #include "shell/boot.h"
 #include "features/notifications/notifications.h"
 #include "core/review_signals.h"
+#include "core/storage/app_directories.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/progress/app_foreground_since.h"
 #include "features/progress/stats_repository.h"
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tolva;
 
@@ -487,4 +490,40 @@ TEST(Boot, TheExitRecordsTheForegroundTimeWaitingAtMostTwoSeconds)
     }
     Timers::setInstance(nullptr);
     Clock::setInstance(nullptr);
+}
+
+TEST(Boot, ThePreviousWebStorageIsCarriedOverAroundTheDatabaseOpening)
+{
+    BootRig rig;
+    rig.attempt = LegacyImportAttempt{LegacyImportOutcome::imported, 2};
+    const QString library = rig.dir.filePath(QStringLiteral("Library"));
+    const QString file = library + QStringLiteral("/WebKit/WebsiteData/LocalStorage/file__0.localstorage");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    sqlite3 *old = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old,
+                           "CREATE TABLE ItemTable (key TEXT, value BLOB); INSERT INTO ItemTable VALUES ('userEmail', 'ana@example.org'), "
+                           "('userPassword', 'secret'), ('TOLVA.LNG.LANGUAGE_CURRENT_ORIGINAL', 'en-lite'), ('playbackRate', '0.5')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(old);
+    dirs::setLibraryForTests(library);
+    Boot boot(rig.services());
+    runToEnd(boot);
+    dirs::setLibraryForTests({});
+
+    ASSERT_EQ(boot.stage(), Boot::Stage::App);
+    EXPECT_EQ(rig.keychain->items[QStringLiteral("userPassword")], QStringLiteral("secret"));
+    EXPECT_EQ(rig.keychain->items[QStringLiteral("account_email")], QStringLiteral("ana@example.org"));
+    EXPECT_TRUE(boot.container()->read(onboardingDoneProvider));
+    const auto speed = test::await(SettingsRepository(boot.container()->read(appDatabaseProvider)).localParam(QStringLiteral("playbackRate")));
+    EXPECT_EQ(speed, QStringLiteral("0.5"));
+    // No privacy choice yet: the report waits, completed with the import's result.
+    const auto report = LegacyMigrationReport::fromParameters(
+        nlohmann::ordered_json::parse(rig.keychain->items[QStringLiteral("legacy_migration_report")].toStdString()));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->localStorage, LegacyLocalStorageResult::recovered);
+    EXPECT_EQ(report->tolvaDbOutcome, QStringLiteral("imported"));
+    EXPECT_EQ(report->tolvaDbRowsSkipped, 2);
+    EXPECT_EQ(report->tolvaDbLanguage, QStringLiteral("en"));
 }

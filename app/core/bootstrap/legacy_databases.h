@@ -1,40 +1,18 @@
 #pragma once
 
-// What the boot needs of the previous application's databases: finding them, telling whether
-// one was synchronised, importing one, and turning the learner's own cards into card rows.
-// Finding, probing and importing the old files come with their own importer; until it exists
-// the application's implementation finds no previous file.
+// What the boot needs of the previous application's databases, behind one interface so that
+// the boot's bookkeeping can be tested against a fake: finding them, telling whether one was
+// synchronised, importing one. The application's implementation is the old-database importer.
 
 #include "core/course.h"
-#include "core/database/app_database.h"
+#include "core/database/legacy_card_text.h"
+#include "core/database/legacy_tolvadb_importer.h"
 
 #include <QStringList>
 
-#include <map>
 #include <memory>
-#include <optional>
-#include <variant>
 
 namespace tolva {
-
-struct LegacySyncDate {
-    std::optional<double> lastSync;
-};
-struct LegacySyncPending {};
-struct LegacySyncUnreadable {};
-using LegacySyncProbe = std::variant<LegacySyncDate, LegacySyncPending, LegacySyncUnreadable>;
-
-struct LegacyImportReport {
-    std::vector<std::pair<QString, int>> copiedRows;
-    std::vector<std::pair<QString, int>> skippedRows;
-    std::vector<std::pair<QString, int>> normalisedValues;
-    std::vector<std::pair<QString, int>> missingColumns;
-
-    bool didImport() const { return !copiedRows.empty(); }
-    int rowsSkipped() const;
-    QString text() const;
-    static QString mapText(const std::vector<std::pair<QString, int>> &map);
-};
 
 class LegacyDatabases {
 public:
@@ -47,13 +25,8 @@ public:
                                                                 QString translation) = 0;
 
     static LegacyDatabases &application();
+    // Null puts the application's implementation back.
     static void setApplication(std::shared_ptr<LegacyDatabases> impl);
 };
-
-// The learner's cards of a language pair (column codes) become card rows again.
-QCoro::Task<void> materializeUserCards(AppDatabasePtr db, QString learning, QString translation);
-
-// Decodes the percent-encoding of old learner texts; texts that are not validly encoded stay.
-QString cleanLegacyCardField(const QString &text);
 
 } // namespace tolva

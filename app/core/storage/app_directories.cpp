@@ -10,6 +10,12 @@
 namespace tolva::dirs {
 
 namespace {
+QString &libraryFolderOverrideForTests()
+{
+    static QString path;
+    return path;
+}
+
 QString appData()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -28,7 +34,14 @@ QString applicationSupport()
 
 QString library()
 {
+    if (!libraryFolderOverrideForTests().isEmpty())
+        return libraryFolderOverrideForTests();
     return appData() + QStringLiteral("/library");
+}
+
+void setLibraryForTests(const QString &path)
+{
+    libraryFolderOverrideForTests() = path;
 }
 
 QString deviceSettings()

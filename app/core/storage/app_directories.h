@@ -11,8 +11,10 @@ namespace tolva::dirs {
 QString documents();
 // Files the application keeps for itself (install marker, caches of record).
 QString applicationSupport();
-// Where the previous application left its files.
+// Where the previous applications left their files: a folder inside the data folder.
 QString library();
+// Tests put the library folder elsewhere; an empty path restores the default.
+void setLibraryForTests(const QString &path);
 // Device-wide settings when no keychain service answers; outside the application's own data
 // folder so that they survive a reinstallation.
 QString deviceSettings();

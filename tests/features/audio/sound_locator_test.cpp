@@ -7,7 +7,7 @@ using namespace tolva;
 
 namespace {
 
-CardRow card(qint64 id, std::optional<QString> linked = std::nullopt, std::optional<QString> sound = std::nullopt,
+CardRow soundCard(qint64 id, std::optional<QString> linked = std::nullopt, std::optional<QString> sound = std::nullopt,
              std::optional<QString> original = QStringLiteral("hello"))
 {
     CardRow c;
@@ -68,15 +68,15 @@ TEST(SoundLocator, ResolveOrderByCardKind)
         CardRow card;
         bool hasRecording;
     } cases[] = {
-        {"course card", card(12), true},
-        {"linkedCard 0 is no link", card(12, QStringLiteral("0")), true},
-        {"empty linkedCard is no link", card(12, QString()), true},
-        {"edited, recording kept", card(12, QStringLiteral("90000012"), QStringLiteral("keep")), true},
-        {"edited, own sound", card(12, QStringLiteral("90000012"), QStringLiteral("my.m4a")), false},
-        {"edited, no sound", card(12, QStringLiteral("90000012")), false},
-        {"last course identifier", card(90000000), true},
-        {"learner's own card", card(90000001), false},
-        {"learner's card keeping a sound", card(90000001, QStringLiteral("90000001"), QStringLiteral("keep")), false},
+        {"course card", soundCard(12), true},
+        {"linkedCard 0 is no link", soundCard(12, QStringLiteral("0")), true},
+        {"empty linkedCard is no link", soundCard(12, QString()), true},
+        {"edited, recording kept", soundCard(12, QStringLiteral("90000012"), QStringLiteral("keep")), true},
+        {"edited, own sound", soundCard(12, QStringLiteral("90000012"), QStringLiteral("my.m4a")), false},
+        {"edited, no sound", soundCard(12, QStringLiteral("90000012")), false},
+        {"last course identifier", soundCard(90000000), true},
+        {"learner's own card", soundCard(90000001), false},
+        {"learner's card keeping a sound", soundCard(90000001, QStringLiteral("90000001"), QStringLiteral("keep")), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +91,7 @@ TEST(SoundLocator, ResolveOrderByCardKind)
         }
     }
     // No text: speech of the empty text.
-    EXPECT_EQ(printed(locator.resolve(card(90000005, {}, {}, std::nullopt))), QStringList{QStringLiteral("TtsSound()")});
+    EXPECT_EQ(printed(locator.resolve(soundCard(90000005, {}, {}, std::nullopt))), QStringList{QStringLiteral("TtsSound()")});
     EXPECT_EQ(AudioSource::cachedSound(QStringLiteral("file:///c/en_1.mp3")).toString(),
               QStringLiteral("CachedSound(file:///c/en_1.mp3)"));
 }
