@@ -117,11 +117,26 @@ QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsToLearn(int l
     return list(std::move(spec));
 }
 
+// Past this many due cards, walking the cards by level fills a batch sooner than sorting the due.
+constexpr qint64 kDueCardsForLevelWalk = 6000;
+
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsToReview(int limit, double thresholdSeconds)
 {
-    return list(
-        listSpec(StatPresence::present, {CardFilter::excludePages}, QStringLiteral("card_stat.tState >= 0 AND card_stat.due < ?"),
-            QStringLiteral("card.level ASC"), limit, {thresholdSeconds}));
+    // Two plans give these rows: from the index of due cards, sorting them all by level (cheap
+    // while few are due), or walking the cards by level until the batch is full (cheap when many
+    // are, as after a long absence). Counting the due cards up to a bound picks the plan.
+    auto db = _db;
+    auto countingDue = db->customSelect(QStringLiteral("SELECT count(*) AS cnt FROM (SELECT 1 FROM card_stat "
+                                                       "WHERE tState >= 0 AND due < ? LIMIT ?)"),
+        {thresholdSeconds, kDueCardsForLevelWalk});
+    const SqlRows dueRows = co_await std::move(countingDue);
+    const bool walkLevels = !dueRows.empty() && dueRows.front().intValue(QStringLiteral("cnt")) >= kDueCardsForLevelWalk;
+    // A unary + keeps a term off the card_stat indexes, so the level index leads.
+    const QString where = walkLevels ? QStringLiteral("+card_stat.tState >= 0 AND +card_stat.due < ?")
+                                     : QStringLiteral("card_stat.tState >= 0 AND card_stat.due < ?");
+    auto listing = list(listSpec(StatPresence::present, {CardFilter::excludePages}, where, QStringLiteral("card.level ASC"),
+        limit, {thresholdSeconds}));
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getVirginCards(int limit, int level, std::optional<QString> objective)

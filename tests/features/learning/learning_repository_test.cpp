@@ -297,6 +297,32 @@ TEST_F(LearningRepositoryTest, CreateToLearnStatOnlyForCardsWithoutState)
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM card_stat")), 2);
 }
 
+TEST_F(LearningRepositoryTest, AReviewBacklogStillGivesTheLowestLevelsFirst)
+{
+    // Thousands of due cards (a learner back after months) take the other plan: the same rule.
+    std::vector<CardSpec> cards;
+    std::vector<StatSpec> stats;
+    for (int id = 1; id <= 6500; ++id) {
+        CardSpec c = card(id).level(2 + id % 3);
+        if (id % 1000 == 0)
+            c = card(id).level(1); // the few cards of the lowest level
+        if (id % 1000 == 1)
+            c = card(id).level(1).typeCard(QStringLiteral("PAGE")); // never listed
+        cards.push_back(c);
+        stats.push_back(stat(id, 1).due(id == 3000 ? kNow + 30 * kDay : kNow - kDay));
+    }
+    addCards(cards);
+    addStats(stats);
+    auto repo = repository();
+
+    const auto batch = ids(wait(repo->getCardsToReview(8, kNow + 3600)));
+    ASSERT_EQ(batch.size(), 8u);
+    // Level 1: 1000, 2000, 4000, 5000, 6000 (3000 is not due); then level 2 cards.
+    EXPECT_EQ(std::vector<qint64>(batch.begin(), batch.begin() + 5), (std::vector<qint64>{1000, 2000, 4000, 5000, 6000}));
+    for (size_t i = 5; i < batch.size(); ++i)
+        EXPECT_EQ((batch[i] % 3) + 2, 2) << batch[i];
+}
+
 TEST_F(LearningRepositoryTest, ListsAndCounters)
 {
     const double threshold = kNow + 3600;
