@@ -47,37 +47,22 @@ MissingContentRecovery::~MissingContentRecovery() = default;
 QCoro::Task<bool> MissingContentRecovery::recoverIfMissing()
 {
     if (_running)
-        return wait(_running);
-    // The recovery may end before run() returns (nothing to wait for): keep our own reference.
-    auto flight = std::make_shared<Flight>();
+        return _running->wait();
+    // The recovery may end before run() returns (nothing to wait for): keep our own copy.
+    const OneShot<bool> flight;
     _running = flight;
     startDetached(run(flight));
-    return wait(flight);
+    return flight.wait();
 }
 
-QCoro::Task<bool> MissingContentRecovery::wait(std::shared_ptr<Flight> flight)
-{
-    struct Awaiter {
-        Flight &flight;
-        bool await_ready() const noexcept { return flight.done; }
-        void await_suspend(std::coroutine_handle<> h) { flight.waiters.push_back(h); }
-        bool await_resume() const noexcept { return flight.result; }
-    };
-    Awaiter awaiter{*flight};
-    co_return co_await awaiter;
-}
-
-QCoro::Task<void> MissingContentRecovery::run(std::shared_ptr<Flight> flight)
+QCoro::Task<void> MissingContentRecovery::run(OneShot<bool> flight)
 {
     std::weak_ptr<int> alive = _alive;
     auto recovery = recoverOnce(_switchInProgress, _steps, _onRecovered);
     const bool result = co_await std::move(recovery);
-    flight->result = result;
-    flight->done = true;
     if (!alive.expired() && _running == flight)
         _running.reset();
-    for (auto h : std::exchange(flight->waiters, {}))
-        h.resume();
+    flight.set(result);
 }
 
 QCoro::Task<bool> MissingContentRecovery::recoverOnce(std::function<bool()> switchInProgress,

@@ -5,6 +5,7 @@
 // button of the missing-content view. One recovery at a time: callers during a recovery share
 // its result.
 
+#include "core/one_shot.h"
 #include "core/state/provider_container.h"
 
 #include <QCoroTask>
@@ -46,24 +47,18 @@ public:
 
     // True when content is present afterwards. Never fails.
     QCoro::Task<bool> recoverIfMissing();
-    bool isRecovering() const { return _running != nullptr; }
+    bool isRecovering() const { return _running.has_value(); }
 
 private:
-    struct Flight {
-        bool done = false;
-        bool result = false;
-        std::vector<std::coroutine_handle<>> waiters;
-    };
-    QCoro::Task<void> run(std::shared_ptr<Flight> flight);
+    QCoro::Task<void> run(OneShot<bool> flight);
     // Works on copies of the callbacks: it may outlive this object.
     static QCoro::Task<bool> recoverOnce(std::function<bool()> switchInProgress, std::function<ContentRecoverySteps()> makeSteps,
                                          std::function<void()> onRecovered);
-    static QCoro::Task<bool> wait(std::shared_ptr<Flight> flight);
 
     std::function<bool()> _switchInProgress;
     std::function<ContentRecoverySteps()> _steps;
     std::function<void()> _onRecovered;
-    std::shared_ptr<Flight> _running;
+    std::optional<OneShot<bool>> _running;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 

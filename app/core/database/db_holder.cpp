@@ -7,42 +7,6 @@
 
 namespace tolva {
 
-// --- Completion ----------------------------------------------------------------------------
-
-Completion::Completion()
-    : _state(std::make_shared<State>())
-{
-}
-
-Completion Completion::finished()
-{
-    Completion c;
-    c._state->done = true;
-    return c;
-}
-
-QCoro::Task<void> Completion::wait() const
-{
-    auto state = _state;
-    if (!state->done) {
-        Awaiter awaiter{state}; // named: GCC 12 destroys a temporary awaiter twice
-        co_await awaiter;
-    }
-    if (state->error)
-        std::rethrow_exception(state->error);
-}
-
-void Completion::finish(std::exception_ptr error)
-{
-    if (_state->done)
-        return;
-    _state->done = true;
-    _state->error = std::move(error);
-    // Resumed from the event loop, never from inside the code that finished the close.
-    for (auto h : std::exchange(_state->waiters, {}))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-}
-
 // --- DbHolder ------------------------------------------------------------------------------
 
 DbHolder::DbHolder(AppDatabasePtr initial)
@@ -100,7 +64,10 @@ QCoro::Task<void> closeAndFinish(AppDatabasePtr database, Completion completion,
     }
     database.reset();
     clearPending();
-    completion.finish(error);
+    if (error)
+        completion.fail(error);
+    else
+        completion.set();
 }
 } // namespace
 
@@ -109,7 +76,11 @@ Completion DbHolder::closeRetired()
     if (_pending)
         return *_pending;
     if (!_retired)
-        return Completion::finished();
+        {
+        Completion nothingToClose;
+        nothingToClose.set();
+        return nothingToClose;
+    }
     AppDatabasePtr database = std::exchange(_retired, nullptr);
     Completion completion;
     _pending = completion;

@@ -10,6 +10,7 @@
 //   });
 
 #include "core/database/app_database.h"
+#include "core/one_shot.h"
 #include "core/state/provider_container.h"
 
 #include <QCoroTask>
@@ -22,32 +23,8 @@
 
 namespace tolva {
 
-// The end of a close that several callers may wait for. UI thread.
-class Completion {
-public:
-    Completion();
-    static Completion finished();
-
-    bool isDone() const { return _state->done; }
-    // Waits for the end; rethrows the close's error.
-    QCoro::Task<void> wait() const;
-    void finish(std::exception_ptr error = nullptr);
-    bool operator==(const Completion &other) const { return _state == other._state; }
-
-private:
-    struct State {
-        bool done = false;
-        std::exception_ptr error;
-        std::vector<std::coroutine_handle<>> waiters;
-    };
-    struct Awaiter {
-        std::shared_ptr<State> state;
-        bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
-        void await_resume() const noexcept {}
-    };
-    std::shared_ptr<State> _state;
-};
+// The end of a close that several callers may wait for (a failed close rethrows). UI thread.
+using Completion = OneShot<>;
 
 // Holds the current course database; keeps the one it replaced open until the next swap.
 // The state names the current database; the holder owns it (`current()`).

@@ -87,7 +87,7 @@ TEST_F(DbHolderTest, CallersDuringOneCloseShareIt)
     EXPECT_FALSE(isOpen(*a));
     const Completion after = holder.closeRetired();
     EXPECT_FALSE(after == first);
-    EXPECT_TRUE(after.isDone()) << "nothing retired any more";
+    EXPECT_TRUE(after.isSet()) << "nothing retired any more";
 }
 
 TEST_F(DbHolderTest, DisposingTheHolderClosesTheRetiredDatabase)

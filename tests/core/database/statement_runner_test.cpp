@@ -130,7 +130,7 @@ TEST_F(StatementRunnerTest, ATransactionHoldsTheWorkerUntilItCommits)
     EXPECT_FALSE(outsideDone) << "ran inside someone else's transaction";
     EXPECT_TRUE(notices.notices.empty()) << "announced before the commit";
 
-    gate.finish();
+    gate.set();
     EXPECT_EQ(awaitTask(std::move(tx)), 7);
     ASSERT_TRUE(processUntil([&] { return outsideDone; }));
     EXPECT_EQ(journal(), QStringList({"tx1", "tx2", "out1"}));
