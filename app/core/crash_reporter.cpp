@@ -1,12 +1,12 @@
 #include "core/crash_reporter.h"
 
 #include "core/log.h"
+#include "core/storage/app_directories.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
 
@@ -62,7 +62,7 @@ LocalCrashRecorder::~LocalCrashRecorder()
 
 QString LocalCrashRecorder::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/crash_reports.jsonl");
+    return dirs::documents() + QStringLiteral("/crash_reports.jsonl");
 }
 
 void LocalCrashRecorder::recordNonFatal(const ErrorInfo &error, const QString &stackTrace)

@@ -5,13 +5,13 @@
 #include "core/database/sync_tracking.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/storage/app_directories.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 
 namespace tolva {
 
@@ -39,8 +39,7 @@ QString databaseFilePath(const QString &code)
     static const QRegularExpression plainCode(QStringLiteral("^[A-Za-z0-9_]+(-[A-Za-z0-9_]+)?$"));
     if (!plainCode.match(code).hasMatch())
         throw ArgumentError(QStringLiteral("code de cours invalide : ") + code);
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + databaseFileStem(code)
-        + QStringLiteral(".db");
+    return dirs::documents() + QLatin1Char('/') + databaseFileStem(code) + QStringLiteral(".db");
 }
 
 QString setAsideDamagedDatabase(const QString &path, const QDateTime &when)
