@@ -81,7 +81,7 @@ TEST_F(DownloadContentTest, ReturnsTheTextAndReportsProgressAfterEveryChunk)
 {
     const QByteArray content = "{\"export_date\": 5, \"cards\": [\"caf\xc3\xa9\"]}" + QByteArray(3000, ' ');
     server.writeFile("en/sw/tolva_content_fr_en.json", content);
-    server.setChunks(1000, 5);
+    server.setChunks(1000, 40); // far enough apart that a busy machine still reads them one by one
     std::vector<std::pair<qint64, qint64>> progress;
     const QString text = await(downloadContent(QUrl(server.url("/en/sw/tolva_content_fr_en.json")),
                                                [&](qint64 received, qint64 total) { progress.emplace_back(received, total); }));
