@@ -1,6 +1,7 @@
 // The course database layer: a content-sized insert and the cost of one trip to the worker.
 
 #include "core/database/app_database.h"
+#include "generated_course.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -36,11 +37,7 @@ Batch cardBatch()
     return batch;
 }
 
-template <class T>
-T wait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
+using bench::wait;
 
 void BM_InsertCards50k(benchmark::State &state)
 {

@@ -26,11 +26,7 @@ namespace {
 constexpr int kCards = 100000;
 constexpr int kStates = 30000;
 
-template <class T>
-T wait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
+using bench::wait;
 
 struct Course {
     QTemporaryDir dir;

@@ -5,7 +5,16 @@
 
 #include "core/database/sql_database.h"
 
+#include <QCoroTask>
+
 namespace tolva::bench {
+
+// Runs a task to its end from benchmark code.
+template <class T>
+T wait(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
 
 // `cards` cards: texts, tags (every seventh a bonus card), 300 categories "cat_<n>", levels 0 to
 // 5, every 97th a lesson page. `states` learning states on every third card: every sixth one

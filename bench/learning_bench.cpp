@@ -8,6 +8,7 @@
 // SQLite's default cache and mapping (argument `indexed` 0), as files were before.
 
 #include "core/database/app_database.h"
+#include "generated_course.h"
 #include "features/learning/learning_repository.h"
 
 #include <QCoroTask>
@@ -25,11 +26,7 @@ namespace {
 
 constexpr double kNow = 1700000000.0;
 
-template <class T>
-T wait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
+using bench::wait;
 
 // One generated course file per size and backlog, built on first use and kept for the run.
 struct Course {
