@@ -3,6 +3,8 @@
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
 #include "features/images/card_image.h"
+#include "features/learning/card_transcript_model.h"
+#include "features/learning/writing_exercise_model.h"
 #include "features/localization/current_languages_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "shell/tolva_app_model.h"
@@ -34,6 +36,9 @@ void registerQmlTypes()
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
+    // Learning cards: transcript switch and the writing exercise.
+    qmlRegisterType<CardTranscriptModel>(uri, 1, 0, "CardTranscriptModel");
+    qmlRegisterType<WritingExerciseModel>(uri, 1, 0, "WritingExerciseModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");
