@@ -4,6 +4,8 @@
 #include "shell/boot.h"
 #include "features/images/card_image.h"
 #include "features/learning/card_transcript_model.h"
+#include "features/learning/listen_repeat_model.h"
+#include "features/learning/writing_body_model.h"
 #include "features/learning/writing_exercise_model.h"
 #include "features/localization/current_languages_model.h"
 #include "core/widgets/keep_screen_awake.h"
@@ -39,6 +41,8 @@ void registerQmlTypes()
     // Learning cards: transcript switch and the writing exercise.
     qmlRegisterType<CardTranscriptModel>(uri, 1, 0, "CardTranscriptModel");
     qmlRegisterType<WritingExerciseModel>(uri, 1, 0, "WritingExerciseModel");
+    qmlRegisterType<WritingBodyModel>(uri, 1, 0, "WritingBodyModel");
+    qmlRegisterType<ListenRepeatModel>(uri, 1, 0, "ListenRepeatModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

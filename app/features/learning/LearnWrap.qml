@@ -1,17 +1,17 @@
 import QtQuick
 
-// Lays its visible children out in rows like a wrap: each row centred (or at the end), items
-// aligned to the bottom of their row. Flow cannot centre its rows.
+// Lays its visible children out in rows like a wrap: each row centred (or at the end). Flow cannot centre its rows.
 Item {
     id: root
     property real spacing: 8
     property real runSpacing: 8
     // Qt.AlignHCenter, Qt.AlignRight (end in left-to-right text) or Qt.AlignLeft.
     property int alignment: Qt.AlignHCenter
+    // Items at the bottom of their row (answer line), else centred across.
+    property bool alignBottom: true
 
     implicitHeight: _height
     property real _height: 0
-    property var _watched: []
 
     function relayout() {
         const items = []
@@ -44,7 +44,7 @@ Item {
             const ordered = rtl ? r.items.slice().reverse() : r.items
             for (const item of ordered) {
                 item.x = x
-                item.y = y + h - item.height
+                item.y = y + (alignBottom ? h - item.height : (h - item.height) / 2)
                 x += item.width + spacing
             }
             y += h + runSpacing
@@ -52,18 +52,27 @@ Item {
         _height = rows.length > 0 ? y - runSpacing : 0
     }
 
-    onWidthChanged: Qt.callLater(relayout)
-    onChildrenChanged: {
+    // A timer of this wrap rather than Qt.callLater: it dies with the wrap.
+    function scheduleRelayout() {
+        relayoutTimer.restart()
+    }
+    Timer {
+        id: relayoutTimer
+        interval: 0
+        onTriggered: root.relayout()
+    }
+
+    onWidthChanged: scheduleRelayout()
+    // Follows the sizes and visibility of the children through a binding (no connections to
+    // undo when children or the wrap go away).
+    readonly property string _layoutKey: {
+        const parts = []
         for (let i = 0; i < children.length; ++i) {
             const c = children[i]
-            if (_watched.indexOf(c) < 0) {
-                _watched.push(c)
-                c.widthChanged.connect(() => Qt.callLater(root.relayout))
-                c.heightChanged.connect(() => Qt.callLater(root.relayout))
-                c.visibleChanged.connect(() => Qt.callLater(root.relayout))
-            }
+            parts.push(c.visible ? c.width + "x" + c.height : "-")
         }
-        Qt.callLater(relayout)
+        return parts.join(",")
     }
+    on_LayoutKeyChanged: scheduleRelayout()
     Component.onCompleted: relayout()
 }

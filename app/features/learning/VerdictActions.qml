@@ -20,6 +20,7 @@ Item {
         spacing: 12
         runSpacing: 12
         alignment: Qt.AlignRight
+        alignBottom: false
         VerdictPill {
             objectName: "verdictWrong"
             label: Messages.texts.wrong
