@@ -59,6 +59,7 @@ void writingType(WritingExercise &ex, const QStringList &pieces)
 }
 
 struct WritingBuildCase {
+    const char *name;
     const char16_t *answer;
     WritingKeyboardMode mode;
     QStringList blanks;
@@ -82,25 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WritingExerciseBuild,
     ::testing::Values(
         // Remarks go, the first alternative stays.
-        WritingBuildCase{u"(to) go, went", WritingKeyboardMode::letters, {"g", "o"}, u"__"},
-        WritingBuildCase{u"<b>go</b> [fam.] / went", WritingKeyboardMode::letters, {"g", "o"}, u"__[ ]"},
+        WritingBuildCase{"alternativesAndRemark", u"(to) go, went", WritingKeyboardMode::letters, {"g", "o"}, u"__"},
+        WritingBuildCase{"markupBracketAndSlash", u"<b>go</b> [fam.] / went", WritingKeyboardMode::letters, {"g", "o"}, u"__[ ]"},
         // The inverted question mark belongs to the word; the inverted exclamation mark does not.
-        WritingBuildCase{u"¿Qué tal?", WritingKeyboardMode::letters,
+        WritingBuildCase{"invertedQuestionMark", u"¿Qué tal?", WritingKeyboardMode::letters,
                          {"¿", "Q", "u", "é", "t", "a", "l"}, u"____[ ]___[?]"},
-        WritingBuildCase{u"¡Hola!", WritingKeyboardMode::letters, {"H", "o", "l", "a"}, u"[¡]____[!]"},
+        WritingBuildCase{"invertedExclamationMark", u"¡Hola!", WritingKeyboardMode::letters, {"H", "o", "l", "a"}, u"[¡]____[!]"},
         // A decomposed accent stays with its letter: one blank, one key.
-        WritingBuildCase{u"cafe\u0301", WritingKeyboardMode::letters, {"c", "a", "f", "e\u0301"}, u"____"},
+        WritingBuildCase{"decomposedAccent", u"cafe\u0301", WritingKeyboardMode::letters, {"c", "a", "f", "e\u0301"}, u"____"},
         // Full-width marks separate, a no-break space is white space.
-        WritingBuildCase{u"你好。", WritingKeyboardMode::letters, {"你", "好"}, u"__[。]"},
-        WritingBuildCase{u"a\u00a0b", WritingKeyboardMode::letters, {"a", "b"}, u"_[\u00a0]_"},
+        WritingBuildCase{"fullWidthMarks", u"你好。", WritingKeyboardMode::letters, {"你", "好"}, u"__[。]"},
+        WritingBuildCase{"noBreakSpace", u"a\u00a0b", WritingKeyboardMode::letters, {"a", "b"}, u"_[\u00a0]_"},
         // Two long words stay in letters; three words of six letters go to words.
-        WritingBuildCase{u"extraordinary circumstances", WritingKeyboardMode::letters,
+        WritingBuildCase{"twoLongWords", u"extraordinary circumstances", WritingKeyboardMode::letters,
                          QString("extraordinarycircumstances").split(QString(), Qt::SkipEmptyParts),
                          u"_____________[ ]_____________"},
-        WritingBuildCase{u"banana orange cherry", WritingKeyboardMode::words, {"banana", "orange", "cherry"},
+        WritingBuildCase{"threeSixLetterWords", u"banana orange cherry", WritingKeyboardMode::words, {"banana", "orange", "cherry"},
                          u"_[ ]_[ ]_"},
-        WritingBuildCase{u"we are going home tonight", WritingKeyboardMode::words,
-                         {"we", "are", "going", "home", "tonight"}, u"_[ ]_[ ]_[ ]_[ ]_"}));
+        WritingBuildCase{"fiveWords", u"we are going home tonight", WritingKeyboardMode::words,
+                         {"we", "are", "going", "home", "tonight"}, u"_[ ]_[ ]_[ ]_[ ]_"}),
+    [](const ::testing::TestParamInfo<WritingBuildCase> &info) { return std::string(info.param.name); });
 
 TEST(WritingExercise, GivesNoExerciseWithoutAWord)
 {
