@@ -8,14 +8,14 @@
 namespace tolva {
 
 ListenRepeatModel::ListenRepeatModel(QObject *parent)
-    : ListenRepeatModel(parent, nullptr, std::make_shared<VoiceRecorder>(), {})
+    : ListenRepeatModel(parent, nullptr, [] { return std::make_shared<VoiceRecorder>(); }, {})
 {
 }
 
-ListenRepeatModel::ListenRepeatModel(QObject *parent, ProviderContainer *container,
-                                     std::shared_ptr<VoiceRecorder> recorder, CardDuration cardDuration)
+ListenRepeatModel::ListenRepeatModel(QObject *parent, ProviderContainer *container, RecorderFactory makeRecorder,
+                                     CardDuration cardDuration)
     : LearnBodyModel(parent, container)
-    , _recorder(std::move(recorder))
+    , _makeRecorder(std::move(makeRecorder))
     , _cardDuration(std::move(cardDuration))
 {
     if (!_cardDuration) {
@@ -24,10 +24,33 @@ ListenRepeatModel::ListenRepeatModel(QObject *parent, ProviderContainer *contain
             return a ? a->lastCardDuration() : std::nullopt;
         };
     }
+    startCard();
+    connect(this, &LearnBodyModel::stateChanged, this, [this] {
+        if (hasCard() && _cardId != cardId()) {
+            const bool first = !_cardId;
+            _cardId = cardId();
+            if (!first)
+                startCard();
+        }
+    });
+}
+
+void ListenRepeatModel::startCard()
+{
+    if (_recorder) {
+        _recorder->disconnect(this);
+        _recorder->dispose();
+    }
+    _recorder = _makeRecorder();
     connect(_recorder.get(), &VoiceRecorder::playingChanged, this, [this](bool playing) {
         if (std::exchange(_takePlaying, playing) != playing)
             emit takePlayingChanged();
     });
+    _recording = false;
+    _leaving = false;
+    _takePlaying = false;
+    emit recordingChanged();
+    emit takePlayingChanged();
 }
 
 // The auto-stop timer is cancelled and the recorder and its player released with the card.
@@ -57,22 +80,24 @@ QCoro::Task<void> ListenRepeatModel::toggleRecordingTask()
 {
     QPointer<ListenRepeatModel> self(this);
     const auto recorder = _recorder;
+    // Still mounted and still on the same card.
+    const auto current = [self, recorder] { return self && self->_recorder == recorder; };
     const auto duration = _cardDuration();
     if (_recording) {
         co_await recorder->stop();
-        if (!self)
+        if (!current())
             co_return;
         setRecording(false);
         co_await recorder->play();
         co_return;
     }
     const bool started = co_await recorder->start(
-        [self] {
-            if (self)
+        [current, self] {
+            if (current())
                 self->afterAutoStop();
         },
         duration);
-    if (self)
+    if (current())
         setRecording(started);
 }
 
@@ -83,7 +108,7 @@ QCoro::Task<void> ListenRepeatModel::finishRecordingIfActive()
     QPointer<ListenRepeatModel> self(this);
     const auto recorder = _recorder;
     co_await recorder->stop();
-    if (self)
+    if (self && self->_recorder == recorder)
         self->setRecording(false);
 }
 

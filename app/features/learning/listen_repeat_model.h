@@ -24,9 +24,11 @@ class ListenRepeatModel : public LearnBodyModel {
     Q_PROPERTY(bool takePlaying READ takePlaying NOTIFY takePlayingChanged)
 public:
     using CardDuration = std::function<std::optional<std::chrono::microseconds>()>;
+    using RecorderFactory = std::function<std::shared_ptr<VoiceRecorder>()>;
 
     explicit ListenRepeatModel(QObject *parent = nullptr);
-    ListenRepeatModel(QObject *parent, ProviderContainer *container, std::shared_ptr<VoiceRecorder> recorder,
+    // A new recorder from `makeRecorder` for each card.
+    ListenRepeatModel(QObject *parent, ProviderContainer *container, RecorderFactory makeRecorder,
                       CardDuration cardDuration);
     ~ListenRepeatModel() override;
 
@@ -57,8 +59,12 @@ private:
     QCoro::Task<void> nextTask();
     void setRecording(bool recording);
     void afterAutoStop();
+    // Each card starts afresh: a new recorder, not recording, free to leave.
+    void startCard();
 
+    RecorderFactory _makeRecorder;
     std::shared_ptr<VoiceRecorder> _recorder;
+    std::optional<qint64> _cardId;
     CardDuration _cardDuration;
     bool _recording = false;
     bool _takePlaying = false;

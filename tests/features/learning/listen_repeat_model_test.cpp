@@ -26,12 +26,18 @@ struct ListenRepeatFixture : ::testing::Test {
     std::shared_ptr<tolva::FakeTimers> timers = std::make_shared<tolva::FakeTimers>();
     std::optional<std::chrono::microseconds> cardSound;
     std::unique_ptr<tolva::ListenRepeatModel> model;
+    int recorders = 0;
+    std::shared_ptr<tolva::test::RecorderLog> nextLog = std::make_shared<tolva::test::RecorderLog>();
+    std::shared_ptr<tolva::VoiceRecorder> nextRecorder = std::make_shared<tolva::VoiceRecorder>(
+        std::make_unique<tolva::test::FakeAudioRecorder>(nextLog), std::make_unique<tolva::test::FakeAudioPlayer>(),
+        folder.path());
 
     void SetUp() override
     {
         tolva::Timers::setInstance(timers);
         tolva::TolvaHaptics::instance().clear();
-        model = std::make_unique<tolva::ListenRepeatModel>(nullptr, nullptr, recorder, [this] { return cardSound; });
+        model = std::make_unique<tolva::ListenRepeatModel>(
+            nullptr, nullptr, [this] { return recorders++ == 0 ? recorder : nextRecorder; }, [this] { return cardSound; });
     }
     void TearDown() override
     {
@@ -117,6 +123,21 @@ TEST_F(ListenRepeatFixture, ARefusedMicrophoneKeepsTheRecordButton)
     tolva::test::processEvents();
     EXPECT_FALSE(model->recording());
     EXPECT_FALSE(model->hasTake());
+}
+
+TEST_F(ListenRepeatFixture, TheNextCardStartsWithAFreshRecorderAndFlags)
+{
+    QSignalSpy swipes(model.get(), &tolva::ListenRepeatModel::swipeRequested);
+    model->showPreview({{QStringLiteral("id"), 1}}, false, 2);
+    startRecording();
+    model->next();
+    ASSERT_TRUE(tolva::test::processUntil([&] { return swipes.size() == 1; }));
+    model->showPreview({{QStringLiteral("id"), 2}}, false, 1);
+    EXPECT_EQ(recorders, 2);
+    EXPECT_TRUE(log->calls.contains(QStringLiteral("dispose"))) << "the previous card's recorder is released";
+    EXPECT_FALSE(model->hasTake()) << "no take of the previous card";
+    model->next();
+    ASSERT_TRUE(tolva::test::processUntil([&] { return swipes.size() == 2; })) << "the new card may leave";
 }
 
 TEST_F(ListenRepeatFixture, TheBodyGoingAwayCancelsTheAutomaticStop)
