@@ -3,6 +3,10 @@
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
 #include "features/images/card_image.h"
+#include "features/learning/card_transcript_model.h"
+#include "features/learning/listen_repeat_model.h"
+#include "features/learning/writing_body_model.h"
+#include "features/learning/writing_exercise_model.h"
 #include "features/localization/current_languages_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "shell/tolva_app_model.h"
@@ -34,6 +38,11 @@ void registerQmlTypes()
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
+    // Learning cards: transcript switch and the writing exercise.
+    qmlRegisterType<CardTranscriptModel>(uri, 1, 0, "CardTranscriptModel");
+    qmlRegisterType<WritingExerciseModel>(uri, 1, 0, "WritingExerciseModel");
+    qmlRegisterType<WritingBodyModel>(uri, 1, 0, "WritingBodyModel");
+    qmlRegisterType<ListenRepeatModel>(uri, 1, 0, "ListenRepeatModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tolva
+import Tolva.Models
+
+// The card shell of every learning face: a rounded surface with the face's content (scrollable
+// by default), the category pill over its upper edge, and the optional hint (bottom left),
+// corner actions (bottom right) and keyboard toggle (bottom centre). It takes 88 % of the
+// height it is given, so that the bottom of the deck stays free.
+Item {
+    id: root
+    default property alias content: contentColumn.data
+    property string categoryName
+    property Component cornerActions
+    property Component hint
+    property Component keyboardToggle
+    property bool scrollable: true
+
+    readonly property bool hasPill: categoryName !== ""
+    readonly property real topPadding: hasPill ? 36 : 24
+
+    Item {
+        id: frame
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width
+        height: parent.height * 0.88
+
+        TolvaShadowBox {
+            id: card
+            objectName: "learnCard"
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            anchors.topMargin: root.hasPill ? 14 : 0
+            radius: 20
+            color: TolvaTheme.current.surface
+            shadowColor: TolvaTheme.current.isDark ? "#40000000" : "#24000000"
+            shadowOffsetY: 2
+            shadowBlur: 6
+
+            Item {
+                id: body
+                anchors.fill: parent
+                clip: true
+
+                Flickable {
+                    id: scroller
+                    anchors.fill: parent
+                    interactive: root.scrollable && contentHeight > height
+                    clip: true
+                    contentWidth: width
+                    contentHeight: Math.max(height, contentColumn.implicitHeight + root.topPadding + 32)
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    Column {
+                        id: contentColumn
+                        x: 24
+                        width: scroller.width - 48
+                        // Centred in the card while it fits, from the top when it scrolls.
+                        y: Math.max(root.topPadding, (scroller.height - implicitHeight - 32 + root.topPadding) / 2)
+                        spacing: 0
+                    }
+                }
+
+                Loader {
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    sourceComponent: root.hint
+                }
+                Loader {
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    sourceComponent: root.cornerActions
+                }
+                Loader {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 12
+                    sourceComponent: root.keyboardToggle
+                }
+            }
+        }
+
+        LearnCategoryPill {
+            visible: root.hasPill
+            name: root.categoryName
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+    }
+}

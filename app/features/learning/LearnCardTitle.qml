@@ -1,0 +1,14 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A card text centred across the face in one style of the type scale.
+TolvaCardText {
+    property QtObject textStyle: TolvaTheme.current.headlineSmall
+    width: parent ? parent.width : implicitWidth
+    horizontalAlignment: Text.AlignHCenter
+    font.family: textStyle.family
+    font.pixelSize: Math.round(textStyle.size * TolvaTheme.textScale)
+    font.weight: textStyle.weight
+    color: textStyle.color
+}

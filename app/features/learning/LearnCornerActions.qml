@@ -1,0 +1,26 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// View and edit buttons in the bottom-right corner of a card's back.
+TolvaShadowBox {
+    id: root
+    objectName: "learnCornerActions"
+    property var viewAction: null
+    property var editAction: null
+    // The view button, a coach-mark target.
+    readonly property Item viewButton: viewIcon
+
+    width: 46
+    height: 84
+    color: "#13005A"
+    radius: 0
+    topLeftRadius: 18
+    bottomRightRadius: 20
+
+    Column {
+        anchors.centerIn: parent
+        LearnCornerIcon { id: viewIcon; objectName: "cardViewButton"; asset: "qrc:/assets/icons/eye.svg"; action: root.viewAction }
+        LearnCornerIcon { objectName: "cardEditButton"; asset: "qrc:/assets/icons/edit.svg"; action: root.editAction }
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One white icon of the corner actions.
+Item {
+    id: root
+    property url asset
+    property var action: null
+    implicitWidth: 44
+    implicitHeight: 36
+    Rectangle {
+        anchors.centerIn: parent
+        width: 44; height: 44; radius: 22
+        color: "white"
+        opacity: tap.pressed ? 0.18 : 0
+    }
+    TolvaIcon { anchors.centerIn: parent; asset: root.asset; size: 20; color: "white" }
+    TapHandler {
+        id: tap
+        onTapped: if (typeof root.action === "function") root.action()
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// "Record again", under the front's round buttons once a take exists.
+Item {
+    id: root
+    objectName: "recordAgainButton"
+    property var action: null
+    readonly property bool dark: TolvaTheme.current.isDark
+    implicitWidth: row.implicitWidth + 16
+    implicitHeight: row.implicitHeight + 16
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: tap.pressed ? "#1F3AD4C0" : "transparent"
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 12
+        Rectangle {
+            width: 40; height: 40; radius: 20
+            color: "transparent"
+            border.color: "#3AD4C0"
+            border.width: 2
+            TolvaIcon {
+                anchors.centerIn: parent
+                asset: "qrc:/assets/icons/mic.svg"
+                size: 20
+                color: root.dark ? "#F5F8FF" : "#13005A"
+            }
+        }
+        TolvaText {
+            anchors.verticalCenter: parent.verticalCenter
+            textStyle: TolvaTheme.current.bodyMedium
+            color: TolvaTheme.current.onSurface
+            wrapMode: Text.NoWrap
+            text: Messages.texts.recordAgain
+        }
+    }
+    TapHandler {
+        id: tap
+        onTapped: if (typeof root.action === "function") root.action()
+    }
+}

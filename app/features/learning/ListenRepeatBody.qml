@@ -1,0 +1,192 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The listen-and-repeat step's card: the front has no text, only the buttons to hear the
+// teacher and to record oneself; the back shows the texts with smaller buttons to compare.
+// The teacher's sound plays on arrival and each time the card turns to its back.
+Item {
+    id: root
+    objectName: "listenRepeatBody"
+    property string categoryName
+    property bool reversed: false
+    // Without the session: the card comes from model.showPreview (render tool, tests).
+    property bool standalone: false
+    readonly property ListenRepeatModel model: body
+
+    ListenRepeatModel {
+        id: body
+        standalone: root.standalone
+        reversed: root.reversed
+        onSwipeRequested: direction => {
+            if (!deck.swipeOut(direction, () => body.answerPractice(false)))
+                body.answerPractice(false)
+        }
+    }
+
+    LearnDeck {
+        id: deck
+        x: 16
+        y: 12
+        width: parent.width - 32
+        height: parent.height - 12 - actions.height
+        cardId: body.cardId
+        flipped: body.flipped
+        remaining: body.remaining
+        arriveAction: () => body.playCard()
+        flippedAction: () => body.playCard()
+        front: Component {
+            LearnCard {
+                objectName: "listenFront"
+                categoryName: root.categoryName
+                scrollable: false
+                Item { width: 1; height: 24 }
+                Row {
+                    width: parent.width
+                    Item {
+                        width: parent.width / 2
+                        height: childrenRect.height
+                        ListenRoundAction {
+                            objectName: "listenTeacherButton"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            icon: "qrc:/assets/icons/audio.svg"
+                            label: Messages.texts.listen
+                            active: body.teacherPlaying
+                            action: () => body.playCard()
+                        }
+                    }
+                    Item {
+                        width: parent.width / 2
+                        height: childrenRect.height
+                        ListenRoundAction {
+                            objectName: "recordButton"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            icon: body.recording ? "qrc:/assets/icons/stop.svg"
+                                : body.hasTake ? "qrc:/assets/icons/play.svg" : "qrc:/assets/icons/mic.svg"
+                            label: body.recording ? Messages.texts.stopRecording
+                                 : body.hasTake ? Messages.texts.listenYourRecord : Messages.texts.repeatAndRecord
+                            active: body.recording || (body.hasTake && body.takePlaying)
+                            action: body.hasTake ? () => body.playTake() : () => body.toggleRecording()
+                        }
+                    }
+                }
+                Item { width: 1; height: body.hasTake ? 32 : 0 }
+                Item {
+                    visible: body.hasTake
+                    width: parent.width
+                    height: again.implicitHeight
+                    ListenRecordAgainButton {
+                        id: again
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        action: () => body.toggleRecording()
+                    }
+                }
+            }
+        }
+        back: Component {
+            LearnCard {
+                objectName: "listenBack"
+                categoryName: root.categoryName
+                cornerActions: Component {
+                    LearnCornerActions {
+                        viewAction: () => body.openCard(false)
+                        editAction: () => body.openCard(true)
+                    }
+                }
+                LearnCardTitle {
+                    html: body.back
+                    color: TolvaTheme.current.onSurface
+                    font.weight: Font.Bold
+                }
+                CardTranscript {
+                    visible: !body.reversed && shown
+                    text: body.transOriginal
+                    color: TolvaTheme.current.onSurfaceVariant
+                    topPadding: 8
+                }
+                Item { width: 1; height: 8 }
+                LearnCardTitle {
+                    html: body.front
+                    textStyle: TolvaTheme.current.titleMedium
+                    color: "#8B92A3"
+                    font.weight: Font.DemiBold
+                }
+                CardTranscript {
+                    visible: body.reversed && shown
+                    text: body.transOriginal
+                    color: TolvaTheme.current.onSurfaceVariant
+                    topPadding: 2
+                }
+                Item { width: 1; height: 32 }
+                Row {
+                    width: parent.width
+                    Item {
+                        width: parent.width / 2
+                        height: childrenRect.height
+                        ListenRoundAction {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            compact: true
+                            icon: "qrc:/assets/icons/audio.svg"
+                            label: Messages.texts.listenTeacher
+                            active: body.teacherPlaying
+                            action: () => body.playCard()
+                        }
+                    }
+                    Item {
+                        width: parent.width / 2
+                        height: childrenRect.height
+                        ListenRoundAction {
+                            objectName: "listenYouButton"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            compact: true
+                            icon: "qrc:/assets/icons/play.svg"
+                            label: Messages.texts.listenYou
+                            action: body.hasRecording ? () => body.playTake() : null
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: actions
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: (body.flipped ? backActions.implicitHeight : flipButton.implicitHeight) + 32
+        TolvaButton {
+            id: flipButton
+            objectName: "flipCardButton"
+            visible: !body.flipped
+            x: 16; y: 16
+            width: parent.width - 32
+            label: Messages.texts.flipCard
+            variant: TolvaButtonVariant.Brand
+            expand: true
+            action: () => body.turnCard()
+        }
+        LearnWrap {
+            id: backActions
+            visible: body.flipped
+            x: 16; y: 16
+            width: parent.width - 32
+            spacing: 12
+            alignment: Qt.AlignRight
+            alignBottom: false
+            TolvaButton {
+                objectName: "againButton"
+                label: Messages.texts.btnAgain
+                variant: TolvaButtonVariant.Text
+                action: () => body.again()
+            }
+            TolvaButton {
+                objectName: "nextButton"
+                // As wide as its label.
+                width: implicitWidth
+                label: Messages.texts.next
+                variant: TolvaButtonVariant.Brand
+                action: () => body.next()
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A round button with its caption: teal when active, disabled without an action.
+Column {
+    id: root
+    property url icon
+    property string label
+    property var action: null
+    property bool active: false
+    property bool compact: false
+    readonly property real size: compact ? 64 : 96
+    readonly property bool tappable: typeof action === "function"
+    readonly property bool dark: TolvaTheme.current.isDark
+
+    spacing: 8
+    width: Math.max(size, 120)
+
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: root.size
+        height: root.size
+        radius: root.size / 2
+        color: root.active ? "#3AD4C0" : tap.pressed ? "#1F3AD4C0" : "transparent"
+        border.color: "#3AD4C0"
+        border.width: 2.5
+        Behavior on color { ColorAnimation { duration: 200 } }
+        TolvaIcon {
+            anchors.centerIn: parent
+            asset: root.icon
+            size: root.size / 2
+            color: !root.tappable ? Qt.alpha(TolvaTheme.current.onSurface, 0.38)
+                 : root.active ? "white" : root.dark ? "#F5F8FF" : "#13005A"
+        }
+        TapHandler {
+            id: tap
+            enabled: root.tappable
+            onTapped: root.action()
+        }
+    }
+    TolvaText {
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        textStyle: TolvaTheme.current.bodyMedium
+        color: TolvaTheme.current.onSurface
+        text: root.label
+    }
+}

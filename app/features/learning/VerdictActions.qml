@@ -1,0 +1,39 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The wrong and right pills of the practice steps, at the end of the row. `suggestion` true
+// lifts the right pill, false the wrong pill, undefined neither.
+Item {
+    id: root
+    objectName: "verdictActions"
+    property var suggestion: undefined
+    // Called with `again` (true for wrong).
+    property var verdictAction: null
+
+    implicitHeight: flow.implicitHeight
+    width: parent ? parent.width : implicitWidth
+
+    LearnWrap {
+        id: flow
+        width: root.width
+        spacing: 12
+        runSpacing: 12
+        alignment: Qt.AlignRight
+        alignBottom: false
+        VerdictPill {
+            objectName: "verdictWrong"
+            label: Messages.texts.wrong
+            fill: "#F8D67F"
+            emphasised: root.suggestion === false
+            action: () => { if (typeof root.verdictAction === "function") root.verdictAction(true) }
+        }
+        VerdictPill {
+            objectName: "verdictRight"
+            label: Messages.texts.right
+            fill: "#3AD4C0"
+            emphasised: root.suggestion === true
+            action: () => { if (typeof root.verdictAction === "function") root.verdictAction(false) }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One verdict button: a stadium as wide as its label, raised when emphasised.
+Item {
+    id: root
+    property string label
+    property color fill
+    property bool emphasised: false
+    property var action: null
+    readonly property real elevation: emphasised ? 6 : 0
+
+    implicitWidth: text.implicitWidth + 48
+    implicitHeight: text.implicitHeight + 26
+
+    TolvaShadowBox {
+        anchors.fill: parent
+        radius: height / 2
+        color: tap.pressed ? Qt.darker(root.fill, 1.08) : root.fill
+        shadowColor: root.emphasised ? "#4D000000" : "transparent"
+        shadowBlur: root.elevation
+        shadowOffsetY: root.elevation / 2
+    }
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: root.label.toUpperCase()
+        color: "#1B1B1D"
+        font.family: TolvaTheme.current.labelLarge.family
+        font.pixelSize: 16
+        font.weight: Font.Bold
+        font.letterSpacing: 0.25
+        textFormat: Text.PlainText
+    }
+    TapHandler {
+        id: tap
+        onTapped: if (typeof root.action === "function") root.action()
+    }
+}

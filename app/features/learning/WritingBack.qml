@@ -1,0 +1,97 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// Back of a writing card: the answer, the prompt, the example, then the learner's line in dark
+// teal when right or the correction when not. It pops in when right and shakes once (with
+// the retry haptic) when wrong.
+LearnCard {
+    id: root
+    objectName: "writingBack"
+    property WritingBodyModel writing
+    readonly property WritingExerciseModel exercise: writing.exercise
+    readonly property bool isCorrect: exercise.isCorrect
+
+    cornerActions: Component {
+        LearnCornerActions {
+            viewAction: () => root.writing.openCard(false)
+            editAction: () => root.writing.openCard(true)
+        }
+    }
+
+    // Pop or shake, each time the back comes into view.
+    property real popScale: 1
+    property real shakeX: 0
+    transform: [
+        Scale { origin.x: root.width / 2; origin.y: root.height / 2; xScale: root.popScale; yScale: root.popScale },
+        Translate { x: root.shakeX }
+    ]
+    NumberAnimation {
+        id: pop
+        target: root; property: "popScale"; from: 0.96; to: 1; duration: 160
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.175, 0.885, 0.32, 1.275, 1, 1]
+    }
+    SequentialAnimation {
+        id: shake
+        PauseAnimation { duration: 40 }
+        ScriptAction { script: TolvaHaptics.retry() }
+        NumberAnimation { target: root; property: "shakePhase"; from: 0; to: 1; duration: 200 }
+    }
+    property real shakePhase: 0
+    onShakePhaseChanged: shakeX = 8 * Math.sin(2 * Math.PI * 1 * shakePhase)
+    Component.onCompleted: isCorrect ? pop.start() : shake.start()
+
+    LearnCardTitle {
+        objectName: "writingAnswer"
+        html: root.writing.back
+        color: TolvaTheme.current.onSurface
+        font.weight: Font.Bold
+    }
+    CardTranscript {
+        visible: !root.writing.reversed && shown
+        text: root.writing.transOriginal
+        color: TolvaTheme.current.onSurfaceVariant
+        topPadding: 8
+    }
+    Item { width: 1; height: 8 }
+    LearnCardTitle {
+        html: root.writing.front
+        textStyle: TolvaTheme.current.titleMedium
+        color: "#8B92A3"
+        font.weight: Font.DemiBold
+    }
+    CardTranscript {
+        visible: root.writing.reversed && shown
+        text: root.writing.transOriginal
+        color: TolvaTheme.current.onSurfaceVariant
+        topPadding: 2
+    }
+    Item { width: 1; height: root.writing.hasBackExample ? 16 : 0 }
+    WritingExampleBox {
+        visible: root.writing.hasBackExample
+        text: root.writing.backExample
+        transcript: root.writing.reversed ? "" : root.writing.transTxtOriginal
+        translationTranscript: root.writing.reversed ? root.writing.transTxtOriginal : ""
+        translation: root.writing.frontExample
+        hasTranslation: root.writing.hasFrontExample
+        playAction: () => root.writing.speakExample()
+    }
+    Item { width: 1; height: 24 }
+    WritingSlots {
+        visible: root.isCorrect
+        exercise: root.exercise
+        color: "#007B7D"
+    }
+    WritingCorrection {
+        visible: !root.isCorrect
+        spans: root.exercise.correctionSpans
+        isWords: root.exercise.isWords
+    }
+    Item { width: 1; height: 16 }
+    Item {
+        width: parent.width
+        height: audioButton.height
+        LearnAudioButton { id: audioButton; anchors.horizontalCenter: parent.horizontalCenter; action: () => root.writing.playCard() }
+    }
+}

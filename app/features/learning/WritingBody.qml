@@ -1,0 +1,84 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The writing step's card: the front holds the answer line and the keyboard of shuffled
+// pieces, the card turns by itself when the last blank is filled, and the back shows the check
+// (the answer in dark teal, or the correction) with the two verdicts below. Without an
+// exercise for the card only the verdicts show.
+Item {
+    id: root
+    objectName: "writingBody"
+    property string categoryName
+    property bool reversed: false
+    // Without the session: the card comes from model.showPreview (render tool, tests).
+    property bool standalone: false
+    readonly property WritingBodyModel model: body
+    readonly property bool dark: TolvaTheme.current.isDark
+
+    WritingBodyModel {
+        id: body
+        standalone: root.standalone
+        reversed: root.reversed
+        onSwipeRequested: (direction, again) => {
+            if (!deck.swipeOut(direction, () => body.finishAnswer(again)))
+                body.finishAnswer(again)
+        }
+    }
+
+    VerdictActions {
+        objectName: "writingVerdictsOnly"
+        visible: body.hasCard && !body.hasExercise
+        x: 16
+        y: 16
+        width: root.width - 32
+        suggestion: true
+        verdictAction: again => body.answerWithoutExercise(again)
+    }
+
+    Item {
+        anchors.fill: parent
+        visible: body.hasExercise
+
+        LearnDeck {
+            id: deck
+            x: 16
+            y: 12
+            width: parent.width - 32
+            height: parent.height - 12 - actions.height
+            cardId: body.deckCardId
+            flipped: body.flipped
+            remaining: body.remaining
+            flippedAction: () => body.playCard()
+            front: Component { WritingFront { writing: body; categoryName: root.categoryName } }
+            back: Component { WritingBack { writing: body; categoryName: root.categoryName } }
+        }
+
+        Item {
+            id: actions
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: (body.flipped ? verdicts.implicitHeight : flipButton.implicitHeight) + 32
+            VerdictActions {
+                id: verdicts
+                objectName: "writingVerdicts"
+                visible: body.flipped
+                x: 16; y: 16
+                width: parent.width - 32
+                suggestion: body.exercise.isCorrect
+                verdictAction: again => body.verdict(again)
+            }
+            TolvaButton {
+                id: flipButton
+                objectName: "flipCardButton"
+                visible: !body.flipped
+                x: 16; y: 16
+                width: parent.width - 32
+                label: Messages.texts.flipCard
+                variant: TolvaButtonVariant.Brand
+                expand: true
+                action: () => body.turnCard()
+            }
+        }
+    }
+}

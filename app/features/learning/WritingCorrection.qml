@@ -1,0 +1,42 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The correction line: the learner's extra text struck through in red, the missing text
+// underlined in green, the common text plain. Span texts are escaped: they are the learner's.
+Text {
+    id: root
+    objectName: "writingCorrection"
+    // [{kind, text}] as WritingExerciseModel.correctionSpans gives them.
+    property var spans: []
+    property bool isWords: false
+    readonly property bool dark: TolvaTheme.current.isDark
+
+    function escapeWritingText(t) {
+        return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
+                .replace(/ /g, "&nbsp;")
+    }
+
+    width: parent ? parent.width : implicitWidth
+    horizontalAlignment: Text.AlignHCenter
+    wrapMode: Text.Wrap
+    textFormat: Text.RichText
+    font.family: TolvaTheme.current.titleLarge.family
+    font.pixelSize: Math.round(TolvaTheme.current.titleLarge.size * TolvaTheme.textScale)
+    font.weight: Font.DemiBold
+    font.letterSpacing: isWords ? 0 : 1.5
+    color: dark ? "#F5F8FF" : "#1B1B1D"
+    text: {
+        let html = ""
+        for (const span of spans) {
+            const t = escapeWritingText(span.text)
+            if (span.kind < 0)
+                html += '<span style="color:#C62828; background-color:#FFE2E2; text-decoration:line-through;">' + t + '</span>'
+            else if (span.kind > 0)
+                html += '<span style="color:#2E7D32; background-color:#DFF6DF; text-decoration:underline;">' + t + '</span>'
+            else
+                html += t
+        }
+        return html
+    }
+}

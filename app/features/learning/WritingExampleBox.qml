@@ -1,0 +1,81 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The card's example on the back of a writing card, with its translation and a play button.
+Rectangle {
+    id: root
+    objectName: "writingExampleBox"
+    property string text
+    property string transcript
+    property string translationTranscript
+    property string translation
+    property bool hasTranslation: false
+    property var playAction: null
+
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: row.implicitHeight + 24
+    radius: 12
+    color: "transparent"
+    border.color: "#3AD4C0"
+    border.width: 1.5
+
+    Row {
+        id: row
+        x: 12
+        y: 12
+        width: root.width - 24
+        spacing: 12
+        Rectangle {
+            id: play
+            objectName: "examplePlayButton"
+            width: 28; height: 28; radius: 14
+            color: tap.pressed ? "#223AD4C0" : "transparent"
+            TolvaIcon {
+                anchors.centerIn: parent
+                asset: "qrc:/assets/icons/audio.svg"
+                size: 24
+                color: TolvaTheme.current.isDark ? "#F5F8FF" : "#13005A"
+            }
+            TapHandler {
+                id: tap
+                onTapped: if (typeof root.playAction === "function") root.playAction()
+            }
+        }
+        Column {
+            width: row.width - play.width - row.spacing
+            TolvaCardText {
+                width: parent.width
+                html: root.text
+                font.family: TolvaTheme.current.bodyLarge.family
+                font.pixelSize: TolvaTheme.current.bodyLarge.size
+                font.weight: Font.Bold
+                color: TolvaTheme.current.onSurface
+            }
+            CardTranscript {
+                text: root.transcript
+                textStyle: TolvaTheme.current.bodySmall
+                color: TolvaTheme.current.onSurfaceVariant
+                topPadding: 2
+                textAlign: Text.AlignLeft
+            }
+            Item { width: 1; height: root.hasTranslation ? 2 : 0 }
+            TolvaCardText {
+                visible: root.hasTranslation
+                width: parent.width
+                html: root.translation
+                font.family: TolvaTheme.current.bodyMedium.family
+                font.pixelSize: TolvaTheme.current.bodyMedium.size
+                color: "#3AD4C0"
+            }
+            CardTranscript {
+                visible: root.hasTranslation && shown
+                text: root.translationTranscript
+                textStyle: TolvaTheme.current.bodySmall
+                color: TolvaTheme.current.onSurfaceVariant
+                topPadding: 2
+                textAlign: Text.AlignLeft
+            }
+        }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The hint button in the bottom-left corner of a card (radius 20): a light bulb.
+Item {
+    id: root
+    objectName: "writingHintButton"
+    property var action: null
+    readonly property bool dark: TolvaTheme.current.isDark
+    implicitWidth: 46
+    implicitHeight: 46
+
+    TolvaShadowBox {
+        anchors.fill: parent
+        color: tap.pressed ? Qt.darker(fillColor, 1.08) : fillColor
+        readonly property color fillColor: root.dark ? "#363B6E" : "#CCF6F0"
+        Behavior on color { ColorAnimation { duration: 200 } }
+        topLeftRadius: 0
+        topRightRadius: 18
+        bottomLeftRadius: 20
+        bottomRightRadius: 0
+    }
+    TolvaIcon {
+        // Towards the bottom left (alignment −0.3, 0.3).
+        x: (root.width - size) / 2 * 0.7
+        y: (root.height - size) / 2 * 1.3
+        asset: "qrc:/assets/icons/lightbulb.svg"
+        size: 22
+        color: root.dark ? "#3AD4C0" : "#13005A"
+    }
+    TapHandler {
+        id: tap
+        onTapped: if (typeof root.action === "function") root.action()
+    }
+}

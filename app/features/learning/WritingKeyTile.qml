@@ -1,0 +1,51 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One key of the writing keyboard: a teal tile with its piece, or the backspace tile. A used key
+// is greyed out and cannot be tapped.
+Item {
+    id: root
+    property string label
+    property bool used: false
+    property bool isBackspace: false
+    property var action: null
+
+    readonly property bool dark: TolvaTheme.current.isDark
+    readonly property color fill: isBackspace ? (dark ? "#363B6E" : "#13005A") : "#3AD4C0"
+
+    enabled: !used
+    implicitHeight: 46
+    implicitWidth: isBackspace ? 46 : Math.max(46, text.implicitWidth + 24)
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: root.used ? Qt.alpha(TolvaTheme.current.onSurface, 0.12)
+             : tap.pressed ? Qt.darker(root.fill, 1.12) : root.fill
+    }
+    Text {
+        id: text
+        visible: !root.isBackspace
+        anchors.centerIn: parent
+        text: root.label
+        textFormat: Text.PlainText
+        font.family: TolvaTheme.current.titleLarge.family
+        font.pixelSize: 20
+        font.weight: Font.DemiBold
+        color: root.used ? Qt.alpha(TolvaTheme.current.onSurface, 0.38) : "white"
+    }
+    TolvaIcon {
+        visible: root.isBackspace
+        anchors.centerIn: parent
+        asset: "qrc:/assets/icons/backspace.svg"
+        size: 20
+        color: "white"
+        mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+    }
+    TapHandler {
+        id: tap
+        enabled: !root.used
+        onTapped: if (typeof root.action === "function") root.action()
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One cell of the answer line: a gap between words, fixed text 30 high, or a blank with its
+// underline.
+Item {
+    id: root
+    property string text
+    property bool isBlank: false
+    property bool isGap: false
+    property string expected
+    property bool isWords: false
+    property color textColor: "transparent"
+
+    readonly property bool dark: TolvaTheme.current.isDark
+    readonly property color shownColor: textColor.a > 0 ? textColor : (dark ? "#F5F8FF" : "#1B1B1D")
+    // Words: room for the expected word (UTF-16 units), between 44 and 220.
+    readonly property real blankWidth: isWords ? Math.min(Math.max(12 * expected.length + 10, 44), 220) : 22
+
+    objectName: isBlank ? "writingBlank" : (isGap ? "writingGap" : "writingFixed")
+    width: isGap ? 14 : isBlank ? blankWidth : label.implicitWidth
+    height: isGap ? 30.5 : isBlank ? 30.5 : 30
+
+    TolvaText {
+        id: label
+        visible: !root.isGap
+        width: root.isBlank ? root.width : implicitWidth
+        height: root.isBlank ? 28 : 30
+        textStyle: TolvaTheme.current.titleLarge
+        font.weight: Font.DemiBold
+        color: root.shownColor
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.NoWrap
+        lineHeightMode: Text.ProportionalHeight
+        lineHeight: 1
+        text: root.text
+    }
+    Rectangle {
+        visible: root.isBlank
+        y: 28
+        width: root.width
+        height: 2.5
+        radius: 1.25
+        color: root.dark ? "#8489B1" : "#8B92A3"
+    }
+}

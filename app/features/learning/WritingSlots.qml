@@ -1,0 +1,30 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The answer line of a writing exercise: fixed text as is, spaces as gaps, and a blank per
+// slot (as wide as its word in words mode, one letter wide in letters mode).
+LearnWrap {
+    id: root
+    objectName: "writingSlots"
+    property WritingExerciseModel exercise
+    // When set, every text of the line takes it.
+    property color color: "transparent"
+
+    spacing: 4
+    runSpacing: 8
+    width: parent ? parent.width : implicitWidth
+
+    Repeater {
+        id: cells
+        model: root.exercise ? root.exercise.cells : null
+        delegate: WritingSlotCell {
+            text: model.text
+            isBlank: model.isBlank
+            isGap: model.isGap
+            expected: model.expected
+            isWords: root.exercise.isWords
+            textColor: root.color
+        }
+    }
+}

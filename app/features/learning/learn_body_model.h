@@ -1,0 +1,96 @@
+#pragma once
+
+// What the learning bodies (writing, listen and repeat) show of the session and what they ask
+// of it: the current card's faces, turned or not, cards left, and the session's moves and the
+// card sounds. The body's QML lays out and animates; the rules stay here.
+
+#include "core/state/provider_scope.h"
+#include "features/audio/audio_controller.h"
+#include "features/learning/learning_session.h"
+
+#include <QQmlParserStatus>
+#include <QString>
+
+namespace tolva {
+
+class LearnBodyModel : public ProviderModel, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    // Shows a card given by showPreview instead of the session's (render tool, QML tests).
+    Q_PROPERTY(bool standalone READ standalone WRITE setStandalone NOTIFY stateChanged)
+    Q_PROPERTY(bool hasCard READ hasCard NOTIFY stateChanged)
+    Q_PROPERTY(qint64 cardId READ cardId NOTIFY stateChanged)
+    Q_PROPERTY(bool flipped READ flipped NOTIFY stateChanged)
+    Q_PROPERTY(int remaining READ remaining NOTIFY stateChanged)
+    Q_PROPERTY(bool done READ done NOTIFY stateChanged)
+    // Given by the page: the card is shown the other way round.
+    Q_PROPERTY(bool reversed READ reversed WRITE setReversed NOTIFY stateChanged)
+    Q_PROPERTY(QString front READ front NOTIFY stateChanged)
+    Q_PROPERTY(QString frontExample READ frontExample NOTIFY stateChanged)
+    Q_PROPERTY(QString back READ back NOTIFY stateChanged)
+    Q_PROPERTY(QString backExample READ backExample NOTIFY stateChanged)
+    // The examples exist (possibly empty).
+    Q_PROPERTY(bool hasFrontExample READ hasFrontExample NOTIFY stateChanged)
+    Q_PROPERTY(bool hasBackExample READ hasBackExample NOTIFY stateChanged)
+    Q_PROPERTY(QString transOriginal READ transOriginal NOTIFY stateChanged)
+    Q_PROPERTY(QString transTxtOriginal READ transTxtOriginal NOTIFY stateChanged)
+    Q_PROPERTY(bool teacherPlaying READ teacherPlaying NOTIFY teacherPlayingChanged)
+public:
+    explicit LearnBodyModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    // Follows the session, unless standalone. Called by QML once the properties are set.
+    void classBegin() override {}
+    void componentComplete() override;
+    void attach();
+    bool standalone() const { return _standalone; }
+    void setStandalone(bool standalone);
+
+    bool hasCard() const { return _state.current.has_value(); }
+    qint64 cardId() const { return hasCard() ? _state.current->card.id : 0; }
+    bool flipped() const { return _state.flipped; }
+    int remaining() const { return _state.remaining; }
+    bool done() const { return _state.done; }
+    bool reversed() const { return _reversed; }
+    void setReversed(bool reversed);
+    QString front() const;
+    QString frontExample() const;
+    QString back() const;
+    QString backExample() const;
+    bool hasFrontExample() const { return !frontExample().isNull(); }
+    bool hasBackExample() const { return !backExample().isNull(); }
+    QString transOriginal() const;
+    QString transTxtOriginal() const;
+    bool teacherPlaying() const { return _teacherPlaying; }
+
+    Q_INVOKABLE void flip();
+    Q_INVOKABLE void answerPractice(bool again);
+    // The current card's sound (nothing without a card).
+    Q_INVOKABLE void playCard();
+    Q_INVOKABLE void playPageFlip();
+    // Speech synthesis of the back example, without its markup.
+    Q_INVOKABLE void speakExample();
+    // The corner actions of the back: the card's page, or its editor.
+    Q_INVOKABLE void openCard(bool edit);
+
+    // Without a session (render tool, QML tests): shows the card {id, original, translation,
+    // txtOriginal, txtTranslation, transOriginal, transTxtOriginal}, turned or not, with
+    // `remaining` cards left; flip() then turns it.
+    Q_INVOKABLE void showPreview(const QVariantMap &card, bool flipped, int remaining);
+
+signals:
+    void stateChanged();
+    void teacherPlayingChanged();
+
+protected:
+    const LearningSessionState &state() const { return _state; }
+    AudioControllerPtr audio() const;
+
+private:
+    LearningSessionState _state;
+    bool _reversed = false;
+    bool _standalone = false;
+    bool _attached = false;
+    bool _teacherPlaying = false;
+};
+
+} // namespace tolva

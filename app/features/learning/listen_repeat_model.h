@@ -1,0 +1,74 @@
+#pragma once
+
+// The listen-and-repeat body: the teacher's sound on arrival and on every turn to the back, the
+// learner's recording (stops by itself after the card sound's length plus a third of the
+// minimum, then plays back), and `next`, which ends a running recording without playing it
+// before the card leaves. Each card gets a new model, so a new recorder.
+
+#include "features/audio/voice_recorder.h"
+#include "features/learning/learn_body_model.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolva {
+
+class ListenRepeatModel : public LearnBodyModel {
+    Q_OBJECT
+    Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+    // A recording exists and none is running.
+    Q_PROPERTY(bool hasTake READ hasTake NOTIFY recordingChanged)
+    Q_PROPERTY(bool hasRecording READ hasRecording NOTIFY recordingChanged)
+    Q_PROPERTY(bool takePlaying READ takePlaying NOTIFY takePlayingChanged)
+public:
+    using CardDuration = std::function<std::optional<std::chrono::microseconds>()>;
+    using RecorderFactory = std::function<std::shared_ptr<VoiceRecorder>()>;
+
+    explicit ListenRepeatModel(QObject *parent = nullptr);
+    // A new recorder from `makeRecorder` for each card.
+    ListenRepeatModel(QObject *parent, ProviderContainer *container, RecorderFactory makeRecorder,
+                      CardDuration cardDuration);
+    ~ListenRepeatModel() override;
+
+    bool recording() const { return _recording; }
+    bool hasRecording() const { return _recorder->lastRecording().has_value(); }
+    bool hasTake() const { return hasRecording() && !_recording; }
+    bool takePlaying() const { return _takePlaying; }
+
+    Q_INVOKABLE void toggleRecording();
+    Q_INVOKABLE void playTake();
+    // Turns the card to its back, ending a running recording first.
+    Q_INVOKABLE void turnCard();
+    // Turns the card back to its front; the session does not move on.
+    Q_INVOKABLE void again();
+    // Ends a running recording (without playing it) and asks the view to swipe the card out;
+    // the view then calls answerPractice(false). Once per card.
+    Q_INVOKABLE void next();
+
+signals:
+    void recordingChanged();
+    void takePlayingChanged();
+    void swipeRequested(int direction);
+
+private:
+    QCoro::Task<void> toggleRecordingTask();
+    QCoro::Task<void> finishRecordingIfActive();
+    QCoro::Task<void> turnCardTask();
+    QCoro::Task<void> nextTask();
+    void setRecording(bool recording);
+    void afterAutoStop();
+    // Each card starts afresh: a new recorder, not recording, free to leave.
+    void startCard();
+
+    RecorderFactory _makeRecorder;
+    std::shared_ptr<VoiceRecorder> _recorder;
+    std::optional<qint64> _cardId;
+    CardDuration _cardDuration;
+    bool _recording = false;
+    bool _takePlaying = false;
+    bool _leaving = false;
+};
+
+} // namespace tolva

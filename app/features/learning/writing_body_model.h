@@ -1,0 +1,51 @@
+#pragma once
+
+// The writing body: one exercise per card (built from the back text at the first sight of the
+// card), key taps that turn the card by themselves when the last blank is filled, backspace,
+// the hint, and the verdict that swipes the card out once and moves the practice list on.
+
+#include "features/learning/learn_body_model.h"
+#include "features/learning/writing_exercise_model.h"
+
+#include <optional>
+
+namespace tolva {
+
+class WritingBodyModel : public LearnBodyModel {
+    Q_OBJECT
+    Q_PROPERTY(WritingExerciseModel *exercise READ exercise CONSTANT)
+    Q_PROPERTY(bool hasExercise READ hasExercise NOTIFY exerciseChanged)
+    // The deck's card identity: the card and the number of answers given from this body.
+    Q_PROPERTY(QString deckCardId READ deckCardId NOTIFY exerciseChanged)
+public:
+    explicit WritingBodyModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    WritingExerciseModel *exercise() { return &_exercise; }
+    bool hasExercise() const { return _exercise.valid(); }
+    QString deckCardId() const;
+
+    Q_INVOKABLE void tapKey(int index);
+    Q_INVOKABLE void backspace();
+    Q_INVOKABLE void useHint();
+    Q_INVOKABLE void turnCard();
+    // A verdict: haptic and page sound, then the view swipes the card out (left for again) and
+    // calls finishAnswer. Ignored while a card is leaving.
+    Q_INVOKABLE void verdict(bool again);
+    Q_INVOKABLE void finishAnswer(bool again);
+    // Without an exercise the verdict moves on at once.
+    Q_INVOKABLE void answerWithoutExercise(bool again);
+
+signals:
+    void exerciseChanged();
+    void swipeRequested(int direction, bool again);
+
+private:
+    void syncExercise();
+
+    WritingExerciseModel _exercise;
+    std::optional<qint64> _exerciseCardId;
+    int _attempt = 0;
+    bool _leaving = false;
+};
+
+} // namespace tolva

@@ -1,0 +1,257 @@
+#include "features/learning/writing_exercise.h"
+
+#include "core/utils/html_text.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <random>
+
+namespace tolva {
+
+namespace {
+
+const QRegularExpression &writingRemarkPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\([^)]*\)|\[[^\]]*\])"));
+    return re;
+}
+
+const QRegularExpression &writingSpaceRunPattern()
+{
+    static const QRegularExpression re(QStringLiteral(" +"));
+    return re;
+}
+
+const QRegularExpression &writingAlternativeCutPattern()
+{
+    static const QRegularExpression re(QStringLiteral("[,/]"));
+    return re;
+}
+
+// Unicode properties: \s must take every white space (no-break and ideographic spaces too), as
+// the answers come in every script.
+const QRegularExpression &writingTokenPattern()
+{
+    static const QRegularExpression re(QStringLiteral(u"[^\\s\\?\\,\\.\\!¡/？，。！、；：]+"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// Unicode properties for the same reason: runs of any white space are tokens of their own.
+const QRegularExpression &writingWordDiffPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\S+|\s+)"), QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+void shuffleWithFreshGenerator(QStringList &texts)
+{
+    std::mt19937 generator{std::random_device{}()};
+    std::shuffle(texts.begin(), texts.end(), generator);
+}
+
+QStringList writingDiffTokens(const QString &text, WritingKeyboardMode mode)
+{
+    if (mode == WritingKeyboardMode::letters)
+        return WritingExercise::graphemeClusters(text);
+    QStringList tokens;
+    auto it = writingWordDiffPattern().globalMatch(text);
+    while (it.hasNext())
+        tokens << it.next().captured();
+    return tokens;
+}
+
+} // namespace
+
+QStringList WritingExercise::graphemeClusters(const QString &text)
+{
+    QStringList clusters;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const qsizetype end = finder.position();
+        if (end > start)
+            clusters << text.mid(start, end - start);
+        start = end;
+    }
+    return clusters;
+}
+
+std::optional<WritingExercise> WritingExercise::build(const QString &answerText, const Shuffle &shuffle)
+{
+    QString text = stripHtml(answerText);
+    text.replace(writingRemarkPattern(), QStringLiteral(" "));
+    text.replace(writingSpaceRunPattern(), QStringLiteral(" "));
+    text = text.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+
+    const auto cutMatch = writingAlternativeCutPattern().match(text);
+    const qsizetype cut = cutMatch.hasMatch() ? cutMatch.capturedStart() : text.size();
+    const QString head = text.left(cut);
+
+    struct Token {
+        qsizetype start;
+        qsizetype end;
+        QString text;
+    };
+    std::vector<Token> tokens;
+    auto it = writingTokenPattern().globalMatch(head);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        tokens.push_back({m.capturedStart(), m.capturedEnd(), m.captured()});
+    }
+    if (tokens.empty())
+        return std::nullopt;
+
+    qsizetype clusterCount = 0;
+    for (const Token &t : tokens)
+        clusterCount += graphemeClusters(t.text).size();
+
+    WritingExercise ex;
+    ex._mode = (clusterCount <= 15 || tokens.size() < 3) ? WritingKeyboardMode::letters : WritingKeyboardMode::words;
+
+    QStringList keyTexts;
+    qsizetype position = 0;
+    for (const Token &t : tokens) {
+        if (t.start > position)
+            ex._segments.emplace_back(FixedSegment{head.mid(position, t.start - position)});
+        if (ex._mode == WritingKeyboardMode::words) {
+            ex._segments.emplace_back(BlankSegment{int(ex._slots.size())});
+            ex._slots.push_back({t.text, std::nullopt});
+            keyTexts << t.text;
+        } else {
+            for (const QString &cluster : graphemeClusters(t.text)) {
+                ex._segments.emplace_back(BlankSegment{int(ex._slots.size())});
+                ex._slots.push_back({cluster, std::nullopt});
+                keyTexts << cluster;
+            }
+        }
+        position = t.end;
+    }
+    if (position < cut)
+        ex._segments.emplace_back(FixedSegment{head.mid(position)});
+
+    QStringList order = keyTexts;
+    if (shuffle)
+        shuffle(order);
+    else
+        shuffleWithFreshGenerator(order);
+    // A keyboard already in answer order would give the answer away.
+    if (keyTexts.size() >= 2 && order == keyTexts) {
+        order = keyTexts;
+        std::reverse(order.begin(), order.end());
+    }
+    for (const QString &k : std::as_const(order))
+        ex._keys.push_back({k, false});
+    return ex;
+}
+
+bool WritingExercise::tapKey(int keyIndex)
+{
+    if (keyIndex < 0 || keyIndex >= int(_keys.size()) || _keys[keyIndex].used)
+        return false;
+    const auto slot = std::find_if(_slots.begin(), _slots.end(), [](const WritingSlot &s) { return !s.filled; });
+    if (slot == _slots.end())
+        return false;
+    slot->filled = _keys[keyIndex].text;
+    _keys[keyIndex].used = true;
+    _history.push_back({keyIndex, int(slot - _slots.begin())});
+    return true;
+}
+
+bool WritingExercise::undo()
+{
+    if (_history.empty())
+        return false;
+    const Tap last = _history.back();
+    _history.pop_back();
+    _slots[last.slot].filled.reset();
+    _keys[last.key].used = false;
+    return true;
+}
+
+bool WritingExercise::canHint() const
+{
+    return !_hintUsed && blanksRemaining() >= 2;
+}
+
+bool WritingExercise::hint()
+{
+    if (!canHint())
+        return false;
+    const auto slot = std::find_if(_slots.begin(), _slots.end(), [](const WritingSlot &s) { return !s.filled; });
+    const auto key = std::find_if(_keys.begin(), _keys.end(),
+                                  [&](const WritingKey &k) { return !k.used && k.text == slot->expected; });
+    if (key == _keys.end())
+        return false;
+    _hintUsed = true;
+    return tapKey(int(key - _keys.begin()));
+}
+
+int WritingExercise::blanksRemaining() const
+{
+    return int(std::count_if(_slots.begin(), _slots.end(), [](const WritingSlot &s) { return !s.filled; }));
+}
+
+bool WritingExercise::isCorrect() const
+{
+    return std::all_of(_slots.begin(), _slots.end(),
+                       [](const WritingSlot &s) { return s.filled && *s.filled == s.expected; });
+}
+
+QString WritingExercise::lineText(bool expected) const
+{
+    QString out;
+    for (const WritingSegment &seg : _segments) {
+        if (const auto *f = std::get_if<FixedSegment>(&seg)) {
+            out += f->text;
+        } else {
+            const WritingSlot &slot = _slots[std::get<BlankSegment>(seg).slotIndex];
+            out += expected ? slot.expected : slot.filled.value_or(QString());
+        }
+    }
+    return out;
+}
+
+std::vector<WritingDiffSpan> WritingExercise::correctionSpans() const
+{
+    const QStringList a = writingDiffTokens(learnerText(), _mode);
+    const QStringList b = writingDiffTokens(expectedText(), _mode);
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    std::vector<std::vector<int>> L(n + 1, std::vector<int>(m + 1, 0));
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            L[i][j] = a[i] == b[j] ? L[i + 1][j + 1] + 1 : std::max(L[i + 1][j], L[i][j + 1]);
+
+    std::vector<WritingDiffSpan> spans;
+    const auto pushSpan = [&spans](int kind, const QString &text) {
+        if (!spans.empty() && spans.back().kind == kind)
+            spans.back().text += text;
+        else
+            spans.push_back({kind, text});
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < n && j < m) {
+        if (a[i] == b[j]) {
+            pushSpan(0, a[i]);
+            ++i;
+            ++j;
+        } else if (L[i + 1][j] >= L[i][j + 1]) {
+            pushSpan(-1, a[i++]);
+        } else {
+            pushSpan(+1, b[j++]);
+        }
+    }
+    for (; i < n; ++i)
+        pushSpan(-1, a[i]);
+    for (; j < m; ++j)
+        pushSpan(+1, b[j]);
+    return spans;
+}
+
+} // namespace tolva

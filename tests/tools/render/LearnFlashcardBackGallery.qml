@@ -1,0 +1,4 @@
+import QtQuick
+
+// The turned card of LearnFlashcardGallery.qml.
+LearnFlashcardGallery { turned: true }

@@ -1,0 +1,4 @@
+import QtQuick
+
+// The turned card of LearnListenGallery.qml.
+LearnListenGallery { turned: true }

@@ -1,0 +1,4 @@
+import QtQuick
+
+// The turned card of LearnWritingGallery.qml.
+LearnWritingGallery { turned: true }
