@@ -37,13 +37,11 @@ std::optional<qint64> parseIntegerText(std::string_view text)
 
 std::optional<qint64> parseIntegerText(QStringView text)
 {
-    // Only ASCII can be digits or a sign; anything else fails in the byte version.
-    if (text.size() > 32)
-        return std::nullopt;
-    const QByteArray bytes = text.toLatin1();
+    // Digits and signs are ASCII: anything else is refused before the bytes are read.
     for (const QChar c : text)
         if (c.unicode() > 0x7f)
             return std::nullopt;
+    const QByteArray bytes = text.toLatin1();
     return parseIntegerText(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
