@@ -283,57 +283,86 @@ struct SyncWrite {
     QString key;
 };
 
-// The table's own columns, by lower-case name (SQLite names are case-insensitive).
+// The table's own columns, by lower-case name (SQLite names are case-insensitive), and the
+// statement texts already made for a set of columns.
 class SyncColumns {
 public:
+    struct Column {
+        QString quoted;
+        char index = 0;
+        bool favourite = false;
+    };
+
     SyncColumns(StatementExecutor &ex, const QString &table)
+        : _table(table)
     {
-        for (const SqlRow &row : ex.select(QStringLiteral("PRAGMA table_info(") + quotedSyncName(table) + QLatin1Char(')')))
-            _byLower.insert(row.textValue(QStringLiteral("name")).toLower(), row.textValue(QStringLiteral("name")));
+        char index = 1;
+        for (const SqlRow &row : ex.select(QStringLiteral("PRAGMA table_info(") + quotedSyncName(table) + QLatin1Char(')'))) {
+            const QString name = row.textValue(QStringLiteral("name"));
+            _byLower.insert(name.toLower(), Column{quotedSyncName(name), index++,
+                                                   table == QLatin1String("card_stat") && name.compare(QLatin1String("favourite"), Qt::CaseInsensitive) == 0});
+        }
     }
-    // The table's spelling of a column the row names, or none when the table lacks it.
-    const QString *find(const std::string &name)
+    // The table's column that the row names, or null when the table lacks it.
+    const Column *find(const std::string &name)
     {
         auto it = _seen.find(name);
         if (it == _seen.end()) {
-            const QString lower = QString::fromStdString(name).toLower();
-            it = _seen.emplace(name, _byLower.value(lower)).first;
+            const auto known = _byLower.constFind(QString::fromStdString(name).toLower());
+            it = _seen.emplace(name, known == _byLower.cend() ? Column{} : *known).first;
         }
-        return it->second.isEmpty() ? nullptr : &it->second;
+        return it->second.index == 0 ? nullptr : &it->second;
+    }
+    // The statement for these columns (their indexes in `signature`).
+    const QString &statement(bool update, const std::string &signature, const std::vector<const Column *> &columns,
+                             const QString &key)
+    {
+        auto &cache = update ? _updates : _inserts;
+        auto it = cache.find(signature);
+        if (it != cache.end())
+            return it->second;
+        QStringList names;
+        for (const Column *c : columns)
+            names.append(update ? c->quoted + QStringLiteral(" = ?") : c->quoted);
+        QString sql;
+        if (update) {
+            sql = QStringLiteral("UPDATE ") + quotedSyncName(_table) + QStringLiteral(" SET ") + names.join(QStringLiteral(", ")) +
+                  QStringLiteral(" WHERE ") + quotedSyncName(key) + QStringLiteral(" = ?");
+        } else if (!names.isEmpty()) {
+            QStringList marks;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                marks.append(QStringLiteral("?"));
+            sql = QStringLiteral("INSERT OR IGNORE INTO ") + quotedSyncName(_table) + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                  QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        return cache.emplace(signature, std::move(sql)).first->second;
     }
 
 private:
-    QHash<QString, QString> _byLower;
-    std::unordered_map<std::string, QString> _seen;
+    QString _table;
+    QHash<QString, Column> _byLower;
+    std::unordered_map<std::string, Column> _seen;
+    std::unordered_map<std::string, QString> _inserts;
+    std::unordered_map<std::string, QString> _updates;
 };
 
-SyncWrite planSyncWrite(const SyncJson &row, const QString &table, const QString &key, SyncColumns &columns, bool exists,
-                        std::optional<QString> keyText)
+SyncWrite planSyncWrite(const SyncJson &row, const QString &key, SyncColumns &columns, bool exists, std::optional<QString> keyText)
 {
     SyncWrite w;
     w.update = exists;
-    QStringList names;
-    const bool cardStat = table == QLatin1String("card_stat");
+    std::string signature;
+    std::vector<const SyncColumns::Column *> used;
     for (const auto &[name, value] : row.items()) {
-        const QString *column = columns.find(name);
+        const SyncColumns::Column *column = columns.find(name);
         if (!column)
             continue; // a column the table lacks never reaches a statement
-        names.append(quotedSyncName(*column));
-        w.values.emplace_back(&value, cardStat && !exists && column->compare(QLatin1String("favourite"), Qt::CaseInsensitive) == 0);
+        signature += column->index;
+        used.push_back(column);
+        w.values.emplace_back(&value, !exists && column->favourite);
     }
-    if (exists) {
-        for (auto &n : names)
-            n += QStringLiteral(" = ?");
-        w.sql = QStringLiteral("UPDATE ") + quotedSyncName(table) + QStringLiteral(" SET ") + names.join(QStringLiteral(", ")) +
-                QStringLiteral(" WHERE ") + quotedSyncName(key) + QStringLiteral(" = ?");
+    w.sql = columns.statement(exists, signature, used, key);
+    if (exists)
         w.key = *keyText;
-    } else if (!names.isEmpty()) {
-        QStringList marks;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            marks.append(QStringLiteral("?"));
-        w.sql = QStringLiteral("INSERT OR IGNORE INTO ") + quotedSyncName(table) + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
-                QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
     return w;
 }
 
@@ -423,7 +452,7 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, const Sync
         writes.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             const bool exists = keys[i] && existing.contains(*keys[i]);
-            writes.push_back(planSyncWrite(*rows[i], table, key, columns, exists, keys[i]));
+            writes.push_back(planSyncWrite(*rows[i], key, columns, exists, keys[i]));
         }
         runSyncWrites(ex, writes);
         applied += qint64(rows.size());
