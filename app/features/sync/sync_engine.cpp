@@ -1,0 +1,705 @@
+#include "features/sync/sync_engine.h"
+
+#include "core/async.h"
+#include "core/database/content_importer.h"
+#include "core/database/sql_database.h"
+#include "core/database/sync_tracking.h"
+#include "core/log.h"
+#include "core/number_text.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace tolva {
+
+using SyncJson = nlohmann::ordered_json;
+
+namespace {
+
+const QString kSyncTag = QStringLiteral("sync");
+
+// What the request is built from, read in one job so that rows and change log agree.
+struct SyncSnapshot {
+    SqlValue lastSync;
+    bool hasLastSync = false;
+    // The largest change-log row read: entries after it came later and stay pending.
+    qint64 logLimit = 0;
+    std::array<SqlRows, kSyncTables.size()> rows;
+};
+
+struct SyncRequest {
+    std::string body;
+    qint64 sent = 0;
+    std::array<qint64, kSyncTables.size()> counts{};
+    // Per table, the text form of the key of each row sent.
+    std::array<std::vector<QString>, kSyncTables.size()> sentKeys;
+    qint64 logLimit = 0;
+};
+
+QString quotedSyncName(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+qint64 lastChangeLogRow(StatementExecutor &ex)
+{
+    const SqlRows rows = ex.select(QStringLiteral("SELECT MAX(rowid) FROM new_elem"));
+    return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
+}
+
+// The text form of a key: integers in decimal (whole reals too, so 12.0 finds the row 12),
+// texts as they are.
+std::optional<QString> syncKeyText(const SqlValue &v)
+{
+    if (v.isReal() && std::isfinite(v.real()) && v.real() == std::trunc(v.real()) && std::abs(v.real()) < 0x1p63)
+        return QString::number(qint64(v.real()));
+    return v.toOptionalText();
+}
+
+std::optional<QString> syncKeyText(const SyncJson &v)
+{
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 0x1p63)
+            return QString::number(qint64(d));
+    }
+    return syncValueText(v);
+}
+
+std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first)
+{
+    auto snapshot = std::make_shared<SyncSnapshot>();
+    const SqlRows last = ex.select(QStringLiteral("SELECT last_sync FROM sync_info"));
+    if (!last.empty()) {
+        snapshot->lastSync = last.front().at(0);
+        snapshot->hasLastSync = true;
+    }
+    snapshot->logLimit = lastChangeLogRow(ex);
+    for (size_t i = 0; i < kSyncTables.size(); ++i) {
+        const QString table = QString::fromLatin1(kSyncTables[i].name);
+        const QString key = QString::fromLatin1(kSyncTables[i].key);
+        if (first) {
+            snapshot->rows[i] = ex.select(QStringLiteral("SELECT * FROM ") + table);
+        } else {
+            snapshot->rows[i] = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + key +
+                                              QStringLiteral(" IN (SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid <= ?)"),
+                                          {table, snapshot->logLimit});
+        }
+    }
+    return snapshot;
+}
+
+SyncJson syncJsonOf(const SqlValue &v)
+{
+    switch (v.type()) {
+    case SqlValue::Type::Null:
+        return nullptr;
+    case SqlValue::Type::Integer:
+        return v.integer();
+    case SqlValue::Type::Real:
+        return v.real();
+    case SqlValue::Type::Text:
+        return v.text().toStdString();
+    case SqlValue::Type::Blob:
+        return v.blob().toStdString();
+    }
+    return nullptr;
+}
+
+// Rows are cleaned as they are made (the encoder's rules), so the whole request is written
+// once without a second walk over its rows.
+std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot, SyncJson info)
+{
+    auto request = std::make_shared<SyncRequest>();
+    request->logLimit = snapshot.logLimit;
+    SyncJson data = SyncJson::object();
+    for (size_t i = 0; i < kSyncTables.size(); ++i) {
+        const SqlRows &rows = snapshot.rows[i];
+        request->counts[i] = qint64(rows.size());
+        request->sent += qint64(rows.size());
+        if (rows.empty())
+            continue;
+        const QString key = QString::fromLatin1(kSyncTables[i].key);
+        SyncJson list = SyncJson::array();
+        auto &keys = request->sentKeys[i];
+        keys.reserve(rows.size());
+        std::vector<std::string> names;
+        for (const auto &column : rows.front().columns())
+            names.push_back(column.toStdString());
+        for (const SqlRow &row : rows) {
+            SyncJson object = SyncJson::object();
+            const auto &values = row.values();
+            for (size_t c = 0; c < values.size(); ++c) {
+                SyncJson v = syncJsonOf(values[c]);
+                if (!v.is_null() && !(v.is_string() && v.get_ref<const std::string &>().empty()))
+                    object[names[c]] = cleanSyncJson(v);
+            }
+            list.push_back(std::move(object));
+            if (auto k = syncKeyText(row.value(key)))
+                keys.push_back(*k);
+        }
+        data[kSyncTables[i].name] = std::move(list);
+    }
+    SyncJson body = SyncJson::object();
+    body["info"] = cleanSyncJson(info);
+    body["data"] = std::move(data);
+    request->body = body.dump();
+    return request;
+}
+
+// The decoded answer; null when the text is not JSON (or nested past any real answer).
+std::shared_ptr<const SyncJson> decodeSyncAnswer(const QString &text)
+{
+    try {
+        return std::make_shared<const SyncJson>(parseContentDocument(text.toUtf8()));
+    } catch (const ContentTypeError &) {
+    } catch (const ContentTooDeepError &) {
+    }
+    return nullptr;
+}
+
+const SyncJson *syncMember(const SyncJson &object, const char *name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// The rows of a table in the answer's data that are objects.
+std::vector<const SyncJson *> answerRows(const SyncJson *data, const char *table)
+{
+    std::vector<const SyncJson *> rows;
+    const SyncJson *list = data ? syncMember(*data, table) : nullptr;
+    if (!list || !list->is_array())
+        return rows;
+    rows.reserve(list->size());
+    for (const auto &e : *list) {
+        if (e.is_object())
+            rows.push_back(&e);
+    }
+    return rows;
+}
+
+// Deletes change-log entries of `table` for `keys`, in chunks, within the rowid condition.
+void clearChangeLog(StatementExecutor &ex, const QString &table, const std::vector<QString> &keys, const QString &rowCondition,
+                    const SqlArgs &rowArgs)
+{
+    for (size_t start = 0; start < keys.size(); start += kSyncIdChunk) {
+        const size_t end = std::min(keys.size(), start + size_t(kSyncIdChunk));
+        QStringList marks;
+        SqlArgs args{table};
+        for (size_t i = start; i < end; ++i) {
+            marks.append(QStringLiteral("?"));
+            args.push_back(keys[i]);
+        }
+        args.insert(args.end(), rowArgs.begin(), rowArgs.end());
+        ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id IN (") + marks.join(QLatin1Char(',')) +
+                       QStringLiteral(") AND ") + rowCondition,
+                   args);
+    }
+}
+
+// Binding of answer values. Texts point into the answer, which outlives the job.
+void bindSyncText(sqlite3_stmt *st, int i, const std::string &text)
+{
+    sqlite3_bind_text64(st, i, text.data(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+void bindSyncOwnText(sqlite3_stmt *st, int i, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text64(st, i, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+bool favouriteSet(const SyncJson &v)
+{
+    if (v.is_null() || (v.is_boolean() && !v.get<bool>()))
+        return false;
+    if (v.is_number())
+        return v.get<double>() != 0.0;
+    if (v.is_string())
+        return !v.get_ref<const std::string &>().empty();
+    return true;
+}
+
+// Insert rule: values as they are; booleans as 1 or 0; card_stat.favourite as 1 or 0.
+void bindInsertValue(sqlite3_stmt *st, int i, const SyncJson &v, bool favourite)
+{
+    if (favourite) {
+        sqlite3_bind_int64(st, i, favouriteSet(v) ? 1 : 0);
+        return;
+    }
+    switch (v.type()) {
+    case SyncJson::value_t::null:
+        sqlite3_bind_null(st, i);
+        return;
+    case SyncJson::value_t::boolean:
+        sqlite3_bind_int64(st, i, v.get<bool>() ? 1 : 0);
+        return;
+    case SyncJson::value_t::number_integer:
+        sqlite3_bind_int64(st, i, v.get<qint64>());
+        return;
+    case SyncJson::value_t::number_unsigned:
+        if (v.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+            sqlite3_bind_int64(st, i, qint64(v.get<quint64>()));
+        else
+            sqlite3_bind_double(st, i, double(v.get<quint64>()));
+        return;
+    case SyncJson::value_t::number_float:
+        sqlite3_bind_double(st, i, v.get<double>());
+        return;
+    case SyncJson::value_t::string:
+        bindSyncText(st, i, v.get_ref<const std::string &>());
+        return;
+    default:
+        bindSyncOwnText(st, i, QString::fromStdString(v.dump()));
+        return;
+    }
+}
+
+// Update rule: null as NULL, booleans as "1" or "0", everything else as its text form.
+void bindUpdateValue(sqlite3_stmt *st, int i, const SyncJson &v)
+{
+    if (v.is_null())
+        sqlite3_bind_null(st, i);
+    else if (v.is_boolean())
+        bindSyncOwnText(st, i, v.get<bool>() ? QStringLiteral("1") : QStringLiteral("0"));
+    else if (v.is_string())
+        bindSyncText(st, i, v.get_ref<const std::string &>());
+    else
+        bindSyncOwnText(st, i, *syncValueText(v));
+}
+
+// One row to write: the statement text and the row's values for the table's columns.
+struct SyncWrite {
+    QString sql;
+    bool update = false;
+    std::vector<std::pair<const SyncJson *, bool>> values; // value, is card_stat.favourite
+    QString key;
+};
+
+// The table's own columns, by lower-case name (SQLite names are case-insensitive), and the
+// statement texts already made for a set of columns.
+class SyncColumns {
+public:
+    struct Column {
+        QString quoted;
+        char index = 0;
+        bool favourite = false;
+    };
+
+    SyncColumns(StatementExecutor &ex, const QString &table)
+        : _table(table)
+    {
+        char index = 1;
+        for (const SqlRow &row : ex.select(QStringLiteral("PRAGMA table_info(") + quotedSyncName(table) + QLatin1Char(')'))) {
+            const QString name = row.textValue(QStringLiteral("name"));
+            _byLower.insert(name.toLower(), Column{quotedSyncName(name), index++,
+                                                   table == QLatin1String("card_stat") && name.compare(QLatin1String("favourite"), Qt::CaseInsensitive) == 0});
+        }
+    }
+    // The table's column that the row names, or null when the table lacks it.
+    const Column *find(const std::string &name)
+    {
+        auto it = _seen.find(name);
+        if (it == _seen.end()) {
+            const auto known = _byLower.constFind(QString::fromStdString(name).toLower());
+            it = _seen.emplace(name, known == _byLower.cend() ? Column{} : *known).first;
+        }
+        return it->second.index == 0 ? nullptr : &it->second;
+    }
+    // The statement for these columns (their indexes in `signature`).
+    const QString &statement(bool update, const std::string &signature, const std::vector<const Column *> &columns,
+                             const QString &key)
+    {
+        auto &cache = update ? _updates : _inserts;
+        auto it = cache.find(signature);
+        if (it != cache.end())
+            return it->second;
+        QStringList names;
+        for (const Column *c : columns)
+            names.append(update ? c->quoted + QStringLiteral(" = ?") : c->quoted);
+        QString sql;
+        if (update) {
+            sql = QStringLiteral("UPDATE ") + quotedSyncName(_table) + QStringLiteral(" SET ") + names.join(QStringLiteral(", ")) +
+                  QStringLiteral(" WHERE ") + quotedSyncName(key) + QStringLiteral(" = ?");
+        } else if (!names.isEmpty()) {
+            QStringList marks;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                marks.append(QStringLiteral("?"));
+            sql = QStringLiteral("INSERT OR IGNORE INTO ") + quotedSyncName(_table) + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                  QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        return cache.emplace(signature, std::move(sql)).first->second;
+    }
+
+private:
+    QString _table;
+    QHash<QString, Column> _byLower;
+    std::unordered_map<std::string, Column> _seen;
+    std::unordered_map<std::string, QString> _inserts;
+    std::unordered_map<std::string, QString> _updates;
+};
+
+SyncWrite planSyncWrite(const SyncJson &row, const QString &key, SyncColumns &columns, bool exists, std::optional<QString> keyText)
+{
+    SyncWrite w;
+    w.update = exists;
+    std::string signature;
+    std::vector<const SyncColumns::Column *> used;
+    for (const auto &[name, value] : row.items()) {
+        const SyncColumns::Column *column = columns.find(name);
+        if (!column)
+            continue; // a column the table lacks never reaches a statement
+        signature += column->index;
+        used.push_back(column);
+        w.values.emplace_back(&value, !exists && column->favourite);
+    }
+    w.sql = columns.statement(exists, signature, used, key);
+    if (exists)
+        w.key = *keyText;
+    return w;
+}
+
+// Runs the writes in order; consecutive writes of one statement text share one prepared
+// statement.
+void runSyncWrites(StatementExecutor &ex, const std::vector<SyncWrite> &writes)
+{
+    size_t start = 0;
+    while (start < writes.size()) {
+        size_t end = start + 1;
+        while (end < writes.size() && writes[end].sql == writes[start].sql)
+            ++end;
+        if (!writes[start].sql.isEmpty()) {
+            ex.executeForEachRow(writes[start].sql, end - start, [&](sqlite3_stmt *st, size_t i) {
+                const SyncWrite &w = writes[start + i];
+                int p = 1;
+                for (const auto &[value, favourite] : w.values) {
+                    if (w.update)
+                        bindUpdateValue(st, p++, *value);
+                    else
+                        bindInsertValue(st, p++, *value, favourite);
+                }
+                if (w.update)
+                    bindSyncOwnText(st, p, w.key);
+            });
+        }
+        start = end;
+    }
+}
+
+qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, const SyncProgressCallback &progress)
+{
+    const SyncJson *data = syncMember(answer, "data");
+    if (!data || !data->is_object() || data->empty())
+        return 0;
+    qint64 totalRows = 0;
+    for (const auto &t : kSyncTables) {
+        if (const SyncJson *list = syncMember(*data, t.name); list && list->is_array())
+            totalRows += qint64(list->size());
+    }
+    const auto cardCount = syncAnswerInt(syncMember(answer, "nbUserCard"));
+    const auto report = [&](qint64 applied) {
+        if (progress)
+            progress({SyncPhase::installing, 0, std::nullopt, applied, totalRows, cardCount});
+    };
+    report(0);
+    qint64 applied = 0;
+    bool cardStatTouched = false;
+    for (const auto &t : kSyncTables) {
+        const auto rows = answerRows(data, t.name);
+        if (rows.empty())
+            continue;
+        const QString table = QString::fromLatin1(t.name);
+        const QString key = QString::fromLatin1(t.key);
+        cardStatTouched = cardStatTouched || table == QLatin1String("card_stat");
+
+        std::vector<std::optional<QString>> keys;
+        keys.reserve(rows.size());
+        std::vector<QString> lookup;
+        for (const SyncJson *row : rows) {
+            const SyncJson *k = syncMember(*row, t.key);
+            keys.push_back(k ? syncKeyText(*k) : std::nullopt);
+            if (keys.back())
+                lookup.push_back(*keys.back());
+        }
+        QSet<QString> existing;
+        for (size_t start = 0; start < lookup.size(); start += kSyncIdChunk) {
+            const size_t end = std::min(lookup.size(), start + size_t(kSyncIdChunk));
+            QStringList marks;
+            SqlArgs args;
+            for (size_t i = start; i < end; ++i) {
+                marks.append(QStringLiteral("?"));
+                args.push_back(lookup[i]);
+            }
+            const SqlRows found = ex.select(QStringLiteral("SELECT ") + quotedSyncName(key) + QStringLiteral(" FROM ") +
+                                                quotedSyncName(table) + QStringLiteral(" WHERE ") + quotedSyncName(key) +
+                                                QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                            args);
+            for (const SqlRow &r : found) {
+                if (auto text = syncKeyText(r.at(0)))
+                    existing.insert(*text);
+            }
+        }
+
+        SyncColumns columns(ex, table);
+        std::vector<SyncWrite> writes;
+        writes.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bool exists = keys[i] && existing.contains(*keys[i]);
+            writes.push_back(planSyncWrite(*rows[i], key, columns, exists, keys[i]));
+        }
+        runSyncWrites(ex, writes);
+        applied += qint64(rows.size());
+        report(applied);
+    }
+    if (cardStatTouched)
+        ex.execute(QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_id FROM card_stat)"));
+    return applied;
+}
+
+void finishSync(StatementExecutor &ex, const SyncJson &answer, const QString &syncDate, const SyncRequest &request,
+                qint64 applyStart)
+{
+    ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {syncDate});
+    // Only the entries the request was built from: a row changed on the device since then
+    // keeps its pending mark.
+    for (size_t i = 0; i < kSyncTables.size(); ++i)
+        clearChangeLog(ex, QString::fromLatin1(kSyncTables[i].name), request.sentKeys[i], QStringLiteral("rowid <= ?"),
+                       {request.logLimit});
+    const SyncJson *data = syncMember(answer, "data");
+    if (!data || !data->is_object())
+        return;
+    // Received rows: the same entries, and those that applying them just added.
+    for (const auto &t : kSyncTables) {
+        std::vector<QString> keys;
+        for (const SyncJson *row : answerRows(data, t.name)) {
+            if (const SyncJson *k = syncMember(*row, t.key)) {
+                if (auto text = syncKeyText(*k))
+                    keys.push_back(*text);
+            }
+        }
+        clearChangeLog(ex, QString::fromLatin1(t.name), keys, QStringLiteral("(rowid <= ? OR rowid > ?)"),
+                       {request.logLimit, applyStart});
+    }
+}
+
+bool isProgrammingError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::logic_error &) {
+        return true;
+    } catch (const ArgumentError &) {
+        return true;
+    } catch (const StateError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString syncBool(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool isZeroSyncDate(const SqlValue &v)
+{
+    if (v.isInteger())
+        return v.integer() == 0;
+    if (v.isReal())
+        return v.real() == 0.0;
+    if (v.isText())
+        return v.text() == QLatin1String("0");
+    return false;
+}
+
+} // namespace
+
+SyncEngine::SyncEngine(std::shared_ptr<SqlDatabase> database, SyncTransport transport, SyncProgressCallback onProgress)
+    : _db(std::move(database))
+    , _transport(std::move(transport))
+    , _onProgress(std::move(onProgress))
+{
+}
+
+QCoro::Task<bool> SyncEngine::initSync()
+{
+    co_await createSyncTracking(*_db);
+    co_await _db->customStatement(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP);"));
+    const SqlRows rows = co_await _db->customSelect(QStringLiteral("SELECT last_sync FROM sync_info"));
+    const bool none = rows.empty() || rows.front().at(0).isNull();
+    if (none || isZeroSyncDate(rows.front().at(0))) {
+        co_await _db->customStatement(QStringLiteral("INSERT OR REPLACE INTO sync_info (last_sync) VALUES (0)"));
+        _firstSync = true;
+    } else {
+        _firstSync = false;
+    }
+    logInfo(kSyncTag, QStringLiteral("initSync : firstSync=") + syncBool(_firstSync));
+    co_return _firstSync;
+}
+
+QCoro::Task<void> SyncEngine::setFirstSync()
+{
+    _firstSync = true;
+    co_await _db->customStatement(QStringLiteral("UPDATE sync_info SET last_sync = ?"), QStringLiteral("0"));
+}
+
+QCoro::Task<void> SyncEngine::setSyncDate(QString value)
+{
+    co_await _db->customStatement(QStringLiteral("UPDATE sync_info SET last_sync = ?"), value);
+}
+
+QCoro::Task<void> SyncEngine::prepareFullBackup()
+{
+    co_await setFirstSync();
+    co_await setSyncDate(QStringLiteral("-1"));
+}
+
+QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
+{
+    const bool first = _firstSync;
+    std::function<std::shared_ptr<SyncSnapshot>(StatementExecutor &)> read = [first](StatementExecutor &ex) {
+        return readSyncSnapshot(ex, first);
+    };
+    const std::shared_ptr<SyncSnapshot> snapshot = co_await _db->connection()->run(0, std::move(read));
+    info.lastSyncDate = snapshot->hasLastSync ? syncJsonOf(snapshot->lastSync) : SyncJson();
+    const std::shared_ptr<const SyncRequest> request =
+        co_await runOffThread([snapshot, infoJson = info.toJson()] { return buildSyncRequest(*snapshot, infoJson); });
+
+    QStringList counts;
+    for (size_t i = 0; i < kSyncTables.size(); ++i)
+        counts.append(QString::fromLatin1(kSyncTables[i].name) + QLatin1Char('=') + QString::number(request->counts[i]));
+    logInfo(kSyncTag, QStringLiteral("syncNow : %1 ligne(s) à envoyer (firstSync=%2, %3)")
+                          .arg(request->sent)
+                          .arg(syncBool(first), counts.join(QStringLiteral(", "))));
+
+    SyncResult result;
+    result.sent = request->sent;
+
+    std::optional<SyncTransportAnswer> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await _transport(QByteArray::fromStdString(request->body));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (isProgrammingError(failure))
+            std::rethrow_exception(failure);
+        const ErrorInfo error = describeError(failure);
+        if (error.typeName == QLatin1String("TimeoutError")) {
+            logError(kSyncTag, QStringLiteral("syncNow : timeout transport"), failure);
+            result.code = sync_codes::timeout;
+            result.message = kSyncTimeoutMessage;
+        } else {
+            logError(kSyncTag, QStringLiteral("syncNow : échec transport réseau (kind=") + transportErrorKind(failure) +
+                                   QStringLiteral(") — ") + error.text);
+            result.code = sync_codes::network;
+            result.message = QStringLiteral("Network error: ") + error.text;
+        }
+        co_return result;
+    }
+
+    const QString text = answer->body;
+    const int status = answer->status;
+    const std::shared_ptr<const SyncJson> decoded = co_await runOffThread([text] { return decodeSyncAnswer(text); });
+
+    const SyncJson *syncDate = decoded ? syncMember(*decoded, "syncDate") : nullptr;
+    const bool refused = decoded && decoded->is_object() && syncMember(*decoded, "result") &&
+                         *syncMember(*decoded, "result") == "ERROR";
+    // An accepted answer must carry the new date: without it nothing is applied and the
+    // previous date stays.
+    const bool dated = syncDate && !syncDate->is_null() && !(syncDate->is_string() && syncDate->get_ref<const std::string &>().empty());
+    if (status != 200 || !decoded || !decoded->is_object() || (!refused && !dated)) {
+        const QString excerpt = text.size() <= 300 ? text : text.left(300) + QStringLiteral("…");
+        logError(kSyncTag, QStringLiteral("syncNow : réponse serveur invalide (HTTP %1) : ").arg(status) + excerpt);
+        result.code = (status == 401 || status == 403) ? sync_codes::koAuth : sync_codes::koServer;
+        result.message = QStringLiteral("Server error (HTTP %1)").arg(status);
+        co_return result;
+    }
+    result.answer = decoded;
+    if (refused) {
+        const SyncJson *message = syncMember(*decoded, "message");
+        result.code = sync_codes::koServer;
+        result.message = message ? syncValueText(*message).value_or(QStringLiteral("null")) : QStringLiteral("null");
+        logWarn(kSyncTag, QStringLiteral("syncNow : refus serveur — ") + result.message);
+        co_return result;
+    }
+
+    const QString dateText = *syncValueText(*syncDate);
+    std::function<qint64(StatementExecutor &)> apply = [decoded, request, dateText, progress = _onProgress](StatementExecutor &ex) {
+        qint64 received = 0;
+        ex.atomically([&] {
+            const qint64 applyStart = lastChangeLogRow(ex);
+            received = applySyncAnswer(ex, *decoded, progress);
+            finishSync(ex, *decoded, dateText, *request, applyStart);
+        });
+        return received;
+    };
+    result.received = co_await _db->connection()->run(0, std::move(apply));
+
+    _firstSync = false;
+    logInfo(kSyncTag, QStringLiteral("syncNow : OK — %1 envoyée(s), %2 reçue(s), syncDate=%3").arg(result.sent).arg(result.received).arg(dateText));
+    result.ok = true;
+    result.code = sync_codes::ok;
+    result.message = QStringLiteral("Data synchronized successfully. (%1 new/modified element saved, %2 updated)")
+                         .arg(result.sent)
+                         .arg(result.received);
+    co_return result;
+}
+
+QCoro::Task<SyncResult> SyncEngine::syncWithConsistency(SyncInfo info)
+{
+    SyncResult result = co_await syncNow(info);
+    bool hadUserCards = result.receivedUserCards();
+    int n = 0;
+    while (result.ok && n < 3) {
+        const bool server = result.serverShouldSendAllData();
+        const bool client = result.clientShouldSendAllData();
+        if (server)
+            co_await setSyncDate(QStringLiteral("1"));
+        else if (client)
+            co_await prepareFullBackup();
+        else
+            break;
+        ++n;
+        logInfo(kSyncTag, QStringLiteral("syncWithConsistency : flag d'incohérence → re-sync #%1 (serverShouldSendAllData=%2, "
+                                         "clientShouldSendAllData=%3)")
+                              .arg(n)
+                              .arg(syncBool(server), syncBool(client)));
+        result = co_await syncNow(info);
+        hadUserCards = hadUserCards || result.receivedUserCards();
+    }
+    if (n == 3 && (result.serverShouldSendAllData() || result.clientShouldSendAllData()))
+        logWarn(kSyncTag, QStringLiteral("syncWithConsistency : flag d'incohérence encore présent après 3 re-sync(s) — arrêt "
+                                         "défensif (serveur incohérent ?)"));
+    result.receivedUserCardsFlag = hadUserCards;
+    co_return result;
+}
+
+QCoro::Task<SyncResult> runSync(std::shared_ptr<SqlDatabase> database, std::optional<QString> authenticationMethod,
+                                QString email, QString password, qint64 timeoutMs, QUrl url, bool isAccountSwitch,
+                                SyncInfo info, SyncProgressCallback onProgress)
+{
+    SyncTransportOptions options;
+    options.authenticationMethod = std::move(authenticationMethod);
+    options.email = std::move(email);
+    options.onProgress = onProgress;
+    options.password = std::move(password);
+    options.timeoutMs = timeoutMs;
+    options.url = std::move(url);
+    SyncEngine engine(std::move(database), httpSyncTransport(std::move(options)), std::move(onProgress));
+    co_await engine.initSync();
+    if (isAccountSwitch)
+        co_await engine.setFirstSync();
+    co_return co_await engine.syncWithConsistency(std::move(info));
+}
+
+} // namespace tolva

@@ -1,0 +1,59 @@
+#pragma once
+
+// One synchronisation of a course database with the server: decides whether this is a first
+// synchronisation, sends the changed rows of the synchronised tables, applies the server's rows
+// in one transaction, records the new date, clears the change log, and repeats the exchange
+// while the server reports an inconsistency. Server rows win.
+//
+// The engine is driven from the UI thread; encoding and decoding run on pool threads, and the
+// statements go to the database's worker through a handle of the engine's own. Applying and
+// finishing are one job on that worker: statements sent meanwhile wait until it commits or
+// rolls back, and are never part of it.
+
+#include "features/sync/sync_progress.h"
+#include "features/sync/sync_result.h"
+#include "features/sync/sync_transport.h"
+#include "features/sync/sync_wire.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace tolva {
+
+class SqlDatabase;
+
+// Ids per statement in the change-log and lookup IN lists (below SQLite's parameter limit).
+inline constexpr int kSyncIdChunk = 900;
+
+class SyncEngine {
+public:
+    SyncEngine(std::shared_ptr<SqlDatabase> database, SyncTransport transport, SyncProgressCallback onProgress = {});
+
+    // Creates the change log and sync_info when missing; answers whether this is a first
+    // synchronisation (no date, or 0).
+    QCoro::Task<bool> initSync();
+    QCoro::Task<void> setFirstSync();
+    QCoro::Task<void> setSyncDate(QString value);
+    QCoro::Task<void> prepareFullBackup();
+    // One exchange. Transport failures are results; database failures propagate.
+    QCoro::Task<SyncResult> syncNow(SyncInfo info);
+    // syncNow, repeated at most 3 more times while the answer raises a consistency flag.
+    QCoro::Task<SyncResult> syncWithConsistency(SyncInfo info);
+
+    bool firstSync() const { return _firstSync; }
+
+private:
+    std::shared_ptr<SqlDatabase> _db;
+    SyncTransport _transport;
+    SyncProgressCallback _onProgress;
+    bool _firstSync = false;
+};
+
+// The run on the worker: transport and engine for these credentials, initSync, a first
+// synchronisation forced for an account switch, then syncWithConsistency.
+QCoro::Task<SyncResult> runSync(std::shared_ptr<SqlDatabase> database, std::optional<QString> authenticationMethod,
+                                QString email, QString password, qint64 timeoutMs, QUrl url, bool isAccountSwitch,
+                                SyncInfo info, SyncProgressCallback onProgress);
+
+} // namespace tolva

@@ -1,0 +1,61 @@
+#include "features/sync/sync_result.h"
+
+#include "features/sync/sync_wire.h"
+#include "l10n/app_localizations.h"
+
+namespace tolva {
+
+bool SyncResult::serverShouldSendAllData() const
+{
+    return answer && syncFlagSet(*answer, "serverShouldSendAllData");
+}
+
+bool SyncResult::clientShouldSendAllData() const
+{
+    return answer && (syncFlagSet(*answer, "syncAllData") || syncFlagSet(*answer, "clientShouldSendAllData"));
+}
+
+std::optional<nlohmann::ordered_json> SyncResult::uid() const
+{
+    if (!answer || !answer->is_object())
+        return std::nullopt;
+    const auto it = answer->find("uid");
+    if (it == answer->end() || it->is_null())
+        return std::nullopt;
+    return *it;
+}
+
+bool SyncResult::receivedUserCards() const
+{
+    if (receivedUserCardsFlag)
+        return true;
+    if (!answer || !answer->is_object())
+        return false;
+    const auto data = answer->find("data");
+    if (data == answer->end() || !data->is_object())
+        return false;
+    const auto cards = data->find("user_card");
+    return cards != data->end() && cards->is_array() && !cards->empty();
+}
+
+QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts)
+{
+    if (!error)
+        return texts.syncKoMsg();
+    try {
+        std::rethrow_exception(error);
+    } catch (const SyncFailure &failure) {
+        if (failure.code() == sync_codes::koAuth)
+            return texts.syncFailWrongPasswordDescription();
+        if (failure.code() == sync_codes::serverUnavailable)
+            return texts.unavailableErrorMsg();
+        if (failure.code() == sync_codes::network || failure.code() == sync_codes::timeout ||
+            failure.code() == sync_codes::koServer)
+            return texts.syncFailNetworkDescription();
+        return texts.syncKoMsg();
+    } catch (...) {
+        return texts.syncFailNetworkDescription();
+    }
+}
+
+} // namespace tolva

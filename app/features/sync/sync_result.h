@@ -1,0 +1,70 @@
+#pragma once
+
+// The outcome of a synchronisation: its result code and message, the counts, and the answer.
+
+#include "core/errors.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace tolva {
+
+class AppLocalizations;
+
+namespace sync_codes {
+inline const QString ok = QStringLiteral("syncOk");
+inline const QString koAuth = QStringLiteral("syncKoAuth");
+inline const QString koServer = QStringLiteral("syncKoServer");
+inline const QString timeout = QStringLiteral("timeout");
+inline const QString network = QStringLiteral("network");
+inline const QString serverUnavailable = QStringLiteral("serverUnavailable");
+} // namespace sync_codes
+
+inline const QString kSyncTimeoutMessage = QStringLiteral("The server is unavailable, please try again later");
+
+struct SyncResult {
+    bool ok = false;
+    QString code;
+    QString message;
+    qint64 sent = 0;
+    qint64 received = 0;
+    // The decoded answer; shared, as it may hold many rows.
+    std::shared_ptr<const nlohmann::ordered_json> answer;
+    bool receivedUserCardsFlag = false;
+
+    bool serverShouldSendAllData() const;
+    // "syncAllData" or "clientShouldSendAllData".
+    bool clientShouldSendAllData() const;
+    // The answer's "uid", none when it has none.
+    std::optional<nlohmann::ordered_json> uid() const;
+    // The flag, or else whether the answer's data carries a non-empty "user_card" list.
+    bool receivedUserCards() const;
+};
+
+// A synchronisation that ended with a result code other than success.
+class SyncFailure : public TolvaError {
+public:
+    SyncFailure(QString code, QString message)
+        : TolvaError(QStringLiteral("SyncFailure(%1, %2)").arg(code, message))
+        , _code(std::move(code))
+        , _message(std::move(message))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("SyncFailure"); }
+    const QString &code() const { return _code; }
+    const QString &message() const { return _message; }
+
+private:
+    QString _code;
+    QString _message;
+};
+
+// The text shown to the learner for a failed synchronisation or sign-in (null: no error).
+QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts);
+
+} // namespace tolva

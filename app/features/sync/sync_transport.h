@@ -1,0 +1,54 @@
+#pragma once
+
+// How a synchronisation request travels: one HTTPS POST under one deadline for the whole
+// exchange (connecting, sending, waiting and downloading), with progress per received chunk.
+
+#include "core/network/http_errors.h"
+#include "features/sync/sync_progress.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tolva {
+
+// A TLS handshake or certificate failure; its type name marks it as "ssl" in the logs.
+TOLVA_ERROR_TYPE(TlsHandshakeError, HttpConnectionError)
+// The connection could not be made or broke; "reseau" in the logs.
+TOLVA_ERROR_TYPE(SocketError, HttpConnectionError)
+
+struct SyncTransportAnswer {
+    QString body;
+    int status = 0;
+};
+
+// From the request body (UTF-8 JSON) to the answer's text and status.
+using SyncTransport = std::function<QCoro::Task<SyncTransportAnswer>(QByteArray body)>;
+
+struct SyncTransportOptions {
+    std::optional<QString> authenticationMethod;
+    QString email;
+    SyncProgressCallback onProgress;
+    QString password;
+    qint64 timeoutMs = 31000;
+    QUrl url;
+};
+
+// Each call has its own client. Failures: TimeoutError when the deadline passes (the
+// connection is closed at once), TlsHandshakeError, SocketError, HttpProtocolError, FormatError
+// for a body that is not UTF-8, ArgumentError for an address the policy refuses.
+SyncTransport httpSyncTransport(SyncTransportOptions options);
+
+// The received chunks joined and decoded as strict UTF-8 (FormatError otherwise).
+QString utf8BodyFromChunks(const std::vector<QByteArray> &chunks);
+
+// For logs: "ssl" for TLS failures, "reseau" for socket failures, else the error's type name.
+QString transportErrorKind(std::exception_ptr error);
+
+} // namespace tolva

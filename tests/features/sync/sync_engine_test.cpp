@@ -1,0 +1,421 @@
+#include "core/database/database_errors.h"
+#include "core/database/sql_database.h"
+#include "core/log.h"
+#include "features/sync/sync_engine.h"
+#include "support/course_db.h"
+#include "support/local_sync_server.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+using namespace tolva;
+using namespace tolva::test;
+using SyncTestJson = nlohmann::ordered_json;
+
+namespace {
+
+const QString syncTestEmail = QStringLiteral("ana@example.com");
+const QString syncTestPassword = QStringLiteral("s3cret");
+
+// Statement texts run on a database's worker, recorded through SQLite's trace hook.
+class SyncStatementTrace {
+public:
+    explicit SyncStatementTrace(SqlDatabase &db)
+        : _db(db)
+    {
+        install(true);
+    }
+    ~SyncStatementTrace() { install(false); }
+    QStringList matching(const QString &start) const
+    {
+        std::lock_guard lock(_mutex);
+        QStringList out;
+        for (const auto &s : _statements) {
+            if (s.startsWith(start))
+                out << s;
+        }
+        return out;
+    }
+
+private:
+    void install(bool on)
+    {
+        std::function<int(StatementExecutor &)> job = [this, on](StatementExecutor &ex) {
+            sqlite3_trace_v2(ex.handle(), on ? SQLITE_TRACE_STMT : 0, on ? &SyncStatementTrace::record : nullptr, this);
+            return 0;
+        };
+        await([](std::shared_ptr<DatabaseConnection> c, std::function<int(StatementExecutor &)> j) -> QCoro::Task<int> {
+            co_return co_await c->run(0, std::move(j));
+        }(_db.connection(), std::move(job)));
+    }
+    static int record(unsigned, void *self, void *stmt, void *)
+    {
+        auto *trace = static_cast<SyncStatementTrace *>(self);
+        std::lock_guard lock(trace->_mutex);
+        trace->_statements << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(stmt)));
+        return 0;
+    }
+    SqlDatabase &_db;
+    mutable std::mutex _mutex;
+    QStringList _statements;
+};
+
+class SyncEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        server.addAccount(syncTestEmail, syncTestPassword, QStringLiteral("u-17"));
+        handle = std::make_shared<SqlDatabase>(course.db->connection());
+        course.exec(QStringLiteral("INSERT INTO card (id, original) VALUES (1, 'house'), (2, 'tree'), (7, 'cat')"));
+    }
+
+    SyncInfo info() const
+    {
+        SyncInfo i;
+        i.userEmail = syncTestEmail;
+        i.userLanguage = QStringLiteral("fr");
+        i.appName = QStringLiteral("tolva_fr_en");
+        i.userAgent = QStringLiteral("Quendrel-Qt/12.1.1+36 (iOS 17.2)");
+        i.tolvaVersion = QStringLiteral("11.17 (fr-en-lite)");
+        i.lng = QStringLiteral("en");
+        i.deviceUuid = QStringLiteral("quendrel-1-2");
+        return i;
+    }
+
+    SyncResult sync(bool accountSwitch = false, QString password = syncTestPassword)
+    {
+        return await(runSync(handle, std::nullopt, syncTestEmail, std::move(password), 30000, server.url(), accountSwitch, info(),
+                             [this](const SyncProgress &p) {
+                                 std::lock_guard lock(progressMutex);
+                                 progress.push_back(p);
+                             }));
+    }
+
+    SyncTestJson request(size_t i) const { return server.exchanges().at(i).request; }
+    static qint64 rowsSent(const SyncTestJson &request, const char *table)
+    {
+        return request["data"].contains(table) ? qint64(request["data"][table].size()) : 0;
+    }
+    SqlValue lastSync() { return course.select(QStringLiteral("SELECT last_sync FROM sync_info")).at(0).at(0); }
+    qint64 pending(const QString &table)
+    {
+        return course.select(QStringLiteral("SELECT COUNT(*) FROM new_elem WHERE table_name = ?"), {table}).at(0).at(0).integer();
+    }
+    // One full exchange so that later ones are incremental.
+    void firstSyncDone() { ASSERT_TRUE(sync().ok) << server.problems().join('\n').toStdString(); }
+
+    CourseDb course;
+    std::shared_ptr<SqlDatabase> handle;
+    LocalSyncServer server;
+    std::mutex progressMutex;
+    std::vector<SyncProgress> progress;
+};
+
+} // namespace
+
+TEST_F(SyncEngineTest, AFirstSyncSendsEveryRowAndAppliesTheServerRows)
+{
+    course.addCardStat(1);
+    course.exec(QStringLiteral("UPDATE card_stat SET due = 3.0, firstViewTime = 1.5 WHERE card_id = 1"));
+    course.exec(QStringLiteral("INSERT INTO variable (name, value) VALUES ('color', '')"));
+    // Another device already synchronised card 7 as a favourite and a category.
+    server.putRow(syncTestEmail, "card_stat",
+                  {{"card_id", 7}, {"firstViewTime", 1}, {"previousInterval", 0}, {"interval", 2.5}, {"previousDue", 0},
+                   {"due", 10}, {"isDue", 0}, {"previousEFactor", 2.5}, {"eFactor", 2.5}, {"reponseNb", 3}, {"successiveRep", 1},
+                   {"thinkingDuration", 0}, {"totalDuration", 0}, {"averageDuration", 0}, {"nbOK", 2}, {"nbKO", 1},
+                   {"tState", 1}, {"favourite", true}});
+    server.putRow(syncTestEmail, "user_category", {{"id", 4}, {"name", "Kitchen"}, {"priority", 2}});
+    LogCapture logs;
+
+    const SyncResult result = sync();
+
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
+    EXPECT_TRUE(logs.contains("sync", "initSync : firstSync=true"));
+    ASSERT_EQ(server.exchanges().size(), 1u);
+    const auto sent = request(0);
+    EXPECT_EQ(sent["info"]["lastSyncDate"], 0);
+    EXPECT_EQ(rowsSent(sent, "card_stat"), 1);
+    EXPECT_EQ(rowsSent(sent, "stat"), course.count("stat"));
+    EXPECT_EQ(rowsSent(sent, "user_card"), 1); // the marker row
+    EXPECT_EQ(rowsSent(sent, "variable"), 4);
+    // Cleaned as the server expects: 3.0 written 3, the empty value left out.
+    EXPECT_EQ(sent["data"]["card_stat"][0]["due"].dump(), "3");
+    EXPECT_EQ(sent["data"]["card_stat"][0]["firstViewTime"].dump(), "1.5");
+    EXPECT_FALSE(sent["data"]["card_stat"][0].contains("favourite"));
+    for (const auto &v : sent["data"]["variable"])
+        EXPECT_FALSE(v["name"] == "color" && v.contains("value"));
+    EXPECT_EQ(result.sent, 1 + 4 + 1 + 4);
+
+    EXPECT_EQ(result.received, 2);
+    const auto cat = course.select(QStringLiteral("SELECT favourite, interval, tState FROM card_stat WHERE card_id = 7"));
+    ASSERT_EQ(cat.size(), 1u);
+    EXPECT_EQ(cat[0].intValue("favourite"), 1);
+    EXPECT_EQ(cat[0].realValue("interval"), 2.5);
+    EXPECT_EQ(course.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 7")).at(0).intValue("card_stat_id"), 7);
+    EXPECT_EQ(course.select(QStringLiteral("SELECT name FROM user_category WHERE id = 4")).at(0).textValue("name"), "Kitchen");
+    EXPECT_EQ(lastSync(), SqlValue(server.exchanges()[0].answer["syncDate"].get<qint64>()));
+    EXPECT_EQ(course.count("new_elem"), 0);
+    EXPECT_EQ(server.rows(syncTestEmail, "card_stat").count("1"), 1u);
+    // Progress: installing before the first table and after each table that had rows.
+    std::vector<qint64> applied;
+    for (const auto &p : progress) {
+        if (p.phase == SyncPhase::installing) {
+            applied.push_back(p.appliedRows);
+            EXPECT_EQ(p.totalRows, 2);
+        }
+    }
+    EXPECT_EQ(applied, (std::vector<qint64>{0, 1, 2}));
+}
+
+TEST_F(SyncEngineTest, AnIncrementalSyncSendsOnlyChangedRowsAndUpdatesOnlyCarriedColumns)
+{
+    course.addCardStat(1);
+    course.addCardStat(2);
+    course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 5, favourite = 1 WHERE card_id = 2"));
+    firstSyncDone();
+    const qint64 firstDate = lastSync().integer();
+
+    course.exec(QStringLiteral("UPDATE card_stat SET reponseNb = 4 WHERE card_id = 1"));
+    // Another device changed card 2: only some columns, one of them cleared.
+    server.putRow(syncTestEmail, "card_stat", {{"card_id", 2}, {"nbKO", 9}, {"favourite", nullptr}});
+    const SyncResult result = sync();
+
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
+    const auto sent = request(1);
+    EXPECT_EQ(sent["info"]["lastSyncDate"], firstDate);
+    EXPECT_EQ(sent["data"].size(), 1u);
+    ASSERT_EQ(rowsSent(sent, "card_stat"), 1);
+    EXPECT_EQ(sent["data"]["card_stat"][0]["card_id"], 1);
+    EXPECT_EQ(sent["data"]["card_stat"][0]["reponseNb"], 4);
+    EXPECT_EQ(result.sent, 1);
+
+    const auto two = course.select(QStringLiteral("SELECT nbOK, nbKO, favourite FROM card_stat WHERE card_id = 2")).at(0);
+    EXPECT_EQ(two.intValue("nbOK"), 5); // not carried: kept
+    EXPECT_EQ(two.intValue("nbKO"), 9);
+    EXPECT_TRUE(two.value("favourite").isNull());
+    EXPECT_EQ(course.count("new_elem"), 0);
+    EXPECT_GT(lastSync().integer(), firstDate);
+}
+
+TEST_F(SyncEngineTest, ConsistencyFlagsResyncAndStopAfterThreeWithAWarning)
+{
+    firstSyncDone();
+    // The client must send everything: a full backup tells the server -1.
+    server.queue({.extraMembers = {{"clientShouldSendAllData", true}}});
+    ASSERT_TRUE(sync().ok);
+    ASSERT_EQ(server.exchanges().size(), 3u);
+    EXPECT_EQ(request(2)["info"]["lastSyncDate"], -1);
+    EXPECT_EQ(rowsSent(request(2), "stat"), course.count("stat"));
+    EXPECT_GT(lastSync().integer(), 1);
+
+    // The server wants to send everything, four times in a row: four exchanges, then a stop.
+    for (int i = 0; i < 4; ++i)
+        server.queue({.extraMembers = {{"serverShouldSendAllData", "0"}}});
+    LogCapture logs;
+    const SyncResult result = sync();
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.serverShouldSendAllData());
+    ASSERT_EQ(server.exchanges().size(), 7u);
+    for (size_t i = 4; i < 7; ++i)
+        EXPECT_EQ(request(i)["info"]["lastSyncDate"], 1) << i;
+    EXPECT_TRUE(logs.contains("sync", "syncWithConsistency : flag d'incohérence → re-sync #3 (serverShouldSendAllData=true, "
+                                      "clientShouldSendAllData=false)"));
+    EXPECT_TRUE(logs.contains("sync", "syncWithConsistency : flag d'incohérence encore présent après 3 re-sync(s) — arrêt "
+                                      "défensif (serveur incohérent ?)"));
+    // A flag whose value is 0 is not set: no re-sync.
+    server.queue({.extraMembers = {{"serverShouldSendAllData", 0}, {"syncAllData", false}}});
+    ASSERT_TRUE(sync().ok);
+    EXPECT_EQ(server.exchanges().size(), 8u);
+}
+
+TEST_F(SyncEngineTest, FailedExchangesLeaveTheDatabaseUntouched)
+{
+    firstSyncDone();
+    course.exec(QStringLiteral("UPDATE variable SET value = 'blue' WHERE name = 'nbDayRegularity'"));
+    const SqlValue date = lastSync();
+    struct Case {
+        const char *name;
+        LocalSyncServer::Script script;
+        QString password;
+        QString code;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"refusal", {.refusal = QStringLiteral("Compte suspendu")}, syncTestPassword, sync_codes::koServer, "Compte suspendu"},
+        {"not json", {.rawBody = QByteArray("<html>oops</html>")}, syncTestPassword, sync_codes::koServer, "Server error (HTTP 200)"},
+        {"a list", {.rawBody = QByteArray("[1,2]")}, syncTestPassword, sync_codes::koServer, "Server error (HTTP 200)"},
+        {"no sync date", {.omitSyncDate = true}, syncTestPassword, sync_codes::koServer, "Server error (HTTP 200)"},
+        {"server error", {.status = 500}, syncTestPassword, sync_codes::koServer, "Server error (HTTP 500)"},
+        {"wrong password", {}, QStringLiteral("nope"), sync_codes::koAuth, "Server error (HTTP 401)"},
+    };
+    for (const auto &c : cases) {
+        server.queue(c.script);
+        const SyncResult r = sync(false, c.password);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.code, c.code) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+        EXPECT_EQ(r.sent, 1) << c.name;
+        EXPECT_EQ(r.received, 0) << c.name;
+        EXPECT_EQ(lastSync(), date) << c.name;
+        EXPECT_EQ(pending("variable"), 1) << c.name;
+    }
+    // A refusal keeps the answer; an invalid answer has none.
+    server.queue({.refusal = QStringLiteral("Non")});
+    EXPECT_TRUE(sync().answer);
+    server.queue({.omitSyncDate = true});
+    EXPECT_FALSE(sync().answer);
+}
+
+TEST_F(SyncEngineTest, TwoThousandIdsAreLookedUpAndClearedInChunksOf900)
+{
+    course.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                               "INSERT INTO user_card (id, en) SELECT 90000000 + i, 'w' || i FROM n"));
+    firstSyncDone();
+    course.exec(QStringLiteral("UPDATE user_card SET fr = 'mot' WHERE id > 90000000"));
+    SyncTestJson rows = SyncTestJson::array();
+    for (int i = 1; i <= 2000; ++i)
+        rows.push_back({{"id", 90000000 + i}, {"de", "Wort"}});
+    server.queue({.extraRows = {{"user_card", rows}}});
+
+    SyncStatementTrace trace(*handle);
+    const SyncResult result = sync();
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.sent, 2000);
+    EXPECT_EQ(result.received, 2000);
+    EXPECT_TRUE(result.receivedUserCards());
+
+    const auto countMarks = [](const QStringList &statements) {
+        std::vector<qsizetype> sizes;
+        for (const auto &s : statements)
+            sizes.push_back(s.count(QLatin1Char('?')));
+        return sizes;
+    };
+    EXPECT_EQ(countMarks(trace.matching(QStringLiteral("SELECT \"id\" FROM \"user_card\" WHERE"))),
+              (std::vector<qsizetype>{900, 900, 200}));
+    // Sent ids, then received ids: table name, the ids, then the change-log bounds.
+    EXPECT_EQ(countMarks(trace.matching(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id IN"))),
+              (std::vector<qsizetype>{902, 902, 202, 903, 903, 203}));
+    EXPECT_EQ(course.select(QStringLiteral("SELECT COUNT(*) FROM user_card WHERE de = 'Wort' AND fr = 'mot'")).at(0).at(0).integer(), 2000);
+    EXPECT_EQ(course.count("new_elem"), 0);
+}
+
+TEST_F(SyncEngineTest, AFailingStatementRollsBackTheWholeApply)
+{
+    course.addCardStat(1);
+    course.exec(QStringLiteral("INSERT INTO user_variable (name, value, last_modified_date) VALUES ('goal', 'x', 1)"));
+    firstSyncDone();
+    const SqlValue date = lastSync();
+    course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 3 WHERE card_id = 1"));
+    const qint64 stats = course.count("stat");
+    // card_stat and stat rows apply first; the user_variable row then breaks NOT NULL.
+    server.queue({.extraRows = {{"card_stat", {{{"card_id", 1}, {"nbKO", 8}}}},
+                                {"stat", {{{"id", 500}, {"name", "nbCardKnown"}, {"value", "3"}}}},
+                                {"user_variable", {{{"name", "goal"}, {"value", nullptr}}}}}});
+    EXPECT_THROW(sync(), SqliteError);
+
+    EXPECT_EQ(course.count("stat"), stats);
+    EXPECT_EQ(course.select(QStringLiteral("SELECT nbKO FROM card_stat WHERE card_id = 1")).at(0).intValue("nbKO"), 0);
+    EXPECT_EQ(lastSync(), date);
+    EXPECT_EQ(pending("card_stat"), 1);
+    EXPECT_EQ(pending("stat"), 0);
+}
+
+TEST_F(SyncEngineTest, ServerColumnsTheTableLacksNeverReachAStatement)
+{
+    firstSyncDone();
+    SyncTestJson row = {{"card_id", 2},          {"firstViewTime", 0},   {"previousInterval", 0}, {"interval", 0},
+                        {"previousDue", 0},      {"due", 5},             {"isDue", 0},            {"previousEFactor", 2.5},
+                        {"eFactor", 2.5},        {"reponseNb", 0},       {"successiveRep", 0},    {"thinkingDuration", 0},
+                        {"totalDuration", 0},    {"averageDuration", 0}, {"nbOK", 0},             {"nbKO", 0},
+                        {"TSTATE", 2},           {"favourite", ""},      {"colour", "red"},
+                        {"due\" = 0; DROP TABLE card; --", 1}};
+    SyncTestJson update = {{"card_id", 2}, {"nbOK", 4}, {"x\") VALUES (1); DELETE FROM card; --", 1}};
+    server.queue({.extraRows = {{"card_stat", {row, update}}}});
+    const SyncResult result = sync();
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.received, 2);
+    const auto two = course.select(QStringLiteral("SELECT due, tState, favourite, nbOK FROM card_stat WHERE card_id = 2")).at(0);
+    EXPECT_EQ(two.realValue("due"), 5.0);
+    EXPECT_EQ(two.intValue("tState"), 2); // the name matched whatever its case
+    EXPECT_EQ(two.intValue("favourite"), 0);
+    EXPECT_EQ(two.intValue("nbOK"), 0); // both rows were new: the second insert is ignored
+    EXPECT_EQ(course.count("card"), 3);
+}
+
+TEST_F(SyncEngineTest, AnEditMadeDuringTheExchangeIsSentByTheNextOne)
+{
+    course.addCardStat(1);
+    firstSyncDone();
+    course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 1 WHERE card_id = 1"));
+
+    server.queue({.hold = true});
+    test::detail::Outcome<SyncResult> out;
+    auto running = test::detail::settle(runSync(handle, std::nullopt, syncTestEmail, syncTestPassword, 30000, server.url(), false,
+                                                info(), {}),
+                                        &out);
+    ASSERT_TRUE(processUntil([&] { return server.holding(); }));
+    // The learner answers the same card again while the request is on its way.
+    course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 2 WHERE card_id = 1"));
+    server.release();
+    ASSERT_TRUE(processUntil([&] { return out.done; }));
+    ASSERT_FALSE(out.error);
+    ASSERT_TRUE(out.value->ok);
+    EXPECT_EQ(request(1)["data"]["card_stat"][0]["nbOK"], 1);
+    EXPECT_EQ(pending("card_stat"), 1);
+
+    ASSERT_TRUE(sync().ok);
+    EXPECT_EQ(request(2)["data"]["card_stat"][0]["nbOK"], 2);
+    EXPECT_EQ(pending("card_stat"), 0);
+    EXPECT_EQ(server.rows(syncTestEmail, "card_stat")["1"]["nbOK"], 2);
+}
+
+TEST_F(SyncEngineTest, AScreenStatementSentDuringTheSyncTransactionRunsAfterIt)
+{
+    course.exec(QStringLiteral("INSERT INTO variable (name, value) VALUES ('color', 'red')"));
+    firstSyncDone();
+    server.queue({.extraRows = {{"variable", {{{"name", "color"}, {"value", "server"}}}}}});
+
+    std::atomic<bool> installing{false};
+    std::atomic<bool> screenSent{false};
+    SyncProgressCallback onProgress = [&](const SyncProgress &p) {
+        if (p.phase != SyncPhase::installing || p.appliedRows != 0)
+            return;
+        // Inside the sync's transaction: hold it until the screen's statement is queued.
+        installing = true;
+        for (int i = 0; i < 5000 && !screenSent; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    test::detail::Outcome<SyncResult> out;
+    auto running = test::detail::settle(runSync(handle, std::nullopt, syncTestEmail, syncTestPassword, 30000, server.url(), false,
+                                                info(), onProgress),
+                                        &out);
+    ASSERT_TRUE(processUntil([&] { return installing.load(); }));
+    test::detail::Outcome<ExecResult> screen;
+    auto screenRun = test::detail::settle(course.db->customStatement(QStringLiteral("UPDATE variable SET value = 'screen' WHERE name = 'color'")),
+                                          &screen);
+    screenSent = true;
+    ASSERT_TRUE(processUntil([&] { return out.done && screen.done; }));
+    ASSERT_FALSE(out.error);
+    ASSERT_FALSE(screen.error);
+    EXPECT_TRUE(out.value->ok);
+    // The screen's write came after the commit: its value stands, and it waits for the next sync.
+    EXPECT_EQ(course.select(QStringLiteral("SELECT value FROM variable WHERE name = 'color'")).at(0).textValue("value"), "screen");
+    EXPECT_EQ(pending("variable"), 1);
+}
+
+TEST_F(SyncEngineTest, AnAccountSwitchSendsEverythingAgain)
+{
+    course.addCardStat(1);
+    firstSyncDone();
+    ASSERT_TRUE(sync(true).ok);
+    EXPECT_EQ(request(1)["info"]["lastSyncDate"], 0);
+    EXPECT_EQ(rowsSent(request(1), "card_stat"), 1);
+}

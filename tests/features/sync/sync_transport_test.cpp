@@ -1,0 +1,204 @@
+#include "core/clock.h"
+#include "core/log.h"
+#include "features/sync/sync_engine.h"
+#include "features/sync/sync_runner.h"
+#include "support/course_db.h"
+#include "support/local_content_store.h"
+#include "support/qt_test_helpers.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+namespace {
+
+class SyncTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.listen()); }
+    void TearDown() override { Timers::setInstance(nullptr); }
+
+    SyncTransport transport(qint64 timeoutMs = 10000, std::optional<QString> method = std::nullopt)
+    {
+        SyncTransportOptions o;
+        o.authenticationMethod = std::move(method);
+        o.email = QStringLiteral("ana@example.com");
+        o.password = QStringLiteral("pä:ss");
+        o.timeoutMs = timeoutMs;
+        o.url = QUrl(server.url("/content/appsync"));
+        o.onProgress = [this](const SyncProgress &p) { progress.push_back(p); };
+        return httpSyncTransport(o);
+    }
+    std::vector<SyncProgress> downloading() const
+    {
+        std::vector<SyncProgress> out;
+        for (const auto &p : progress) {
+            if (p.phase == SyncPhase::downloading)
+                out.push_back(p);
+        }
+        return out;
+    }
+
+    LocalContentStore server;
+    std::vector<SyncProgress> progress;
+};
+
+} // namespace
+
+TEST_F(SyncTransportTest, PostsTheJsonBodyWithItsHeadersAndReportsTheAnswer)
+{
+    server.setResponse("/content/appsync", {200, "{\"result\":\"OK\"}"});
+    const auto answer = await(transport(10000, QStringLiteral("apple"))("{\"info\":{}}"));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "{\"result\":\"OK\"}");
+    ASSERT_EQ(server.requests().size(), 1u);
+    const auto &r = server.requests()[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/content/appsync?authenticationMethod=apple");
+    EXPECT_EQ(r.body, "{\"info\":{}}");
+    EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(r.header("authorization"), "Basic " + QStringLiteral("ana@example.com:pä:ss").toUtf8().toBase64());
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), (SyncProgress{SyncPhase::contacting, 0, std::nullopt, 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(progress[1], (SyncProgress{SyncPhase::downloading, 0, 15, 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(progress.back().receivedBytes, 15);
+}
+
+TEST_F(SyncTransportTest, ManyChunksWithOrWithoutALengthReportEachChunk)
+{
+    const QByteArray body(2 * 1024 * 1024, 'x');
+    server.setResponse("/content/appsync", {200, body});
+    server.setChunks(64 * 1024, 1);
+    for (const bool announce : {true, false}) {
+        progress.clear();
+        server.setAnnounceLength(announce);
+        const auto answer = await(transport()(QByteArray("{}")));
+        EXPECT_EQ(answer.body.size(), body.size());
+        const auto down = downloading();
+        ASSERT_GT(down.size(), 8u) << announce;
+        EXPECT_EQ(down.front().receivedBytes, 0);
+        for (size_t i = 1; i < down.size(); ++i)
+            EXPECT_GT(down[i].receivedBytes, down[i - 1].receivedBytes);
+        EXPECT_EQ(down.back().receivedBytes, body.size());
+        for (const auto &p : down)
+            EXPECT_EQ(p.totalBytes, announce ? std::optional<qint64>(body.size()) : std::nullopt);
+    }
+}
+
+TEST_F(SyncTransportTest, ABodyThatIsNotUtf8FailsTheExchange)
+{
+    server.setResponse("/content/appsync", {200, "{\"m\":\"caf\xe9\"}"});
+    EXPECT_EQ(captureError([&] { await(transport()(QByteArray("{}"))); }).typeName, QStringLiteral("FormatError"));
+}
+
+TEST_F(SyncTransportTest, ANeverAnsweringServerEndsAtTheDeadlineWithItsSocketClosed)
+{
+    auto timers = std::make_shared<FakeTimers>();
+    Timers::setInstance(timers);
+    server.setHold(true);
+    ProviderContainer container({syncUrlProvider.overrideWithValue(QUrl(server.url("/content/appsync")))});
+    CourseDb course;
+    SyncRunOptions options;
+    options.email = QStringLiteral("ana@example.com");
+    options.password = QStringLiteral("pw");
+    options.timeoutMs = 800;
+    LogCapture logs;
+
+    test::detail::Outcome<SyncResult> out;
+    auto running = test::detail::settle(runSyncOnThisPlatform(container, course.db, options), &out);
+    ASSERT_TRUE(processUntil([&] { return server.requests().size() == 1; }));
+    processEvents();
+    EXPECT_TRUE(container.read(syncProgressProvider).has_value());
+    timers->advance(799);
+    processEvents();
+    EXPECT_FALSE(out.done);
+    timers->advance(1);
+    ASSERT_TRUE(processUntil([&] { return out.done; }));
+    ASSERT_FALSE(out.error);
+    EXPECT_EQ(out.value->code, sync_codes::timeout);
+    EXPECT_EQ(out.value->message, kSyncTimeoutMessage);
+    EXPECT_TRUE(processUntil([&] { return server.closedConnections() == 1; }));
+    EXPECT_TRUE(logs.contains("sync", "syncNow : timeout transport"));
+    processEvents();
+    EXPECT_FALSE(container.read(syncProgressProvider).has_value());
+}
+
+TEST_F(SyncTransportTest, RefusedConnectionsAndBadBodiesAreNetworkResults)
+{
+    CourseDb course;
+    auto handle = std::make_shared<SqlDatabase>(course.db->connection());
+    const auto run = [&](QUrl url) {
+        return await(runSync(handle, std::nullopt, QStringLiteral("ana@example.com"), QStringLiteral("pw"), 10000, url, false, SyncInfo{}, {}));
+    };
+    server.setResponse("/content/appsync", {200, "\xff\xfe"});
+    LogCapture logs;
+    const auto bad = run(QUrl(server.url("/content/appsync")));
+    EXPECT_EQ(bad.code, sync_codes::network);
+    EXPECT_EQ(bad.message, QStringLiteral("Network error: Invalid UTF-8 data"));
+    EXPECT_TRUE(logs.contains("sync", "syncNow : échec transport réseau (kind=FormatError) — Invalid UTF-8 data"));
+
+    const quint16 port = server.port();
+    server.close();
+    const auto refused = run(QUrl(QStringLiteral("http://127.0.0.1:%1/content/appsync").arg(port)));
+    EXPECT_EQ(refused.code, sync_codes::network);
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("Network error: "))) << refused.message.toStdString();
+    bool reseau = false;
+    for (const auto &r : logs.withTag("sync"))
+        reseau = reseau || r.message.contains(QStringLiteral("(kind=reseau)"));
+    EXPECT_TRUE(reseau);
+}
+
+TEST(SyncTransportTls, ASelfSignedServerIsRefusedAsSsl)
+{
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                                              "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        GTEST_SKIP() << "openssl is not available";
+    QFile certFile(dir.filePath("cert.pem")), keyFile(dir.filePath("key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QSslServer server;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    server.setSslConfiguration(config);
+    int answered = 0;
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&] {
+        while (auto *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QIODevice::readyRead, socket, [socket, &answered] {
+                ++answered;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+            });
+        }
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+
+    CourseDb course;
+    auto handle = std::make_shared<SqlDatabase>(course.db->connection());
+    LogCapture logs;
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/content/appsync").arg(server.serverPort()));
+    const auto result = await(runSync(handle, std::nullopt, QStringLiteral("ana@example.com"), QStringLiteral("pw"), 10000, url,
+                                      false, SyncInfo{}, {}));
+    EXPECT_EQ(result.code, sync_codes::network);
+    EXPECT_EQ(answered, 0);
+    bool ssl = false;
+    for (const auto &r : logs.withTag("sync"))
+        ssl = ssl || r.message.contains(QStringLiteral("(kind=ssl)"));
+    EXPECT_TRUE(ssl);
+}
+
+TEST(SyncTransportErrorKind, NamesTheKindForLogs)
+{
+    EXPECT_EQ(transportErrorKind(std::make_exception_ptr(TlsHandshakeError("x"))), "ssl");
+    EXPECT_EQ(transportErrorKind(std::make_exception_ptr(SocketError("x"))), "reseau");
+    EXPECT_EQ(transportErrorKind(std::make_exception_ptr(HttpProtocolError("x"))), "HttpProtocolError");
+    EXPECT_EQ(utf8BodyFromChunks({"caf", "\xc3", "\xa9"}), QStringLiteral("café"));
+}

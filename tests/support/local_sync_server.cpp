@@ -1,0 +1,296 @@
+#include "support/local_sync_server.h"
+
+#include <QHttpServerRequest>
+
+#include <cmath>
+
+namespace tolva::test {
+
+using ServerJson = nlohmann::ordered_json;
+
+namespace {
+
+const char *const kServerTables[][2] = {{"card_stat", "card_id"}, {"stat", "id"},       {"user_card", "id"},
+                                        {"user_category", "id"},  {"variable", "name"}, {"user_variable", "name"}};
+
+const QStringList kInfoOrder = {"userEmail",   "userLanguage",   "appName",        "userAgent",
+                                "tolva_version", "lng",          "isLite",         "build_number",
+                                "device_capabilities", "device_uuid", "device_platform", "device_version",
+                                "device_name", "lastSyncDate",   "nbCardKnown",    "nbCardToReview",
+                                "nbUserCard",  "previousError"};
+const QStringList kInfoRequired = {"userEmail",     "userLanguage", "appName",      "userAgent",       "tolva_version",
+                                   "lng",           "isLite",       "build_number", "device_capabilities",
+                                   "device_uuid",   "device_platform", "nbCardKnown", "nbCardToReview", "nbUserCard"};
+
+QString serverKeyText(const ServerJson &v)
+{
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    if (v.is_number_integer())
+        return QString::number(v.get<qint64>());
+    return QString::fromStdString(v.dump());
+}
+
+// Names in `keys` follow `order` and are known to it.
+bool followsOrder(const QStringList &keys, const QStringList &order)
+{
+    qsizetype at = -1;
+    for (const auto &k : keys) {
+        const qsizetype i = order.indexOf(k);
+        if (i <= at)
+            return false;
+        at = i;
+    }
+    return true;
+}
+
+// The encoder's rules: no null, empty text or empty list member; no whole real.
+void checkClean(const ServerJson &v, const QString &where, QStringList &problems)
+{
+    if (v.is_object()) {
+        for (const auto &[k, m] : v.items()) {
+            if (m.is_null() || (m.is_string() && m.get<std::string>().empty()) || (m.is_array() && m.empty()))
+                problems << where + "." + QString::fromStdString(k) + " should have been left out";
+            checkClean(m, where + "." + QString::fromStdString(k), problems);
+        }
+    } else if (v.is_array()) {
+        for (const auto &e : v)
+            checkClean(e, where + "[]", problems);
+    } else if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d))
+            problems << where + " is a whole real written as a real";
+    }
+}
+
+} // namespace
+
+LocalSyncServer::LocalSyncServer(QObject *parent)
+    : QObject(parent)
+{
+    _server.route("/content/appsync", [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handle(request, std::move(responder));
+    });
+}
+
+LocalSyncServer::~LocalSyncServer() = default;
+
+bool LocalSyncServer::listen()
+{
+    _port = _server.listen(QHostAddress::LocalHost, 0);
+    return _port != 0;
+}
+
+QUrl LocalSyncServer::url() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/content/appsync").arg(_port));
+}
+
+void LocalSyncServer::addAccount(const QString &email, const QString &password, const QString &uid)
+{
+    Account &a = _accounts[email];
+    a.password = password;
+    a.uid = uid;
+}
+
+void LocalSyncServer::putRow(const QString &email, const QString &table, ServerJson row)
+{
+    for (const auto &t : kServerTables) {
+        if (table == QLatin1String(t[0])) {
+            const QString key = serverKeyText(row.at(t[1]));
+            _accounts[email].tables[table][key] = {std::move(row), _clock += 1000};
+            return;
+        }
+    }
+}
+
+std::map<QString, ServerJson> LocalSyncServer::rows(const QString &email, const QString &table) const
+{
+    std::map<QString, ServerJson> out;
+    const auto a = _accounts.find(email);
+    if (a == _accounts.end())
+        return out;
+    const auto t = a->second.tables.find(table);
+    if (t == a->second.tables.end())
+        return out;
+    for (const auto &[key, entry] : t->second)
+        out[key] = entry.first;
+    return out;
+}
+
+QStringList LocalSyncServer::checkFormat(const QHttpServerRequest &request, const ServerJson &body, QString *email,
+                                         QString *password) const
+{
+    QStringList problems;
+    if (request.method() != QHttpServerRequest::Method::Post)
+        problems << QStringLiteral("not a POST");
+    if (request.value("Content-Type") != "application/json; charset=utf-8")
+        problems << QStringLiteral("content type ") + QString::fromUtf8(request.value("Content-Type"));
+    const QByteArray auth = request.value("authorization");
+    if (!auth.startsWith("Basic ")) {
+        problems << QStringLiteral("no Basic authorization");
+    } else {
+        const auto decoded = QByteArray::fromBase64Encoding(auth.mid(6), QByteArray::AbortOnBase64DecodingErrors);
+        const QString pair = decoded ? QString::fromUtf8(*decoded) : QString();
+        const qsizetype colon = pair.indexOf(QLatin1Char(':'));
+        if (!decoded || colon < 0)
+            problems << QStringLiteral("authorization is not Base64 of e-mail:password");
+        *email = pair.left(colon);
+        *password = pair.mid(colon + 1);
+    }
+    if (!body.is_object()) {
+        problems << QStringLiteral("body is not a JSON object");
+        return problems;
+    }
+    QStringList top;
+    for (const auto &[k, v] : body.items())
+        top << QString::fromStdString(k);
+    if (top != QStringList{"info", "data"})
+        problems << QStringLiteral("body members are ") + top.join(',');
+    const ServerJson info = body.value("info", ServerJson::object());
+    const ServerJson data = body.value("data", ServerJson());
+    QStringList infoKeys;
+    for (const auto &[k, v] : info.items())
+        infoKeys << QString::fromStdString(k);
+    if (!followsOrder(infoKeys, kInfoOrder))
+        problems << QStringLiteral("info members out of order: ") + infoKeys.join(',');
+    for (const auto &k : kInfoRequired) {
+        if (!infoKeys.contains(k))
+            problems << QStringLiteral("info lacks ") + k;
+    }
+    if (info.value("isLite", false) != true || info.value("build_number", 0) != 36 || info.value("device_platform", "") != "iOS" ||
+        info.value("device_capabilities", ServerJson()) != ServerJson::array({"FAVOURITE_CARDS"}))
+        problems << QStringLiteral("info constants differ");
+    if (QString::fromStdString(info.value("userEmail", "")) != *email)
+        problems << QStringLiteral("userEmail is not the authorised account");
+    checkClean(info, QStringLiteral("info"), problems);
+    if (!data.is_object()) {
+        problems << QStringLiteral("data is not an object");
+        return problems;
+    }
+    QStringList tableOrder, tables;
+    for (const auto &t : kServerTables)
+        tableOrder << QString::fromLatin1(t[0]);
+    for (const auto &[k, v] : data.items()) {
+        tables << QString::fromStdString(k);
+        if (!v.is_array() || v.empty())
+            problems << QStringLiteral("data.") + QString::fromStdString(k) + QStringLiteral(" is not a non-empty list");
+        for (const auto &row : v) {
+            if (!row.is_object())
+                problems << QStringLiteral("a row of ") + QString::fromStdString(k) + QStringLiteral(" is not an object");
+        }
+    }
+    if (!followsOrder(tables, tableOrder))
+        problems << QStringLiteral("data tables out of order: ") + tables.join(',');
+    checkClean(data, QStringLiteral("data"), problems);
+    return problems;
+}
+
+ServerJson LocalSyncServer::exchange(Account &account, const ServerJson &request, const Script &script)
+{
+    const ServerJson &info = request.at("info");
+    const ServerJson &data = request.at("data");
+    const qint64 since = info.contains("lastSyncDate") && info["lastSyncDate"].is_number_integer() ? info["lastSyncDate"].get<qint64>() : 0;
+    const qint64 syncDate = (_clock += 1000);
+    ServerJson out = ServerJson::object();
+    qint64 userCards = 0;
+    for (const auto &t : kServerTables) {
+        const QString table = QString::fromLatin1(t[0]);
+        auto &stored = account.tables[table];
+        QSet<QString> sent;
+        if (data.contains(t[0])) {
+            for (const auto &row : data[t[0]]) {
+                if (!row.is_object() || !row.contains(t[1]))
+                    continue;
+                const QString key = serverKeyText(row[t[1]]);
+                sent.insert(key);
+                auto &entry = stored[key];
+                if (entry.first.is_null())
+                    entry.first = ServerJson::object();
+                for (const auto &[k, v] : row.items())
+                    entry.first[k] = v;
+                entry.second = syncDate;
+            }
+        }
+        ServerJson list = ServerJson::array();
+        for (const auto &[key, entry] : stored) {
+            if (table == QLatin1String("user_card") && key.toLongLong() > 90000000)
+                ++userCards;
+            if (sent.contains(key) || (since > 1 && entry.second <= since))
+                continue;
+            list.push_back(entry.first);
+        }
+        if (script.extraRows.is_object() && script.extraRows.contains(t[0])) {
+            for (const auto &row : script.extraRows[t[0]])
+                list.push_back(row);
+        }
+        if (!list.empty())
+            out[t[0]] = std::move(list);
+    }
+    ServerJson answer = {{"result", "OK"}, {"syncDate", syncDate}, {"uid", account.uid.toStdString()}, {"nbUserCard", userCards}, {"data", out}};
+    if (script.extraMembers.is_object()) {
+        for (const auto &[k, v] : script.extraMembers.items())
+            answer[k] = v;
+    }
+    if (script.omitSyncDate)
+        answer.erase("syncDate");
+    return answer;
+}
+
+void LocalSyncServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    Script script;
+    if (!_scripts.empty()) {
+        script = std::move(_scripts.front());
+        _scripts.pop_front();
+    }
+    Exchange ex;
+    ex.target = request.url().path(QUrl::FullyEncoded).toUtf8();
+    if (request.url().hasQuery())
+        ex.target += "?" + request.url().query(QUrl::FullyEncoded).toUtf8();
+    ex.request = ServerJson::parse(request.body().toStdString(), nullptr, false);
+    if (ex.request.is_discarded())
+        ex.request = nullptr;
+
+    QString email, password;
+    const QStringList problems = checkFormat(request, ex.request, &email, &password);
+    QByteArray body;
+    int status = 200;
+    if (!problems.isEmpty()) {
+        _problems << problems;
+        status = 400;
+        body = "bad request";
+    } else if (auto a = _accounts.find(email); a == _accounts.end() || a->second.password != password) {
+        status = 401;
+        body = "Unauthorized";
+    } else if (script.status) {
+        status = *script.status;
+        body = script.rawBody.value_or("Erreur serveur");
+    } else if (script.rawBody) {
+        body = *script.rawBody;
+    } else if (script.refusal) {
+        ex.answer = {{"result", "ERROR"}, {"message", script.refusal->toStdString()}};
+        body = QByteArray::fromStdString(ex.answer.dump());
+    } else {
+        ex.answer = exchange(a->second, ex.request, script);
+        body = QByteArray::fromStdString(ex.answer.dump());
+    }
+    ex.status = status;
+    _exchanges.push_back(std::move(ex));
+    if (script.hold) {
+        _held.reset(new Held{std::move(responder), body, status});
+    } else {
+        responder.write(body, {{"Content-Type", "application/json"}}, QHttpServerResponder::StatusCode(status));
+    }
+    emit requestReceived();
+}
+
+void LocalSyncServer::release()
+{
+    if (!_held)
+        return;
+    auto held = std::move(_held);
+    held->responder.write(held->body, {{"Content-Type", "application/json"}}, QHttpServerResponder::StatusCode(held->status));
+}
+
+} // namespace tolva::test

@@ -1,0 +1,100 @@
+#pragma once
+
+// A synchronisation server for tests on 127.0.0.1 (QtHttpServer). It keeps the rows of the
+// six synchronised tables per account, answers an exchange with the rows changed since the
+// client's last date that the client did not just send, and checks every request's format
+// (headers, member order, cleaned values): a request that breaks it gets 400 and the fault is
+// kept in problems(). Switches script the next answers: refusals, statuses, raw bodies,
+// consistency flags, extra rows, a missing date, and holding an answer until release().
+
+#include <QByteArray>
+#include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolva::test {
+
+class LocalSyncServer : public QObject {
+    Q_OBJECT
+public:
+    // How the next answer departs from the normal one.
+    struct Script {
+        std::optional<int> status;            // this status with a plain-text body; nothing stored
+        std::optional<QByteArray> rawBody;    // this body (status 200 unless given); nothing stored
+        std::optional<QString> refusal;       // {"result": "ERROR", "message": ...}; nothing stored
+        nlohmann::ordered_json extraMembers;  // merged into the answer (consistency flags, ...)
+        nlohmann::ordered_json extraRows;     // {"table": [rows]} appended to the answer's data
+        bool omitSyncDate = false;
+        bool hold = false;                    // answer only at release()
+    };
+
+    struct Exchange {
+        QByteArray target;                    // path and query
+        nlohmann::ordered_json request;       // decoded body (null when it is not JSON)
+        nlohmann::ordered_json answer;        // null when the answer was not JSON
+        int status = 0;
+    };
+
+    explicit LocalSyncServer(QObject *parent = nullptr);
+    ~LocalSyncServer() override;
+
+    bool listen();
+    QUrl url() const; // http://127.0.0.1:<port>/content/appsync
+
+    void addAccount(const QString &email, const QString &password, const QString &uid);
+    // A row that another device synchronised: it comes to the next exchange of this account.
+    void putRow(const QString &email, const QString &table, nlohmann::ordered_json row);
+    // The account's rows of a table, keyed by the key column's text.
+    std::map<QString, nlohmann::ordered_json> rows(const QString &email, const QString &table) const;
+
+    void queue(Script script) { _scripts.push_back(std::move(script)); }
+    // Sends the held answer.
+    void release();
+    bool holding() const { return bool(_held); }
+
+    const std::vector<Exchange> &exchanges() const { return _exchanges; }
+    const QStringList &problems() const { return _problems; }
+
+signals:
+    void requestReceived();
+
+private:
+    struct Account {
+        QString password;
+        QString uid;
+        // table -> key text -> (row, version)
+        std::map<QString, std::map<QString, std::pair<nlohmann::ordered_json, qint64>>> tables;
+    };
+    struct Held {
+        QHttpServerResponder responder;
+        QByteArray body;
+        int status;
+    };
+
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    QStringList checkFormat(const QHttpServerRequest &request, const nlohmann::ordered_json &body, QString *email,
+                            QString *password) const;
+    nlohmann::ordered_json exchange(Account &account, const nlohmann::ordered_json &request, const Script &script);
+
+    QHttpServer _server;
+    quint16 _port = 0;
+    std::map<QString, Account> _accounts;
+    std::deque<Script> _scripts;
+    std::vector<Exchange> _exchanges;
+    QStringList _problems;
+    std::unique_ptr<Held> _held;
+    qint64 _clock = 1700000000000;
+};
+
+} // namespace tolva::test
