@@ -10,16 +10,19 @@
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
-// The next-step home of the tests' container: a backlog whose batch the tests choose.
-std::shared_ptr<tolva::HomeState> testHomeState()
+// The next-step home of the tests' container: none (the provider fails, so the shell reads the
+// learning counters) until a test gives a backlog.
+std::shared_ptr<std::optional<tolva::HomeState>> testHomeState()
 {
-    static auto home = std::make_shared<tolva::HomeState>(tolva::HomeAllDone{});
+    static auto home = std::make_shared<std::optional<tolva::HomeState>>();
     return home;
 }
 
-QCoro::Task<tolva::HomeState> testHomeStateOf(std::shared_ptr<tolva::HomeState> home)
+QCoro::Task<tolva::HomeState> testHomeStateOf(std::shared_ptr<std::optional<tolva::HomeState>> home)
 {
-    co_return *home;
+    if (!*home)
+        throw std::runtime_error("no home state in this test");
+    co_return **home;
 }
 
 // State of the tests' container that no screen model sets, as `testHooks`.
