@@ -5,7 +5,7 @@
 #include "features/crisp_support/crisp_support.h"
 #include "features/dialogs/dialog_providers.h"
 #include "features/hands_free/hands_free_controller.h"
-#include "features/home/home_startup.h"
+#include "features/home/home_providers.h"
 #include "features/home/home_state.h"
 #include "features/languages/in_place_course_notice.h"
 #include "features/tutorial/tutorial_runner.h"

@@ -32,7 +32,7 @@
 #include "features/notifications/notifications.h"
 #include "features/onboarding/onboarding_done.h"
 #include "features/privacy/privacy_provider.h"
-#include "features/progress/app_foreground_since.h"
+#include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "core/review_signals.h"
 #include "features/sync/sync_services.h"

@@ -8,7 +8,7 @@
 #include "features/audio/sound_prefetch.h"
 #include "features/localization/app_locale.h"
 #include "features/notifications/push_service.h"
-#include "features/progress/app_foreground_since.h"
+#include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "features/settings/settings_provider.h"
 #include "features/settings/text_scale.h"

@@ -1,5 +1,5 @@
 #include "features/hands_free/hands_free_controller.h"
-#include "features/home/home_startup.h"
+#include "features/home/home_providers.h"
 #include "features/home/home_state.h"
 #include "features/languages/in_place_course_notice.h"
 #include "features/onboarding/onboarding_done.h"
@@ -31,6 +31,18 @@ QCoro::Task<LearningCounts> countsOf(int due)
 QCoro::Task<int> capOf(int cap)
 {
     co_return cap;
+}
+
+QCoro::Task<HomeState> homeOf(std::shared_ptr<HomeState> home)
+{
+    co_return *home;
+}
+
+// The next-step home shows `home`; the test changes it and invalidates the provider.
+std::vector<Override> withHome(std::vector<Override> o, std::shared_ptr<HomeState> home)
+{
+    o.push_back(homeStateProvider.overrideWith([home](Ref) { return homeOf(home); }));
+    return o;
 }
 
 class FixedQuota : public ReviewQuotaUsed {
@@ -111,13 +123,14 @@ TEST(NavShell, BadgeAndReviewModeTable)
 
 TEST(NavShell, PrototypeHomeStateDecides)
 {
-    Shell shell(learning(3, 50, false));
+    auto home = std::make_shared<HomeState>(HomeAllDone{});
+    Shell shell(withHome(learning(3, 50, false), home));
     shell.c.readNotifier(homeNextStepPrototypeProvider).setData(true);
-    shell.c.readNotifier(homeStateProvider).set(HomeState{HomeState::Kind::allDone, 0});
     shell.settle();
     EXPECT_FALSE(shell.model->reviewMode());
     EXPECT_FALSE(shell.model->hasBadge());
-    shell.c.readNotifier(homeStateProvider).set(HomeState{HomeState::Kind::backlog, 12});
+    *home = HomeBacklog{12, 130, 4};
+    shell.c.invalidate(homeStateProvider);
     test::processEvents();
     EXPECT_TRUE(shell.model->reviewMode());
     EXPECT_EQ(shell.model->badge(), "12");
@@ -230,7 +243,9 @@ TEST(NavShell, HomeTutorialArmsOncePerArrivalOnHome)
 // delegates (and the icon the home tutorial points at) survive it.
 TEST(NavShell, BadgeChangeUpdatesOnlyTheReviewRow)
 {
-    Shell shell(learning(3, 50, false));
+    auto home = std::make_shared<HomeState>(HomeBacklog{12, 130, 4});
+    Shell shell(withHome(learning(3, 50, false), home));
+    shell.c.readNotifier(homeNextStepPrototypeProvider).setData(false);
     shell.settle();
     for (QAbstractItemModel *list : {static_cast<QAbstractItemModel *>(shell.model->tabModel()),
                                      static_cast<QAbstractItemModel *>(shell.model->wideEntryModel())}) {
@@ -240,7 +255,6 @@ TEST(NavShell, BadgeChangeUpdatesOnlyTheReviewRow)
         QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
         const int rows = list->rowCount();
         shell.c.readNotifier(homeNextStepPrototypeProvider).setData(true);
-        shell.c.readNotifier(homeStateProvider).set(HomeState{HomeState::Kind::backlog, 12});
         test::processEvents();
         EXPECT_EQ(list->data(list->index(1, 0), NavEntriesModel::BadgeRole).toString(), "12");
         EXPECT_EQ(resets.size() + inserted.size() + removed.size(), 0);

@@ -1,6 +1,6 @@
 #include "core/prototype_flags.h"
 #include "core/state/provider_scope.h"
-#include "features/home/home_state.h"
+#include "features/home/home_providers.h"
 #include "qml/register_types.h"
 
 #include <QQmlContext>
@@ -9,6 +9,21 @@
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
+
+// The next-step home of the tests' container: none (the provider fails, so the shell reads the
+// learning counters) until a test gives a backlog.
+std::shared_ptr<std::optional<tolva::HomeState>> testHomeState()
+{
+    static auto home = std::make_shared<std::optional<tolva::HomeState>>();
+    return home;
+}
+
+QCoro::Task<tolva::HomeState> testHomeStateOf(std::shared_ptr<std::optional<tolva::HomeState>> home)
+{
+    if (!*home)
+        throw std::runtime_error("no home state in this test");
+    co_return **home;
+}
 
 // State of the tests' container that no screen model sets, as `testHooks`.
 class TestHooks : public QObject {
@@ -20,8 +35,10 @@ public:
     Q_INVOKABLE void setHomeSessionSize(int size)
     {
         auto *c = tolva::ProviderScope::current();
-        if (size >= 0)
-            c->readNotifier(tolva::homeStateProvider).set(tolva::HomeState{tolva::HomeState::Kind::backlog, size});
+        if (size >= 0) {
+            *testHomeState() = tolva::HomeBacklog{size, size, 1};
+            c->invalidate(tolva::homeStateProvider);
+        }
         c->readNotifier(tolva::homeNextStepPrototypeProvider).setData(size >= 0);
     }
 };
@@ -33,7 +50,9 @@ public slots:
     {
         tolva::registerQmlTypes();
         // Models created by the tests read this container.
-        tolva::ProviderScope::setCurrent(new tolva::ProviderContainer({}, {}, QStringLiteral("state"), qApp));
+        std::vector<tolva::Override> overrides;
+        overrides.push_back(tolva::homeStateProvider.overrideWith([](tolva::Ref) { return testHomeStateOf(testHomeState()); }));
+        tolva::ProviderScope::setCurrent(new tolva::ProviderContainer(std::move(overrides), {}, QStringLiteral("state"), qApp));
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {

@@ -10,7 +10,7 @@
 #include "core/review_signals.h"
 #include "core/storage/app_directories.h"
 #include "features/onboarding/onboarding_done.h"
-#include "features/progress/app_foreground_since.h"
+#include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "core/state/provider_scope.h"
 #include "features/sync/sync_services.h"
@@ -129,12 +129,18 @@ QCoro::Task<void> markWhenDone(QCoro::Task<void> task, bool *done)
     *done = true;
 }
 
-std::optional<double> totalAppTime(ProviderContainer &c)
+std::optional<QString> variableOf(ProviderContainer &c, const QString &name)
 {
-    const auto rows = test::await(c.read(appDatabaseProvider)->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = 'TotalAppTime'")));
+    const auto rows = test::await(c.read(appDatabaseProvider)->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {name}));
     if (rows.empty())
         return std::nullopt;
-    return rows.front().textValue(QStringLiteral("value")).toDouble();
+    return rows.front().textValue(QStringLiteral("value"));
+}
+
+std::optional<double> totalAppTime(ProviderContainer &c)
+{
+    const auto text = variableOf(c, QStringLiteral("TotalAppTime"));
+    return text ? std::optional<double>(text->toDouble()) : std::nullopt;
 }
 
 } // namespace
@@ -172,6 +178,8 @@ TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
     EXPECT_FALSE(c.read(onboardingDoneProvider));
     EXPECT_EQ(rig.keychain->items[QStringLiteral("first_session_event")], QStringLiteral("armed"));
     EXPECT_EQ(c.readNotifier(notificationsProvider).initCount(), 1);
+    EXPECT_TRUE(test::processUntil([&] { return variableOf(c, QStringLiteral("TotalAppUsages")) == QStringLiteral("1"); }))
+        << "the start counts one usage";
 
     // An error shown to the learner is marked for the review prompt in the device settings.
     test::await(ReviewSignals::recordError());

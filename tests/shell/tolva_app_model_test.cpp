@@ -10,7 +10,7 @@
 #include "core/widgets/tolva_async_view.h"
 #include "features/audio/audio_providers.h"
 #include "features/localization/app_locale.h"
-#include "features/progress/app_foreground_since.h"
+#include "features/progress/progress_providers.h"
 #include "features/settings/settings_provider.h"
 #include "features/progress/stats_repository.h"
 #include "features/sync/sync_services.h"

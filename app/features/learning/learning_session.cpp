@@ -8,7 +8,7 @@
 #include "features/learning/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/notifications/notifications.h"
-#include "features/progress/stats_repository.h"
+#include "features/progress/progress_providers.h"
 #include "features/sync/sync_services.h"
 
 #include <QPointer>

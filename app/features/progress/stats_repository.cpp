@@ -1,262 +1,677 @@
 #include "features/progress/stats_repository.h"
 
+#include "core/clock.h"
+#include "core/cards/level_correction.h"
 #include "core/database/db_holder.h"
 #include "core/number_text.h"
-#include "core/clock.h"
 #include "core/storage/settings_repository.h"
 
 #include <QDate>
-#include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolva {
 
-QCoro::Task<void> StatsRepository::addToVariable(const QString &name, double amount) const
-{
-    const SettingsRepository settings(_db);
-    auto reading = settings.getVariable(name);
-    const auto current = co_await std::move(reading);
-    bool ok = false;
-    const double value = current ? current->toDouble(&ok) : 0.0;
-    const double next = (ok ? value : 0.0) + amount;
-    auto writing = settings.setVariable(name, next == std::floor(next) ? QString::number(qint64(next)) : realText(next));
-    co_await std::move(writing);
-}
-
-QCoro::Task<void> StatsRepository::incrementAppUsages() const
-{
-    auto writing = addToVariable(settings_keys::totalAppUsages, 1);
-    co_await std::move(writing);
-}
-
-QCoro::Task<void> StatsRepository::addAppForegroundTime(double seconds) const
-{
-    auto writing = addToVariable(settings_keys::totalAppTime, seconds);
-    co_await std::move(writing);
-}
-
+// The helpers take the database or an open transaction (both answer customSelect and
+// customStatement), so that one operation's reads and writes run inside its transaction.
 namespace {
-const QString kKnown = QStringLiteral("nbCardKnown");
-const QString kMature = QStringLiteral("nbCardMature");
-const QString kReviewed = QStringLiteral("nbCardReviewed");
-const QString kThinking = QStringLiteral("reviewThinkingTime");
 
-// Calendar days from b's local date to a's local date; daylight-saving changes do not count.
-qint64 daysBetween(qint64 aMs, qint64 bMs)
+constexpr qint64 kStatsDayMs = 86'400'000;
+constexpr qint64 kStatsWeekMs = 7 * kStatsDayMs;
+constexpr qint64 kStatsMonthMs = 30 * kStatsDayMs;
+
+qint64 statsStartOfTodayMs(qint64 nowMs)
 {
-    const QDate a = QDateTime::fromMSecsSinceEpoch(aMs).date();
-    const QDate b = QDateTime::fromMSecsSinceEpoch(bMs).date();
-    return b.daysTo(a);
+    return QDateTime::fromMSecsSinceEpoch(nowMs).date().startOfDay().toMSecsSinceEpoch();
 }
 
-// Built outside the coroutines: g++ 12 destroys braced lists inside coroutine bodies twice.
-template <class... A>
-SqlArgs argsOf(A &&...a)
+std::optional<double> statsNumber(const SqlValue &v)
 {
-    return SqlArgs{SqlValue(std::forward<A>(a))...};
+    if (v.isInteger())
+        return double(v.integer());
+    if (v.isReal())
+        return v.real();
+    return std::nullopt;
 }
 
-std::optional<double> parseNumber(const std::optional<QString> &text)
+// Text of a whole or decimal number; none for anything else.
+std::optional<double> statsParseReal(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
     bool ok = false;
     const double v = text->trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
-} // namespace
-
-QCoro::Task<void> StatsRepository::addUserStat(QString name, qint64 value, std::optional<double> lastDateMs,
-                                               std::optional<QString> previousValue) const
-{
-    const qint64 nowMs = Clock::instance().nowMs();
-    const qint64 startOfToday = QDateTime::fromMSecsSinceEpoch(nowMs).date().startOfDay().toMSecsSinceEpoch();
-    qint64 date = nowMs;
-    const bool hasLast = lastDateMs && *lastDateMs != 0;
-    if (hasLast && *lastDateMs > double(date))
-        date = qint64(*lastDateMs) + 1;
-    const bool isGauge = name == kKnown || name == kMature;
-    const bool mayInsert = name == kKnown || name == kReviewed;
-    bool changedSinceEarlierDay = false;
-    if (hasLast && previousValue && !previousValue->isEmpty()) {
-        const auto previous = parseNumber(previousValue);
-        const bool differs = !previous || *previous != double(value);
-        changedSinceEarlierDay = differs && daysBetween(nowMs, qint64(*lastDateMs)) > 0;
-    }
-    SqlArgs args;
-    QString sql;
-    if (mayInsert && changedSinceEarlierDay) {
-        sql = QStringLiteral("INSERT INTO stat(date, name, value) values (?, ?, ?)");
-        args = argsOf(date, name, QString::number(value));
-    } else if (isGauge) {
-        sql = QStringLiteral("insert or replace into stat(id, date, name, value) values ((select id from stat where date > ? and "
-                             "name = ? order by cast(value as integer) desc limit 1), ?, ?, ?)");
-        args = argsOf(startOfToday, name, date, name, QString::number(value));
-    } else {
-        sql = QStringLiteral("insert or replace into stat(id, date, name, value) values ((select id from stat where date > ? and "
-                             "name = ? limit 1), ?, ?, (select ifnull((select cast(value as integer) from stat where date > ? and "
-                             "name = ? limit 1), 0) + ?))");
-        args = argsOf(startOfToday, name, date, name, startOfToday, name, value);
-    }
-    auto writing = _db->customStatement(std::move(sql), std::move(args));
-    co_await std::move(writing);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-QCoro::Task<StatsRepository::LatestStat> StatsRepository::mostRecentNamedStat(QString name) const
+// A whole number first, then a decimal one; none when neither or not finite.
+std::optional<double> statsParseCount(const std::optional<QString> &text)
 {
-    auto query = _db->customSelect(QStringLiteral("SELECT name, value, date AS latest FROM stat WHERE name = ? ORDER BY date DESC limit 1"),
-                                   name);
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (const auto whole = parseIntegerText(trimmed))
+        return double(*whole);
+    return statsParseReal(trimmed);
+}
+
+// One decimal digit, as its text would show it.
+double statsRound1(double x)
+{
+    return QString::number(x, 'f', 1).toDouble();
+}
+
+QString statsWholeText(double value)
+{
+    return QString::number(qint64(std::llround(value)));
+}
+
+StatEntry statsEntryOf(const SqlRow &row)
+{
+    StatEntry entry;
+    const auto date = statsNumber(row.value(QStringLiteral("date")));
+    entry.date = QDateTime::fromMSecsSinceEpoch(date ? qint64(*date) : 0);
+    entry.name = row.optText(QStringLiteral("name")).value_or(QString());
+    entry.value = row.optText(QStringLiteral("value")).value_or(QString());
+    return entry;
+}
+
+std::vector<StatEntry> statsEntriesOf(const SqlRows &rows)
+{
+    std::vector<StatEntry> out;
+    out.reserve(rows.size());
+    for (const SqlRow &row : rows)
+        out.push_back(statsEntryOf(row));
+    return out;
+}
+
+template <class Db>
+QCoro::Task<std::optional<QString>> statsReadVariable(Db &db, QString name)
+{
+    auto query = db.customSelect(QStringLiteral("SELECT value FROM variable WHERE name = ?"), SqlArgs{name});
+    const SqlRows rows = co_await std::move(query);
+    if (rows.empty())
+        co_return std::nullopt;
+    co_return rows.front().at(0).toOptionalText();
+}
+
+QCoro::Task<void> statsWriteVariable(Transaction &tx, QString name, QString value)
+{
+    auto reading = statsReadVariable(tx, name);
+    const auto current = co_await std::move(reading);
+    if (current == value)
+        co_return;
+    auto inserting = tx.customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"), SqlArgs{name, value});
+    co_await std::move(inserting);
+    auto updating = tx.customStatement(QStringLiteral("UPDATE variable SET value = ? WHERE name = ?"), SqlArgs{value, name});
+    co_await std::move(updating);
+}
+
+// The first column of the first row as a number; none without a row or a number.
+template <class Db>
+QCoro::Task<std::optional<double>> statsScalar(Db &db, QString sql, SqlArgs args)
+{
+    auto query = db.customSelect(std::move(sql), std::move(args));
+    const SqlRows rows = co_await std::move(query);
+    if (rows.empty() || rows.front().values().empty())
+        co_return std::nullopt;
+    co_return statsNumber(rows.front().at(0));
+}
+
+template <class Db>
+QCoro::Task<int> statsCount(Db &db, QString sql, SqlArgs args = {})
+{
+    auto reading = statsScalar(db, std::move(sql), std::move(args));
+    const auto value = co_await std::move(reading);
+    co_return int(value.value_or(0));
+}
+
+const QString kStatsKnownSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.tState > -1 OR card_stat.reponseNb >= 1");
+const QString kStatsMatureSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.interval > 20 AND card_stat.tState > -1");
+
+template <class Db>
+QCoro::Task<LatestStat> statsLatestNamed(Db &db, QString name)
+{
+    auto query =
+        db.customSelect(QStringLiteral("SELECT name, value, date AS latest FROM stat WHERE name = ? ORDER BY date DESC limit 1"), SqlArgs{name});
     const SqlRows rows = co_await std::move(query);
     LatestStat latest;
     if (!rows.empty()) {
-        const SqlValue &d = rows.front().value(QStringLiteral("latest"));
-        if (d.isInteger() || d.isReal())
-            latest.date = d.isInteger() ? double(d.integer()) : d.real();
+        latest.date = statsNumber(rows.front().value(QStringLiteral("latest")));
         latest.value = rows.front().optText(QStringLiteral("value"));
     }
     co_return latest;
 }
 
-QCoro::Task<std::optional<double>> StatsRepository::mostRecentStatDate() const
+template <class Db>
+QCoro::Task<void> statsWriteUserStat(Db &db, QString name, qint64 value, std::optional<double> lastDateMs, std::optional<QString> previousValue)
 {
-    auto query = _db->customSelect(QStringLiteral("SELECT MAX(date) AS latest FROM stat"));
+    const qint64 nowMs = Clock::instance().nowMs();
+    const qint64 startOfToday = statsStartOfTodayMs(nowMs);
+    qint64 date = nowMs;
+    const bool hasLast = lastDateMs && *lastDateMs != 0;
+    if (hasLast && *lastDateMs > double(date))
+        date = qint64(*lastDateMs) + 1;
+    const bool isGauge = name == stat_names::known || name == stat_names::mature;
+    const bool mayInsert = name == stat_names::known || name == stat_names::reviewed;
+    bool changedSinceEarlierDay = false;
+    if (hasLast && previousValue && !previousValue->isEmpty()) {
+        const auto previous = statsParseReal(previousValue);
+        const bool differs = !previous || *previous != double(value);
+        changedSinceEarlierDay = differs && daysBetweenDates(QDateTime::fromMSecsSinceEpoch(nowMs), QDateTime::fromMSecsSinceEpoch(qint64(*lastDateMs))) > 0;
+    }
+    const QString text = QString::number(value);
+    SqlArgs args;
+    QString sql;
+    if (mayInsert && changedSinceEarlierDay) {
+        sql = QStringLiteral("INSERT INTO stat(date, name, value) values (?, ?, ?)");
+        args = SqlArgs{date, name, text};
+    } else if (isGauge) {
+        sql = QStringLiteral("insert or replace into stat(id, date, name, value) values ((select id from stat where date > ? and "
+                             "name = ? order by cast(value as integer) desc limit 1), ?, ?, ?)");
+        args = SqlArgs{startOfToday, name, date, name, text};
+    } else {
+        sql = QStringLiteral("insert or replace into stat(id, date, name, value) values ((select id from stat where date > ? and "
+                             "name = ? limit 1), ?, ?, (select ifnull((select cast(value as integer) from stat where date > ? and "
+                             "name = ? limit 1), 0) + ?))");
+        args = SqlArgs{startOfToday, name, date, name, startOfToday, name, value};
+    }
+    auto writing = db.customStatement(std::move(sql), std::move(args));
+    co_await std::move(writing);
+}
+
+// The day's latest row of a statistic passed as the earlier value, as the session end does.
+QCoro::Task<void> statsAddAfterLatest(Transaction &tx, QString name, qint64 value)
+{
+    auto reading = statsLatestNamed(tx, name);
+    const LatestStat latest = co_await std::move(reading);
+    auto writing = statsWriteUserStat(tx, name, value, latest.date, latest.value);
+    co_await std::move(writing);
+}
+
+template <class Db>
+QCoro::Task<std::vector<StatEntry>> statsTwoStats(Db &db, QString name)
+{
+    auto query = db.customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = "
+                                                "?) ORDER BY date ASC"),
+                                 SqlArgs{stat_names::known, name});
     const SqlRows rows = co_await std::move(query);
-    if (rows.empty())
-        co_return std::nullopt;
-    const SqlValue &d = rows.front().value(QStringLiteral("latest"));
-    if (d.isInteger())
-        co_return double(d.integer());
-    if (d.isReal())
-        co_return d.real();
-    co_return std::nullopt;
+    co_return statsEntriesOf(rows);
 }
 
-QCoro::Task<int> StatsRepository::countOf(QString sql) const
+// Joker days; a database without the variable gets it with "0".
+template <class Db>
+QCoro::Task<double> statsJokerBreaks(Db &db)
 {
-    auto query = _db->customSelect(std::move(sql));
-    const SqlRows rows = co_await std::move(query);
-    co_return rows.empty() ? 0 : int(rows.front().optInt(QStringLiteral("cnt")).value_or(0));
+    auto reading = statsReadVariable(db, settings_keys::learningStreakJokerDays);
+    const auto stored = co_await std::move(reading);
+    if (!stored) {
+        // Only when missing: the insert announces `variable`, and its watchers would compute again.
+        auto creating = db.customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"),
+                                           SqlArgs{settings_keys::learningStreakJokerDays, QStringLiteral("0")});
+        co_await std::move(creating);
+        co_return 0.0;
+    }
+    co_return statsParseReal(stored).value_or(0.0);
 }
 
-QCoro::Task<int> StatsRepository::nbCardKnown() const
+template <class Db>
+QCoro::Task<double> statsUsageSeconds(Db &db)
 {
-    auto counting = countOf(QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.tState > -1 OR card_stat.reponseNb >= 1"));
-    co_return co_await std::move(counting);
-}
-
-QCoro::Task<int> StatsRepository::nbCardMature() const
-{
-    auto counting = countOf(QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.interval > 20 AND card_stat.tState > -1"));
-    co_return co_await std::move(counting);
-}
-
-QCoro::Task<double> StatsRepository::totalReviewTime() const
-{
-    auto query = _db->customSelect(QStringLiteral("SELECT sum(card_stat.totalDuration) AS val FROM card_stat"));
-    const SqlRows rows = co_await std::move(query);
-    co_return rows.empty() ? 0.0 : rows.front().optReal(QStringLiteral("val")).value_or(0.0);
-}
-
-QCoro::Task<double> StatsRepository::usageSeconds() const
-{
-    const SettingsRepository settings(_db);
-    auto reading = settings.getVariable(settings_keys::firstRunTime);
-    const std::optional<QString> firstText = co_await std::move(reading);
-    const auto first = parseNumber(firstText);
+    auto reading = statsReadVariable(db, settings_keys::firstRunTime);
+    const auto first = statsParseReal(co_await std::move(reading));
     if (!first)
         co_return 0.0;
     const double seconds = (double(Clock::instance().nowMs()) - *first) / 1000.0;
     co_return seconds > 0 ? seconds : 0.0;
 }
 
-QCoro::Task<int> StatsRepository::currentLearningStreak() const
+// Runs `body` in one transaction of the database.
+template <class F>
+QCoro::Task<void> statsInTransaction(AppDatabasePtr db, F body)
 {
-    const SettingsRepository settings(_db);
-    auto reading = settings.getVariable(settings_keys::currentLearningStreak);
-    const std::optional<QString> savedText = co_await std::move(reading);
-    const auto saved = parseNumber(savedText);
-    co_return saved ? int(*saved) : 0;
+    auto running = db->transaction(std::move(body));
+    co_await std::move(running);
+}
+
+} // namespace
+
+// --- writes -------------------------------------------------------------------------------
+
+QCoro::Task<void> StatsRepository::addUserStat(QString name, qint64 value, std::optional<double> lastDateMs,
+                                               std::optional<QString> previousValue) const
+{
+    const AppDatabasePtr db = _db;
+    // One statement: the day's row is read and replaced at once.
+    auto writing = statsWriteUserStat(*db, std::move(name), value, lastDateMs, std::move(previousValue));
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> StatsRepository::addAppForegroundTime(double seconds) const
+{
+    if (!(seconds > 0))
+        co_return;
+    auto running = statsInTransaction(_db, [seconds](Transaction &tx) -> QCoro::Task<void> {
+        auto reading = statsReadVariable(tx, settings_keys::totalAppTime);
+        const double total = statsParseReal(co_await std::move(reading)).value_or(0.0);
+        auto writingTotal = statsWriteVariable(tx, settings_keys::totalAppTime, statsWholeText(total + seconds));
+        co_await std::move(writingTotal);
+        auto writingDay = statsWriteUserStat(tx, stat_names::dailyAppTime, std::llround(seconds), std::nullopt, std::nullopt);
+        co_await std::move(writingDay);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> StatsRepository::incrementAppUsages() const
+{
+    auto running = statsInTransaction(_db, [](Transaction &tx) -> QCoro::Task<void> {
+        auto reading = statsReadVariable(tx, settings_keys::totalAppUsages);
+        const auto stored = co_await std::move(reading);
+        const auto usages = stored ? parseIntegerText(stored->trimmed()) : std::nullopt;
+        auto writing = statsWriteVariable(tx, settings_keys::totalAppUsages, QString::number(usages.value_or(0) + 1));
+        co_await std::move(writing);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> StatsRepository::setVariable(QString name, QString value) const
+{
+    auto running = statsInTransaction(_db, [name, value](Transaction &tx) -> QCoro::Task<void> {
+        auto writing = statsWriteVariable(tx, name, value);
+        co_await std::move(writing);
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> StatsRepository::updateReviewedCardsStats(int count) const
 {
-    auto reading = mostRecentNamedStat(kReviewed);
-    const LatestStat latest = co_await std::move(reading);
-    auto writing = addUserStat(kReviewed, count, latest.date, latest.value);
-    co_await std::move(writing);
+    auto running = statsInTransaction(_db, [count](Transaction &tx) -> QCoro::Task<void> {
+        auto adding = statsAddAfterLatest(tx, stat_names::reviewed, count);
+        co_await std::move(adding);
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> StatsRepository::addReviewThinkingTime(double seconds) const
 {
     if (!(seconds > 0))
         co_return;
-    auto reading = mostRecentNamedStat(kThinking);
-    const LatestStat latest = co_await std::move(reading);
-    auto writing = addUserStat(kThinking, std::llround(seconds), latest.date, latest.value);
-    co_await std::move(writing);
+    auto running = statsInTransaction(_db, [seconds](Transaction &tx) -> QCoro::Task<void> {
+        auto adding = statsAddAfterLatest(tx, stat_names::thinkingTime, std::llround(seconds));
+        co_await std::move(adding);
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> StatsRepository::touchLastReviewDate() const
 {
-    const SettingsRepository settings(_db);
-    auto writing = settings.setVariable(settings_keys::lastReviewDate, QString::number(Clock::instance().nowMs()));
+    auto writing = setVariable(settings_keys::lastReviewDate, QString::number(Clock::instance().nowMs()));
     co_await std::move(writing);
 }
 
 QCoro::Task<void> StatsRepository::saveCardsUserStats() const
 {
+    auto running = statsInTransaction(_db, [](Transaction &tx) -> QCoro::Task<void> {
+        auto knownCount = statsCount(tx, kStatsKnownSql);
+        const int known = co_await std::move(knownCount);
+        auto matureCount = statsCount(tx, kStatsMatureSql);
+        const int mature = co_await std::move(matureCount);
+        if (known <= 0 && mature <= 0)
+            co_return;
+        auto lastDateReading = statsScalar(tx, QStringLiteral("SELECT MAX(date) AS latest FROM stat"), {});
+        const auto lastDate = co_await std::move(lastDateReading);
+        auto matureWriting = statsWriteUserStat(tx, stat_names::mature, mature, lastDate, std::nullopt);
+        co_await std::move(matureWriting);
+        auto latestReading = statsLatestNamed(tx, stat_names::known);
+        const LatestStat latest = co_await std::move(latestReading);
+        const auto previous = statsParseReal(latest.value);
+        if (previous && *previous == double(known))
+            co_return; // an unchanged known count writes nothing
+        auto knownWriting = statsWriteUserStat(tx, stat_names::known, known, latest.date, latest.value);
+        co_await std::move(knownWriting);
+    });
+    co_await std::move(running);
+}
+
+// --- reads --------------------------------------------------------------------------------
+
+QCoro::Task<LatestStat> StatsRepository::mostRecentNamedStat(QString name) const
+{
+    const AppDatabasePtr db = _db;
+    auto reading = statsLatestNamed(*db, std::move(name));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::optional<double>> StatsRepository::mostRecentStatDate() const
+{
+    const AppDatabasePtr db = _db;
+    auto reading = statsScalar(*db, QStringLiteral("SELECT MAX(date) AS latest FROM stat"), {});
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<int> StatsRepository::nbCardKnown() const
+{
+    const AppDatabasePtr db = _db;
+    auto counting = statsCount(*db, kStatsKnownSql);
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<int> StatsRepository::nbCardMature() const
+{
+    const AppDatabasePtr db = _db;
+    auto counting = statsCount(*db, kStatsMatureSql);
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<double> StatsRepository::totalReviewTime() const
+{
+    const AppDatabasePtr db = _db;
+    auto reading = statsScalar(*db, QStringLiteral("SELECT sum(card_stat.totalDuration) AS val FROM card_stat"), {});
+    co_return (co_await std::move(reading)).value_or(0.0);
+}
+
+QCoro::Task<int> StatsRepository::weeklyCardsReviewed() const
+{
+    const AppDatabasePtr db = _db;
+    const qint64 nowMs = Clock::instance().nowMs();
+    auto sumOf = [](const SqlRows &rows) {
+        double sum = 0;
+        for (const SqlRow &row : rows)
+            sum += statsParseCount(row.at(0).toOptionalText()).value_or(0.0);
+        return sum;
+    };
+    auto thisWeek =
+        db->customSelect(QStringLiteral("SELECT value FROM stat WHERE name = ? AND date > ?"), SqlArgs{stat_names::reviewed, nowMs - kStatsWeekMs});
+    const double current = sumOf(co_await std::move(thisWeek));
+    auto lastWeek = db->customSelect(QStringLiteral("SELECT value FROM stat WHERE name = ? AND date > ? AND date < ?"),
+                                     SqlArgs{stat_names::reviewed, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs});
+    const double previous = sumOf(co_await std::move(lastWeek));
+    co_return int(std::llround(std::abs(current - previous)));
+}
+
+QCoro::Task<int> StatsRepository::weeklyCardsLearned() const
+{
+    const AppDatabasePtr db = _db;
+    const qint64 nowMs = Clock::instance().nowMs();
+    auto thisWeek = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ?"),
+                                SqlArgs{stat_names::known, nowMs - kStatsWeekMs});
+    const qint64 current = qint64((co_await std::move(thisWeek)).value_or(0));
+    auto lastWeek = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
+                                SqlArgs{stat_names::known, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs});
+    const qint64 previous = qint64((co_await std::move(lastWeek)).value_or(0));
+    co_return int(std::abs(current - previous));
+}
+
+QCoro::Task<CardsPerDay> StatsRepository::cardsByDay() const
+{
+    const AppDatabasePtr db = _db;
+    const qint64 nowMs = Clock::instance().nowMs();
+    auto knownCount = statsCount(*db, kStatsKnownSql);
+    const int known = co_await std::move(knownCount);
+
+    auto monthRows = db->customSelect(QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
+                                      SqlArgs{stat_names::known, nowMs - kStatsMonthMs, nowMs});
+    const SqlRows rows = co_await std::move(monthRows);
+    double delta = 0;
+    if (!rows.empty()) {
+        double highest = 0;
+        double lowest = 9999999;
+        for (const SqlRow &row : rows) {
+            const double v = statsNumber(row.at(0)).value_or(0.0);
+            highest = std::max(highest, v);
+            lowest = std::min(lowest, v);
+        }
+        delta = std::abs(highest - lowest);
+    }
+    const double monthly = statsRound1(delta / 30);
+
+    auto startReading = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date < ?"),
+                                    SqlArgs{stat_names::known, nowMs - kStatsMonthMs});
+    const auto start = co_await std::move(startReading);
+    double pace = 0;
+    if (start) {
+        pace = statsRound1((known - *start) / 30);
+    } else {
+        auto usageReading = statsUsageSeconds(*db);
+        const double days = std::max(co_await std::move(usageReading), 86400.0) / 86400.0;
+        pace = statsRound1(known / days);
+    }
+    co_return CardsPerDay{pace > monthly, std::max(pace, monthly)};
+}
+
+QCoro::Task<double> StatsRepository::usageSeconds() const
+{
+    const AppDatabasePtr db = _db;
+    auto reading = statsUsageSeconds(*db);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<double> StatsRepository::averageTimeByDaySec() const
+{
+    const AppDatabasePtr db = _db;
+    const qint64 nowMs = Clock::instance().nowMs();
+    auto firstReading = statsScalar(*db, QStringLiteral("SELECT min(date) AS d FROM stat WHERE name = ?"), SqlArgs{stat_names::thinkingTime});
+    const auto first = co_await std::move(firstReading);
+    if (first && *first > double(nowMs - kStatsMonthMs)) {
+        auto query = db->customSelect(QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE name = ? AND date > ?"),
+                                      SqlArgs{stat_names::thinkingTime, nowMs - kStatsMonthMs});
+        const SqlRows rows = co_await std::move(query);
+        double sum = 0;
+        for (const SqlRow &row : rows)
+            sum += statsNumber(row.at(0)).value_or(0.0);
+        co_return statsRound1(sum / 30);
+    }
+    auto usageReading = statsUsageSeconds(*db);
+    const double days = std::max(co_await std::move(usageReading), 86400.0) / 86400.0;
+    auto totalReading = totalReviewTime();
+    const double total = co_await std::move(totalReading);
+    co_return statsRound1(total / days);
+}
+
+QCoro::Task<int> StatsRepository::averageTimeByCard() const
+{
+    auto totalReading = totalReviewTime();
+    const double total = co_await std::move(totalReading);
     auto knownCount = nbCardKnown();
     const int known = co_await std::move(knownCount);
-    auto matureCount = nbCardMature();
-    const int mature = co_await std::move(matureCount);
-    if (known <= 0 && mature <= 0)
-        co_return;
-    auto lastDateReading = mostRecentStatDate();
-    const auto lastDate = co_await std::move(lastDateReading);
-    auto matureWriting = addUserStat(kMature, mature, lastDate);
-    co_await std::move(matureWriting);
-    auto latestReading = mostRecentNamedStat(kKnown);
-    const LatestStat latest = co_await std::move(latestReading);
-    const auto previous = parseNumber(latest.value);
-    if (latest.value && previous && *previous == double(known))
-        co_return;
-    auto knownWriting = addUserStat(kKnown, known, latest.date, latest.value);
-    co_await std::move(knownWriting);
+    if (!(total > 0) || known <= 0)
+        co_return 0;
+    co_return int(std::trunc(total / known));
+}
+
+QCoro::Task<std::vector<StatEntry>> StatsRepository::userStatsTwoStats(QString name) const
+{
+    const AppDatabasePtr db = _db;
+    auto reading = statsTwoStats(*db, std::move(name));
+    co_return co_await std::move(reading);
+}
+
+namespace {
+
+struct StreakInputs {
+    std::vector<StatEntry> entries;
+    double jokers = 0;
+};
+
+QCoro::Task<StreakInputs> statsStreakInputs(Transaction &tx)
+{
+    StreakInputs inputs;
+    auto reading = statsTwoStats(tx, stat_names::reviewed);
+    inputs.entries = co_await std::move(reading);
+    auto jokerReading = statsJokerBreaks(tx);
+    inputs.jokers = co_await std::move(jokerReading);
+    co_return inputs;
+}
+
+} // namespace
+
+QCoro::Task<int> StatsRepository::currentLearningStreak() const
+{
+    const AppDatabasePtr db = _db;
+    // It may create the joker variable and raise the saved streak: one transaction, so that a
+    // streak written meanwhile (a synchronisation) is not overwritten by an older reading.
+    auto running = db->transaction([](Transaction &tx) -> QCoro::Task<int> {
+        auto gathering = statsStreakInputs(tx);
+        const StreakInputs inputs = co_await std::move(gathering);
+        const CurrentStreak current = computeCurrentStreak(inputs.entries, inputs.jokers, Clock::instance().now());
+        auto savedReading = statsReadVariable(tx, settings_keys::currentLearningStreak);
+        const double saved = statsParseReal(co_await std::move(savedReading)).value_or(0.0);
+        const StreakReconciliation reconciled = reconcileStreakWithSaved(current, saved);
+        if (reconciled.toSave) {
+            auto writing = statsWriteVariable(tx, settings_keys::currentLearningStreak, QString::number(*reconciled.toSave));
+            co_await std::move(writing);
+        }
+        co_return reconciled.shown;
+    });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<int> StatsRepository::allTimeLearningStreak() const
+{
+    const AppDatabasePtr db = _db;
+    // A transaction too: the joker variable may be created.
+    auto running = db->transaction([](Transaction &tx) -> QCoro::Task<int> {
+        auto gathering = statsStreakInputs(tx);
+        const StreakInputs inputs = co_await std::move(gathering);
+        co_return computeAllTimeStreak(inputs.entries, inputs.jokers, Clock::instance().now());
+    });
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<GameCenterStats> StatsRepository::gameCenterStats(GameCenterSession session) const
 {
-    (void)session;
     GameCenterStats stats;
+    auto best = allTimeLearningStreak();
+    stats.bestStreak = co_await std::move(best);
+    auto perDay = cardsByDay();
+    stats.cardsByDay = (co_await std::move(perDay)).value;
     auto knownCount = nbCardKnown();
     stats.known = co_await std::move(knownCount);
     auto matureCount = nbCardMature();
     stats.mature = co_await std::move(matureCount);
-    auto streak = currentLearningStreak();
-    stats.bestStreak = co_await std::move(streak);
+    auto weekly = session == GameCenterSession::review ? weeklyCardsReviewed() : weeklyCardsLearned();
+    stats.weekly = co_await std::move(weekly);
     co_return stats;
+}
+
+QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByLevel() const
+{
+    const AppDatabasePtr db = _db;
+    const QString where = levelCardCountWhere();
+    auto levelsQuery = db->customSelect(QStringLiteral("select c.* from unified_category_view c join (select level, count(*) as cnt from card where ")
+                                        + where
+                                        + QStringLiteral("group by level) l on (COALESCE(c.priority,0) = l.level) where c.id like 'level_%' and "
+                                                         "l.cnt > 1 order by c.priority"));
+    const SqlRows levels = co_await std::move(levelsQuery);
+    std::vector<StatItem> out;
+    out.reserve(levels.size());
+    for (const SqlRow &row : levels) {
+        StatItem item;
+        item.id = row.optText(QStringLiteral("id")).value_or(QString());
+        item.name = row.optText(QStringLiteral("name")).value_or(QString());
+        const qint64 level = item.id.section(QLatin1Char('_'), 1).toLongLong();
+        auto totalCount = statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE ") + where + QStringLiteral(" AND card.level = ?"),
+                                     SqlArgs{level});
+        item.total = co_await std::move(totalCount);
+        auto learnedCount = statsCount(*db,
+                                       QStringLiteral("SELECT count(*) AS cnt FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE ")
+                                           + where + QStringLiteral(" AND card_stat.tState IN (1,2) AND card.level = ?"),
+                                       SqlArgs{level});
+        item.learned = co_await std::move(learnedCount);
+        out.push_back(std::move(item));
+    }
+    co_return out;
+}
+
+namespace {
+
+// Depth first over the category tree.
+QCoro::Task<LearnedAndTotal> statsCountCategoryRec(AppDatabasePtr db, QString id)
+{
+    LearnedAndTotal counts;
+    auto totalCount = statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE card.category = ?"), SqlArgs{id});
+    counts.total = co_await std::move(totalCount);
+    if (counts.total > 0) {
+        auto learnedCount =
+            statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND card.category = ?"),
+                       SqlArgs{id});
+        counts.learned = co_await std::move(learnedCount);
+    }
+    auto childrenQuery = db->customSelect(QStringLiteral("SELECT id FROM unified_category_view WHERE father_cat_id = ?"), SqlArgs{id});
+    const SqlRows children = co_await std::move(childrenQuery);
+    for (const SqlRow &child : children) {
+        auto counting = statsCountCategoryRec(db, child.at(0).toOptionalText().value_or(QString()));
+        const LearnedAndTotal sub = co_await std::move(counting);
+        counts.learned += sub.learned;
+        counts.total += sub.total;
+    }
+    co_return counts;
+}
+
+const QString kStatsPackFolderId = QStringLiteral("1673072");
+
+bool statsListedRoot(const SqlRow &row)
+{
+    static const QStringList hidden = {QStringLiteral("1638728"), kStatsPackFolderId, QStringLiteral("789722"), QStringLiteral("789937")};
+    if (hidden.contains(row.optText(QStringLiteral("id")).value_or(QString())))
+        return false;
+    const auto priority = statsNumber(row.value(QStringLiteral("priority")));
+    return !(priority && *priority < 0);
+}
+
+} // namespace
+
+QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
+{
+    const AppDatabasePtr db = _db;
+    auto rootsQuery = db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id is null ORDER BY cat.priority ASC"));
+    const SqlRows roots = co_await std::move(rootsQuery);
+    std::vector<SqlRow> listed;
+    for (const SqlRow &row : roots)
+        if (statsListedRoot(row))
+            listed.push_back(row);
+    auto packsQuery = db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id = ? ORDER BY cat.priority ASC"),
+                                       SqlArgs{kStatsPackFolderId});
+    const SqlRows packs = co_await std::move(packsQuery);
+    for (const SqlRow &row : packs)
+        if (row.optText(QStringLiteral("type")) != QStringLiteral("PACKS"))
+            listed.push_back(row);
+
+    std::vector<StatItem> out;
+    out.reserve(listed.size());
+    for (const SqlRow &row : listed) {
+        StatItem item;
+        item.id = row.optText(QStringLiteral("id")).value_or(QString());
+        item.name = row.optText(QStringLiteral("name")).value_or(QString());
+        auto counting = statsCountCategoryRec(db, item.id);
+        const LearnedAndTotal counts = co_await std::move(counting);
+        item.learned = counts.learned;
+        item.total = counts.total;
+        out.push_back(std::move(item));
+    }
+    co_return out;
+}
+
+QCoro::Task<int> StatsRepository::todayStatValue() const
+{
+    const AppDatabasePtr db = _db;
+    auto reading = statsScalar(*db, QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE date > ? AND name = ? LIMIT 1"),
+                               SqlArgs{statsStartOfTodayMs(Clock::instance().nowMs()), stat_names::dailyAppTime});
+    co_return int((co_await std::move(reading)).value_or(0));
+}
+
+QCoro::Task<std::vector<StatEntry>> StatsRepository::statEntriesSince(QDateTime since) const
+{
+    const AppDatabasePtr db = _db;
+    auto query = db->customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE name = ? AND date >= ? ORDER BY date ASC"),
+                                  SqlArgs{stat_names::reviewed, since.toMSecsSinceEpoch()});
+    const SqlRows rows = co_await std::move(query);
+    co_return statsEntriesOf(rows);
 }
 
 const Provider<StatsRepositoryPtr> statsRepositoryProvider(QStringLiteral("statsRepositoryProvider"), [](Ref &ref) {
     return std::make_shared<StatsRepository>(ref.watch(appDatabaseProvider));
 });
-
-const FutureProvider<ProgressCounters> progressCountersProvider(
-    QStringLiteral("progressCountersProvider"), [](Ref ref) -> QCoro::Task<ProgressCounters> {
-        watchTable(ref, QStringLiteral("card_stat"));
-        const auto db = ref.watch(appDatabaseProvider);
-        auto query = db->customSelect(QStringLiteral("SELECT SUM(CASE WHEN tState = -11 THEN 1 ELSE 0 END) AS learning, "
-                                                     "SUM(CASE WHEN tState >= 0 THEN 1 ELSE 0 END) AS known FROM card_stat"));
-        const auto rows = co_await std::move(query);
-        ProgressCounters counters;
-        if (!rows.empty()) {
-            counters.learning = int(rows.front().optInt(QStringLiteral("learning")).value_or(0));
-            counters.known = int(rows.front().optInt(QStringLiteral("known")).value_or(0));
-        }
-        co_return counters;
-    });
-
-const Provider<bool> foregroundCountingProvider(QStringLiteral("foregroundCountingProvider"), [](Ref &) { return true; });
 
 } // namespace tolva

@@ -1,15 +1,64 @@
 #pragma once
 
-// Learner statistics. For now the counters that the start-up and the shell write, kept in the
-// course variables; the statistics store with its daily rows and streaks completes it.
+// The learner's statistics for one course: the daily rows of `stat` (gauges keep the day's
+// latest value, counters the day's sum), the counters kept in `variable`, the known and mature
+// card counts, streaks and the figures derived from them.
+//
+// Every operation that writes runs in one transaction of its own: the worker lets nothing
+// else through until it commits, so two additions that read then write (foreground time,
+// usages, a day's counter) never lose one another, and an operation never stops half-written.
+//
+//   auto stats = container.read(statsRepositoryProvider);
+//   co_await stats->updateReviewedCardsStats(12);
+//   const int streak = co_await stats->currentLearningStreak();
 
 #include "core/database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/game_center/game_center_reporter.h"
+#include "features/progress/streaks.h"
+
+#include <QDateTime>
 
 #include <optional>
+#include <vector>
 
 namespace tolva {
+
+namespace stat_names {
+inline const QString known = QStringLiteral("nbCardKnown");
+inline const QString mature = QStringLiteral("nbCardMature");
+inline const QString reviewed = QStringLiteral("nbCardReviewed");
+inline const QString thinkingTime = QStringLiteral("reviewThinkingTime");
+inline const QString dailyAppTime = QStringLiteral("dailyAppTime");
+} // namespace stat_names
+
+// The newest row of a statistic: its date (ms) and value, each none without a row.
+struct LatestStat {
+    std::optional<double> date;
+    std::optional<QString> value;
+    bool operator==(const LatestStat &) const = default;
+};
+
+struct CardsPerDay {
+    bool remove30 = false; // the pace since the start beats the last 30 days
+    double value = 0;
+    bool operator==(const CardsPerDay &) const = default;
+};
+
+// A level or category with its learned and total cards.
+struct StatItem {
+    QString id;
+    int learned = 0;
+    QString name;
+    int total = 0;
+    bool operator==(const StatItem &) const = default;
+};
+
+struct LearnedAndTotal {
+    int learned = 0;
+    int total = 0;
+    bool operator==(const LearnedAndTotal &) const = default;
+};
 
 class StatsRepository {
 public:
@@ -17,36 +66,20 @@ public:
         : _db(std::move(db))
     {
     }
-    // One more launch in "TotalAppUsages".
-    QCoro::Task<void> incrementAppUsages() const;
-    // Adds the seconds to "TotalAppTime".
-    QCoro::Task<void> addAppForegroundTime(double seconds) const;
 
-    // The newest row of a statistic: its date (ms) and value, each none without a row.
-    struct LatestStat {
-        std::optional<double> date;
-        std::optional<QString> value;
-    };
+    // --- writes (each one transaction) ---------------------------------------------------
 
-    // Writes one statistic into the `stat` table, one row per local day: gauges (nbCardKnown,
-    // nbCardMature) keep the day's latest value, counters the day's sum. A known or reviewed
-    // count that changed since an earlier day starts a new row.
+    // One statistic into today's row: gauges (known, mature) keep the day's latest value,
+    // counters the day's sum. A known or reviewed count that changed since an earlier day
+    // starts a new row. A row written after one from a later clock is dated just after it.
     QCoro::Task<void> addUserStat(QString name, qint64 value, std::optional<double> lastDateMs = std::nullopt,
                                   std::optional<QString> previousValue = std::nullopt) const;
-    QCoro::Task<LatestStat> mostRecentNamedStat(QString name) const;
-    QCoro::Task<std::optional<double>> mostRecentStatDate() const;
-
-    // Cards in a learnt state or answered at least once.
-    QCoro::Task<int> nbCardKnown() const;
-    // Learnt cards whose interval is above 20 days.
-    QCoro::Task<int> nbCardMature() const;
-    // Sum of the cards' counted thinking times, in seconds.
-    QCoro::Task<double> totalReviewTime() const;
-    // Seconds since "FirstRunTime", never negative; 0 without it.
-    QCoro::Task<double> usageSeconds() const;
-    // For now the streak saved in "currentLearningStreak" (0 when absent); the streak rules over
-    // the daily rows complete it.
-    QCoro::Task<int> currentLearningStreak() const;
+    // Adds the seconds (rounded) to "TotalAppTime" and to today's "dailyAppTime"; nothing unless > 0.
+    QCoro::Task<void> addAppForegroundTime(double seconds) const;
+    // One more start in "TotalAppUsages".
+    QCoro::Task<void> incrementAppUsages() const;
+    // Writes nothing when the stored text is the same.
+    QCoro::Task<void> setVariable(QString name, QString value) const;
 
     // End of a session, in this order: reviewed cards (review sessions), thinking time, last
     // review date, known and mature counts.
@@ -55,28 +88,49 @@ public:
     QCoro::Task<void> touchLastReviewDate() const;
     QCoro::Task<void> saveCardsUserStats() const;
 
-    // The figures Game Center reports. For now known and mature cards and the saved streak;
-    // the weekly and per-day rates complete it.
+    // --- reads ----------------------------------------------------------------------------
+
+    QCoro::Task<LatestStat> mostRecentNamedStat(QString name) const;
+    QCoro::Task<std::optional<double>> mostRecentStatDate() const;
+    // Cards in a learnt state or answered at least once.
+    QCoro::Task<int> nbCardKnown() const;
+    // Learnt cards whose interval is above 20 days.
+    QCoro::Task<int> nbCardMature() const;
+    // Sum of the cards' durations (the card-state unit).
+    QCoro::Task<double> totalReviewTime() const;
+    // Reviewed cards of the last 7 × 24 hours against the 7 × 24 hours before, as a distance.
+    QCoro::Task<int> weeklyCardsReviewed() const;
+    // Highest known count of the last 7 × 24 hours against the week before, as a distance.
+    QCoro::Task<int> weeklyCardsLearned() const;
+    QCoro::Task<CardsPerDay> cardsByDay() const;
+    // Seconds since "FirstRunTime", never negative; 0 without it.
+    QCoro::Task<double> usageSeconds() const;
+    QCoro::Task<double> averageTimeByDaySec() const;
+    QCoro::Task<int> averageTimeByCard() const;
+    // The positive known rows and the positive rows of `name`, date ascending.
+    QCoro::Task<std::vector<StatEntry>> userStatsTwoStats(QString name) const;
+    // The current streak reconciled with the saved one; saves it when it reached the saved one.
+    QCoro::Task<int> currentLearningStreak() const;
+    QCoro::Task<int> allTimeLearningStreak() const;
     QCoro::Task<GameCenterStats> gameCenterStats(GameCenterSession session) const;
+    // Level categories with more than one counted card, in priority order.
+    QCoro::Task<std::vector<StatItem>> statisticsByLevel() const;
+    // The root themes and the children of the pack folder, each with its subtree's counts.
+    QCoro::Task<std::vector<StatItem>> statisticsByCategory() const;
+    // Today's "dailyAppTime" seconds, 0 without a row.
+    QCoro::Task<int> todayStatValue() const;
+    // "nbCardReviewed" rows dated at or after `since`, date ascending.
+    QCoro::Task<std::vector<StatEntry>> statEntriesSince(QDateTime since) const;
+
+    const AppDatabasePtr &database() const { return _db; }
 
 private:
-    QCoro::Task<void> addToVariable(const QString &name, double amount) const;
-    QCoro::Task<int> countOf(QString sql) const;
     AppDatabasePtr _db;
 };
 
 using StatsRepositoryPtr = std::shared_ptr<StatsRepository>;
+
+// Rebuilt whenever the open database changes.
 extern const Provider<StatsRepositoryPtr> statsRepositoryProvider;
-
-struct ProgressCounters {
-    int learning = 0;
-    int known = 0;
-    bool operator==(const ProgressCounters &) const = default;
-};
-// The learner's progress counters; `known` counts the cards under review.
-extern const FutureProvider<ProgressCounters> progressCountersProvider;
-
-// Whether foreground time is counted; the start-up overrides it.
-extern const Provider<bool> foregroundCountingProvider;
 
 } // namespace tolva

@@ -164,10 +164,10 @@ TEST_F(LearningSessionTest, EndOfReviewSessionRunsItsStepsInOrder)
     clock->advance(2000);
     await(session.answer(3));
     processEvents();
-    // The last review date is one insert-or-ignore and one update of `variable`.
-    const std::vector<QString> expected = {QStringLiteral("stat"),     QStringLiteral("local_param"), QStringLiteral("stat"),
-                                           QStringLiteral("variable"), QStringLiteral("variable"),    QStringLiteral("stat"),
-                                           QStringLiteral("stat"),     QStringLiteral("notifications"), QStringLiteral("sync requests: 0")};
+    // Each statistics operation commits as one transaction: one notice each.
+    const std::vector<QString> expected = {QStringLiteral("stat"),     QStringLiteral("local_param"),   QStringLiteral("stat"),
+                                           QStringLiteral("variable"), QStringLiteral("stat"),          QStringLiteral("notifications"),
+                                           QStringLiteral("sync requests: 0")};
     EXPECT_EQ(*events, expected);
     EXPECT_EQ(syncRequests(), 1);
     processUntil([&] { return !gameCenter->reportedStats().empty(); });

@@ -1,0 +1,148 @@
+#include "features/home/home_providers.h"
+
+#include "core/app_config_providers.h"
+#include "core/clock.h"
+#include "core/database/db_holder.h"
+#include "core/number_text.h"
+#include "core/storage/settings_repository.h"
+#include "features/exploration/exploration_providers.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning/learning_repository.h"
+#include "features/learning/learning_resume.h"
+#include "features/learning/review_quota.h"
+#include "features/progress/progress_providers.h"
+
+namespace tolva {
+
+namespace {
+
+std::optional<int> homeWholeNumber(const std::optional<QString> &text)
+{
+    const auto value = text ? parseIntegerText(text->trimmed()) : std::nullopt;
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*value);
+}
+
+// The home figures also follow the statistics rows and card states themselves: the counters
+// they watch may keep their value while the week's rows or the cards due tomorrow change.
+const QStringList kHomeProgressTables = {QStringLiteral("stat"), QStringLiteral("card_stat")};
+
+} // namespace
+
+const FutureProvider<HomeState> homeStateProvider(QStringLiteral("homeStateProvider"), [](Ref ref) -> QCoro::Task<HomeState> {
+    const bool quotaUsed = ref.watch(reviewQuotaUsedProvider);
+    const std::vector<LearningStep> steps = learningStepsFor(ref.watch(targetLanguageProvider));
+    auto resuming = ref.watchFuture(learningResumeProvider);
+    auto counting = ref.watchFuture(progressCountersProvider);
+    auto learning = ref.watchFuture(learningCountsProvider);
+    auto batching = ref.watchFuture(reviewBatchProvider);
+    auto capping = ref.watchFuture(reviewSessionCapProvider);
+
+    std::optional<LearningResume> resume;
+    try {
+        resume = co_await std::move(resuming);
+    } catch (...) {
+        // An unreadable resume point counts as none.
+    }
+    const ProgressCounters counters = co_await std::move(counting);
+    const LearningCounts counts = co_await std::move(learning);
+    const int batch = co_await std::move(batching);
+    const int cap = co_await std::move(capping);
+    co_return resolveHomeState(batch, cap, counters.known, quotaUsed, resumePositionOf(resume, steps), counts.toReview);
+});
+
+const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProgressProvider"), [](Ref ref) -> QCoro::Task<HomeProgress> {
+    watchTables(ref, kHomeProgressTables);
+    const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+    const LearningRepositoryPtr learning = ref.watch(learningRepositoryProvider);
+    const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+    const std::optional<qint64> since = ref.watch(appForegroundSinceProvider);
+    const QDateTime now = Clock::instance().now();
+    const QDateTime until = ref.readNotifier(appForegroundSinceProvider).countedUntil(now);
+    auto counting = ref.watchFuture(progressCountersProvider);
+
+    HomeProgress p;
+    const ProgressCounters counters = co_await std::move(counting);
+    p.known = counters.known;
+    p.mature = counters.mature;
+    p.streak = counters.streak;
+
+    auto reviewedReading = stats->userStatsTwoStats(stat_names::reviewed);
+    const std::vector<StatEntry> reviewed = co_await std::move(reviewedReading);
+    std::vector<QDateTime> dates;
+    dates.reserve(reviewed.size());
+    for (const StatEntry &entry : reviewed)
+        dates.push_back(entry.date);
+    p.weekActivity = weekActivity(dates, now);
+
+    auto learnedReading = stats->weeklyCardsLearned();
+    p.learnedThisWeek = co_await std::move(learnedReading);
+    p.todayIndex = now.date().dayOfWeek() - 1;
+    auto perCardReading = stats->averageTimeByCard();
+    p.secondsPerCard = co_await std::move(perCardReading);
+    auto dueReading = learning->countCardsToReview(double(now.toMSecsSinceEpoch()) / 1000.0 + 86400.0);
+    p.dueWithinDay = co_await std::move(dueReading);
+
+    const QDateTime monday = now.date().addDays(-(now.date().dayOfWeek() - 1)).startOfDay();
+    auto weekReading = stats->statEntriesSince(monday);
+    const std::vector<StatEntry> week = co_await std::move(weekReading);
+    std::vector<DatedCount> counted;
+    counted.reserve(week.size());
+    for (const StatEntry &entry : week)
+        counted.push_back(DatedCount{entry.date, homeWholeNumber(entry.value).value_or(0)});
+    p.weekValues = weekValues(counted, now);
+
+    auto goalReading = settings->getVariable(settings_keys::timeToSpendForDay);
+    const auto goal = parseDailyGoalMinutes(co_await std::move(goalReading));
+    if (goal) {
+        auto todayReading = stats->todayStatValue();
+        const qint64 stored = co_await std::move(todayReading);
+        const qint64 seconds = stored + foregroundSecondsToday(since, until);
+        p.dailyGoal = DailyGoal{int(std::max<qint64>(0, seconds / 60)), *goal};
+    }
+    co_return p;
+});
+
+const FutureProvider<HomeProfile> homeProfileProvider(QStringLiteral("homeProfileProvider"), [](Ref ref) -> QCoro::Task<HomeProfile> {
+    const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+    HomeProfile profile;
+    auto objectiveReading = settings->getVariable(settings_keys::learningObjective);
+    const auto objective = co_await std::move(objectiveReading);
+    if (objective && !objective->isEmpty())
+        profile.objective = objective;
+    auto levelReading = settings->getVariable(settings_keys::level);
+    profile.level = homeWholeNumber(co_await std::move(levelReading));
+    auto minutesReading = settings->getVariable(settings_keys::timeToSpendForDay);
+    profile.minutesPerDay = homeWholeNumber(co_await std::move(minutesReading));
+    co_return profile;
+});
+
+const FutureProvider<std::optional<QString>> homeFirstNameProvider(
+    QStringLiteral("homeFirstNameProvider"), [](Ref ref) -> QCoro::Task<std::optional<QString>> {
+        const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+        auto reading = settings->localParam(settings_keys::firstname);
+        const QString name = (co_await std::move(reading)).value_or(QString()).trimmed();
+        co_return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    });
+
+const FutureProvider<std::vector<StatItem>> homeThemesProvider(QStringLiteral("homeThemesProvider"), [](Ref ref) -> QCoro::Task<std::vector<StatItem>> {
+    auto reading = ref.watchFuture(statsByCategoryProvider);
+    const std::vector<StatItem> categories = co_await std::move(reading);
+    co_return themesInProgress(categories);
+});
+
+const FutureProvider<std::optional<CategoryRow>> homeLessonsCategoryProvider(
+    QStringLiteral("homeLessonsCategoryProvider"), [](Ref ref) -> QCoro::Task<std::optional<CategoryRow>> {
+        auto reading = ref.watchFuture(rootCategoriesProvider);
+        const std::vector<CategoryRow> roots = co_await std::move(reading);
+        for (const CategoryRow &row : roots)
+            if (row.type && row.type->toUpper() == QStringLiteral("LESSON"))
+                co_return row;
+        co_return std::nullopt;
+    });
+
+const Provider<std::shared_ptr<StartupMessagesCompleter>> homeStartupMessagesShownProvider(
+    QStringLiteral("homeStartupMessagesShownProvider"), [](Ref &) { return std::make_shared<StartupMessagesCompleter>(); });
+
+} // namespace tolva

@@ -1,0 +1,156 @@
+#include "features/progress/progress_providers.h"
+
+#include "core/clock.h"
+#include "core/database/db_holder.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "features/learning/learning_counters.h"
+
+#include <cmath>
+
+namespace tolva {
+
+namespace {
+const QStringList kProgressCounterTables = {QStringLiteral("card_stat"), QStringLiteral("stat"), QStringLiteral("variable")};
+const QStringList kProgressListTables = {QStringLiteral("card"), QStringLiteral("card_stat"), QStringLiteral("category"),
+                                         QStringLiteral("user_category")};
+} // namespace
+
+const FutureProvider<ProgressCounters> progressCountersProvider(
+    QStringLiteral("progressCountersProvider"), [](Ref ref) -> QCoro::Task<ProgressCounters> {
+        watchTables(ref, kProgressCounterTables);
+        const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        ProgressCounters counters;
+        auto known = stats->nbCardKnown();
+        counters.known = co_await std::move(known);
+        auto mature = stats->nbCardMature();
+        counters.mature = co_await std::move(mature);
+        auto streak = stats->currentLearningStreak();
+        counters.streak = co_await std::move(streak);
+        co_return counters;
+    });
+
+QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview)
+{
+    ProgressDetails d;
+    auto known = stats->nbCardKnown();
+    d.known = co_await std::move(known);
+    auto perDay = stats->cardsByDay();
+    const CardsPerDay cardsPerDay = co_await std::move(perDay);
+    d.cardsByDay = cardsPerDay.value;
+    d.remove30 = cardsPerDay.remove30;
+    auto weekly = stats->weeklyCardsLearned();
+    const int weeklyLearned = co_await std::move(weekly);
+    auto mature = stats->nbCardMature();
+    d.mature = co_await std::move(mature);
+    auto current = stats->currentLearningStreak();
+    d.currentStreak = co_await std::move(current);
+    auto best = stats->allTimeLearningStreak();
+    d.allTimeStreak = co_await std::move(best);
+    auto perCard = stats->averageTimeByCard();
+    d.averageTimeByCard = co_await std::move(perCard);
+    auto total = stats->totalReviewTime();
+    d.totalReviewTime = co_await std::move(total);
+    auto usage = stats->usageSeconds();
+    d.usageSeconds = co_await std::move(usage);
+    auto perDaySeconds = stats->averageTimeByDaySec();
+    d.averageTimeByDaySec = co_await std::move(perDaySeconds);
+    d.projection3Months = d.known + int(std::floor(d.cardsByDay * 90));
+    d.hasReviewActivity = weeklyLearned > 0 || toReview > 0;
+    co_return d;
+}
+
+const FutureProvider<ProgressDetails> progressDetailsProvider(
+    QStringLiteral("progressDetailsProvider"), [](Ref ref) -> QCoro::Task<ProgressDetails> {
+        watchTables(ref, kProgressCounterTables);
+        const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        auto counting = ref.watchFuture(learningCountsProvider);
+        const LearningCounts counts = co_await std::move(counting);
+        auto gathering = progressDetails(stats, counts.toReview);
+        co_return co_await std::move(gathering);
+    });
+
+const FutureProvider<std::vector<StatItem>> statsByLevelProvider(
+    QStringLiteral("statsByLevelProvider"), [](Ref ref) -> QCoro::Task<std::vector<StatItem>> {
+        watchTables(ref, kProgressListTables);
+        const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        auto reading = stats->statisticsByLevel();
+        co_return co_await std::move(reading);
+    });
+
+const FutureProvider<std::vector<StatItem>> statsByCategoryProvider(
+    QStringLiteral("statsByCategoryProvider"), [](Ref ref) -> QCoro::Task<std::vector<StatItem>> {
+        watchTables(ref, kProgressListTables);
+        const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        auto reading = stats->statisticsByCategory();
+        co_return co_await std::move(reading);
+    });
+
+const Provider<bool> foregroundCountingProvider(QStringLiteral("foregroundCountingProvider"), [](Ref &) { return true; });
+
+std::optional<qint64> AppForegroundSince::build()
+{
+    const qint64 now = Clock::instance().nowMs();
+    _clock.emplace(now, ref().read(foregroundCountingProvider));
+    // Listened to, not watched: a change of the gate must not restart the notifier's clock.
+    ref().listen(foregroundCountingProvider, [this](bool counting) {
+        _clock->setCounting(Clock::instance().nowMs(), counting);
+        publish();
+    });
+    return _clock->counting() ? _clock->since() : std::nullopt;
+}
+
+void AppForegroundSince::publish()
+{
+    setState(_clock->counting() ? _clock->since() : std::nullopt);
+}
+
+void AppForegroundSince::start(QDateTime now)
+{
+    _clock->start(now.toMSecsSinceEpoch());
+    publish();
+}
+
+std::optional<double> AppForegroundSince::stop(QDateTime now)
+{
+    _clock->setCounting(now.toMSecsSinceEpoch(), ref().read(foregroundCountingProvider));
+    const auto seconds = _clock->stop(now.toMSecsSinceEpoch());
+    setState(std::nullopt);
+    return seconds;
+}
+
+void AppForegroundSince::touch(QDateTime now)
+{
+    _clock->touch(now.toMSecsSinceEpoch());
+}
+
+void AppForegroundSince::setHandsFree(QDateTime now, bool playing)
+{
+    _clock->setHandsFree(now.toMSecsSinceEpoch(), playing);
+}
+
+QDateTime AppForegroundSince::countedUntil(QDateTime now) const
+{
+    return QDateTime::fromMSecsSinceEpoch(_clock->countedUntil(now.toMSecsSinceEpoch()));
+}
+
+const NotifierProvider<AppForegroundSince> appForegroundSinceProvider(QStringLiteral("appForegroundSinceProvider"));
+
+QCoro::Task<void> recordForegroundTime(ProviderContainer *container)
+{
+    std::exception_ptr failure;
+    try {
+        const auto span = container->readNotifier(appForegroundSinceProvider).stop(Clock::instance().now());
+        if (!span)
+            co_return;
+        const auto stats = container->read(statsRepositoryProvider);
+        auto adding = stats->addAppForegroundTime(*span);
+        co_await std::move(adding);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logWarn(QStringLiteral("stats"), QStringLiteral("Temps au premier plan non enregistré : ") + describeError(failure).text);
+}
+
+} // namespace tolva

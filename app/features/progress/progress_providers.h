@@ -1,0 +1,74 @@
+#pragma once
+
+// The progress figures that screens and other features watch, the switch that says whether
+// foreground time counts, and the foreground clock of the running application.
+
+#include "core/state/provider_container.h"
+#include "features/progress/foreground_clock.h"
+#include "features/progress/stats_repository.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <vector>
+
+namespace tolva {
+
+struct ProgressCounters {
+    int known = 0;
+    int mature = 0;
+    int streak = 0;
+    bool operator==(const ProgressCounters &) const = default;
+};
+// Recomputes after writes to card_stat, stat and variable.
+extern const FutureProvider<ProgressCounters> progressCountersProvider;
+
+struct ProgressDetails {
+    int allTimeStreak = 0;
+    int averageTimeByCard = 0;
+    double averageTimeByDaySec = 0;
+    double cardsByDay = 0;
+    int currentStreak = 0;
+    bool hasReviewActivity = false;
+    int known = 0;
+    int mature = 0;
+    int projection3Months = 0; // known + 90 days at the cards-per-day pace
+    bool remove30 = false;
+    double totalReviewTime = 0;
+    double usageSeconds = 0;
+    bool operator==(const ProgressDetails &) const = default;
+};
+// Gathers the figures of the progress tab; `toReview` is the learning counts' cards due now.
+QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview);
+extern const FutureProvider<ProgressDetails> progressDetailsProvider;
+
+extern const FutureProvider<std::vector<StatItem>> statsByLevelProvider;
+extern const FutureProvider<std::vector<StatItem>> statsByCategoryProvider;
+
+// Whether foreground time is counted: true unless overridden (the start-up: the launch gate
+// is open).
+extern const Provider<bool> foregroundCountingProvider;
+
+// State: the start of the counted span (ms since the epoch) while counting, else none.
+class AppForegroundSince : public Notifier<std::optional<qint64>> {
+public:
+    std::optional<qint64> build() override;
+    void start(QDateTime now);
+    // The counted seconds, none when no span ran.
+    std::optional<double> stop(QDateTime now);
+    void touch(QDateTime now);
+    void setHandsFree(QDateTime now, bool playing);
+    QDateTime countedUntil(QDateTime now) const;
+
+private:
+    void publish();
+    std::optional<ForegroundClock> _clock;
+};
+
+extern const NotifierProvider<AppForegroundSince> appForegroundSinceProvider;
+
+// The shell's flush: stops the running span and adds it to the course's statistics; nothing
+// when no span runs. A failure is logged, never thrown. `container` must outlive the task.
+QCoro::Task<void> recordForegroundTime(ProviderContainer *container);
+
+} // namespace tolva

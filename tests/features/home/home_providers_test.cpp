@@ -1,0 +1,114 @@
+// The home's providers over a real course database: a finished review session, the foreground
+// time of a pause and the settings reach the home's state and figures.
+
+#include "features/home/home_providers.h"
+
+#include "core/storage/settings_repository.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning/learning_session.h"
+#include "features/learning/review_quota.h"
+#include "features/learning/session_fixture.h"
+#include "features/progress/progress_providers.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+namespace {
+
+class HomeProvidersTest : public SessionTest {
+protected:
+    // Learnt cards due an hour ago.
+    void addDueCards(int count)
+    {
+        std::vector<CardSpec> cards;
+        std::vector<StatSpec> stats;
+        const double nowSeconds = double(clock->nowMs()) / 1000.0;
+        for (int id = 1; id <= count; ++id) {
+            cards.push_back(card(id).original(QStringLiteral("w%1").arg(id)));
+            stats.push_back(stat(id, tstate::passed).due(nowSeconds - 3600));
+        }
+        addCards(cards);
+        addStats(stats);
+    }
+    HomeState homeState() { return await(container->readFuture(homeStateProvider)); }
+    HomeProgress homeProgress() { return await(container->readFuture(homeProgressProvider)); }
+};
+
+// Tuesday 12 May 2026, 10:00.
+TEST_F(HomeProvidersTest, ASessionEndLeavesTheStatisticsTheHomeReads)
+{
+    addDueCards(3);
+    setVariable(QStringLiteral("timeToSpendForDay"), QStringLiteral("10"));
+    makeContainer();
+    EXPECT_EQ(homeState(), HomeState(HomeReviewsDue{3}));
+    HomeProgress before = homeProgress();
+    EXPECT_EQ(before.known, 3);
+    EXPECT_EQ(before.streak, 0);
+    EXPECT_EQ(before.todayIndex, 1);
+    EXPECT_EQ(before.weekValues, (std::array<std::optional<int>, 7>{0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(before.dailyGoal, (DailyGoal{0, 10}));
+    EXPECT_EQ(before.dueWithinDay, 3);
+
+    auto screen = container->listen(learningSessionProvider, [](const LearningSessionState &) {});
+    auto &session = container->readNotifier(learningSessionProvider);
+    await(session.start(SessionMode::review));
+    for (int i = 0; i < 3; ++i) {
+        clock->advance(20'000);
+        container->readNotifier(appForegroundSinceProvider).touch(clock->now());
+        await(session.answer(3));
+    }
+    ASSERT_TRUE(processUntil([&] { return container->read(reviewQuotaUsedProvider); }));
+    processEvents();
+
+    EXPECT_EQ(homeState(), HomeState(HomeAllDone{})) << "nothing left to review";
+    const HomeProgress after = homeProgress();
+    EXPECT_EQ(after.known, 3);
+    EXPECT_EQ(after.streak, 1);
+    EXPECT_EQ(after.weekActivity, (std::array<bool, 7>{false, true, false, false, false, false, false}));
+    EXPECT_EQ(after.weekValues, (std::array<std::optional<int>, 7>{0, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(after.dailyGoal, (DailyGoal{1, 10})) << "a minute of foreground time, not yet stored";
+
+    // A pause stores the day's foreground time; the goal keeps counting it.
+    await(recordForegroundTime(container.get()));
+    EXPECT_EQ(select(QStringLiteral("SELECT value FROM stat WHERE name = 'dailyAppTime'")).at(0).textValue(QStringLiteral("value")),
+              QStringLiteral("60"));
+    EXPECT_EQ(homeProgress().dailyGoal, (DailyGoal{1, 10}));
+}
+
+TEST_F(HomeProvidersTest, ResumeBacklogAndFirstLaunch)
+{
+    makeContainer();
+    EXPECT_EQ(homeState(), HomeState(HomeFirstLaunch{}));
+
+    addDueCards(75);
+    container->invalidate(progressCountersProvider);
+    container->invalidate(learningCountsProvider);
+    EXPECT_EQ(homeState(), HomeState(HomeBacklog{50, 75, 2}));
+
+    addCards({card(101), card(102)}); // not learnt yet
+    setLocalParam(settings_keys::learningResume, QStringLiteral("{\"step\":\"write\",\"cards\":[101,102]}"));
+    container->invalidate(learningResumeProvider);
+    const HomeState resumed = homeState();
+    ASSERT_TRUE(resumed.as<HomeResume>());
+    EXPECT_EQ(*resumed.as<HomeResume>(), (HomeResume{2, 3, 4}));
+}
+
+TEST_F(HomeProvidersTest, ProfileFirstNameAndLessons)
+{
+    setVariable(QStringLiteral("learningObjective"), QString());
+    setVariable(QStringLiteral("Level"), QStringLiteral("3"));
+    setVariable(QStringLiteral("timeToSpendForDay"), QStringLiteral("soon"));
+    setLocalParam(QStringLiteral("firstname"), QStringLiteral("  Ana  "));
+    exec(QStringLiteral("INSERT INTO category (id, name, type, priority) VALUES ('topics', 'Topics', 'THEME', 1), "
+                        "('lessons', 'Lessons', 'lesson', 2)"));
+    makeContainer();
+    EXPECT_EQ(await(container->readFuture(homeProfileProvider)), (HomeProfile{3, std::nullopt, std::nullopt}));
+    EXPECT_EQ(await(container->readFuture(homeFirstNameProvider)), QStringLiteral("Ana"));
+    const auto lessons = await(container->readFuture(homeLessonsCategoryProvider));
+    ASSERT_TRUE(lessons);
+    EXPECT_EQ(lessons->id, QStringLiteral("lessons"));
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+// The statistics store over a real course database, with a fake clock and the time zone that
+// CTest sets (Europe/Paris): daily rows, counters, windows, averages, streaks and lists.
+
+#include "features/progress/stats_repository.h"
+
+#include "features/learning/session_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+namespace {
+
+constexpr qint64 statsTestDayMs = 86'400'000;
+
+class StatsStoreTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        stats = std::make_shared<StatsRepository>(db);
+    }
+
+    // (date, value) of a statistic's rows, oldest first.
+    std::vector<std::pair<qint64, QString>> rows(const QString &name)
+    {
+        std::vector<std::pair<qint64, QString>> out;
+        for (const SqlRow &r : select(QStringLiteral("SELECT date, value FROM stat WHERE name = ? ORDER BY date, id"), {name}))
+            out.emplace_back(qint64(r.realValue(QStringLiteral("date"))), r.textValue(QStringLiteral("value")));
+        return out;
+    }
+    std::vector<QString> values(const QString &name)
+    {
+        std::vector<QString> out;
+        for (const auto &r : rows(name))
+            out.push_back(r.second);
+        return out;
+    }
+    std::optional<QString> variable(const QString &name)
+    {
+        const auto found = select(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {name});
+        return found.empty() ? std::nullopt : found.front().optText(QStringLiteral("value"));
+    }
+    void addRow(qint64 dateMs, const QString &name, const QString &value)
+    {
+        exec(QStringLiteral("INSERT INTO stat (date, name, value) VALUES (?, ?, ?)"), {double(dateMs), name, value});
+    }
+
+    StatsRepositoryPtr stats;
+};
+
+std::vector<QString> texts(std::initializer_list<const char *> list)
+{
+    std::vector<QString> out;
+    for (const char *s : list)
+        out.push_back(QString::fromUtf8(s));
+    return out;
+}
+
+// Each write of a case is made as the session end makes it: with the newest row of its name
+// as the earlier date and value.
+TEST_F(StatsStoreTest, CounterAndGaugeRules)
+{
+    struct Write {
+        int day; // from 12 May 2026
+        int hour;
+        const char *name;
+        qint64 value;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Write> writes;
+        const char *stat;
+        std::vector<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a gauge keeps the day's latest value", {{0, 9, "nbCardMature", 5}, {0, 18, "nbCardMature", 4}}, "nbCardMature", texts({"4"})},
+        {"a gauge starts a row each day", {{0, 9, "nbCardMature", 5}, {1, 9, "nbCardMature", 5}}, "nbCardMature", texts({"5", "5"})},
+        {"a counter adds up within the day", {{0, 9, "nbCardReviewed", 10}, {0, 23, "nbCardReviewed", 5}}, "nbCardReviewed", texts({"15"})},
+        {"a counter starts a row after midnight", {{0, 23, "nbCardReviewed", 10}, {1, 0, "nbCardReviewed", 5}}, "nbCardReviewed",
+         texts({"10", "5"})},
+        {"a new known count on a new day adds a row", {{0, 9, "nbCardKnown", 3}, {1, 9, "nbCardKnown", 7}}, "nbCardKnown", texts({"3", "7"})},
+        {"a second known count of the day replaces the day's row", {{0, 9, "nbCardKnown", 3}, {0, 11, "nbCardKnown", 4}}, "nbCardKnown",
+         texts({"4"})},
+        {"thinking time is a counter on each day", {{0, 9, "reviewThinkingTime", 30}, {0, 10, "reviewThinkingTime", 12}, {1, 9, "reviewThinkingTime", 8}},
+         "reviewThinkingTime", texts({"42", "8"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM stat"));
+        for (const Write &w : c.writes) {
+            clock->set(localMs(2026, 5, 12 + w.day, w.hour, 0));
+            const QString name = QString::fromUtf8(w.name);
+            const LatestStat latest = await(stats->mostRecentNamedStat(name));
+            await(stats->addUserStat(name, w.value, latest.date, latest.value));
+        }
+        EXPECT_EQ(values(QString::fromUtf8(c.stat)), c.expected);
+    }
+}
+
+TEST_F(StatsStoreTest, AGaugeAfterALaterClockIsDatedJustAfterIt)
+{
+    const qint64 later = clock->nowMs() + 3 * statsTestDayMs;
+    await(stats->addUserStat(QStringLiteral("nbCardMature"), 2, double(later) + 0.75));
+    EXPECT_EQ(rows(QStringLiteral("nbCardMature")), (std::vector<std::pair<qint64, QString>>{{later + 1, QStringLiteral("2")}}));
+}
+
+// The autumn change: 25 October 2026 has 25 hours in Paris.
+TEST_F(StatsStoreTest, ForegroundTimeIsRoundedAndAddsUpPerLocalDay)
+{
+    await(stats->addAppForegroundTime(0));
+    await(stats->addAppForegroundTime(-4));
+    EXPECT_FALSE(variable(QStringLiteral("TotalAppTime")));
+    EXPECT_TRUE(values(QStringLiteral("dailyAppTime")).empty());
+
+    clock->set(localMs(2026, 10, 25, 0, 30));
+    await(stats->addAppForegroundTime(2.5));
+    clock->set(localMs(2026, 10, 25, 23, 50));
+    await(stats->addAppForegroundTime(60.2));
+    EXPECT_EQ(values(QStringLiteral("dailyAppTime")), texts({"63"}));
+    EXPECT_EQ(await(stats->todayStatValue()), 63);
+    clock->set(localMs(2026, 10, 26, 0, 5));
+    EXPECT_EQ(await(stats->todayStatValue()), 0) << "a new day has no time yet";
+    await(stats->addAppForegroundTime(10));
+    EXPECT_EQ(values(QStringLiteral("dailyAppTime")), texts({"63", "10"}));
+    EXPECT_EQ(variable(QStringLiteral("TotalAppTime")), QStringLiteral("73"));
+}
+
+TEST_F(StatsStoreTest, EachStartCountsOneUsage)
+{
+    EXPECT_FALSE(variable(QStringLiteral("TotalAppUsages")));
+    await(stats->incrementAppUsages());
+    EXPECT_EQ(variable(QStringLiteral("TotalAppUsages")), QStringLiteral("1"));
+    setVariable(QStringLiteral("TotalAppUsages"), QStringLiteral("not a number"));
+    await(stats->incrementAppUsages());
+    EXPECT_EQ(variable(QStringLiteral("TotalAppUsages")), QStringLiteral("1")) << "an unreadable count starts again from 0";
+    await(stats->incrementAppUsages());
+    EXPECT_EQ(variable(QStringLiteral("TotalAppUsages")), QStringLiteral("2"));
+}
+
+// Additions started together each read then write; one after the other, none is lost.
+TEST_F(StatsStoreTest, ConcurrentAdditionsAllLand)
+{
+    setVariable(QStringLiteral("TotalAppTime"), QStringLiteral("100"));
+    std::vector<QCoro::Task<void>> running;
+    running.push_back(stats->addAppForegroundTime(20));
+    running.push_back(stats->addAppForegroundTime(7));
+    running.push_back(stats->incrementAppUsages());
+    running.push_back(stats->incrementAppUsages());
+    running.push_back(stats->updateReviewedCardsStats(4));
+    running.push_back(stats->updateReviewedCardsStats(6));
+    running.push_back(stats->addReviewThinkingTime(11));
+    running.push_back(stats->addReviewThinkingTime(9));
+    for (auto &task : running)
+        await(std::move(task));
+    EXPECT_EQ(variable(QStringLiteral("TotalAppTime")), QStringLiteral("127"));
+    EXPECT_EQ(values(QStringLiteral("dailyAppTime")), texts({"27"}));
+    EXPECT_EQ(variable(QStringLiteral("TotalAppUsages")), QStringLiteral("2"));
+    EXPECT_EQ(values(QStringLiteral("nbCardReviewed")), texts({"10"}));
+    EXPECT_EQ(values(QStringLiteral("reviewThinkingTime")), texts({"20"}));
+}
+
+// An operation whose last statement fails leaves nothing of its earlier ones.
+TEST_F(StatsStoreTest, AFailedOperationWritesNothing)
+{
+    setVariable(QStringLiteral("TotalAppTime"), QStringLiteral("100"));
+    exec(QStringLiteral("CREATE TRIGGER refuse_daily_time BEFORE INSERT ON stat WHEN NEW.name = 'dailyAppTime' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_ANY_THROW(await(stats->addAppForegroundTime(30)));
+    EXPECT_EQ(variable(QStringLiteral("TotalAppTime")), QStringLiteral("100"));
+}
+
+TEST_F(StatsStoreTest, WeeklyWindowsHaveExclusiveBounds)
+{
+    const qint64 now = clock->nowMs();
+    const qint64 week = 7 * statsTestDayMs;
+    struct Case {
+        const char *name;
+        std::vector<std::tuple<qint64, const char *, const char *>> rows; // age in ms, name, value
+        int reviewed;
+        int learned;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, 0, 0},
+        {"this week only", {{statsTestDayMs, "nbCardReviewed", "12"}, {2 * statsTestDayMs, "nbCardReviewed", " 8 "}, {statsTestDayMs, "nbCardKnown", "40"}},
+         20, 40},
+        {"previous week only", {{week + statsTestDayMs, "nbCardReviewed", "9"}, {week + 1000, "nbCardKnown", "30"}, {week + 2000, "nbCardKnown", "25"}},
+         9, 30},
+        {"both weeks", {{1000, "nbCardReviewed", "5"}, {week + 1000, "nbCardReviewed", "12"}, {1000, "nbCardKnown", "50"}, {week + 1000, "nbCardKnown", "42"}},
+         7, 8},
+        {"a row exactly a week old is in neither", {{week, "nbCardReviewed", "9"}, {week, "nbCardKnown", "9"}}, 0, 0},
+        {"unreadable and decimal values", {{1000, "nbCardReviewed", "abc"}, {2000, "nbCardReviewed", "2.6"}}, 3, 0},
+        {"older than two weeks", {{2 * week + 1000, "nbCardReviewed", "9"}, {2 * week + 1000, "nbCardKnown", "9"}}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM stat"));
+        for (const auto &[age, name, value] : c.rows)
+            addRow(now - age, QString::fromUtf8(name), QString::fromUtf8(value));
+        EXPECT_EQ(await(stats->weeklyCardsReviewed()), c.reviewed);
+        EXPECT_EQ(await(stats->weeklyCardsLearned()), c.learned);
+    }
+}
+
+TEST_F(StatsStoreTest, CardsPerDayAndAverages)
+{
+    addCards({card(1), card(2), card(3), card(4)});
+    addStats({stat(1, 1), stat(2, 1), stat(3, 2), stat(4, -1)});
+    exec(QStringLiteral("UPDATE card_stat SET totalDuration = 30"));
+    // First run an hour ago: the pace divides by one whole day.
+    setVariable(QStringLiteral("FirstRunTime"), QString::number(clock->nowMs() - 3'600'000));
+    EXPECT_EQ(await(stats->cardsByDay()), (CardsPerDay{true, 4.0}));
+    EXPECT_EQ(await(stats->averageTimeByCard()), 30) << "120 over 4 known cards";
+    EXPECT_DOUBLE_EQ(await(stats->averageTimeByDaySec()), 120.0) << "no thinking rows: the total over at least one day";
+
+    // Forty days in, with a known count 40 days ago and rows of the last month.
+    setVariable(QStringLiteral("FirstRunTime"), QString::number(clock->nowMs() - 40 * statsTestDayMs));
+    const qint64 now = clock->nowMs();
+    addRow(now - 40 * statsTestDayMs, QStringLiteral("nbCardKnown"), QStringLiteral("1"));
+    addRow(now - 20 * statsTestDayMs, QStringLiteral("nbCardKnown"), QStringLiteral("2"));
+    addRow(now - 1000, QStringLiteral("nbCardKnown"), QStringLiteral("8"));
+    // pace (4 - 1) / 30 = 0.1; the last 30 days (8 - 2) / 30 = 0.2
+    EXPECT_EQ(await(stats->cardsByDay()), (CardsPerDay{false, 0.2}));
+
+    addRow(now - 10 * statsTestDayMs, QStringLiteral("reviewThinkingTime"), QStringLiteral("40"));
+    addRow(now - 1000, QStringLiteral("reviewThinkingTime"), QStringLiteral("50"));
+    exec(QStringLiteral("UPDATE card_stat SET totalDuration = 100"));
+    EXPECT_DOUBLE_EQ(await(stats->averageTimeByDaySec()), 3.0) << "90 seconds over 30 days";
+    addRow(now - 31 * statsTestDayMs, QStringLiteral("reviewThinkingTime"), QStringLiteral("50"));
+    EXPECT_DOUBLE_EQ(await(stats->averageTimeByDaySec()), 10.0) << "an older history: the card total over the 40 days used";
+    EXPECT_NEAR(await(stats->usageSeconds()), 40 * 86400.0, 0.001);
+}
+
+TEST_F(StatsStoreTest, StreaksReadTheRowsAndKeepTheSavedValue)
+{
+    const qint64 now = clock->nowMs();
+    EXPECT_FALSE(variable(QStringLiteral("learningStreakJokerDays")));
+    EXPECT_EQ(await(stats->currentLearningStreak()), 0);
+    EXPECT_EQ(variable(QStringLiteral("learningStreakJokerDays")), QStringLiteral("0")) << "created on the first computation";
+
+    addRow(now - 3 * statsTestDayMs, QStringLiteral("nbCardReviewed"), QStringLiteral("4"));
+    addRow(now - 1000, QStringLiteral("nbCardReviewed"), QStringLiteral("2"));
+    addRow(now - 2000, QStringLiteral("dailyAppTime"), QStringLiteral("600")); // not a learning day's row
+    addRow(now - 2 * statsTestDayMs, QStringLiteral("nbCardKnown"), QStringLiteral("0")); // not positive
+    EXPECT_EQ(await(stats->currentLearningStreak()), 1);
+    EXPECT_EQ(variable(QStringLiteral("currentLearningStreak")), QStringLiteral("1"));
+
+    setVariable(QStringLiteral("learningStreakJokerDays"), QStringLiteral("3"));
+    EXPECT_EQ(await(stats->currentLearningStreak()), 2);
+    EXPECT_EQ(variable(QStringLiteral("currentLearningStreak")), QStringLiteral("2"));
+
+    // A longer streak saved by another device stays saved while the computed one is shown.
+    setVariable(QStringLiteral("learningStreakJokerDays"), QStringLiteral("0"));
+    setVariable(QStringLiteral("currentLearningStreak"), QStringLiteral("10"));
+    EXPECT_EQ(await(stats->currentLearningStreak()), 1);
+    EXPECT_EQ(variable(QStringLiteral("currentLearningStreak")), QStringLiteral("10"));
+    EXPECT_EQ(await(stats->allTimeLearningStreak()), 1);
+}
+
+TEST_F(StatsStoreTest, LevelAndCategoryLists)
+{
+    auto category = [this](const char *id, const char *name, std::optional<const char *> father, std::optional<int> priority,
+                            const char *type = "THEME") {
+        exec(QStringLiteral("INSERT INTO category (id, name, type, father_cat_id, priority) VALUES (?, ?, ?, ?, ?)"),
+             {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(type),
+              father ? SqlValue(QString::fromUtf8(*father)) : SqlValue(), priority ? SqlValue(*priority) : SqlValue()});
+    };
+    category("level_1", "Level 1", std::nullopt, 1, "LEVEL");
+    category("level_2", "Level 2", std::nullopt, 2, "LEVEL");
+    category("level_3", "Level 3", std::nullopt, 3, "LEVEL");
+    category("food", "Food", std::nullopt, 10);
+    category("fruit", "Fruit", "food", 1);
+    category("hidden", "Hidden", std::nullopt, -1);
+    category("1673072", "Packs folder", std::nullopt, 20);
+    category("pack_a", "Pack A", "1673072", 1, "PACK");
+    category("pack_b", "Pack B", "1673072", 2, "PACKS");
+    category("789722", "Fixed", std::nullopt, 30);
+
+    addCards({card(1).level(1).category(QStringLiteral("food")), card(2).level(1).category(QStringLiteral("fruit")),
+              card(3).level(2).category(QStringLiteral("fruit")), card(4).level(2).category(QStringLiteral("pack_a")),
+              card(5).level(2).tags(QStringLiteral("mem")), card(6).level(3), card(7).level(1).typeCard(QStringLiteral("PAGE"))});
+    addStats({stat(1, 1), stat(2, 0), stat(3, 2), stat(4, -1)});
+
+    const std::vector<StatItem> levels = await(stats->statisticsByLevel());
+    const std::vector<StatItem> expectedLevels = {
+        {QStringLiteral("level_1"), 1, QStringLiteral("Level 1"), 2}, // the lesson page does not count
+        {QStringLiteral("level_2"), 1, QStringLiteral("Level 2"), 2}, // nor the bonus card
+    };
+    EXPECT_EQ(levels, expectedLevels) << "level 3 has a single card";
+
+    const std::vector<StatItem> categories = await(stats->statisticsByCategory());
+    std::vector<QString> ids;
+    for (const StatItem &item : categories)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, texts({"level_1", "level_2", "level_3", "food", "pack_a"}));
+    ASSERT_EQ(categories.size(), 5u);
+    EXPECT_EQ(categories[3], (StatItem{QStringLiteral("food"), 3, QStringLiteral("Food"), 3}));
+    EXPECT_EQ(categories[4], (StatItem{QStringLiteral("pack_a"), 1, QStringLiteral("Pack A"), 1}));
+}
+
+TEST_F(StatsStoreTest, ReviewedEntriesSinceAMoment)
+{
+    const qint64 monday = localMs(2026, 5, 11, 0, 0);
+    addRow(monday - 1, QStringLiteral("nbCardReviewed"), QStringLiteral("7"));
+    addRow(monday, QStringLiteral("nbCardReviewed"), QStringLiteral("3"));
+    addRow(monday + 3'600'000, QStringLiteral("nbCardKnown"), QStringLiteral("30"));
+    addRow(monday + statsTestDayMs, QStringLiteral("nbCardReviewed"), QStringLiteral("5"));
+    const auto entries = await(stats->statEntriesSince(QDateTime::fromMSecsSinceEpoch(monday)));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].date.toMSecsSinceEpoch(), monday);
+    EXPECT_EQ(entries[0].value, QStringLiteral("3"));
+    EXPECT_EQ(entries[1].value, QStringLiteral("5"));
+}
+
+// The statistics that the end of a learning session writes.
+
+// Summer time starts in Paris on 29 March 2026 at 02:00: that day has 23 hours.
+TEST_F(StatsStoreTest, ReviewedCardsAddUpPerLocalDayAcrossADaylightSavingChange)
+{
+    clock->set(localMs(2026, 3, 29, 0, 30));
+    await(stats->updateReviewedCardsStats(10));
+    clock->set(localMs(2026, 3, 29, 23, 30));
+    await(stats->updateReviewedCardsStats(5));
+    EXPECT_EQ(values(QStringLiteral("nbCardReviewed")), (std::vector<QString>{QStringLiteral("15")}));
+
+    clock->set(localMs(2026, 3, 30, 0, 10));
+    await(stats->updateReviewedCardsStats(3));
+    const auto written = rows(QStringLiteral("nbCardReviewed"));
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1], std::make_pair(clock->nowMs(), QStringLiteral("3")));
+}
+
+TEST_F(StatsStoreTest, KnownCountKeepsTheDaysLatestAndWritesNothingWhenUnchanged)
+{
+    addCards({card(1), card(2), card(3)});
+    addStats({stat(1, tstate::passed), stat(2, tstate::passed)});
+    await(stats->saveCardsUserStats());
+    addStats({stat(3, tstate::passed)});
+    clock->advance(3600000);
+    await(stats->saveCardsUserStats());
+    EXPECT_EQ(values(QStringLiteral("nbCardKnown")), (std::vector<QString>{QStringLiteral("3")}));
+
+    clock->advance(86400000);
+    await(stats->saveCardsUserStats());
+    EXPECT_EQ(values(QStringLiteral("nbCardKnown")).size(), 1u) << "the same count on a later day writes nothing";
+    EXPECT_EQ(values(QStringLiteral("nbCardMature")).size(), 2u) << "mature: one row per day";
+}
+
+TEST_F(StatsStoreTest, ThinkingTimeIsRoundedAndOnlyPositiveTimesCount)
+{
+    await(stats->addReviewThinkingTime(-1));
+    await(stats->addReviewThinkingTime(0));
+    EXPECT_TRUE(values(QStringLiteral("reviewThinkingTime")).empty());
+    await(stats->addReviewThinkingTime(2.5));
+    await(stats->addReviewThinkingTime(4.2));
+    EXPECT_EQ(values(QStringLiteral("reviewThinkingTime")), (std::vector<QString>{QStringLiteral("7")}));
+}
+
+TEST_F(StatsStoreTest, RowAfterALaterClockIsDatedJustAfterIt)
+{
+    const qint64 later = clock->nowMs() + 5 * 86400000LL;
+    exec(QStringLiteral("INSERT INTO stat (date, name, value) VALUES (?, 'nbCardReviewed', '4')"), {double(later)});
+    await(stats->updateReviewedCardsStats(2));
+    // The row from the later clock counts as today's: it takes the sum and the later date.
+    const auto written = rows(QStringLiteral("nbCardReviewed"));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], std::make_pair(later + 1, QStringLiteral("6")));
+}
+
+} // namespace
