@@ -110,12 +110,18 @@ QCoro::Task<void> LanguageSwitcher::runSwitch(Course course)
 {
     if (container().read(courseProvider) == course)
         co_return;
+    auto running = runLoading([this, course] { return switchBody(course); });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> LanguageSwitcher::runLoading(std::function<QCoro::Task<void>()> body)
+{
     std::weak_ptr<int> alive = _alive;
     setState(AsyncValue<SwitcherIdle>::loading());
     std::exception_ptr error;
     try {
-        auto body = switchBody(course);
-        co_await std::move(body);
+        auto running = body();
+        co_await std::move(running);
     } catch (...) {
         error = std::current_exception();
     }
@@ -256,23 +262,8 @@ QCoro::Task<void> LanguageSwitcher::runInterfaceSwitch(QString ui)
         logWarn(QStringLiteral("language"), QStringLiteral("interface ") + ui + QStringLiteral(" refusée pour le cours ") + course.toString());
         co_return;
     }
-    std::weak_ptr<int> alive = _alive;
-    setState(AsyncValue<SwitcherIdle>::loading());
-    std::exception_ptr error;
-    try {
-        auto body = interfaceBody(ui);
-        co_await std::move(body);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (alive.expired())
-        throwSwitcherGone();
-    setProgress(LanguageSwitchPhase::idle);
-    if (error) {
-        setState(AsyncValue<SwitcherIdle>::error(error));
-        std::rethrow_exception(error);
-    }
-    setData(SwitcherIdle{});
+    auto running = runLoading([this, ui] { return interfaceBody(ui); });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> LanguageSwitcher::interfaceBody(QString ui)

@@ -72,6 +72,8 @@ private:
     // Runs `step` after the previous queued step has ended, whatever its outcome.
     QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> step);
     QCoro::Task<void> runSwitch(Course course);
+    // Loading while `body` runs, then its error or data; the progress returns to idle.
+    QCoro::Task<void> runLoading(std::function<QCoro::Task<void>()> body);
     QCoro::Task<void> switchBody(Course course);
     QCoro::Task<void> runInterfaceSwitch(QString ui);
     QCoro::Task<void> interfaceBody(QString ui);

@@ -5,6 +5,7 @@
 #include "core/storage/app_directories.h"
 #include "core/storage/global_param_store.h"
 #include "features/languages/language_providers.h"
+#include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/push_service.h"
@@ -279,4 +280,38 @@ TEST_F(LanguageSwitcherTest, AnInterfaceSwitchWaitsBehindARunningCourseSwitch)
     test::await(switcher->switchInterface(QStringLiteral("es")));
     EXPECT_EQ(uiLanguageCode(c->read(appLocaleProvider)), QStringLiteral("de"));
     EXPECT_TRUE(test::await(switcher->ensureTarget(Course("es"))));
+}
+
+TEST(LanguageSwitchOverlay, PercentText)
+{
+    EXPECT_EQ(switchPercentText(0.37), QStringLiteral("37%"));
+    EXPECT_EQ(switchPercentText(0.996), QStringLiteral("100%"));
+    EXPECT_EQ(switchPercentText(std::nullopt), QString());
+}
+
+// A pill switches the course and closes the sheet; a failed switch leaves it open with a text.
+TEST_F(LanguageSwitcherTest, LearningSheetSwitchesFromItsPills)
+{
+    LanguageSheetModel sheet(nullptr, c.get());
+    QStringList codes;
+    for (const auto &pill : sheet.pillList())
+        codes << pill.code;
+    EXPECT_EQ(codes, QStringList({"en", "en-varco", "en-sanvo", "es", "es-varco", "pt", "de", "it", "ru", "cn", "jp", "ko", "ar"}));
+    EXPECT_TRUE(sheet.pillList().front().current);
+
+    QStringList chosen;
+    QObject::connect(&sheet, &LanguageSheetModel::chosen, &sheet, [&](const QString &code) { chosen << code; });
+    server.setStatusOverride(503);
+    sheet.choose(int(codes.indexOf("pt")));
+    ASSERT_TRUE(test::processUntil([&] { return !sheet.errorText().isEmpty(); }));
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_FALSE(sheet.busy());
+
+    server.setStatusOverride(std::nullopt);
+    publish("pt", "pt", "fr", "ola");
+    sheet.choose(int(codes.indexOf("pt")));
+    ASSERT_TRUE(test::processUntil([&] { return !chosen.isEmpty(); }));
+    EXPECT_EQ(chosen, QStringList{"pt"});
+    EXPECT_EQ(c->read(courseProvider), Course("pt"));
+    EXPECT_TRUE(sheet.errorText().isEmpty());
 }
