@@ -34,6 +34,8 @@ struct AppConfig {
     // "<base>/<course code>/data/assets/sounds/...", pictures under "<base>raw/<id>/mobile.jpg".
     QString cardSoundBaseUrl = QStringLiteral("https://media.quendrel.com/courses");
     QString cardImageBaseUrl = QStringLiteral("https://images.quendrel.com/cards/");
+    // The maker's synchronisation server (account data, the learner's courses).
+    QString syncServerUrl = QStringLiteral("https://sync.quendrel.app");
 
     static inline const QString editionSuffix = QStringLiteral("-lite");
 

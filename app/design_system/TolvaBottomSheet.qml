@@ -12,6 +12,8 @@ Popup {
     property var child: null
     property string title
     property real heightFraction: 0.85
+    // False for a sheet that must be answered: no dragging away, no closing from outside.
+    property bool dismissible: true
 
     readonly property var theme: TolvaTheme.current
     readonly property real maxHeight: (T.Overlay.overlay ? T.Overlay.overlay.height : 800) * heightFraction
@@ -34,7 +36,7 @@ Popup {
     modal: true
     dim: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     padding: 0
     width: T.Overlay.overlay ? Math.min(T.Overlay.overlay.width, 640) : 390
     x: T.Overlay.overlay ? (T.Overlay.overlay.width - width) / 2 : 0
@@ -82,6 +84,7 @@ Popup {
         DragHandler {
             id: drag
             target: null
+            enabled: root.dismissible
             xAxis.enabled: false
                 onActiveChanged: {
                 if (active)

@@ -43,6 +43,10 @@ Item {
             TolvaModal.showDialog(shell, {title: title, content: content, confirmLabel: confirmLabel, cancelLabel: cancelLabel})
                 .then(function(answer) { navModel.answerLeave(answer) })
         }
+        function onNoticeRequested(title, content, confirmLabel, cancelLabel) {
+            TolvaModal.showDialog(shell, {title: title, content: content, confirmLabel: confirmLabel, cancelLabel: cancelLabel})
+                .then(function(answer) { navModel.answerNotice(answer) })
+        }
     }
     Component.onCompleted: checkHub()
 

@@ -7,7 +7,8 @@
 #include "features/hands_free/hands_free_controller.h"
 #include "features/home/home_providers.h"
 #include "features/home/home_state.h"
-#include "features/languages/in_place_course_notice.h"
+#include "features/languages/specialized_app_notice.h"
+#include "features/onboarding/onboarding.h"
 #include "features/tutorial/tutorial_runner.h"
 #include "features/learning/learning_session.h"
 #include "features/localization/app_locale.h"
@@ -113,7 +114,12 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
     auto completer = c->read(homeStartupMessagesShownProvider);
     std::exception_ptr noticeError;
     try {
-        auto showing = maybeShowInPlaceCourseNotice(c);
+        NoticeHost host;
+        host.mounted = [self] { return !self.isNull(); };
+        host.dialog = [self](QString title, QString content, QString confirm, QString cancel) {
+            return askNotice(self, std::move(title), std::move(content), std::move(confirm), std::move(cancel));
+        };
+        auto showing = maybeShowInPlaceCourseNotice(host, c);
         co_await std::move(showing);
     } catch (...) {
         noticeError = std::current_exception();
@@ -141,7 +147,7 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
     std::weak_ptr<AppRouter> router = self->_router;
     TutorialRun run;
     run.host = self->_tutorialHost;
-    run.avatarAsset = courseCoachAvatarAsset(c->read(courseProvider));
+    run.avatarAsset = QStringLiteral("qrc:/") + courseCoachAvatarAsset(c->read(courseProvider));
     run.id = QStringLiteral("home");
     run.buildSteps = [target, text] {
         CoachMarkStep step;
@@ -304,6 +310,29 @@ void NavShellModel::answerLeave(const QVariant &answer)
 {
     if (auto pending = std::exchange(_leaveAnswer, nullptr))
         pending->set(answer);
+}
+
+void NavShellModel::answerNotice(const QVariant &answer)
+{
+    if (auto pending = std::exchange(_noticeAnswer, nullptr))
+        pending->set(answer);
+}
+
+QCoro::Task<std::optional<bool>> NavShellModel::askNotice(QPointer<NavShellModel> self, QString title, QString content,
+                                                         QString confirm, QString cancel)
+{
+    if (!self)
+        co_return std::nullopt;
+    auto answer = std::make_shared<PageResult>();
+    if (self->_noticeAnswer)
+        self->_noticeAnswer->set({});
+    self->_noticeAnswer = answer;
+    emit self->noticeRequested(title, content, confirm, cancel);
+    co_await answer->ready();
+    const QVariant value = answer->value();
+    if (value.typeId() != QMetaType::Bool)
+        co_return std::nullopt;
+    co_return value.toBool();
 }
 
 QCoro::Task<bool> NavShellModel::mayLeave(QPointer<NavShellModel> self, QString location)

@@ -60,14 +60,20 @@ public:
     Q_INVOKABLE void leaveHubOnWide();
     // The answer of the leave confirmation: true, false or null.
     Q_INVOKABLE void answerLeave(const QVariant &answer);
+    // The answer of a notice shown over the shell: true, false or null.
+    Q_INVOKABLE void answerNotice(const QVariant &answer);
 
 signals:
     void changed();
     void tutorialTargetChanged();
     void confirmLeaveRequested(const QString &title, const QString &content, const QString &confirmLabel,
                                const QString &cancelLabel);
+    void noticeRequested(const QString &title, const QString &content, const QString &confirmLabel,
+                         const QString &cancelLabel);
 
 private:
+    static QCoro::Task<std::optional<bool>> askNotice(QPointer<NavShellModel> self, QString title, QString content,
+                                                      QString confirm, QString cancel);
     void recompute();
     void maybeScheduleHomeTutorial(const QString &location);
     static QCoro::Task<void> runHomeTutorial(QPointer<NavShellModel> self);
@@ -87,6 +93,7 @@ private:
     bool _dialogsVisible = true;
     bool _academyVisible = false;
     std::shared_ptr<PageResult> _leaveAnswer;
+    std::shared_ptr<PageResult> _noticeAnswer;
     bool _homeTutorialScheduled = false;
     QPointer<QObject> _tutorialHost;
     QPointer<QObject> _reviewTabTarget;

@@ -8,6 +8,7 @@
 #include "features/learning/writing_body_model.h"
 #include "features/learning/writing_exercise_model.h"
 #include "features/localization/current_languages_model.h"
+#include "features/languages/language_sheet_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "shell/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
@@ -36,6 +37,9 @@ void registerQmlTypes()
         return;
     const char *uri = "Tolva.Models";
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
+    // Language sheets and the switch overlay.
+    qmlRegisterType<LanguageSheetModel>(uri, 1, 0, "LanguageSheetModel");
+    qmlRegisterType<LanguageSwitchOverlayModel>(uri, 1, 0, "LanguageSwitchOverlayModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
     // Learning cards: transcript switch and the writing exercise.

@@ -23,14 +23,14 @@
 #include "core/uncaught_async_error.h"
 #include "features/attribution/attribution_service.h"
 #include "features/exploration/exploration_providers.h"
-#include "features/languages/language_switch.h"
+#include "features/languages/language_providers.h"
 #include "features/learning/learning_repository.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/languages/startup_languages.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/notifications.h"
-#include "features/onboarding/onboarding_done.h"
+#include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
@@ -382,7 +382,7 @@ QCoro::Task<void> Boot::bootAndRun()
                 container->invalidate(explorationRepositoryProvider);
             };
             context.switchInProgress = [container] {
-                return container && container->read(languageSwitchProgressProvider) != LanguageSwitchPhase::idle;
+                return container && container->read(languageSwitchProgressProvider).phase != LanguageSwitchPhase::idle;
             };
             context.translationLanguage = [container] {
                 return container ? container->read(translationLanguageProvider) : QStringLiteral("fr");

@@ -1,8 +1,8 @@
 #include "features/hands_free/hands_free_controller.h"
 #include "features/home/home_providers.h"
 #include "features/home/home_state.h"
-#include "features/languages/in_place_course_notice.h"
-#include "features/onboarding/onboarding_done.h"
+#include "core/storage/global_param_store.h"
+#include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "core/prototype_flags.h"
 #include "features/learning/learning_counters.h"
@@ -72,6 +72,8 @@ std::vector<Override> learning(std::optional<int> due, std::optional<int> cap, b
     if (cap)
         o.push_back(reviewSessionCapProvider.overrideWith([c = *cap](Ref) { return capOf(c); }));
     o.push_back(reviewQuotaUsedProvider.overrideWith([quotaUsed] { return std::make_unique<FixedQuota>(quotaUsed); }));
+    o.push_back(globalParamStoreProvider.overrideWithValue(
+        std::make_shared<GlobalParamStore>(std::make_shared<MemoryKeychain>(), isOfferedCourse)));
     return o;
 }
 
@@ -225,18 +227,30 @@ TEST(NavShell, HomeTutorialArmsOncePerArrivalOnHome)
     Shell shell;
     auto router = shell.c.read(routerProvider);
     auto completer = shell.c.read(homeStartupMessagesShownProvider);
-    const int checks = inPlaceCourseNoticeChecks();
+    // The previous application taught a course that this one does not: each arrival on the
+    // home checks for its notice, shown once per device.
+    const auto store = shell.c.read(globalParamStoreProvider);
+    test::await(store->setCordovaAppVersion(QStringLiteral("en-ketra-lite")));
+    QStringList notices;
+    QObject::connect(shell.model.get(), &NavShellModel::noticeRequested, shell.model.get(), [&](const QString &title) {
+        notices << title;
+        shell.model->answerNotice(true);
+    });
     EXPECT_TRUE(shell.model->homeTutorialScheduled());
     ASSERT_TRUE(test::processUntil([&] { return completer->isSet(); })) << "the start-up messages are marked shown";
-    EXPECT_EQ(inPlaceCourseNoticeChecks(), checks + 1);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("Quendrel KETRA"))) << notices.front().toStdString();
+    EXPECT_TRUE(test::await(store->specializedNoticeSeen(QStringLiteral("in-place-update"))));
 
     router->pushPage(QStringLiteral("/learn"));
     EXPECT_TRUE(shell.model->homeTutorialScheduled()) << "the shell's location is still /";
     router->switchBranch(2);
     EXPECT_FALSE(shell.model->homeTutorialScheduled());
+    // Forgotten notices show again on the next arrival: the check ran again.
+    test::await(store->write(QStringLiteral("specialized_notice_seen"), QString()));
     router->switchBranch(0);
     EXPECT_TRUE(shell.model->homeTutorialScheduled());
-    ASSERT_TRUE(test::processUntil([&] { return inPlaceCourseNoticeChecks() == checks + 2; }));
+    ASSERT_TRUE(test::processUntil([&] { return notices.size() == 2; }));
 }
 
 // The bar and the rail are updated row by row: a new badge changes the review row only, so the

@@ -1,5 +1,5 @@
 #include "features/notifications/push_service.h"
-#include "features/onboarding/onboarding_done.h"
+#include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/sharing/shared_text_intake.h"
 #include "navigation/app_router.h"

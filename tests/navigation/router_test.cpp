@@ -1,5 +1,5 @@
 #include "core/analytics/analytics.h"
-#include "features/onboarding/onboarding_done.h"
+#include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "core/utils/query_value.h"
 #include "navigation/app_router.h"

@@ -9,7 +9,7 @@
 #include "features/notifications/notifications.h"
 #include "core/review_signals.h"
 #include "core/storage/app_directories.h"
-#include "features/onboarding/onboarding_done.h"
+#include "features/onboarding/onboarding_providers.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "core/state/provider_scope.h"

@@ -32,12 +32,17 @@ QString databaseFileStem(const QString &code)
     return QStringLiteral("quendrel_") + code;
 }
 
-QString databaseFilePath(const QString &code)
+bool isPlainCourseCode(const QString &code)
 {
     // A course code is a language code and an optional specialisation; nothing else may reach
     // a file name.
     static const QRegularExpression plainCode(QStringLiteral("^[A-Za-z0-9_]+(-[A-Za-z0-9_]+)?$"));
-    if (!plainCode.match(code).hasMatch())
+    return plainCode.match(code).hasMatch();
+}
+
+QString databaseFilePath(const QString &code)
+{
+    if (!isPlainCourseCode(code))
         throw ArgumentError(QStringLiteral("code de cours invalide : ") + code);
     return dirs::documents() + QLatin1Char('/') + databaseFileStem(code) + QStringLiteral(".db");
 }

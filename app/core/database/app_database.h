@@ -42,6 +42,8 @@ using AppDatabasePtr = std::shared_ptr<AppDatabase>;
 
 // "quendrel_" + the course code: the stem of the course's database file.
 QString databaseFileStem(const QString &code);
+// A language code and an optional specialisation ("en", "en-varco"): safe in a file name.
+bool isPlainCourseCode(const QString &code);
 // The course's database file in the application's data folder. Throws ArgumentError for a
 // code that is not a plain course code (it would leave the folder).
 QString databaseFilePath(const QString &code);

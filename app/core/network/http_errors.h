@@ -11,6 +11,8 @@ namespace tolva {
 // The server could not be reached or the connection broke (name resolution, refused or lost
 // connection, TLS handshake or certificate failure).
 TOLVA_ERROR_TYPE(HttpConnectionError, TolvaError)
+// The TLS handshake failed or the server's certificate was refused.
+TOLVA_ERROR_TYPE(HttpTlsError, HttpConnectionError)
 // The server's answer did not follow the protocol.
 TOLVA_ERROR_TYPE(HttpProtocolError, TolvaError)
 

@@ -116,6 +116,8 @@ void ReplyWatch::Awaiter::await_resume() const noexcept
     if (e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError ||
         e == QNetworkReply::ProtocolInvalidOperationError || e == QNetworkReply::UnknownServerError)
         throw HttpProtocolError(text);
+    if (e == QNetworkReply::SslHandshakeFailedError)
+        throw HttpTlsError(text);
     throw HttpConnectionError(text);
 }
 

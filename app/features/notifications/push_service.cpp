@@ -13,6 +13,12 @@ QCoro::Task<void> PushService::consumePendingDeeplink(std::shared_ptr<AppRouter>
     co_return;
 }
 
+QCoro::Task<void> PushService::syncLanguageTopic(QString language)
+{
+    _languageTopicSyncs << language;
+    co_return;
+}
+
 const Provider<std::shared_ptr<PushService>> pushServiceProvider(QStringLiteral("pushServiceProvider"),
                                                                  [](Ref &) { return std::make_shared<PushService>(); });
 

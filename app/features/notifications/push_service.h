@@ -6,6 +6,7 @@
 #include "core/state/provider_container.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -21,9 +22,15 @@ public:
     QCoro::Task<void> consumePendingDeeplink(std::shared_ptr<AppRouter> router);
     int consumeCalls() const { return _consumeCalls; }
 
+    // Moves the push subscription to the topic of the learning language. Least form: the
+    // language is only recorded until the push messages are built.
+    QCoro::Task<void> syncLanguageTopic(QString language);
+    const QStringList &languageTopicSyncs() const { return _languageTopicSyncs; }
+
 private:
     std::optional<QString> _pending;
     int _consumeCalls = 0;
+    QStringList _languageTopicSyncs;
 };
 
 extern const Provider<std::shared_ptr<PushService>> pushServiceProvider;

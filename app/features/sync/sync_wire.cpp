@@ -1,5 +1,6 @@
 #include "features/sync/sync_wire.h"
 
+#include "core/app_config_providers.h"
 #include "core/database/sql_database.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -17,7 +18,14 @@ namespace tolva {
 
 using SyncJson = nlohmann::ordered_json;
 
-const Provider<QUrl> syncUrlProvider(QStringLiteral("syncUrlProvider"), [](Ref &) { return QUrl(kTolvaSyncUrl); });
+QUrl productionSyncUrl()
+{
+    return QUrl(AppConfig{}.syncServerUrl + kTolvaSyncPath);
+}
+
+const Provider<QUrl> syncUrlProvider(QStringLiteral("syncUrlProvider"), [](Ref &ref) {
+    return QUrl(ref.watch(appConfigProvider).syncServerUrl + kTolvaSyncPath);
+});
 
 namespace {
 

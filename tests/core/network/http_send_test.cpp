@@ -227,7 +227,8 @@ TEST(HttpSendTls, ACertificateThatIsNotTrustedFailsTheCall)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
 
     const QUrl url(QStringLiteral("https://127.0.0.1:%1/account").arg(server.serverPort()));
+    // A connection failure, told apart as a TLS one.
     EXPECT_EQ(failureOf<HttpConnectionError>(tolvaHttpSend(url, 10000, HttpForm{{"password", "x"}})).typeName,
-              QStringLiteral("HttpConnectionError"));
+              QStringLiteral("HttpTlsError"));
     EXPECT_EQ(answered, 0);
 }

@@ -133,9 +133,9 @@ TEST(SyncAnswerReading, FlagsCountsAndAddress)
     EXPECT_EQ(r.uid(), WireTestJson(123));
     EXPECT_TRUE(r.receivedUserCards());
 
-    EXPECT_EQ(syncRequestUrl(QUrl(kTolvaSyncUrl), QStringLiteral("apple")).query(), "authenticationMethod=apple");
-    EXPECT_EQ(syncRequestUrl(QUrl(kTolvaSyncUrl), std::nullopt), QUrl(kTolvaSyncUrl));
-    EXPECT_TRUE(kTolvaSyncUrl.startsWith("https://") && kTolvaSyncUrl.endsWith("/content/appsync"));
+    EXPECT_EQ(syncRequestUrl(productionSyncUrl(), QStringLiteral("apple")).query(), "authenticationMethod=apple");
+    EXPECT_EQ(syncRequestUrl(productionSyncUrl(), std::nullopt), productionSyncUrl());
+    EXPECT_TRUE(productionSyncUrl().scheme() == "https" && productionSyncUrl().path() == "/content/appsync");
 }
 
 TEST(SyncProgressValue, TravelsAsAMapAndBack)

@@ -12,7 +12,7 @@
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"
 #include "features/images/card_image_network.h"
-#include "features/onboarding/onboarding_done.h"
+#include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/settings/settings_provider.h"
 #include "navigation/app_router.h"

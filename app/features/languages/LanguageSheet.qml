@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tolva.Models
+import Tolva
+
+// The body of a language sheet (shown in a TolvaBottomSheet): a title, an optional subtitle,
+// one pill per course or interface language, and the switch overlay over it while a switch
+// runs. `kind` is one of LanguageSheetModel's kinds.
+Item {
+    id: root
+    property var sheet: null
+    property alias model: sheetModel
+    property alias kind: sheetModel.kind
+    readonly property var theme: TolvaTheme.current
+    implicitHeight: column.implicitHeight + 24
+
+    LanguageSheetModel {
+        id: sheetModel
+        onChosen: function(code) { if (root.sheet) root.sheet.closeWith(code) }
+    }
+    onSheetChanged: if (sheet) sheet.dismissible = sheetModel.closable
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 0
+
+        Item {
+            width: parent.width
+            height: Math.max(titleText.implicitHeight, 48) + 8
+            TolvaText {
+                id: titleText
+                objectName: "languageSheetTitle"
+                anchors.left: parent.left
+                anchors.right: closeButton.left
+                anchors.leftMargin: 24
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                textStyle: root.theme.headlineSmall
+                text: sheetModel.title
+            }
+            AbstractButton {
+                id: closeButton
+                objectName: "languageSheetClose"
+                visible: sheetModel.closable
+                width: visible ? 48 : 0
+                height: 48
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: if (root.sheet) root.sheet.closeWith(null)
+                contentItem: TolvaIcon {
+                    asset: "qrc:/assets/icons/close.svg"
+                    size: 20
+                    color: root.theme.onSurfaceVariant
+                }
+                background: Rectangle { radius: 24; color: closeButton.pressed ? root.theme.surfaceContainerHighest : "transparent" }
+            }
+        }
+        TolvaText {
+            objectName: "languageSheetSubtitle"
+            visible: text !== ""
+            width: parent.width
+            leftPadding: 24
+            rightPadding: 24
+            bottomPadding: 12
+            textStyle: root.theme.bodyMedium
+            color: root.theme.onSurfaceVariant
+            text: sheetModel.subtitle
+        }
+        TolvaText {
+            objectName: "languageSheetError"
+            visible: text !== ""
+            width: parent.width
+            leftPadding: 24
+            rightPadding: 24
+            bottomPadding: 12
+            textStyle: root.theme.bodyMedium
+            color: root.theme.error
+            text: sheetModel.errorText
+        }
+        ListView {
+            id: list
+            objectName: "languageSheetPills"
+            width: parent.width
+            height: Math.min(contentHeight, 560)
+            interactive: contentHeight > height
+            clip: true
+            spacing: 8
+            leftMargin: 16
+            rightMargin: 16
+            bottomMargin: 8
+            model: sheetModel.pills
+            delegate: AbstractButton {
+                id: pill
+                objectName: "languagePill_" + model.code
+                width: list.width - 32
+                height: Math.max(56, content.implicitHeight + 20)
+                enabled: !sheetModel.busy
+                onClicked: { TolvaHaptics.select(); sheetModel.choose(index) }
+                background: Rectangle {
+                    radius: 16
+                    color: model.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)
+                                         : (pill.pressed ? root.theme.surfaceContainerHighest : root.theme.surface)
+                    border.width: model.current ? 2 : 1
+                    border.color: model.current ? TolvaTheme.darkTeal : root.theme.outlineVariant
+                }
+                contentItem: Item {
+                    id: content
+                    implicitHeight: Math.max(28, texts.implicitHeight)
+                    Image {
+                        id: flag
+                        width: 28
+                        height: 28
+                        anchors.left: parent.left
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        source: model.flag
+                        sourceSize: Qt.size(56, 56)
+                        smooth: true
+                        mipmap: true
+                    }
+                    Column {
+                        id: texts
+                        anchors.left: flag.right
+                        anchors.leftMargin: 14
+                        anchors.right: check.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        TolvaText {
+                            width: parent.width
+                            textStyle: root.theme.titleMedium
+                            text: model.label
+                        }
+                        TolvaText {
+                            visible: text !== ""
+                            width: parent.width
+                            textStyle: root.theme.bodySmall
+                            color: root.theme.onSurfaceVariant
+                            text: model.detail
+                        }
+                    }
+                    TolvaIcon {
+                        id: check
+                        visible: model.current
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        asset: "qrc:/assets/icons/check.svg"
+                        size: 22
+                        color: TolvaTheme.darkTeal
+                    }
+                }
+            }
+        }
+    }
+
+    LanguageSwitchOverlay {
+        id: overlay
+        objectName: "languageSheetOverlay"
+    }
+}

@@ -1,0 +1,283 @@
+#include "features/languages/language_sheet_model.h"
+
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/storage/global_param_store.h"
+#include "features/languages/language_providers.h"
+#include "features/languages/polish_target_flag.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/language_labels.h"
+#include "features/localization/locale_providers.h"
+#include "features/onboarding/onboarding.h"
+#include "l10n/app_localizations_provider.h"
+
+#include <cmath>
+
+namespace tolva {
+
+// --- pills ---------------------------------------------------------------------------------
+
+QVariant LanguagePillsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(_pills.size()))
+        return {};
+    const Pill &p = _pills[size_t(index.row())];
+    switch (role) {
+    case CodeRole:
+        return p.code;
+    case LabelRole:
+        return p.label;
+    case FlagRole:
+        return p.flag;
+    case DetailRole:
+        return p.detail;
+    case CurrentRole:
+        return p.current;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> LanguagePillsModel::roleNames() const
+{
+    return {{CodeRole, "code"}, {LabelRole, "label"}, {FlagRole, "flag"}, {DetailRole, "detail"}, {CurrentRole, "current"}};
+}
+
+void LanguagePillsModel::setPills(std::vector<Pill> pills)
+{
+    // Rows that stay keep their delegates: only changed rows are announced.
+    const size_t common = std::min(pills.size(), _pills.size());
+    if (pills.size() < _pills.size()) {
+        beginRemoveRows({}, int(pills.size()), int(_pills.size()) - 1);
+        _pills.resize(pills.size());
+        endRemoveRows();
+    }
+    for (size_t i = 0; i < common; ++i) {
+        if (_pills[i] == pills[i])
+            continue;
+        _pills[i] = pills[i];
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+    if (pills.size() > _pills.size()) {
+        beginInsertRows({}, int(_pills.size()), int(pills.size()) - 1);
+        _pills.insert(_pills.end(), pills.begin() + long(_pills.size()), pills.end());
+        endInsertRows();
+    }
+}
+
+// --- sheet ---------------------------------------------------------------------------------
+
+Course courseFromCode(const QString &code)
+{
+    const QString language = code.section(QLatin1Char('-'), 0, 0);
+    const QString spec = code.section(QLatin1Char('-'), 1);
+    const QString mapped = language == u"cn" ? QStringLiteral("zh") : language == u"jp" ? QStringLiteral("ja") : language;
+    return Course(mapped, spec);
+}
+
+LanguageSheetModel::LanguageSheetModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (hasContainer()) {
+        watch(courseProvider, [this](const Course &) { rebuild(); });
+        watch(appLocaleProvider, [this](const QLocale &) { rebuild(); });
+        watch(hiddenTargetLanguagesProvider, [this](const AsyncValue<QSet<QString>> &v) {
+            // Polish stays hidden while the flag is not known.
+            _hidden = v.valueOrNull() ? *v.valueOrNull() : QSet<QString>{QStringLiteral("pl")};
+            rebuild();
+        });
+        watch(languageSwitcherProvider, [this](const AsyncValue<SwitcherIdle> &v) {
+            if (std::exchange(_busy, v.isLoading()) != v.isLoading())
+                emit changed();
+        });
+    }
+    rebuild();
+}
+
+std::shared_ptr<const AppLocalizations> LanguageSheetModel::texts() const
+{
+    if (hasContainer())
+        return container().read(appLocalizationsProvider);
+    return lookupAppLocalizations(QStringLiteral("en"));
+}
+
+void LanguageSheetModel::setKind(Kind kind)
+{
+    if (std::exchange(_kind, kind) == kind)
+        return;
+    rebuild();
+    emit changed();
+}
+
+QString LanguageSheetModel::title() const
+{
+    const auto t = texts();
+    switch (_kind) {
+    case LearningCourse:
+        return t->recapTargetLanguage();
+    case InterfaceLanguage:
+        return t->chooseInterfaceTitle();
+    case AccountCourse:
+    case AnyCourse:
+        return t->chooseAccountLanguageTitle();
+    }
+    return {};
+}
+
+QString LanguageSheetModel::subtitle() const
+{
+    const auto t = texts();
+    if (_kind == InterfaceLanguage)
+        return t->chooseInterfaceSubtitle();
+    if (_kind == AccountCourse)
+        return t->chooseAccountLanguageSubtitle();
+    return {};
+}
+
+void LanguageSheetModel::setOwnedCourses(const QList<OwnedCourse> &courses)
+{
+    _owned = courses;
+    rebuild();
+}
+
+void LanguageSheetModel::useOwnedCourses(const QStringList &codes, const QStringList &sources)
+{
+    QList<OwnedCourse> owned;
+    for (int i = 0; i < codes.size(); ++i) {
+        const QString source = sources.value(i);
+        owned << OwnedCourse{courseFromCode(codes[i]), source.isEmpty() ? std::nullopt : std::optional<QString>(source)};
+    }
+    setOwnedCourses(owned);
+}
+
+void LanguageSheetModel::rebuild()
+{
+    const auto t = texts();
+    const Course current = hasContainer() ? container().read(courseProvider) : Course(QStringLiteral("en"));
+    const QString ui = hasContainer() ? uiLanguageCode(container().read(appLocaleProvider)) : QStringLiteral("fr");
+    const auto flagOf = [](const QString &language) { return QStringLiteral("qrc:/") + targetLanguageFlagAsset(language); };
+    std::vector<LanguagePillsModel::Pill> pills;
+    const auto addCourse = [&](const Course &course, const std::optional<QString> &source) {
+        LanguagePillsModel::Pill p;
+        p.code = course.code();
+        p.course = course;
+        p.source = source;
+        p.label = courseLabel(*t, course);
+        p.flag = flagOf(course.language);
+        if (source)
+            p.detail = t->accountLanguageFrom(languageTitle(*t, courseFromCode(*source).language));
+        p.current = course == current;
+        pills.push_back(p);
+    };
+    switch (_kind) {
+    case LearningCourse:
+        for (const Course &course : learnableCoursesFrom(ui, _hidden))
+            addCourse(course, std::nullopt);
+        break;
+    case AnyCourse:
+        for (const Course &course : learnableCoursesFrom(ui, _hidden))
+            pills.push_back({course.code(), course, std::nullopt, courseLabel(*t, course), flagOf(course.language), {}, false});
+        break;
+    case AccountCourse:
+        for (const OwnedCourse &owned : _owned) {
+            addCourse(owned.course, owned.source);
+            pills.back().current = false;
+        }
+        break;
+    case InterfaceLanguage:
+        for (const QLocale &locale : selectableUiLocalesFor(current)) {
+            const QString code = uiLanguageCode(locale);
+            pills.push_back({code, current, std::nullopt, languageTitle(*t, code), flagOf(code), {}, code == ui});
+        }
+        break;
+    }
+    _pills->setPills(std::move(pills));
+}
+
+void LanguageSheetModel::choose(int row)
+{
+    if (row < 0 || row >= int(pillList().size()) || !hasContainer() || _busy)
+        return;
+    startDetached(runChoice(QPointer<LanguageSheetModel>(this), pillList()[size_t(row)]));
+}
+
+QCoro::Task<void> LanguageSheetModel::runChoice(QPointer<LanguageSheetModel> self, LanguagePillsModel::Pill pill)
+{
+    ProviderContainer *c = &self->container();
+    const Kind kind = self->_kind;
+    self->_errorText.clear();
+    emit self->changed();
+    std::exception_ptr error;
+    try {
+        if (kind == InterfaceLanguage) {
+            auto switching = c->readNotifier(languageSwitcherProvider).switchInterface(pill.code);
+            co_await std::move(switching);
+        } else if (kind == AccountCourse) {
+            auto applying = applyAccountLanguage(c, pill.course, pill.source);
+            co_await std::move(applying);
+        } else {
+            auto switching = c->readNotifier(languageSwitcherProvider).switchTo(pill.course);
+            co_await std::move(switching);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        // The sheet stays open; the switcher keeps the error.
+        self->_errorText = courseUnavailableText(error, *self->texts(), pill.label);
+        emit self->changed();
+        co_return;
+    }
+    emit self->chosen(pill.code);
+}
+
+QCoro::Task<void> applyAccountLanguage(ProviderContainer *container, Course course, std::optional<QString> source)
+{
+    QPointer<ProviderContainer> guard(container);
+    if (source) {
+        const QString ui = courseFromCode(*source).language;
+        if (isValidUiForCourse(ui, course)) {
+            auto remembering = container->read(globalParamStoreProvider)->setUiForTarget(course.language, ui);
+            co_await std::move(remembering);
+        }
+    }
+    if (!guard)
+        co_return;
+    auto switching = guard->readNotifier(languageSwitcherProvider).switchTo(course);
+    co_await std::move(switching);
+}
+
+// --- overlay -------------------------------------------------------------------------------
+
+QString switchPercentText(std::optional<double> fraction)
+{
+    if (!fraction)
+        return {};
+    return QString::number(std::lround(*fraction * 100)) + QLatin1Char('%');
+}
+
+LanguageSwitchOverlayModel::LanguageSwitchOverlayModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (!hasContainer())
+        return;
+    watch(languageSwitcherProvider, [this](const AsyncValue<SwitcherIdle> &v) {
+        if (std::exchange(_loading, v.isLoading()) != v.isLoading())
+            emit changed();
+    });
+    watch(languageSwitchProgressProvider, [this](const LanguageSwitchProgress &p) {
+        const auto fraction = p.phase == LanguageSwitchPhase::downloading ? p.fraction : std::nullopt;
+        if (std::exchange(_fraction, fraction) != fraction)
+            emit changed();
+    });
+}
+
+void LanguageSwitchOverlayModel::showPreview(bool loading, double fraction)
+{
+    _loading = loading;
+    _fraction = fraction < 0 ? std::nullopt : std::optional<double>(fraction);
+    emit changed();
+}
+
+} // namespace tolva

@@ -1,0 +1,118 @@
+#include "features/languages/specialized_app_notice.h"
+
+#include "core/database/legacy_tolvadb_locator.h"
+#include "core/log.h"
+#include "core/storage/global_param_store.h"
+#include "features/crisp_support/crisp_support.h"
+#include "l10n/app_localizations_provider.h"
+
+#include <QPointer>
+
+namespace tolva {
+
+namespace {
+QCoro::Task<void> showNoticeDialog(NoticeHost host, QString title, QString body, QString confirm, QString cancel)
+{
+    auto showing = host.dialog(std::move(title), std::move(body), std::move(confirm), std::move(cancel));
+    const std::optional<bool> answer = co_await std::move(showing);
+    if (answer == false)
+        openCrispSupport();
+}
+
+bool hostMounted(const NoticeHost &host, const QPointer<ProviderContainer> &container)
+{
+    return container && (!host.mounted || host.mounted());
+}
+} // namespace
+
+QCoro::Task<bool> showSpecializedAppNotice(NoticeHost host, ProviderContainer *container, SpecializedAppsInfo info,
+                                           NoticeSeen seen, NoticeMark mark)
+{
+    if (info.codes.isEmpty())
+        co_return false;
+    QPointer<ProviderContainer> guard(container);
+    const QString key = info.codes.join(QLatin1Char(','));
+    auto checking = seen(key);
+    if (co_await std::move(checking))
+        co_return false;
+    if (!hostMounted(host, guard))
+        co_return false;
+    const auto texts = guard->read(appLocalizationsProvider);
+    const QString label = specializedAppLabel(*texts, info.codes.front(), info.languages.isEmpty() ? QString() : info.languages.front());
+    const QString body = info.mixed ? texts->specializedAppNoticeBodyMixed(label) : texts->specializedAppNoticeBody(label);
+    // Counted as shown before it shows: a second sign-in never repeats it.
+    auto marking = mark(key);
+    co_await std::move(marking);
+    if (!hostMounted(host, guard))
+        co_return false;
+    auto showing = showNoticeDialog(host, texts->specializedAppNoticeTitle(label), body, texts->specializedAppNoticeAction(),
+                                    texts->contactButton());
+    co_await std::move(showing);
+    co_return true;
+}
+
+std::optional<InPlaceCourse> inPlaceCourseNotice(const std::optional<QString> &recorded, const QStringList &files)
+{
+    QString text;
+    if (recorded)
+        text = *recorded;
+    else if (!files.isEmpty())
+        text = files.front().startsWith(QLatin1String("tolvaDB_")) ? files.front().mid(8) : files.front();
+    else
+        return std::nullopt;
+    if (text.endsWith(QLatin1String("-lite")))
+        text.chop(5);
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() < 2)
+        return std::nullopt;
+    const InPlaceCourse course{parts.front(), parts.mid(1).join(QLatin1Char('-'))};
+    if (isOfferedCourse(Course(course.language, course.specialization)))
+        return std::nullopt;
+    return course;
+}
+
+QCoro::Task<void> maybeShowInPlaceCourseNotice(NoticeHost host, ProviderContainer *container)
+{
+    QPointer<ProviderContainer> guard(container);
+    std::exception_ptr error;
+    try {
+        const auto store = container->read(globalParamStoreProvider);
+        auto reading = store->cordovaAppVersion();
+        const std::optional<QString> recorded = co_await std::move(reading);
+        const auto notice = inPlaceCourseNotice(recorded, findSpecializedLegacyDbs());
+        if (notice && hostMounted(host, guard)) {
+            NoticeSeen seen = [store](QString key) { return store->specializedNoticeSeen(std::move(key)); };
+            NoticeMark mark = [store](QString key) { return store->markSpecializedNoticeSeen(std::move(key)); };
+            auto showing = showInPlaceCourseNotice(host, guard, *notice, seen, mark);
+            co_await std::move(showing);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        logWarn(QStringLiteral("in-place"), QStringLiteral("course notice skipped: ") + describeError(error).text);
+    }
+}
+
+QCoro::Task<bool> showInPlaceCourseNotice(NoticeHost host, ProviderContainer *container, InPlaceCourse course,
+                                          NoticeSeen seen, NoticeMark mark)
+{
+    QPointer<ProviderContainer> guard(container);
+    auto checking = seen(kInPlaceNoticeKey);
+    if (co_await std::move(checking))
+        co_return false;
+    auto marking = mark(kInPlaceNoticeKey);
+    co_await std::move(marking);
+    if (!hostMounted(host, guard))
+        co_return false;
+    const auto texts = guard->read(appLocalizationsProvider);
+    QString label = specializedAppLabel(*texts, course.specialization, course.language);
+    if (!label.isEmpty())
+        label[0] = label[0].toUpper();
+    auto showing = showNoticeDialog(host, texts->inPlaceCourseUnavailableTitle(label), texts->inPlaceCourseUnavailableBody(),
+                                    texts->specializedAppNoticeAction(), texts->contactButton());
+    co_await std::move(showing);
+    co_return true;
+}
+
+} // namespace tolva
