@@ -16,9 +16,11 @@ int inPlaceCourseNoticeChecks()
     return g_checks;
 }
 
+// Least form: the brand's square mark for every course until the coach pictures exist (the
+// coach bubble sizes its picture by its aspect ratio, so a wide logo squeezed the text).
 QString courseCoachAvatarAsset(const Course &)
 {
-    return QStringLiteral("qrc:/assets/brand/logo_quendrel.svg");
+    return QStringLiteral("qrc:/assets/brand/logo_mark.svg");
 }
 
 } // namespace tolva
