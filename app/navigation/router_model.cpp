@@ -1,6 +1,7 @@
 #include "navigation/router_model.h"
 
 #include "navigation/push_dialog_start.h"
+#include "navigation/screen_registry.h"
 
 namespace tolva {
 
@@ -12,6 +13,7 @@ QVariantMap pageToVariant(const RoutePage &page)
                        {QStringLiteral("location"), page.location},
                        {QStringLiteral("name"), page.name},
                        {QStringLiteral("screen"), page.screen},
+                       {QStringLiteral("source"), screenComponentUrl(page.screen)},
                        {QStringLiteral("kind"), QString::fromLatin1(kinds[int(page.kind)])},
                        {QStringLiteral("args"), page.args},
                        {QStringLiteral("keepAwake"), page.keepAwake}};

@@ -4,6 +4,8 @@
 #include "shell/boot.h"
 #include "features/images/card_image.h"
 #include "features/learning/card_transcript_model.h"
+#include "features/learning/learning_stack_model.h"
+#include "features/learning/learning_steps_model.h"
 #include "features/learning/listen_repeat_model.h"
 #include "features/learning/writing_body_model.h"
 #include "features/learning/writing_exercise_model.h"
@@ -47,6 +49,9 @@ void registerQmlTypes()
     qmlRegisterType<WritingExerciseModel>(uri, 1, 0, "WritingExerciseModel");
     qmlRegisterType<WritingBodyModel>(uri, 1, 0, "WritingBodyModel");
     qmlRegisterType<ListenRepeatModel>(uri, 1, 0, "ListenRepeatModel");
+    // The learning stack and the learning path.
+    qmlRegisterType<LearningStackModel>(uri, 1, 0, "LearningStackModel");
+    qmlRegisterType<LearningStepsModel>(uri, 1, 0, "LearningStepsModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

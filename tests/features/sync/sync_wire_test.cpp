@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/log.h"
 #include "features/sync/sync_progress.h"
 #include "features/sync/sync_result.h"

@@ -16,6 +16,7 @@
 #include "features/privacy/privacy_provider.h"
 #include "features/settings/settings_provider.h"
 #include "navigation/app_router.h"
+#include "navigation/screen_registry.h"
 #include "qml/register_types.h"
 
 #include <QFileInfo>
@@ -136,6 +137,11 @@ int main(int argc, char *argv[])
     auto grab = [&] {
         const bool ok = window->grabWindow().save(args[2]);
         std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(args[2]));
+        // The screen in front, and whether it is built or stands as the pending page.
+        tolva::ProviderContainer *shownIn = boot ? boot->container() : container.get();
+        if (const tolva::RoutePage *top = shownIn ? shownIn->read(tolva::routerProvider)->topPage() : nullptr)
+            std::printf("shown: %s%s\n", qPrintable(top->screen),
+                        tolva::screenComponentUrl(top->screen).isEmpty() ? " (pending)" : "");
         app.exit(ok ? 0 : 1);
     };
     if (boot) {

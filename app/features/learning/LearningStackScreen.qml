@@ -1,0 +1,207 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The learning stack ("/stack"): the cards proposed for learning, ticked or not, more cards,
+// the options panel and its level sheet, and the button that hands the ticked cards to the
+// learning path.
+Item {
+    id: root
+    objectName: "learningStackScreen"
+    property var page: ({})
+    property string pageKey
+    property alias model: stackModel
+
+    readonly property var theme: TolvaTheme.current
+    // The level sheet on screen, and the data of the one being opened.
+    property var shownSheet: null
+    property int shownSheetId: 0
+    property var pendingSheet: ({})
+
+    LearningStackModel { id: stackModel }
+
+    Connections {
+        target: stackModel
+        function onDialogRequested(title, message, confirmLabel, cancelLabel) {
+            const answering = TolvaModal.showDialog(root, {title: title, content: message,
+                                                           confirmLabel: confirmLabel, cancelLabel: cancelLabel})
+            if (answering)
+                answering.then(function(answer) { stackModel.answerDialog(answer) })
+        }
+        function onLevelSheetRequested(sheet) {
+            root.pendingSheet = sheet
+            root.shownSheetId = sheet.sheetId
+            TolvaModal.showSheet(root, levelSheet, Messages.texts.changeLevel)
+        }
+        function onLevelSheetCloseRequested(sheetId) {
+            if (root.shownSheet && root.shownSheetId === sheetId)
+                root.shownSheet.closeWith(null)
+        }
+    }
+    Component {
+        id: levelSheet
+        LevelSheetContent {
+            content: root.pendingSheet
+            stackModel: stackModel
+            onSheetChanged: root.shownSheet = sheet
+        }
+    }
+
+    Rectangle { anchors.fill: parent; color: root.theme.page }
+
+    TolvaAppBar {
+        id: bar
+        title: Messages.texts.learn
+        TolvaAppBarAction {
+            objectName: "helpButton"
+            icon: "qrc:/assets/icons/help.svg"
+            tooltip: Messages.texts.help
+            onTriggered: stackModel.openHelp()
+        }
+    }
+
+    TolvaAsyncView {
+        id: body
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, 640)
+        shown: stackModel.shown
+        screen: "LearningStackScreen"
+        onRetry: stackModel.retry()
+        dataComponent: Component {
+            Item {
+                id: stackBody
+                StackOptionsPanel {
+                    id: options
+                    objectName: "optionsPanel"
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    maxHeight: root.height * 0.4
+                    expanded: stackModel.optionsExpanded
+                    question: stackModel.optionsQuestion
+                    onToggle: stackModel.toggleOptions()
+                    onChangeLevel: stackModel.openLevelSheet()
+                    onChooseCards: stackModel.chooseCardsAndCategories()
+                }
+                TolvaText {
+                    id: header
+                    anchors.top: options.bottom
+                    width: parent.width
+                    visible: !stackModel.empty
+                    height: visible ? implicitHeight : 0
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 12
+                    bottomPadding: 8
+                    textStyle: root.theme.titleLarge
+                    font.weight: 700
+                    text: Messages.texts.exploreSelectCardsTitle
+                }
+                // The empty stack: its advice, or the missing-content view in a course without
+                // content.
+                Item {
+                    objectName: "emptyStack"
+                    visible: stackModel.empty
+                    anchors.top: header.bottom
+                    anchors.bottom: learnArea.top
+                    width: parent.width
+                    Column {
+                        anchors.centerIn: parent
+                        width: parent.width - 48
+                        spacing: 24
+                        TolvaIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            asset: stackModel.missingContent ? "qrc:/assets/icons/error_outline.svg" : "qrc:/assets/icons/lightbulb.svg"
+                            size: 48
+                            color: root.theme.onSurfaceVariant
+                        }
+                        TolvaText {
+                            objectName: stackModel.missingContent ? "missingContentText" : "emptyStackText"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            textStyle: root.theme.bodyLarge
+                            color: root.theme.onSurfaceVariant
+                            text: stackModel.missingContent ? stackModel.missingContentText : stackModel.emptyText
+                        }
+                        TolvaButton {
+                            objectName: "retryContentButton"
+                            visible: stackModel.missingContent
+                            label: Messages.texts.btnRetryNow
+                            isLoading: stackModel.recovering
+                            action: function() { stackModel.retryContent() }
+                        }
+                    }
+                }
+                ListView {
+                    id: list
+                    objectName: "stackList"
+                    visible: !stackModel.empty
+                    anchors.top: header.bottom
+                    anchors.bottom: learnArea.top
+                    width: parent.width
+                    clip: true
+                    topMargin: 4
+                    bottomMargin: 12
+                    spacing: 8
+                    model: stackModel.cards
+                    delegate: Item {
+                        id: cardRow
+                        required property int index
+                        required property string original
+                        required property string translation
+                        required property bool selected
+                        width: list.width
+                        height: tile.implicitHeight
+                        StackCardTile {
+                            id: tile
+                            objectName: "stackCard_" + cardRow.index
+                            x: 12
+                            width: parent.width - 24
+                            height: implicitHeight
+                            original: cardRow.original
+                            translation: cardRow.translation
+                            selected: cardRow.selected
+                            onToggled: stackModel.toggle(cardRow.index)
+                        }
+                    }
+                    footer: Item {
+                        width: list.width
+                        height: moreButton.height + 20
+                        TolvaButton {
+                            id: moreButton
+                            objectName: "moreCardsButton"
+                            y: 12
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            variant: TolvaButtonVariant.Text
+                            icon: "qrc:/assets/icons/add.svg"
+                            label: Messages.texts.learnAddCards
+                            action: function() { stackModel.moreCards() }
+                        }
+                    }
+                }
+                Rectangle {
+                    id: learnArea
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: learnButton.height + 32
+                    color: "transparent"
+                    TolvaButton {
+                        id: learnButton
+                        objectName: "learnButton"
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
+                        variant: TolvaButtonVariant.Brand
+                        label: stackModel.learnLabel
+                        action: stackModel.selectedCount > 0 ? function() {
+                            TolvaHaptics.select()
+                            stackModel.learn()
+                        } : null
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One card of the learning stack: its text and, when ticked, its translation; a tap ticks or
+// unticks it.
+Rectangle {
+    id: root
+    property string original
+    property string translation
+    property bool selected: true
+    signal toggled()
+
+    readonly property var theme: TolvaTheme.current
+    implicitHeight: Math.max(64, texts.implicitHeight + 24)
+    radius: 8
+    color: selected ? theme.surface : (theme.isDark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.03))
+    border.width: selected ? 1.5 : 1
+    border.color: selected ? Qt.rgba(0.227, 0.831, 0.753, theme.isDark ? 0.7 : 0.9) : theme.outlineVariant
+    Behavior on color { ColorAnimation { duration: 150 } }
+
+    Column {
+        id: texts
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - x - 16 - 24 - 12
+        spacing: 2
+        TolvaText {
+            width: parent.width
+            textStyle: root.theme.titleMedium
+            font.weight: 700
+            color: root.selected ? root.theme.onSurface : root.theme.onSurfaceVariant
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            text: root.original
+        }
+        TolvaText {
+            width: parent.width
+            textStyle: root.theme.bodyMedium
+            font.italic: !root.selected
+            color: root.theme.onSurfaceVariant
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            text: root.selected ? root.translation : Messages.texts.noLearnCard
+        }
+    }
+    TolvaIcon {
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        asset: root.selected ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/circle_outline.svg"
+        size: 24
+        color: root.selected ? TolvaTheme.teal : root.theme.outline
+    }
+    TapHandler {
+        onTapped: {
+            TolvaHaptics.select()
+            root.toggled()
+        }
+    }
+}

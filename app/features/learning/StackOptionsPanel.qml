@@ -1,0 +1,96 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The options above the stack: closed, the first question of the advice; open, the whole advice
+// and the two ways to change the cards offered.
+Rectangle {
+    id: root
+    property bool expanded: false
+    property string question
+    property real maxHeight: 300
+    signal toggle()
+    signal changeLevel()
+    signal chooseCards()
+
+    readonly property var theme: TolvaTheme.current
+    height: Math.min(maxHeight, body.implicitHeight + 32)
+    radius: 12
+    color: theme.surface
+    border.width: 1
+    border.color: theme.outlineVariant
+    Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 16
+        clip: true
+        contentHeight: body.implicitHeight
+        interactive: contentHeight > height
+        Column {
+            id: body
+            width: parent.width
+            spacing: 12
+            TolvaText {
+                objectName: "optionsTitle"
+                width: parent.width - (root.expanded ? 40 : 80)
+                x: root.expanded ? 0 : 40
+                horizontalAlignment: root.expanded ? Text.AlignLeft : Text.AlignHCenter
+                textStyle: root.theme.titleLarge
+                font.weight: 700
+                text: root.expanded ? Messages.texts.tooEasyLevel : root.question
+            }
+            Row {
+                visible: root.expanded
+                width: parent.width
+                spacing: 12
+                Item {
+                    width: (parent.width - 12) / 2
+                    height: levelButton.height
+                    TolvaButton {
+                        id: levelButton
+                        objectName: "changeLevelButton"
+                        variant: TolvaButtonVariant.Outlined
+                        compact: true
+                        label: Messages.texts.changeLevel
+                        action: function() { root.changeLevel() }
+                    }
+                }
+                Item {
+                    width: (parent.width - 12) / 2
+                    height: cardsButton.height
+                    TolvaButton {
+                        id: cardsButton
+                        objectName: "chooseCardsButton"
+                        variant: TolvaButtonVariant.Outlined
+                        compact: true
+                        label: Messages.texts.selectCardsAndCats
+                        action: function() { root.chooseCards() }
+                    }
+                }
+            }
+        }
+    }
+    Rectangle {
+        objectName: "optionsToggle"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 10
+        width: 32
+        height: 32
+        radius: 16
+        color: root.theme.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+        TolvaIcon {
+            anchors.centerIn: parent
+            asset: root.expanded ? "qrc:/assets/icons/expand_less.svg" : "qrc:/assets/icons/expand_more.svg"
+            size: 22
+            color: root.theme.onSurfaceVariant
+        }
+        TapHandler {
+            onTapped: {
+                TolvaHaptics.select()
+                root.toggle()
+            }
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One row of the learning path: the connector (line and dot) and the step's card.
+Item {
+    id: root
+    property string stepState: "todo" // done, current or todo
+    property string label
+    property url icon
+    property bool first: false
+    property bool last: false
+    signal activated()
+
+    readonly property var theme: TolvaTheme.current
+    readonly property bool reached: stepState === "done" || stepState === "current"
+    readonly property color lineColor: reached ? "#3AD4C0" : (theme.isDark ? "#6D73A1" : "#B3B9C7")
+    readonly property bool hasIcon: icon.toString() !== ""
+    implicitHeight: card.height + 12
+
+    // The connector, 14 wide.
+    Item {
+        width: 14
+        height: parent.height
+        Rectangle {
+            x: 6
+            width: 2
+            height: parent.height / 2
+            color: root.first ? "transparent" : root.lineColor
+        }
+        Rectangle {
+            x: 6
+            y: parent.height / 2
+            width: 2
+            height: parent.height / 2
+            color: root.last ? "transparent" : root.lineColor
+        }
+        Rectangle {
+            y: (parent.height - 14) / 2
+            width: 14
+            height: 14
+            radius: 7
+            color: root.lineColor
+        }
+    }
+
+    Rectangle {
+        id: card
+        x: 30
+        y: 6
+        width: parent.width - x
+        height: Math.max(56, content.implicitHeight + 32)
+        radius: 8
+        color: root.stepState === "current" ? "#3AD4C0" : root.theme.surface
+        border.width: root.stepState === "current" ? 0 : 1
+        border.color: root.theme.outlineVariant
+        Row {
+            id: content
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 32
+            spacing: 10
+            TolvaIcon {
+                visible: root.hasIcon
+                anchors.verticalCenter: parent.verticalCenter
+                asset: root.icon
+                size: 22
+                color: "#007B7D"
+            }
+            TolvaText {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - (root.hasIcon ? 32 : 0) - (root.stepState === "done" ? 30 : 0)
+                textStyle: root.theme.titleMedium
+                font.weight: root.stepState === "todo" && !root.hasIcon ? 400 : 700
+                color: root.stepState === "current" ? "#1B1B1D" : root.theme.onSurfaceVariant
+                text: root.label
+            }
+            TolvaIcon {
+                visible: root.stepState === "done"
+                anchors.verticalCenter: parent.verticalCenter
+                asset: "qrc:/assets/icons/check.svg"
+                size: 20
+                color: "#3AD4C0"
+            }
+        }
+        TapHandler {
+            onTapped: {
+                TolvaHaptics.select()
+                root.activated()
+            }
+        }
+    }
+}

@@ -1,0 +1,277 @@
+#include "features/learning/learning_steps_model.h"
+
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/utils/html_text.h"
+#include "features/onboarding/onboarding.h"
+#include "features/learning/learning_path.h"
+#include "features/learning/learning_stack.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/language_labels.h"
+#include "features/tutorial/tutorial_runner.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/app_router.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace tolva {
+
+int StepRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+QVariant StepRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const StepRow &r = _rows[std::size_t(index.row())];
+    switch (role) {
+    case StateRole:
+        return r.state;
+    case LabelRole:
+        return r.label;
+    case IconRole:
+        return r.icon;
+    case StepRole:
+        return r.step;
+    case FirstRole:
+        return index.row() == 0;
+    case LastRole:
+        return index.row() + 1 == int(_rows.size());
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> StepRowsModel::roleNames() const
+{
+    return {{StateRole, "stepState"}, {LabelRole, "label"}, {IconRole, "icon"},
+            {StepRole, "step"},   {FirstRole, "first"}, {LastRole, "last"}};
+}
+
+void StepRowsModel::setRows(std::vector<StepRow> rows)
+{
+    if (rows.size() != _rows.size()) {
+        beginResetModel();
+        _rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (_rows[i] == rows[i])
+            continue;
+        _rows[i] = std::move(rows[i]);
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LearningStepsModel::LearningStepsModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (!hasContainer())
+        return;
+    auto again = [this](const auto &) { rebuild(); };
+    watch(targetLanguageProvider, again);
+    watch(courseProvider, again);
+    watch(appLocalizationsProvider, again);
+}
+
+LearningStepsModel::~LearningStepsModel()
+{
+    if (!hasContainer() || _pageKey.isEmpty())
+        return;
+    // A page that only went out of view (another tab) keeps its step for when it comes back.
+    const AppRouterPtr router = container().read(routerProvider);
+    bool kept = false;
+    for (const auto &entry : router->rootStack())
+        kept = kept || (!entry.shell && QString::number(entry.page.key) == _pageKey);
+    for (int b = 0; b < kBranchCount; ++b) {
+        for (const auto &page : router->branchStack(b))
+            kept = kept || QString::number(page.key) == _pageKey;
+    }
+    if (!kept)
+        container().read(learningPathPagesProvider)->current.erase(_pageKey);
+}
+
+void LearningStepsModel::setTutorialHost(QObject *host)
+{
+    _tutorialHost = host;
+    emit tutorialChanged();
+}
+
+void LearningStepsModel::setTutorialTarget(QObject *target)
+{
+    _tutorialTarget = target;
+    emit tutorialChanged();
+}
+
+void LearningStepsModel::open(bool resume, const QString &pageKey)
+{
+    if (std::exchange(_opened, true) || !hasContainer())
+        return;
+    _pageKey = pageKey;
+    auto &pages = container().read(learningPathPagesProvider)->current;
+    if (const auto shown = pages.find(pageKey); !pageKey.isEmpty() && shown != pages.end()) {
+        setCurrent(shown->second);
+        return;
+    }
+    LearningStep start = LearningStep::listenRepeat;
+    if (resume) {
+        // The resume point as it is now; none while it is still loading. Nothing is stored.
+        const auto &point = container().read(learningResumeProvider);
+        if (const auto *record = point.valueOrNull(); record && *record)
+            start = resumedStep(learningStepsFor(container().read(targetLanguageProvider)), (*record)->step);
+    }
+    setCurrent(start);
+    QTimer::singleShot(0, this, [this, resume] {
+        if (!resume)
+            saveProgress(_current);
+        startDetached(runTutorial(QPointer<LearningStepsModel>(this)));
+    });
+}
+
+void LearningStepsModel::setCurrent(LearningStep step)
+{
+    _current = step;
+    if (!_pageKey.isEmpty())
+        container().read(learningPathPagesProvider)->current[_pageKey] = step;
+    rebuild();
+}
+
+void LearningStepsModel::saveProgress(LearningStep step)
+{
+    auto &c = container();
+    startDetached(c.readNotifier(learningResumeProvider).save(step, c.readNotifier(sessionCardsProvider).cards()));
+}
+
+void LearningStepsModel::rebuild()
+{
+    auto &c = container();
+    const auto texts = c.read(appLocalizationsProvider);
+    const auto steps = learningStepsFor(c.read(targetLanguageProvider));
+    struct Entry {
+        LearningStep step;
+        const char *label;
+        const char *icon;
+    };
+    const Entry entries[] = {{LearningStep::listenRepeat, "learningStepRecord", nullptr},
+                             {LearningStep::memorize, "learningStep2", nullptr},
+                             {LearningStep::write, "learningStepWriting", nullptr},
+                             {LearningStep::evaluate, "learningStep3", "qrc:/assets/icons/goal.svg"}};
+    std::vector<StepRow> rows;
+    rows.push_back(StepRow{QStringLiteral("done"), texts->message(QStringLiteral("learningStep0")), QString(), QString()});
+    for (const Entry &e : entries) {
+        if (e.step == LearningStep::write && std::find(steps.begin(), steps.end(), LearningStep::write) == steps.end())
+            continue;
+        const QString state = e.step == _current                ? QStringLiteral("current")
+                              : int(e.step) < int(_current) ? QStringLiteral("done")
+                                                              : QStringLiteral("todo");
+        rows.push_back(StepRow{state, texts->message(QString::fromLatin1(e.label)), e.icon ? QString::fromLatin1(e.icon) : QString(),
+                               learningStepName(e.step)});
+    }
+    _rowModel->setRows(std::move(rows));
+    emit changed();
+}
+
+QString LearningStepsModel::coachMessage() const
+{
+    if (!hasContainer())
+        return {};
+    auto &c = container();
+    const auto texts = c.read(appLocalizationsProvider);
+    switch (_current) {
+    case LearningStep::listenRepeat:
+        return stripHtml(texts->message(QStringLiteral("learningMsgStepRecord")));
+    case LearningStep::memorize: {
+        static const QRegularExpression languageSpan(QStringLiteral("<span class=\"originalLngName\">[^<]*</span>"));
+        QString text = texts->message(QStringLiteral("learningMsgStep2"));
+        text.replace(languageSpan, languageLabel(*texts, c.read(targetLanguageProvider)));
+        return stripHtml(text);
+    }
+    case LearningStep::write:
+        return stripHtml(texts->message(QStringLiteral("learningMsgStepWriting")));
+    case LearningStep::evaluate:
+        return stripHtml(texts->message(QStringLiteral("learningMsgStep3")));
+    }
+    return {};
+}
+
+QString LearningStepsModel::coachAvatar() const
+{
+    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(container().read(courseProvider)) : QString();
+}
+
+void LearningStepsModel::activateRow(int row)
+{
+    const auto &rows = _rowModel->rows();
+    if (row < 0 || row >= int(rows.size()))
+        return;
+    if (row == 0) {
+        container().read(routerProvider)->go(QStringLiteral("/stack"));
+        return;
+    }
+    if (const auto step = learningStepFromName(rows[std::size_t(row)].step))
+        startStep(*step);
+}
+
+void LearningStepsModel::next()
+{
+    startStep(_current);
+}
+
+void LearningStepsModel::startStep(LearningStep step)
+{
+    // The run holds nothing of this page: the evaluation goes home, which removes the page,
+    // and still completes the path.
+    auto run = runLearningStep(QPointer<ProviderContainer>(&container()), step);
+    startDetached(afterStep(QPointer<LearningStepsModel>(this), step, std::move(run)));
+}
+
+QCoro::Task<void> LearningStepsModel::afterStep(QPointer<LearningStepsModel> self, LearningStep step, QCoro::Task<bool> run)
+{
+    const bool complete = co_await std::move(run);
+    if (!complete || step == LearningStep::evaluate || !self)
+        co_return;
+    const LearningStep next = stepAfter(learningStepsFor(self->container().read(targetLanguageProvider)), step);
+    self->setCurrent(next);
+    self->saveProgress(next);
+}
+
+QCoro::Task<void> LearningStepsModel::runTutorial(QPointer<LearningStepsModel> self)
+{
+    if (!self)
+        co_return;
+    ProviderContainer *c = &self->container();
+    const auto texts = c->read(appLocalizationsProvider);
+    const AppRouterPtr router = c->read(routerProvider);
+    std::weak_ptr<AppRouter> weakRouter = router;
+    QPointer<QObject> target = self->_tutorialTarget;
+    const QString message = texts->message(QStringLiteral("tooltipLearningStep"));
+    TutorialRun run;
+    run.host = self->_tutorialHost;
+    run.avatarAsset = self->coachAvatar();
+    run.id = QStringLiteral("learning_steps");
+    run.buildSteps = [target, message] {
+        CoachMarkStep step;
+        step.targetKey = target;
+        step.message = message;
+        step.shape = CoachMarkShape::RoundedRect;
+        step.placement = CoachMarkPlacement::Auto;
+        step.padding = 8;
+        step.radius = 12;
+        return std::vector<CoachMarkStep>{step};
+    };
+    run.routeListenable = router.get();
+    run.isHostRouteCurrent = [weakRouter] {
+        auto r = weakRouter.lock();
+        return r && r->shellOnTop() && r->path() == QLatin1String("/stack/steps");
+    };
+    auto running = maybeRunTutorial(c, std::move(run));
+    co_await std::move(running);
+}
+
+} // namespace tolva

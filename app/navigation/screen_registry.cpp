@@ -1,0 +1,20 @@
+#include "navigation/screen_registry.h"
+
+#include <utility>
+
+namespace tolva {
+
+QUrl screenComponentUrl(const QString &screen)
+{
+    static const std::pair<const char *, const char *> screens[] = {
+        {"LearningStackScreen", "qrc:/Tolva/features/learning/LearningStackScreen.qml"},
+        {"LearningStepsScreen", "qrc:/Tolva/features/learning/LearningStepsScreen.qml"},
+    };
+    for (const auto &[name, url] : screens) {
+        if (screen == QLatin1String(name))
+            return QUrl(QString::fromLatin1(url));
+    }
+    return {};
+}
+
+} // namespace tolva
