@@ -17,6 +17,7 @@
 #include "features/settings/settings_provider.h"
 #include "navigation/app_router.h"
 #include "qml/register_types.h"
+#include "qml/web_engine_setup.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    tolva::prepareWebEngine(tolva::WebEngineRun::tests);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
