@@ -2,25 +2,21 @@
 
 // The support chat and help centre shown in the application's web view. The web client asks
 // the page's address first: when the network does not answer, the chat is unavailable and
-// nothing is shown. Session texts reach the page once it is loaded, as one script that hands
-// them to the page (`window.tolvaSupportSession`, JSON with "data" and "segments").
+// nothing is shown. Session texts reach the page as one script that hands them to it
+// (`window.tolvaSupportSession`, JSON with "data" and "segments"): the screen runs it when each
+// document of the page is created, before the page's own scripts, and again in a loaded page
+// when the texts change.
 
 #include "features/crisp_support/crisp_support.h"
 
 #include <QObject>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
+// One per container; the screen reads it through SupportChatModel.
 class SupportChatView : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the support chat client")
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(bool helpdesk READ helpdesk NOTIFY changed)
-    Q_PROPERTY(QUrl address READ address NOTIFY changed)
-    Q_PROPERTY(QString sessionScript READ sessionScript NOTIFY sessionScriptChanged)
 public:
     using QObject::QObject;
 
@@ -31,7 +27,7 @@ public:
 
     void show(const QUrl &address, bool helpdesk);
     void setSession(const std::vector<std::pair<QString, QString>> &data, const QStringList &segments);
-    Q_INVOKABLE void close();
+    void close();
 
 signals:
     void changed();
