@@ -5,6 +5,7 @@
 #include "shell/boot.h"
 #include "design_system/fonts.h"
 #include "qml/register_types.h"
+#include "qml/web_engine_setup.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -74,6 +75,7 @@ void screenshotAndQuit(QQmlApplicationEngine &engine, tolva::Boot &boot, const Q
 
 int main(int argc, char *argv[])
 {
+    tolva::prepareWebEngine(tolva::WebEngineRun::application);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quendrel"));

@@ -21,6 +21,8 @@ class TolvaIcons : public QObject {
     Q_PROPERTY(QString errorOutline READ errorOutline CONSTANT)
     // Hourglass of the page that stands for a screen not available yet.
     Q_PROPERTY(QString pending READ pending CONSTANT)
+    // Cross of the close controls of full-screen views.
+    Q_PROPERTY(QString close READ close CONSTANT)
 public:
     using QObject::QObject;
 
@@ -28,6 +30,7 @@ public:
     static QString chatAssistant() { return path("chat_assistant"); }
     static QString errorOutline() { return path("error_outline"); }
     static QString pending() { return path("pending"); }
+    static QString close() { return path("close"); }
 
     // The image at `asset` rendered `pixelSize` pixels square with every painted pixel in
     // `color` (keeping its coverage), as a data URL for an Image. Empty when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
+#include "features/crisp_support/support_chat_model.h"
 #include "features/images/card_image.h"
 #include "features/learning/card_transcript_model.h"
 #include "features/learning/learning_stack_model.h"
@@ -57,6 +58,7 @@ void registerQmlTypes()
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");
     qmlRegisterType<NavShellModel>(uri, 1, 0, "NavShellModel");
     qmlRegisterType<KeepScreenAwake>(uri, 1, 0, "KeepScreenAwake");
+    qmlRegisterType<SupportChatModel>(uri, 1, 0, "SupportChatModel");
     qmlRegisterUncreatableMetaObject(TolvaAsyncViewState::staticMetaObject, uri, 1, 0, "TolvaAsyncViewState",
                                      QStringLiteral("enum"));
     qmlRegisterSingletonInstance(uri, 1, 0, "BootDiagnostics", &BootDiagnostics::instance());

@@ -27,6 +27,11 @@ Item {
     // Activity (presses, touches, keys, drags) is seen by the model's application-wide event
     // filter, so no item here stands between the learner and the pages.
 
+    SupportChatLayer {
+        z: 100
+        anchors.fill: parent
+    }
+
     // Short notices at the bottom.
     Rectangle {
         id: notice

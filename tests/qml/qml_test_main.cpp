@@ -1,7 +1,12 @@
+#include "core/async.h"
 #include "core/prototype_flags.h"
 #include "core/state/provider_scope.h"
+#include "features/crisp_support/crisp_support.h"
+#include "features/crisp_support/support_chat_view.h"
 #include "features/home/home_providers.h"
 #include "qml/register_types.h"
+#include "qml/web_engine_setup.h"
+#include "support/local_content_store.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -41,10 +46,62 @@ public:
         }
         c->readNotifier(tolva::homeNextStepPrototypeProvider).setData(size >= 0);
     }
+
+    // Support pages on 127.0.0.1: "/chat" and "/help" show, as their title, the session data
+    // that the page's own script found when it started. Returns the server's address.
+    Q_INVOKABLE QString startSupportPages()
+    {
+        if (!_supportPages) {
+            _supportPages = std::make_unique<tolva::test::LocalContentStore>();
+            if (!_supportPages->listen())
+                return {};
+            const tolva::test::CannedResponse page(
+                200,
+                "<!doctype html><html><head><title>-</title></head><body><script>"
+                "document.title = JSON.stringify(window.tolvaSupportSession || null);</script></body></html>",
+                {{"Content-Type", "text/html; charset=utf-8"}});
+            _supportPages->setResponse("/chat", page);
+            _supportPages->setResponse("/help", page);
+        }
+        return _supportPages->baseUrl();
+    }
+    // Opens the chat (or the help centre) of the test container's chat view through the web
+    // client against those pages, with a reported card and a fixed report time.
+    Q_INVOKABLE void openSupportChat(bool helpdesk)
+    {
+        const QString base = startSupportPages();
+        auto *c = tolva::ProviderScope::current();
+        _supportClient = std::make_shared<tolva::WebSupportChatClient>(c->read(tolva::supportChatViewProvider),
+                                                                       QUrl(base + QStringLiteral("/chat")),
+                                                                       QUrl(base + QStringLiteral("/help")));
+        if (helpdesk) {
+            tolva::startDetached(_supportClient->openHelpdesk(QStringLiteral("site-1")));
+            return;
+        }
+        const tolva::CrispSupportConfig config{QStringLiteral("site-1"), QStringLiteral("11.17"), 36, QStringLiteral("-lite"), {}, {}};
+        auto session = tolva::buildCrispSessionData(config, QDateTime(QDate(2026, 5, 4), QTime(9, 30), Qt::UTC),
+                                                    QStringLiteral("fr"), QString(),
+                                                    {QStringLiteral("812"), QStringLiteral("la casa"), std::nullopt, std::nullopt});
+        tolva::startDetached(tolva::launchCrispChat(_supportClient, QStringLiteral("site-1"), QStringLiteral("ana@x.fr"),
+                                                    std::move(session)));
+    }
+    // A session text sent after the chat is open.
+    Q_INVOKABLE void addSupportSessionText(const QString &key, const QString &value)
+    {
+        _supportClient->setSessionText(key, value);
+    }
+
+private:
+    std::unique_ptr<tolva::test::LocalContentStore> _supportPages;
+    std::shared_ptr<tolva::WebSupportChatClient> _supportClient;
 };
 
 class Setup : public QObject {
     Q_OBJECT
+public:
+    // Made before the application object.
+    Setup() { tolva::prepareWebEngine(tolva::WebEngineRun::tests); }
+
 public slots:
     void applicationAvailable()
     {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the application offscreen with empty data folders: it must create the default course
 # database filled with the shipped course, log the boot's lines, print no QML warnings and end
-# with status 0 on SIGTERM. A second start reuses the database and the device settings.
+# with status 0 on SIGTERM. A second start reuses the database and the device settings. The web
+# engine is not loaded at start-up (only when a web page opens).
 set -u
 app=$1
 home=$(mktemp -d)
@@ -24,11 +25,14 @@ run_once() {
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the application ended by itself"; cat "$log"; return 1
   fi
+  local engine_loaded=0
+  grep -q 'libQt6WebEngine' "/proc/$pid/maps" && engine_loaded=1
   kill -TERM "$pid"
   wait "$pid"
   local status=$?
   cat "$log"
   if [ "$status" -ne 0 ]; then echo "exit status $status after SIGTERM"; return 1; fi
+  if [ "$engine_loaded" -ne 0 ]; then echo "the web engine was loaded at start-up"; return 1; fi
   if grep -E 'qrc:/.*(Warning|Error|error|warning)|QML .*(warning|error)|ReferenceError|TypeError|Binding loop' "$log"; then
     echo "QML warnings printed"; return 1
   fi

@@ -11,12 +11,16 @@
 namespace tolva {
 
 namespace {
-QCoro::Task<void> showNoticeDialog(NoticeHost host, QString title, QString body, QString confirm, QString cancel)
+// The cancel button is "contact us": it opens the support chat while the container lives.
+QCoro::Task<void> showNoticeDialog(NoticeHost host, QPointer<ProviderContainer> container, QString title, QString body,
+                                   QString confirm, QString cancel)
 {
     auto showing = host.dialog(std::move(title), std::move(body), std::move(confirm), std::move(cancel));
     const std::optional<bool> answer = co_await std::move(showing);
-    if (answer == false)
-        openCrispSupport();
+    if (answer == false && container) {
+        auto opening = openCrispSupport(container.data(), container);
+        co_await std::move(opening);
+    }
 }
 
 bool hostMounted(const NoticeHost &host, const QPointer<ProviderContainer> &container)
@@ -45,7 +49,7 @@ QCoro::Task<bool> showSpecializedAppNotice(NoticeHost host, ProviderContainer *c
     co_await std::move(marking);
     if (!hostMounted(host, guard))
         co_return false;
-    auto showing = showNoticeDialog(host, texts->specializedAppNoticeTitle(label), body, texts->specializedAppNoticeAction(),
+    auto showing = showNoticeDialog(host, guard, texts->specializedAppNoticeTitle(label), body, texts->specializedAppNoticeAction(),
                                     texts->contactButton());
     co_await std::move(showing);
     co_return true;
@@ -109,7 +113,7 @@ QCoro::Task<bool> showInPlaceCourseNotice(NoticeHost host, ProviderContainer *co
     QString label = specializedAppLabel(*texts, course.specialization, course.language);
     if (!label.isEmpty())
         label[0] = label[0].toUpper();
-    auto showing = showNoticeDialog(host, texts->inPlaceCourseUnavailableTitle(label), texts->inPlaceCourseUnavailableBody(),
+    auto showing = showNoticeDialog(host, guard, texts->inPlaceCourseUnavailableTitle(label), texts->inPlaceCourseUnavailableBody(),
                                     texts->specializedAppNoticeAction(), texts->contactButton());
     co_await std::move(showing);
     co_return true;

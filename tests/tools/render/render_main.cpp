@@ -18,6 +18,7 @@
 #include "navigation/app_router.h"
 #include "navigation/screen_registry.h"
 #include "qml/register_types.h"
+#include "qml/web_engine_setup.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    tolva::prepareWebEngine(tolva::WebEngineRun::tests);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {

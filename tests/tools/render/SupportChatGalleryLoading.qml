@@ -1,0 +1,5 @@
+import QtQuick
+
+SupportChatGallery {
+    page: "loading"
+}
