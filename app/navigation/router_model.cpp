@@ -1,5 +1,7 @@
 #include "navigation/router_model.h"
 
+#include "navigation/screen_registry.h"
+
 #include "navigation/push_dialog_start.h"
 
 namespace tolva {
@@ -12,6 +14,7 @@ QVariantMap pageToVariant(const RoutePage &page)
                        {QStringLiteral("location"), page.location},
                        {QStringLiteral("name"), page.name},
                        {QStringLiteral("screen"), page.screen},
+                       {QStringLiteral("component"), screenComponentUrl(page.screen)},
                        {QStringLiteral("kind"), QString::fromLatin1(kinds[int(page.kind)])},
                        {QStringLiteral("args"), page.args},
                        {QStringLiteral("keepAwake"), page.keepAwake}};

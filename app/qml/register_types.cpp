@@ -4,7 +4,10 @@
 #include "shell/boot.h"
 #include "features/images/card_image.h"
 #include "features/learning/card_transcript_model.h"
+#include "features/learning/flashcard_body_model.h"
+#include "features/learning/learn_session_model.h"
 #include "features/learning/listen_repeat_model.h"
+#include "features/learning/session_end_model.h"
 #include "features/learning/writing_body_model.h"
 #include "features/learning/writing_exercise_model.h"
 #include "features/localization/current_languages_model.h"
@@ -43,6 +46,10 @@ void registerQmlTypes()
     qmlRegisterType<WritingExerciseModel>(uri, 1, 0, "WritingExerciseModel");
     qmlRegisterType<WritingBodyModel>(uri, 1, 0, "WritingBodyModel");
     qmlRegisterType<ListenRepeatModel>(uri, 1, 0, "ListenRepeatModel");
+    // The learn page, its flashcard and its end view.
+    qmlRegisterType<LearnSessionModel>(uri, 1, 0, "LearnSessionModel");
+    qmlRegisterType<FlashcardBodyModel>(uri, 1, 0, "FlashcardBodyModel");
+    qmlRegisterType<SessionEndModel>(uri, 1, 0, "SessionEndModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

@@ -1,0 +1,30 @@
+#include "navigation/screen_registry.h"
+
+#include <utility>
+
+namespace tolva {
+
+namespace {
+// One line per built screen.
+const std::pair<const char *, const char *> kBuiltScreens[] = {
+    {"LearnSessionScreen", "qrc:/Tolva/features/learning/LearnSessionScreen.qml"},
+};
+} // namespace
+
+QString screenComponentUrl(const QString &screen)
+{
+    for (const auto &[name, url] : kBuiltScreens) {
+        if (screen == QLatin1String(name))
+            return QString::fromLatin1(url);
+    }
+    return QString();
+}
+
+QString shownScreenLabel(const QString &screen)
+{
+    if (screen == QLatin1String("NotFound"))
+        return QStringLiteral("not-found");
+    return screenComponentUrl(screen).isEmpty() ? QStringLiteral("pending ") + screen : screen;
+}
+
+} // namespace tolva
