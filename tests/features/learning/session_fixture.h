@@ -84,16 +84,18 @@ protected:
         LearningDbTest::TearDown();
     }
 
-    ProviderContainer &makeContainer(bool prototype = false)
+    ProviderContainer &makeContainer(bool prototype = false, std::vector<Override> extra = {})
     {
         auto log = events;
         auto reporter = gameCenter;
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        std::vector<Override> overrides{
             databaseHolderProvider.overrideWith([this] { return std::make_unique<DbHolder>(db); }),
             homeNextStepPrototypeProvider.overrideWith([prototype] { return std::make_unique<FixedPrototype>(prototype); }),
             notificationsProvider.overrideWith([log] { return std::make_unique<RecordingNotifications>(log); }),
             gameCenterReporterProvider.overrideWith([reporter](Ref &) { return reporter; }),
-        });
+        };
+        overrides.insert(overrides.end(), extra.begin(), extra.end());
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         await(gameCenter->signInIfEnabled());
         return *container;
     }
