@@ -209,4 +209,40 @@ TEST_F(LearnScreenJourneyTest, LearnSessionOfNewCardsPutsThemUnderReview)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM stat WHERE name = 'nbCardKnown'")), 1);
 }
 
+// The store-review prompt waits two seconds after a finished lesson; leaving the page before
+// that cancels it.
+TEST_F(LearnScreenJourneyTest, LeavingTheEndViewWithinTwoSecondsAsksForNoReview)
+{
+    const double nowSeconds = double(clock->nowMs()) / 1000.0;
+    for (const bool leaveEarly : {true, false}) {
+        SCOPED_TRACE(leaveEarly ? "left early" : "stayed");
+        exec(QStringLiteral("DELETE FROM card_stat"));
+        exec(QStringLiteral("DELETE FROM card"));
+        addCards({card(1)});
+        addStats({stat(1, tstate::passed).due(nowSeconds - 3600)});
+        auto timers = std::make_shared<FakeTimers>();
+        Timers::setInstance(timers);
+        prompt = std::make_shared<ReviewPrompt>();
+        openScreen(QStringLiteral("review"));
+        ASSERT_TRUE(processUntil([&] { return currentCard() != 0; }));
+        answerCard(QStringLiteral("btnGood"));
+        ASSERT_TRUE(processUntil([&] { return find(QStringLiteral("homeButton")) != nullptr && timers->pending() > 0; }));
+        timers->advance(1900);
+        processEvents();
+        if (leaveEarly) {
+            screen.reset();
+            window.reset();
+            processEvents();
+        }
+        timers->advance(200);
+        processEvents();
+        EXPECT_EQ(prompt->requests().size(), leaveEarly ? 0u : 1u);
+        Timers::setInstance(nullptr);
+        screen.reset();
+        window.reset();
+        container.reset();
+        processEvents();
+    }
+}
+
 } // namespace
