@@ -19,6 +19,8 @@ Item {
     readonly property color accent: dark ? "#F5F8FF" : "#13005A"
     readonly property color muted: dark ? "#9B9FC1" : "#6E768A"
     property Item cornerViewButton: null
+    // A typed answer was checked (typedCheck is true or false, else empty).
+    readonly property bool hasCheck: body.typedCheck === true || body.typedCheck === false
 
     FlashcardBodyModel {
         id: body
@@ -174,9 +176,9 @@ Item {
                 topPadding: 2
             }
             // The check of a typed answer, with the correction when it is wrong.
-            Item { width: 1; height: body.typedCheck !== null ? 16 : 0 }
+            Item { width: 1; height: root.hasCheck ? 16 : 0 }
             Item {
-                visible: body.typedCheck !== null
+                visible: root.hasCheck
                 width: parent.width
                 height: 44
                 Rectangle {
@@ -348,7 +350,7 @@ Item {
                     label: Messages.texts[modelData.key]
                     color: modelData.color
                     textColor: modelData.text
-                    highlighted: answerRow.check !== null && answerRow.check !== undefined && answerRow.check === modelData.lit
+                    highlighted: root.hasCheck && answerRow.check === modelData.lit
                     action: () => body.verdict(modelData.answer, modelData.direction)
                 }
             }

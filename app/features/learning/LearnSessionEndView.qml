@@ -52,27 +52,27 @@ Item {
                             width: 72; height: 72
                             source: end.flagAsset
                             fillMode: Image.PreserveAspectCrop
-                            layer.enabled: true
                         }
                     }
-                    Item { width: 1; height: 16 }
-                    TolvaText {
-                        objectName: "endMessage"
+                    Column {
                         width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        textStyle: TolvaTheme.current.titleMedium
-                        font.weight: Font.Bold
-                        color: root.ink
-                        text: end.message
+                        topPadding: 16
+                        TolvaText {
+                            objectName: "endMessage"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            textStyle: TolvaTheme.current.titleMedium
+                            font.weight: Font.Bold
+                            color: root.ink
+                            text: end.message
+                        }
                     }
-                    Item { width: 1; height: end.showsStreak ? 16 : 0 }
-                    Item {
+                    Column {
                         objectName: "endStreak"
                         visible: end.showsStreak
                         width: parent.width
-                        height: streakRow.implicitHeight
+                        topPadding: 16
                         Row {
-                            id: streakRow
                             anchors.horizontalCenter: parent.horizontalCenter
                             spacing: 8
                             TolvaIcon { asset: "qrc:/assets/icons/flame.svg"; size: 24; color: "#F8D67F"; anchors.verticalCenter: parent.verticalCenter }
@@ -84,39 +84,38 @@ Item {
                             }
                         }
                     }
-                    Item { width: 1; height: end.hasBonus ? 24 : 0 }
-                    TolvaText {
+                    Column {
                         visible: end.hasBonus
                         width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        font.weight: Font.Bold
-                        color: root.ink
-                        text: TolvaMarkup.stripHtml(Messages.texts.bonusWinned).trim()
+                        topPadding: 24
+                        spacing: 12
+                        TolvaText {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            font.weight: Font.Bold
+                            color: root.ink
+                            text: TolvaMarkup.stripHtml(Messages.texts.bonusWinned).trim()
+                        }
+                        LearnBonusCard {
+                            width: parent.width
+                            title: end.bonusTitle
+                            subtitle: end.bonusSubtitle
+                            action: () => end.openBonus()
+                        }
                     }
-                    Item { width: 1; height: end.hasBonus ? 12 : 0 }
-                    LearnBonusCard {
-                        visible: end.hasBonus
-                        width: parent.width
-                        title: end.bonusTitle
-                        subtitle: end.bonusSubtitle
-                        action: () => end.openBonus()
-                    }
-                    Item { width: 1; height: end.showsContinue ? 24 : 0 }
-                    TolvaText {
-                        objectName: "continueText"
+                    Column {
                         visible: end.showsContinue
                         width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        color: root.ink
-                        text: end.continueText
-                    }
-                    Item { width: 1; height: end.showsContinue ? 16 : 0 }
-                    Item {
-                        visible: end.showsContinue
-                        width: parent.width
-                        height: continueButton.implicitHeight
+                        topPadding: 24
+                        spacing: 16
+                        TolvaText {
+                            objectName: "continueText"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            color: root.ink
+                            text: end.continueText
+                        }
                         TolvaButton {
-                            id: continueButton
                             objectName: "continueReviewingButton"
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 200
@@ -126,12 +125,10 @@ Item {
                             action: () => end.continueReviewing()
                         }
                     }
-                    Item { width: 1; height: 24 }
-                    Item {
+                    Column {
                         width: parent.width
-                        height: homeButton.implicitHeight
+                        topPadding: 24
                         TolvaButton {
-                            id: homeButton
                             objectName: "homeButton"
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 200

@@ -28,8 +28,9 @@ constexpr qint64 kReviewPromptDelayMs = 2000;
 
 QString fillMessageSpan(const QString &text, const QString &key, const QString &value)
 {
-    // The key is one of the message's own names, never outside text.
-    const QRegularExpression span(QStringLiteral("<span class=\"") + key + QStringLiteral("[^\"]*\">[^<]*</span>"));
+    // The key is one of the message's own names, never outside text. It must be a whole class
+    // name, possibly followed by others: "nbCardKnown" leaves "nbCardKnownIn3Months" alone.
+    const QRegularExpression span(QStringLiteral("<span class=\"") + key + QStringLiteral("(?: [^\"]*)?\">[^<]*</span>"));
     QString out;
     qsizetype from = 0;
     for (auto it = span.globalMatch(text); it.hasNext();) {

@@ -20,7 +20,8 @@ namespace tolva {
 
 struct DurationUnits;
 
-// Replaces every <span class="KEY...">...</span> of `text` by `value` (taken literally).
+// Replaces every <span class="KEY ...">...</span> of `text` by `value` (taken literally); KEY is
+// the span's first class, whole.
 QString fillMessageSpan(const QString &text, const QString &key, const QString &value);
 
 class SessionEndModel : public ProviderModel, public QQmlParserStatus {

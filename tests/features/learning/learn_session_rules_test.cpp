@@ -42,13 +42,15 @@ TEST(LearnSessionRules, MessageSpansAreReplacedWholeAndLiterally)
 {
     const QString text = QStringLiteral("<p>At <span class=\"averageTimeByDay duration2\">&nbsp;</span> a day, "
                                         "<span class=\"nbCardKnown\">nbCardKnown</span> and "
-                                        "<span class=\"nbCardKnown\">x</span>.</p>");
+                                        "<span class=\"nbCardKnown\">x</span> <span class=\"nbCardKnownIn3Months\">y</span>.</p>");
     EXPECT_EQ(fillMessageSpan(text, QStringLiteral("averageTimeByDay"), QStringLiteral("5 seconds")),
               QStringLiteral("<p>At 5 seconds a day, <span class=\"nbCardKnown\">nbCardKnown</span> and "
-                             "<span class=\"nbCardKnown\">x</span>.</p>"));
-    // Every match, and a value with a backslash or a dollar stays as it is.
+                             "<span class=\"nbCardKnown\">x</span> <span class=\"nbCardKnownIn3Months\">y</span>.</p>"));
+    // Every match, but not a longer key that starts alike; a value with a backslash or a dollar
+    // stays as it is.
     EXPECT_EQ(fillMessageSpan(text, QStringLiteral("nbCardKnown"), QStringLiteral("\\1 $0")),
-              QStringLiteral("<p>At <span class=\"averageTimeByDay duration2\">&nbsp;</span> a day, \\1 $0 and \\1 $0.</p>"));
+              QStringLiteral("<p>At <span class=\"averageTimeByDay duration2\">&nbsp;</span> a day, \\1 $0 and \\1 $0 "
+                             "<span class=\"nbCardKnownIn3Months\">y</span>.</p>"));
 }
 
 TEST(LearnSessionRules, DurationsInWords)
