@@ -31,11 +31,12 @@ using namespace tolva::test;
 namespace {
 
 // One engine for the whole run: the module's singletons belong to the first engine that reads
-// them.
+// them. It is never destroyed: destroyed with the application, after its event loop, it waits
+// forever for its image reader thread.
 QQmlEngine &journeyEngine()
 {
     static QQmlEngine *engine = [] {
-        auto *e = new QQmlEngine(qApp);
+        auto *e = new QQmlEngine;
         e->addImportPath(QStringLiteral("qrc:/"));
         return e;
     }();
