@@ -13,7 +13,7 @@ QVariantMap pageToVariant(const RoutePage &page)
                        {QStringLiteral("location"), page.location},
                        {QStringLiteral("name"), page.name},
                        {QStringLiteral("screen"), page.screen},
-                       {QStringLiteral("source"), screenComponentUrl(page.screen)},
+                       {QStringLiteral("component"), screenComponentUrl(page.screen)},
                        {QStringLiteral("kind"), QString::fromLatin1(kinds[int(page.kind)])},
                        {QStringLiteral("args"), page.args},
                        {QStringLiteral("keepAwake"), page.keepAwake}};

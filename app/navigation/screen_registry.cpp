@@ -4,17 +4,29 @@
 
 namespace tolva {
 
-QUrl screenComponentUrl(const QString &screen)
+namespace {
+// One line per built screen.
+const std::pair<const char *, const char *> kBuiltScreens[] = {
+    {"LearnSessionScreen", "qrc:/Tolva/features/learning/LearnSessionScreen.qml"},
+    {"LearningStackScreen", "qrc:/Tolva/features/learning/LearningStackScreen.qml"},
+    {"LearningStepsScreen", "qrc:/Tolva/features/learning/LearningStepsScreen.qml"},
+};
+} // namespace
+
+QString screenComponentUrl(const QString &screen)
 {
-    static const std::pair<const char *, const char *> screens[] = {
-        {"LearningStackScreen", "qrc:/Tolva/features/learning/LearningStackScreen.qml"},
-        {"LearningStepsScreen", "qrc:/Tolva/features/learning/LearningStepsScreen.qml"},
-    };
-    for (const auto &[name, url] : screens) {
+    for (const auto &[name, url] : kBuiltScreens) {
         if (screen == QLatin1String(name))
-            return QUrl(QString::fromLatin1(url));
+            return QString::fromLatin1(url);
     }
-    return {};
+    return QString();
+}
+
+QString shownScreenLabel(const QString &screen)
+{
+    if (screen == QLatin1String("NotFound"))
+        return QStringLiteral("not-found");
+    return screenComponentUrl(screen).isEmpty() ? QStringLiteral("pending ") + screen : screen;
 }
 
 } // namespace tolva

@@ -7,7 +7,10 @@
 #include "features/learning/card_transcript_model.h"
 #include "features/learning/learning_stack_model.h"
 #include "features/learning/learning_steps_model.h"
+#include "features/learning/flashcard_body_model.h"
+#include "features/learning/learn_session_model.h"
 #include "features/learning/listen_repeat_model.h"
+#include "features/learning/session_end_model.h"
 #include "features/learning/writing_body_model.h"
 #include "features/learning/writing_exercise_model.h"
 #include "features/localization/current_languages_model.h"
@@ -53,6 +56,10 @@ void registerQmlTypes()
     // The learning stack and the learning path.
     qmlRegisterType<LearningStackModel>(uri, 1, 0, "LearningStackModel");
     qmlRegisterType<LearningStepsModel>(uri, 1, 0, "LearningStepsModel");
+    // The learn page, its flashcard and its end view.
+    qmlRegisterType<LearnSessionModel>(uri, 1, 0, "LearnSessionModel");
+    qmlRegisterType<FlashcardBodyModel>(uri, 1, 0, "FlashcardBodyModel");
+    qmlRegisterType<SessionEndModel>(uri, 1, 0, "SessionEndModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

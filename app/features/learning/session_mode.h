@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 namespace tolva {
 
 // The kinds of learning session: the first two go through the scheduler, the last three are
@@ -10,5 +14,12 @@ inline bool isSchedulerMode(SessionMode mode)
 {
     return mode == SessionMode::learnNewCards || mode == SessionMode::review;
 }
+
+// The mode's name as the route passes it ("learnNewCards", "review", "memorize", "write",
+// "listenRepeat"); none for anything else.
+std::optional<SessionMode> sessionModeFromName(const QString &name);
+QString sessionModeName(SessionMode mode);
+// The mode as analytics events carry it: "learn", "review", "memorize", "write", "listen".
+QString sessionModeAnalyticsName(SessionMode mode);
 
 } // namespace tolva

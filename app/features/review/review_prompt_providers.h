@@ -23,11 +23,13 @@ public:
 
     ReviewPrompt(std::shared_ptr<ReviewPromptRepository> repository, std::shared_ptr<ReviewPromptService> service,
                  Check online, Check syncFailed, Now now);
+    // Virtual so that screen tests can watch the calls without the policy deciding.
+    virtual ~ReviewPrompt() = default;
 
-    QCoro::Task<void> recordSessionEnd();
+    virtual QCoro::Task<void> recordSessionEnd();
     // A failure while reading the history or the signals propagates (the caller starts this
     // detached, so it reaches the uncaught-error hook); nothing is asked then.
-    QCoro::Task<void> maybeRequest(bool failedSession, int matureCards);
+    virtual QCoro::Task<void> maybeRequest(bool failedSession, int matureCards);
 
 private:
     std::shared_ptr<ReviewPromptRepository> _repository;

@@ -5,7 +5,8 @@
 // Without --data the application runs over an empty state with the launch gate open (or as
 // --gate says); with --data it starts as the application does over that data folder (the
 // course database, content and settings found there), the gate as stored unless --gate says
-// otherwise.
+// otherwise. In the application it also prints "shown: <ScreenName>", "shown: pending
+// <ScreenName>" (not built yet) or "shown: not-found" for the top page.
 
 #include "core/async.h"
 #include "shell/boot.h"
@@ -139,11 +140,12 @@ int main(int argc, char *argv[])
     auto grab = [&] {
         const bool ok = window->grabWindow().save(args[2]);
         std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(args[2]));
-        // The screen in front, and whether it is built or stands as the pending page.
-        tolva::ProviderContainer *shownIn = boot ? boot->container() : container.get();
-        if (const tolva::RoutePage *top = shownIn ? shownIn->read(tolva::routerProvider)->topPage() : nullptr)
-            std::printf("shown: %s%s\n", qPrintable(top->screen),
-                        tolva::screenComponentUrl(top->screen).isEmpty() ? " (pending)" : "");
+        // Which screen the top page shows, so that anyone can check which screens exist.
+        tolva::ProviderContainer *c = boot ? boot->container() : container.get();
+        if (appMode && c) {
+            const tolva::RoutePage *top = c->read(tolva::routerProvider)->topPage();
+            std::printf("shown: %s\n", top ? qPrintable(tolva::shownScreenLabel(top->screen)) : "not-found");
+        }
         app.exit(ok ? 0 : 1);
     };
     if (boot) {

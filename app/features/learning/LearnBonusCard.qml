@@ -1,0 +1,75 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The bonus a session unlocked: a shaking gift, its title and subtitle, and a chevron; a tap
+// opens it.
+TolvaShadowBox {
+    id: root
+    objectName: "bonusCard"
+    property string title
+    property string subtitle
+    property var action: null
+    readonly property bool dark: TolvaTheme.current.isDark
+    readonly property color mutedInk: dark ? "#8489B1" : "#8B92A3"
+
+    implicitHeight: Math.max(texts.implicitHeight, 32) + 32
+    radius: 12
+    color: dark ? "#18192E" : "#FFFFFF"
+    shadowColor: "#1F000000"
+    shadowOffsetY: 1
+    shadowBlur: 3
+
+    // Five runs of three swings each, one after the other.
+    property real shake: 0
+    readonly property real swing: Math.sin(6 * Math.PI * shake)
+    SequentialAnimation on shake {
+        running: root.visible
+        loops: 5
+        NumberAnimation { from: 0; to: 1; duration: 800 }
+    }
+
+    Row {
+        x: 16
+        width: parent.width - 32
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 16
+        TolvaIcon {
+            asset: "qrc:/assets/icons/gift.svg"
+            size: 32
+            color: "#F8D67F"
+            anchors.verticalCenter: parent.verticalCenter
+            transform: [
+                Rotation { origin.x: 16; origin.y: 16; angle: root.swing * 0.06 * 180 / Math.PI },
+                Translate { x: root.swing * 2.5 }
+            ]
+        }
+        Column {
+            id: texts
+            width: parent.width - 32 - 16 - 16 - 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            TolvaText {
+                width: parent.width
+                textStyle: TolvaTheme.current.titleMedium
+                font.weight: Font.Bold
+                color: root.dark ? "#F5F8FF" : "#13005A"
+                text: root.title
+            }
+            TolvaText {
+                visible: root.subtitle !== ""
+                width: parent.width
+                color: root.mutedInk
+                text: root.subtitle
+            }
+        }
+        TolvaIcon {
+            asset: TolvaIcons.chevronForward
+            size: 20
+            color: root.mutedInk
+            mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    TapHandler { onTapped: if (typeof root.action === "function") root.action() }
+}

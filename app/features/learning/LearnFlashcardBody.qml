@@ -1,0 +1,359 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The flashcard of the modes learnNewCards, review and memorize: the front (with the exercise
+// keyboard in learning and review, the recording in review), the back with the answer, and
+// below the deck the flip button, then the four verdicts (or the two of memorize). The card's
+// sound plays when it turns to its back.
+Item {
+    id: root
+    objectName: "flashcardBody"
+    property string mode: "learnNewCards"
+    property string categoryName
+    property bool reversed: false
+    // Without the session: the card comes from model.showPreview (render tool, tests).
+    property bool standalone: false
+    readonly property FlashcardBodyModel model: body
+    readonly property bool dark: TolvaTheme.current.isDark
+    readonly property color accent: dark ? "#F5F8FF" : "#13005A"
+    readonly property color muted: dark ? "#9B9FC1" : "#6E768A"
+    property Item cornerViewButton: null
+    // A typed answer was checked (typedCheck is true or false, else empty).
+    readonly property bool hasCheck: body.typedCheck === true || body.typedCheck === false
+
+    FlashcardBodyModel {
+        id: body
+        mode: root.mode
+        standalone: root.standalone
+        reversed: root.reversed
+        tutorialHost: root
+        answerRowTarget: answerRow
+        cornerTarget: root.cornerViewButton
+        onSwipeRequested: direction => {
+            if (!deck.swipeOut(direction, () => body.finishAnswer()))
+                body.finishAnswer()
+        }
+    }
+    Component.onCompleted: if (!body.flipped) body.scheduleFlipTutorial()
+
+    LearnDeck {
+        id: deck
+        x: 16
+        y: 12
+        width: parent.width - 32
+        height: parent.height - 12 - 16 - actions.height - 16
+        cardId: body.cardId
+        flipped: body.flipped
+        remaining: body.remaining
+        flippedAction: () => body.playCard()
+        front: Component { LearnCard {
+            id: frontCard
+            objectName: "flashcardFront"
+            categoryName: root.categoryName
+            hint: body.canHint ? hintComponent : null
+            keyboardToggle: body.canType ? toggleComponent : null
+
+            TolvaCardImage { visible: !body.typing; width: parent.width; card: body.imageCard }
+            // Typing: the prompt, the answer line and the keys.
+            LearnCardTitle {
+                objectName: "flashcardFrontText"
+                html: body.front
+                textStyle: TolvaTheme.current.headlineMedium
+            }
+            CardTranscript {
+                visible: body.reversed && shown
+                text: body.transOriginal
+                topPadding: 8
+            }
+            Item { width: 1; height: body.typing ? 32 : 0 }
+            WritingSlots { visible: body.typing; exercise: body.exercise }
+            Item { width: 1; height: body.typing ? 24 : 0 }
+            LearnWrap {
+                objectName: "flashcardKeyboard"
+                visible: body.typing
+                width: parent.width
+                spacing: 8
+                runSpacing: 8
+                alignBottom: false
+                Repeater {
+                    model: body.typing ? body.exercise.keys : null
+                    delegate: WritingKeyTile {
+                        objectName: "flashcardKey" + index
+                        label: model.text
+                        used: model.used
+                        action: () => body.tapKey(index)
+                    }
+                }
+                WritingKeyTile {
+                    objectName: "flashcardBackspace"
+                    isBackspace: true
+                    action: () => body.backspace()
+                }
+            }
+
+            // Not typing: the example and, in review, the recording.
+            readonly property bool showsExample: !body.typing && body.exampleOnFront && body.frontExample.trim() !== ""
+            Item { width: 1; height: frontCard.showsExample ? 16 : 0 }
+            LearnCardTitle {
+                visible: frontCard.showsExample
+                html: body.frontExample
+                textStyle: TolvaTheme.current.bodyMedium
+            }
+            CardTranscript {
+                visible: frontCard.showsExample && body.reversed && shown
+                text: body.transTxtOriginal
+                textStyle: TolvaTheme.current.bodySmall
+                topPadding: 2
+            }
+            Item { width: 1; height: !body.typing && body.canRecord ? 24 : 0 }
+            Item {
+                visible: !body.typing && body.canRecord
+                width: parent.width
+                height: recordRow.implicitHeight
+                Row {
+                    id: recordRow
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 12
+                    LearnRecordPill {
+                        objectName: "recordButton"
+                        maxWidth: frontCard.width - 48
+                        visible: body.recording || !body.hasRecording
+                        icon: body.recording ? "qrc:/assets/icons/stop.svg" : "qrc:/assets/icons/mic.svg"
+                        label: body.recording ? Messages.texts.stopRecording : Messages.texts.repeatAndRecord
+                        active: body.recording
+                        action: () => body.toggleRecording()
+                    }
+                    LearnRecordPill {
+                        objectName: "playRecordingButton"
+                        maxWidth: (frontCard.width - 48 - 12) / 2
+                        visible: !body.recording && body.hasRecording
+                        icon: "qrc:/assets/icons/play.svg"
+                        label: Messages.texts.listenYourRecord
+                        active: body.recordingPlaying
+                        action: () => body.playRecording()
+                    }
+                    LearnRecordPill {
+                        objectName: "recordAgainButton"
+                        maxWidth: (frontCard.width - 48 - 12) / 2
+                        visible: !body.recording && body.hasRecording
+                        icon: "qrc:/assets/icons/mic.svg"
+                        label: Messages.texts.recordAgain
+                        action: () => body.toggleRecording()
+                    }
+                }
+            }
+        } }
+        back: Component { LearnCard {
+            id: backCard
+            objectName: "flashcardBack"
+            categoryName: root.categoryName
+            cornerActions: Component {
+                LearnCornerActions {
+                    viewAction: () => body.openCard(false)
+                    editAction: () => body.openCard(true)
+                    Component.onCompleted: root.cornerViewButton = viewButton
+                }
+            }
+            TolvaCardImage { width: parent.width; card: body.imageCard }
+            LearnCardTitle {
+                objectName: "flashcardBackText"
+                html: body.back
+                textStyle: TolvaTheme.current.headlineMedium
+                color: root.accent
+                font.weight: Font.Bold
+            }
+            Item { width: 1; height: 8 }
+            LearnCardTitle {
+                html: body.front
+                textStyle: TolvaTheme.current.titleMedium
+                color: root.muted
+            }
+            CardTranscript {
+                visible: body.reversed && shown
+                text: body.transOriginal
+                color: root.muted
+                topPadding: 2
+            }
+            // The check of a typed answer, with the correction when it is wrong.
+            Item { width: 1; height: root.hasCheck ? 16 : 0 }
+            Item {
+                visible: root.hasCheck
+                width: parent.width
+                height: 44
+                Rectangle {
+                    objectName: "verdictBadge"
+                    readonly property bool correct: body.typedCheck === true
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 44; height: 44; radius: 22
+                    color: correct ? "#51D3A4" : "#EB5757"
+                    TolvaIcon {
+                        anchors.centerIn: parent
+                        size: 26
+                        color: "#FFFFFF"
+                        asset: parent.correct ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/cross.svg"
+                    }
+                }
+            }
+            Item { width: 1; height: body.typedCheck === false ? 12 : 0 }
+            WritingCorrection {
+                visible: body.typedCheck === false
+                width: parent.width
+                spans: body.exercise.correctionSpans
+                isWords: body.exercise.isWords
+            }
+            Item { width: 1; height: body.letterSpelling.length > 0 ? 16 : 0 }
+            LearnLetterSpelling {
+                visible: body.letterSpelling.length > 0
+                width: parent.width
+                words: body.letterSpelling
+            }
+            CardTranscript {
+                visible: !body.reversed && shown
+                text: body.transOriginal
+                color: root.muted
+                topPadding: 8
+            }
+            Item { width: 1; height: body.showsPhon ? 8 : 0 }
+            TolvaText {
+                objectName: "flashcardPhon"
+                visible: body.showsPhon
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textStyle: TolvaTheme.current.bodyLarge
+                color: TolvaTheme.current.primary
+                text: "[" + body.phon + "]"
+            }
+            readonly property bool hasBackExample: body.backExample.trim() !== ""
+            Item { width: 1; height: backCard.hasBackExample ? 16 : 0 }
+            Item {
+                visible: backCard.hasBackExample
+                width: parent.width
+                height: Math.max(exampleText.implicitHeight, 28)
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    LearnCardTitle {
+                        id: exampleText
+                        width: Math.min(implicitWidth, backCard.width - 48 - 36)
+                        html: body.backExample
+                        textStyle: TolvaTheme.current.bodyMedium
+                    }
+                    Item {
+                        objectName: "speakExampleButton"
+                        width: 28; height: 28
+                        anchors.verticalCenter: parent.verticalCenter
+                        TolvaIcon { anchors.centerIn: parent; size: 20; asset: "qrc:/assets/icons/audio.svg"; color: TolvaTheme.current.primary }
+                        TapHandler { onTapped: body.speakExample() }
+                    }
+                }
+            }
+            CardTranscript {
+                visible: !body.reversed && shown
+                text: body.transTxtOriginal
+                textStyle: TolvaTheme.current.bodySmall
+                color: root.muted
+                topPadding: 2
+            }
+            readonly property bool hasFrontExample: body.frontExample.trim() !== ""
+            Item { width: 1; height: backCard.hasFrontExample ? 8 : 0 }
+            LearnCardTitle {
+                visible: backCard.hasFrontExample
+                html: body.frontExample
+                textStyle: TolvaTheme.current.bodyMedium
+                color: root.muted
+            }
+            CardTranscript {
+                visible: backCard.hasFrontExample && body.reversed && shown
+                text: body.transTxtOriginal
+                textStyle: TolvaTheme.current.bodySmall
+                color: root.muted
+                topPadding: 2
+            }
+            Item { width: 1; height: 16 }
+            Item {
+                width: parent.width
+                height: soundRow.implicitHeight
+                Row {
+                    id: soundRow
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 24
+                    LearnAudioButton { anchors.verticalCenter: parent.verticalCenter; action: () => body.playCard() }
+                    LearnRecordPill {
+                        objectName: "listenYouButton"
+                        maxWidth: backCard.width - 48 - 24 - 48
+                        visible: body.canRecord && body.hasRecording
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "qrc:/assets/icons/play.svg"
+                        label: Messages.texts.listenYou
+                        active: body.recordingPlaying
+                        action: () => body.playRecording()
+                    }
+                }
+            }
+        } }
+    }
+
+    Component {
+        id: hintComponent
+        WritingHintButton { action: () => body.useHint() }
+    }
+    Component {
+        id: toggleComponent
+        LearnKeyboardToggle { open: body.keyboardOpen; action: () => body.toggleKeyboard() }
+    }
+
+    Item {
+        id: actions
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        x: 16
+        width: parent.width - 32
+        height: !body.flipped ? flipButton.implicitHeight
+              : body.mode === "memorize" ? verdicts.implicitHeight : answerRow.height
+
+        TolvaButton {
+            id: flipButton
+            objectName: "flipCardButton"
+            visible: !body.flipped
+            width: parent.width
+            label: Messages.texts.flipCard
+            variant: TolvaButtonVariant.Warning
+            expand: true
+            action: () => body.turnCard()
+        }
+        VerdictActions {
+            id: verdicts
+            visible: body.flipped && body.mode === "memorize"
+            width: parent.width
+            verdictAction: again => body.practiceVerdict(again)
+        }
+        Row {
+            id: answerRow
+            objectName: "answerRow"
+            visible: body.flipped && body.mode !== "memorize"
+            width: parent.width
+            height: 48
+            readonly property var check: body.typedCheck
+            Repeater {
+                model: [
+                    {key: "btnAgain", color: "#BB371A", text: "#FFFFFF", answer: 1, direction: -1, lit: false},
+                    {key: "btnDifficult", color: "#FEA723", text: "#1B1B1D", answer: 2, direction: 1, lit: true},
+                    {key: "btnGood", color: "#FFE459", text: "#1B1B1D", answer: 3, direction: 1, lit: true},
+                    {key: "btnPerfect", color: "#51D3A4", text: "#1B1B1D", answer: 4, direction: 1, lit: true},
+                ]
+                delegate: LearnAnswerButton {
+                    required property var modelData
+                    objectName: modelData.key
+                    width: answerRow.width / 4
+                    height: 48
+                    label: Messages.texts[modelData.key]
+                    color: modelData.color
+                    textColor: modelData.text
+                    highlighted: root.hasCheck && answerRow.check === modelData.lit
+                    action: () => body.verdict(modelData.answer, modelData.direction)
+                }
+            }
+        }
+    }
+}

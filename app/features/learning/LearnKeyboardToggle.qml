@@ -1,0 +1,20 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// Opens or closes the exercise keyboard of a flashcard's front.
+Item {
+    id: root
+    objectName: "keyboardToggle"
+    property bool open: false
+    property var action: null
+    implicitWidth: 42
+    implicitHeight: 42
+    TolvaIcon {
+        anchors.centerIn: parent
+        asset: root.open ? "qrc:/assets/icons/close_keyboard.svg" : "qrc:/assets/icons/develop_keyboard.svg"
+        size: 26
+        color: TolvaTheme.current.isDark ? "#F5F8FF" : "#13005A"
+    }
+    TapHandler { onTapped: if (typeof root.action === "function") root.action() }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The back text letter by letter: each word a row of its grapheme clusters, each over a short
+// bar; the words wrap and are centred.
+LearnWrap {
+    id: root
+    objectName: "letterSpelling"
+    // A list of words, each a list of clusters.
+    property var words: []
+    readonly property bool dark: TolvaTheme.current.isDark
+    spacing: 12
+    runSpacing: 8
+    alignBottom: false
+    Repeater {
+        model: root.words
+        delegate: Row {
+            required property var modelData
+            Repeater {
+                model: modelData
+                delegate: Column {
+                    required property string modelData
+                    leftPadding: 1.5
+                    rightPadding: 1.5
+                    TolvaText {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        textStyle: TolvaTheme.current.titleMedium
+                        color: root.dark ? "#F5F8FF" : "#13005A"
+                        font.letterSpacing: 0
+                        wrapMode: Text.NoWrap
+                        text: modelData
+                    }
+                    Item { width: 1; height: 1 }
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 13
+                        height: 1.5
+                        color: root.dark ? "#6D73A1" : "#B3B9C7"
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The page of "/learn": one session in the route's mode. A spinner until the session runs in
+// that mode; then the body of the mode for the current card (a new body for each card), or
+// the end view. The back button asks before leaving an unfinished session (not in review).
+Item {
+    id: root
+    objectName: "learnSessionScreen"
+    // From the router: the page, whose args are {mode, fromStack}, and its key.
+    property var page: ({})
+    property string pageKey
+    readonly property var args: page.args || ({})
+    // The page's entrance transition is over.
+    property bool routeSettled: true
+    readonly property LearnSessionModel model: session
+    readonly property bool dark: TolvaTheme.current.isDark
+    readonly property var theme: TolvaTheme.current
+
+    focus: true
+    Keys.onBackPressed: event => { event.accepted = true; session.quit() }
+    Keys.onEscapePressed: event => { event.accepted = true; session.quit() }
+
+    LearnSessionModel {
+        id: session
+        mode: root.args.mode || "learnNewCards"
+        fromStack: root.args.fromStack === true
+        onConfirmQuitRequested: (title, content, confirmLabel, cancelLabel) => {
+            TolvaModal.showDialog(root, {title: title, content: content, confirmLabel: confirmLabel, cancelLabel: cancelLabel})
+                .then(answer => session.answerQuit(answer))
+        }
+        onStateChanged: root.syncBody()
+    }
+
+    Rectangle { anchors.fill: parent; color: root.dark ? root.theme.page : "#F3F3F8" }
+
+    LearnDecoBackground {
+        anchors.fill: parent
+        visible: root.routeSettled && session.ready && !session.showsEnd
+    }
+
+    // App bar: back, the title with the cards left, the step's help.
+    Item {
+        id: appBar
+        width: parent.width
+        height: 56
+        Item {
+            id: backButton
+            objectName: "learnBackButton"
+            x: 4
+            width: 48; height: 48
+            anchors.verticalCenter: parent.verticalCenter
+            TolvaIcon { anchors.centerIn: parent; size: 24; asset: "qrc:/assets/icons/arrow_back.svg"; color: root.theme.onSurface }
+            TapHandler { onTapped: { TolvaHaptics.select(); session.quit() } }
+        }
+        TolvaText {
+            objectName: "learnTitle"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 2 * 56)
+            horizontalAlignment: Text.AlignHCenter
+            textStyle: root.theme.titleLarge
+            color: root.theme.onSurface
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
+            text: session.title
+        }
+        Item {
+            objectName: "learnHelpButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            width: 48; height: 48
+            anchors.verticalCenter: parent.verticalCenter
+            TolvaIcon { anchors.centerIn: parent; size: 24; asset: "qrc:/assets/icons/help.svg"; color: root.theme.onSurface }
+            TapHandler { onTapped: { TolvaHaptics.select(); session.openHelp() } }
+        }
+    }
+
+    Item {
+        id: content
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        // On wide windows the cards keep a phone's proportions.
+        width: Math.min(parent.width, 600)
+
+        TolvaSpinner {
+            anchors.centerIn: parent
+            visible: !session.ready
+            size: 40
+        }
+        Loader {
+            id: bodyLoader
+            objectName: "learnBody"
+            anchors.fill: parent
+            active: false
+        }
+    }
+
+    Component {
+        id: endComponent
+        LearnSessionEndView { mode: session.mode }
+    }
+    Component {
+        id: flashcardComponent
+        LearnFlashcardBody {
+            mode: session.mode
+            categoryName: session.categoryName
+            reversed: session.reversed
+            Connections {
+                target: model
+                function onAnswerFailed() { root.shownKey = ""; root.syncBody() }
+            }
+        }
+    }
+    Component {
+        id: writingComponent
+        WritingBody { categoryName: session.categoryName; reversed: session.reversed }
+    }
+    Component {
+        id: listenComponent
+        ListenRepeatBody { categoryName: session.categoryName; reversed: session.reversed }
+    }
+
+    // The body shown: a fresh one for each card (its key changes with every answer); the end
+    // view once the session is over, until a new session's card arrives.
+    property string shownKey: ""
+    function syncBody() {
+        const key = !session.ready ? "" : session.showsEnd ? "end" : session.presentationKey
+        if (key === shownKey)
+            return
+        shownKey = key
+        bodyLoader.active = false
+        if (key === "")
+            return
+        bodyLoader.sourceComponent = key === "end" ? endComponent
+            : session.body === "writing" ? writingComponent
+            : session.body === "listen" ? listenComponent : flashcardComponent
+        bodyLoader.active = true
+    }
+    Component.onCompleted: syncBody()
+}

@@ -1,0 +1,357 @@
+#include "features/learning/flashcard_body_model.h"
+
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/utils/html_text.h"
+#include "design_system/tolva_haptics.h"
+#include "features/onboarding/onboarding.h"
+#include "features/learning/learn_session_model.h"
+#include "features/settings/settings_provider.h"
+#include "features/tutorial/tutorial_repository.h"
+#include "features/tutorial/tutorial_runner.h"
+#include "l10n/app_localizations_provider.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+
+namespace tolva {
+
+QList<QStringList> spelledLetters(const QString &text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QList<QStringList> words;
+    for (const QString &word : text.split(space, Qt::SkipEmptyParts)) {
+        QStringList clusters;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+        qsizetype start = 0;
+        while (finder.toNextBoundary() != -1) {
+            clusters << word.mid(start, finder.position() - start);
+            start = finder.position();
+        }
+        words << clusters;
+    }
+    return words;
+}
+
+FlashcardBodyModel::FlashcardBodyModel(QObject *parent)
+    : FlashcardBodyModel(parent, nullptr, [] { return std::make_shared<VoiceRecorder>(); })
+{
+}
+
+FlashcardBodyModel::FlashcardBodyModel(QObject *parent, ProviderContainer *container, RecorderFactory makeRecorder)
+    : LearnBodyModel(parent, container)
+    , _makeRecorder(std::move(makeRecorder))
+{
+    connect(this, &LearnBodyModel::stateChanged, this, &FlashcardBodyModel::syncExercise);
+    connect(this, &LearnBodyModel::stateChanged, this, &FlashcardBodyModel::startPendingTutorial);
+    connect(&_exercise, &WritingExerciseModel::changed, this, &FlashcardBodyModel::typingChanged);
+}
+
+// The recorder and its player are released with the body.
+FlashcardBodyModel::~FlashcardBodyModel()
+{
+    if (_recorder)
+        _recorder->dispose();
+}
+
+void FlashcardBodyModel::componentComplete()
+{
+    LearnBodyModel::componentComplete();
+    if (standalone() || !hasContainer())
+        return;
+    if (canRecord() && !_recorder) {
+        _recorder = _makeRecorder();
+        connect(_recorder.get(), &VoiceRecorder::playingChanged, this, [this](bool playing) {
+            if (std::exchange(_recordingPlaying, playing) != playing)
+                emit recordingChanged();
+        });
+    }
+    // Cannot be unwatched before the body goes: kept with the model's other subscriptions.
+    watch(settingsProvider, [this](const AsyncValue<AppSettings> &v) {
+        const AppSettings *s = v.valueOrNull();
+        const bool onFront = !s || s->exampleOnFront;
+        if (std::exchange(_exampleOnFront, onFront) != onFront)
+            emit settingsChanged();
+    });
+}
+
+void FlashcardBodyModel::setModeName(const QString &name)
+{
+    const SessionMode mode = sessionModeFromName(name).value_or(SessionMode::learnNewCards);
+    if (std::exchange(_mode, mode) != mode) {
+        emit modeChanged();
+        emit typingChanged();
+    }
+}
+
+// Built once, for the first card the body shows.
+void FlashcardBodyModel::syncExercise()
+{
+    if (_exerciseBuilt || !hasCard() || !canType())
+        return;
+    _exerciseBuilt = true;
+    _exercise.build(back());
+    emit typingChanged();
+}
+
+QVariant FlashcardBodyModel::typedCheck() const
+{
+    if (!canType() || !_typed || !_exercise.valid())
+        return QVariant();
+    return _exercise.isCorrect();
+}
+
+QVariantMap FlashcardBodyModel::imageCard() const
+{
+    if (!hasCard())
+        return {};
+    const CardRow &card = state().current->card;
+    QVariantMap map{{QStringLiteral("id"), card.id}};
+    if (card.image)
+        map.insert(QStringLiteral("image"), *card.image);
+    return map;
+}
+
+QString FlashcardBodyModel::phon() const
+{
+    return hasCard() ? state().current->card.phon.value_or(QString()) : QString();
+}
+
+bool FlashcardBodyModel::showsPhon() const
+{
+    return _mode != SessionMode::memorize && !reversed() && hasCard() && state().current->card.phon.has_value();
+}
+
+QVariantList FlashcardBodyModel::letterSpelling() const
+{
+    if (_mode == SessionMode::memorize || reversed() || !_typed || !hasCard())
+        return {};
+    QVariantList out;
+    for (const QStringList &word : spelledLetters(stripHtml(state().current->card.original.value_or(QString()))))
+        out << QVariant(word);
+    return out;
+}
+
+bool FlashcardBodyModel::cardTooDifficult() const
+{
+    if (!hasCard() || !state().current->hasStatRow())
+        return false;
+    const SrsCard &stat = *state().current->stat;
+    return isCardTooDifficult(int(stat.nbKO), int(stat.reponseNb));
+}
+
+void FlashcardBodyModel::toggleKeyboard()
+{
+    _keyboardOpen = !_keyboardOpen;
+    emit typingChanged();
+}
+
+void FlashcardBodyModel::tapKey(int index)
+{
+    TolvaHaptics::instance().select();
+    _exercise.tapKey(index);
+    _typed = true;
+    emit typingChanged();
+}
+
+void FlashcardBodyModel::backspace()
+{
+    TolvaHaptics::instance().select();
+    _exercise.undo();
+}
+
+void FlashcardBodyModel::useHint()
+{
+    TolvaHaptics::instance().select();
+    _exercise.hint();
+}
+
+void FlashcardBodyModel::turnCard()
+{
+    startDetached(turnCardTask());
+}
+
+QCoro::Task<void> FlashcardBodyModel::turnCardTask()
+{
+    QPointer<FlashcardBodyModel> self(this);
+    TolvaHaptics::instance().flip();
+    co_await finishRecordingIfActive();
+    if (!self)
+        co_return;
+    if (_recorder)
+        _recorder->stopPlayback();
+    flip();
+}
+
+void FlashcardBodyModel::verdict(int answer, int direction)
+{
+    if (done() || !hasCard() || _answer)
+        return;
+    _answer = answer;
+    if (direction < 0)
+        TolvaHaptics::instance().retry();
+    else
+        TolvaHaptics::instance().flip();
+    playPageFlip();
+    emit swipeRequested(direction);
+}
+
+void FlashcardBodyModel::practiceVerdict(bool again)
+{
+    _practiceAgain = again;
+    verdict(again ? 1 : 3, again ? -1 : +1);
+}
+
+void FlashcardBodyModel::finishAnswer()
+{
+    if (!_answer)
+        return;
+    if (_mode == SessionMode::memorize) {
+        answerPractice(_practiceAgain);
+        return;
+    }
+    startDetached(answerTask());
+}
+
+QCoro::Task<void> FlashcardBodyModel::answerTask()
+{
+    QPointer<FlashcardBodyModel> self(this);
+    if (standalone() || !hasContainer())
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto answering = container().readNotifier(learningSessionProvider).answer(*_answer);
+        co_await std::move(answering);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    logError(QStringLiteral("learning"), QStringLiteral("Réponse non enregistrée"), failure);
+    if (self) {
+        self->_answer.reset();
+        emit self->answerFailed();
+    }
+}
+
+void FlashcardBodyModel::setRecording(bool recording)
+{
+    _recording = recording;
+    emit recordingChanged();
+}
+
+void FlashcardBodyModel::toggleRecording()
+{
+    if (_recorder)
+        startDetached(toggleRecordingTask());
+}
+
+QCoro::Task<void> FlashcardBodyModel::toggleRecordingTask()
+{
+    QPointer<FlashcardBodyModel> self(this);
+    const auto recorder = _recorder;
+    if (_recording) {
+        co_await recorder->stop();
+        if (!self)
+            co_return;
+        setRecording(false);
+        co_await recorder->play();
+        co_return;
+    }
+    // At most the minimal recording time: no card sound length is given.
+    const bool started = co_await recorder->start([self, recorder] {
+        if (!self)
+            return;
+        self->setRecording(false);
+        startDetached(recorder->play());
+    });
+    if (self)
+        setRecording(started);
+}
+
+QCoro::Task<void> FlashcardBodyModel::finishRecordingIfActive()
+{
+    if (!_recording)
+        co_return;
+    QPointer<FlashcardBodyModel> self(this);
+    const auto recorder = _recorder;
+    co_await recorder->stop();
+    if (self)
+        self->setRecording(false);
+}
+
+void FlashcardBodyModel::playRecording()
+{
+    if (hasRecording())
+        startDetached(_recorder->play());
+}
+
+void FlashcardBodyModel::scheduleFlipTutorial()
+{
+    if (_tutorialScheduled || !canType() || standalone() || !hasContainer())
+        return;
+    _tutorialScheduled = true;
+    // After the current frame, so that the targets are laid out.
+    QTimer::singleShot(0, this, [this] { startDetached(runFlipTutorial()); });
+}
+
+QCoro::Task<void> FlashcardBodyModel::runFlipTutorial()
+{
+    QPointer<FlashcardBodyModel> self(this);
+    ProviderContainer *c = &container();
+    const QString avatar = QStringLiteral("qrc:/") + courseCoachAvatarAsset(c->read(courseProvider));
+    const bool learning = _mode == SessionMode::learnNewCards;
+    const QString id = learning ? QStringLiteral("flashcard_eval") : QStringLiteral("flashcard_review");
+    bool seen = false;
+    try {
+        auto reading = c->read(tutorialRepositoryProvider)->hasSeen(id);
+        seen = co_await std::move(reading);
+    } catch (...) {
+        co_return; // a tutorial never breaks its screen
+    }
+    if (!self)
+        co_return;
+    const auto table = c->read(appLocalizationsProvider);
+    const auto stepOver = [](QPointer<QObject> target, QString message) {
+        CoachMarkStep step;
+        step.targetKey = target;
+        step.message = stripHtml(message);
+        step.shape = CoachMarkShape::RoundedRect;
+        step.placement = CoachMarkPlacement::Above;
+        step.padding = 8;
+        step.radius = 12;
+        return std::vector<CoachMarkStep>{step};
+    };
+    TutorialRun run;
+    run.host = _tutorialHost;
+    run.avatarAsset = avatar;
+    if (!seen) {
+        run.id = id;
+        const QString text = table->message(learning ? QStringLiteral("tooltipLearningEvaluationAftersolution")
+                                                      : QStringLiteral("tooltipLearningReviewAftersolution"));
+        run.buildSteps = [stepOver, target = QPointer<QObject>(_answerRowTarget), text] { return stepOver(target, text); };
+    } else if (cardTooDifficult()) {
+        run.id = QStringLiteral("card_too_difficult");
+        const QString text = table->message(QStringLiteral("tooltipReviewTooDifficult"));
+        run.buildSteps = [stepOver, target = QPointer<QObject>(_cornerTarget), text] { return stepOver(target, text); };
+    } else {
+        co_return;
+    }
+    // Its target is the row of verdicts or the back's corner: shown once the card is turned.
+    _pendingTutorial = std::move(run);
+    startPendingTutorial();
+}
+
+void FlashcardBodyModel::startPendingTutorial()
+{
+    if (!_pendingTutorial || !flipped())
+        return;
+    // After the frame that lays out the turned card's targets.
+    QTimer::singleShot(0, this, [this, run = *std::exchange(_pendingTutorial, std::nullopt)]() mutable {
+        startDetached(maybeRunTutorial(&container(), std::move(run)));
+    });
+}
+
+} // namespace tolva

@@ -1,0 +1,227 @@
+#include "features/learning/learn_session_model.h"
+
+#include "core/analytics/analytics.h"
+#include "core/analytics/home_funnel.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "features/audio/audio_providers.h"
+#include "features/exploration/exploration_providers.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning/learning_stack.h"
+#include "features/learning/review_quota.h"
+#include "features/tutorial/help_page.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/app_router.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tolva {
+
+bool isCardTooDifficult(int nbKO, int reponseNb)
+{
+    if (reponseNb < 4)
+        return false;
+    // std::lround rounds half away from zero.
+    return std::lround(double(nbKO) * 100.0 / double(reponseNb)) > 70;
+}
+
+bool isCardReversed(bool enabled, int fromLevel, const CardRow &card)
+{
+    return enabled && fromLevel > -1 && card.level.value_or(0) >= fromLevel;
+}
+
+LearnSessionModel::LearnSessionModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+}
+
+LearnSessionModel::~LearnSessionModel()
+{
+    if (_audio)
+        _audio->stop();
+}
+
+void LearnSessionModel::setModeName(const QString &name)
+{
+    const SessionMode mode = sessionModeFromName(name).value_or(SessionMode::learnNewCards);
+    if (std::exchange(_mode, mode) != mode) {
+        emit modeChanged();
+        emit stateChanged();
+    }
+}
+
+void LearnSessionModel::componentComplete()
+{
+    start();
+}
+
+void LearnSessionModel::start()
+{
+    if (_started || !hasContainer())
+        return;
+    _started = true;
+    try {
+        _audio = container().read(audioControllerProvider);
+    } catch (...) {
+        logWarn(QStringLiteral("learning"), QStringLiteral("Séance sans contrôleur audio"));
+    }
+    watch(learningSessionProvider, [this](const LearningSessionState &s) { onSession(s); });
+    watch(reviewSessionCapProvider, [this](const AsyncValue<int> &v) {
+        const int *cap = v.valueOrNull();
+        _cap = cap ? *cap : 50;
+        emit stateChanged();
+    });
+    watch(reverseLearningProvider, [this](const AsyncValue<ReverseLearning> &v) {
+        const ReverseLearning *r = v.valueOrNull();
+        _reverseEnabled = r && r->enabled;
+        _reverseFromLevel = r ? r->fromLevel : -1;
+        emit stateChanged();
+    });
+    watch(appLocalizationsProvider, [this](const auto &) { emit stateChanged(); });
+
+    // After the page's first set-up.
+    QTimer::singleShot(0, this, [this] {
+        Analytics::instance().logLearnSessionStarted(sessionModeAnalyticsName(_mode));
+        const auto funnel = container().read(homeFunnelProvider);
+        if (const auto first = funnel->consumeFirstCard(QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs())))
+            Analytics::instance().logHomeTimeToFirstCard(first->state, first->seconds);
+    });
+
+    std::optional<std::vector<LearningCard>> cards;
+    if (_fromStack)
+        cards = container().readNotifier(sessionCardsProvider).cards();
+    startDetached(container().readNotifier(learningSessionProvider).start(_mode, std::move(cards)));
+}
+
+void LearnSessionModel::onSession(const LearningSessionState &s)
+{
+    const std::optional<LearningSessionState> previous = _previous;
+    _previous = s;
+    _state = s;
+    followCategory();
+    emit stateChanged();
+    // The learning path waits for a practice step's page to close.
+    if (!isSchedulerMode(_mode) && s.mode == _mode && s.done && previous && !previous->done)
+        close();
+}
+
+void LearnSessionModel::followCategory()
+{
+    QString category;
+    if (_state.current && _state.current->card.category && !_state.current->card.category->isEmpty()
+        && *_state.current->card.category != QLatin1String("0"))
+        category = *_state.current->card.category;
+    if (category == _category)
+        return;
+    _category = category;
+    _categoryName.clear();
+    _categorySubscription.close();
+    if (category.isEmpty())
+        return;
+    _categorySubscription = container().listen(
+        categoryByIdProvider(category),
+        [this](const AsyncValue<std::optional<CategoryRow>> &v) {
+            const auto *row = v.valueOrNull();
+            const QString name = row && *row && (*row)->name ? *(*row)->name : QString();
+            if (std::exchange(_categoryName, name) != name)
+                emit stateChanged();
+        },
+        true);
+}
+
+QString LearnSessionModel::body() const
+{
+    switch (_mode) {
+    case SessionMode::write:
+        return QStringLiteral("writing");
+    case SessionMode::listenRepeat:
+        return QStringLiteral("listen");
+    default:
+        return QStringLiteral("flashcard");
+    }
+}
+
+QString LearnSessionModel::text(const char *key) const
+{
+    return hasContainer() ? container().read(appLocalizationsProvider)->message(QString::fromLatin1(key)) : QString();
+}
+
+QString LearnSessionModel::countLabel() const
+{
+    return _state.reviewTotal ? _state.reviewHeaderLabel(_cap) : QString::number(_state.remaining);
+}
+
+QString LearnSessionModel::title() const
+{
+    static const char *const keys[] = {"learningStep3", "menuReview", "learningStep2", "learningStepWriting",
+                                       "learningStepRecord"};
+    const QString base = text(keys[int(_mode)]);
+    if (_state.done || !_state.current)
+        return base;
+    return base + QStringLiteral("  (") + countLabel() + QLatin1Char(')');
+}
+
+QString LearnSessionModel::presentationKey() const
+{
+    return _state.current ? QStringLiteral("%1#%2").arg(_state.current->card.id).arg(_state.answered) : QString();
+}
+
+bool LearnSessionModel::reversed() const
+{
+    return _state.current && isCardReversed(_reverseEnabled, _reverseFromLevel, _state.current->card);
+}
+
+QString LearnSessionModel::helpPageId() const
+{
+    switch (_mode) {
+    case SessionMode::memorize:
+        return QStringLiteral("815254");
+    case SessionMode::write:
+        return QStringLiteral("815256");
+    case SessionMode::listenRepeat:
+        return QStringLiteral("815249");
+    default:
+        return QStringLiteral("140500");
+    }
+}
+
+void LearnSessionModel::quit()
+{
+    if (!confirmsOnQuit()) {
+        close();
+        return;
+    }
+    emit confirmQuitRequested(text("askConfirmationLeavingLearningTitle"), text("askConfirmationLeavingLearningMsg"),
+                              text("yes"), text("no"));
+}
+
+void LearnSessionModel::answerQuit(const QVariant &answer)
+{
+    // Dismissed (null) and cancelled (false) both keep the session.
+    if (answer.typeId() == QMetaType::Bool && answer.toBool())
+        close();
+}
+
+void LearnSessionModel::openHelp()
+{
+    if (hasContainer())
+        startDetached(container().read(helpPageOpenerProvider)(helpPageId()));
+}
+
+void LearnSessionModel::close()
+{
+    if (std::exchange(_closed, true))
+        return;
+    emit closed();
+    if (hasContainer()) {
+        if (const auto router = container().read(routerProvider))
+            router->pop();
+    }
+}
+
+} // namespace tolva

@@ -1,0 +1,18 @@
+#include "features/tutorial/tutorial_repository.h"
+
+#include "core/storage/global_param_store.h"
+
+namespace tolva {
+
+QCoro::Task<bool> TutorialRepository::hasSeen(QString id) const
+{
+    const auto store = _store;
+    auto reading = store->tutorialSeen(std::move(id));
+    co_return co_await std::move(reading);
+}
+
+const Provider<std::shared_ptr<TutorialRepository>> tutorialRepositoryProvider(
+    QStringLiteral("tutorialRepositoryProvider"),
+    [](Ref &ref) { return std::make_shared<TutorialRepository>(ref.watch(globalParamStoreProvider)); });
+
+} // namespace tolva

@@ -1,0 +1,29 @@
+#pragma once
+
+// The tutorials already seen on this device (the device-wide list kept in the keychain).
+
+#include "core/state/provider_container.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace tolva {
+
+class GlobalParamStore;
+
+class TutorialRepository {
+public:
+    explicit TutorialRepository(std::shared_ptr<GlobalParamStore> store)
+        : _store(std::move(store))
+    {
+    }
+    QCoro::Task<bool> hasSeen(QString id) const;
+
+private:
+    std::shared_ptr<GlobalParamStore> _store;
+};
+
+extern const Provider<std::shared_ptr<TutorialRepository>> tutorialRepositoryProvider;
+
+} // namespace tolva

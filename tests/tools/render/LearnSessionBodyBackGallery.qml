@@ -1,0 +1,4 @@
+import QtQuick
+
+// The turned card of LearnSessionBodyGallery.qml.
+LearnSessionBodyGallery { turned: true }
