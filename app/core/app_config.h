@@ -34,8 +34,15 @@ struct AppConfig {
     // "<base>/<course code>/data/assets/sounds/...", pictures under "<base>raw/<id>/mobile.jpg".
     QString cardSoundBaseUrl = QStringLiteral("https://media.quendrel.com/courses");
     QString cardImageBaseUrl = QStringLiteral("https://images.quendrel.com/cards/");
-    // The maker's synchronisation server (account data, the learner's courses).
+    // The maker's synchronisation server (sync exchange, account data, the learner's courses)
+    // and the utility server (newsletter).
     QString syncServerUrl = QStringLiteral("https://sync.quendrel.app");
+    QString utilityServerUrl = QStringLiteral("https://utils.quendrel.app");
+    // Sent instead of the e-mail when an outside sign-in gives none; the server then answers it.
+    QString noEmailPlaceholder = QStringLiteral("no-email@users.quendrel.app");
+    // The support chat and the help centre, shown in the application's web view.
+    QString supportChatUrl = QStringLiteral("https://support.quendrel.app/chat");
+    QString supportHelpdeskUrl = QStringLiteral("https://support.quendrel.app/help");
 
     static inline const QString editionSuffix = QStringLiteral("-lite");
 

@@ -1,6 +1,7 @@
 #include "core/review_signals.h"
 
 #include "core/clock.h"
+#include "core/storage/global_param_store.h"
 
 namespace tolva {
 
@@ -19,6 +20,15 @@ QCoro::Task<void> ReviewSignals::recordError()
     try {
         auto writing = writer();
         co_await std::move(writing)(Clock::instance().nowMs());
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> ReviewSignals::recordSupportOpened(std::shared_ptr<GlobalParamStore> store)
+{
+    try {
+        auto writing = store->setReviewSupportOpenedAt(Clock::instance().now());
+        co_await std::move(writing);
     } catch (...) {
     }
 }

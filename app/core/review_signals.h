@@ -1,14 +1,17 @@
 #pragma once
 
-// Signals that the store-review prompt weighs. Only the error mark exists so far: the
-// device-wide settings store it once they exist; until a writer is installed the mark is
-// dropped.
+// Signals that the store-review prompt weighs: the last error shown and the last opening of
+// the support chat or help centre, as times in the device-wide store. The error mark goes
+// through the writer that the start-up installs; until then it is dropped.
 
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
 namespace tolva {
+
+class GlobalParamStore;
 
 class ReviewSignals {
 public:
@@ -17,6 +20,8 @@ public:
     // Stores the current time as the last error time; failures are swallowed.
     static QCoro::Task<void> recordError();
     static void setErrorTimeWriter(ErrorTimeWriter writer);
+    // Stores the current time as the last support opening; failures are swallowed.
+    static QCoro::Task<void> recordSupportOpened(std::shared_ptr<GlobalParamStore> store);
 };
 
 } // namespace tolva

@@ -288,8 +288,10 @@ QCoro::Task<void> NavShellModel::openGuarded(QPointer<NavShellModel> self, QStri
         router.go(QStringLiteral("/settings/about"));
     else if (id == QLatin1String("settings"))
         router.go(QStringLiteral("/settings/preferences"));
-    else if (id == QLatin1String("contact"))
-        openCrispSupport();
+    else if (id == QLatin1String("contact")) {
+        auto opening = openCrispSupport(self.data(), &self->container());
+        co_await std::move(opening);
+    }
     else if (id == QLatin1String("chat"))
         router.pushPage(QStringLiteral("/tolvachat"));
     else if (id == QLatin1String("academy")) {

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "features/audio/audio_providers.h"
 #include "features/audio/sound_prefetch.h"
+#include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
 #include "features/notifications/push_service.h"
 #include "features/progress/progress_providers.h"
@@ -75,6 +76,14 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
             return;
         const auto table = this->container().read(appLocalizationsProvider);
         emit notice(table->message(QStringLiteral("audioOfflineTts")), 4000);
+    });
+    // Each raise after the model is made is one notice.
+    _supportNoticesSeen = c.read(supportUnavailableNoticesProvider);
+    watch(supportUnavailableNoticesProvider, [this](const int &count) {
+        if (count == std::exchange(_supportNoticesSeen, count))
+            return;
+        const auto table = this->container().read(appLocalizationsProvider);
+        emit notice(table->message(QStringLiteral("crispUnavailable")), 4000);
     });
     // Activity is seen wherever it happens, without taking any event from its receiver.
     QCoreApplication::instance()->installEventFilter(this);

@@ -78,6 +78,7 @@ private:
     std::optional<QList<ConnectivityResult>> _lastNetwork;
     bool _firstFrameDone = false;
     int _recordingNoticesSeen = 0;
+    int _supportNoticesSeen = 0;
 };
 
 } // namespace tolva
