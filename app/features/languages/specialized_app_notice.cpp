@@ -1,5 +1,6 @@
 #include "features/languages/specialized_app_notice.h"
 
+#include "core/async.h"
 #include "core/database/legacy_tolvadb_locator.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
@@ -11,12 +12,13 @@
 namespace tolva {
 
 namespace {
-QCoro::Task<void> showNoticeDialog(NoticeHost host, QString title, QString body, QString confirm, QString cancel)
+QCoro::Task<void> showNoticeDialog(NoticeHost host, QPointer<ProviderContainer> container, QString title, QString body,
+                                   QString confirm, QString cancel)
 {
     auto showing = host.dialog(std::move(title), std::move(body), std::move(confirm), std::move(cancel));
     const std::optional<bool> answer = co_await std::move(showing);
-    if (answer == false)
-        openCrispSupport();
+    if (answer == false && container)
+        startDetached(openCrispSupport(container.data(), container));
 }
 
 bool hostMounted(const NoticeHost &host, const QPointer<ProviderContainer> &container)
@@ -45,7 +47,7 @@ QCoro::Task<bool> showSpecializedAppNotice(NoticeHost host, ProviderContainer *c
     co_await std::move(marking);
     if (!hostMounted(host, guard))
         co_return false;
-    auto showing = showNoticeDialog(host, texts->specializedAppNoticeTitle(label), body, texts->specializedAppNoticeAction(),
+    auto showing = showNoticeDialog(host, guard, texts->specializedAppNoticeTitle(label), body, texts->specializedAppNoticeAction(),
                                     texts->contactButton());
     co_await std::move(showing);
     co_return true;
@@ -109,7 +111,7 @@ QCoro::Task<bool> showInPlaceCourseNotice(NoticeHost host, ProviderContainer *co
     QString label = specializedAppLabel(*texts, course.specialization, course.language);
     if (!label.isEmpty())
         label[0] = label[0].toUpper();
-    auto showing = showNoticeDialog(host, texts->inPlaceCourseUnavailableTitle(label), texts->inPlaceCourseUnavailableBody(),
+    auto showing = showNoticeDialog(host, guard, texts->inPlaceCourseUnavailableTitle(label), texts->inPlaceCourseUnavailableBody(),
                                     texts->specializedAppNoticeAction(), texts->contactButton());
     co_await std::move(showing);
     co_return true;
