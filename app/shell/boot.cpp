@@ -35,6 +35,8 @@
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "core/review_signals.h"
+#include "features/sync/reconnect_sync.h"
+#include "features/sync/sync_controller.h"
 #include "features/sync/sync_services.h"
 #include "l10n/app_localizations.h"
 #include "navigation/launch_gate.h"
@@ -488,7 +490,7 @@ void Boot::startJobs()
     step(QStringLiteral("B24.4"));
     c.read(attributionCustomerIdProvider);
     step(QStringLiteral("B24.5"));
-    c.readNotifier(syncControllerProvider).syncInBackground();
+    startDetached(c.readNotifier(syncControllerProvider).syncInBackground());
     step(QStringLiteral("B24.6"));
     c.read(reconnectSyncProvider);
     step(QStringLiteral("B24.7"));

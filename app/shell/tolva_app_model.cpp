@@ -14,7 +14,8 @@
 #include "features/settings/settings_provider.h"
 #include "features/settings/text_scale.h"
 #include "features/sharing/shared_text_intake.h"
-#include "features/sync/sync_services.h"
+#include "features/sync/reconnect_sync.h"
+#include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"
 #include "navigation/learning_inputs.h"
@@ -171,7 +172,7 @@ void TolvaAppModel::lifecycleChanged(AppLifecycleState state)
         c.readNotifier(appForegroundSinceProvider).start(Clock::instance().now());
         startDetached(c.read(pushServiceProvider)->consumePendingDeeplink(c.read(routerProvider)));
         prefetchStudySounds(c);
-        c.readNotifier(syncControllerProvider).syncOnResume();
+        startDetached(c.readNotifier(syncControllerProvider).syncOnResume());
         c.read(reconnectSyncProvider)->recheck();
         invalidateLearningCounts(c);
         startDetached(c.read(missingContentRecoveryProvider)->recoverIfMissing());

@@ -13,7 +13,7 @@
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "core/state/provider_scope.h"
-#include "features/sync/sync_services.h"
+#include "support/recording_sync_controller.h"
 #include "support/qt_test_helpers.h"
 
 #include <QDir>
@@ -105,6 +105,7 @@ struct BootRig {
             co_return;
         };
         s.onStep = [this](const QString &step) { steps << step; };
+        s.extraOverrides.push_back(test::recordingSyncControllerOverride());
         return s;
     }
 
@@ -184,7 +185,7 @@ TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
     // An error shown to the learner is marked for the review prompt in the device settings.
     test::await(ReviewSignals::recordError());
     EXPECT_TRUE(rig.keychain->items.count(QStringLiteral("review_signal_error_at")));
-    EXPECT_EQ(c.read(syncControllerProvider).backgroundRequests, 1);
+    EXPECT_EQ(test::recordingSyncController(c).backgroundRequests, 1);
 }
 
 TEST(Boot, JobsAreStartedWithoutWaitingForThem)

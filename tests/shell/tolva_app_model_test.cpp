@@ -13,7 +13,7 @@
 #include "features/progress/progress_providers.h"
 #include "features/settings/settings_provider.h"
 #include "features/progress/stats_repository.h"
-#include "features/sync/sync_services.h"
+#include "support/recording_sync_controller.h"
 #include "navigation/app_router.h"
 #include "features/learning/learning_counters.h"
 #include "navigation/learning_inputs.h"
@@ -84,6 +84,7 @@ struct AppFixture : ::testing::Test {
         std::vector<Override> overrides;
         overrides.push_back(databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(connectivityProvider.overrideWith([net](Ref &) { return net; }));
+        overrides.push_back(test::recordingSyncControllerOverride());
         overrides.push_back(missingContentRecoveryProvider.overrideWith([rec](Ref &) { return rec; }));
         auto builds = countBuilds;
         audio = std::make_shared<AudioController>(SoundLocator(QStringLiteral("en"), QStringLiteral("en")),
@@ -115,7 +116,7 @@ TEST_F(AppFixture, PauseRecordsOneSpanAndResumeRefreshes)
     TolvaAppModel app(nullptr, container.get(), &lifecycle);
     container->read(learningCountsProvider);
     const int buildsBefore = *countBuilds;
-    const int syncBefore = container->read(syncControllerProvider).resumeRequests;
+    const int syncBefore = test::recordingSyncController(*container).resumeRequests;
 
     clock->advance(60'000);
     app.touch();
@@ -133,7 +134,7 @@ TEST_F(AppFixture, PauseRecordsOneSpanAndResumeRefreshes)
     lifecycle.report(AppLifecycleState::resumed);
     test::processEvents();
     EXPECT_EQ(container->read(appForegroundSinceProvider), clock->nowMs());
-    EXPECT_EQ(container->read(syncControllerProvider).resumeRequests, syncBefore + 1);
+    EXPECT_EQ(test::recordingSyncController(*container).resumeRequests, syncBefore + 1);
     container->read(learningCountsProvider);
     EXPECT_EQ(*countBuilds, buildsBefore + 1) << "the learning counts are computed again";
     ASSERT_TRUE(test::processUntil([&] { return *recoveries == 1; }));

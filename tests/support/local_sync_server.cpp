@@ -71,6 +71,21 @@ LocalSyncServer::LocalSyncServer(QObject *parent)
     _server.route("/content/appsync", [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         handle(request, std::move(responder));
     });
+    _server.route("/content/getUserAppsInfo", [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        ++_userAppsRequests;
+        const QByteArray auth = request.value("authorization");
+        const auto decoded = QByteArray::fromBase64Encoding(auth.mid(6), QByteArray::AbortOnBase64DecodingErrors);
+        const QString pair = decoded && auth.startsWith("Basic ") ? QString::fromUtf8(*decoded) : QString();
+        const qsizetype colon = pair.indexOf(QLatin1Char(':'));
+        const auto a = _accounts.find(pair.left(colon));
+        if (colon < 0 || a == _accounts.end() || a->second.password != pair.mid(colon + 1)) {
+            responder.write("Unauthorized", "text/plain", QHttpServerResponder::StatusCode::Unauthorized);
+            return;
+        }
+        const ServerJson body = {{"apps", a->second.apps}};
+        responder.write(QByteArray::fromStdString(body.dump()), {{"Content-Type", "application/json"}},
+                        QHttpServerResponder::StatusCode::Ok);
+    });
 }
 
 LocalSyncServer::~LocalSyncServer() = default;
@@ -91,6 +106,11 @@ void LocalSyncServer::addAccount(const QString &email, const QString &password, 
     Account &a = _accounts[email];
     a.password = password;
     a.uid = uid;
+}
+
+void LocalSyncServer::setUserApps(const QString &email, ServerJson apps)
+{
+    _accounts[email].apps = std::move(apps);
 }
 
 void LocalSyncServer::putRow(const QString &email, const QString &table, ServerJson row)

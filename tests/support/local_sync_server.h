@@ -53,6 +53,9 @@ public:
     QUrl url() const; // http://127.0.0.1:<port>/content/appsync
 
     void addAccount(const QString &email, const QString &password, const QString &uid);
+    // The account's courses, answered at /content/getUserAppsInfo ({"apps": apps}).
+    void setUserApps(const QString &email, nlohmann::ordered_json apps);
+    int userAppsRequests() const { return _userAppsRequests; }
     // A row that another device synchronised: it comes to the next exchange of this account.
     void putRow(const QString &email, const QString &table, nlohmann::ordered_json row);
     // The account's rows of a table, keyed by the key column's text.
@@ -75,6 +78,7 @@ private:
         QString uid;
         // table -> key text -> (row, version)
         std::map<QString, std::map<QString, std::pair<nlohmann::ordered_json, qint64>>> tables;
+        nlohmann::ordered_json apps = nlohmann::ordered_json::array();
     };
     struct Held {
         QHttpServerResponder responder;
@@ -95,6 +99,7 @@ private:
     QStringList _problems;
     std::unique_ptr<Held> _held;
     qint64 _clock = 1700000000000;
+    int _userAppsRequests = 0;
 };
 
 } // namespace tolva::test

@@ -9,7 +9,7 @@
 #include "features/learning/review_quota.h"
 #include "features/notifications/notifications.h"
 #include "features/progress/progress_providers.h"
-#include "features/sync/sync_services.h"
+#include "features/sync/sync_controller.h"
 
 #include <QPointer>
 
@@ -107,7 +107,7 @@ QCoro::Task<void> runEndOfSession(QPointer<ProviderContainer> container, std::we
     }
     auto refreshing = refreshNotifications(container);
     startDetached(std::move(refreshing));
-    container->readNotifier(syncControllerProvider).syncInBackground();
+    startDetached(container->readNotifier(syncControllerProvider).syncInBackground());
     const GameCenterSession session = mode == SessionMode::review ? GameCenterSession::review : GameCenterSession::learning;
     GameCenterStatsLoader loader = [stats, session] { return stats->gameCenterStats(session); };
     auto reporting = reportToGameCenter(container->read(gameCenterReporterProvider), session, std::move(loader), successCount);

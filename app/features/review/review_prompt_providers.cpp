@@ -3,7 +3,7 @@
 #include "core/analytics/analytics.h"
 #include "core/clock.h"
 #include "features/sync/connectivity.h"
-#include "features/sync/sync_services.h"
+#include "features/sync/sync_controller.h"
 
 #include <QPointer>
 
@@ -67,11 +67,9 @@ QCoro::Task<void> ReviewPrompt::maybeRequest(bool failedSession, int matureCards
 }
 
 namespace {
-// The synchronisation controller does not keep an error state yet (it only counts requests);
-// when it does, this answers whether that state holds an error.
-bool reviewPromptSyncInError(const SyncControllerState &)
+bool reviewPromptSyncInError(const SyncControllerState &state)
 {
-    return false;
+    return state.hasError();
 }
 } // namespace
 

@@ -5,7 +5,7 @@
 #include "features/learning/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_fixture.h"
-#include "features/sync/sync_services.h"
+#include "support/recording_sync_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ protected:
     // table notices in the event log.
     LearningSession &openSession(bool prototype = false)
     {
-        makeContainer(prototype);
+        makeContainer(prototype, {recordingSyncControllerOverride()});
         screen = container->listen(learningSessionProvider, [](const LearningSessionState &) {});
         auto log = events;
         tables = db->tableUpdates().listen({}, [log](const QSet<QString> &written) {
@@ -50,13 +50,13 @@ protected:
         });
         auto &notifications = dynamic_cast<RecordingNotifications &>(container->readNotifier(notificationsProvider));
         notifications.onRefresh = [this] {
-            events->push_back(QStringLiteral("sync requests: %1").arg(container->read(syncControllerProvider).backgroundRequests));
+            events->push_back(QStringLiteral("sync requests: %1").arg(recordingSyncController(*container).backgroundRequests));
         };
         return container->readNotifier(learningSessionProvider);
     }
     const LearningSessionState &state() { return container->read(learningSessionProvider); }
     qint64 currentId() { return state().current ? state().current->card.id : -1; }
-    int syncRequests() { return container->read(syncControllerProvider).backgroundRequests; }
+    int syncRequests() { return recordingSyncController(*container).backgroundRequests; }
     int notificationRefreshes() { return int(std::count(events->begin(), events->end(), QStringLiteral("notifications"))); }
 
     std::optional<QString> statValue(const QString &name)

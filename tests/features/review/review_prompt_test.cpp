@@ -4,6 +4,7 @@
 #include "core/storage/global_param_store.h"
 #include "features/review/review_prompt_providers.h"
 #include "features/sync/connectivity.h"
+#include "features/sync/sync_controller.h"
 #include "support/qt_test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,12 @@ TEST_F(ReviewPromptFlowTest, SuppressedOrUnavailableRecordsNothing)
         {"error 23 hours ago",
          [this] { write("review_signal_error_at", QString::number(reviewTestBefore(23 * reviewTestHour).toMSecsSinceEpoch())); },
          false, "recent_error"},
+        {"last synchronisation failed",
+         [this] {
+             container.readNotifier(syncControllerProvider)
+                 .setState(SyncControllerState::failed(std::make_exception_ptr(SyncFailure("network", "down")), {}));
+         },
+         false, "sync_failed"},
     };
     for (const auto &c : cases) {
         keychain->items.clear();
@@ -302,6 +309,7 @@ TEST_F(ReviewPromptFlowTest, SuppressedOrUnavailableRecordsNothing)
         sheet->available = true;
         network->publish({ConnectivityResult::mobile, ConnectivityResult::none});
         events->events.clear();
+        container.readNotifier(syncControllerProvider).setState(SyncControllerState::data());
         c.arrange();
         await(container.read(reviewPromptProvider)->maybeRequest(c.failedSession, 45));
         // No first-run time: the events carry no days since install.

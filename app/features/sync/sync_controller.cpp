@@ -1,0 +1,612 @@
+#include "features/sync/sync_controller.h"
+
+#include "core/account/credential_store.h"
+#include "core/analytics/analytics.h"
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/bootstrap/content_steps.h"
+#include "core/boundary_warning.h"
+#include "core/clock.h"
+#include "core/database/db_holder.h"
+#include "core/log.h"
+#include "core/storage/global_param_store.h"
+#include "features/languages/language_providers.h"
+#include "features/languages/specialized_apps.h"
+#include "features/languages/user_apps.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/locale_providers.h"
+#include "features/sync/sync_runner.h"
+#include "features/sync/sync_wire.h"
+
+#include <QPointer>
+
+namespace tolva {
+
+namespace {
+
+namespace sk = settings_keys;
+
+const QString syncControllerTag = QStringLiteral("sync");
+const QString changeEmailProcedureName = QStringLiteral("changeEmailProcedure");
+// Where a state's error came from; kept with it as its trace.
+const QString connectTrace = QStringLiteral("SyncController.connectAndRestore");
+const QString savedAccountTrace = QStringLiteral("SyncController.syncWithSavedAccount");
+const QString inferenceTrace = QStringLiteral("SyncController.inferInterfaceFromCards");
+
+// The controller went away (its container was destroyed) while an operation awaited.
+class SyncControllerGoneError : public StateError {
+public:
+    SyncControllerGoneError()
+        : StateError(QStringLiteral("synchronisation interrompue : contrôleur détruit"))
+    {
+    }
+};
+
+void throwIfSyncControllerGone(const std::weak_ptr<int> &alive)
+{
+    if (alive.expired())
+        throw SyncControllerGoneError();
+}
+
+bool isExternalSignIn(const std::optional<QString> &method)
+{
+    return method == QStringLiteral("apple") || method == QStringLiteral("fb");
+}
+
+std::vector<std::pair<QString, qint64>> rowsPerTableOf(const SyncResult &result)
+{
+    std::vector<std::pair<QString, qint64>> out;
+    if (!result.answer || !result.answer->is_object())
+        return out;
+    const auto data = result.answer->find("data");
+    if (data == result.answer->end() || !data->is_object())
+        return out;
+    for (const SyncTable &table : kSyncTables) {
+        const auto rows = data->find(table.name);
+        if (rows != data->end() && rows->is_array())
+            out.emplace_back(QString::fromLatin1(table.name), qint64(rows->size()));
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> SyncControllerState::failureCode() const
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SyncFailure &failure) {
+        return failure.code();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// What connectAndRestore must undo when it fails after writing the account-switch trace.
+struct SyncController::Attempt {
+    AppDatabasePtr db;
+    SettingsRepositoryPtr settings;
+    std::optional<QString> previousVariable;
+    bool traceWritten = false;
+};
+
+SyncController::SyncController()
+{
+    _leftLoading.set();
+}
+
+SyncController::~SyncController() = default;
+
+SyncControllerState SyncController::build()
+{
+    ref().listen(courseSwitchedProvider, [this](const int &) { startDetached(syncInBackground()); });
+    return SyncControllerState::data();
+}
+
+void SyncController::moveTo(SyncControllerState next)
+{
+    const bool wasLoading = state().isLoading();
+    if (next.isLoading() && !wasLoading)
+        _leftLoading = OneShot<>();
+    const bool leaves = wasLoading && !next.isLoading();
+    setState(std::move(next));
+    if (leaves)
+        _leftLoading.set();
+}
+
+void SyncController::addSuccessReaction(std::weak_ptr<const SuccessReaction> reaction)
+{
+    std::erase_if(_reactions, [](const auto &r) { return r.expired(); });
+    _reactions.push_back(std::move(reaction));
+}
+
+void SyncController::announceSuccess(const SyncSummary &summary)
+{
+    std::erase_if(_reactions, [](const auto &r) { return r.expired(); });
+    if (_reactions.empty())
+        return;
+    // Delivered from the event loop, as the container delivers its listeners, but one call per
+    // success: a later attempt that starts before the loop runs does not hide this one.
+    QMetaObject::invokeMethod(
+        &ref().container(),
+        [reactions = _reactions, summary] {
+            for (const auto &weak : reactions) {
+                const auto reaction = weak.lock();
+                if (!reaction)
+                    continue;
+                try {
+                    (*reaction)(summary);
+                } catch (...) {
+                    logError(syncControllerTag, QStringLiteral("a post-sync reaction failed"), std::current_exception());
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> SyncController::connectAndRestore(QString email, QString password, std::optional<QString> method)
+{
+    const QString account = accountEmailFor(email, method);
+    if (!isExternalSignIn(method))
+        method.reset();
+    // Tested and set before any await: this is the lock.
+    if (state().isLoading())
+        co_return false;
+    moveTo(SyncControllerState::loading());
+
+    std::weak_ptr<int> alive = _alive;
+    auto attempt = std::make_shared<Attempt>();
+    std::exception_ptr error;
+    bool ok = false;
+    try {
+        auto restoring = restore(account, password, method, attempt);
+        ok = co_await std::move(restoring);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return ok;
+    if (alive.expired())
+        co_return false;
+
+    logError(syncControllerTag, QStringLiteral("connectAndRestore a échoué"), error, connectTrace);
+    if (attempt->traceWritten) {
+        try {
+            auto rollingBack = rollbackChangeAccountInfo(attempt->db, attempt->settings, attempt->previousVariable);
+            co_await std::move(rollingBack);
+        } catch (...) {
+            logError(syncControllerTag, QStringLiteral("rollback du changement de compte échoué"), std::current_exception());
+        }
+        if (alive.expired())
+            co_return false;
+    }
+    moveTo(SyncControllerState::failed(error, connectTrace));
+    co_return false;
+}
+
+QCoro::Task<bool> SyncController::restore(QString email, QString password, std::optional<QString> method,
+                                          std::shared_ptr<Attempt> attempt)
+{
+    std::weak_ptr<int> alive = _alive;
+    const auto live = [&alive] { throwIfSyncControllerGone(alive); };
+    ProviderContainer &c = ref().container();
+    const AppDatabasePtr db = c.read(appDatabaseProvider);
+    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
+    const auto store = c.read(globalParamStoreProvider);
+    const CredentialStorePtr credentials = c.read(credentialStoreProvider);
+    attempt->db = db;
+    attempt->settings = settings;
+
+    auto readingVariable = settings->getVariable(sk::userEmail);
+    const std::optional<QString> previousVariable = co_await std::move(readingVariable);
+    live();
+    attempt->previousVariable = previousVariable;
+    auto readingAccount = readAccountEmail(*settings, *store);
+    const std::optional<QString> accountEmail = co_await std::move(readingAccount);
+    live();
+    const std::optional<QString> previous = previousAccount(email, accountEmail, previousVariable);
+    const bool accountSwitch = previous.has_value();
+
+    const QString target = c.read(courseProvider).language;
+    auto seeding = seedUiForTargetFromExplicit(*store, target);
+    co_await std::move(seeding);
+    live();
+    auto readingUi = store->uiForTarget(target);
+    const bool hasUi = (co_await std::move(readingUi)).has_value();
+    live();
+
+    auto restoringUi = restoreInterfaceLanguage(email, password, method);
+    co_await std::move(restoringUi);
+    live();
+
+    if (accountSwitch) {
+        // Marked before writing: a trace that stops half-way is undone like a whole one.
+        attempt->traceWritten = true;
+        auto writing = writeChangeAccountInfo(db, settings, email, *previous);
+        co_await std::move(writing);
+        live();
+    }
+
+    SyncInfoInput input;
+    input.email = email;
+    input.uiLocale = c.read(appLocaleProvider);
+    input.course = c.read(courseProvider);
+    input.config = c.read(appConfigProvider);
+    input.nowMs = Clock::instance().nowMs();
+    SqlDatabase handle(db->connection());
+    auto building = buildSyncInfo(handle, std::move(input));
+    SyncInfo info = co_await std::move(building);
+    live();
+    bool firstOrSwitch = accountSwitch;
+    if (!firstOrSwitch) {
+        auto checking = isFirstSynchronisation(db);
+        firstOrSwitch = co_await std::move(checking);
+        live();
+    }
+
+    SyncRunOptions options;
+    options.authenticationMethod = method;
+    options.email = email;
+    options.info = std::move(info);
+    options.isAccountSwitch = accountSwitch;
+    options.password = password;
+    options.timeoutMs = firstOrSwitch ? kSyncFirstOrSwitchLimitMs : kSyncLimitMs;
+    const SyncRunner runner = c.read(syncRunnerProvider);
+    auto running = runner(c, db, std::move(options));
+    const SyncResult result = co_await std::move(running);
+    live();
+    reportUnfinishedResync(result);
+
+    if (!result.ok) {
+        if (attempt->traceWritten) {
+            // Undone here, so that a failing rollback is logged without hiding the result.
+            attempt->traceWritten = false;
+            try {
+                auto rollingBack = rollbackChangeAccountInfo(db, settings, previousVariable);
+                co_await std::move(rollingBack);
+            } catch (...) {
+                logError(syncControllerTag, QStringLiteral("rollback du changement de compte échoué"), std::current_exception());
+            }
+            live();
+        }
+        moveTo(SyncControllerState::failed(std::make_exception_ptr(SyncFailure(result.code, result.message)), connectTrace));
+        co_return false;
+    }
+
+    auto writingEmail = settings->setVariable(sk::userEmail, email);
+    co_await std::move(writingEmail);
+    live();
+    auto saving = credentials->savePassword(password, method);
+    co_await std::move(saving);
+    live();
+    auto marking = store->markOnboardingDone();
+    co_await std::move(marking);
+    live();
+    auto writingAccount = store->setAccountEmail(email);
+    co_await std::move(writingAccount);
+    live();
+    c.invalidate(accountStateProvider);
+
+    std::optional<QString> uidText;
+    if (const auto uid = result.uid())
+        uidText = syncValueText(*uid);
+    if (uidText) {
+        auto writingLocal = settings->setLocalParam(sk::uid, *uidText);
+        co_await std::move(writingLocal);
+        live();
+        auto readingUid = settings->getVariable(sk::uid);
+        const bool hasUid = (co_await std::move(readingUid)).has_value();
+        live();
+        if (!hasUid) {
+            auto writingUid = settings->setVariable(sk::uid, *uidText);
+            co_await std::move(writingUid);
+            live();
+        }
+        Analytics::instance().identifyUser(*uidText);
+    }
+
+    SyncSummary summary{result.sent, result.received, rowsPerTableOf(result), email, uidText};
+
+    if (firstOrSwitch || result.receivedUserCards()) {
+        auto reflecting = reflectUserCardsIntoCards(db, target, c.read(translationLanguageProvider));
+        co_await std::move(reflecting);
+        live();
+    }
+    if (!hasUi) {
+        auto inferring = inferInterfaceFromCards(db, target);
+        co_await std::move(inferring);
+        live();
+    }
+
+    moveTo(SyncControllerState::data(summary));
+    announceSuccess(summary);
+    co_return true;
+}
+
+QCoro::Task<void> SyncController::restoreInterfaceLanguage(QString email, QString password, std::optional<QString> method)
+{
+    std::weak_ptr<int> alive = _alive;
+    const auto live = [&alive] { throwIfSyncControllerGone(alive); };
+    ProviderContainer &c = ref().container();
+    const auto store = c.read(globalParamStoreProvider);
+    const QString target = c.read(courseProvider).language;
+    try {
+        auto seeding = seedUiForTargetFromExplicit(*store, target);
+        co_await std::move(seeding);
+        live();
+        auto readingUi = store->uiForTarget(target);
+        if ((co_await std::move(readingUi)).has_value())
+            co_return;
+        live();
+        auto fetching = fetchUserApps(method, email, password, c.read(appConfigProvider).syncServerUrl);
+        const QList<UserApp> apps = co_await std::move(fetching);
+        live();
+        if (apps.isEmpty())
+            co_return;
+        const QString code = contentLanguageCode(target);
+        const Course course = c.read(courseProvider);
+        auto app = std::find_if(apps.begin(), apps.end(), [&](const UserApp &a) { return a.course() == course; });
+        if (app == apps.end())
+            app = std::find_if(apps.begin(), apps.end(), [&](const UserApp &a) { return a.lng == code; });
+        if (app == apps.end() || !app->source)
+            co_return;
+        const QString ui = *app->source;
+        if (!supportedUiLanguageCodes().contains(ui) || ui == uiLanguageCode(c.read(appLocaleProvider)))
+            co_return;
+        auto switching = c.readNotifier(languageSwitcherProvider).switchInterface(ui);
+        co_await std::move(switching);
+    } catch (const UserAppsFailure &) {
+        // Without the account's courses the synchronisation goes on in the current interface.
+    }
+}
+
+QCoro::Task<void> SyncController::inferInterfaceFromCards(AppDatabasePtr db, QString target)
+{
+    std::weak_ptr<int> alive = _alive;
+    ProviderContainer &c = ref().container();
+    std::exception_ptr error;
+    try {
+        if (uiLanguageCode(c.read(appLocaleProvider)) != target)
+            co_return;
+        QStringList columns;
+        for (const QString &code : supportedUiLanguageCodes())
+            columns << QStringLiteral("COUNT(%1) AS %1").arg(code);
+        // The codes are our own constants, never outside text.
+        auto counting = db->customSelect(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                                         QStringLiteral(" FROM user_card WHERE id <> 90000000"));
+        const SqlRows rows = co_await std::move(counting);
+        throwIfSyncControllerGone(alive);
+        std::vector<std::pair<QString, int>> counts;
+        for (const QString &code : supportedUiLanguageCodes())
+            counts.emplace_back(code, rows.empty() ? 0 : int(rows.front().intValue(code)));
+        const auto mother = inferMotherTongue(counts, contentLanguageCode(target));
+        if (!mother || !supportedUiLanguageCodes().contains(*mother))
+            co_return;
+        auto switching = c.readNotifier(languageSwitcherProvider).switchInterface(*mother);
+        co_await std::move(switching);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return;
+    if (alive.expired())
+        throw SyncControllerGoneError();
+    reportBoundaryWarning(QStringLiteral("account"), QStringLiteral("mother_tongue_inference_failed"), inferenceTrace, error);
+}
+
+QCoro::Task<std::optional<SyncController::SavedAccount>> SyncController::readSavedAccount()
+{
+    std::weak_ptr<int> alive = _alive;
+    ProviderContainer &c = ref().container();
+    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
+    const auto store = c.read(globalParamStoreProvider);
+    const CredentialStorePtr credentials = c.read(credentialStoreProvider);
+    SavedAccount saved;
+    auto readingEmail = readAccountEmail(*settings, *store);
+    saved.email = co_await std::move(readingEmail);
+    auto readingPassword = credentials->password();
+    saved.password = co_await std::move(readingPassword);
+    auto readingMethod = credentials->authMethod();
+    saved.method = co_await std::move(readingMethod);
+    if (alive.expired())
+        co_return std::nullopt;
+    co_return saved;
+}
+
+QCoro::Task<void> SyncController::syncInBackground()
+{
+    if (state().isLoading())
+        co_return;
+    std::weak_ptr<int> alive = _alive;
+    auto reading = readSavedAccount();
+    const std::optional<SavedAccount> saved = co_await std::move(reading);
+    if (!saved || !saved->email || !saved->password)
+        co_return;
+    _lastBackgroundMs = Clock::instance().nowMs();
+    auto connecting = connectAndRestore(*saved->email, *saved->password, saved->method);
+    co_await std::move(connecting);
+    if (alive.expired())
+        co_return;
+    reportSavedPasswordRejected(state());
+}
+
+QCoro::Task<void> SyncController::syncOnResume()
+{
+    if (_lastBackgroundMs && Clock::instance().nowMs() - *_lastBackgroundMs < kSyncResumeThrottleMs)
+        co_return;
+    auto syncing = syncInBackground();
+    co_await std::move(syncing);
+}
+
+QCoro::Task<void> SyncController::syncWithSavedAccount()
+{
+    auto reading = readSavedAccount();
+    const std::optional<SavedAccount> saved = co_await std::move(reading);
+    if (!saved)
+        co_return;
+    if (!saved->email || !saved->password) {
+        // Never over a running synchronisation or exclusive action: that state is the lock.
+        if (!state().isLoading())
+            moveTo(SyncControllerState::failed(std::make_exception_ptr(StateError(QStringLiteral("Aucun compte mémorisé"))),
+                                               savedAccountTrace));
+        co_return;
+    }
+    auto connecting = connectAndRestore(*saved->email, *saved->password, saved->method);
+    co_await std::move(connecting);
+}
+
+QCoro::Task<void> SyncController::runExclusive(std::function<QCoro::Task<void>()> action)
+{
+    std::weak_ptr<int> alive = _alive;
+    // Checked again after every wake-up and set without an await in between: of two waiters
+    // woken by the same end of loading, only the first runs; the other waits again.
+    while (state().isLoading()) {
+        const OneShot<> left = _leftLoading;
+        co_await left.ready();
+        if (alive.expired())
+            throw SyncControllerGoneError();
+    }
+    moveTo(SyncControllerState::loading());
+    std::exception_ptr error;
+    try {
+        auto running = action();
+        co_await std::move(running);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.expired())
+        moveTo(SyncControllerState::data());
+    if (error)
+        std::rethrow_exception(error);
+}
+
+const NotifierProvider<SyncController> syncControllerProvider(QStringLiteral("syncControllerProvider"));
+
+QString accountEmailFor(const QString &email, const std::optional<QString> &method)
+{
+    if (isExternalSignIn(method))
+        return email;
+    return email.trimmed().toLower();
+}
+
+std::optional<QString> previousAccount(const QString &email, const std::optional<QString> &accountEmail,
+                                       const std::optional<QString> &variable)
+{
+    if (accountEmail && accountEmail->compare(email, Qt::CaseInsensitive) != 0)
+        return accountEmail;
+    if (variable && *variable != email)
+        return variable;
+    return std::nullopt;
+}
+
+QString toJsDateString(const QDateTime &date)
+{
+    static const char *const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d = date.date();
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(QLatin1String(weekdays[d.dayOfWeek() - 1]), QLatin1String(months[d.month() - 1]))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(d.year());
+}
+
+QCoro::Task<void> writeChangeAccountInfo(AppDatabasePtr db, SettingsRepositoryPtr settings, QString newEmail,
+                                         QString previous)
+{
+    const QDateTime now = Clock::instance().now();
+    const QString trace = previous + QLatin1Char(';') + newEmail + QLatin1Char(';') + toJsDateString(now);
+    const qint64 ms = now.toMSecsSinceEpoch();
+    auto writingEmail = settings->setVariable(settings_keys::userEmail, newEmail);
+    co_await std::move(writingEmail);
+    auto inserting = db->customStatement(
+        QStringLiteral("INSERT OR IGNORE INTO user_variable (name, value, last_modified_date) VALUES (?, ?, ?)"),
+        changeEmailProcedureName, trace, ms);
+    co_await std::move(inserting);
+    auto updating = db->customStatement(QStringLiteral("UPDATE user_variable SET value = ?, last_modified_date = ? WHERE name = ?"),
+                                        trace, ms, changeEmailProcedureName);
+    co_await std::move(updating);
+}
+
+QCoro::Task<void> rollbackChangeAccountInfo(AppDatabasePtr db, SettingsRepositoryPtr settings,
+                                            std::optional<QString> previousVariable)
+{
+    if (!previousVariable) {
+        auto deleting = db->customStatement(QStringLiteral("DELETE FROM variable WHERE name = ?"), settings_keys::userEmail);
+        co_await std::move(deleting);
+    } else {
+        auto restoring = settings->setVariable(settings_keys::userEmail, *previousVariable);
+        co_await std::move(restoring);
+    }
+    auto deletingTrace = db->customStatement(QStringLiteral("DELETE FROM user_variable WHERE name = ?"), changeEmailProcedureName);
+    co_await std::move(deletingTrace);
+}
+
+QCoro::Task<bool> isFirstSynchronisation(AppDatabasePtr db)
+{
+    SqlRows rows;
+    try {
+        auto reading = db->customSelect(QStringLiteral("SELECT last_sync FROM sync_info LIMIT 1"));
+        rows = co_await std::move(reading);
+    } catch (...) {
+        co_return true;
+    }
+    if (rows.empty())
+        co_return true;
+    const SqlValue &value = rows.front().at(0);
+    if (value.isNull())
+        co_return true;
+    if (value.isInteger())
+        co_return value.integer() == 0;
+    bool ok = false;
+    const qint64 parsed = value.toOptionalText().value_or(QString()).toLongLong(&ok);
+    co_return !ok || parsed == 0;
+}
+
+const SyncResult &reportUnfinishedResync(const SyncResult &result)
+{
+    if (result.ok && (result.serverShouldSendAllData() || result.clientShouldSendAllData()))
+        reportBoundaryWarning(QStringLiteral("sync"), QStringLiteral("still_inconsistent_after_resyncs"), connectTrace);
+    return result;
+}
+
+void reportSavedPasswordRejected(const SyncControllerState &state)
+{
+    if (state.hasError() && state.failureCode() == sync_codes::koAuth)
+        reportBoundaryWarning(QStringLiteral("sync"), QStringLiteral("saved_password_rejected"), state.stackTrace, state.error);
+}
+
+void onSyncSucceeded(Ref &ref, SyncController::SuccessReaction reaction)
+{
+    auto held = std::make_shared<const SyncController::SuccessReaction>(std::move(reaction));
+    ref.readNotifier(syncControllerProvider).addSuccessReaction(held);
+    // The build keeps the reaction alive; replacing or disposing it lets the reaction go.
+    ref.onDispose([held]() mutable { held.reset(); });
+}
+
+const FutureProvider<AccountState> accountStateProvider(
+    QStringLiteral("accountStateProvider"), [](Ref ref) -> QCoro::Task<AccountState> {
+        const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+        const AppDatabasePtr db = ref.watch(appDatabaseProvider);
+        const auto store = ref.read(globalParamStoreProvider);
+        AccountState out;
+        auto readingEmail = readAccountEmail(*settings, *store);
+        out.email = co_await std::move(readingEmail);
+        try {
+            auto reading = db->customSelect(QStringLiteral("SELECT last_sync FROM sync_info LIMIT 1"));
+            const SqlRows rows = co_await std::move(reading);
+            if (!rows.empty()) {
+                bool ok = false;
+                const double value = rows.front().at(0).toOptionalText().value_or(QString()).toDouble(&ok);
+                // 0 is "never", 1 and -1 ask for a full exchange: none of them is a date.
+                if (ok && value > 1)
+                    out.lastSync = QDateTime::fromMSecsSinceEpoch(qint64(value));
+            }
+        } catch (...) {
+        }
+        co_return out;
+    });
+
+} // namespace tolva
