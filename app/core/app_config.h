@@ -36,6 +36,14 @@ struct AppConfig {
     QString cardImageBaseUrl = QStringLiteral("https://images.quendrel.com/cards/");
     // The maker's synchronisation server (account data, the learner's courses).
     QString syncServerUrl = QStringLiteral("https://sync.quendrel.app");
+    // The maker's pages that the onboarding reminders point to, and this edition's target of
+    // English learners.
+    QString makerVideoChannelUrl = QStringLiteral("https://video.quendrel.app/@quendrel");
+    QString makerVideoChannelFrUrl = QStringLiteral("https://video.quendrel.app/@quendrel-anglais");
+    QString makerVideoChannelItUrl = QStringLiteral("https://video.quendrel.app/@quendrel-inglese");
+    QString makerSocialPageUrl = QStringLiteral("https://social.quendrel.app/quendrel");
+    QString makerPodcastUrl = QStringLiteral("https://podcast.quendrel.app/english");
+    QString englishLearnersTarget = QStringLiteral("en_learners");
 
     static inline const QString editionSuffix = QStringLiteral("-lite");
 
