@@ -41,7 +41,7 @@ QCoro::Task<NotificationStringsPtr> NotificationStrings::load(QString lang)
     const QString code = tableLanguage(lang);
     auto &cache = notificationTableCache();
     if (auto found = cache.find(code); found != cache.end())
-        co_return found->second;
+        co_return std::as_const(found->second);
     const QString path = QStringLiteral(":/assets/notifications/notif_") + code + QStringLiteral(".json");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
