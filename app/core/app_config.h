@@ -44,6 +44,15 @@ struct AppConfig {
     QString supportChatUrl = QStringLiteral("https://support.quendrel.app/chat");
     QString supportHelpdeskUrl = QStringLiteral("https://support.quendrel.app/help");
 
+    // The maker's pages that the onboarding reminders point to, and this edition's target of
+    // English learners.
+    QString makerVideoChannelUrl = QStringLiteral("https://video.quendrel.app/@quendrel");
+    QString makerVideoChannelFrUrl = QStringLiteral("https://video.quendrel.app/@quendrel-anglais");
+    QString makerVideoChannelItUrl = QStringLiteral("https://video.quendrel.app/@quendrel-inglese");
+    QString makerSocialPageUrl = QStringLiteral("https://social.quendrel.app/quendrel");
+    QString makerPodcastUrl = QStringLiteral("https://podcast.quendrel.app/english");
+    QString englishLearnersTarget = QStringLiteral("en_learners");
+
     static inline const QString editionSuffix = QStringLiteral("-lite");
 
     QString shippedContentAsset() const

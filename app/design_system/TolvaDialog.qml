@@ -126,6 +126,7 @@ Popup {
             }
             TolvaButton {
                 objectName: "confirmButton"
+                visible: root.confirmLabel !== ""
                 variant: TolvaButtonVariant.Text
                 label: root.confirmLabel
                 compact: true

@@ -14,6 +14,7 @@
 #include "features/learning/writing_body_model.h"
 #include "features/learning/writing_exercise_model.h"
 #include "features/localization/current_languages_model.h"
+#include "features/notifications/foreground_push_model.h"
 #include "features/languages/language_sheet_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "shell/tolva_app_model.h"
@@ -66,6 +67,8 @@ void registerQmlTypes()
     qmlRegisterType<NavShellModel>(uri, 1, 0, "NavShellModel");
     qmlRegisterType<KeepScreenAwake>(uri, 1, 0, "KeepScreenAwake");
     qmlRegisterType<SupportChatModel>(uri, 1, 0, "SupportChatModel");
+
+    qmlRegisterType<ForegroundPushModel>(uri, 1, 0, "ForegroundPushModel");
     qmlRegisterUncreatableMetaObject(TolvaAsyncViewState::staticMetaObject, uri, 1, 0, "TolvaAsyncViewState",
                                      QStringLiteral("enum"));
     qmlRegisterSingletonInstance(uri, 1, 0, "BootDiagnostics", &BootDiagnostics::instance());

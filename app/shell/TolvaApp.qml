@@ -24,6 +24,9 @@ Item {
         pageDelegate: Component { RootPage {} }
     }
 
+    // Push messages received while the application is in front.
+    ForegroundPushDialog { objectName: "foregroundPush"; anchors.fill: parent }
+
     // Activity (presses, touches, keys, drags) is seen by the model's application-wide event
     // filter, so no item here stands between the learner and the pages.
 

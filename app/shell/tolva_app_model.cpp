@@ -170,7 +170,7 @@ void TolvaAppModel::lifecycleChanged(AppLifecycleState state)
     case AppLifecycleState::resumed: {
         // None of these is awaited: each handles its own failures.
         c.readNotifier(appForegroundSinceProvider).start(Clock::instance().now());
-        startDetached(c.read(pushServiceProvider)->consumePendingDeeplink(c.read(routerProvider)));
+        startDetached(c.read(pushServiceProvider)->consumePendingDeeplink());
         prefetchStudySounds(c);
         startDetached(c.readNotifier(syncControllerProvider).syncOnResume());
         c.read(reconnectSyncProvider)->recheck();

@@ -1,8 +1,10 @@
+#include "core/database/db_holder.h"
 #include "features/notifications/push_service.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/sharing/shared_text_intake.h"
 #include "navigation/app_router.h"
+#include "support/course_db.h"
 #include "support/qt_test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -45,20 +47,24 @@ TEST(OutsideLocations, SharedTextIsAWordNeverAPath)
 
 TEST(OutsideLocations, PendingDeepLinkGoesThroughTheTable)
 {
-    ProviderContainer c;
+    test::CourseDb course;
+    ProviderContainer c({databaseHolderProvider.overrideWith([&course] { return std::make_unique<DbHolder>(course.db); })});
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
     auto router = c.read(routerProvider);
     auto push = c.read(pushServiceProvider);
+    const auto storeLink = [&course](const QString &link) {
+        course.exec(QStringLiteral("INSERT OR REPLACE INTO local_param (name, value) VALUES ('deeplink_from_push_notif', ?)"), {link});
+    };
 
-    push->setPendingDeeplink(QStringLiteral("/learn?mode=review"));
-    test::await(push->consumePendingDeeplink(router));
+    storeLink(QStringLiteral("/learn?mode=review"));
+    test::await(push->consumePendingDeeplink());
     EXPECT_EQ(router->location(), "/learn?mode=review");
     router->go(QStringLiteral("/"));
-    test::await(push->consumePendingDeeplink(router));
+    test::await(push->consumePendingDeeplink());
     EXPECT_EQ(router->location(), "/") << "a deep link is performed once";
 
-    push->setPendingDeeplink(QStringLiteral("/card/12abc"));
-    test::await(push->consumePendingDeeplink(router));
+    storeLink(QStringLiteral("/card/12abc"));
+    test::await(push->consumePendingDeeplink());
     EXPECT_EQ(router->topPage()->screen, "NotFound");
 }

@@ -145,7 +145,7 @@ TEST_F(LanguageSwitcherTest, SwitchesBetweenDownloadedCachedAndShippedCourses)
     EXPECT_EQ(switches(), 1);
     EXPECT_EQ(c->readNotifier(databaseHolderProvider).retired(), initial);
     EXPECT_TRUE(QFile::exists(supportDir.filePath("content_cache/tolva_content_fr_es.json")));
-    EXPECT_EQ(c->read(pushServiceProvider)->languageTopicSyncs(), QStringList{"es"});
+    EXPECT_EQ(c->read(pushMessagingProvider)->topics(), QStringList({"all", "lang_es"}));
     test::processEvents();
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.back(), LanguageSwitchProgress{});
@@ -186,7 +186,8 @@ TEST_F(LanguageSwitcherTest, QuickSwitchesRunInOrder)
     EXPECT_EQ(switches(), 2) << "the second call for the same course finds it current";
     test::processEvents();
     EXPECT_EQ(courses, QStringList({"de", "it"}));
-    EXPECT_EQ(c->read(pushServiceProvider)->languageTopicSyncs(), QStringList({"de", "it"}));
+    const QStringList topics = c->read(pushMessagingProvider)->topics();
+    EXPECT_TRUE(topics.contains("lang_de") && topics.contains("lang_it")) << topics.join(' ').toStdString();
 }
 
 TEST_F(LanguageSwitcherTest, AFailureBeforeTheSwapLeavesThePreviousCourseInPlace)
@@ -211,7 +212,7 @@ TEST_F(LanguageSwitcherTest, AFailureBeforeTheSwapLeavesThePreviousCourseInPlace
         expectStillOn(Course("en"), initial, 0);
         EXPECT_FALSE(test::await(store->currentCourse())) << k.name;
         EXPECT_FALSE(test::await(store->uiForTarget("ko"))) << k.name;
-        EXPECT_EQ(c->read(pushServiceProvider)->languageTopicSyncs(), QStringList()) << k.name;
+        EXPECT_EQ(c->read(pushMessagingProvider)->topics(), QStringList()) << k.name;
         QFile::remove(supportDir.filePath("content_cache/tolva_content_fr_ko.json"));
     }
     EXPECT_FALSE(QFile::exists(supportDir.filePath("content_cache/tolva_content_fr_ko.json"))) << "no cache of a refused download";

@@ -41,7 +41,7 @@ public:
         : _log(std::move(log))
     {
     }
-    QCoro::Task<void> refresh() override
+    QCoro::Task<void> refresh(bool) override
     {
         _log->push_back(QStringLiteral("notifications"));
         if (onRefresh)

@@ -1,0 +1,202 @@
+#include "core/analytics/analytics.h"
+#include "core/course.h"
+#include "features/notifications/notifications.h"
+#include "features/notifications/notification_texts.h"
+#include "features/notifications/reminders_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+namespace {
+QCoro::Task<void> remindersTrack(QCoro::Task<void> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+QString remindersText(const QString &lang, const QString &key, const NotifArgs &args = {})
+{
+    return test::await(NotificationStrings::load(lang))->resolve(key, args).value_or(QStringLiteral("<missing>"));
+}
+
+struct OptInRecorder final : Analytics {
+    void logNotificationOptIn(bool enabled) override { optIns.push_back(enabled); }
+    std::vector<bool> optIns;
+};
+} // namespace
+
+class NotificationsTest : public test::RemindersTest {};
+
+TEST_F(NotificationsTest, AFreshLearnerGetsTheStartRemindersAndTheDayMessage)
+{
+    installedDaysAgo(1);
+    markSeen(QStringLiteral("evergreenPushMsg1Title"));
+    auto &c = makeContainer();
+    test::await(c.readNotifier(notificationsProvider).refresh());
+
+    ASSERT_EQ(notifier->scheduled.size(), 8u);
+    const qint64 now = clock->nowMs();
+    const NotifArgs args = {{"nbToReview", "0"}, {"nbCardsKnown", "0"}, {"lngName", "German"}, {"xSeconds", "10"}};
+    EXPECT_EQ(notifier->scheduled[0].body, remindersText("en", "noCardsKnownNotif_1", args));
+    EXPECT_EQ(notifier->scheduled[0].body, "Learning German takes 10 seconds a card. Start with your first ones today.");
+    EXPECT_EQ(notifier->scheduled[0].title, "Quendrel");
+    EXPECT_EQ(notifier->scheduled[0].when.toMSecsSinceEpoch(), now + 24 * 3600000);
+    EXPECT_EQ(notifier->scheduled[0].payload, std::nullopt);
+
+    const auto &evergreen = notifier->scheduled.back();
+    EXPECT_EQ(evergreen.title, remindersText("en", "NoStartToReviewFirstWeekNotif_title_1"));
+    EXPECT_EQ(evergreen.body, remindersText("en", "NoStartToReviewFirstWeekNotif_text_1"));
+    EXPECT_EQ(evergreen.when.toMSecsSinceEpoch(), now + 25 * 60000);
+    EXPECT_EQ(evergreen.payload, QStringLiteral(R"({"url":"","target":"all","type":"EG"})"));
+    EXPECT_EQ(evergreen.shownMark, "evergreen_seen_NoStartToReviewFirstWeekNotif_title_1");
+    EXPECT_EQ(localParam("evergreen_seen_NoStartToReviewFirstWeekNotif_title_1"), std::nullopt) << "planned is not seen";
+    EXPECT_EQ(notifier->badges, std::vector<int>{0});
+}
+
+TEST_F(NotificationsTest, TheInstallDateIsStoredByTheFirstRefreshAndAnUnreadableOneCountsAsToday)
+{
+    auto &c = makeContainer();
+    test::await(c.readNotifier(notificationsProvider).refresh());
+    EXPECT_EQ(localParam("app_install_date"), QString::number(clock->nowMs()));
+
+    setLocalParam("app_install_date", "soon");
+    test::await(c.readNotifier(notificationsProvider).refresh());
+    EXPECT_EQ(localParam("app_install_date"), "soon") << "nothing is stored over an unreadable date";
+    EXPECT_EQ(notifier->scheduled.size(), 7u) << "day 0 has no message";
+}
+
+TEST_F(NotificationsTest, AnEvergreenMessageIsSeenWhenShownNotWhenPlanned)
+{
+    installedDaysAgo(1);
+    const QString pendingFile = _dir.filePath(QStringLiteral("pending.json"));
+    std::shared_ptr<DesktopNotifier> desktop;
+    auto &c = makeContainer({notificationSinkProvider.overrideWith([&desktop, pendingFile](Ref &ref) -> LocalNotifierPtr {
+        auto made = makeApplicationNotifier(ref.container(), QDBusConnection(QStringLiteral("tolva-no-bus")), pendingFile);
+        desktop = std::dynamic_pointer_cast<DesktopNotifier>(made);
+        return made;
+    })});
+    auto &reminders = c.readNotifier(notificationsProvider);
+    const auto pendingTitles = [&desktop] {
+        QStringList titles;
+        for (const auto &n : desktop->pending())
+            titles << n.title;
+        return titles;
+    };
+    const QString welcome = remindersText("en", "evergreenPushMsg1Title");
+
+    test::await(reminders.refresh());
+    EXPECT_TRUE(pendingTitles().contains(welcome));
+    // A refresh inside the 25 minutes cancels the message: it must come back.
+    timers->advance(10 * 60000);
+    test::await(reminders.refresh());
+    EXPECT_TRUE(pendingTitles().contains(welcome));
+    EXPECT_EQ(localParam("evergreen_seen_evergreenPushMsg1Title"), std::nullopt);
+
+    timers->advance(25 * 60000);
+    ASSERT_EQ(desktop->recorded().size(), 1u) << "no notification service: recorded";
+    EXPECT_EQ(desktop->recorded()[0].title, welcome);
+    ASSERT_TRUE(test::processUntil([&] { return localParam("evergreen_seen_evergreenPushMsg1Title").has_value(); }));
+    EXPECT_EQ(localParam("evergreen_seen_evergreenPushMsg1Title"), "true");
+
+    test::await(reminders.refresh());
+    EXPECT_FALSE(pendingTitles().contains(welcome)) << "shown once";
+    EXPECT_TRUE(pendingTitles().contains(remindersText("en", "NoStartToReviewFirstWeekNotif_title_1")));
+}
+
+TEST_F(NotificationsTest, RequestsDuringARefreshAreServedByOneFollowUpInTestModeWhenAnyAskedForIt)
+{
+    auto &c = makeContainer();
+    auto &reminders = c.readNotifier(notificationsProvider);
+    const OneShot<> firstGate;
+    notifier->hold = firstGate;
+    bool d1 = false, d2 = false, d3 = false, d4 = false;
+    startDetached(remindersTrack(reminders.refresh(), &d1));
+    ASSERT_TRUE(test::processUntil([&] { return notifier->cancels == 1; }));
+
+    startDetached(remindersTrack(reminders.refresh(false), &d2));
+    startDetached(remindersTrack(reminders.refresh(true), &d3));
+    startDetached(remindersTrack(reminders.refresh(false), &d4));
+    const OneShot<> secondGate;
+    notifier->hold = secondGate;
+    OneShot<>(firstGate).set();
+    ASSERT_TRUE(test::processUntil([&] { return d1 && notifier->cancels == 2; })) << "exactly one follow-up";
+    test::processEvents();
+    EXPECT_FALSE(d2 || d3 || d4) << "the waiting callers complete with the follow-up";
+
+    notifier->hold.reset();
+    OneShot<>(secondGate).set();
+    ASSERT_TRUE(test::processUntil([&] { return d2 && d3 && d4; }));
+    test::processEvents();
+    EXPECT_EQ(notifier->cancels, 2);
+    ASSERT_FALSE(notifier->scheduled.empty());
+    for (size_t i = 0; i < notifier->scheduled.size(); ++i)
+        EXPECT_EQ(notifier->scheduled[i].when.toMSecsSinceEpoch(), clock->nowMs() + qint64(i + 1) * 15000) << "test mode";
+}
+
+TEST_F(NotificationsTest, LanguageAndCourseChangesInOneTurnReplanOnce)
+{
+    auto &c = makeContainer();
+    c.readNotifier(notificationsProvider);
+    test::processEvents();
+    ASSERT_EQ(notifier->cancels, 0);
+
+    c.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("de_DE")));
+    c.readNotifier(courseProvider).set(Course(QStringLiteral("it")));
+    ASSERT_TRUE(test::processUntil([&] { return notifier->cancels >= 1 && !notifier->scheduled.empty(); }));
+    test::processEvents();
+    EXPECT_EQ(notifier->cancels, 1);
+    EXPECT_EQ(notifier->scheduled[0].body.left(30),
+              remindersText("de", "noCardsKnownNotif_1", {{"lngName", "Italienisch"}, {"xSeconds", "10"}}).left(30))
+        << "the German table, and the name of the new course's language";
+
+    c.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("de_AT")));
+    test::processEvents();
+    EXPECT_EQ(notifier->cancels, 1) << "another region of the same language";
+}
+
+TEST_F(NotificationsTest, SwitchingRemindersOffStoresItReportsItAndPlansNothing)
+{
+    auto analytics = std::make_shared<OptInRecorder>();
+    Analytics::setInstance(analytics);
+    auto &c = makeContainer();
+    test::await(c.readNotifier(notificationsProvider).refresh());
+    ASSERT_FALSE(notifier->scheduled.empty());
+
+    test::await(c.readNotifier(notificationsProvider).setActivated(false));
+    Analytics::setInstance(nullptr);
+    EXPECT_EQ(select("SELECT value FROM variable WHERE name = 'isLocalNotificationsActivated'").at(0).textValue("value"), "false");
+    EXPECT_EQ(analytics->optIns, std::vector<bool>{false});
+    EXPECT_EQ(notifier->cancels, 2);
+    EXPECT_TRUE(notifier->scheduled.empty());
+}
+
+TEST_F(NotificationsTest, TheStartUpInitialisesThenPlansAndSurvivesAPushFailure)
+{
+    auto &c = makeContainer();
+    c.read(pushMessagingProvider)->failNextTopicCall(QStringLiteral("offline"));
+    test::await(c.readNotifier(notificationsProvider).initAndRefresh());
+    EXPECT_EQ(notifier->inits, 1);
+    EXPECT_EQ(notifier->cancels, 1);
+    EXPECT_FALSE(notifier->scheduled.empty());
+    EXPECT_EQ(localParam("fcm_lang_topic"), std::nullopt) << "the failed subscription is tried again next time";
+    EXPECT_EQ(c.readNotifier(notificationsProvider).initCount(), 1);
+}
+
+TEST(NotificationTexts, TablesFallBackToEnglishAndResolveToPlainText)
+{
+    EXPECT_EQ(test::await(NotificationStrings::load("ru"))->lang(), "en");
+    EXPECT_EQ(test::await(NotificationStrings::load("pl"))->lang(), "pl");
+    EXPECT_EQ(test::await(NotificationStrings::load("pl")), test::await(NotificationStrings::load("pl"))) << "read once";
+
+    const NotificationStrings strings({{"k", "{a} and <b>{a}</b> &amp; {b}<br/>end"}}, "en");
+    EXPECT_EQ(strings.resolve("k", {{"a", "1"}}), "1 and 1 & {b}\nend");
+    EXPECT_EQ(strings.resolve("missing"), std::nullopt);
+
+    for (const char *lang : {"en", "fr", "es", "it", "de", "pt", "pl"}) {
+        const auto table = test::await(NotificationStrings::load(lang));
+        for (const char *key : {"reviewCardsIncreaseStreak", "cardsToReviewNotif_8", "evergreenPushMsg4Text",
+                                "NoStartToReviewThirdWeekNotif_text_7", "startToReviewLastMonthNotif_title_5"})
+            EXPECT_TRUE(table->resolve(key).has_value()) << lang << " " << key;
+    }
+}
