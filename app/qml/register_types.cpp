@@ -2,6 +2,8 @@
 
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
+#include "features/dialogs/dialog_screen_models.h"
+#include "features/hands_free/hands_free_screen_model.h"
 #include "features/images/card_image.h"
 #include "features/learning/card_transcript_model.h"
 #include "features/learning/learning_stack_model.h"
@@ -52,6 +54,11 @@ void registerQmlTypes()
     // The learning stack and the learning path.
     qmlRegisterType<LearningStackModel>(uri, 1, 0, "LearningStackModel");
     qmlRegisterType<LearningStepsModel>(uri, 1, 0, "LearningStepsModel");
+    // Dialogues and the hands-free mode.
+    qmlRegisterType<DialogListModel>(uri, 1, 0, "DialogListModel");
+    qmlRegisterType<DialogStepsModel>(uri, 1, 0, "DialogStepsModel");
+    qmlRegisterType<DialogScreenModel>(uri, 1, 0, "DialogScreenModel");
+    qmlRegisterType<HandsFreeScreenModel>(uri, 1, 0, "HandsFreeScreenModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");
