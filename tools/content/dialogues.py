@@ -2,7 +2,7 @@
 """The dialogues of the shipped course: writes them into the content file and records their lines.
 
 Each dialogue is a category "dialog_<name>" of type "D" under the hidden root "190000"; its lines
-are cards in speaking order ("row"), whose "genre" names the side and the speaker ("left anna",
+are cards in speaking order ("row"), whose "genre" names the side and the speaker ("left Anna",
 "right tom") or marks a narrator's comment ("comment"). Every line gets a shipped recording,
 spoken by espeak-ng with one voice per speaker, trimmed and normalised with sox, encoded with lame.
 
@@ -37,31 +37,31 @@ VOICES = {
 DIALOGUES = [
     ("cafe", "Au café", "Anna commande un petit-déjeuner", 1, 190100, [
         ("comment", "Anna goes into a small café in the morning.", "Anna entre dans un petit café le matin."),
-        ("right man", "Good morning! What can I get you?", "Bonjour ! Qu'est-ce que je vous sers ?"),
-        ("left anna", "A large coffee with milk, please.", "Un grand café au lait, s'il vous plaît."),
-        ("right man", "Anything to eat with that?", "Quelque chose à manger avec ça ?"),
-        ("left anna", "Yes, a croissant. How much is it?", "Oui, un croissant. C'est combien ?"),
-        ("right man", "That's five pounds twenty.", "Ça fait cinq livres vingt."),
-        ("left anna", "Here you are. Keep the change.", "Tenez. Gardez la monnaie."),
-        ("right man", "Thank you very much. Have a nice day!", "Merci beaucoup. Bonne journée !"),
+        ("right Man", "Good morning! What can I get you?", "Bonjour ! Qu'est-ce que je vous sers ?"),
+        ("left Anna", "A large coffee with milk, please.", "Un grand café au lait, s'il vous plaît."),
+        ("right Man", "Anything to eat with that?", "Quelque chose à manger avec ça ?"),
+        ("left Anna", "Yes, a croissant. How much is it?", "Oui, un croissant. C'est combien ?"),
+        ("right Man", "That's five pounds twenty.", "Ça fait cinq livres vingt."),
+        ("left Anna", "Here you are. Keep the change.", "Tenez. Gardez la monnaie."),
+        ("right Man", "Thank you very much. Have a nice day!", "Merci beaucoup. Bonne journée !"),
     ]),
     ("station", "À la gare", "Tom achète un billet de train", 2, 190200, [
         ("comment", "Tom is at the ticket office of a busy station.", "Tom est au guichet d'une gare très fréquentée."),
-        ("left tom", "Hello, I'd like a return ticket to Oxford.", "Bonjour, je voudrais un aller-retour pour Oxford."),
-        ("right woman", "Are you coming back today?", "Vous revenez aujourd'hui ?"),
-        ("left tom", "No, on Sunday evening.", "Non, dimanche soir."),
-        ("right woman", "That's thirty-two pounds, please.", "Ça fait trente-deux livres, s'il vous plaît."),
-        ("left tom", "Which platform does the train leave from?", "De quel quai part le train ?"),
-        ("right woman", "Platform four. It leaves in ten minutes.", "Quai numéro quatre. Il part dans dix minutes."),
-        ("left tom", "Great, thanks for your help!", "Super, merci de votre aide !"),
+        ("left Tom", "Hello, I'd like a return ticket to Oxford.", "Bonjour, je voudrais un aller-retour pour Oxford."),
+        ("right Woman", "Are you coming back today?", "Vous revenez aujourd'hui ?"),
+        ("left Tom", "No, on Sunday evening.", "Non, dimanche soir."),
+        ("right Woman", "That's thirty-two pounds, please.", "Ça fait trente-deux livres, s'il vous plaît."),
+        ("left Tom", "Which platform does the train leave from?", "De quel quai part le train ?"),
+        ("right Woman", "Platform four. It leaves in ten minutes.", "Quai numéro quatre. Il part dans dix minutes."),
+        ("left Tom", "Great, thanks for your help!", "Super, merci de votre aide !"),
     ]),
     ("weekend", "Des projets pour le week-end", "Lucy et Tom organisent leur samedi", 3, 190300, [
-        ("left lucy", "Tommy, are you free on Saturday?", "Tommy, tu es libre samedi ?"),
-        ("right tom", "I think so. Why do you ask?", "Je crois. Pourquoi tu demandes ?"),
-        ("left lucy", "Anna wants to go to the seaside. Do you want to come?", "Anna veut aller à la mer. Tu veux venir ?"),
-        ("right tom", "I'd love to! What time are you leaving?", "Avec plaisir ! Vous partez à quelle heure ?"),
-        ("left lucy", "Around nine, if the weather is nice.", "Vers neuf heures, s'il fait beau."),
-        ("right tom", "Perfect. I'll bring some sandwiches.", "Parfait. J'apporterai des sandwichs."),
+        ("left Lucy", "Tommy, are you free on Saturday?", "Tommy, tu es libre samedi ?"),
+        ("right Tom", "I think so. Why do you ask?", "Je crois. Pourquoi tu demandes ?"),
+        ("left Lucy", "Anna wants to go to the seaside. Do you want to come?", "Anna veut aller à la mer. Tu veux venir ?"),
+        ("right Tom", "I'd love to! What time are you leaving?", "Avec plaisir ! Vous partez à quelle heure ?"),
+        ("left Lucy", "Around nine, if the weather is nice.", "Vers neuf heures, s'il fait beau."),
+        ("right Tom", "Perfect. I'll bring some sandwiches.", "Parfait. J'apporterai des sandwichs."),
         ("comment", "On Saturday morning, the sun is shining.", "Le samedi matin, le soleil brille."),
     ]),
 ]
@@ -97,7 +97,7 @@ def write_content():
 
 
 def speaker_of(genre):
-    words = [w for w in genre.split() if w not in ("left", "right")]
+    words = [w.lower() for w in genre.split() if w not in ("left", "right")]
     return words[0] if words else "comment"
 
 

@@ -7,12 +7,12 @@ import Tolva.Models
 Item {
     id: root
     property string lineText
-    property bool right: false
+    property bool rightSide: false
     property bool comment: false
     property string personaName
     property string avatarSource
     // notChosen, toLearn, excluded or learnt.
-    property string state_: "notChosen"
+    property string lineState: "notChosen"
     signal play()
     signal cycle()
 
@@ -37,20 +37,20 @@ Item {
     DialogAvatar {
         id: avatar
         visible: !root.comment
-        x: root.right ? parent.width - width : 0
+        x: root.rightSide ? parent.width - width : 0
         anchors.bottom: parent.bottom
         size: 32
         source: root.avatarSource
         persona: root.personaName
-        isRight: root.right
+        isRight: root.rightSide
     }
     DialogBubble {
         id: bubble
         visible: !root.comment
         compact: true
-        isRight: root.right
+        isRight: root.rightSide
         maxWidth: parent.width - avatar.width - stateButton.width - 24
-        x: root.right ? avatar.x - 8 - width : avatar.width + 8
+        x: root.rightSide ? avatar.x - 8 - width : avatar.width + 8
         text: root.lineText
         onTapped: root.play()
     }
@@ -61,19 +61,19 @@ Item {
         width: 40
         height: 40
         anchors.verticalCenter: bubble.verticalCenter
-        x: root.right ? bubble.x - width - 4 : bubble.x + bubble.width + 4
+        x: root.rightSide ? bubble.x - width - 4 : bubble.x + bubble.width + 4
         Accessible.role: Accessible.Button
         TolvaIcon {
             anchors.centerIn: parent
             size: 24
-            asset: root.state_ === "toLearn" ? "qrc:/assets/icons/add_circle.svg"
-                 : root.state_ === "excluded" ? "qrc:/assets/icons/block.svg"
-                 : root.state_ === "learnt" ? "qrc:/assets/icons/check_circle.svg"
+            asset: root.lineState === "toLearn" ? "qrc:/assets/icons/add_circle.svg"
+                 : root.lineState === "excluded" ? "qrc:/assets/icons/block.svg"
+                 : root.lineState === "learnt" ? "qrc:/assets/icons/check_circle.svg"
                  : "qrc:/assets/icons/circle_outline.svg"
-            color: root.state_ === "toLearn" ? "#3AD4C0"
-                 : root.state_ === "excluded" ? root.theme.error
-                 : root.state_ === "learnt" ? TolvaTheme.yellow
-                 : root.theme.outline
+            color: root.lineState === "toLearn" ? "#3AD4C0"
+                 : root.lineState === "excluded" ? root.theme.error
+                 : root.lineState === "learnt" ? TolvaTheme.yellow
+                 : root.theme.onSurfaceVariant
         }
         TapHandler {
             onTapped: {

@@ -98,7 +98,7 @@ Item {
                             radius: 2
                             color: index < screenModel.stepPosition ? "#3AD4C0"
                                  : index === screenModel.stepPosition ? TolvaTheme.yellow
-                                 : root.theme.outlineVariant
+                                 : (root.theme.isDark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.12))
                         }
                     }
                 }
@@ -199,11 +199,11 @@ Item {
                     x: 12
                     width: chat.width - 24
                     lineText: text
-                    right: isRight
+                    rightSide: isRight
                     comment: isComment
                     personaName: persona
                     avatarSource: avatar
-                    state_: learnState
+                    lineState: learnState
                     onPlay: screenModel.playLine(index)
                     onCycle: screenModel.cycleState(index)
                 }

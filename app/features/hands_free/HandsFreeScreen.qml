@@ -112,7 +112,7 @@ Item {
                     width: parent.width
                     spacing: 10
                     Repeater {
-                        model: [{mode: "learnt", label: Messages.texts.handsFreeModeLearnt, icon: "qrc:/assets/icons/check_circle.svg"},
+                        model: [{mode: "learnt", label: Messages.texts.handsFreeModeLearnt, icon: "qrc:/assets/icons/reviser.svg"},
                                 {mode: "favourite", label: Messages.texts.handsFreeModeFavourite, icon: "qrc:/assets/icons/heart.svg"},
                                 {mode: "newCards", label: Messages.texts.handsFreeModeNew, icon: "qrc:/assets/icons/add_circle.svg"}]
                         Rectangle {
