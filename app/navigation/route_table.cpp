@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/utils/query_value.h"
+#include "features/dialogs/dialog_navigation.h"
 
 #include <functional>
 #include <map>
@@ -149,7 +150,7 @@ const std::vector<std::vector<Node>> &branches()
         auto dialogStep = [](bool play) {
             return Build([play](const Params &p) {
                 QVariantMap args{{QStringLiteral("dialogId"), p.param(QStringLiteral("id"))},
-                                 {QStringLiteral("step"), dialogModeFromSegment(p.param(QStringLiteral("mode")))}};
+                                 {QStringLiteral("step"), dialogModeName(dialogModeFromSegment(std::optional<QString>(p.param(QStringLiteral("mode")))))}};
                 if (play)
                     args.insert(QStringLiteral("first"), p.hasExtraText() && p.extraText() == QLatin1String("first"));
                 return args;
@@ -255,17 +256,6 @@ QString learnModeFromQuery(const std::optional<QString> &mode)
     if (mode == QLatin1String("listen"))
         return QStringLiteral("listenRepeat");
     return QStringLiteral("learnNewCards");
-}
-
-QString dialogModeFromSegment(const QString &segment)
-{
-    static const std::pair<const char *, const char *> modes[] = {
-        {"audio", "audio"}, {"audioOST", "audioOst"}, {"audioTST", "audioTrad"}, {"chooseCard", "chooseCard"}, {"finished", "finished"}};
-    for (const auto &[seg, mode] : modes) {
-        if (segment == QLatin1String(seg))
-            return QString::fromLatin1(mode);
-    }
-    return QStringLiteral("audio");
 }
 
 QString branchRootLocation(int branch)

@@ -47,9 +47,6 @@ QString locationPath(const QString &location);
 // The session mode named by the `mode` query of "/learn", compared as exact text.
 QString learnModeFromQuery(const std::optional<QString> &mode);
 
-// The dialogue step named by a route segment; anything unknown is "audio".
-QString dialogModeFromSegment(const QString &segment);
-
 // The root location of each tab branch.
 QString branchRootLocation(int branch);
 

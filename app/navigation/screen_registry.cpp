@@ -10,6 +10,10 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"LearnSessionScreen", "qrc:/Tolva/features/learning/LearnSessionScreen.qml"},
     {"LearningStackScreen", "qrc:/Tolva/features/learning/LearningStackScreen.qml"},
     {"LearningStepsScreen", "qrc:/Tolva/features/learning/LearningStepsScreen.qml"},
+    {"DialogListScreen", "qrc:/Tolva/features/dialogs/DialogListScreen.qml"},
+    {"DialogStepsScreen", "qrc:/Tolva/features/dialogs/DialogStepsScreen.qml"},
+    {"DialogScreen", "qrc:/Tolva/features/dialogs/DialogScreen.qml"},
+    {"HandsFreeScreen", "qrc:/Tolva/features/hands_free/HandsFreeScreen.qml"},
 };
 } // namespace
 

@@ -3,6 +3,9 @@
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
 #include "features/crisp_support/support_chat_model.h"
+
+#include "features/dialogs/dialog_screen_models.h"
+#include "features/hands_free/hands_free_screen_model.h"
 #include "features/images/card_image.h"
 #include "features/learning/card_transcript_model.h"
 #include "features/learning/learning_stack_model.h"
@@ -61,6 +64,12 @@ void registerQmlTypes()
     qmlRegisterType<LearnSessionModel>(uri, 1, 0, "LearnSessionModel");
     qmlRegisterType<FlashcardBodyModel>(uri, 1, 0, "FlashcardBodyModel");
     qmlRegisterType<SessionEndModel>(uri, 1, 0, "SessionEndModel");
+
+    // Dialogues and the hands-free mode.
+    qmlRegisterType<DialogListModel>(uri, 1, 0, "DialogListModel");
+    qmlRegisterType<DialogStepsModel>(uri, 1, 0, "DialogStepsModel");
+    qmlRegisterType<DialogScreenModel>(uri, 1, 0, "DialogScreenModel");
+    qmlRegisterType<HandsFreeScreenModel>(uri, 1, 0, "HandsFreeScreenModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

@@ -183,12 +183,29 @@ TEST(NavShell, WideEntriesSelection)
     EXPECT_EQ(router->currentBranch(), 0);
 }
 
+// A hands-free controller in the middle of a run, without a course or sounds.
+class RunningHandsFree : public HandsFreeController {
+public:
+    HandsFreeState build() override { return {}; }
+    void play()
+    {
+        HandsFreeState s = state();
+        s.playing = true;
+        s.phase = HandsFreePhase::question;
+        setState(s);
+    }
+};
+
 TEST(NavShell, LeavingHandsFreePlaybackAsksFirst)
 {
-    Shell shell;
+    auto overrides = learning(0, 50, false);
+    overrides.push_back(handsFreeControllerProvider.overrideWith([] { return std::make_unique<RunningHandsFree>(); }));
+    Shell shell(std::move(overrides));
+    // The screen keeps the controller while it is shown.
+    auto shown = shell.c.listen(handsFreeControllerProvider, [](const HandsFreeState &) {});
     auto router = shell.c.read(routerProvider);
     router->go(QStringLiteral("/hands-free"));
-    shell.c.readNotifier(handsFreeControllerProvider).setPlaying(true);
+    static_cast<RunningHandsFree &>(shell.c.readNotifier(handsFreeControllerProvider)).play();
     QStringList asked;
     QObject::connect(shell.model.get(), &NavShellModel::confirmLeaveRequested, shell.model.get(),
                      [&asked](const QString &title) { asked << title; });
@@ -213,7 +230,7 @@ TEST(NavShell, LeavingHandsFreePlaybackAsksFirst)
     shell.model->answerLeave(true);
     ASSERT_TRUE(test::processUntil([&] { return router->location() == "/explore"; }));
     EXPECT_FALSE(shell.c.read(handsFreeControllerProvider).playing);
-    EXPECT_EQ(shell.c.read(handsFreeControllerProvider).phase, "settings");
+    EXPECT_EQ(shell.c.read(handsFreeControllerProvider).phase, HandsFreePhase::settings);
 
     // Without a playback the shell leaves at once.
     router->go(QStringLiteral("/hands-free"));

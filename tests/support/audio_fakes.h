@@ -4,6 +4,7 @@
 // as told and whose end comes when the test says; a speech engine and a recorder that record
 // what they are given; a playback engine that answers per source.
 
+#include "core/one_shot.h"
 #include "features/audio/audio_controller.h"
 #include "features/audio/audio_player.h"
 #include "features/audio/tts_speech.h"
@@ -240,6 +241,70 @@ public:
                 out << c;
         return out;
     }
+};
+
+// A playback engine whose awaited sounds and speech last until the test ends them (`finish`),
+// or until stop ends them all, as the platform player does. Pausing ends nothing. Records every
+// call: "asset <path>", "url <url>", "speak <text> <language>", "stop", "pause", "resume".
+class HeldPlayback final : public AudioPlayback {
+    Q_OBJECT
+public:
+    QStringList calls;
+
+    QCoro::Task<bool> playUrl(QString url, double, bool awaitEnd) override { return hold(QStringLiteral("url ") + url, awaitEnd); }
+    QCoro::Task<bool> playAsset(QString assetPath, double, bool awaitEnd) override
+    {
+        return hold(QStringLiteral("asset ") + assetPath, awaitEnd);
+    }
+    QCoro::Task<void> playUiAsset(QString) override { co_return; }
+    QCoro::Task<bool> speak(QString text, double, bool awaitEnd, std::optional<QString> languageCode) override
+    {
+        return hold(QStringLiteral("speak %1 %2").arg(text, languageCode.value_or(QStringLiteral("-"))), awaitEnd);
+    }
+    void setVolume(double) override {}
+    void stop() override
+    {
+        calls << QStringLiteral("stop");
+        for (auto &sound : std::exchange(_pending, {}))
+            sound.set(true);
+    }
+    void pause() override { calls << QStringLiteral("pause"); }
+    void resume() override { calls << QStringLiteral("resume"); }
+    bool playing() const override { return !_pending.empty(); }
+    std::optional<std::chrono::microseconds> currentDuration() const override { return std::nullopt; }
+
+    int pending() const { return int(_pending.size()); }
+    // The oldest sound reaches its end.
+    void finish()
+    {
+        if (_pending.empty())
+            return;
+        OneShot<bool> sound = _pending.front();
+        _pending.erase(_pending.begin());
+        sound.set(true);
+    }
+    // The calls that started a sound or speech, in order.
+    QStringList sounds() const
+    {
+        QStringList out;
+        for (const auto &c : calls)
+            if (c.startsWith(QLatin1String("asset ")) || c.startsWith(QLatin1String("url ")) || c.startsWith(QLatin1String("speak ")))
+                out << c;
+        return out;
+    }
+
+private:
+    QCoro::Task<bool> hold(QString call, bool awaitEnd)
+    {
+        calls << call;
+        if (!awaitEnd)
+            co_return true;
+        OneShot<bool> sound;
+        _pending.push_back(sound);
+        co_await sound.ready();
+        co_return true;
+    }
+    std::vector<OneShot<bool>> _pending;
 };
 
 } // namespace tolva::test

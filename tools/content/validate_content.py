@@ -15,6 +15,7 @@ DEFAULT = Path(__file__).resolve().parents[2] / "assets/content/tolva_content_fr
 USER_ID_FLOOR = 90000000          # ids of the learner's own cards and categories start here
 LEVEL_FOLDER = "userCat_140020"   # parent of the level_N categories
 USER_FOLDER = "userCat_800"       # parent of the learner's own categories
+DIALOG_ROOT = "190000"             # hidden root of the dialogues ("dialog_<name>", type "D")
 SPECIAL_ROOTS = {LEVEL_FOLDER, USER_FOLDER}
 LEVELS = range(1, 11)
 
@@ -150,15 +151,18 @@ def validate(path):
             rep.err(where, f"unknown keys {sorted(extra)}")
         if cid.isdigit() and int(cid) >= USER_ID_FLOOR:
             rep.err(where, "id in the learner's range")
-        if cid.startswith(("dialog_", "pack_", "bonus_")) or cid in {"190000", "789937", "1638728", "1673072", "789722"}:
-            rep.err(where, "id reserved for another kind of content")
+        is_dialog_root = cid == DIALOG_ROOT and "HIDDEN" in (c.get("type") or "") and c.get("father_cat_id") is None
+        is_dialog = cid.startswith("dialog_") and c.get("type") == "D" and c.get("father_cat_id") == DIALOG_ROOT
+        if not (is_dialog_root or is_dialog) and (
+                cid.startswith(("dialog_", "pack_", "bonus_")) or cid in {DIALOG_ROOT, "789937", "1638728", "1673072", "789722"}):
+            rep.err(where, "id reserved for another kind of content (dialogues: hidden root 190000, dialog_ of type D under it)")
         if not isinstance(c.get("name_fr"), str) or not c["name_fr"].strip():
             rep.err(where, "missing name_fr")
         if not isinstance(c.get("priority"), int):
             rep.err(where, "priority must be an integer")
         if not isinstance(c.get("child_count"), int):
             rep.err(where, "child_count must be an integer")
-        if "type" in c and c["type"] is not None:
+        if "type" in c and c["type"] is not None and not (is_dialog_root or is_dialog):
             rep.err(where, "type set: plain categories keep it null so the tree shows them")
         if c.get("image") is not None and c["image"] not in ICONS:
             rep.err(where, f"image {c['image']!r} is not a known category icon")
@@ -290,7 +294,8 @@ def validate(path):
     # Course-wide shape.
     n = len(cards)
     leaves_with_cards = [c for c in per_cat if per_cat[c] > 0]
-    theme_roots = [cid for cid, c in by_id.items() if c.get("father_cat_id") is None and cid not in SPECIAL_ROOTS]
+    theme_roots = [cid for cid, c in by_id.items()
+                   if c.get("father_cat_id") is None and cid not in SPECIAL_ROOTS and cid != DIALOG_ROOT]
     if n < 400:
         rep.err(path.name, f"only {n} cards (at least 400)")
     if len(leaves_with_cards) < 15:

@@ -72,9 +72,10 @@ std::optional<QString> personaAvatarAsset(const std::optional<QString> &persona,
     QString key = persona->toLower().trimmed();
     if (key == QStringLiteral("women"))
         key = QStringLiteral("woman");
-    else if (key == QStringLiteral("speaker4"))
-        key = QStringLiteral("speaker2");
-    static const QStringList pictured{QStringLiteral("speaker1"), QStringLiteral("speaker2"), QStringLiteral("speaker3"),
+    else if (key == QStringLiteral("tommy"))
+        key = QStringLiteral("tom");
+    // The course's three recurring characters (Tommy is what Anna calls Tom), and two passers-by.
+    static const QStringList pictured{QStringLiteral("anna"), QStringLiteral("tom"), QStringLiteral("lucy"),
                                       QStringLiteral("woman"), QStringLiteral("man")};
     if (!pictured.contains(key))
         return std::nullopt;

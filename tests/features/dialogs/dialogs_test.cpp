@@ -128,8 +128,9 @@ TEST(DialogLineTest, PersonaAvatars)
     const std::vector<Case> cases = {
         {QStringLiteral("Women"), false, QStringLiteral("assets/dialog/woman_right.png")},
         {QStringLiteral("man"), true, QStringLiteral("assets/dialog/man_left.png")},
-        {QStringLiteral("speaker4"), false, QStringLiteral("assets/dialog/speaker2_right.png")},
-        {QStringLiteral("Speaker1"), true, QStringLiteral("assets/dialog/speaker1_left.png")},
+        {QStringLiteral("Tommy"), false, QStringLiteral("assets/dialog/tom_right.png")},
+        {QStringLiteral(" Anna"), true, QStringLiteral("assets/dialog/anna_left.png")},
+        {QStringLiteral("Lucy"), false, QStringLiteral("assets/dialog/lucy_right.png")},
         {QStringLiteral("woman man"), false, std::nullopt},
         {QStringLiteral("robot"), false, std::nullopt},
         {std::nullopt, false, std::nullopt},

@@ -1,0 +1,38 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A speaker's round picture; a speaker without one gets a disc with the initial of its name.
+Item {
+    id: root
+    property url source
+    property string persona
+    property bool isRight: false
+    property real size: 44
+    readonly property var theme: TolvaTheme.current
+    readonly property bool hasPicture: source.toString() !== ""
+    width: size
+    height: size
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        visible: !root.hasPicture
+        color: root.isRight ? Qt.rgba(1.0, 0.71, 0.16, root.theme.isDark ? 0.3 : 0.35) : Qt.rgba(0.227, 0.831, 0.753, root.theme.isDark ? 0.3 : 0.35)
+        TolvaText {
+            anchors.centerIn: parent
+            textStyle: root.theme.titleMedium
+            font.weight: 800
+            text: root.persona !== "" ? root.persona.charAt(0).toUpperCase() : ""
+        }
+    }
+    Image {
+        anchors.fill: parent
+        visible: root.hasPicture
+        source: root.source
+        sourceSize.width: Math.ceil(root.size * 2)
+        sourceSize.height: Math.ceil(root.size * 2)
+        smooth: true
+        mipmap: true
+    }
+}

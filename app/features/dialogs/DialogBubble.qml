@@ -1,0 +1,41 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A speech bubble in the colour of its side. Empty while the learner only listens: it then
+// shows the sound symbol.
+Rectangle {
+    id: root
+    property string text
+    property bool isRight: false
+    property bool listening: false
+    property real maxWidth: 300
+    property bool compact: false
+    signal tapped()
+
+    readonly property var theme: TolvaTheme.current
+    readonly property real padding: compact ? 12 : 16
+    width: listening ? 76 : Math.min(maxWidth, label.implicitWidth + 2 * padding)
+    height: listening ? 48 : label.implicitHeight + (compact ? 18 : 24)
+    radius: compact ? 10 : 16
+    color: isRight ? (theme.isDark ? "#5A4A1F" : "#FFF1CC") : (theme.isDark ? "#1F4A46" : "#D8F6F1")
+
+    TolvaText {
+        id: label
+        visible: !root.listening
+        x: root.padding
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, root.maxWidth - 2 * root.padding)
+        textStyle: root.compact ? root.theme.bodyLarge : root.theme.titleMedium
+        color: root.theme.onSurface
+        text: root.text
+    }
+    TolvaIcon {
+        visible: root.listening
+        anchors.centerIn: parent
+        asset: "qrc:/assets/icons/audio.svg"
+        size: 24
+        color: root.isRight ? (root.theme.isDark ? "#FFC857" : "#9A6200") : (root.theme.isDark ? "#3AD4C0" : "#007B7D")
+    }
+    TapHandler { onTapped: root.tapped() }
+}

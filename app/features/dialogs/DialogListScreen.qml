@@ -1,0 +1,136 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The dialogues ("/dialogs") or one folder of them ("/dialogs/container/:id"): one row per
+// dialogue or folder; a dialogue opens at its first step, a folder lists its own.
+Item {
+    id: root
+    objectName: "dialogListScreen"
+    property var page: ({})
+    property string pageKey
+    property alias model: listModel
+
+    readonly property var theme: TolvaTheme.current
+    readonly property var args: page && page.args ? page.args : ({})
+
+    DialogListModel { id: listModel }
+    RouterModel { id: router }
+    Component.onCompleted: listModel.open(root.args)
+
+    Rectangle { anchors.fill: parent; color: root.theme.page }
+
+    TolvaAppBar {
+        id: bar
+        title: listModel.title
+        showBack: root.args.containerId !== undefined
+        onBack: router.pop()
+    }
+
+    TolvaAsyncView {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, 720)
+        shown: listModel.shown
+        screen: "DialogListScreen"
+        onRetry: listModel.retry()
+        dataComponent: Component {
+            Item {
+                TolvaText {
+                    objectName: "dialogListEmpty"
+                    visible: listModel.empty
+                    anchors.centerIn: parent
+                    width: parent.width - 48
+                    horizontalAlignment: Text.AlignHCenter
+                    textStyle: root.theme.bodyLarge
+                    color: root.theme.onSurfaceVariant
+                    text: Messages.texts.searchNoResult
+                }
+                ListView {
+                    id: list
+                    objectName: "dialogList"
+                    visible: !listModel.empty
+                    anchors.fill: parent
+                    clip: true
+                    topMargin: 12
+                    bottomMargin: 12
+                    spacing: 8
+                    model: listModel.rows
+                    delegate: Rectangle {
+                        id: row
+                        required property int index
+                        required property string title
+                        required property string subtitle
+                        required property bool isDialog
+                        objectName: "dialogRow_" + index
+                        x: 12
+                        width: list.width - 24
+                        height: Math.max(68, texts.implicitHeight + 24)
+                        radius: 12
+                        color: root.theme.surface
+                        border.width: 1
+                        border.color: root.theme.outlineVariant
+                        Rectangle {
+                            id: badge
+                            x: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 40
+                            height: 40
+                            radius: 20
+                            color: row.isDialog ? Qt.rgba(0.227, 0.831, 0.753, root.theme.isDark ? 0.22 : 0.18)
+                                                : Qt.rgba(1.0, 0.71, 0.16, root.theme.isDark ? 0.22 : 0.2)
+                            TolvaIcon {
+                                anchors.centerIn: parent
+                                asset: row.isDialog ? "qrc:/assets/icons/dialogue.svg" : "qrc:/assets/icons/folder.svg"
+                                size: 22
+                                color: row.isDialog ? (root.theme.isDark ? "#3AD4C0" : "#007B7D") : (root.theme.isDark ? "#FFC857" : "#9A6200")
+                            }
+                        }
+                        Column {
+                            id: texts
+                            anchors.left: badge.right
+                            anchors.leftMargin: 14
+                            anchors.right: chevron.left
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            TolvaText {
+                                width: parent.width
+                                textStyle: root.theme.titleMedium
+                                font.weight: 700
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                text: row.title
+                            }
+                            TolvaText {
+                                visible: row.subtitle !== ""
+                                width: parent.width
+                                textStyle: root.theme.bodyMedium
+                                color: root.theme.onSurfaceVariant
+                                wrapMode: Text.NoWrap
+                                elide: Text.ElideRight
+                                text: row.subtitle
+                            }
+                        }
+                        TolvaIcon {
+                            id: chevron
+                            anchors.right: parent.right
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            asset: "qrc:/assets/icons/chevron_forward.svg"
+                            size: 22
+                            color: root.theme.onSurfaceVariant
+                        }
+                        TapHandler {
+                            onTapped: {
+                                TolvaHaptics.select()
+                                listModel.activate(row.index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A round control of the players: outlined, or filled while `highlighted`; dimmed when disabled.
+Rectangle {
+    id: root
+    property url icon
+    property string tooltip
+    property bool highlighted: false
+    property real size: 56
+    signal activated()
+
+    readonly property var theme: TolvaTheme.current
+    width: size
+    height: size
+    radius: size / 2
+    opacity: enabled ? 1 : 0.38
+    color: highlighted ? "#3AD4C0" : tap.pressed ? Qt.rgba(0.227, 0.831, 0.753, 0.16) : root.theme.surface
+    border.color: highlighted ? "#3AD4C0" : (theme.isDark ? Qt.rgba(0.227, 0.831, 0.753, 0.7) : "#3AD4C0")
+    border.width: 2
+    Accessible.role: Accessible.Button
+    Accessible.name: tooltip
+    Behavior on color { ColorAnimation { duration: 150 } }
+
+    TolvaIcon {
+        anchors.centerIn: parent
+        asset: root.icon
+        size: root.size * 0.46
+        color: root.highlighted ? "#1B1B1D" : (root.theme.isDark ? "#F5F8FF" : "#13005A")
+    }
+    TapHandler {
+        id: tap
+        enabled: root.enabled
+        onTapped: {
+            TolvaHaptics.select()
+            root.activated()
+        }
+    }
+}

@@ -1,0 +1,100 @@
+#include "features/dialogs/dialog_navigation.h"
+
+#include "core/app_config_providers.h"
+#include "core/utils/html_text.h"
+#include "features/dialogs/dialog_providers.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/language_labels.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/app_router.h"
+#include "navigation/push_dialog_start.h"
+
+#include <QRegularExpression>
+
+namespace tolva {
+
+void openDialog(ProviderContainer &container, const QString &dialogId)
+{
+    container.readNotifier(dialogProgressProvider).set(dialogId, DialogMode::audio);
+    pushDialogStart(*container.read(routerProvider), dialogId);
+}
+
+void playDialogStep(ProviderContainer &container, const QString &dialogId, DialogMode mode)
+{
+    container.readNotifier(dialogProgressProvider).set(dialogId, mode);
+    container.read(routerProvider)->pushPage(QStringLiteral("/dialogs/") + dialogId + QStringLiteral("/play/") + routeSegment(mode));
+}
+
+void leaveDialogStep(ProviderContainer &container, const QString &dialogId, DialogMode mode, std::optional<DialogMode> advanceTo)
+{
+    if (advanceTo)
+        container.readNotifier(dialogProgressProvider).set(dialogId, *advanceTo);
+    const AppRouterPtr router = container.read(routerProvider);
+    const bool canPop = router->shellOnTop() ? router->branchStack(router->currentBranch()).size() > 1 : router->rootStack().size() > 1;
+    if (canPop) {
+        router->pop();
+        return;
+    }
+    router->go(QStringLiteral("/dialogs/") + dialogId + QStringLiteral("/steps/") + routeSegment(advanceTo.value_or(mode)));
+}
+
+QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLanguage, const QString &uiLanguage, DialogMode mode)
+{
+    switch (mode) {
+    case DialogMode::audio:
+        return texts.message(QStringLiteral("dialogStep1"));
+    case DialogMode::audioOst:
+    case DialogMode::audioTrad: {
+        // The spans are empty placeholders for a blank and the language's name.
+        static const QRegularExpression original(QStringLiteral("<span class=\"originalLngName\">[^<]*</span>"));
+        static const QRegularExpression translation(QStringLiteral("<span class=\"translationLngName\">[^<]*</span>"));
+        QString text = texts.message(mode == DialogMode::audioOst ? QStringLiteral("dialogStep2") : QStringLiteral("dialogStep3"));
+        text.replace(original, QLatin1Char(' ') + languageLabel(texts, targetLanguage));
+        text.replace(translation, QLatin1Char(' ') + languageLabel(texts, uiLanguage));
+        return stripHtml(text);
+    }
+    case DialogMode::chooseCard:
+    case DialogMode::finished:
+        return texts.message(QStringLiteral("dialogStep4"));
+    }
+    return {};
+}
+
+QString dialogStepLabel(ProviderContainer &container, DialogMode mode)
+{
+    return dialogStepLabel(*container.read(appLocalizationsProvider), container.read(targetLanguageProvider),
+                           container.read(appLocaleProvider).name().section(QLatin1Char('_'), 0, 0), mode);
+}
+
+int dialogStepPosition(DialogMode mode)
+{
+    return int(mode);
+}
+
+namespace {
+const std::pair<const char *, DialogMode> kDialogModeNames[] = {{"audio", DialogMode::audio},
+                                                                {"audioOst", DialogMode::audioOst},
+                                                                {"audioTrad", DialogMode::audioTrad},
+                                                                {"chooseCard", DialogMode::chooseCard},
+                                                                {"finished", DialogMode::finished}};
+} // namespace
+
+QString dialogModeName(DialogMode mode)
+{
+    for (const auto &[text, m] : kDialogModeNames) {
+        if (m == mode)
+            return QString::fromLatin1(text);
+    }
+    return QStringLiteral("audio");
+}
+
+DialogMode dialogModeFromName(const QString &name)
+{
+    for (const auto &[text, mode] : kDialogModeNames) {
+        if (name == QLatin1String(text))
+            return mode;
+    }
+    return DialogMode::audio;
+}
+
+} // namespace tolva

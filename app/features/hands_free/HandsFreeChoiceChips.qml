@@ -1,0 +1,51 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A row of choices ({value, label}); the one at `selectedIndex` is marked (none when -1).
+Flow {
+    id: root
+    property var options: []
+    property int selectedIndex: -1
+    property string namePrefix
+    signal chosen(int value)
+
+    readonly property var theme: TolvaTheme.current
+    spacing: 8
+
+    Repeater {
+        model: root.options
+        Rectangle {
+            id: chip
+            required property int index
+            required property var modelData
+            readonly property bool selected: index === root.selectedIndex
+            objectName: root.namePrefix + modelData.value
+            width: chipLabel.implicitWidth + 28
+            height: 38
+            radius: 19
+            color: selected ? "#3AD4C0" : tap.pressed ? Qt.rgba(0.227, 0.831, 0.753, 0.16) : root.theme.surface
+            border.width: selected ? 0 : 1
+            border.color: root.theme.outlineVariant
+            Accessible.role: Accessible.RadioButton
+            Accessible.checked: selected
+            Accessible.name: modelData.label
+            TolvaText {
+                id: chipLabel
+                anchors.centerIn: parent
+                textStyle: root.theme.labelLarge
+                font.weight: chip.selected ? 800 : 600
+                wrapMode: Text.NoWrap
+                color: chip.selected ? "#1B1B1D" : root.theme.onSurface
+                text: chip.modelData.label
+            }
+            TapHandler {
+                id: tap
+                onTapped: {
+                    TolvaHaptics.select()
+                    root.chosen(chip.modelData.value)
+                }
+            }
+        }
+    }
+}

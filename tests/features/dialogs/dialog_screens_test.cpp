@@ -1,0 +1,190 @@
+#include "features/dialogs/dialog_navigation.h"
+#include "features/dialogs/dialog_providers.h"
+#include "features/dialogs/dialog_screen_models.h"
+
+#include "features/audio/audio_providers.h"
+#include "features/learning/stack_path_fixture.h"
+#include "features/localization/language_labels.h"
+#include "l10n/app_localizations_provider.h"
+#include "support/audio_fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tolva;
+
+// The dialogue pages over a real course with one folder and two dialogues, the router's gate
+// open, and sounds that last until the test ends them.
+class DialogScreensTest : public test::StackPathTest {
+protected:
+    void SetUp() override
+    {
+        StackPathTest::SetUp();
+        Timers::setInstance(timers);
+        auto cat = [this](const QString &id, const QString &type, const QString &father, int priority) {
+            exec(QStringLiteral("INSERT INTO category (id, name, type, father_cat_id, priority) VALUES (?, ?, ?, ?, ?)"),
+                 {id, QStringLiteral("Name ") + id, type, father, priority});
+        };
+        cat(QStringLiteral("190000"), QStringLiteral("F"), QStringLiteral("root"), 1);
+        cat(QStringLiteral("dialog_cafe"), QStringLiteral("D"), QStringLiteral("190000"), 1);
+        cat(QStringLiteral("dialog_station"), QStringLiteral("D"), QStringLiteral("190000"), 2);
+        std::vector<test::CardSpec> lines;
+        for (int id = 501; id <= 503; ++id)
+            lines.push_back(test::card(id).category(QStringLiteral("dialog_cafe")).row(id).original(QStringLiteral("l%1").arg(id)));
+        lines.push_back(test::card(601).category(QStringLiteral("dialog_station")).row(1));
+        addCards(lines);
+        addStats({test::stat(502, tstate::passed)});
+        auto held = playback;
+        openApp({audioControllerProvider.overrideWith([held](Ref &ref) {
+            return std::make_shared<AudioController>(SoundLocator(QStringLiteral("en"), QStringLiteral("en")), held,
+                                                     ref.watch(settingsRepositoryProvider), std::make_shared<test::FakeSoundCache>());
+        })});
+    }
+    void TearDown() override
+    {
+        Timers::setInstance(nullptr);
+        StackPathTest::TearDown();
+    }
+    DialogMode progressOf(const QString &id)
+    {
+        const auto &map = container->read(dialogProgressProvider);
+        const auto it = map.find(id);
+        return it == map.end() ? DialogMode(-1) : it->second;
+    }
+    QVariantMap args(const QString &id, const QString &step, bool first = false)
+    {
+        return {{QStringLiteral("dialogId"), id}, {QStringLiteral("step"), step}, {QStringLiteral("first"), first}};
+    }
+
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
+    std::shared_ptr<test::HeldPlayback> playback = std::make_shared<test::HeldPlayback>();
+};
+
+TEST_F(DialogScreensTest, TheListOpensFoldersAndStartsADialogueAtStepOneWhateverItReached)
+{
+    DialogListModel root(nullptr, container.get());
+    root.open({});
+    ASSERT_TRUE(test::processUntil([&] { return root.rowModel()->rowCount() == 1; }));
+    root.activate(0);
+    EXPECT_EQ(location(), QStringLiteral("/dialogs/container/190000"));
+
+    DialogListModel folder(nullptr, container.get());
+    folder.open({{QStringLiteral("containerId"), QStringLiteral("190000")}, {QStringLiteral("title"), QStringLiteral("Name 190000")}});
+    ASSERT_TRUE(test::processUntil([&] { return folder.rowModel()->rowCount() == 2; }));
+    EXPECT_EQ(folder.title(), QStringLiteral("Name 190000"));
+    container->readNotifier(dialogProgressProvider).set(QStringLiteral("dialog_cafe"), DialogMode::chooseCard);
+    folder.activate(0);
+    EXPECT_EQ(progressOf(QStringLiteral("dialog_cafe")), DialogMode::audio);
+    EXPECT_EQ(location(), QStringLiteral("/dialogs/dialog_cafe/play/audio"));
+    router()->pop();
+    EXPECT_EQ(location(), QStringLiteral("/dialogs/dialog_cafe/steps/audio")) << "the steps page lies under the first step";
+}
+
+TEST_F(DialogScreensTest, TheStepsPageFollowsTheProgressAndItsButtonContinuesOrFinishes)
+{
+    DialogStepsModel steps(nullptr, container.get());
+    steps.open(args(QStringLiteral("dialog_cafe"), QStringLiteral("audioOst")));
+    EXPECT_EQ(steps.current(), DialogMode::audioOst) << "no progress entry: the route's step";
+    EXPECT_EQ(steps.rowModel()->rows()[0].state, QStringLiteral("done"));
+    EXPECT_EQ(steps.rowModel()->rows()[1].state, QStringLiteral("current"));
+    EXPECT_EQ(steps.rowModel()->rows()[3].state, QStringLiteral("todo"));
+    const auto texts = container->read(appLocalizationsProvider);
+    EXPECT_EQ(steps.buttonLabel(), texts->message(QStringLiteral("dialogContinueStep"), {2}));
+
+    container->readNotifier(dialogProgressProvider).set(QStringLiteral("dialog_cafe"), DialogMode::audioTrad);
+    test::processEvents();
+    EXPECT_EQ(steps.current(), DialogMode::audioTrad);
+    steps.activateRow(0);
+    EXPECT_EQ(location(), QStringLiteral("/dialogs/dialog_cafe/play/audio")) << "any step plays again";
+    EXPECT_EQ(progressOf(QStringLiteral("dialog_cafe")), DialogMode::audio);
+
+    container->readNotifier(dialogProgressProvider).set(QStringLiteral("dialog_cafe"), DialogMode::finished);
+    test::processEvents();
+    EXPECT_EQ(steps.buttonLabel(), texts->message(QStringLiteral("done")));
+    steps.next();
+    EXPECT_EQ(location(), QStringLiteral("/dialogs"));
+}
+
+TEST_F(DialogScreensTest, StepLabelsNameTheLanguages)
+{
+    const auto texts = container->read(appLocalizationsProvider);
+    for (DialogMode mode : {DialogMode::audioOst, DialogMode::audioTrad}) {
+        const QString label = dialogStepLabel(*texts, QStringLiteral("en"), QStringLiteral("fr"), mode);
+        EXPECT_FALSE(label.contains(QLatin1Char('<'))) << label.toStdString();
+        EXPECT_TRUE(label.endsWith(QLatin1Char(' ') + languageLabel(*texts, mode == DialogMode::audioOst ? QStringLiteral("en") : QStringLiteral("fr"))))
+            << label.toStdString();
+    }
+    EXPECT_EQ(dialogStepLabel(*texts, QStringLiteral("en"), QStringLiteral("fr"), DialogMode::finished),
+              texts->message(QStringLiteral("dialogStep4")));
+}
+
+TEST_F(DialogScreensTest, AdvancingFromTheLastListeningStepShowsTheCardsOnTheSamePage)
+{
+    router()->go(QStringLiteral("/dialogs/dialog_cafe/play/audioTST"));
+    DialogScreenModel screen(nullptr, container.get());
+    screen.open(args(QStringLiteral("dialog_cafe"), QStringLiteral("audioTrad")));
+    auto *player = screen.player();
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(test::processUntil([&] { return playback->sounds().size() == i && playback->pending() == 1; }));
+        EXPECT_EQ(screen.currentLine().value(QStringLiteral("bubble")).toString(),
+                  QStringLiteral("tl%1").arg(500 + i)) << "the translation step shows the translation";
+        playback->finish();
+    }
+    ASSERT_TRUE(test::processUntil([&] { return player->finished(); }));
+    timers->advance(10000);
+    test::processEvents();
+    EXPECT_TRUE(screen.chooseCard());
+    EXPECT_EQ(progressOf(QStringLiteral("dialog_cafe")), DialogMode::chooseCard);
+    EXPECT_EQ(location(), QStringLiteral("/dialogs/dialog_cafe/play/audioTST")) << "the route stays";
+}
+
+TEST_F(DialogScreensTest, TheStateButtonCyclesALineAndLeavesALearntLine)
+{
+    DialogScreenModel screen(nullptr, container.get());
+    screen.open(args(QStringLiteral("dialog_cafe"), QStringLiteral("chooseCard")));
+    auto *lines = screen.lineModel();
+    ASSERT_TRUE(test::processUntil([&] { return lines->rowCount() == 3; }));
+    const auto stateOf = [&](int row) { return lines->data(lines->index(row), DialogLinesModel::LearnStateRole).toString(); };
+    EXPECT_EQ(stateOf(0), QStringLiteral("notChosen"));
+    screen.cycleState(0);
+    ASSERT_TRUE(test::processUntil([&] { return stateOf(0) == QStringLiteral("toLearn"); }));
+    screen.cycleState(0);
+    ASSERT_TRUE(test::processUntil([&] { return stateOf(0) == QStringLiteral("excluded"); }));
+    screen.cycleState(0);
+    ASSERT_TRUE(test::processUntil([&] { return stateOf(0) == QStringLiteral("notChosen"); }));
+    screen.cycleState(1);
+    test::processEvents();
+    ASSERT_TRUE(test::processUntil([&] { return !container->read(dialogLinesProvider(QStringLiteral("dialog_cafe"))).isLoading(); }));
+    EXPECT_EQ(stateOf(1), QStringLiteral("learnt"));
+    EXPECT_TRUE(playback->sounds().isEmpty()) << "the card step plays nothing by itself";
+
+    screen.playLine(2);
+    ASSERT_TRUE(test::processUntil([&] { return playback->sounds().size() == 1; }));
+    EXPECT_TRUE(playback->sounds().first().endsWith(QStringLiteral("en_503.mp3")));
+
+    router()->go(QStringLiteral("/dialogs"));
+    router()->pushPage(QStringLiteral("/dialogs/dialog_cafe/steps/chooseCard"));
+    router()->pushPage(QStringLiteral("/dialogs/dialog_cafe/play/chooseCard"));
+    screen.done();
+    EXPECT_EQ(progressOf(QStringLiteral("dialog_cafe")), DialogMode::finished);
+    EXPECT_EQ(location(), QStringLiteral("/dialogs/dialog_cafe/steps/chooseCard"));
+}
+
+TEST_F(DialogScreensTest, StopLeavesTheStepAndKeepsItsProgressOrReplacesThePageAlone)
+{
+    router()->go(QStringLiteral("/dialogs/dialog_cafe/play/audioOST"));
+    while (router()->pop()) {
+    }
+    // Alone on its navigator: the steps page of the same step replaces it.
+    DialogScreenModel screen(nullptr, container.get());
+    screen.open(args(QStringLiteral("dialog_cafe"), QStringLiteral("audioOst")));
+    container->readNotifier(dialogProgressProvider).set(QStringLiteral("dialog_cafe"), DialogMode::audioOst);
+    ASSERT_TRUE(test::processUntil([&] { return playback->pending() == 1; }));
+    screen.stop();
+    EXPECT_EQ(playback->pending(), 0);
+    EXPECT_EQ(progressOf(QStringLiteral("dialog_cafe")), DialogMode::audioOst);
+    EXPECT_TRUE(location().endsWith(QStringLiteral("/dialogs/dialog_cafe/steps/audioOST"))) << location().toStdString();
+}
+
+} // namespace
