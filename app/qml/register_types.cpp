@@ -3,6 +3,8 @@
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
 #include "features/images/card_image.h"
+#include "features/exploration/lesson_content_model.h"
+#include "features/tutorial/help_sheet.h"
 #include "features/learning/card_transcript_model.h"
 #include "features/learning/learning_stack_model.h"
 #include "features/learning/learning_steps_model.h"
@@ -44,6 +46,9 @@ void registerQmlTypes()
     qmlRegisterType<LanguageSwitchOverlayModel>(uri, 1, 0, "LanguageSwitchOverlayModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
+    // Lesson and help pages.
+    qmlRegisterType<LessonContentModel>(uri, 1, 0, "LessonContentModel");
+    qmlRegisterType<HelpPageHostModel>(uri, 1, 0, "HelpPageHostModel");
     // Learning cards: transcript switch and the writing exercise.
     qmlRegisterType<CardTranscriptModel>(uri, 1, 0, "CardTranscriptModel");
     qmlRegisterType<WritingExerciseModel>(uri, 1, 0, "WritingExerciseModel");

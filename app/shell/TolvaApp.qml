@@ -27,6 +27,9 @@ Item {
     // Activity (presses, touches, keys, drags) is seen by the model's application-wide event
     // filter, so no item here stands between the learner and the pages.
 
+    // Help pages in their bottom sheet.
+    HelpPageHost { anchors.fill: parent; z: 150 }
+
     // Short notices at the bottom.
     Rectangle {
         id: notice

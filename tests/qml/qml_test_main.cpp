@@ -2,6 +2,7 @@
 #include "core/state/provider_scope.h"
 #include "features/home/home_providers.h"
 #include "qml/register_types.h"
+#include "core/utils/platform_links.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -25,6 +26,21 @@ QCoro::Task<tolva::HomeState> testHomeStateOf(std::shared_ptr<std::optional<tolv
     co_return **home;
 }
 
+// Keeps the addresses that the application asked to open outside.
+struct TestUrlOpener final : tolva::UrlOpener {
+    QStringList opened;
+    bool openExternal(const QUrl &url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+    bool openDefault(const QUrl &url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+};
+
 // State of the tests' container that no screen model sets, as `testHooks`.
 class TestHooks : public QObject {
     Q_OBJECT
@@ -41,6 +57,16 @@ public:
         }
         c->readNotifier(tolva::homeNextStepPrototypeProvider).setData(size >= 0);
     }
+    // From now on addresses opened outside are only recorded; `openedUrls` lists them.
+    Q_INVOKABLE void recordOpenedUrls()
+    {
+        _opener = std::make_shared<TestUrlOpener>();
+        tolva::UrlOpener::setInstance(_opener);
+    }
+    Q_INVOKABLE QStringList openedUrls() const { return _opener ? _opener->opened : QStringList(); }
+
+private:
+    std::shared_ptr<TestUrlOpener> _opener;
 };
 
 class Setup : public QObject {
