@@ -883,7 +883,8 @@ QString lessonRunsToRichText(const std::vector<LessonRun> &runs, double textScal
         }
         QStringList css;
         const LessonTextStyle &s = r.style;
-        css << QStringLiteral("font-size:%1px").arg(s.size * textScale, 0, 'f', 1);
+        // Qt's rich text reads whole pixel sizes only.
+        css << QStringLiteral("font-size:%1px").arg(qRound(s.size * textScale));
         if (s.weight != 400)
             css << QStringLiteral("font-weight:%1").arg(s.weight);
         if (s.italic)

@@ -1,5 +1,8 @@
 #include "features/tutorial/help_sheet.h"
 
+#include "core/async.h"
+#include "features/tutorial/help_page.h"
+
 namespace tolva {
 
 HelpSheetPresenter::~HelpSheetPresenter()
@@ -55,6 +58,12 @@ HelpPageHostModel::~HelpPageHostModel()
 {
     if (_presenter)
         _presenter->removeHost();
+}
+
+void HelpPageHostModel::openPage(const QString &pageId)
+{
+    if (hasContainer())
+        startDetached(container().read(helpPageOpenerProvider)(pageId));
 }
 
 void HelpPageHostModel::attach(int id, QObject *lessonModel)

@@ -70,6 +70,8 @@ public:
     explicit HelpPageHostModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
     ~HelpPageHostModel() override;
 
+    // Opens a help page (for screens that have no model of their own to do it).
+    Q_INVOKABLE void openPage(const QString &pageId);
     // Gives the sheet's page model the page, its context and its actions.
     Q_INVOKABLE void attach(int id, QObject *lessonModel);
     Q_INVOKABLE void sheetClosed(int id);
