@@ -7,6 +7,8 @@
 #include "features/dialogs/dialog_screen_models.h"
 #include "features/hands_free/hands_free_screen_model.h"
 #include "features/images/card_image.h"
+#include "features/exploration/lesson_content_model.h"
+#include "features/tutorial/help_sheet.h"
 #include "features/learning/card_transcript_model.h"
 #include "features/learning/learning_stack_model.h"
 #include "features/learning/learning_steps_model.h"
@@ -52,6 +54,9 @@ void registerQmlTypes()
     qmlRegisterType<LanguageSwitchOverlayModel>(uri, 1, 0, "LanguageSwitchOverlayModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
+    // Lesson and help pages.
+    qmlRegisterType<LessonContentModel>(uri, 1, 0, "LessonContentModel");
+    qmlRegisterType<HelpPageHostModel>(uri, 1, 0, "HelpPageHostModel");
     // Learning cards: transcript switch and the writing exercise.
     qmlRegisterType<CardTranscriptModel>(uri, 1, 0, "CardTranscriptModel");
     qmlRegisterType<WritingExerciseModel>(uri, 1, 0, "WritingExerciseModel");

@@ -35,6 +35,9 @@ Item {
         anchors.fill: parent
     }
 
+    // Help pages in their bottom sheet.
+    HelpPageHost { anchors.fill: parent; z: 150 }
+
     // Short notices at the bottom.
     Rectangle {
         id: notice

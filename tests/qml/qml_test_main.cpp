@@ -8,6 +8,8 @@
 #include "qml/web_engine_setup.h"
 #include "support/local_content_store.h"
 
+#include "core/utils/platform_links.h"
+
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -29,6 +31,21 @@ QCoro::Task<tolva::HomeState> testHomeStateOf(std::shared_ptr<std::optional<tolv
         throw std::runtime_error("no home state in this test");
     co_return **home;
 }
+
+// Keeps the addresses that the application asked to open outside.
+struct TestUrlOpener final : tolva::UrlOpener {
+    QStringList opened;
+    bool openExternal(const QUrl &url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+    bool openDefault(const QUrl &url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+};
 
 // State of the tests' container that no screen model sets, as `testHooks`.
 class TestHooks : public QObject {
@@ -91,9 +108,18 @@ public:
         _supportClient->setSessionText(key, value);
     }
 
+    // From now on addresses opened outside are only recorded; `openedUrls` lists them.
+    Q_INVOKABLE void recordOpenedUrls()
+    {
+        _opener = std::make_shared<TestUrlOpener>();
+        tolva::UrlOpener::setInstance(_opener);
+    }
+    Q_INVOKABLE QStringList openedUrls() const { return _opener ? _opener->opened : QStringList(); }
+
 private:
     std::unique_ptr<tolva::test::LocalContentStore> _supportPages;
     std::shared_ptr<tolva::WebSupportChatClient> _supportClient;
+    std::shared_ptr<TestUrlOpener> _opener;
 };
 
 class Setup : public QObject {

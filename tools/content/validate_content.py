@@ -84,6 +84,23 @@ def check_markup(rep, where, text):
         rep.err(where, "leading, trailing or double blanks")
 
 
+def check_lesson(rep, where, card, by_id, children, level_cats):
+    """A lesson page: "en" is its HTML, "fr" its title; no level, no sound; a theme leaf."""
+    html, title = card.get("en"), card.get("fr")
+    if not isinstance(html, str) or not html.strip():
+        rep.err(where, "a lesson needs its page in en")
+    elif re.search(r"<\s*(script|style|iframe|object|embed)\b|\son\w+\s*=|javascript:", html, re.I):
+        rep.err(where, "a lesson page holds no script, style, frame or event attribute")
+    if not isinstance(title, str) or not title.strip():
+        rep.err(where, "a lesson needs its title in fr")
+    for k in ("level", "row", "sound", "phon", "txt_en", "txt_fr"):
+        if k in card:
+            rep.err(where, f"a lesson has no {k}")
+    cat = card.get("category")
+    if cat not in by_id or children[cat] or cat in level_cats:
+        rep.err(where, f"lesson category {cat!r} is not a theme leaf")
+
+
 def check_typography(rep, where, text, french):
     plain = strip_html(text)
     if french:
@@ -222,6 +239,9 @@ def validate(path):
         extra = set(card) - CARD_KEYS
         if extra:
             rep.err(where, f"unknown keys {sorted(extra)}")
+        if card.get("typeCard") == "PAGE":
+            check_lesson(rep, where, card, by_id, children, level_cats)
+            continue
         if card.get("typeCard") is not None:
             rep.err(where, "typeCard set: ordinary flashcards leave it null")
         for k in TEXT_KEYS:

@@ -127,11 +127,12 @@ QCoro::Task<void> openCrispSupport(QPointer<QObject> context, QPointer<ProviderC
         co_return;
     std::exception_ptr failure;
     try {
+        // Every attempt counts as a support contact, whatever happens next.
+        auto store = container->read(globalParamStoreProvider);
+        startDetached(ReviewSignals::recordSupportOpened(store));
         auto repository = container->read(crispSupportRepositoryProvider);
         auto settings = container->read(settingsRepositoryProvider);
-        auto store = container->read(globalParamStoreProvider);
         const QString uiLanguage = container->read(appLocaleProvider).name().left(2);
-        startDetached(ReviewSignals::recordSupportOpened(store));
         const QString specialization = container->read(courseProvider).specialization;
         if (options.contactForm) {
             auto readingEmail = readAccountEmail(*settings, *store);

@@ -1,15 +1,96 @@
 #include "features/tutorial/help_page.h"
 
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/storage/global_param_store.h"
+#include "features/crisp_support/crisp_support.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/language_labels.h"
+#include "features/localization/locale_providers.h"
+#include "features/progress/progress_providers.h"
+#include "features/tutorial/help_repository.h"
+#include "features/tutorial/help_sheet.h"
+#include "l10n/app_localizations_provider.h"
+
+#include <QPointer>
+
 namespace tolva {
 
 namespace {
-QCoro::Task<void> helpPageNotBuilt(QString)
+
+constexpr int kResetTutorialNoticeMs = 4000;
+
+QCoro::Task<void> helpPageOpen(QPointer<ProviderContainer> container, QString pageId)
 {
-    co_return;
+    if (container)
+        co_await showTolvaHelpPage(container.data(), std::move(pageId));
 }
+
+QCoro::Task<void> helpPageResetTutorials(QPointer<ProviderContainer> container, int sheetId)
+{
+    if (!container)
+        co_return;
+    auto store = container->read(globalParamStoreProvider);
+    co_await store->resetTutorials();
+    if (!container)
+        co_return;
+    const auto presenter = container->read(helpSheetPresenterProvider);
+    if (!presenter->isOpen(sheetId))
+        co_return;
+    presenter->close(sheetId);
+    presenter->notify(container->read(appLocalizationsProvider)->message(QStringLiteral("resetTutorialDoneMsg")),
+                      kResetTutorialNoticeMs);
+}
+
 } // namespace
 
-const Provider<HelpPageOpener> helpPageOpenerProvider(QStringLiteral("helpPageOpenerProvider"),
-                                                      [](Ref &) { return HelpPageOpener(helpPageNotBuilt); });
+LessonContext currentLessonContext(ProviderContainer &container)
+{
+    const QString target = container.read(targetLanguageProvider);
+    const auto texts = container.read(appLocalizationsProvider);
+    LessonContext context;
+    context.original = target;
+    const QString spec = container.read(courseProvider).specialization;
+    if (!spec.isEmpty())
+        context.typeVersion = spec;
+    const QString name = languageLabel(*texts, target);
+    context.replacements = {{QStringLiteral("originalLngName"), name}, {QStringLiteral("originalLngNameUpper"), name.toUpper()}};
+    const auto &counters = container.read(progressCountersProvider);
+    if (counters.hasValue()) {
+        context.replacements.emplace_back(QStringLiteral("nbCardKnown"), QString::number(counters.value().known));
+        context.replacements.emplace_back(QStringLiteral("nbCardMature"), QString::number(counters.value().mature));
+    }
+    return context;
+}
+
+QCoro::Task<void> showTolvaHelpPage(ProviderContainer *container, QString pageId)
+{
+    QPointer<ProviderContainer> c(container);
+    const QString language = uiLanguageCode(c->read(appLocaleProvider));
+    const auto page = c->read(helpRepositoryProvider)->page(pageId, language);
+    const auto presenter = c->read(helpSheetPresenterProvider);
+    if (!page || page->html.isEmpty() || !presenter->hasHost())
+        co_return;
+    const auto texts = c->read(appLocalizationsProvider);
+    HelpSheetRequest request;
+    request.title = page->title;
+    request.html = page->html;
+    request.context = currentLessonContext(*c);
+    const int sheetId = presenter->nextId();
+    request.actions = {
+        {QStringLiteral("contactFormButton"), LessonAction{texts->message(QStringLiteral("contactButton")), [c] {
+                                                          if (c)
+                                                              startDetached(openCrispSupport(c.data(), c));
+                                                      }}},
+        {QStringLiteral("resetTutorial"), LessonAction{texts->message(QStringLiteral("resetTutorialBtn")),
+                                                       [c, sheetId] { startDetached(helpPageResetTutorials(c, sheetId)); }}},
+    };
+    co_await presenter->show(std::move(request));
+}
+
+const Provider<HelpPageOpener> helpPageOpenerProvider(QStringLiteral("helpPageOpenerProvider"), [](Ref &ref) {
+    QPointer<ProviderContainer> container(&ref.container());
+    return HelpPageOpener([container](QString pageId) { return helpPageOpen(container, std::move(pageId)); });
+});
 
 } // namespace tolva

@@ -1,5 +1,5 @@
 // Renders a QML component of the Tolva module to a PNG file, offscreen.
-//   tolva_render <qml url or file> <out.png> [--size 390x844] [--dark] [--wait ms]
+//   tolva_render <qml url or file> <out.png> [--size 390x844] [--dark] [--wait ms] [--container]
 // or the application at one location:
 //   tolva_render app <out.png> --location "/learn?mode=review" [--data folder] [--gate privacy|onboarding|open]
 // Without --data the application runs over an empty state with the launch gate open (or as
@@ -48,6 +48,8 @@ int main(int argc, char *argv[])
     QSize size(390, 844);
     int waitMs = 800;
     bool dark = false;
+    // A plain state container for a gallery whose models read one (--container).
+    bool galleryContainer = false;
     QString location;
     QString dataFolder;
     QString gate;
@@ -65,6 +67,8 @@ int main(int argc, char *argv[])
             dataFolder = args[++i];
         } else if (args[i] == QLatin1String("--gate") && i + 1 < args.size()) {
             gate = args[++i];
+        } else if (args[i] == QLatin1String("--container")) {
+            galleryContainer = true;
         }
     }
 
@@ -97,12 +101,13 @@ int main(int argc, char *argv[])
             if (auto *c = boot->container())
                 openLocation(*c, QString());
         });
-    } else if (appMode) {
+    } else if (appMode || galleryContainer) {
         std::vector<tolva::Override> overrides;
         if (dark)
             overrides.push_back(tolva::settingsProvider.overrideWithValue(tolva::AppSettings{true}));
         container = std::make_unique<tolva::ProviderContainer>(std::move(overrides));
-        openLocation(*container, QStringLiteral("open"));
+        if (appMode)
+            openLocation(*container, QStringLiteral("open"));
         tolva::ProviderScope::setCurrent(container.get());
     }
 
@@ -113,7 +118,7 @@ int main(int argc, char *argv[])
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setNetworkAccessManagerFactory(&networkFactory);
     const QUrl url = boot        ? QUrl(QStringLiteral("qrc:/Tolva/Main.qml"))
-                     : container ? QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml"))
+                     : container && appMode ? QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml"))
                                  : args[1].contains(QLatin1String(":/")) ? QUrl(args[1]) : QUrl::fromLocalFile(args[1]);
     QQmlComponent component(&engine, url);
     QObject *object = component.create();

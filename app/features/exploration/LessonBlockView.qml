@@ -1,0 +1,285 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One block of a lesson page (see LessonContentModel for the fields of `data_`).
+Loader {
+    id: root
+    property var data_: ({})
+    property Item content: null
+    readonly property var theme: TolvaTheme.current
+    readonly property string kind: data_.kind || ""
+
+    function alignOf(a) {
+        return a === "center" ? Text.AlignHCenter : a === "right" ? Text.AlignRight
+             : a === "justify" ? Text.AlignJustify : Text.AlignLeft
+    }
+
+    sourceComponent: kind === "paragraph" ? paragraph
+        : kind === "heading" ? heading
+        : kind === "listItem" ? listItem
+        : kind === "tableRow" ? tableRow
+        : kind === "callout" ? callout
+        : kind === "coach" ? coach
+        : kind === "image" ? imageBlock
+        : kind === "gap" ? gap
+        : kind === "anchor" ? anchor
+        : kind === "action" ? action
+        : kind === "cta" ? cta
+        : kind === "video" ? video
+        : kind === "cards" ? cards
+        : null
+
+    Component {
+        id: paragraph
+        LessonRichText {
+            width: root.width
+            leftPadding: root.data_.indent
+            bottomPadding: 12
+            text: root.data_.richText
+            horizontalAlignment: root.alignOf(root.data_.align)
+            lessonModel: root.content ? root.content.model : null
+        }
+    }
+    Component {
+        id: heading
+        LessonRichText {
+            width: root.width
+            topPadding: 12
+            bottomPadding: 8
+            text: root.data_.richText
+            horizontalAlignment: root.alignOf(root.data_.align)
+            lessonModel: root.content ? root.content.model : null
+        }
+    }
+    Component {
+        id: listItem
+        Item {
+            width: root.width
+            implicitHeight: Math.max(marker.implicitHeight, body.height) + 8
+            Text {
+                id: marker
+                text: root.data_.text
+                textFormat: Text.PlainText
+                color: root.content ? root.content.model.textColor : root.theme.onSurface
+                font.pixelSize: Math.round(14 * TolvaTheme.textScale)
+            }
+            Loader {
+                id: body
+                x: marker.implicitWidth + 8
+                width: root.width - x
+                sourceComponent: root.data_.children.length > 0 ? nested : inline
+            }
+            Component {
+                id: inline
+                LessonRichText {
+                    text: root.data_.richText
+                    lessonModel: root.content ? root.content.model : null
+                }
+            }
+            Component {
+                id: nested
+                Column {
+                    Repeater {
+                        model: root.data_.children
+                        delegate: Loader {
+                            required property var modelData
+                            width: parent ? parent.width : 0
+                            // A list item's own blocks, drawn by this same view.
+                            Component.onCompleted: setSource("LessonBlockView.qml", {data_: modelData, content: root.content, width: width})
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: tableRow
+        Item {
+            width: root.width
+            implicitHeight: cellsRow.height + 12
+            Row {
+                id: cellsRow
+                spacing: 12
+                Repeater {
+                    id: cellRepeater
+                    model: root.data_.cells
+                    delegate: Loader {
+                        required property var modelData
+                        required property int index
+                        readonly property bool last: index === cellRepeater.count - 1
+                        readonly property real room: Math.max(0, root.width - x)
+                        sourceComponent: modelData.pill ? pill : cellText
+                        Component {
+                            id: pill
+                            Rectangle {
+                                width: Math.max(80, pillLabel.implicitWidth + 24)
+                                height: pillLabel.implicitHeight + 16
+                                radius: 20
+                                color: modelData.pillColor
+                                Text {
+                                    id: pillLabel
+                                    anchors.centerIn: parent
+                                    text: modelData.pillText
+                                    textFormat: Text.PlainText
+                                    color: modelData.pillTextColor
+                                    font.weight: Font.Bold
+                                    font.pixelSize: Math.round(14 * TolvaTheme.textScale)
+                                }
+                            }
+                        }
+                        Component {
+                            id: cellText
+                            LessonRichText {
+                                width: last ? room : Math.min(implicitWidth, room * 0.5)
+                                text: modelData.richText
+                                lessonModel: root.content ? root.content.model : null
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: callout
+        Item {
+            width: root.width
+            implicitHeight: box.height + 24
+            Rectangle {
+                id: box
+                y: 12
+                width: parent.width
+                height: calloutText.implicitHeight + 24
+                radius: root.data_.rule ? 6 : 8
+                color: root.data_.rule ? "transparent" : (root.content ? root.content.model.noteFill : "#F8F8FA")
+                border.width: root.data_.rule ? 2 : 0
+                border.color: "#F8D67F"
+                LessonRichText {
+                    id: calloutText
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    text: root.data_.richText
+                    lessonModel: root.content ? root.content.model : null
+                }
+            }
+        }
+    }
+    Component {
+        id: coach
+        Item {
+            width: root.width
+            implicitHeight: bubble.implicitHeight + 24
+            TolvaCoach {
+                id: bubble
+                y: 12
+                width: parent.width
+                message: root.data_.text
+                avatarAsset: "qrc:/assets/illustrations/coach_avatar_default.png"
+            }
+        }
+    }
+    Component {
+        id: imageBlock
+        Item {
+            width: root.width
+            implicitHeight: picture.status === Image.Error ? 0 : picture.height + 24
+            LessonImage {
+                id: picture
+                y: 12
+                anchors.horizontalCenter: parent.horizontalCenter
+                spec: root.data_.image
+                available: root.width > 0 ? root.width : 360
+            }
+        }
+    }
+    Component {
+        id: gap
+        Item { width: root.width; height: 8 }
+    }
+    Component {
+        id: anchor
+        Item {
+            objectName: "lessonAnchor_" + root.data_.key
+            width: root.width
+            // Not 0: a column does not place an item without height.
+            height: 0.01
+            Component.onCompleted: if (root.content) root.content.registerAnchor(root.data_.key, this)
+            Component.onDestruction: if (root.content) root.content.unregisterAnchor(root.data_.key, this)
+        }
+    }
+    Component {
+        id: action
+        Item {
+            width: root.width
+            implicitHeight: button.height + 24
+            TolvaButton {
+                id: button
+                objectName: "lessonAction_" + root.data_.key
+                y: 12
+                label: root.data_.text
+                action: function() { root.content.model.triggerAction(root.data_.key) }
+            }
+        }
+    }
+    Component {
+        id: cta
+        Item {
+            width: root.width
+            implicitHeight: button.height + 24
+            Rectangle {
+                id: button
+                objectName: "lessonCta"
+                y: 12
+                width: parent.width
+                height: Math.max(49, label.implicitHeight + 24)
+                radius: 10
+                color: pressArea.pressed ? Qt.darker(root.data_.color, 1.1) : root.data_.color
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: root.data_.text
+                    textFormat: Text.PlainText
+                    color: "#FFFFFF"
+                    font.family: "Mulish"
+                    font.weight: Font.Bold
+                    font.pixelSize: Math.round(15 * TolvaTheme.textScale)
+                }
+                MouseArea {
+                    id: pressArea
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.content.model.pressCta(root.data_.target, root.data_.key, root.data_.replacesStack)
+                }
+            }
+        }
+    }
+    Component {
+        id: video
+        Item {
+            width: root.width
+            implicitHeight: poster.height + 24
+            LessonVideoPoster {
+                id: poster
+                y: 12
+                width: parent.width
+                link: root.data_.key
+                title: root.data_.text
+                contentThumb: root.data_.contentThumb
+                lessonModel: root.content ? root.content.model : null
+            }
+        }
+    }
+    Component {
+        id: cards
+        Loader {
+            width: root.width
+            sourceComponent: root.content ? root.content.embeddedCardDelegate : null
+            onLoaded: if (item.hasOwnProperty("tag")) item.tag = root.data_.key
+        }
+    }
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// Turns a lesson or help page into a tree of blocks (paragraphs, headings, list items, table
+// rows, callouts, coach bubbles, images, buttons, anchors, video posters, embedded card
+// lists) with styled text runs inside. QML draws the tree (TolvaLessonContent.qml); the text
+// of every run is escaped when it becomes rich text, so page text never becomes markup.
+
+#include "features/exploration/lesson_html.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tolva {
+
+struct LessonTextStyle {
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    double size = 14;
+    QColor color;
+    std::optional<QColor> background;
+    bool operator==(const LessonTextStyle &) const = default;
+};
+
+struct LessonImage {
+    QString source;   // "qrc:/assets/lesson_media/..." or an https address
+    bool network = false;
+    bool svg = false;
+    std::optional<double> width;
+    std::optional<double> height;
+    double maxWidth = 0; // 0: the width available where it is drawn
+    bool operator==(const LessonImage &) const = default;
+};
+
+// A run of text in one style, or an inline picture.
+struct LessonRun {
+    QString text;
+    LessonTextStyle style;
+    int link = -1; // index in LessonPage::links when the run is part of a tappable link
+    std::optional<LessonImage> image;
+    bool operator==(const LessonRun &) const = default;
+};
+
+struct LessonCell {
+    std::vector<LessonRun> runs;
+    // An answer pill instead of text.
+    QString pillText;
+    std::optional<QColor> pillColor;
+    QColor pillTextColor;
+    bool operator==(const LessonCell &) const = default;
+};
+
+enum class LessonBlockKind { Paragraph, Heading, ListItem, TableRow, Callout, Coach, Image, Gap, Anchor, Action, Cta, Video, Cards };
+enum class LessonCtaTarget { External, Anchor, Route };
+
+struct LessonBlock {
+    LessonBlockKind kind = LessonBlockKind::Paragraph;
+    std::vector<LessonRun> runs;
+    QString align;        // "", "center", "left", "right", "justify"
+    double indent = 0;
+    int level = 0;        // heading 1..4
+    bool rule = false;    // callout with the rule look
+    QString text;         // coach text, list marker, button label, video title
+    QString key;          // anchor id, action class, card tag, call-to-action address or route
+    std::vector<LessonBlock> children; // a list item's blocks
+    std::vector<LessonCell> cells;     // a table row
+    std::optional<LessonImage> image;
+    QColor color;                      // call-to-action background
+    LessonCtaTarget target = LessonCtaTarget::External;
+    bool replacesStack = false;        // call-to-action route
+    std::optional<QString> contentThumb; // video poster from the page
+    bool operator==(const LessonBlock &) const = default;
+};
+
+struct LessonPage {
+    std::vector<LessonBlock> blocks;
+    QStringList links; // http(s) addresses of the tappable links, by index
+};
+
+// Colours and sizes of the page in the light or dark theme.
+struct LessonTheme {
+    bool dark = false;
+    QColor text;
+    double bodySize = 14;
+    double h1Size = 17.1;
+    double h2Size = 16;
+    double h3Size = 16;
+
+    static LessonTheme of(bool dark);
+    QColor linkColor() const;
+    QColor headingColor(int level) const;
+    QColor noteFill() const;
+    LessonTextStyle base() const;
+};
+
+// Class name -> button label of the actions a screen binds, in its order.
+using LessonActionLabels = std::vector<std::pair<QString, QString>>;
+
+// The classes that make an element an action element even when no action is bound.
+const QStringList &builtInLessonActionClasses();
+
+LessonPage buildLessonPage(const QString &html, const LessonContext &context, const LessonTheme &theme,
+                           const LessonActionLabels &actions, bool hasCardBuilder);
+
+// An in-page address ("#home", "#12") naming an anchor; none otherwise.
+std::optional<QString> lessonIntraDocAnchor(const QString &href);
+// An in-page address naming a screen of the application ("#settings", "#page/12",
+// "#explore/cat/34"); none otherwise.
+std::optional<QString> lessonInternalRoute(const QString &href);
+// Whether a route from a page replaces the navigation stack (go) instead of stacking (push).
+bool lessonRouteReplacesStack(const QString &route);
+bool isLessonAnchorTarget(const QString &id);
+
+// Reads a CSS colour ("#abc", "#aabbcc", "#aarrggbb", "rgb(...)", "rgba(...)").
+std::optional<QColor> lessonParseColor(const QString &value);
+
+// The runs as Qt rich text: every text escaped, line breaks kept, links as "link:<index>".
+QString lessonRunsToRichText(const std::vector<LessonRun> &runs, double textScale = 1.0);
+
+// A readable dump of the tree, for tests; styles are written as differences from `theme`'s
+// body text.
+QString dumpLessonPage(const LessonPage &page, const LessonTheme &theme);
+
+} // namespace tolva

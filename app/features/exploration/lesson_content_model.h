@@ -1,0 +1,117 @@
+#pragma once
+
+// What TolvaLessonContent.qml draws: the blocks of one page as rows (each a map; a list item's
+// own blocks are nested in it), rebuilt when the page, the theme or the text size changes.
+// The screen that shows the page gives the context and binds the actions; taps come back here:
+// web links and video posters open outside the application, call-to-action buttons scroll,
+// navigate or open, action buttons run their callback.
+
+#include "core/state/provider_scope.h"
+#include "features/exploration/lesson_content.h"
+
+#include <QAbstractListModel>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <optional>
+
+namespace tolva {
+
+struct LessonAction {
+    QString label;
+    std::function<void()> run;
+};
+// Class name -> action, in the screen's order.
+using LessonActions = std::vector<std::pair<QString, LessonAction>>;
+
+// A video poster's picture and the one tried when it fails; both empty: the play button.
+struct LessonVideoPoster {
+    QString primary;
+    QString alternative;
+    bool operator==(const LessonVideoPoster &) const = default;
+};
+// The state of a Vimeo poster lookup: none while loading or after a failure.
+struct VimeoLookup {
+    bool settled = false;
+    std::optional<QString> thumbnail;
+};
+LessonVideoPoster lessonVideoPoster(const QString &link, const std::optional<QString> &contentThumb, const VimeoLookup &vimeo);
+
+class LessonContentModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(QString html READ html WRITE setHtml NOTIFY htmlChanged)
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
+    Q_PROPERTY(qreal textScale READ textScale WRITE setTextScale NOTIFY textScaleChanged)
+    Q_PROPERTY(bool hasCardBuilder READ hasCardBuilder WRITE setHasCardBuilder NOTIFY hasCardBuilderChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(QColor noteFill READ noteFill NOTIFY darkChanged)
+    Q_PROPERTY(QColor textColor READ textColor NOTIFY darkChanged)
+    // Bumped when a video poster's lookup settles.
+    Q_PROPERTY(int posterRevision READ posterRevision NOTIFY posterRevisionChanged)
+
+public:
+    enum Role { BlockRole = Qt::UserRole + 1 };
+
+    explicit LessonContentModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString html() const { return _html; }
+    void setHtml(const QString &html);
+    bool dark() const { return _dark; }
+    void setDark(bool dark);
+    qreal textScale() const { return _textScale; }
+    void setTextScale(qreal scale);
+    bool hasCardBuilder() const { return _hasCardBuilder; }
+    void setHasCardBuilder(bool has);
+    QColor noteFill() const { return LessonTheme::of(_dark).noteFill(); }
+    QColor textColor() const { return LessonTheme::of(_dark).text; }
+    int posterRevision() const { return _posterRevision; }
+
+    void setContext(LessonContext context);
+    void setActions(LessonActions actions);
+    const LessonPage &page() const { return _page; }
+
+    // A tap on link `index` of the page's rich text ("link:<index>").
+    Q_INVOKABLE void openLink(const QString &link);
+    Q_INVOKABLE void triggerAction(const QString &key);
+    // A call-to-action button: "open" an address, "scroll" to an anchor or "route".
+    Q_INVOKABLE void pressCta(const QString &target, const QString &key, bool replacesStack);
+    Q_INVOKABLE void openVideo(const QString &link);
+    // {primary, alternative} of a video poster; starts the Vimeo lookup once.
+    Q_INVOKABLE QVariantMap videoPoster(const QString &link, const QString &contentThumb);
+
+signals:
+    void htmlChanged();
+    void darkChanged();
+    void textScaleChanged();
+    void hasCardBuilderChanged();
+    void countChanged();
+    void posterRevisionChanged();
+    // The view scrolls the enclosing list to the marker of `anchorId` (when it is shown).
+    void scrollToAnchorRequested(const QString &anchorId);
+
+private:
+    void rebuild();
+    QVariantMap blockMap(const LessonBlock &block) const;
+
+    QPointer<ProviderContainer> _container;
+    QString _html;
+    bool _dark = false;
+    qreal _textScale = 1.0;
+    bool _hasCardBuilder = false;
+    LessonContext _context;
+    LessonActions _actions;
+    LessonPage _page;
+    std::vector<QVariantMap> _rows;
+    std::map<QString, VimeoLookup> _vimeo;
+    std::set<QString> _lookingUp;
+    std::vector<ProviderSubscription> _lookups;
+    int _posterRevision = 0;
+};
+
+} // namespace tolva

@@ -1,0 +1,85 @@
+#pragma once
+
+// A small mutable document tree for lesson and help pages, built from the HTML5 parser's
+// output. The parser's own tree is read-only; conditions, replacements and the splitting of
+// paragraphs around buttons need to remove, replace and copy nodes.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tolva {
+
+class HtmlNode {
+public:
+    enum class Type { Element, Text };
+
+    static std::unique_ptr<HtmlNode> element(QString name);
+    static std::unique_ptr<HtmlNode> text(QString text);
+
+    Type type() const { return _type; }
+    bool isElement() const { return _type == Type::Element; }
+    bool isText() const { return _type == Type::Text; }
+    // Local name of an element, lower case ("" for a text node).
+    const QString &name() const { return _name; }
+    // The text of a text node.
+    const QString &data() const { return _text; }
+
+    const std::vector<std::pair<QString, QString>> &attributes() const { return _attributes; }
+    std::optional<QString> attribute(const QString &name) const;
+    void setAttribute(const QString &name, const QString &value);
+    const QStringList &classes() const { return _classes; }
+    bool hasClass(const QString &c) const { return _classes.contains(c); }
+
+    HtmlNode *parent() const { return _parent; }
+    const std::vector<std::unique_ptr<HtmlNode>> &children() const { return _children; }
+    void appendChild(std::unique_ptr<HtmlNode> child);
+    // Detaches `child` and gives it back (null when it is not a child of this node).
+    std::unique_ptr<HtmlNode> removeChild(const HtmlNode *child);
+    // Detaches every child and gives them back.
+    std::vector<std::unique_ptr<HtmlNode>> takeChildren();
+    std::unique_ptr<HtmlNode> clone() const;
+
+    // The text of every text node below, in document order.
+    QString textContent() const;
+    QString trimmedText() const { return textContent().trimmed(); }
+
+    // Descendants (not the node itself) in document order.
+    void forEachDescendant(const std::function<void(HtmlNode *)> &f) const;
+    HtmlNode *firstDescendant(const std::function<bool(const HtmlNode &)> &match) const;
+    std::vector<HtmlNode *> descendants(const std::function<bool(const HtmlNode &)> &match) const;
+    // The first descendant element with class `c` (selector ".c"), optionally of local name `tag`.
+    HtmlNode *firstWithClass(const QString &c, const QString &tag = {}) const;
+    std::vector<HtmlNode *> allWithClass(const QString &c, const QString &tag = {}) const;
+
+private:
+    HtmlNode(Type type)
+        : _type(type)
+    {
+    }
+    void appendText(QString &out) const;
+
+    Type _type;
+    QString _name;
+    QString _text;
+    std::vector<std::pair<QString, QString>> _attributes;
+    QStringList _classes;
+    HtmlNode *_parent = nullptr;
+    std::vector<std::unique_ptr<HtmlNode>> _children;
+};
+
+// A parsed page: the html element and its body (the parser always makes one; null only for a
+// page the parser gave up on).
+struct HtmlDocument {
+    std::unique_ptr<HtmlNode> root;
+    HtmlNode *body = nullptr;
+
+    static HtmlDocument parse(const QString &html);
+};
+
+} // namespace tolva

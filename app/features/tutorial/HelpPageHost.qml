@@ -1,0 +1,87 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// Shows the help pages that the application opens (HelpPageHostModel) in the kit's bottom
+// sheet, and their short notices at the bottom of the window. Mounted once, over the pages.
+Item {
+    id: root
+    objectName: "helpPageHost"
+    property alias model: hostModel
+    // The sheet on screen, its request id and the id of the one being opened.
+    property var shownSheet: null
+    property int shownId: 0
+    property int pendingId: 0
+
+    HelpPageHostModel { id: hostModel }
+
+    Connections {
+        target: hostModel
+        function onSheetRequested(id, title) {
+            root.pendingId = id
+            const closing = TolvaModal.showSheet(root, sheetContent, title)
+            if (closing)
+                closing.then(function() { hostModel.sheetClosed(id) })
+            else
+                hostModel.sheetClosed(id)
+        }
+        function onCloseRequested(id) {
+            if (root.shownSheet && root.shownId === id)
+                root.shownSheet.closeWith(null)
+        }
+        function onSnackRequested(text, durationMs) {
+            snackText.text = text
+            snack.opacity = 1
+            snackTimer.interval = durationMs
+            snackTimer.restart()
+        }
+    }
+
+    Component {
+        id: sheetContent
+        Flickable {
+            id: scroller
+            objectName: "helpPageScroller"
+            property var sheet: null
+            readonly property int requestId: root.pendingId
+            implicitHeight: page.height + 32
+            contentHeight: page.height + 32
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            onSheetChanged: if (sheet) { root.shownSheet = sheet; root.shownId = requestId }
+            TolvaLessonContent {
+                id: page
+                objectName: "helpPageContent"
+                x: 24
+                y: 8
+                width: scroller.width - 48
+            }
+            Component.onCompleted: hostModel.attach(requestId, page.model)
+        }
+    }
+
+    Rectangle {
+        id: snack
+        objectName: "helpPageNotice"
+        z: 200
+        visible: opacity > 0
+        opacity: 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 80
+        width: Math.min(parent.width - 32, 560)
+        height: snackText.implicitHeight + 28
+        radius: 8
+        color: "#323232"
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+        Text {
+            id: snackText
+            anchors.fill: parent
+            anchors.margins: 14
+            color: "#FFFFFF"
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Timer { id: snackTimer; onTriggered: snack.opacity = 0 }
+    }
+}

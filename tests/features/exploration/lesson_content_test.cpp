@@ -1,0 +1,195 @@
+#include "features/exploration/lesson_content.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+
+namespace {
+
+QString lessonDump(const QString &html, const LessonActionLabels &actions = {}, bool cards = false, bool dark = false)
+{
+    LessonContext context;
+    context.original = QStringLiteral("en");
+    const LessonTheme theme = LessonTheme::of(dark);
+    return dumpLessonPage(buildLessonPage(html, context, theme, actions, cards), theme);
+}
+
+struct LessonGolden {
+    const char *name;
+    const char *html;
+    const char *dump;
+};
+
+void expectLessonGoldens(const std::vector<LessonGolden> &cases, const LessonActionLabels &actions = {}, bool cards = false)
+{
+    for (const auto &c : cases)
+        EXPECT_EQ(lessonDump(QString::fromUtf8(c.html), actions, cards), QString::fromUtf8(c.dump)) << c.name;
+}
+
+} // namespace
+
+TEST(LessonBlocks, DispatchRulesInOrder)
+{
+    expectLessonGoldens({
+        {"empty body", "", ""},
+        {"loose text in the body", "Hello <b>you</b>", "p: \"Hello \"\np: \"you\""},
+        {"blank text adds nothing", "  \n <p>x</p>", "p: \"x\""},
+        {"anchor marker then the element", R"(<h2 id="12">Title</h2><p id="12">again</p><p id="intro">no</p>)",
+         "anchor 12\nh2: \"Title\"{b size=16 color=#007b7d}\np: \"again\"\np: \"no\""},
+        {"home anchor", R"(<div id="home"><p>a</p></div>)", "anchor home\np: \"a\""},
+        {"coach by class", R"(<p class="teacherShow">  Courage ! </p>)", "coach \"Courage !\""},
+        {"coach as whole block", R"(<p><span class="teacherShow">Bravo</span></p>)", "coach \"Bravo\""},
+        {"coach only for the whole block", R"(<p>Text <span class="teacherShow">Bravo</span></p>)", "p: \"Text \" \"Bravo\""},
+        {"note callout", R"(<div class="note">A <b>note</b></div>)", "note: \"A \" \"note\"{b}"},
+        {"rule as whole block", R"(<p><span class="rule">Always</span></p>)", "rule: \"Always\""},
+        {"images only", R"(<p><img src="a.png"> <img src="/x/logo.png"><img src="https://cdn.example/b.jpg" width="40" height="20"></p>)",
+         "image qrc:/assets/lesson_media/a.png\nimage https://cdn.example/b.jpg w=40 h=20"},
+        {"unsafe image names", R"(<p><img src=".."><img src="a/"><img src="x/ic-arrow.svg"></p>)", ""},
+        {"svg and style sizes", R"(<img src="dir/pic.SVG" style="width: 120px" height="30%">)",
+         "image qrc:/assets/lesson_media/pic.SVG svg w=120 h=30"},
+        {"http image upgraded", R"(<img src="HTTP://cdn.example/c.png">)", "image https://cdn.example/c.png"},
+        {"headings", R"(<h1 style="text-align: center">One</h1><h3>Three</h3><h4>Four</h4>)",
+         "h1 align=center: \"One\"{b size=17.1 color=#13005a}\nh3: \"Three\"{b size=16 color=#13005a}\nh4: \"Four\"{b size=16 color=#13005a}"},
+        {"ordered list numbers its items only", "<ol><li>a</li><p>x</p><li>b</li></ol>", "li 1.: \"a\"\nli 2.: \"b\""},
+        {"nested list", "<ul><li>top<ul><li>inner</li></ul></li></ul>", "li •\n  p: \"top\"\n  li •: \"inner\""},
+        {"definition list", "<dl><dt>word</dt><dd>meaning</dd><p>no</p></dl>", "p: \"word\"{b}\np indent=16: \"meaning\""},
+        {"table rows", "<table><tr><th>en</th><td>fr <i>x</i></td></tr><tr></tr><tr><td>1</td></tr></table>",
+         "row: \"en\" | \"fr \" \"x\"{i}\nrow: \"1\""},
+        {"answer pills", R"(<table><tr><td><a class="btn-yellow">Again</a></td><td><a class="x btn-green"> Easy </a></td></tr></table>)",
+         "row: pill \"Again\" #1b1b1d on #f9c400 | pill \"Easy\" #ffffff on #6fb52c"},
+        {"break", "<br>", "gap"},
+        {"div and blockquote have no frame", "<div><p>a</p><blockquote>b</blockquote></div>", "p: \"a\"\np: \"b\""},
+        {"block style and alignment", R"(<p style="color:#ff0000; font-style: italic; font-weight: 700; text-align:right">x</p>)",
+         "p align=right: \"x\"{b i color=#ff0000}"},
+        {"unknown element becomes a paragraph", "<section>in <custom-tag>side</custom-tag></section>", "p: \"in \" \"side\""},
+        {"empty paragraph adds nothing", "<p></p><p><span></span></p>", ""},
+    });
+}
+
+TEST(LessonBlocks, InlineStylesAndLinks)
+{
+    expectLessonGoldens({
+        {"emphasis", "<p><strong>b</strong><em>i</em><u>u</u><s>s</s><strike>t</strike><small>m</small></p>",
+         "p: \"b\"{b} \"i\"{i} \"u\"{u} \"s\"{s} \"t\"{s} \"m\"{size=11.9}"},
+        {"line break inside a paragraph", "<p>a<br>b</p>", "p: \"a\" \"\\n\" \"b\""},
+        {"web link is tappable", R"(<p><a href=" https://example.org/x ">site <b>here</b></a></p>)",
+         "p: \"site \"{u color=#007b7d link=https://example.org/x} \"here\"{b u color=#007b7d link=https://example.org/x}"},
+        {"other links are drawn but inert", R"html(<p><a href="#12">top</a><a href="javascript:alert(1)">js</a><a>none</a><a href="mailto:a@b.c">m</a></p>)html",
+         "p: \"top\"{u color=#007b7d} \"js\"{u color=#007b7d} \"none\"{u color=#007b7d} \"m\"{u color=#007b7d}"},
+        {"inline image", R"(<p>see <img src="pic.png" width="300"></p>)", "p: \"see \" <img qrc:/assets/lesson_media/pic.png w=300>"},
+        {"highlighted reads nothing else", R"(<p><span class="highlighted important" style="color:#00ff00">h</span></p>)",
+         "p: \"h\"{color=#090029 bg=#ccf6f0}"},
+        {"important", R"(<p><span class="wichtig">w</span><span class="IMPORTANT">W</span></p>)",
+         "p: \"w\"{b color=#c87f31} \"W\"{b color=#c87f31}"},
+        {"background wins over colour", R"(<p><span style="color: #ff0000; background-color: #abc">x</span></p>)",
+         "p: \"x\"{bg=#aabbcc}"},
+        {"eight digits read alpha first", R"(<p><span style="background-color:#80112233">x</span></p>)",
+         "p: \"x\"{bg=#80112233}"},
+        {"rgb colours", R"html(<p><span style="color: rgb(300, 0, 10)">r</span><span style="border-color:#fff;color:rgba(1,2,3,0.5)">a</span></p>)html",
+         "p: \"r\"{color=#2c000a} \"a\"{color=#010203}"},
+        {"colour word must stand alone", R"(<p><span style="background:#fff;xcolor:#ff0000">x</span></p>)", "p: \"x\""},
+    });
+    EXPECT_EQ(lessonDump(QStringLiteral(R"(<p><a href="https://a.b">x</a></p><h2>T</h2>)"), {}, false, true),
+              QStringLiteral("p: \"x\"{u color=#3ad4c0 link=https://a.b}\nh2: \"T\"{b size=16 color=#3ad4c0}"));
+}
+
+TEST(LessonBlocks, ColoursParse)
+{
+    EXPECT_EQ(lessonParseColor(QStringLiteral("#abc")), lessonParseColor(QStringLiteral("#aabbcc")));
+    EXPECT_EQ(lessonParseColor(QStringLiteral("#80112233"))->alpha(), 0x80);
+    EXPECT_EQ(lessonParseColor(QStringLiteral(" rgb(256, 1, 2) ")), QColor(0, 1, 2));
+    EXPECT_FALSE(lessonParseColor(QStringLiteral("#zzz")));
+    EXPECT_FALSE(lessonParseColor(QStringLiteral("red")));
+}
+
+TEST(LessonBlocks, ActionsBindByClassOrWholeBlock)
+{
+    const LessonActionLabels actions = {{QStringLiteral("learnCardsOfPage"), QStringLiteral("Learn")},
+                                        {QStringLiteral("contactFormButton"), QStringLiteral("Contact")}};
+    expectLessonGoldens(
+        {
+            {"bound whole block", R"(<p><span class="learnCardsOfPage">Go</span></p>)", "action learnCardsOfPage \"Learn\""},
+            {"bound by own class, element order", R"(<p class="contactFormButton learnCardsOfPage">x</p>)", "action contactFormButton \"Contact\""},
+            {"split around a button", R"(<p class="c" id="x">Before <span class="contactFormButton">c</span> after<br></p>)",
+             "p: \"Before \"\naction contactFormButton \"Contact\"\np: \" after\" \"\\n\""},
+            {"trailing break adds nothing", R"(<p>Text<span class="contactFormButton">c</span><br> </p>)",
+             "p: \"Text\"\naction contactFormButton \"Contact\""},
+            {"unbound built-in action inside a paragraph", R"(<p>Text <span class="resetTutorial">r</span> more</p>)",
+             "p: \"Text \"\np: \" more\""},
+            {"unbound built-in whole block draws nothing", R"(<p><span class="showLeaderBoardBtn">Top</span></p>)", ""},
+        },
+        actions);
+    // Without a binding the learn button is absent.
+    EXPECT_EQ(lessonDump(QStringLiteral(R"(<p><span class="learnCardsOfPage">Go</span></p>)")), QString());
+    // The split paragraph keeps its tag and attributes (a heading stays a heading).
+    EXPECT_EQ(lessonDump(QStringLiteral(R"(<p style="text-align:center">A<span class="contactFormButton">c</span>B</p>)"), actions),
+              QStringLiteral("p align=center: \"A\"\naction contactFormButton \"Contact\"\np align=center: \"B\""));
+}
+
+TEST(LessonBlocks, EmbeddedCardListsNeedABuilder)
+{
+    const char *html = R"(<p><span class="cardsWithTag" id=" verb "></span></p><p class="cardsWithTag" id="noun">x</p><p class="cardsWithTag" id=" ">y</p>)";
+    EXPECT_EQ(lessonDump(QString::fromUtf8(html), {}, true), QStringLiteral("cards verb\ncards noun"));
+    EXPECT_EQ(lessonDump(QString::fromUtf8(html)), QString());
+}
+
+TEST(LessonBlocks, CallsToActionPickTheirTarget)
+{
+    expectLessonGoldens({
+        {"page", R"(<p><a class="btn" href="#page/12">Lesson 12</a></p>)", "cta \"Lesson 12\" #3ad4c0 route /card/12 (push)"},
+        {"full page", R"(<a class="btn btn-green" href="#pagefull/12">  Lesson
+            twelve </a>)", "cta \"Lesson twelve\" #51d3a4 route /card/12 (push)"},
+        {"category", R"(<p><a class="btn" href="#explore/cat/34">Verbs</a></p>)", "cta \"Verbs\" #3ad4c0 route /explore/cat/34 (go)"},
+        {"settings", R"(<button class="btn" href="#settings">Settings</button>)", "cta \"Settings\" #3ad4c0 route /settings (go)"},
+        {"anchor", R"(<p><a class="btn" href="#home">Top</a><a class="btn" href="#3">x</a></p>)", "p: \"Top\"{u color=#007b7d} \"x\"{u color=#007b7d}"},
+        {"anchor whole block", R"(<p><a class="btn" href="#3">Part 3</a></p>)", "cta \"Part 3\" #3ad4c0 scroll 3"},
+        {"web", R"(<p><a class="btn" href="https://example.org">Site</a></p>)", "cta \"Site\" #3ad4c0 open https://example.org"},
+        {"unknown in-page word is an inert link", R"(<p><a class="btn" href="#shop">Shop</a></p>)", "p: \"Shop\"{u color=#007b7d}"},
+        {"whitespace label", "<p><a class=\"btn\" href=\"#3\">  \n </a></p>", "p: \"  \\n \"{u color=#007b7d}"},
+        {"answer pill class is no button", R"(<p><a class="btn btn-answer" href="#3">Yes</a></p>)", "p: \"Yes\"{u color=#007b7d}"},
+        {"empty explore segment", R"(<p><a class="btn" href="#explore/">x</a></p>)", "p: \"x\"{u color=#007b7d}"},
+    });
+    EXPECT_EQ(lessonInternalRoute(QStringLiteral("#explore/a/b/77")), QStringLiteral("/explore/cat/77"));
+    EXPECT_FALSE(lessonInternalRoute(QStringLiteral("#page/12a")));
+    EXPECT_FALSE(lessonInternalRoute(QStringLiteral("page/12")));
+    EXPECT_EQ(lessonIntraDocAnchor(QStringLiteral("#007")), QStringLiteral("007"));
+    EXPECT_FALSE(lessonIntraDocAnchor(QStringLiteral("#top")));
+    EXPECT_TRUE(lessonRouteReplacesStack(QStringLiteral("/explore")));
+    EXPECT_FALSE(lessonRouteReplacesStack(QStringLiteral("/card/1")));
+}
+
+TEST(LessonBlocks, VideosAppearOncePerLink)
+{
+    expectLessonGoldens({
+        {"first occurrence only",
+         R"(<p><a href="https://youtu.be/abcdefghijk">Watch</a></p><p>Again <a href=" https://youtu.be/abcdefghijk ">here</a></p><p>after</p>)",
+         "video https://youtu.be/abcdefghijk \"Watch\"\np: \"after\""},
+        {"content thumbnail over https", R"(<div><a href="https://vimeo.com/123"><img src="http://pics.example/p.jpg"></a></div>)",
+         "video https://vimeo.com/123 \"\" thumb=https://pics.example/p.jpg"},
+        {"thumbnail of another scheme is dropped", R"(<p><a href="https://vimeo.com/5"><img src="data:image/png;base64,xx"></a></p>)",
+         "video https://vimeo.com/5 \"\""},
+        {"a host inside the query is no video", R"(<p><a href="https://evil.example/?u=youtube.com/watch">x</a></p>)",
+         "p: \"x\"{u color=#007b7d link=https://evil.example/?u=youtube.com/watch}"},
+        {"a user name is no host", R"(<p><a href="https://youtube.com@evil.example/v">x</a></p>)",
+         "p: \"x\"{u color=#007b7d link=https://youtube.com@evil.example/v}"},
+        {"look-alike host", R"(<p><a href="https://notyoutube.com/watch?v=abcdefghijk">x</a></p>)",
+         "p: \"x\"{u color=#007b7d link=https://notyoutube.com/watch?v=abcdefghijk}"},
+    });
+}
+
+TEST(LessonBlocks, RichTextEscapesEveryRun)
+{
+    LessonContext context;
+    const LessonTheme theme = LessonTheme::of(false);
+    const LessonPage page = buildLessonPage(QStringLiteral(R"(<p>a &lt;b&gt; &amp; "q" <a href="https://x.example/?a=1&amp;b=&quot;2">l</a><img src="p&quot;.png"></p>)"),
+                                            context, theme, {}, false);
+    ASSERT_EQ(page.blocks.size(), 1u);
+    const QString rich = lessonRunsToRichText(page.blocks[0].runs);
+    EXPECT_TRUE(rich.contains(QStringLiteral("a &lt;b&gt; &amp; &quot;q&quot; ")));
+    EXPECT_FALSE(rich.contains(QStringLiteral("<b>")));
+    // The address never enters the markup: the link is named by its index.
+    EXPECT_TRUE(rich.contains(QStringLiteral("<a href=\"link:0\"")));
+    EXPECT_FALSE(rich.contains(QStringLiteral("x.example")));
+    EXPECT_EQ(page.links, QStringList{QStringLiteral("https://x.example/?a=1&b=\"2")});
+    EXPECT_TRUE(rich.contains(QStringLiteral("src=\"qrc:/assets/lesson_media/p&quot;.png\"")));
+}
