@@ -582,33 +582,32 @@ QCoro::Task<GameCenterStats> StatsRepository::gameCenterStats(GameCenterSession 
 QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByLevel() const
 {
     const AppDatabasePtr db = _db;
-    const QString where = levelCardCountWhere();
-    auto levelsQuery = db->customSelect(QStringLiteral("select c.* from unified_category_view c join (select level, count(*) as cnt from card where ")
-                                        + where
-                                        + QStringLiteral("group by level) l on (COALESCE(c.priority,0) = l.level) where c.id like 'level_%' and "
-                                                         "l.cnt > 1 order by c.priority"));
-    const SqlRows levels = co_await std::move(levelsQuery);
-    // Every level's counts in one pass over the cards, rather than two scans per level.
+    // Every level's counts in one pass over the cards (rather than two scans per level and one
+    // more to choose the levels); the level categories are then matched by their priority.
     auto countsQuery = db->customSelect(QStringLiteral("SELECT card.level AS level, count(*) AS total, COALESCE(SUM(CASE WHEN card_stat.tState "
                                                        "IN (1,2) THEN 1 ELSE 0 END), 0) AS learned FROM card LEFT OUTER JOIN card_stat ON "
                                                        "card.id = card_stat.card_id WHERE ")
-                                        + where + QStringLiteral("GROUP BY card.level"));
+                                        + levelCardCountWhere() + QStringLiteral("GROUP BY card.level"));
     const SqlRows counts = co_await std::move(countsQuery);
     std::map<qint64, LearnedAndTotal> byLevel;
     for (const SqlRow &row : counts)
         if (const auto level = row.optInt(QStringLiteral("level")))
             byLevel[*level] = LearnedAndTotal{int(row.intValue(QStringLiteral("learned"))), int(row.intValue(QStringLiteral("total")))};
+    auto levelsQuery = db->customSelect(QStringLiteral("select c.* from unified_category_view c where c.id like 'level_%' order by c.priority"));
+    const SqlRows levels = co_await std::move(levelsQuery);
     std::vector<StatItem> out;
-    out.reserve(levels.size());
     for (const SqlRow &row : levels) {
+        // Levels with more than one counted card.
+        const auto listed = byLevel.find(row.optInt(QStringLiteral("priority")).value_or(0));
+        if (listed == byLevel.end() || listed->second.total <= 1)
+            continue;
         StatItem item;
         item.id = row.optText(QStringLiteral("id")).value_or(QString());
         item.name = row.optText(QStringLiteral("name")).value_or(QString());
-        const qint64 level = item.id.section(QLatin1Char('_'), 1).toLongLong();
-        const auto found = byLevel.find(level);
-        if (found != byLevel.end()) {
-            item.total = found->second.total;
-            item.learned = found->second.learned;
+        const auto counted = byLevel.find(item.id.section(QLatin1Char('_'), 1).toLongLong());
+        if (counted != byLevel.end()) {
+            item.total = counted->second.total;
+            item.learned = counted->second.learned;
         }
         out.push_back(std::move(item));
     }
