@@ -144,4 +144,37 @@ void BM_StatisticsByCategory(benchmark::State &state)
 }
 BENCHMARK(BM_StatisticsByCategory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Everything the home screen's first frame waits for, in a container that has computed nothing
+// yet (as at start-up): the next-step state and figures, the classic counters, the greeting's
+// inputs and, on a wide screen, the themes in progress. `wide` is the range argument.
+QCoro::Task<void> homeFirstFrameData(ProviderContainer *c, bool wide)
+{
+    auto state = c->readFuture(homeStateProvider);
+    co_await std::move(state);
+    auto progress = c->readFuture(homeProgressProvider);
+    co_await std::move(progress);
+    auto counts = c->readFuture(learningCountsProvider);
+    co_await std::move(counts);
+    auto profile = c->readFuture(homeProfileProvider);
+    co_await std::move(profile);
+    auto name = c->readFuture(homeFirstNameProvider);
+    co_await std::move(name);
+    auto lessons = c->readFuture(homeLessonsCategoryProvider);
+    co_await std::move(lessons);
+    if (wide) {
+        auto themes = c->readFuture(homeThemesProvider);
+        co_await std::move(themes);
+    }
+}
+
+void BM_HomeFirstFrameData(benchmark::State &state)
+{
+    auto database = StatsCourse::instance().db;
+    for (auto _ : state) {
+        ProviderContainer c({databaseHolderProvider.overrideWith([database] { return std::make_unique<DbHolder>(database); })});
+        wait(homeFirstFrameData(&c, state.range(0) != 0));
+    }
+}
+BENCHMARK(BM_HomeFirstFrameData)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

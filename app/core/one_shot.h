@@ -103,4 +103,27 @@ private:
     std::shared_ptr<State> _state;
 };
 
+// A model's running step, for tests to await: `done` is set however `task` ends, and an error
+// still escapes to whoever started it.
+//   _opening = OneShot<>();
+//   startDetached(settingWhenDone(open(self), _opening));
+//   ... co_await awaitShot(_opening);
+inline QCoro::Task<void> settingWhenDone(QCoro::Task<void> task, OneShot<> done)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done.set();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+inline QCoro::Task<void> awaitShot(OneShot<> shot)
+{
+    co_await shot.ready();
+}
+
 } // namespace tolva

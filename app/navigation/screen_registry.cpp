@@ -14,6 +14,12 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"DialogStepsScreen", "qrc:/Tolva/features/dialogs/DialogStepsScreen.qml"},
     {"DialogScreen", "qrc:/Tolva/features/dialogs/DialogScreen.qml"},
     {"HandsFreeScreen", "qrc:/Tolva/features/hands_free/HandsFreeScreen.qml"},
+    {"HomeScreen", "qrc:/Tolva/features/home/HomeScreen.qml"},
+    {"ProgressScreen", "qrc:/Tolva/features/progress/ProgressScreen.qml"},
+    {"StatDetailScreen", "qrc:/Tolva/features/progress/StatDetailScreen.qml"},
+    {"StatGraphScreen", "qrc:/Tolva/features/progress/StatGraphScreen.qml"},
+    {"BonusScreen", "qrc:/Tolva/features/progress/BonusScreen.qml"},
+    {"BonusDetailScreen", "qrc:/Tolva/features/progress/BonusDetailScreen.qml"},
 };
 } // namespace
 

@@ -9,6 +9,12 @@
 #include "features/images/card_image.h"
 #include "features/exploration/lesson_content_model.h"
 #include "features/tutorial/help_sheet.h"
+
+#include "features/home/home_screen_model.h"
+#include "features/home/next_step_home_model.h"
+#include "features/progress/bonus_screen_model.h"
+#include "features/progress/progress_screen_model.h"
+#include "features/progress/stat_screens_model.h"
 #include "features/learning/card_transcript_model.h"
 #include "features/learning/learning_stack_model.h"
 #include "features/learning/learning_steps_model.h"
@@ -75,6 +81,15 @@ void registerQmlTypes()
     qmlRegisterType<DialogStepsModel>(uri, 1, 0, "DialogStepsModel");
     qmlRegisterType<DialogScreenModel>(uri, 1, 0, "DialogScreenModel");
     qmlRegisterType<HandsFreeScreenModel>(uri, 1, 0, "HandsFreeScreenModel");
+
+    // Home and progress.
+    qmlRegisterType<HomeScreenModel>(uri, 1, 0, "HomeScreenModel");
+    qmlRegisterType<NextStepHomeModel>(uri, 1, 0, "NextStepHomeModel");
+    qmlRegisterType<ProgressScreenModel>(uri, 1, 0, "ProgressScreenModel");
+    qmlRegisterType<StatDetailScreenModel>(uri, 1, 0, "StatDetailScreenModel");
+    qmlRegisterType<StatGraphScreenModel>(uri, 1, 0, "StatGraphScreenModel");
+    qmlRegisterType<BonusScreenModel>(uri, 1, 0, "BonusScreenModel");
+    qmlRegisterType<BonusDetailScreenModel>(uri, 1, 0, "BonusDetailScreenModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

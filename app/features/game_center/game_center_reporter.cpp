@@ -1,6 +1,8 @@
 #include "features/game_center/game_center_reporter.h"
 
+#include "core/database/db_holder.h"
 #include "core/log.h"
+#include "core/storage/settings_repository.h"
 
 namespace tolva {
 
@@ -39,6 +41,16 @@ QCoro::Task<void> GameCenterReporter::reportSession(GameCenterSession session, G
     reportSession(session, count);
 }
 
+QCoro::Task<bool> GameCenterReporter::openLeaderboards()
+{
+    auto signingIn = signInIfEnabled();
+    co_await std::move(signingIn);
+    if (!_signedIn)
+        co_return false;
+    ++_leaderboardsOpened;
+    co_return true;
+}
+
 bool gameCenterAvailable(Ref &ref)
 {
     return ref.watch(appConfigProvider).gameCenterEnabled;
@@ -47,5 +59,29 @@ bool gameCenterAvailable(Ref &ref)
 const Provider<std::shared_ptr<GameCenterReporter>> gameCenterReporterProvider(
     QStringLiteral("gameCenterReporterProvider"),
     [](Ref &ref) { return std::make_shared<GameCenterReporter>(gameCenterAvailable(ref)); });
+
+const FutureProvider<bool> gameCenterProvider(QStringLiteral("gameCenterProvider"), [](Ref ref) -> QCoro::Task<bool> {
+    if (!gameCenterAvailable(ref))
+        co_return false;
+    watchTables(ref, {QStringLiteral("variable")});
+    const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+    auto reading = settings->gameServicesEnabled();
+    co_return co_await std::move(reading);
+});
+
+QCoro::Task<bool> openGameCenter(ProviderContainer *container)
+{
+    const auto reporter = container->read(gameCenterReporterProvider);
+    if (!container->read(appConfigProvider).gameCenterEnabled)
+        co_return false;
+    const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
+    auto reading = settings->gameServicesEnabled();
+    if (!co_await std::move(reading)) {
+        auto writing = settings->setVariableBool(settings_keys::gameServicesEnabled, true);
+        co_await std::move(writing);
+    }
+    auto opening = reporter->openLeaderboards();
+    co_return co_await std::move(opening);
+}
 
 } // namespace tolva

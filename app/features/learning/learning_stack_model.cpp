@@ -21,25 +21,6 @@
 namespace tolva {
 
 namespace {
-QCoro::Task<void> stackModelWaitFor(OneShot<> shot)
-{
-    co_await shot.ready();
-}
-
-// Runs `task` and marks `done` however it ends.
-QCoro::Task<void> stackModelMarkDone(QCoro::Task<void> task, OneShot<> done)
-{
-    std::exception_ptr error;
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done.set();
-    if (error)
-        std::rethrow_exception(error);
-}
-
 QString stackModelText(ProviderContainer &c, const QString &key, const QVariantList &args = {})
 {
     return c.read(appLocalizationsProvider)->message(key, args);
@@ -132,7 +113,7 @@ LearningStackModel::LearningStackModel(QObject *parent, ProviderContainer *conta
     startDetached(initOptions(QPointer<LearningStackModel>(this)));
     _opening = OneShot<>();
     QTimer::singleShot(0, this, [this] {
-        startDetached(stackModelMarkDone(maybeAskToReview(QPointer<LearningStackModel>(this)), _opening));
+        startDetached(settingWhenDone(maybeAskToReview(QPointer<LearningStackModel>(this)), _opening));
     });
 }
 
@@ -144,12 +125,12 @@ LearningStackModel::~LearningStackModel()
 
 QCoro::Task<void> LearningStackModel::opening() const
 {
-    return stackModelWaitFor(_opening);
+    return awaitShot(_opening);
 }
 
 QCoro::Task<void> LearningStackModel::lastWarning() const
 {
-    return stackModelWaitFor(_lastWarning);
+    return awaitShot(_lastWarning);
 }
 
 void LearningStackModel::onStack(const AsyncValue<std::vector<LearningCard>> &value)
@@ -426,7 +407,7 @@ void LearningStackModel::startWarning(QCoro::Task<bool> change)
         }
     }(std::move(change), result));
     _lastWarning = OneShot<>();
-    startDetached(stackModelMarkDone(warnIfNoEffect(QPointer<LearningStackModel>(this), result), _lastWarning));
+    startDetached(settingWhenDone(warnIfNoEffect(QPointer<LearningStackModel>(this), result), _lastWarning));
 }
 
 QCoro::Task<void> LearningStackModel::warnIfNoEffect(QPointer<LearningStackModel> self, OneShot<bool> result)

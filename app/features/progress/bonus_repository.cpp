@@ -2,7 +2,9 @@
 
 #include "core/clock.h"
 #include "core/database/db_holder.h"
+#include "features/exploration/explore_card.h"
 #include "features/learning/card_query.h"
+#include "features/progress/stats_repository.h"
 
 namespace tolva {
 
@@ -77,8 +79,70 @@ QCoro::Task<std::optional<UnlockedBonus>> BonusRepository::unlockNext(QString ta
     co_return bonus;
 }
 
+QCoro::Task<std::vector<BonusPack>> BonusRepository::bonusPacks() const
+{
+    const AppDatabasePtr db = _db;
+    auto reading = db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id = ? ORDER BY cat.priority ASC"),
+                                    kBonusRootCategoryId);
+    const SqlRows rows = co_await std::move(reading);
+    std::vector<BonusPack> packs;
+    packs.reserve(rows.size());
+    for (const SqlRow &row : rows) {
+        BonusPack pack;
+        pack.id = row.optText(QStringLiteral("id")).value_or(QString());
+        pack.name = row.optText(QStringLiteral("name"));
+        pack.description = row.optText(QStringLiteral("description"));
+        pack.type = row.optText(QStringLiteral("type"));
+        auto counting = countCategorySubtree(db, pack.id);
+        const LearnedAndTotal counts = co_await std::move(counting);
+        pack.learned = counts.learned;
+        pack.total = counts.total;
+        packs.push_back(std::move(pack));
+    }
+    co_return packs;
+}
+
+QCoro::Task<std::vector<BonusCard>> BonusRepository::bonusCards(QString categoryId) const
+{
+    if (!_cardQuery)
+        _cardQuery = std::make_shared<CardQuery>(_db);
+    CardQuerySpec spec;
+    spec.presence = StatPresence::any;
+    spec.where = QStringLiteral("card.category = ?");
+    spec.orderBy = QStringLiteral("case when card.level IS NULL THEN 0 else card.level end ASC, card.id ASC");
+    spec.args = {categoryId};
+    auto reading = _cardQuery->run(std::move(spec));
+    const std::vector<CardWithStat> rows = co_await std::move(reading);
+    const bool lifted = bonusLockLifted();
+    std::vector<BonusCard> cards;
+    cards.reserve(rows.size());
+    for (const CardWithStat &row : rows) {
+        BonusCard card;
+        card.id = row.card.id;
+        const QString original = row.card.original.value_or(QString()).trimmed();
+        card.text = original.isEmpty() || original == QLatin1String("NOT NEEDED") ? row.card.translation.value_or(QString()).trimmed() : original;
+        card.unlocked = lifted || row.hasStat;
+        cards.push_back(std::move(card));
+    }
+    co_return cards;
+}
+
 const Provider<BonusRepositoryPtr> bonusRepositoryProvider(QStringLiteral("bonusRepositoryProvider"), [](Ref &ref) {
     return std::make_shared<BonusRepository>(ref.watch(appDatabaseProvider));
 });
+
+const FutureProvider<std::vector<BonusPack>> bonusPacksProvider(
+    QStringLiteral("bonusPacksProvider"), [](Ref ref) -> QCoro::Task<std::vector<BonusPack>> {
+        const BonusRepositoryPtr repository = ref.watch(bonusRepositoryProvider);
+        auto reading = repository->bonusPacks();
+        co_return co_await std::move(reading);
+    });
+
+const FutureFamily<std::vector<BonusCard>, QString> &bonusCardsProvider = *makeFutureFamily<std::vector<BonusCard>, QString>(
+    QStringLiteral("bonusCardsProvider"), [](Ref ref, const QString &categoryId) -> QCoro::Task<std::vector<BonusCard>> {
+        const BonusRepositoryPtr repository = ref.watch(bonusRepositoryProvider);
+        auto reading = repository->bonusCards(categoryId);
+        co_return co_await std::move(reading);
+    });
 
 } // namespace tolva

@@ -1,48 +1,73 @@
 #include "features/progress/human_duration.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QRegularExpression>
-#include <QStringList>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace tolva {
 
-QString accordUnit(qint64 count, const QString &word)
+DurationUnits DurationUnits::from(const AppLocalizations &texts)
 {
-    static const QRegularExpression marked(QStringLiteral("^(.*?)\\s*\\((.*)\\)$"));
-    const auto m = marked.match(word.trimmed());
-    if (!m.hasMatch())
-        return word;
-    const QString base = m.captured(1);
-    const QString marker = m.captured(2);
-    const bool plural = std::llabs(count) >= 2;
-    const qsizetype bar = marker.indexOf(QLatin1Char('|'));
-    if (bar >= 0)
-        return base + (plural ? marker.mid(bar + 1) : marker.left(bar));
-    return plural ? base + marker : base;
+    return DurationUnits{texts.message(QStringLiteral("days")), texts.message(QStringLiteral("hours")),
+                         texts.message(QStringLiteral("minutes")), texts.message(QStringLiteral("seconds"))};
 }
 
-QString secondsForHuman2(double seconds, const DurationUnits &units)
+QString accordUnit(qint64 count, const QString &word)
 {
-    double rest = seconds;
-    const auto take = [&rest](double size) {
-        const auto n = qint64(std::trunc(rest / size));
-        rest -= double(n) * size;
+    static const QRegularExpression marker(QStringLiteral("^(.*?)\\s*\\((.*)\\)$"), QRegularExpression::DotMatchesEverythingOption);
+    const auto match = marker.match(word.trimmed());
+    if (!match.hasMatch())
+        return word;
+    const QString base = match.captured(1);
+    const QString ending = match.captured(2);
+    const bool plural = std::llabs(count) >= 2;
+    const qsizetype bar = ending.indexOf(QLatin1Char('|'));
+    if (bar >= 0)
+        return base + (plural ? ending.mid(bar + 1) : ending.left(bar));
+    return plural ? base + ending : base;
+}
+
+namespace {
+QString durationPart(qint64 n, const QString &word)
+{
+    return QString::number(n) + QLatin1Char(' ') + accordUnit(n, word);
+}
+} // namespace
+
+QString secondsForHuman(double s, const DurationUnits &units)
+{
+    if (s < 60)
+        return durationPart(qint64(std::floor(s)), units.seconds);
+    if (s < 3600)
+        return durationPart(qint64(std::trunc(s / 60)), units.minutes);
+    if (s < 86400)
+        return durationPart(qint64(std::trunc(s / 3600)), units.hours);
+    return durationPart(qint64(std::trunc(s / 86400)), units.days);
+}
+
+QString secondsForHuman2(double s, const DurationUnits &units)
+{
+    double rest = s;
+    const auto take = [&rest](double unit) {
+        const qint64 n = qint64(std::trunc(rest / unit));
+        rest -= double(n) * unit;
         return n;
     };
     const qint64 d = take(86400);
     const qint64 h = take(3600);
     const qint64 m = take(60);
-    const auto s = qint64(std::floor(rest));
-    const auto part = [](qint64 n, const QString &word) { return QString::number(n) + QLatin1Char(' ') + accordUnit(n, word); };
+    const qint64 sec = qint64(std::floor(rest));
     QStringList parts;
     if (d != 0)
-        parts << part(d, units.days);
+        parts << durationPart(d, units.days);
     if (h != 0 || d != 0)
-        parts << part(h, units.hours);
+        parts << durationPart(h, units.hours);
     if (m != 0)
-        parts << part(m, units.minutes);
-    parts << part(s, units.seconds);
+        parts << durationPart(m, units.minutes);
+    parts << durationPart(sec, units.seconds);
     return parts.join(QStringLiteral(", "));
 }
 

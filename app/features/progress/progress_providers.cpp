@@ -70,6 +70,14 @@ const FutureProvider<ProgressDetails> progressDetailsProvider(
         co_return co_await std::move(gathering);
     });
 
+const FutureProvider<ProgressSeries> progressChartSeriesProvider(
+    QStringLiteral("progressChartSeriesProvider"), [](Ref ref) -> QCoro::Task<ProgressSeries> {
+        watchTables(ref, {QStringLiteral("stat")});
+        const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        auto reading = stats->progressSeries();
+        co_return co_await std::move(reading);
+    });
+
 const FutureProvider<std::vector<StatItem>> statsByLevelProvider(
     QStringLiteral("statsByLevelProvider"), [](Ref ref) -> QCoro::Task<std::vector<StatItem>> {
         watchTables(ref, kProgressListTables);

@@ -42,6 +42,9 @@ struct ProgressDetails {
 QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview);
 extern const FutureProvider<ProgressDetails> progressDetailsProvider;
 
+// The chart of known and mature cards; recomputes after writes to stat.
+extern const FutureProvider<ProgressSeries> progressChartSeriesProvider;
+
 extern const FutureProvider<std::vector<StatItem>> statsByLevelProvider;
 extern const FutureProvider<std::vector<StatItem>> statsByCategoryProvider;
 

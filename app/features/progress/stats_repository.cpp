@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tolva {
 
@@ -487,6 +488,29 @@ QCoro::Task<std::vector<StatEntry>> StatsRepository::userStatsTwoStats(QString n
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<std::vector<StatEntry>> StatsRepository::userStatsTwoStatsLimited(int limit) const
+{
+    const AppDatabasePtr db = _db;
+    auto query = db->customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = ?) "
+                                                 "ORDER BY date DESC LIMIT ?"),
+                                  SqlArgs{stat_names::known, stat_names::mature, limit});
+    const SqlRows rows = co_await std::move(query);
+    co_return statsEntriesOf(rows);
+}
+
+QCoro::Task<ProgressSeries> StatsRepository::progressSeries() const
+{
+    auto knownReading = mostRecentNamedStat(stat_names::known);
+    const LatestStat known = co_await std::move(knownReading);
+    auto matureReading = mostRecentNamedStat(stat_names::mature);
+    const LatestStat mature = co_await std::move(matureReading);
+    const auto count = [](const LatestStat &s) { return statsParseReal(s.value).value_or(0.0); };
+    const bool limited = count(known) > kProgressSeriesRowLimit || count(mature) > kProgressSeriesRowLimit;
+    auto reading = limited ? userStatsTwoStatsLimited(kProgressSeriesRowLimit) : userStatsTwoStats(stat_names::mature);
+    const std::vector<StatEntry> entries = co_await std::move(reading);
+    co_return buildProgressSeries(entries, limited, Clock::instance().now());
+}
+
 namespace {
 
 struct StreakInputs {
@@ -558,56 +582,39 @@ QCoro::Task<GameCenterStats> StatsRepository::gameCenterStats(GameCenterSession 
 QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByLevel() const
 {
     const AppDatabasePtr db = _db;
-    const QString where = levelCardCountWhere();
-    auto levelsQuery = db->customSelect(QStringLiteral("select c.* from unified_category_view c join (select level, count(*) as cnt from card where ")
-                                        + where
-                                        + QStringLiteral("group by level) l on (COALESCE(c.priority,0) = l.level) where c.id like 'level_%' and "
-                                                         "l.cnt > 1 order by c.priority"));
+    // Every level's counts in one pass over the cards (rather than two scans per level and one
+    // more to choose the levels); the level categories are then matched by their priority.
+    auto countsQuery = db->customSelect(QStringLiteral("SELECT card.level AS level, count(*) AS total, COALESCE(SUM(CASE WHEN card_stat.tState "
+                                                       "IN (1,2) THEN 1 ELSE 0 END), 0) AS learned FROM card LEFT OUTER JOIN card_stat ON "
+                                                       "card.id = card_stat.card_id WHERE ")
+                                        + levelCardCountWhere() + QStringLiteral("GROUP BY card.level"));
+    const SqlRows counts = co_await std::move(countsQuery);
+    std::map<qint64, LearnedAndTotal> byLevel;
+    for (const SqlRow &row : counts)
+        if (const auto level = row.optInt(QStringLiteral("level")))
+            byLevel[*level] = LearnedAndTotal{int(row.intValue(QStringLiteral("learned"))), int(row.intValue(QStringLiteral("total")))};
+    auto levelsQuery = db->customSelect(QStringLiteral("select c.* from unified_category_view c where c.id like 'level_%' order by c.priority"));
     const SqlRows levels = co_await std::move(levelsQuery);
     std::vector<StatItem> out;
-    out.reserve(levels.size());
     for (const SqlRow &row : levels) {
+        // Levels with more than one counted card.
+        const auto listed = byLevel.find(row.optInt(QStringLiteral("priority")).value_or(0));
+        if (listed == byLevel.end() || listed->second.total <= 1)
+            continue;
         StatItem item;
         item.id = row.optText(QStringLiteral("id")).value_or(QString());
         item.name = row.optText(QStringLiteral("name")).value_or(QString());
-        const qint64 level = item.id.section(QLatin1Char('_'), 1).toLongLong();
-        auto totalCount = statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE ") + where + QStringLiteral(" AND card.level = ?"),
-                                     SqlArgs{level});
-        item.total = co_await std::move(totalCount);
-        auto learnedCount = statsCount(*db,
-                                       QStringLiteral("SELECT count(*) AS cnt FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE ")
-                                           + where + QStringLiteral(" AND card_stat.tState IN (1,2) AND card.level = ?"),
-                                       SqlArgs{level});
-        item.learned = co_await std::move(learnedCount);
+        const auto counted = byLevel.find(item.id.section(QLatin1Char('_'), 1).toLongLong());
+        if (counted != byLevel.end()) {
+            item.total = counted->second.total;
+            item.learned = counted->second.learned;
+        }
         out.push_back(std::move(item));
     }
     co_return out;
 }
 
 namespace {
-
-// Depth first over the category tree.
-QCoro::Task<LearnedAndTotal> statsCountCategoryRec(AppDatabasePtr db, QString id)
-{
-    LearnedAndTotal counts;
-    auto totalCount = statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE card.category = ?"), SqlArgs{id});
-    counts.total = co_await std::move(totalCount);
-    if (counts.total > 0) {
-        auto learnedCount =
-            statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND card.category = ?"),
-                       SqlArgs{id});
-        counts.learned = co_await std::move(learnedCount);
-    }
-    auto childrenQuery = db->customSelect(QStringLiteral("SELECT id FROM unified_category_view WHERE father_cat_id = ?"), SqlArgs{id});
-    const SqlRows children = co_await std::move(childrenQuery);
-    for (const SqlRow &child : children) {
-        auto counting = statsCountCategoryRec(db, child.at(0).toOptionalText().value_or(QString()));
-        const LearnedAndTotal sub = co_await std::move(counting);
-        counts.learned += sub.learned;
-        counts.total += sub.total;
-    }
-    co_return counts;
-}
 
 const QString kStatsPackFolderId = QStringLiteral("1673072");
 
@@ -621,6 +628,29 @@ bool statsListedRoot(const SqlRow &row)
 }
 
 } // namespace
+
+// Depth first over the category tree.
+QCoro::Task<LearnedAndTotal> countCategorySubtree(AppDatabasePtr db, QString id)
+{
+    LearnedAndTotal counts;
+    auto totalCount = statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE card.category = ?"), SqlArgs{id});
+    counts.total = co_await std::move(totalCount);
+    if (counts.total > 0) {
+        auto learnedCount =
+            statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND card.category = ?"),
+                       SqlArgs{id});
+        counts.learned = co_await std::move(learnedCount);
+    }
+    auto childrenQuery = db->customSelect(QStringLiteral("SELECT id FROM unified_category_view WHERE father_cat_id = ?"), SqlArgs{id});
+    const SqlRows children = co_await std::move(childrenQuery);
+    for (const SqlRow &child : children) {
+        auto counting = countCategorySubtree(db, child.at(0).toOptionalText().value_or(QString()));
+        const LearnedAndTotal sub = co_await std::move(counting);
+        counts.learned += sub.learned;
+        counts.total += sub.total;
+    }
+    co_return counts;
+}
 
 QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
 {
@@ -644,7 +674,7 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
         StatItem item;
         item.id = row.optText(QStringLiteral("id")).value_or(QString());
         item.name = row.optText(QStringLiteral("name")).value_or(QString());
-        auto counting = statsCountCategoryRec(db, item.id);
+        auto counting = countCategorySubtree(db, item.id);
         const LearnedAndTotal counts = co_await std::move(counting);
         item.learned = counts.learned;
         item.total = counts.total;

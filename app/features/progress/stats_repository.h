@@ -15,6 +15,7 @@
 #include "core/database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/game_center/game_center_reporter.h"
+#include "features/progress/progress_chart.h"
 #include "features/progress/streaks.h"
 
 #include <QDateTime>
@@ -109,6 +110,10 @@ public:
     QCoro::Task<int> averageTimeByCard() const;
     // The positive known rows and the positive rows of `name`, date ascending.
     QCoro::Task<std::vector<StatEntry>> userStatsTwoStats(QString name) const;
+    // The `limit` newest positive known and mature rows, newest first.
+    QCoro::Task<std::vector<StatEntry>> userStatsTwoStatsLimited(int limit) const;
+    // The chart of known and mature cards; only the newest rows once either count is large.
+    QCoro::Task<ProgressSeries> progressSeries() const;
     // The current streak reconciled with the saved one; saves it when it reached the saved one.
     QCoro::Task<int> currentLearningStreak() const;
     QCoro::Task<int> allTimeLearningStreak() const;
@@ -129,6 +134,10 @@ private:
 };
 
 using StatsRepositoryPtr = std::shared_ptr<StatsRepository>;
+
+// The cards of a category and all its descendants (total) and those of them with a card-state
+// row (learned).
+QCoro::Task<LearnedAndTotal> countCategorySubtree(AppDatabasePtr db, QString categoryId);
 
 // Rebuilt whenever the open database changes.
 extern const Provider<StatsRepositoryPtr> statsRepositoryProvider;

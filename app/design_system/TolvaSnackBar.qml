@@ -1,0 +1,47 @@
+import QtQuick
+import Tolva.Models
+
+// A short notice at the bottom of its parent: `show(text, ms)` shows it for that long (4 s by
+// default); a new notice replaces the one on screen.
+Item {
+    id: root
+    property string text
+    readonly property bool showing: opacity > 0
+    readonly property var theme: TolvaTheme.current
+
+    function show(message, ms) {
+        root.text = message
+        hideTimer.interval = ms || 4000
+        hideTimer.restart()
+        root.state = "shown"
+    }
+
+    anchors.left: parent ? parent.left : undefined
+    anchors.right: parent ? parent.right : undefined
+    anchors.bottom: parent ? parent.bottom : undefined
+    anchors.margins: 16
+    height: label.implicitHeight + 28
+    opacity: 0
+    visible: opacity > 0
+    z: 100
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: root.theme.isDark ? "#E6E1E5" : "#313033"
+    }
+    TolvaText {
+        id: label
+        objectName: "snackText"
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - 32
+        textStyle: root.theme.bodyMedium
+        color: root.theme.isDark ? "#1C1B1F" : "#F4EFF4"
+        text: root.text
+    }
+    Timer { id: hideTimer; onTriggered: root.state = "" }
+
+    states: State { name: "shown"; PropertyChanges { target: root; opacity: 1 } }
+    transitions: Transition { NumberAnimation { property: "opacity"; duration: 180 } }
+}

@@ -1,0 +1,226 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The home's progress strip, one tappable surface: the streak, the week's dots, the daily goal
+// when there is one, and the learned and long-term counts.
+TolvaShadowBox {
+    id: root
+    property NextStepHomeModel model
+    signal tapped()
+    readonly property var theme: TolvaTheme.current
+
+    implicitHeight: column.implicitHeight + 32
+    color: tap.pressed ? theme.surfaceContainerHighest : theme.cardColor
+    radius: 20
+    shadowColor: theme.cardShadow
+    shadowBlur: 12
+    shadowOffsetY: 2
+
+    component Divider: Rectangle { width: parent.width; height: 1; color: root.theme.divider }
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 14
+
+        Row {
+            width: parent.width
+            spacing: 8
+            TolvaIcon { asset: "qrc:/assets/icons/flame.svg"; size: 20; color: TolvaTheme.amber; anchors.verticalCenter: parent.verticalCenter }
+            TolvaText {
+                anchors.verticalCenter: parent.verticalCenter
+                textStyle: root.theme.labelLarge
+                color: root.theme.onSurfaceVariant
+                wrapMode: Text.NoWrap
+                text: Messages.texts.progressionStreak.trim()
+            }
+            TolvaText {
+                objectName: "streakText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x
+                textStyle: root.theme.titleSmall
+                font.weight: 800
+                color: root.theme.onSurface
+                elide: Text.ElideRight
+                wrapMode: Text.NoWrap
+                text: root.model ? root.model.streakText : ""
+            }
+        }
+
+        Row {
+            objectName: "weekDots"
+            width: parent.width
+            Repeater {
+                model: root.model ? root.model.week : null
+                delegate: Column {
+                    required property string dayName
+                    required property bool active
+                    required property bool isToday
+                    width: parent.width / 7
+                    spacing: 6
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 26
+                        height: 26
+                        radius: 13
+                        color: active ? TolvaTheme.teal : isToday ? Qt.rgba(TolvaTheme.amber.r, TolvaTheme.amber.g, TolvaTheme.amber.b, 0.18)
+                                                              : root.theme.surfaceContainerHighest
+                        border.width: !active && isToday ? 2 : 0
+                        border.color: TolvaTheme.amber
+                        TolvaIcon {
+                            visible: active
+                            anchors.centerIn: parent
+                            asset: "qrc:/assets/icons/check.svg"
+                            size: 16
+                            color: "#FFFFFF"
+                        }
+                    }
+                    TolvaText {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        textStyle: root.theme.labelSmall
+                        font.weight: isToday ? 800 : 500
+                        color: isToday ? root.theme.onSurface : root.theme.onSurfaceVariant
+                        wrapMode: Text.NoWrap
+                        text: dayName
+                    }
+                }
+            }
+        }
+
+        Divider { visible: root.model && root.model.hasGoal }
+        Column {
+            objectName: "goalRow"
+            visible: root.model && root.model.hasGoal
+            width: parent.width
+            spacing: 6
+            Row {
+                width: parent.width
+                spacing: 8
+                TolvaText {
+                    textStyle: root.theme.labelMedium
+                    font.weight: 700
+                    color: root.theme.onSurfaceVariant
+                    wrapMode: Text.NoWrap
+                    text: Messages.texts.homeDailyGoal.toUpperCase()
+                }
+                TolvaText {
+                    objectName: "goalText"
+                    width: parent.width - x
+                    horizontalAlignment: Text.AlignRight
+                    textStyle: root.theme.labelMedium
+                    color: root.theme.onSurface
+                    elide: Text.ElideRight
+                    wrapMode: Text.NoWrap
+                    text: root.model ? root.model.goalText : ""
+                }
+            }
+            Rectangle {
+                width: parent.width
+                height: 8
+                radius: 4
+                color: root.theme.surfaceContainerHighest
+                Rectangle {
+                    width: parent.width * (root.model ? root.model.goalFraction : 0)
+                    height: parent.height
+                    radius: 4
+                    color: TolvaTheme.teal
+                }
+            }
+        }
+
+        Divider {}
+        Row {
+            width: parent.width
+            spacing: 12
+            Column {
+                objectName: "learnedKpi"
+                width: (parent.width - parent.spacing) / 2
+                spacing: 2
+                TolvaText {
+                    width: parent.width
+                    textStyle: root.theme.labelMedium
+                    color: root.theme.onSurfaceVariant
+                    text: Messages.texts.homeCardsLearned
+                }
+                TolvaText {
+                    textStyle: root.theme.headlineSmall
+                    font.weight: 800
+                    color: root.theme.onSurface
+                    text: root.model ? root.model.knownText : ""
+                }
+                TolvaText {
+                    visible: text !== ""
+                    textStyle: root.theme.labelSmall
+                    font.weight: 700
+                    color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+                    text: root.model ? root.model.learnedThisWeekText : ""
+                }
+            }
+            Column {
+                objectName: "longTermKpi"
+                width: (parent.width - parent.spacing) / 2
+                spacing: 2
+                Row {
+                    spacing: 4
+                    width: parent.width
+                    TolvaText {
+                        width: Math.min(implicitWidth, parent.width - 20)
+                        textStyle: root.theme.labelMedium
+                        color: root.theme.onSurfaceVariant
+                        text: Messages.texts.homeLongTerm
+                    }
+                    Item {
+                        width: 16
+                        height: 16
+                        Accessible.name: Messages.texts.homeLongTermInfo
+                        TolvaIcon { anchors.fill: parent; asset: "qrc:/assets/icons/info.svg"; size: 16; color: root.theme.onSurfaceVariant }
+                        HoverHandler { id: infoHover }
+                        TapHandler { id: infoTap }
+                        ToolTipText {
+                            shownNow: infoHover.hovered || infoTap.pressed
+                            text: Messages.texts.homeLongTermInfo
+                        }
+                    }
+                }
+                TolvaText {
+                    textStyle: root.theme.headlineSmall
+                    font.weight: 800
+                    color: root.theme.onSurface
+                    text: root.model ? root.model.matureText : ""
+                }
+            }
+        }
+    }
+
+    component ToolTipText: Rectangle {
+        property bool shownNow: false
+        property alias text: tipLabel.text
+        visible: shownNow
+        z: 10
+        y: -height - 6
+        x: -width + 16
+        width: Math.min(260, tipLabel.implicitWidth + 20)
+        height: tipLabel.implicitHeight + 14
+        radius: 6
+        color: root.theme.isDark ? "#E6E1E5" : "#313033"
+        TolvaText {
+            id: tipLabel
+            x: 10
+            y: 7
+            width: parent.width - 20
+            textStyle: root.theme.bodySmall
+            color: root.theme.isDark ? "#1C1B1F" : "#F4EFF4"
+        }
+    }
+
+    TapHandler {
+        id: tap
+        onTapped: {
+            TolvaHaptics.select()
+            root.tapped()
+        }
+    }
+}

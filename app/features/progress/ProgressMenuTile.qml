@@ -1,0 +1,86 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A tile of the progress tab: its picture (the dark variant in the dark theme), title,
+// subtitle and an arrow. A tap gives a selection haptic, then `activated`.
+TolvaShadowBox {
+    id: root
+    property string image
+    property url glyph
+    property string title
+    property string subtitle
+    signal activated()
+    readonly property var theme: TolvaTheme.current
+
+    implicitHeight: Math.max(76, texts.implicitHeight + 28)
+    color: tap.pressed ? theme.surfaceContainerHighest : theme.cardColor
+    radius: 16
+    shadowColor: theme.cardShadow
+    shadowBlur: 10
+    shadowOffsetY: 2
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+
+    Image {
+        id: picture
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: 44
+        height: 44
+        visible: root.image !== ""
+        source: root.image === "" ? "" : "qrc:/" + (root.theme.isDark ? root.image.replace(".png", "_dark.png") : root.image)
+        sourceSize: Qt.size(132, 132)
+        smooth: true
+    }
+    Rectangle {
+        visible: root.image === ""
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: 44
+        height: 44
+        radius: 12
+        color: Qt.rgba(TolvaTheme.amber.r, TolvaTheme.amber.g, TolvaTheme.amber.b, root.theme.isDark ? 0.22 : 0.18)
+        TolvaIcon { anchors.centerIn: parent; asset: root.glyph; size: 24; color: TolvaTheme.amber }
+    }
+    Column {
+        id: texts
+        anchors.left: picture.right
+        anchors.leftMargin: 14
+        anchors.right: arrow.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        TolvaText {
+            width: parent.width
+            textStyle: root.theme.titleSmall
+            font.weight: 700
+            color: root.theme.onSurface
+            text: root.title
+        }
+        TolvaText {
+            width: parent.width
+            visible: text !== ""
+            textStyle: root.theme.bodySmall
+            color: root.theme.onSurfaceVariant
+            text: root.subtitle
+        }
+    }
+    TolvaIcon {
+        id: arrow
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        asset: TolvaIcons.chevronForward
+        size: 20
+        color: root.theme.onSurfaceVariant
+        mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+    }
+    TapHandler {
+        id: tap
+        onTapped: {
+            TolvaHaptics.select()
+            root.activated()
+        }
+    }
+}

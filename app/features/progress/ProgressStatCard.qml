@@ -1,0 +1,53 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One figure of the progress tab: a large number above its caption.
+TolvaShadowBox {
+    id: root
+    property string value
+    property string caption
+    property url icon
+    property color accent: TolvaTheme.darkTeal
+    readonly property var theme: TolvaTheme.current
+
+    implicitHeight: column.implicitHeight + 28
+    color: theme.cardColor
+    radius: 16
+    shadowColor: theme.cardShadow
+    shadowBlur: 10
+    shadowOffsetY: 2
+
+    Column {
+        id: column
+        x: 12
+        y: 14
+        width: parent.width - 24
+        spacing: 4
+        TolvaIcon {
+            visible: root.icon.toString() !== ""
+            asset: root.icon
+            size: 20
+            color: root.accent
+        }
+        TolvaText {
+            objectName: "statValue"
+            width: parent.width
+            textStyle: root.theme.headlineSmall
+            font.weight: 800
+            color: root.theme.onSurface
+            wrapMode: Text.NoWrap
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
+            text: root.value
+        }
+        TolvaText {
+            width: parent.width
+            textStyle: root.theme.bodySmall
+            color: root.theme.onSurfaceVariant
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            text: root.caption
+        }
+    }
+}

@@ -1,0 +1,91 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// Learned cards per level ("/progress/levels") or per category ("/progress/categories"): one
+// tile per entry with a ring of its learned cards over all of them.
+Item {
+    id: root
+    objectName: "statDetailScreen"
+    property var page: ({})
+    property string pageKey
+    property alias model: detailModel
+
+    readonly property var theme: TolvaTheme.current
+
+    // The mode comes with the page; the model follows the first one it is given.
+    StatDetailScreenModel { id: detailModel; mode: root.page && root.page.args && root.page.args.mode ? root.page.args.mode : "" }
+    RouterModel { id: router }
+
+    Rectangle { anchors.fill: parent; color: root.theme.page }
+    TolvaAppBar { id: bar; title: detailModel.title; showBack: true; onBack: router.pop() }
+
+    TolvaAsyncView {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        shown: detailModel.shown
+        screen: "StatDetailScreen"
+        onRetry: detailModel.retry()
+        dataComponent: Component {
+            Item {
+                TolvaText {
+                    objectName: "statDetailEmpty"
+                    visible: detailModel.empty
+                    anchors.centerIn: parent
+                    width: parent.width - 48
+                    horizontalAlignment: Text.AlignHCenter
+                    textStyle: root.theme.bodyLarge
+                    color: root.theme.onSurfaceVariant
+                    text: Messages.texts.searchNoResult
+                }
+                ListView {
+                    id: list
+                    objectName: "statDetailList"
+                    visible: !detailModel.empty
+                    anchors.fill: parent
+                    anchors.leftMargin: Math.max(16, (width - 720) / 2 + 16)
+                    anchors.rightMargin: anchors.leftMargin
+                    clip: true
+                    topMargin: 16
+                    bottomMargin: 16
+                    spacing: 12
+                    model: detailModel.items
+                    delegate: TolvaShadowBox {
+                        id: tile
+                        required property int index
+                        required property string title
+                        required property int learned
+                        required property int total
+                        objectName: "statTile_" + index
+                        width: list.width
+                        height: Math.max(72, tileTitle.implicitHeight + 32)
+                        color: root.theme.cardColor
+                        radius: 16
+                        shadowColor: root.theme.cardShadow
+                        shadowBlur: 10
+                        shadowOffsetY: 2
+                        TolvaText {
+                            id: tileTitle
+                            x: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - ring.width - 48
+                            textStyle: root.theme.titleSmall
+                            font.weight: 700
+                            color: root.theme.onSurface
+                            text: tile.title
+                        }
+                        TolvaProgressRing {
+                            id: ring
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            value: tile.learned
+                            total: tile.total
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
