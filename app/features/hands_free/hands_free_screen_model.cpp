@@ -1,5 +1,7 @@
 #include "features/hands_free/hands_free_screen_model.h"
 
+#include "features/progress/human_duration.h"
+
 #include "core/async.h"
 #include "core/utils/html_text.h"
 #include "features/tutorial/help_page.h"
@@ -11,22 +13,6 @@
 #include <algorithm>
 
 namespace tolva {
-
-// Least form: the progress screens' duration texts own the same rule (accordUnit); the two
-// are to become one.
-QString handsFreeUnitWord(int count, const QString &word)
-{
-    static const QRegularExpression marked(QStringLiteral("^(.*?)\\s*\\((.*)\\)$"));
-    const auto match = marked.match(word.trimmed());
-    if (!match.hasMatch())
-        return word;
-    const QString base = match.captured(1);
-    const QString marker = match.captured(2);
-    const bool plural = std::abs(count) >= 2;
-    if (const int bar = int(marker.indexOf(QLatin1Char('|'))); bar >= 0)
-        return base + (plural ? marker.mid(bar + 1) : marker.left(bar));
-    return plural ? base + marker : base;
-}
 
 HandsFreeScreenModel::HandsFreeScreenModel(QObject *parent, ProviderContainer *container)
     : ProviderModel(parent, container)
@@ -131,7 +117,7 @@ QVariantList HandsFreeScreenModel::thinkingOptions() const
     const QString unit = hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("seconds")) : QString();
     for (int n : thinkingChoices()) {
         out.append(QVariantMap{{QStringLiteral("value"), n},
-                               {QStringLiteral("label"), QString::number(n) + QLatin1Char(' ') + handsFreeUnitWord(n, unit)}});
+                               {QStringLiteral("label"), QString::number(n) + QLatin1Char(' ') + accordUnit(n, unit)}});
     }
     return out;
 }

@@ -80,7 +80,4 @@ private:
     ReverseLearning _reverse;
 };
 
-// The word in singular or plural by its marker: "second(s)", "d(zień|ni)".
-QString handsFreeUnitWord(int count, const QString &word);
-
 } // namespace tolva

@@ -1,5 +1,7 @@
 #include "features/notifications/notifications.h"
 
+#include "features/sync/sync_controller.h"
+
 #include "core/analytics/analytics.h"
 #include "core/app_config_providers.h"
 #include "core/async.h"
@@ -39,6 +41,8 @@ int Notifications::build()
             return;
         rescheduleForLanguage();
     });
+    // A synchronisation can bring new due cards and statistics: plan again after each.
+    onSyncSucceeded(ref(), [this](const SyncSummary &) { syncSucceeded(); });
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/storage/settings_repository.h"
 #include "features/audio/audio_providers.h"
 #include "features/hands_free/hands_free_screen_model.h"
+#include "features/progress/human_duration.h"
 #include "features/learning/session_fixture.h"
 #include "features/localization/app_locale.h"
 #include "support/audio_fakes.h"
@@ -366,12 +367,12 @@ TEST_F(HandsFreeTest, DisposalEndsTheLoopAndStopsTheSound)
 
 TEST(HandsFreeUnitWordTest, PicksTheFormByCount)
 {
-    EXPECT_EQ(handsFreeUnitWord(1, QStringLiteral("second(s)")), QStringLiteral("second"));
-    EXPECT_EQ(handsFreeUnitWord(0, QStringLiteral("second(s)")), QStringLiteral("second"));
-    EXPECT_EQ(handsFreeUnitWord(2, QStringLiteral("second(s)")), QStringLiteral("seconds"));
-    EXPECT_EQ(handsFreeUnitWord(5, QStringLiteral("d(zień|ni)")), QStringLiteral("dni"));
-    EXPECT_EQ(handsFreeUnitWord(1, QStringLiteral("d(zień|ni)")), QStringLiteral("dzień"));
-    EXPECT_EQ(handsFreeUnitWord(3, QStringLiteral("s")), QStringLiteral("s"));
+    EXPECT_EQ(accordUnit(1, QStringLiteral("second(s)")), QStringLiteral("second"));
+    EXPECT_EQ(accordUnit(0, QStringLiteral("second(s)")), QStringLiteral("second"));
+    EXPECT_EQ(accordUnit(2, QStringLiteral("second(s)")), QStringLiteral("seconds"));
+    EXPECT_EQ(accordUnit(5, QStringLiteral("d(zień|ni)")), QStringLiteral("dni"));
+    EXPECT_EQ(accordUnit(1, QStringLiteral("d(zień|ni)")), QStringLiteral("dzień"));
+    EXPECT_EQ(accordUnit(3, QStringLiteral("s")), QStringLiteral("s"));
 }
 
 } // namespace
