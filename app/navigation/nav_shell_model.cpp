@@ -7,7 +7,7 @@
 #include "features/hands_free/hands_free_controller.h"
 #include "features/home/home_providers.h"
 #include "features/home/home_state.h"
-#include "features/languages/specialized_app_notice.h"
+#include "features/languages/professional_course_notice.h"
 #include "features/onboarding/onboarding.h"
 #include "features/tutorial/tutorial_runner.h"
 #include "features/learning/learning_session.h"

@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
 #include "features/languages/language_providers.h"
-#include "features/languages/specialized_apps.h"
+#include "features/languages/professional_courses.h"
 #include "features/languages/user_apps.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"

@@ -1,4 +1,4 @@
-#include "features/languages/specialized_apps.h"
+#include "features/languages/professional_courses.h"
 
 #include "features/localization/language_labels.h"
 

@@ -1,4 +1,4 @@
-#include "features/languages/specialized_app_notice.h"
+#include "features/languages/professional_course_notice.h"
 
 #include "core/database/legacy_tolvadb_locator.h"
 #include "core/log.h"
