@@ -135,6 +135,19 @@ QCoro::Task<void> LanguageSwitcher::runLoading(std::function<QCoro::Task<void>()
     setData(SwitcherIdle{});
 }
 
+// The course's content, the download's share shown as progress while the switcher lives.
+QCoro::Task<QString> LanguageSwitcher::fetchContent(std::shared_ptr<LanguageContentCache> cache, Course course,
+                                                    QString translation)
+{
+    setProgress(LanguageSwitchPhase::downloading);
+    std::weak_ptr<int> alive = _alive;
+    DownloadProgress onProgress = [this, alive](qint64 received, qint64 total) {
+        if (!alive.expired() && total > 0)
+            setProgress(LanguageSwitchPhase::downloading, double(received) / double(total));
+    };
+    co_return co_await cache->contentJson(std::move(course), std::move(onProgress), std::move(translation));
+}
+
 QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
 {
     std::weak_ptr<int> alive = _alive;
@@ -168,12 +181,7 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
     const bool remember = storedApplies || (isValidUiFor(candidate, target) && !isValidUiForCourse(candidate, course));
     const QString translation = contentLanguageCode(ui);
 
-    setProgress(LanguageSwitchPhase::downloading);
-    DownloadProgress onProgress = [this, alive](qint64 received, qint64 total) {
-        if (!alive.expired() && total > 0)
-            setProgress(LanguageSwitchPhase::downloading, double(received) / double(total));
-    };
-    auto fetching = cache->contentJson(course, onProgress, translation);
+    auto fetching = fetchContent(cache, course, translation);
     const QString json = co_await std::move(fetching);
     checkAlive();
 
@@ -280,12 +288,7 @@ QCoro::Task<void> LanguageSwitcher::interfaceBody(QString ui)
     const AppDatabasePtr db = c.read(appDatabaseProvider);
     const QString translation = contentLanguageCode(ui);
 
-    setProgress(LanguageSwitchPhase::downloading);
-    DownloadProgress onProgress = [this, alive](qint64 received, qint64 total) {
-        if (!alive.expired() && total > 0)
-            setProgress(LanguageSwitchPhase::downloading, double(received) / double(total));
-    };
-    auto fetching = cache->contentJson(course, onProgress, translation);
+    auto fetching = fetchContent(cache, course, translation);
     const QString json = co_await std::move(fetching);
     checkAlive();
     setProgress(LanguageSwitchPhase::applying);

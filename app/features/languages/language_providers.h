@@ -75,6 +75,7 @@ private:
     // Loading while `body` runs, then its error or data; the progress returns to idle.
     QCoro::Task<void> runLoading(std::function<QCoro::Task<void>()> body);
     QCoro::Task<void> switchBody(Course course);
+    QCoro::Task<QString> fetchContent(std::shared_ptr<LanguageContentCache> cache, Course course, QString translation);
     QCoro::Task<void> runInterfaceSwitch(QString ui);
     QCoro::Task<void> interfaceBody(QString ui);
     void setProgress(LanguageSwitchPhase phase, std::optional<double> fraction = std::nullopt);
