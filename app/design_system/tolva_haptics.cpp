@@ -21,7 +21,8 @@ QStringList TolvaHaptics::callNames() const
     for (const auto preset : _calls)
         names << (preset == Preset::Select ? QStringLiteral("select")
                       : preset == Preset::Flip ? QStringLiteral("flip")
-                                               : QStringLiteral("retry"));
+                      : preset == Preset::Retry ? QStringLiteral("retry")
+                                                : QStringLiteral("heavy"));
     return names;
 }
 

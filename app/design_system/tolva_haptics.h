@@ -13,7 +13,7 @@ namespace tolva {
 class TolvaHaptics : public QObject {
     Q_OBJECT
 public:
-    enum class Preset { Select, Flip, Retry };
+    enum class Preset { Select, Flip, Retry, Heavy };
     Q_ENUM(Preset)
     using Backend = std::function<void(Preset)>;
 
@@ -26,11 +26,13 @@ public:
     Q_INVOKABLE void flip() { perform(Preset::Flip); }
     // Medium impact: the verdict again.
     Q_INVOKABLE void retry() { perform(Preset::Retry); }
+    // Heavy impact: the strong beats of the onboarding's closing pattern.
+    Q_INVOKABLE void heavy() { perform(Preset::Heavy); }
 
     void setBackend(Backend backend) { _backend = std::move(backend); }
     QList<Preset> calls() const { return _calls; }
     Q_INVOKABLE int count() const { return int(_calls.size()); }
-    // The names of the recorded presets ("select", "flip", "retry"), for QML tests.
+    // The names of the recorded presets ("select", "flip", "retry", "heavy"), for QML tests.
     Q_INVOKABLE QStringList callNames() const;
     Q_INVOKABLE void clear() { _calls.clear(); }
 

@@ -179,6 +179,7 @@ const std::vector<Node> &topLevel()
         std::vector<Node> t;
         t.push_back(Node{QStringLiteral("privacy"), QStringLiteral("PrivacyScreen"), PageKind::platform, none, {}});
         t.push_back(Node{QStringLiteral("onboarding"), QStringLiteral("OnboardingScreen"), PageKind::platform, none, {}});
+        t.push_back(Node{QStringLiteral("objective"), QStringLiteral("ObjectiveChoiceScreen"), PageKind::platform, none, {}});
         t.push_back(Node{QStringLiteral("tolvachat"), QStringLiteral("TolvachatScreen"), PageKind::slideUp, none, {}});
         t.push_back(cardRoute(QStringLiteral("card/:id")));
         t.push_back(Node{QStringLiteral("certificate"), QStringLiteral("CertificateScreen"), PageKind::fade, none, {}});

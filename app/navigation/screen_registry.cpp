@@ -20,6 +20,8 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"StatGraphScreen", "qrc:/Tolva/features/progress/StatGraphScreen.qml"},
     {"BonusScreen", "qrc:/Tolva/features/progress/BonusScreen.qml"},
     {"BonusDetailScreen", "qrc:/Tolva/features/progress/BonusDetailScreen.qml"},
+    {"OnboardingScreen", "qrc:/Tolva/features/onboarding/OnboardingScreen.qml"},
+    {"ObjectiveChoiceScreen", "qrc:/Tolva/features/onboarding/ObjectiveChoiceScreen.qml"},
 };
 } // namespace
 

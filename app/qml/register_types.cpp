@@ -27,6 +27,8 @@
 #include "features/localization/current_languages_model.h"
 #include "features/notifications/foreground_push_model.h"
 #include "features/languages/language_sheet_model.h"
+#include "features/onboarding/objective_choice.h"
+#include "features/onboarding/onboarding_screen_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "shell/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
@@ -58,6 +60,9 @@ void registerQmlTypes()
     // Language sheets and the switch overlay.
     qmlRegisterType<LanguageSheetModel>(uri, 1, 0, "LanguageSheetModel");
     qmlRegisterType<LanguageSwitchOverlayModel>(uri, 1, 0, "LanguageSwitchOverlayModel");
+    // The first-run wizard and the objective choice page.
+    qmlRegisterType<OnboardingScreenModel>(uri, 1, 0, "OnboardingScreenModel");
+    qmlRegisterType<ObjectiveChoiceModel>(uri, 1, 0, "ObjectiveChoiceModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
     // Lesson and help pages.

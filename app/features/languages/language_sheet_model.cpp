@@ -42,28 +42,6 @@ QHash<int, QByteArray> LanguagePillsModel::roleNames() const
     return {{CodeRole, "code"}, {LabelRole, "label"}, {FlagRole, "flag"}, {DetailRole, "detail"}, {CurrentRole, "current"}};
 }
 
-void LanguagePillsModel::setPills(std::vector<Pill> pills)
-{
-    // Rows that stay keep their delegates: only changed rows are announced.
-    const size_t common = std::min(pills.size(), _pills.size());
-    if (pills.size() < _pills.size()) {
-        beginRemoveRows({}, int(pills.size()), int(_pills.size()) - 1);
-        _pills.resize(pills.size());
-        endRemoveRows();
-    }
-    for (size_t i = 0; i < common; ++i) {
-        if (_pills[i] == pills[i])
-            continue;
-        _pills[i] = pills[i];
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
-    if (pills.size() > _pills.size()) {
-        beginInsertRows({}, int(_pills.size()), int(pills.size()) - 1);
-        _pills.insert(_pills.end(), pills.begin() + long(_pills.size()), pills.end());
-        endInsertRows();
-    }
-}
-
 // --- sheet ---------------------------------------------------------------------------------
 
 Course courseFromCode(const QString &code)

@@ -5,6 +5,7 @@
 // courses it owns, or any learnable course when its list could not be read). Also the overlay
 // shown while a switch runs.
 
+#include "core/state/list_rows.h"
 #include "core/state/provider_scope.h"
 #include "features/languages/login_target_decision.h"
 #include "l10n/app_localizations.h"
@@ -15,7 +16,7 @@
 namespace tolva {
 
 // One pill per course or interface language; updated row by row.
-class LanguagePillsModel : public QAbstractListModel {
+class LanguagePillsModel : public RowListModel {
     Q_OBJECT
 public:
     enum Role { CodeRole = Qt::UserRole + 1, LabelRole, FlagRole, DetailRole, CurrentRole };
@@ -29,11 +30,11 @@ public:
         bool current = false;
         bool operator==(const Pill &) const = default;
     };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_pills.size()); }
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    void setPills(std::vector<Pill> pills);
+    void setPills(std::vector<Pill> pills) { replaceListRows(_pills, std::move(pills)); }
     const std::vector<Pill> &pills() const { return _pills; }
 
 private:

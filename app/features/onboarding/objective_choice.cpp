@@ -1,15 +1,114 @@
 #include "features/onboarding/objective_choice.h"
 
+#include "core/async.h"
+#include "core/storage/settings_repository.h"
+#include "core/app_config_providers.h"
+#include "design_system/tolva_haptics.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/language_labels.h"
+#include "features/onboarding/onboarding.h"
+#include "features/onboarding/onboarding_wizard.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/app_router.h"
+
 namespace tolva {
 
 namespace {
-QCoro::Task<std::optional<bool>> objectiveChoiceNotBuilt()
+QCoro::Task<std::optional<bool>> pushObjectiveChoice(AppRouterPtr router)
 {
-    co_return std::nullopt;
+    const QVariant result = co_await router->push(QStringLiteral("/objective"));
+    if (result.typeId() != QMetaType::Bool)
+        co_return std::nullopt;
+    co_return result.toBool();
 }
 } // namespace
 
-const Provider<ObjectiveChoiceOpener> objectiveChoiceOpenerProvider(
-    QStringLiteral("objectiveChoiceOpenerProvider"), [](Ref &) { return ObjectiveChoiceOpener(objectiveChoiceNotBuilt); });
+const Provider<ObjectiveChoiceOpener> objectiveChoiceOpenerProvider(QStringLiteral("objectiveChoiceOpenerProvider"), [](Ref &ref) {
+    ProviderContainer *container = &ref.container();
+    QPointer<ProviderContainer> guard(container);
+    return ObjectiveChoiceOpener([guard]() -> QCoro::Task<std::optional<bool>> {
+        if (!guard)
+            return [] () -> QCoro::Task<std::optional<bool>> { co_return std::nullopt; }();
+        return pushObjectiveChoice(guard->read(routerProvider));
+    });
+});
+
+ObjectiveChoiceModel::ObjectiveChoiceModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (hasContainer()) {
+        watch(courseProvider, [this](const Course &) { rebuild(); });
+        watch(appLocaleProvider, [this](const QLocale &) { rebuild(); });
+        startDetached(load(QPointer<ObjectiveChoiceModel>(this)));
+    }
+    rebuild();
+}
+
+QCoro::Task<void> ObjectiveChoiceModel::load(QPointer<ObjectiveChoiceModel> self)
+{
+    const auto settings = self->container().read(settingsRepositoryProvider);
+    auto reading = settings->learningObjective();
+    const QString stored = co_await std::move(reading);
+    if (!self)
+        co_return;
+    self->_stored = stored;
+    self->rebuild();
+}
+
+QString ObjectiveChoiceModel::question() const
+{
+    if (!hasContainer())
+        return {};
+    const auto t = container().read(appLocalizationsProvider);
+    return withLearningLanguage(t->objectiveQuestion(), languageTitle(*t, container().read(courseProvider).language));
+}
+
+QString ObjectiveChoiceModel::coach() const
+{
+    return QStringLiteral("qrc:/") + coachAvatarAsset(hasContainer() ? container().read(courseProvider).language : QStringLiteral("en"));
+}
+
+void ObjectiveChoiceModel::rebuild()
+{
+    if (hasContainer()) {
+        const auto t = container().read(appLocalizationsProvider);
+        const auto current = _stored && !_stored->isEmpty() ? _stored : std::nullopt;
+        _rows->setRows(objectiveRowsFor(*t, container().read(courseProvider).language, current));
+    }
+    emit changed();
+}
+
+void ObjectiveChoiceModel::choose(int row)
+{
+    if (!_stored || _writing || row < 0 || row >= int(rowList().size()))
+        return;
+    const QString key = rowList()[size_t(row)].key;
+    if (key == *_stored) {
+        emit closeRequested(false);
+        return;
+    }
+    TolvaHaptics::instance().select();
+    _writing = true;
+    startDetached(store(QPointer<ObjectiveChoiceModel>(this), key));
+}
+
+QCoro::Task<void> ObjectiveChoiceModel::store(QPointer<ObjectiveChoiceModel> self, QString key)
+{
+    const auto settings = self->container().read(settingsRepositoryProvider);
+    try {
+        auto writing = settings->setVariable(settings_keys::learningObjective, key);
+        co_await std::move(writing);
+    } catch (...) {
+        // The page stays open and answers taps again.
+        if (self)
+            self->_writing = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    self->_stored = key;
+    self->_writing = false;
+    emit self->closeRequested(true);
+}
 
 } // namespace tolva

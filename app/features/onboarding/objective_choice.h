@@ -1,13 +1,11 @@
 #pragma once
 
-// The objective choice page, pushed from the learning stack's level sheet: true when the
-// learner stored another objective, false when the stored one was tapped, none when the page
-// was left otherwise.
-//
-// Least form: the page is not built yet, so the default opener answers none at once (as a page
-// left without a choice). The step that builds the onboarding pages replaces it.
+// The objective choice page ("/objective"), pushed from the learning stack's level sheet and
+// the settings: true when the learner stored another objective, false when the stored one was
+// tapped, none when the page was left otherwise.
 
-#include "core/state/provider_container.h"
+#include "core/state/provider_scope.h"
+#include "features/onboarding/onboarding_screen_model.h"
 
 #include <QCoroTask>
 
@@ -17,6 +15,39 @@
 namespace tolva {
 
 using ObjectiveChoiceOpener = std::function<QCoro::Task<std::optional<bool>>()>;
+// Pushes the page on the router and answers its result.
 extern const Provider<ObjectiveChoiceOpener> objectiveChoiceOpenerProvider;
+
+class ObjectiveChoiceModel : public ProviderModel {
+    Q_OBJECT
+    Q_PROPERTY(QString question READ question NOTIFY changed)
+    Q_PROPERTY(QString coach READ coach NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
+    Q_PROPERTY(bool ready READ ready NOTIFY changed)
+public:
+    explicit ObjectiveChoiceModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    QString question() const;
+    QString coach() const;
+    QAbstractItemModel *rows() const { return _rows; }
+    bool ready() const { return _stored.has_value(); }
+    const std::vector<OnboardingRowsModel::Row> &rowList() const { return _rows->rows(); }
+
+    // The same objective closes with false; another is written and closes with true.
+    Q_INVOKABLE void choose(int row);
+
+signals:
+    void changed();
+    void closeRequested(bool changed);
+
+private:
+    void rebuild();
+    static QCoro::Task<void> load(QPointer<ObjectiveChoiceModel> self);
+    static QCoro::Task<void> store(QPointer<ObjectiveChoiceModel> self, QString key);
+
+    std::optional<QString> _stored; // set once read ("" when none is stored)
+    bool _writing = false;
+    OnboardingRowsModel *_rows = new OnboardingRowsModel(this);
+};
 
 } // namespace tolva

@@ -2,7 +2,9 @@
 
 #include "core/errors.h"
 #include "core/network/http_errors.h"
+#include "features/account/account_server_calls.h"
 #include "features/localization/language_labels.h"
+#include "features/sync/sync_result.h"
 
 namespace tolva {
 
@@ -242,6 +244,18 @@ QString courseUnavailableText(std::exception_ptr error, const AppLocalizations &
         }
     }
     return connection ? texts.needConnectionForCourse(courseLabel) : texts.unavailableErrorMsg();
+}
+
+QString accountCreationErrorText(const AppLocalizations &texts, std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const RegistrationException &) {
+        return texts.unableCreateServerAccount();
+    } catch (...) {
+    }
+    return syncErrorText(error, texts);
 }
 
 } // namespace tolva

@@ -53,6 +53,7 @@ int main(int argc, char *argv[])
     QString location;
     QString dataFolder;
     QString gate;
+    QList<std::pair<QString, QString>> galleryProperties;
     for (int i = 3; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
             const auto parts = args[++i].split(QLatin1Char('x'));
@@ -69,6 +70,10 @@ int main(int argc, char *argv[])
             gate = args[++i];
         } else if (args[i] == QLatin1String("--container")) {
             galleryContainer = true;
+        } else if (args[i] == QLatin1String("--set") && i + 1 < args.size()) {
+            // name=value: a property of the gallery set before it is shown.
+            const QString pair = args[++i];
+            galleryProperties.append({pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1)});
         }
     }
 
@@ -127,6 +132,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     object->setProperty("darkMode", dark);
+    for (const auto &[name, value] : galleryProperties)
+        object->setProperty(name.toUtf8().constData(), value);
     QQuickWindow *window = qobject_cast<QQuickWindow *>(object);
     std::unique_ptr<QQuickWindow> ownWindow;
     if (!window) {

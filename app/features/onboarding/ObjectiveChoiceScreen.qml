@@ -1,0 +1,45 @@
+import QtQuick
+import Tolva.Models
+import Tolva
+
+// The objective choice page ("/objective"): the coach's question and the objective rows, the
+// stored one highlighted; a tap closes the page with whether the objective changed.
+Item {
+    id: root
+    objectName: "objectiveChoiceScreen"
+    property var page: ({})
+    property string pageKey
+    property alias model: choice
+    readonly property var theme: TolvaTheme.current
+
+    ObjectiveChoiceModel {
+        id: choice
+        onCloseRequested: function(changed) { router.pop(changed) }
+    }
+    RouterModel { id: router }
+
+    Rectangle { anchors.fill: parent; color: root.theme.page }
+    TolvaAppBar {
+        id: bar
+        title: Messages.texts.objectiveTitle
+        showBack: true
+        onBack: router.pop()
+    }
+    OnboardingPage {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        TolvaCoach { message: choice.question; avatarAsset: choice.coach }
+        Repeater {
+            model: choice.rows
+            delegate: OnboardingChoiceRow {
+                objectName: "objectiveChoice_" + model.key
+                iconAsset: model.icon
+                label: model.label
+                current: model.current
+                enabled: choice.ready
+                onClicked: choice.choose(index)
+            }
+        }
+    }
+}

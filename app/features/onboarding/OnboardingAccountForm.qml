@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tolva.Models
+import Tolva
+
+// The account page's creation form: the identity-provider button, first name, e-mail and
+// password, the newsletter box, the privacy line and the two buttons.
+OnboardingPage {
+    id: form
+    objectName: "onboardingAccountForm"
+    property var wizard
+    readonly property var theme: TolvaTheme.current
+
+    function submit() {
+        form.wizard.submitAccountForm(firstName.text, email.text, password.text)
+    }
+
+    TolvaCoach {
+        message: Messages.texts.createAccountCoachMsg
+        avatarAsset: form.wizard.languageCoach
+    }
+    Loader {
+        id: formApple
+        objectName: "onboardingAppleButton"
+        width: parent.width
+        visible: status === Loader.Ready
+        height: visible ? implicitHeight : 0
+        Component.onCompleted: setSource("qrc:/Tolva/features/account/AppleSignInButton.qml", {
+            onPressed: function() { form.wizard.signInWithAppleFromForm() }
+        })
+    }
+    Binding { target: formApple.item; property: "busy"; value: form.wizard.busy; when: formApple.status === Loader.Ready }
+    TolvaTextField {
+        id: firstName
+        objectName: "onboardingFirstName"
+        label: Messages.texts.accountFirstnameHint
+        input.inputMethodHints: Qt.ImhNoPredictiveText
+        input.onAccepted: email.input.forceActiveFocus()
+    }
+    TolvaTextField {
+        id: email
+        objectName: "onboardingEmail"
+        label: Messages.texts.accountEmailHint
+        input.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+        input.onAccepted: password.input.forceActiveFocus()
+    }
+    TolvaTextField {
+        id: password
+        objectName: "onboardingPassword"
+        label: Messages.texts.accountPasswordHint
+        input.echoMode: TextInput.Password
+        input.passwordCharacter: "•"
+        input.inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+        input.onAccepted: form.submit()
+    }
+    TolvaText {
+        objectName: "onboardingFormError"
+        visible: text !== ""
+        width: parent.width
+        textStyle: form.theme.bodyMedium
+        color: form.theme.error
+        text: form.wizard.errorText
+    }
+    AbstractButton {
+        id: newsletterBox
+        objectName: "onboardingNewsletter"
+        width: parent.width
+        height: Math.max(32, newsletterTexts.implicitHeight + 8)
+        onClicked: form.wizard.newsletter = !form.wizard.newsletter
+        background: Item {}
+        contentItem: Item {
+            Rectangle {
+                id: box
+                width: 22
+                height: 22
+                radius: 6
+                y: 2
+                color: form.wizard.newsletter ? TolvaTheme.teal : "transparent"
+                border.width: 2
+                border.color: form.wizard.newsletter ? TolvaTheme.teal : form.theme.outline
+                TolvaIcon {
+                    anchors.centerIn: parent
+                    visible: form.wizard.newsletter
+                    asset: "qrc:/assets/icons/check.svg"
+                    size: 16
+                    color: "#13005A"
+                }
+            }
+            Column {
+                id: newsletterTexts
+                anchors.left: box.right
+                anchors.leftMargin: 12
+                anchors.right: parent.right
+                spacing: 2
+                TolvaText { width: parent.width; textStyle: form.theme.bodyMedium; text: Messages.texts.newsletterConsent }
+                TolvaText {
+                    width: parent.width
+                    textStyle: form.theme.bodySmall
+                    color: form.theme.onSurfaceVariant
+                    text: Messages.texts.newsletterDisclaimer
+                }
+            }
+        }
+    }
+    Text {
+        objectName: "onboardingPrivacyLine"
+        width: parent.width
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        font.family: form.theme.bodySmall.family
+        font.pixelSize: Math.round(form.theme.bodySmall.size * TolvaTheme.textScale)
+        color: form.theme.onSurfaceVariant
+        linkColor: form.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+        text: Messages.texts.privacyConsentPrefix.replace(/&/g, "&amp;").replace(/</g, "&lt;")
+              + "<a href=\"privacy\">" + Messages.texts.privacyPolicyLink.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</a>"
+        onLinkActivated: form.wizard.openPrivacyPolicy()
+    }
+    TolvaButton {
+        objectName: "onboardingCreateAccount"
+        width: parent.width
+        variant: TolvaButtonVariant.Brand
+        label: Messages.texts.createAccountTitle
+        isLoading: form.wizard.busy
+        action: function() { form.submit() }
+    }
+    TolvaButton {
+        objectName: "onboardingFormLogin"
+        width: parent.width
+        variant: TolvaButtonVariant.Text
+        label: Messages.texts.loginDescription
+        action: form.wizard.busy ? null : function() { form.wizard.openLogin() }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import Tolva.Models
+import Tolva
+
+// A benefit: an optional icon, an optional bold title and a muted body, one under the other.
+TolvaShadowBox {
+    id: root
+    property string icon
+    property string title
+    property string body
+    property real rightInset: 0
+    readonly property var theme: TolvaTheme.current
+    width: parent ? parent.width : 320
+    height: column.implicitHeight + 32
+    radius: 18
+    color: theme.surface
+    shadowColor: theme.isDark ? "#00000000" : "#12000000"
+    shadowOffsetY: 2
+    shadowBlur: 12
+    borderColor: theme.outlineVariant
+    borderWidth: theme.isDark ? 1 : 0
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: root.width - 32 - root.rightInset
+        spacing: 6
+        OnboardingIcon { visible: root.icon !== ""; asset: root.icon; size: 36 }
+        TolvaText {
+            visible: root.title !== ""
+            width: parent.width
+            textStyle: root.theme.titleMedium
+            font.weight: 800
+            text: root.title
+        }
+        TolvaText {
+            width: parent.width
+            textStyle: root.theme.bodyMedium
+            color: root.theme.onSurfaceVariant
+            text: root.body
+        }
+    }
+}

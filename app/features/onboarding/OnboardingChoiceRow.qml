@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tolva.Models
+import Tolva
+
+// A tappable answer of a question page: an icon or a code badge, the label, an optional
+// detail line; highlighted when it is the current answer.
+AbstractButton {
+    id: row
+    property string iconAsset
+    property string badge
+    property string label
+    property string detail
+    property bool current: false
+    readonly property var theme: TolvaTheme.current
+    width: parent ? parent.width : 320
+    height: Math.max(60, texts.implicitHeight + 24)
+
+    background: Rectangle {
+        radius: 16
+        color: row.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, row.theme.isDark ? 0.22 : 0.16)
+                           : (row.pressed ? row.theme.surfaceContainerHighest : row.theme.surface)
+        border.width: row.current ? 2 : 1
+        border.color: row.current ? TolvaTheme.darkTeal : row.theme.outlineVariant
+    }
+    contentItem: Item {
+        OnboardingIcon {
+            id: iconImage
+            visible: row.iconAsset !== ""
+            asset: row.iconAsset
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Rectangle {
+            id: badgeBox
+            visible: row.badge !== ""
+            width: 40
+            height: 30
+            radius: 10
+            color: row.theme.isDark ? TolvaTheme.darkTeal : TolvaTheme.teal
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            TolvaText {
+                anchors.centerIn: parent
+                textStyle: row.theme.labelLarge
+                font.weight: 800
+                color: row.theme.isDark ? "white" : "#13005A"
+                text: row.badge
+            }
+        }
+        Column {
+            id: texts
+            anchors.left: parent.left
+            anchors.leftMargin: iconImage.visible || badgeBox.visible ? 68 : 18
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            TolvaText {
+                width: parent.width
+                textStyle: row.theme.titleMedium
+                text: row.label
+            }
+            TolvaText {
+                visible: text !== ""
+                width: parent.width
+                textStyle: row.theme.bodySmall
+                color: row.theme.onSurfaceVariant
+                text: row.detail
+            }
+        }
+    }
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import Tolva.Models
+import Tolva
+
+// The account page's sign-in view; while a synchronisation runs, its progress instead.
+Item {
+    id: login
+    objectName: "onboardingLoginForm"
+    property var wizard
+    readonly property var theme: TolvaTheme.current
+
+    Loader {
+        objectName: "onboardingSyncProgress"
+        anchors.fill: parent
+        active: login.wizard.syncRunning
+        source: "qrc:/Tolva/features/account/SyncProgressView.qml"
+    }
+
+    OnboardingPage {
+        anchors.fill: parent
+        visible: !login.wizard.syncRunning
+
+        TolvaCoach {
+            message: login.wizard.accountExisted ? Messages.texts.accountAlreadyExistsSignIn : Messages.texts.loginInlineCoachMsg
+            avatarAsset: login.wizard.languageCoach
+        }
+        Loader {
+            id: loginApple
+            objectName: "onboardingLoginAppleButton"
+            width: parent.width
+            visible: status === Loader.Ready
+            height: visible ? implicitHeight : 0
+            Component.onCompleted: setSource("qrc:/Tolva/features/account/AppleSignInButton.qml", {
+                onPressed: function() { login.wizard.signInWithAppleFromLogin() }
+            })
+        }
+        Binding { target: loginApple.item; property: "busy"; value: login.wizard.busy; when: loginApple.status === Loader.Ready }
+        TolvaTextField {
+            id: email
+            objectName: "onboardingLoginEmail"
+            label: Messages.texts.accountEmailHint
+            text: login.wizard.prefilledEmail
+            input.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            input.onAccepted: password.input.forceActiveFocus()
+        }
+        TolvaTextField {
+            id: password
+            objectName: "onboardingLoginPassword"
+            label: Messages.texts.accountPasswordHint
+            text: login.wizard.prefilledPassword
+            input.echoMode: TextInput.Password
+            input.passwordCharacter: "•"
+            input.inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+            input.onAccepted: login.wizard.submitLogin(email.text, password.text)
+        }
+        TolvaText {
+            objectName: "onboardingLoginError"
+            visible: text !== ""
+            width: parent.width
+            textStyle: login.theme.bodyMedium
+            color: login.theme.error
+            text: login.wizard.errorText
+        }
+        Item {
+            width: parent.width
+            height: forgot.height
+            TolvaButton {
+                id: forgot
+                objectName: "onboardingForgotPassword"
+                anchors.right: parent.right
+                variant: TolvaButtonVariant.Text
+                compact: true
+                label: Messages.texts.forgotPwdAction
+                action: function() { login.wizard.openPasswordReset(email.text) }
+            }
+        }
+        TolvaButton {
+            objectName: "onboardingSignIn"
+            width: parent.width
+            variant: TolvaButtonVariant.Brand
+            label: Messages.texts.signInCta
+            isLoading: login.wizard.busy
+            action: function() { login.wizard.submitLogin(email.text, password.text) }
+        }
+    }
+}

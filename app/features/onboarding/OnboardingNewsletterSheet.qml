@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tolva.Models
+import Tolva
+
+// Asked once per account form when the newsletter box is not ticked: closes with
+// NewsletterActivate, NewsletterWithout, or nothing (the submission stops).
+Item {
+    id: root
+    property var sheet: null
+    readonly property var theme: TolvaTheme.current
+    implicitHeight: column.implicitHeight + 24
+    width: parent ? parent.width : 390
+
+    Column {
+        id: column
+        x: 24
+        width: parent.width - 48
+        spacing: 16
+        Item {
+            width: parent.width
+            height: Math.max(title.implicitHeight, 48)
+            TolvaText {
+                id: title
+                objectName: "newsletterSheetTitle"
+                anchors.left: parent.left
+                anchors.right: close.left
+                anchors.verticalCenter: parent.verticalCenter
+                textStyle: root.theme.headlineSmall
+                text: Messages.texts.newsletterPopupTitle
+            }
+            AbstractButton {
+                id: close
+                objectName: "newsletterSheetClose"
+                width: 48
+                height: 48
+                anchors.right: parent.right
+                anchors.rightMargin: -12
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: if (root.sheet) root.sheet.closeWith(null)
+                contentItem: TolvaIcon { asset: "qrc:/assets/icons/close.svg"; size: 20; color: root.theme.onSurfaceVariant }
+                background: Rectangle { radius: 24; color: close.pressed ? root.theme.surfaceContainerHighest : "transparent" }
+            }
+        }
+        Rectangle {
+            width: parent.width
+            height: consent.implicitHeight + 28
+            radius: 16
+            color: root.theme.isDark ? "#1F3A3B" : "#E3F8F4"
+            TolvaText {
+                id: consent
+                x: 16
+                width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                textStyle: root.theme.titleSmall
+                text: Messages.texts.newsletterConsent
+            }
+        }
+        TolvaText {
+            width: parent.width
+            textStyle: root.theme.bodyMedium
+            color: root.theme.onSurfaceVariant
+            text: Messages.texts.newsletterPopupBody
+        }
+        TolvaButton {
+            objectName: "newsletterActivate"
+            width: parent.width
+            variant: TolvaButtonVariant.Brand
+            label: Messages.texts.newsletterPopupActivate
+            action: function() { if (root.sheet) root.sheet.closeWith(OnboardingScreenModel.NewsletterActivate) }
+        }
+        TolvaButton {
+            objectName: "newsletterContinueWithout"
+            width: parent.width
+            variant: TolvaButtonVariant.Text
+            label: Messages.texts.newsletterPopupContinueWithout
+            action: function() { if (root.sheet) root.sheet.closeWith(OnboardingScreenModel.NewsletterWithout) }
+        }
+    }
+}

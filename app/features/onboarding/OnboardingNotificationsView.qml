@@ -1,0 +1,120 @@
+import QtQuick
+import Tolva.Models
+import Tolva
+
+// The reminder question: the coach, a picture of the system's permission prompt with its
+// "allow" answer circled, and the two answers.
+OnboardingPage {
+    id: view
+    objectName: "onboardingNotifications"
+    property var wizard
+    readonly property var theme: TolvaTheme.current
+
+    TolvaCoach { message: Messages.texts.notifPageCoachMsg; avatarAsset: view.wizard.languageCoach }
+    TolvaText {
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        textStyle: view.theme.bodyLarge
+        color: view.theme.onSurfaceVariant
+        text: Messages.texts.notifPageSubtitle
+    }
+    Item {
+        width: parent.width
+        height: prompt.height + 40
+        TolvaShadowBox {
+            id: prompt
+            objectName: "onboardingNotifMock"
+            width: Math.min(parent.width - 24, 320)
+            height: promptColumn.implicitHeight + answers.height + 24
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 16
+            radius: 18
+            color: view.theme.isDark ? "#2B2D33" : "#F2F2F7"
+            shadowColor: "#22000000"
+            shadowOffsetY: 6
+            shadowBlur: 20
+            Column {
+                id: promptColumn
+                x: 16
+                y: 18
+                width: parent.width - 32
+                spacing: 6
+                TolvaText {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    textStyle: view.theme.titleSmall
+                    text: Messages.texts.notifPageMockTitle
+                }
+                TolvaText {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    textStyle: view.theme.bodySmall
+                    color: view.theme.onSurfaceVariant
+                    text: Messages.texts.notifPageMockBody
+                }
+            }
+            Row {
+                id: answers
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 48
+                Rectangle { width: parent.width; height: 1; color: view.theme.outlineVariant; parent: answers.parent; y: answers.y }
+                TolvaText {
+                    width: parent.width / 2
+                    height: parent.height
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    textStyle: view.theme.bodyMedium
+                    color: view.theme.onSurfaceVariant
+                    text: Messages.texts.notifPageMockDeny
+                }
+                Item {
+                    width: parent.width / 2
+                    height: parent.height
+                    TolvaText {
+                        id: allow
+                        anchors.centerIn: parent
+                        textStyle: view.theme.titleSmall
+                        color: view.theme.isDark ? TolvaTheme.teal : "#0A64D8"
+                        text: Messages.texts.notifPageMockAllow
+                    }
+                    Image {
+                        anchors.centerIn: allow
+                        width: Math.max(allow.width + 36, 96)
+                        height: 44
+                        source: "qrc:/assets/illustrations/notif_highlight_circle.png"
+                        sourceSize: Qt.size(280, 156)
+                        fillMode: Image.Stretch
+                        smooth: true
+                    }
+                    Image {
+                        x: allow.x + allow.width + 8
+                        y: -14
+                        width: 28
+                        height: 28
+                        source: "qrc:/assets/illustrations/notif_sparkles.png"
+                        sourceSize: Qt.size(96, 96)
+                        smooth: true
+                    }
+                }
+            }
+        }
+    }
+    footer: [
+    TolvaButton {
+        objectName: "onboardingNotifContinue"
+        width: parent.width
+        variant: TolvaButtonVariant.Brand
+        label: Messages.texts.notifPageContinue
+        isLoading: view.wizard.busy
+        action: function() { view.wizard.answerNotifications(true) }
+    },
+    TolvaButton {
+        objectName: "onboardingNotifLater"
+        width: parent.width
+        variant: TolvaButtonVariant.Text
+        label: Messages.texts.notifPageLater
+        action: view.wizard.busy ? null : function() { view.wizard.answerNotifications(false) }
+    }
+    ]
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import Tolva.Models
+import Tolva
+
+// The end of the wizard: the flag, the title, the texts of a new or a restored account, and
+// the button that goes home.
+OnboardingPage {
+    id: view
+    objectName: "onboardingSuccess"
+    property var wizard
+    readonly property var theme: TolvaTheme.current
+
+    Item { width: 1; height: Math.max(0, (view.height - 420) / 4) }
+    Image {
+        anchors.horizontalCenter: parent.horizontalCenter
+        height: 96
+        width: 96
+        source: "qrc:/assets/illustrations/onboarding_flag.png"
+        sourceSize: Qt.size(240, 240)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+    TolvaText {
+        objectName: "onboardingSuccessTitle"
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        textStyle: view.theme.headlineMedium
+        text: Messages.texts.accountCreatedTitle
+    }
+    TolvaText {
+        objectName: "onboardingSuccessSubtitle"
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        textStyle: view.theme.titleMedium
+        color: view.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+        text: view.wizard.accountCreated ? Messages.texts.accountCreatedSubtitle : Messages.texts.accountRestoredSubtitle
+    }
+    TolvaText {
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        textStyle: view.theme.bodyLarge
+        color: view.theme.onSurfaceVariant
+        text: view.wizard.accountCreated ? Messages.texts.accountCreatedBody : Messages.texts.accountRestoredBody
+    }
+    footer: TolvaButton {
+        objectName: "onboardingDone"
+        width: parent.width
+        variant: TolvaButtonVariant.Brand
+        label: Messages.texts.done
+        action: function() { view.wizard.done() }
+    }
+}

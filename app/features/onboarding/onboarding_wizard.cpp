@@ -1,0 +1,77 @@
+#include "features/onboarding/onboarding_wizard.h"
+
+#include "core/utils/html_text.h"
+
+#include <QRegularExpression>
+
+namespace tolva {
+
+double onboardingProgress(int page, OnboardingAccountStep step)
+{
+    if (step == OnboardingAccountStep::success)
+        return 1.0;
+    if (page == onboarding_pages::account)
+        return 0.85;
+    return double(page + 1) / onboarding_pages::count;
+}
+
+bool isPlausibleEmail(const QString &email)
+{
+    // Unicode properties: a blank of any script counts as a blank.
+    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern.match(email).hasMatch();
+}
+
+QStringList onboardingObjectives(const QString &language)
+{
+    QStringList keys{QStringLiteral("travel"), QStringLiteral("speak"), QStringLiteral("business"), QStringLiteral("study"), QStringLiteral("exam")};
+    if (language == u"en")
+        keys << QStringLiteral("sanvo");
+    keys << QStringLiteral("all");
+    return keys;
+}
+
+QString objectiveIconAsset(const QString &key)
+{
+    static const QString base = QStringLiteral("assets/icons/onboarding/ic_objective_");
+    if (key == u"sanvo")
+        return base + QStringLiteral("study.png");
+    if (key == u"all")
+        return base + QStringLiteral("varied.png");
+    return base + key + QStringLiteral(".png");
+}
+
+QString onboardingIconAsset(const QString &asset, bool dark)
+{
+    if (!dark || !asset.endsWith(QLatin1String(".png")))
+        return asset;
+    return asset.chopped(4) + QStringLiteral("_dark.png");
+}
+
+QString onboardingLevelCode(int value)
+{
+    for (const auto &level : kOnboardingLevels) {
+        if (level.value == value)
+            return QString::fromLatin1(level.code);
+    }
+    return {};
+}
+
+QString withLearningLanguage(const QString &html, const QString &languageTitle)
+{
+    static const QRegularExpression mark(QStringLiteral("<span class=\"originalLngName\">.*?</span>"));
+    QString text = html;
+    text.replace(mark, languageTitle.toHtmlEscaped());
+    return stripHtml(text);
+}
+
+BenefitCardText benefitCardText(const QString &text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    if (open <= 0)
+        return {QString(), text};
+    return {text.left(open).trimmed(), text.mid(open).trimmed()};
+}
+
+} // namespace tolva
