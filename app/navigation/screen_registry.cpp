@@ -20,6 +20,10 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"StatGraphScreen", "qrc:/Tolva/features/progress/StatGraphScreen.qml"},
     {"BonusScreen", "qrc:/Tolva/features/progress/BonusScreen.qml"},
     {"BonusDetailScreen", "qrc:/Tolva/features/progress/BonusDetailScreen.qml"},
+    {"ExploreScreen", "qrc:/Tolva/features/exploration/ExploreScreen.qml"},
+    {"CategoryScreen", "qrc:/Tolva/features/exploration/CategoryScreen.qml"},
+    {"SearchScreen", "qrc:/Tolva/features/exploration/SearchScreen.qml"},
+    {"CardDetailScreen", "qrc:/Tolva/features/exploration/CardDetailScreen.qml"},
 };
 } // namespace
 
