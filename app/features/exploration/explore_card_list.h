@@ -110,12 +110,12 @@ public:
     const std::vector<ExploreCard> &shownCards() const { return _shown; }
     // Awaitable form of cycleState, for tests.
     QCoro::Task<bool> cycle(int row);
+    // Replaces the rows (the owning screen's list, or one embedded list of a lesson).
+    void showCards(std::vector<ExploreCard> cards);
 
 signals:
     void lockedNoticeRequested(const QString &text);
     void changedStatesChanged();
-
-    void showCards(std::vector<ExploreCard> cards);
 
 protected:
     // The card of a tapped row, or none (with the locked notice for a locked bonus card).

@@ -4,6 +4,7 @@
 #include "features/exploration/explore_screen_models.h"
 
 #include "core/analytics/analytics.h"
+#include "core/widgets/tolva_async_view.h"
 #include "features/exploration/exploration_fixture.h"
 #include "features/exploration/exploration_providers.h"
 #include "l10n/app_localizations_provider.h"
@@ -146,11 +147,11 @@ TEST(ExploreLinks, ImageCreditsOpenOnlyWebLinks)
     const std::vector<Case> cases = {
         {std::nullopt, std::nullopt},
         {QString(), std::nullopt},
-        {R"({"user":" Ann ","url":" https://photos.example/ann "})", ImageCredit{"Ann", "https://photos.example/ann"}},
-        {R"({"user":"Ann","url":"javascript:alert(1)"})", ImageCredit{"Ann", std::nullopt}},
-        {R"({"user":"Ann","url":"file:///etc/passwd"})", ImageCredit{"Ann", std::nullopt}},
-        {R"({"user":"","raw":"<b>CC</b> BY"})", ImageCredit{"CC BY", std::nullopt}},
-        {R"({"other":1})", std::nullopt},
+        {R"j({"user":" Ann ","url":" https://photos.example/ann "})j", ImageCredit{"Ann", "https://photos.example/ann"}},
+        {R"j({"user":"Ann","url":"javascript:alert(1)"})j", ImageCredit{"Ann", std::nullopt}},
+        {R"j({"user":"Ann","url":"file:///etc/passwd"})j", ImageCredit{"Ann", std::nullopt}},
+        {R"j({"user":"","raw":"<b>CC</b> BY"})j", ImageCredit{"CC BY", std::nullopt}},
+        {R"j({"other":1})j", std::nullopt},
         {"{not json", ImageCredit{"{not json", std::nullopt}},
         {"<i>Public</i> domain", ImageCredit{"Public domain", std::nullopt}},
     };
