@@ -99,6 +99,10 @@ Item {
                         objectName: "cardOriginal"
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, column.width - 56)
+                        font.family: root.theme.headlineSmall.family
+                        font.pixelSize: Math.round(root.theme.headlineSmall.size * TolvaTheme.textScale)
+                        font.weight: Font.Bold
+                        color: root.theme.onSurface
                         html: root.card.original || ""
                         indicationAction: function() { detail.openIndication() }
                     }
@@ -169,7 +173,7 @@ Item {
                     radius: 12
                     color: exampleTap.pressed ? Qt.alpha(root.theme.primary, 0.06) : "transparent"
                     border.width: 1.5
-                    border.color: root.theme.outlineVariant
+                    border.color: Qt.alpha(root.theme.primary, 0.5)
                     Column {
                         id: example
                         x: 16
@@ -297,6 +301,9 @@ Item {
                     objectName: "lessonTranslation"
                     visible: (root.card.original || "") === ""
                     width: parent.width
+                    font.family: root.theme.bodyLarge.family
+                    font.pixelSize: Math.round(root.theme.bodyLarge.size * TolvaTheme.textScale)
+                    color: root.theme.onSurface
                     html: (root.card.original || "") === "" ? (root.card.translation || "") : ""
                 }
                 TolvaSpinner {

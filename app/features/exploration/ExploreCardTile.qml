@@ -95,6 +95,9 @@ Item {
             delegate: TolvaCardText {
                 required property string modelData
                 width: content.width
+                font.family: root.theme.bodyMedium.family
+                font.pixelSize: Math.round(root.theme.bodyMedium.size * TolvaTheme.textScale)
+                color: root.theme.onSurface
                 html: modelData
             }
         }

@@ -73,10 +73,9 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
-        asset: "qrc:/assets/icons/chevron_forward.svg"
+        asset: "qrc:/assets/icons/open_external.svg"
         size: 20
         color: root.theme.onSurfaceVariant
-        rotation: -45
     }
     TapHandler {
         id: tap
