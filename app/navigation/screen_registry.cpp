@@ -22,6 +22,10 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"BonusDetailScreen", "qrc:/Tolva/features/progress/BonusDetailScreen.qml"},
     {"OnboardingScreen", "qrc:/Tolva/features/onboarding/OnboardingScreen.qml"},
     {"ObjectiveChoiceScreen", "qrc:/Tolva/features/onboarding/ObjectiveChoiceScreen.qml"},
+    {"ExploreScreen", "qrc:/Tolva/features/exploration/ExploreScreen.qml"},
+    {"CategoryScreen", "qrc:/Tolva/features/exploration/CategoryScreen.qml"},
+    {"SearchScreen", "qrc:/Tolva/features/exploration/SearchScreen.qml"},
+    {"CardDetailScreen", "qrc:/Tolva/features/exploration/CardDetailScreen.qml"},
 };
 } // namespace
 

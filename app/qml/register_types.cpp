@@ -3,6 +3,9 @@
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
 #include "features/crisp_support/support_chat_model.h"
+#include "features/exploration/card_detail_screen_model.h"
+#include "features/exploration/explore_screen_models.h"
+#include "features/exploration/in_app_browser_model.h"
 
 #include "features/dialogs/dialog_screen_models.h"
 #include "features/hands_free/hands_free_screen_model.h"
@@ -67,6 +70,12 @@ void registerQmlTypes()
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
     // Lesson and help pages.
     qmlRegisterType<LessonContentModel>(uri, 1, 0, "LessonContentModel");
+    qmlRegisterType<ExploreScreenModel>(uri, 1, 0, "ExploreScreenModel");
+    qmlRegisterType<CategoryScreenModel>(uri, 1, 0, "CategoryScreenModel");
+    qmlRegisterType<SearchScreenModel>(uri, 1, 0, "SearchScreenModel");
+    qmlRegisterType<CardDetailScreenModel>(uri, 1, 0, "CardDetailScreenModel");
+    qmlRegisterUncreatableType<ExploreCardListModel>(uri, 1, 0, "ExploreCardListModel", QStringLiteral("made by its screen"));
+    qmlRegisterType<InAppBrowserModel>(uri, 1, 0, "InAppBrowserModel");
     qmlRegisterType<HelpPageHostModel>(uri, 1, 0, "HelpPageHostModel");
     // Learning cards: transcript switch and the writing exercise.
     qmlRegisterType<CardTranscriptModel>(uri, 1, 0, "CardTranscriptModel");

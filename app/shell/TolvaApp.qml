@@ -35,6 +35,9 @@ Item {
         anchors.fill: parent
     }
 
+    // Outside pages opened in the application (lookup links).
+    InAppBrowserLayer { z: 110; anchors.fill: parent }
+
     // Help pages in their bottom sheet.
     HelpPageHost { anchors.fill: parent; z: 150 }
 

@@ -1,0 +1,131 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// One card of a browsing list: sound, text and state text, and the state button (a lock for a
+// locked bonus card). A generated recap shows its texts one under the other. `list` is the
+// ExploreCardListModel that owns the row and runs the tile's actions.
+Item {
+    id: root
+    property QtObject list: null
+    property int row: -1
+    property string original
+    property string secondLine
+    property bool toLearn: false
+    property bool excluded: false
+    property bool learnt: false
+    property bool locked: false
+    property var recapLines: []
+
+    readonly property var theme: TolvaTheme.current
+    readonly property bool recap: recapLines && recapLines.length > 0
+    readonly property color toLearnFill: Qt.rgba(252 / 255, 240 / 255, 207 / 255, 1)
+
+    width: parent ? parent.width : 360
+    implicitHeight: Math.max(64, content.implicitHeight + 20)
+    height: implicitHeight
+
+    Rectangle {
+        id: surface
+        anchors.fill: parent
+        radius: 10
+        color: root.toLearn ? root.toLearnFill : root.theme.surface
+        border.width: root.theme.isDark || root.toLearn ? 0 : 1
+        border.color: root.theme.outlineVariant
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: root.theme.onSurface
+            opacity: tileTap.pressed ? 0.06 : 0
+        }
+        TapHandler {
+            id: tileTap
+            onTapped: if (root.list) root.list.openCard(root.row)
+        }
+    }
+
+    Item {
+        id: audio
+        objectName: "tileAudio"
+        x: 4
+        width: 44
+        height: 44
+        anchors.verticalCenter: parent.verticalCenter
+        visible: !root.recap
+        Accessible.role: Accessible.Button
+        Accessible.name: Messages.texts.listen
+        TolvaIcon {
+            anchors.centerIn: parent
+            asset: "qrc:/assets/icons/audio.svg"
+            size: 24
+            color: root.toLearn ? Qt.rgba(19 / 255, 0, 90 / 255, 1) : root.theme.primary
+        }
+        TapHandler { onTapped: if (root.list) root.list.playCard(root.row) }
+    }
+
+    Column {
+        id: content
+        anchors.left: root.recap ? parent.left : audio.right
+        anchors.leftMargin: root.recap ? 16 : 4
+        anchors.right: trailing.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        TolvaText {
+            visible: !root.recap
+            width: parent.width
+            textStyle: root.theme.bodyLarge
+            color: root.toLearn ? "#1F1F1F" : root.theme.onSurface
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            text: root.original
+        }
+        TolvaText {
+            visible: !root.recap && root.secondLine !== ""
+            width: parent.width
+            textStyle: root.theme.bodyMedium
+            color: root.toLearn ? "#5C5C5C" : root.theme.onSurfaceVariant
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            wrapMode: Text.NoWrap
+            text: root.secondLine
+        }
+        Repeater {
+            model: root.recap ? root.recapLines : []
+            delegate: TolvaCardText {
+                required property string modelData
+                width: content.width
+                font.family: root.theme.bodyMedium.family
+                font.pixelSize: Math.round(root.theme.bodyMedium.size * TolvaTheme.textScale)
+                color: root.theme.onSurface
+                html: modelData
+            }
+        }
+    }
+
+    Item {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: 44
+        height: 44
+        TolvaIcon {
+            visible: root.locked
+            anchors.centerIn: parent
+            asset: "qrc:/assets/icons/lock.svg"
+            size: 24
+            color: root.theme.onSurfaceVariant
+        }
+        CardStateButton {
+            objectName: "tileState"
+            visible: !root.locked
+            anchors.centerIn: parent
+            toLearn: root.toLearn
+            excluded: root.excluded
+            learnt: root.learnt
+            tooltip: root.learnt ? Messages.texts.learnedCard : Messages.texts.addCardAction
+            onPressed: if (root.list) root.list.cycleState(root.row)
+        }
+    }
+}

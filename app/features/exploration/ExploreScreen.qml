@@ -1,0 +1,77 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The exploration tab ("/explore"): the conversation banner, then one card per root category.
+Item {
+    id: root
+    objectName: "exploreScreen"
+    property var page: ({})
+    property string pageKey
+    property alias model: exploreModel
+
+    readonly property var theme: TolvaTheme.current
+    readonly property real columnWidth: Math.min(width - 32, 720)
+
+    ExploreScreenModel { id: exploreModel }
+
+    Rectangle { anchors.fill: parent; color: root.theme.page }
+    TolvaAppBar {
+        id: bar
+        title: Messages.texts.menuExplore
+        TolvaAppBarAction {
+            objectName: "exploreAddCard"
+            icon: "qrc:/assets/icons/add.svg"
+            tooltip: Messages.texts.addNewCard
+            onTriggered: exploreModel.addCard()
+        }
+        TolvaAppBarAction {
+            objectName: "exploreSearch"
+            icon: "qrc:/assets/icons/search.svg"
+            tooltip: Messages.texts.search
+            onTriggered: exploreModel.openSearch()
+        }
+    }
+
+    TolvaAsyncView {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        shown: exploreModel.shown
+        screen: "ExploreScreen"
+        onRetry: exploreModel.retry()
+        dataComponent: Component {
+            ListView {
+                id: list
+                objectName: "exploreCategoryList"
+                clip: true
+                topMargin: 16
+                bottomMargin: 24
+                spacing: 10
+                model: exploreModel.categories
+                header: Item {
+                    width: list.width
+                    height: banner.height + 14
+                    TolvaChatBanner {
+                        id: banner
+                        objectName: "exploreChatBanner"
+                        x: (list.width - root.columnWidth) / 2
+                        width: root.columnWidth
+                        subtitle: Messages.texts.exploreBannerTolvachatTitle + " · " + Messages.texts.exploreBannerTolvachatDesc
+                        onTapped: exploreModel.openChat()
+                    }
+                }
+                delegate: TolvaCategoryCard {
+                    required property int index
+                    required property var model
+                    objectName: "exploreCategory_" + index
+                    x: (list.width - root.columnWidth) / 2
+                    width: root.columnWidth
+                    title: model.title
+                    iconAsset: model.icon
+                    onTapped: exploreModel.openCategory(index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,439 @@
+#include "features/exploration/card_detail_screen_model.h"
+
+#include "core/analytics/analytics.h"
+#include "core/app_config.h"
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/utils/external_links.h"
+#include "core/utils/html_text.h"
+#include "core/widgets/tolva_async_view.h"
+#include "design_system/tolva_haptics.h"
+#include "features/audio/audio_controller.h"
+#include "features/audio/audio_providers.h"
+#include "features/crisp_support/crisp_support.h"
+#include "features/exploration/exploration_providers.h"
+#include "features/exploration/lesson_html.h"
+#include "features/game_center/game_center_reporter.h"
+#include "features/learning/learning_stack.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/locale_providers.h"
+#include "features/progress/stats_repository.h"
+#include "features/sync/sync_controller.h"
+#include "features/tutorial/help_page.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/app_router.h"
+
+#include <set>
+
+namespace tolva {
+
+const FutureFamily<std::optional<LearningCard>, qint64> &cardDetailProvider = *makeFutureFamily<std::optional<LearningCard>, qint64>(
+    QStringLiteral("cardDetailProvider"), [](Ref ref, const qint64 &id) -> QCoro::Task<std::optional<LearningCard>> {
+        const LearningRepositoryPtr repo = ref.watch(learningRepositoryProvider);
+        auto finding = repo->findCard(id);
+        co_return co_await std::move(finding);
+    });
+
+const FutureProvider<std::pair<int, int>> lessonStatsProvider(
+    QStringLiteral("lessonStatsProvider"),
+    [](Ref ref) -> QCoro::Task<std::pair<int, int>> {
+        const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        auto known = stats->nbCardKnown();
+        const int k = co_await std::move(known);
+        auto mature = stats->nbCardMature();
+        const int m = co_await std::move(mature);
+        co_return std::pair<int, int>{k, m};
+    },
+    true);
+
+QString learningStateLabelKey(qint64 tState)
+{
+    if (tState >= 0)
+        return QStringLiteral("learnedCard");
+    if (tState == tstate::toLearn)
+        return QStringLiteral("cardStatusToLearn");
+    if (tState == tstate::noLearn)
+        return QStringLiteral("noLearnCard");
+    return QStringLiteral("cardStatusNeutral");
+}
+
+std::vector<LearningCard> lessonSessionCards(const TaggedCards &lists)
+{
+    std::vector<LearningCard> out;
+    std::set<qint64> seen;
+    for (const auto &[tag, cards] : lists) {
+        for (const ExploreCard &card : cards) {
+            if (!seen.insert(card.card.id).second)
+                continue;
+            LearningCard learning;
+            learning.card = card.card;
+            learning.hasStat = card.tState.has_value();
+            auto stat = std::make_shared<SrsCard>(SrsCard::defaultRecord());
+            if (card.tState)
+                stat->tState = *card.tState;
+            learning.stat = stat;
+            out.push_back(std::move(learning));
+        }
+    }
+    return out;
+}
+
+namespace {
+QString cardPlain(const std::optional<QString> &html)
+{
+    return stripHtml(html.value_or(QString()));
+}
+} // namespace
+
+CardDetailScreenModel::CardDetailScreenModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+    , _lesson(new LessonContentModel(this, container))
+{
+}
+
+CardDetailScreenModel::~CardDetailScreenModel()
+{
+    if (_lessonChanged && hasContainer())
+        startDetached(container().readNotifier(syncControllerProvider).syncInBackground());
+}
+
+QString CardDetailScreenModel::text(const QString &key) const
+{
+    return container().read(appLocalizationsProvider)->message(key);
+}
+
+void CardDetailScreenModel::setCardId(qint64 id)
+{
+    if (_cardId >= 0 || id < 0 || !hasContainer())
+        return;
+    _cardId = id;
+    watch(cardDetailProvider(_cardId), [this](const AsyncValue<std::optional<LearningCard>> &v) {
+        _shown = int(asyncViewShown(v));
+        if (const auto *card = v.valueOrNull()) {
+            _loaded = true;
+            _card = *card;
+            if (isLesson())
+                watchLesson();
+        }
+        emit changed();
+    });
+}
+
+void CardDetailScreenModel::setLocation(const QString &location)
+{
+    if (std::exchange(_location, location) != location)
+        emit changed();
+}
+
+QVariantMap CardDetailScreenModel::card() const
+{
+    if (!_card)
+        return {};
+    const CardRow &c = _card->card;
+    QVariantMap out{{QStringLiteral("id"), c.id},
+                    {QStringLiteral("image"), c.image.value_or(QString())},
+                    {QStringLiteral("title"), cardPlain(c.original)},
+                    {QStringLiteral("original"), c.original.value_or(QString())},
+                    {QStringLiteral("translation"), cardPlain(c.translation)},
+                    {QStringLiteral("hasAudio"), !c.original.value_or(QString()).trimmed().isEmpty()},
+                    {QStringLiteral("transcript"), c.transOriginal.value_or(QString())},
+                    {QStringLiteral("phonetics"), c.phon && !c.phon->isEmpty() ? QStringLiteral("[") + *c.phon + QLatin1Char(']') : QString()},
+                    {QStringLiteral("example"), c.txtOriginal.value_or(QString()).trimmed().isEmpty() ? QString() : cardPlain(c.txtOriginal)},
+                    {QStringLiteral("exampleTranscript"), c.transTxtOriginal.value_or(QString())},
+                    {QStringLiteral("exampleTranslation"), cardPlain(c.txtTranslation)},
+                    {QStringLiteral("hasImage"), !c.image.value_or(QString()).isEmpty()}};
+    if (const auto credit = parseImageCredit(c.licence)) {
+        out.insert(QStringLiteral("credit"), credit->text);
+        out.insert(QStringLiteral("creditLinked"), credit->link.has_value());
+    }
+    return out;
+}
+
+bool CardDetailScreenModel::learningRow() const
+{
+    if (_location.startsWith(QLatin1String("/explore")))
+        return true;
+    const qsizetype q = _location.indexOf(QLatin1Char('?'));
+    if (q < 0)
+        return false;
+    const QStringList items = _location.mid(q + 1).section(QLatin1Char('#'), 0, 0).split(QLatin1Char('&'));
+    for (const QString &item : items) {
+        if (item.section(QLatin1Char('='), 0, 0) == QLatin1String("from"))
+            return item.section(QLatin1Char('='), 1) == QLatin1String("explore");
+    }
+    return false;
+}
+
+int CardDetailScreenModel::stateValue() const
+{
+    if (!_card || !_card->hasStatRow())
+        return int(tstate::notChosen);
+    return int(_card->stat->tState);
+}
+
+QString CardDetailScreenModel::stateLabel() const
+{
+    return hasContainer() && _card ? text(learningStateLabelKey(stateValue())) : QString();
+}
+
+QVariantList CardDetailScreenModel::links() const
+{
+    QVariantList out;
+    if (!_card || !hasContainer())
+        return out;
+    const auto word = cleanWordForLinks(_card->card.original);
+    if (!word)
+        return out;
+    ProviderContainer &c = container();
+    for (const CardExternalLink &link : buildExternalLinks(*c.read(appLocalizationsProvider), c.read(targetLanguageProvider),
+                                                           uiLanguageCode(c.read(appLocaleProvider)), *word))
+        out << QVariantMap{{QStringLiteral("label"), link.label}, {QStringLiteral("description"), link.description},
+                           {QStringLiteral("url"), link.url},     {QStringLiteral("icon"), link.icon},
+                           {QStringLiteral("colour"), link.colour}};
+    return out;
+}
+
+void CardDetailScreenModel::close()
+{
+    container().read(routerProvider)->pop();
+}
+
+void CardDetailScreenModel::edit()
+{
+    const QString path = locationPath(_location.isEmpty() ? QStringLiteral("/card/") + QString::number(_cardId) : _location);
+    container().read(routerProvider)->pushPage(path + QStringLiteral("/edit"));
+}
+
+void CardDetailScreenModel::openIndication()
+{
+    container().read(routerProvider)->pushPage(QStringLiteral("/card/190301"));
+}
+
+void CardDetailScreenModel::toggleFavourite()
+{
+    startDetached(setFavourite(!favourite()));
+}
+
+QCoro::Task<void> CardDetailScreenModel::setFavourite(bool favourite)
+{
+    if (!_card || !hasContainer())
+        co_return;
+    const QPointer<ProviderContainer> c(&container());
+    const qint64 id = _cardId;
+    auto writing = c->read(learningRepositoryProvider)->setFavourite(*_card, favourite);
+    co_await std::move(writing);
+    if (c)
+        c->invalidate(cardDetailProvider(id));
+}
+
+void CardDetailScreenModel::pressState()
+{
+    if (!_card)
+        return;
+    TolvaHaptics::instance().select();
+    if (stateValue() >= 0) {
+        emit confirmExcludeRequested(text(QStringLiteral("noLearnCard")), text(QStringLiteral("yes")), text(QStringLiteral("no")));
+        return;
+    }
+    startDetached(changeState(false));
+}
+
+void CardDetailScreenModel::answerExclude(bool confirmed)
+{
+    if (confirmed)
+        startDetached(changeState(true));
+}
+
+QCoro::Task<void> CardDetailScreenModel::changeState(bool excludeConfirmed)
+{
+    if (!_card || !hasContainer())
+        co_return;
+    const QPointer<ProviderContainer> c(&container());
+    const LearningRepositoryPtr repo = c->read(learningRepositoryProvider);
+    const qint64 id = _cardId;
+    if (stateValue() >= 0) {
+        // A learnt card only leaves learning after the learner confirmed.
+        if (!excludeConfirmed)
+            co_return;
+        auto writing = repo->markCardNoLearn(*_card);
+        co_await std::move(writing);
+    } else {
+        auto writing = repo->cycleCardState(*_card);
+        co_await std::move(writing);
+    }
+    if (!c)
+        co_return;
+    c->invalidate(cardDetailProvider(id));
+    invalidateCardStateLists(*c, false);
+}
+
+void CardDetailScreenModel::play()
+{
+    if (_card)
+        startDetached(container().read(audioControllerProvider)->playCard(_card->card));
+}
+
+void CardDetailScreenModel::speakExample()
+{
+    if (_card)
+        startDetached(container().read(audioControllerProvider)->speakText(cardPlain(_card->card.txtOriginal)));
+}
+
+void CardDetailScreenModel::openCredit()
+{
+    if (!_card)
+        return;
+    const auto credit = parseImageCredit(_card->card.licence);
+    if (credit && credit->link)
+        startDetached(openExternalUrl(*credit->link));
+}
+
+void CardDetailScreenModel::reportProblem()
+{
+    if (!_card)
+        return;
+    CrispSupportOptions options;
+    options.cardId = QString::number(_card->card.id);
+    options.cardOriginal = _card->card.original.value_or(QString());
+    options.cardTranslation = cardPlain(_card->card.translation);
+    startDetached(openCrispSupport(this, &container(), std::move(options)));
+}
+
+void CardDetailScreenModel::openLink(int index)
+{
+    const QVariantList all = links();
+    if (index >= 0 && index < all.size())
+        startDetached(openInAppBrowser(all[index].toMap().value(QStringLiteral("url")).toString()));
+}
+
+void CardDetailScreenModel::retry()
+{
+    if (_cardId >= 0)
+        container().invalidate(cardDetailProvider(_cardId));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lesson screen
+
+QString CardDetailScreenModel::lessonTitle() const
+{
+    return _card ? stripHtml(tolva::lessonTitle(_card->card)) : QString();
+}
+
+bool CardDetailScreenModel::lessonLoading() const
+{
+    return !_stats || (!_embeddedTags.isEmpty() && !_embedded);
+}
+
+void CardDetailScreenModel::watchLesson()
+{
+    if (std::exchange(_watchingLesson, true))
+        return;
+    ProviderContainer &c = container();
+    _embeddedTags = embeddedCardTags(_card->card.original.value_or(QString()));
+    _statsSub = c.listen(
+        lessonStatsProvider,
+        [this](const AsyncValue<std::pair<int, int>> &v) {
+            if (const auto *stats = v.valueOrNull())
+                _stats = *stats;
+            updateLesson();
+        },
+        true);
+    if (!_embeddedTags.isEmpty()) {
+        _embeddedSub = c.listen(
+            embeddedCardsProvider(_embeddedTags.join(QLatin1Char(','))),
+            [this](const AsyncValue<TaggedCards> &v) {
+                if (const auto *lists = v.valueOrNull()) {
+                    _embedded = *lists;
+                    for (const auto &[tag, cards] : *lists) {
+                        if (auto it = _embeddedLists.find(tag); it != _embeddedLists.end())
+                            it->second->showCards(cards);
+                    }
+                }
+                updateLesson();
+            },
+            true);
+    }
+    updateLesson();
+}
+
+void CardDetailScreenModel::updateLesson()
+{
+    ProviderContainer &c = container();
+    const auto texts = c.read(appLocalizationsProvider);
+    LessonContext context = currentLessonContext(c);
+    std::erase_if(context.replacements, [](const auto &entry) {
+        return entry.first == QLatin1String("nbCardKnown") || entry.first == QLatin1String("nbCardMature");
+    });
+    if (_stats) {
+        context.replacements.emplace_back(QStringLiteral("nbCardKnown"), QString::number(_stats->first));
+        context.replacements.emplace_back(QStringLiteral("nbCardMature"), QString::number(_stats->second));
+    }
+    const QPointer<ProviderContainer> pc(&c);
+    const QPointer<CardDetailScreenModel> self(this);
+    const qint64 id = _cardId;
+    LessonActions actions = {
+        {QStringLiteral("formCertificate"), LessonAction{texts->message(QStringLiteral("learningCertificate")), [pc] {
+             if (pc)
+                 pc->read(routerProvider)->pushPage(QStringLiteral("/settings/certificate"));
+         }}},
+        {QStringLiteral("contactFormButton"), LessonAction{texts->message(QStringLiteral("contactButton")), [pc, self] {
+             if (pc && self)
+                 startDetached(openCrispSupport(self.data(), pc));
+         }}},
+        {QStringLiteral("urlStoreReview"), LessonAction{texts->message(QStringLiteral("rateApp")), [pc, id] {
+             if (!pc)
+                 return;
+             Analytics::instance().logReviewStoreLinkTapped(QStringLiteral("content_page"), int(id));
+             startDetached(openExternalUrl(rateAppUrl(pc->read(appConfigProvider))));
+         }}},
+        {QStringLiteral("btnShareByEmail"), LessonAction{texts->message(QStringLiteral("shareEmailTitle")), [pc] {
+             if (!pc)
+                 return;
+             const auto t = pc->read(appLocalizationsProvider);
+             startDetached(shareQuendrel(t->message(QStringLiteral("titleShare")), t->message(QStringLiteral("shareEmailTitle"))));
+         }}},
+    };
+    if (c.read(appConfigProvider).gameCenterEnabled)
+        actions.emplace_back(QStringLiteral("showLeaderBoardBtn"), LessonAction{texts->message(QStringLiteral("leaderboard")), [pc] {
+                                 if (pc)
+                                     startDetached(openGameCenter(pc.data()));
+                             }});
+    if (!_embeddedTags.isEmpty()) {
+        const auto learn = [pc, self] {
+            if (!pc || !self || !self->_embedded)
+                return;
+            pc->readNotifier(sessionCardsProvider).set(lessonSessionCards(*self->_embedded));
+            pc->read(routerProvider)->pushPage(QStringLiteral("/learn?mode=learnNewCards&stack=1"));
+        };
+        const QString label = texts->message(QStringLiteral("quizzLessonBtn"));
+        actions.emplace_back(QStringLiteral("learnCardsOfPage"), LessonAction{label, learn});
+        actions.emplace_back(QStringLiteral("allGenCards"), LessonAction{label, learn});
+    }
+    _lesson->setContext(std::move(context));
+    _lesson->setActions(std::move(actions));
+    _lesson->setHtml(_card ? _card->card.original.value_or(QString()) : QString());
+    emit changed();
+}
+
+QObject *CardDetailScreenModel::embeddedList(const QString &tag)
+{
+    if (!hasContainer())
+        return nullptr;
+    auto it = _embeddedLists.find(tag);
+    if (it == _embeddedLists.end()) {
+        auto *list = new ExploreCardListModel(this, &container());
+        list->setSyncOnDispose(false);
+        connect(list, &ExploreCardListModel::changedStatesChanged, this, [this] { _lessonChanged = true; });
+        it = _embeddedLists.emplace(tag, list).first;
+        if (_embedded) {
+            for (const auto &[t, cards] : *_embedded) {
+                if (t == tag)
+                    list->showCards(cards);
+            }
+        }
+    }
+    return it->second;
+}
+
+} // namespace tolva

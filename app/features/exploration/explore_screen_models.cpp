@@ -1,0 +1,346 @@
+#include "features/exploration/explore_screen_models.h"
+
+#include "core/analytics/analytics.h"
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/utils/external_links.h"
+#include "core/utils/query_value.h"
+#include "core/widgets/tolva_async_view.h"
+#include "design_system/tolva_haptics.h"
+#include "features/exploration/exploration_providers.h"
+#include "features/learning/learning_repository.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/locale_providers.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/app_router.h"
+
+namespace tolva {
+
+ExploreScreenModel::ExploreScreenModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (!hasContainer())
+        return;
+    watch(rootCategoriesProvider, [this](const AsyncValue<std::vector<CategoryRow>> &v) {
+        _shown = int(asyncViewShown(v));
+        if (const auto *rows = v.valueOrNull()) {
+            std::vector<CategoryTileRow> tiles;
+            for (const CategoryRow &row : *rows)
+                tiles.push_back(CategoryTileRow{row.id, row.name.value_or(QString()), QString(),
+                                                shownCategoryIcon(row.image).value_or(QString()), 0, 0});
+            _rows->setRows(std::move(tiles));
+        }
+        emit changed();
+    });
+}
+
+void ExploreScreenModel::openCategory(int row)
+{
+    if (row >= 0 && row < _rows->rowCount())
+        container().read(routerProvider)->pushPage(categoryLocation(_rows->rows()[std::size_t(row)].id));
+}
+
+void ExploreScreenModel::openSearch()
+{
+    container().read(routerProvider)->pushPage(QStringLiteral("/explore/search"));
+}
+
+void ExploreScreenModel::addCard()
+{
+    container().read(routerProvider)->pushPage(QStringLiteral("/explore/card/new"));
+}
+
+void ExploreScreenModel::openChat()
+{
+    container().read(routerProvider)->pushPage(QStringLiteral("/tolvachat"));
+}
+
+void ExploreScreenModel::retry()
+{
+    container().invalidate(rootCategoriesProvider);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CategoryWindowing categoryWindowing(std::size_t count, std::optional<int> offset)
+{
+    CategoryWindowing w;
+    if (!offset) {
+        if (count > std::size_t(kCategoryWindow))
+            w.windowCount = int((count + kCategoryWindow - 1) / kCategoryWindow);
+        else
+            w.end = count;
+        return w;
+    }
+    const auto clamp = [count](qint64 v) { return std::size_t(std::clamp<qint64>(v, 0, qint64(count))); };
+    w.start = clamp(*offset);
+    w.end = clamp(qint64(*offset) + kCategoryWindow);
+    return w;
+}
+
+QString categoryWindowTitle(const QString &title, int number)
+{
+    return title + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')');
+}
+
+CategoryScreenModel::CategoryScreenModel(QObject *parent, ProviderContainer *container)
+    : ExploreCardListModel(parent, container)
+{
+}
+
+void CategoryScreenModel::setFrom(int from)
+{
+    if (_fromSet || !_id.isEmpty())
+        return;
+    _fromSet = true;
+    _from = from < 0 ? std::nullopt : std::optional<int>(from);
+    emit changed();
+}
+
+void CategoryScreenModel::setCategoryId(const QString &segment)
+{
+    if (!_id.isEmpty() || segment.isEmpty() || !hasContainer())
+        return;
+    _id = categoryIdFromSegment(segment);
+    watch(categoryByIdProvider(_id), [this](const AsyncValue<std::optional<CategoryRow>> &v) {
+        if (const auto *row = v.valueOrNull())
+            _category = *row;
+        rebuild();
+    });
+    watch(subCategoriesProvider(_id), [this](const AsyncValue<std::vector<CategoryRow>> &v) {
+        _shown = int(asyncViewShown(v));
+        if (const auto *rows = v.valueOrNull()) {
+            _subLoaded = true;
+            _subCategories = *rows;
+            if (!_subCategories.empty() && !std::exchange(_watchingProgress, true)) {
+                watch(childCategoriesProgressProvider(_id), [this](const AsyncValue<CategoryProgressMap> &p) {
+                    if (const auto *map = p.valueOrNull())
+                        _progress = *map;
+                    rebuild();
+                });
+            }
+        }
+        rebuild();
+    });
+    watch(categoryCardsProvider(_id), [this](const AsyncValue<std::vector<ExploreCard>> &v) {
+        _cardsShown = int(asyncViewShown(v));
+        if (const auto *cards = v.valueOrNull()) {
+            _cardsLoaded = true;
+            _allCards = *cards;
+        }
+        rebuild();
+    });
+}
+
+QString CategoryScreenModel::title() const
+{
+    if (!hasContainer())
+        return {};
+    const QString name = _category && _category->name ? *_category->name : QString();
+    const QString base = name.isEmpty() ? text(QStringLiteral("categoryTitle")) : name;
+    if (_from && view() == QLatin1String("cards"))
+        return categoryWindowTitle(base, *_from / kCategoryWindow + 1);
+    return base;
+}
+
+QString CategoryScreenModel::view() const
+{
+    if (!_subCategories.empty())
+        return QStringLiteral("subcategories");
+    if (categoryWindowing(_allCards.size(), _from).windowCount > 0)
+        return QStringLiteral("windows");
+    return QStringLiteral("cards");
+}
+
+bool CategoryScreenModel::selectHeader() const
+{
+    return std::any_of(shownCards().begin(), shownCards().end(), [](const ExploreCard &c) { return !isPageCard(c.card); });
+}
+
+void CategoryScreenModel::rebuild()
+{
+    const QString shownView = view();
+    std::vector<CategoryTileRow> rows;
+    if (shownView == QLatin1String("subcategories")) {
+        showCards(_allCards);
+        for (const CategoryRow &row : _subCategories) {
+            const auto progress = _progress.find(row.id);
+            const bool ring = progress != _progress.end() && progress->second.total > 0;
+            rows.push_back(CategoryTileRow{row.id, row.name.value_or(row.id), row.description.value_or(QString()),
+                                           shownCategoryIcon(row.image).value_or(QString()), ring ? progress->second.learned : 0,
+                                           ring ? progress->second.total : 0});
+        }
+    } else if (shownView == QLatin1String("windows")) {
+        showCards({});
+        const CategoryWindowing w = categoryWindowing(_allCards.size(), _from);
+        const QString base = title();
+        for (int i = 1; i <= w.windowCount; ++i)
+            rows.push_back(CategoryTileRow{QString::number((i - 1) * kCategoryWindow), categoryWindowTitle(base, i), QString(),
+                                           QString(), 0, 0});
+    } else {
+        const CategoryWindowing w = categoryWindowing(_allCards.size(), _from);
+        showCards(std::vector<ExploreCard>(_allCards.begin() + qsizetype(w.start), _allCards.begin() + qsizetype(w.end)));
+    }
+    _rows->setRows(std::move(rows));
+    emit changed();
+}
+
+void CategoryScreenModel::openCategory(int row)
+{
+    if (row < 0 || row >= _rows->rowCount())
+        return;
+    const CategoryTileRow &tile = _rows->rows()[std::size_t(row)];
+    const AppRouterPtr router = container().read(routerProvider);
+    if (view() == QLatin1String("windows"))
+        router->pushPage(categoryLocation(_id) + QStringLiteral("?from=") + tile.id);
+    else
+        router->pushPage(categoryLocation(tile.id));
+}
+
+void CategoryScreenModel::toggleAll()
+{
+    startDetached(selectAll(!allSelected()));
+}
+
+QCoro::Task<void> CategoryScreenModel::selectAll(bool select)
+{
+    if (!hasContainer())
+        co_return;
+    const std::vector<qint64> ids = selectAllCandidates(shownCards());
+    const QPointer<ProviderContainer> c(&container());
+    const std::weak_ptr<int> alive = _alive;
+    auto writing = c->read(learningRepositoryProvider)->setCardsLearnState(ids, select);
+    co_await std::move(writing);
+    if (alive.expired() || !c)
+        co_return;
+    markChanged();
+    invalidateCardStateLists(*c, false);
+}
+
+void CategoryScreenModel::retry()
+{
+    container().invalidate(subCategoriesProvider(_id));
+}
+
+void CategoryScreenModel::retryCards()
+{
+    container().invalidate(categoryCardsProvider(_id));
+}
+
+void CategoryScreenModel::close()
+{
+    container().read(routerProvider)->pop();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SearchScreenModel::SearchScreenModel(QObject *parent, ProviderContainer *container)
+    : ExploreCardListModel(parent, container)
+{
+    if (hasContainer())
+        setQuery(QString());
+}
+
+SearchScreenModel::~SearchScreenModel()
+{
+    if (_debounce)
+        _debounce->cancel();
+}
+
+void SearchScreenModel::type(const QString &text)
+{
+    if (_debounce)
+        _debounce->cancel();
+    const std::weak_ptr<int> alive = _alive;
+    _debounce = Timers::instance().start(kDebounceMs, [this, alive, text] {
+        if (!alive.expired())
+            setQuery(text);
+    });
+}
+
+void SearchScreenModel::submit(const QString &text)
+{
+    if (_debounce)
+        _debounce->cancel();
+    setQuery(text);
+    startDetached(reportSearch(text));
+}
+
+void SearchScreenModel::setQuery(const QString &text)
+{
+    if (text == _query && _listening)
+        return;
+    _listening = true;
+    _query = text;
+    _results = container().listen(
+        searchResultsProvider(_query),
+        [this](const AsyncValue<std::vector<ExploreCard>> &v) {
+            _shown = int(asyncViewShown(v));
+            if (const auto *cards = v.valueOrNull())
+                showCards(*cards);
+            emit changed();
+        },
+        true);
+    emit queryChanged();
+}
+
+QCoro::Task<void> SearchScreenModel::reportSearch(QString text)
+{
+    if (text.trimmed().isEmpty() || !hasContainer())
+        co_return;
+    auto reading = container().readFuture(searchResultsProvider(text));
+    const std::vector<ExploreCard> results = co_await std::move(reading);
+    Analytics::instance().logSearchPerformed(!results.empty(), int(results.size()));
+}
+
+std::vector<CardExternalLink> SearchScreenModel::currentLinks() const
+{
+    if (!hasContainer())
+        return {};
+    ProviderContainer &c = container();
+    return buildSearchProviderLinks(_query.trimmed(), c.read(targetLanguageProvider), uiLanguageCode(c.read(appLocaleProvider)),
+                                    *c.read(appLocalizationsProvider));
+}
+
+QVariantList SearchScreenModel::links() const
+{
+    QVariantList out;
+    for (const CardExternalLink &link : currentLinks())
+        out << QVariantMap{{QStringLiteral("label"), link.label},   {QStringLiteral("description"), link.description},
+                           {QStringLiteral("url"), link.url},       {QStringLiteral("icon"), link.icon},
+                           {QStringLiteral("colour"), link.colour}, {QStringLiteral("providerKey"), link.providerKey}};
+    return out;
+}
+
+QString SearchScreenModel::createLabel() const
+{
+    if (blank() || !hasContainer())
+        return {};
+    return text(QStringLiteral("createNewCardFor")) + QStringLiteral("« ") + _query + QStringLiteral(" »");
+}
+
+void SearchScreenModel::createCard()
+{
+    if (_query.isEmpty())
+        return;
+    container().read(routerProvider)->pushPage(QStringLiteral("/explore/card/new?word=") + encodeQueryValue(_query));
+}
+
+void SearchScreenModel::openLink(int index)
+{
+    const auto links = currentLinks();
+    if (index < 0 || index >= int(links.size()))
+        return;
+    const CardExternalLink &link = links[std::size_t(index)];
+    ProviderContainer &c = container();
+    Analytics::instance().logExternalLookupClicked(link.providerKey, c.read(targetLanguageProvider),
+                                                   uiLanguageCode(c.read(appLocaleProvider)), hasResults());
+    startDetached(openInAppBrowser(link.url));
+}
+
+void SearchScreenModel::retry()
+{
+    container().invalidate(searchResultsProvider(_query));
+}
+
+} // namespace tolva

@@ -1,0 +1,164 @@
+#pragma once
+
+// The exploration tab's browsing screens: the root categories ("/explore"), one category
+// ("/explore/cat/<id>", optionally "?from=<offset>": a window of 50 cards) and the card search
+// ("/explore/search").
+
+#include "core/clock.h"
+#include "features/exploration/category_rows.h"
+#include "features/exploration/card_external_links.h"
+#include "features/exploration/exploration_repository.h"
+#include "features/exploration/explore_card_list.h"
+
+#include <QVariantList>
+
+namespace tolva {
+
+class ExploreScreenModel : public ProviderModel {
+    Q_OBJECT
+    Q_PROPERTY(int shown READ shown NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *categories READ categories CONSTANT)
+public:
+    explicit ExploreScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    int shown() const { return _shown; }
+    CategoryRowsModel *categories() const { return _rows; }
+
+    Q_INVOKABLE void openCategory(int row);
+    Q_INVOKABLE void openSearch();
+    Q_INVOKABLE void addCard();
+    Q_INVOKABLE void openChat();
+    Q_INVOKABLE void retry();
+
+signals:
+    void changed();
+
+private:
+    int _shown = 0;
+    CategoryRowsModel *_rows = new CategoryRowsModel(this);
+};
+
+// The size of a category window.
+inline constexpr int kCategoryWindow = 50;
+
+// What the card view of a category shows.
+struct CategoryWindowing {
+    int windowCount = 0; // above 0: a list of windows instead of cards
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+CategoryWindowing categoryWindowing(std::size_t count, std::optional<int> offset);
+// The title of a window or of the windowed card view: "<title> (<n>)".
+QString categoryWindowTitle(const QString &title, int number);
+
+class CategoryScreenModel : public ExploreCardListModel {
+    Q_OBJECT
+    // Set once from the route.
+    Q_PROPERTY(QString categoryId READ categoryId WRITE setCategoryId NOTIFY changed)
+    Q_PROPERTY(int from READ from WRITE setFrom NOTIFY changed) // -1: none
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    // Of the sub-categories, which decide the view.
+    Q_PROPERTY(int shown READ shown NOTIFY changed)
+    // "subcategories", "windows" or "cards".
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(int cardsShown READ cardsShown NOTIFY changed)
+    Q_PROPERTY(bool listEmpty READ listEmpty NOTIFY changed)
+    Q_PROPERTY(bool selectHeader READ selectHeader NOTIFY changed)
+    Q_PROPERTY(bool allSelected READ allSelected NOTIFY changed)
+    // Sub-categories, or the windows.
+    Q_PROPERTY(QAbstractItemModel *categories READ categories CONSTANT)
+public:
+    explicit CategoryScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+
+    QString categoryId() const { return _id; }
+    void setCategoryId(const QString &id);
+    int from() const { return _from.value_or(-1); }
+    void setFrom(int from);
+    QString title() const;
+    int shown() const { return _shown; }
+    QString view() const;
+    int cardsShown() const { return _cardsShown; }
+    bool listEmpty() const { return _cardsLoaded && shownCards().empty() && view() == QLatin1String("cards"); }
+    bool selectHeader() const;
+    bool allSelected() const { return allCandidatesSelected(shownCards()); }
+    CategoryRowsModel *categories() const { return _rows; }
+
+    Q_INVOKABLE void openCategory(int row);
+    Q_INVOKABLE void toggleAll();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void retryCards();
+    Q_INVOKABLE void close();
+
+    // select-all with the given direction; awaitable for tests.
+    QCoro::Task<void> selectAll(bool select);
+
+signals:
+    void changed();
+
+private:
+    void rebuild();
+
+    QString _id;
+    std::optional<int> _from;
+    bool _fromSet = false;
+    std::optional<CategoryRow> _category;
+    std::vector<CategoryRow> _subCategories;
+    bool _subLoaded = false;
+    int _shown = 0;
+    std::vector<ExploreCard> _allCards;
+    bool _cardsLoaded = false;
+    int _cardsShown = 0;
+    CategoryProgressMap _progress;
+    bool _watchingProgress = false;
+    CategoryRowsModel *_rows = new CategoryRowsModel(this);
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+};
+
+class SearchScreenModel : public ExploreCardListModel {
+    Q_OBJECT
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    Q_PROPERTY(int shown READ shown NOTIFY changed)
+    Q_PROPERTY(bool blank READ blank NOTIFY queryChanged)
+    Q_PROPERTY(bool hasResults READ hasResults NOTIFY changed)
+    // Each: label, description, url, icon, colour, providerKey.
+    Q_PROPERTY(QVariantList links READ links NOTIFY queryChanged)
+    Q_PROPERTY(QString createLabel READ createLabel NOTIFY queryChanged)
+public:
+    static constexpr qint64 kDebounceMs = 300;
+
+    explicit SearchScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+    ~SearchScreenModel() override;
+
+    QString query() const { return _query; }
+    int shown() const { return _shown; }
+    bool blank() const { return _query.trimmed().isEmpty(); }
+    bool hasResults() const { return !shownCards().empty(); }
+    QVariantList links() const;
+    QString createLabel() const;
+
+    // A keystroke: the query follows 300 ms after the last one.
+    Q_INVOKABLE void type(const QString &text);
+    // The keyboard's search action: at once, and the search is reported.
+    Q_INVOKABLE void submit(const QString &text);
+    Q_INVOKABLE void createCard();
+    Q_INVOKABLE void openLink(int index);
+    Q_INVOKABLE void retry();
+
+signals:
+    void queryChanged();
+    void changed();
+
+private:
+    void setQuery(const QString &text);
+    QCoro::Task<void> reportSearch(QString text);
+    std::vector<CardExternalLink> currentLinks() const;
+
+    QString _query;
+    int _shown = 0;
+    std::shared_ptr<TimerHandle> _debounce;
+    ProviderSubscription _results;
+    bool _listening = false;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+};
+
+} // namespace tolva
