@@ -20,6 +20,7 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"StatGraphScreen", "qrc:/Tolva/features/progress/StatGraphScreen.qml"},
     {"BonusScreen", "qrc:/Tolva/features/progress/BonusScreen.qml"},
     {"BonusDetailScreen", "qrc:/Tolva/features/progress/BonusDetailScreen.qml"},
+    {"UserCardFormScreen", "qrc:/Tolva/features/user_cards/UserCardFormScreen.qml"},
 };
 } // namespace
 
