@@ -1,7 +1,5 @@
 #include "handoff/handoff_record.h"
 
-#include <QUrl>
-
 #include <nlohmann/json.hpp>
 
 namespace tolva::handoff {
@@ -145,7 +143,8 @@ QString thumbnailFileName(const QString &videoSourceName)
 
 QString locationOf(const QString &absolutePath)
 {
-    return QUrl::fromLocalFile(absolutePath).toString(QUrl::FullyDecoded);
+    // What a file URL gives once every percent-escape is decoded.
+    return QStringLiteral("file://") + absolutePath;
 }
 
 } // namespace tolva::handoff
