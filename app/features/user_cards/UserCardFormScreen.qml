@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tolva
 import Tolva.Models
 
@@ -228,18 +227,37 @@ Item {
                 }
             }
 
-            CheckBox {
+            Item {
                 objectName: "userCardKeepSound"
                 visible: form.contentCard
-                checked: form.keepSound
-                onToggled: form.keepSound = checked
-                contentItem: TolvaText {
-                    leftPadding: parent.indicator.width + 8
-                    verticalAlignment: Text.AlignVCenter
+                width: parent.width
+                height: 40
+                MouseArea { anchors.fill: parent; onClicked: form.keepSound = !form.keepSound }
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                Rectangle {
+                    width: 24; height: 24
+                    radius: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: form.keepSound ? TolvaTheme.teal : "transparent"
+                    border.color: form.keepSound ? TolvaTheme.teal : root.theme.inputBorder
+                    border.width: 2
+                    TolvaText {
+                        anchors.centerIn: parent
+                        visible: form.keepSound
+                        textStyle: root.theme.labelLarge
+                        color: "#1B1B1D"
+                        text: "\u2713"
+                    }
+                }
+                TolvaText {
+                    anchors.verticalCenter: parent.verticalCenter
                     textStyle: root.theme.bodyLarge
                     color: root.theme.onSurface
                     text: Messages.texts.keepCardSound
                 }
+            }
             }
 
             TolvaButton {
