@@ -3,7 +3,10 @@
 #include "features/images/card_image_network.h"
 #include "core/async.h"
 #include "shell/boot.h"
+#include "shell/single_instance.h"
 #include "design_system/fonts.h"
+#include "features/sharing/handoff_receiver.h"
+#include "handoff/instance_channel.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
 
@@ -87,7 +90,21 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Save a picture of the first screen to <file>, then quit."),
                                   QStringLiteral("file"));
     parser.addOption(screenshot);
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A hand-off URL of the share program."), QStringLiteral("[url]"));
     parser.process(app);
+
+    // One application per user: a second start hands its URL to the running one and ends.
+    // A screenshot run is a tool's run and stays on its own.
+    const QStringList urls = parser.positionalArguments();
+    tolva::SingleInstance instance;
+    if (!parser.isSet(screenshot)) {
+        const QString socketPath = tolva::handoff::instanceSocketPath();
+        if (tolva::handoff::sendToRunningInstance(urls, socketPath, 1000))
+            return 0;
+        instance.listen(socketPath);
+    }
+    auto &receiver = tolva::HandoffReceiver::instance();
+    receiver.didFinishLaunching(urls.isEmpty() ? std::nullopt : std::optional(urls.first()));
 
     quitOnTerminationSignals(app);
     tolva::loadFonts();
@@ -105,6 +122,16 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Tolva/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+
+    QObject::connect(&instance, &tolva::SingleInstance::argumentsReceived, &engine, [&engine, &receiver](const QStringList &arguments) {
+        for (const auto &url : arguments)
+            receiver.openUrl(url);
+        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0))) {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        }
+    });
 
     if (parser.isSet(screenshot))
         screenshotAndQuit(engine, boot, parser.value(screenshot));

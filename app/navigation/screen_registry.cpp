@@ -26,6 +26,7 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"CategoryScreen", "qrc:/Tolva/features/exploration/CategoryScreen.qml"},
     {"SearchScreen", "qrc:/Tolva/features/exploration/SearchScreen.qml"},
     {"CardDetailScreen", "qrc:/Tolva/features/exploration/CardDetailScreen.qml"},
+    {"UserCardFormScreen", "qrc:/Tolva/features/user_cards/UserCardFormScreen.qml"},
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/boot_diagnostics.h"
 #include "shell/boot.h"
+#include "features/user_cards/user_card_form_model.h"
 #include "features/crisp_support/support_chat_model.h"
 #include "features/exploration/card_detail_screen_model.h"
 #include "features/exploration/explore_screen_models.h"
@@ -104,6 +105,7 @@ void registerQmlTypes()
     qmlRegisterType<StatGraphScreenModel>(uri, 1, 0, "StatGraphScreenModel");
     qmlRegisterType<BonusScreenModel>(uri, 1, 0, "BonusScreenModel");
     qmlRegisterType<BonusDetailScreenModel>(uri, 1, 0, "BonusDetailScreenModel");
+    qmlRegisterType<UserCardFormModel>(uri, 1, 0, "UserCardFormModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

@@ -15,6 +15,7 @@
 #include "features/settings/text_scale.h"
 #include "features/sharing/shared_text_intake.h"
 #include "features/sync/reconnect_sync.h"
+#include "features/user_cards/user_cards_providers.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"
@@ -85,6 +86,12 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
             return;
         const auto table = this->container().read(appLocalizationsProvider);
         emit notice(table->message(QStringLiteral("crispUnavailable")), 4000);
+    });
+    _cardSavedNoticesSeen = c.read(cardSavedNoticesProvider);
+    watch(cardSavedNoticesProvider, [this](const int &count) {
+        if (count == std::exchange(_cardSavedNoticesSeen, count))
+            return;
+        emit notice(this->container().read(appLocalizationsProvider)->message(QStringLiteral("cardCreated")), 4000);
     });
     // Activity is seen wherever it happens, without taking any event from its receiver.
     QCoreApplication::instance()->installEventFilter(this);

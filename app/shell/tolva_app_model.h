@@ -79,6 +79,7 @@ private:
     bool _firstFrameDone = false;
     int _recordingNoticesSeen = 0;
     int _supportNoticesSeen = 0;
+    int _cardSavedNoticesSeen = 0;
 };
 
 } // namespace tolva

@@ -2,10 +2,13 @@
 #include "features/notifications/push_service.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
+#include "features/sharing/handoff_receiver.h"
 #include "features/sharing/shared_text_intake.h"
 #include "navigation/app_router.h"
 #include "support/course_db.h"
 #include "support/qt_test_helpers.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,30 +21,36 @@ TEST(OutsideLocations, SharedTextIsAWordNeverAPath)
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
     auto router = c.read(routerProvider);
+    QTemporaryDir data;
+    HandoffReceiver receiver(handoff::SharedGroup(QStringLiteral("group.test"), data.path()), QStringLiteral("test"));
     auto &intake = SharedTextIntake::instance();
-    intake.start(router);
+    intake.start(router, &receiver);
+    const auto share = [&](const QString &text) {
+        intake.handleList(QString::fromUtf8(handoff::encodeList({{text, QStringLiteral("text/plain"), {}, {}, {}, handoff::SharedMediaType::text}})),
+                          QStringLiteral("test"));
+    };
 
-    for (const QString &text : {QStringLiteral("bonjour"), QStringLiteral("a/../../card/5?x=1&autotranslate=1#f"),
+    for (const QString &text : {QStringLiteral("bonjour"), QStringLiteral("a/../../card/5?x=1&autotranslate=0#f"),
                                QStringLiteral("  l'été  "), QStringLiteral("C++"), QStringLiteral("1 + 1"), QStringLiteral("%2B+")}) {
         router->go(QStringLiteral("/"));
-        intake.receive(text);
+        share(text);
         ASSERT_NE(router->topPage(), nullptr);
         EXPECT_EQ(router->topPage()->screen, "UserCardFormScreen") << text.toStdString();
         EXPECT_EQ(router->topPage()->args.value("word").toString(), text.trimmed());
-        EXPECT_FALSE(router->topPage()->args.value("autoTranslate").toBool());
+        EXPECT_TRUE(router->topPage()->args.value("autoTranslate").toBool());
     }
 
     // Before consent the gate keeps the learner on the consent screen.
     c.readNotifier(privacyProvider).set(std::nullopt);
     test::processEvents();
-    intake.receive(QStringLiteral("mot"));
+    share(QStringLiteral("mot"));
     EXPECT_EQ(router->location(), "/privacy");
 
     intake.dispose();
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     test::processEvents();
     router->go(QStringLiteral("/"));
-    intake.receive(QStringLiteral("mot"));
+    share(QStringLiteral("mot"));
     EXPECT_EQ(router->location(), "/") << "nothing opens once the intake is disposed";
 }
 

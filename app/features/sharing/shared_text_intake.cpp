@@ -1,7 +1,13 @@
 #include "features/sharing/shared_text_intake.h"
 
+#include "core/log.h"
 #include "core/utils/query_value.h"
+#include "features/sharing/handoff_receiver.h"
 #include "navigation/app_router.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
 
 namespace tolva {
 
@@ -11,25 +17,60 @@ SharedTextIntake &SharedTextIntake::instance()
     return intake;
 }
 
-void SharedTextIntake::start(std::weak_ptr<AppRouter> router)
+void SharedTextIntake::start(std::weak_ptr<AppRouter> router, HandoffReceiver *receiver)
 {
-    _router = std::move(router);
+    if (_started)
+        return;
     _started = true;
+    _router = std::move(router);
+    _receiver = receiver ? receiver : &HandoffReceiver::instance();
+    if (const auto initial = _receiver->getInitialMedia())
+        handleList(*initial, QStringLiteral("getInitialMedia a échoué"));
+    _subscription = QObject::connect(_receiver, &HandoffReceiver::mediaReceived, _receiver,
+                                     [this](const QString &json) { handleList(json, QStringLiteral("getMediaStream a échoué")); });
 }
 
 void SharedTextIntake::dispose()
 {
+    QObject::disconnect(_subscription);
+    _subscription = {};
     _router.reset();
     _started = false;
 }
 
-void SharedTextIntake::receive(const QString &text)
+QString SharedTextIntake::stripUrl(const QString &text)
 {
-    auto router = _router.lock();
-    if (!_started || !router || text.trimmed().isEmpty())
+    static const QRegularExpression url(QStringLiteral("https?://\\S+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return QString(text).replace(url, QStringLiteral(" ")).replace(blanks, QStringLiteral(" ")).trimmed();
+}
+
+void SharedTextIntake::handleList(const QString &json, const QString &failureMessage)
+{
+    const auto list = handoff::decodeList(json.toUtf8());
+    if (!list) {
+        logError(QStringLiteral("sharing"), failureMessage,
+                 std::make_exception_ptr(std::runtime_error("the shared list does not decode")));
         return;
-    // The text is a query value, never part of the path.
-    router->pushPage(QStringLiteral("/explore/card/new?word=") + encodeQueryValue(text.trimmed()));
+    }
+    QString text;
+    for (const auto &record : *list) {
+        if (record.type == handoff::SharedMediaType::text && !record.path.trimmed().isEmpty()) {
+            text = record.path.trimmed();
+            break;
+        }
+    }
+    if (text.isEmpty())
+        return;
+    const QString word = stripUrl(text);
+    if (word.isEmpty())
+        return;
+    if (auto router = _router.lock()) {
+        // The text is a query value, never part of the path.
+        router->go(QStringLiteral("/explore/card/new?word=") + encodeQueryValue(word) + QStringLiteral("&autotranslate=1"));
+    }
+    if (_receiver)
+        _receiver->reset();
 }
 
 } // namespace tolva

@@ -2,6 +2,8 @@
 
 #include "core/app_config_providers.h"
 #include "core/database/db_holder.h"
+#include "features/exploration/exploration_providers.h"
+#include "features/learning/learning_counters.h"
 #include "features/localization/app_locale.h"
 
 namespace tolva {
@@ -24,5 +26,13 @@ const Provider<UserCardsRepositoryPtr> userCardsRepositoryProvider(QStringLitera
 const FutureProvider<std::vector<CategoryRow>> userCategoriesProvider(QStringLiteral("userCategoriesProvider"), [](Ref ref) {
     return categoriesOf(std::move(ref));
 });
+
+const NotifierProvider<CardSavedNotices> cardSavedNoticesProvider(QStringLiteral("cardSavedNoticesProvider"));
+
+void invalidateAfterCardSave(ProviderContainer &container)
+{
+    invalidateExplorationLists(container);
+    container.invalidate(learningCountsProvider);
+}
 
 } // namespace tolva

@@ -13,3 +13,19 @@ extern const Provider<UserCardsRepositoryPtr> userCardsRepositoryProvider;
 extern const FutureProvider<std::vector<CategoryRow>> userCategoriesProvider;
 
 } // namespace tolva
+
+namespace tolva {
+
+// One raise per saved card: the shell shows "cardCreated" over whatever screen is in front
+// (the form closes as it saves).
+class CardSavedNotices : public Notifier<int> {
+public:
+    int build() override { return 0; }
+    void raise() { setState(state() + 1); }
+};
+extern const NotifierProvider<CardSavedNotices> cardSavedNoticesProvider;
+
+// After a saved card: the lists that show cards and categories, and the learning counters.
+void invalidateAfterCardSave(ProviderContainer &container);
+
+} // namespace tolva

@@ -1,3 +1,4 @@
+#include "core/async.h"
 #include "features/tutorial/help_page.h"
 
 #include "core/async.h"

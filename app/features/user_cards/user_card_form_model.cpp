@@ -1,0 +1,437 @@
+#include "features/user_cards/user_card_form_model.h"
+
+#include "core/analytics/analytics.h"
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/course.h"
+#include "features/languages/language_providers.h"
+#include "features/languages/polish_target_flag.h"
+#include "features/learning/learning_repository.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/language_labels.h"
+#include "features/onboarding/onboarding.h"
+#include "features/sync/sync_controller.h"
+#include "features/user_cards/translation_service.h"
+#include "features/user_cards/user_cards_providers.h"
+#include "l10n/app_localizations_provider.h"
+#include "navigation/app_router.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace tolva {
+
+UserCardFormModel::UserCardFormModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (!hasContainer())
+        return;
+    watch(targetLanguageProvider, [this](const QString &code) {
+        if (std::exchange(_learned, code) != code)
+            emit changed();
+    });
+    watch(translationLanguageProvider, [this](const QString &code) {
+        if (std::exchange(_translationLanguage, code) != code)
+            emit changed();
+    });
+    watch(hiddenTargetLanguagesProvider, [this](const AsyncValue<QSet<QString>> &hidden) {
+        // An empty set while it loads.
+        _hidden = hidden.valueOrNull() ? *hidden.valueOrNull() : QSet<QString>();
+        emit changed();
+    });
+    watch(languageSwitcherProvider, [this](const AsyncValue<SwitcherIdle> &state) {
+        if (std::exchange(_switching, state.isLoading()) != state.isLoading())
+            emit changed();
+    });
+    watch(userCategoriesProvider, [this](const AsyncValue<std::vector<CategoryRow>> &rows) {
+        if (const auto *value = rows.valueOrNull())
+            _categoryRows = *value;
+        _categoriesState = rows.hasValue() ? QStringLiteral("data")
+            : rows.hasError()              ? QStringLiteral("error")
+                                           : QStringLiteral("loading");
+        emit changed();
+    });
+}
+
+UserCardFormModel::~UserCardFormModel()
+{
+    if (_exampleTimer)
+        _exampleTimer->cancel();
+    if (_discardAnswer)
+        _discardAnswer->set({});
+}
+
+QString UserCardFormModel::text(const QString &key) const
+{
+    return container().read(appLocalizationsProvider)->message(key);
+}
+
+void UserCardFormModel::setCardId(qint64 id)
+{
+    _cardId = id < 0 ? std::nullopt : std::optional(id);
+    emit changed();
+}
+
+void UserCardFormModel::setInitialWord(const QString &word)
+{
+    _initialWord = word;
+    emit changed();
+}
+
+void UserCardFormModel::setAutoTranslate(bool on)
+{
+    _autoTranslate = on;
+    emit changed();
+}
+
+void UserCardFormModel::setKeepSound(bool keep)
+{
+    if (std::exchange(_keepSound, keep) != keep)
+        emit changed();
+}
+
+QString UserCardFormModel::title() const
+{
+    return hasContainer() ? text(_cardId ? QStringLiteral("edit") : QStringLiteral("addNewCard")) : QString();
+}
+
+QString UserCardFormModel::wordLabel() const
+{
+    return text(QStringLiteral("wordIn")) + QLatin1Char(' ') + languageLabel(*container().read(appLocalizationsProvider), _learned);
+}
+
+QString UserCardFormModel::translationLabel() const
+{
+    return text(QStringLiteral("wordIn")) + QLatin1Char(' ')
+        + languageLabel(*container().read(appLocalizationsProvider), _translationLanguage);
+}
+
+QString UserCardFormModel::exampleLabel() const
+{
+    return text(QStringLiteral("exampleIn")) + QLatin1Char(' ') + languageLabel(*container().read(appLocalizationsProvider), _learned);
+}
+
+QString UserCardFormModel::exampleTranslationLabel() const
+{
+    return text(QStringLiteral("exampleIn")) + QLatin1Char(' ')
+        + languageLabel(*container().read(appLocalizationsProvider), _translationLanguage);
+}
+
+QVariantList UserCardFormModel::categories() const
+{
+    QVariantList list;
+    for (const auto &row : _categoryRows)
+        list.append(QVariantMap{{QStringLiteral("value"), row.id}, {QStringLiteral("label"), row.name.value_or(row.id)}});
+    return list;
+}
+
+QVariantList UserCardFormModel::languages() const
+{
+    QStringList codes = learnableTargetsFrom(_translationLanguage, _hidden - QSet<QString>{_learned});
+    if (!codes.contains(_learned) && !_learned.isEmpty())
+        codes.prepend(_learned);
+    QVariantList list;
+    const auto table = container().read(appLocalizationsProvider);
+    for (const auto &code : codes) {
+        list.append(QVariantMap{{QStringLiteral("code"), code},
+                                {QStringLiteral("title"), languageTitle(*table, code)},
+                                {QStringLiteral("flag"), targetLanguageFlagAsset(code)}});
+    }
+    return list;
+}
+
+bool UserCardFormModel::languagePickerShown() const
+{
+    return _autoTranslate && !_cardId && languages().size() > 1;
+}
+
+void UserCardFormModel::start()
+{
+    if (std::exchange(_started, true) || !hasContainer())
+        return;
+    if (_cardId) {
+        startDetached(prefill(QPointer(this), &container(), *_cardId));
+        return;
+    }
+    _word = _initialWord;
+    emit textsChanged();
+    if (_autoTranslate && !_autoTranslateScheduled) {
+        _autoTranslateScheduled = true;
+        // After the first frame, as the form shows.
+        QTimer::singleShot(0, this, [this] { startDetached(autoTranslateWord(QPointer(this))); });
+    }
+}
+
+QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, ProviderContainer *container, qint64 id)
+{
+    const auto repo = container->read(learningRepositoryProvider);
+    std::optional<LearningCard> card;
+    try {
+        card = co_await repo->findCard(id);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (!card) {
+        // A card that does not exist says so instead of loading for ever.
+        self->_notFound = true;
+        emit self->changed();
+        co_return;
+    }
+    const CardRow &row = card->card;
+    self->_word = row.original.value_or(QString());
+    self->_translation = row.translation.value_or(QString());
+    self->_example = row.txtOriginal.value_or(QString());
+    self->_exampleTranslation = row.txtTranslation.value_or(QString());
+    self->_category = row.category;
+    self->_level = static_cast<int>(row.level.value_or(0));
+    self->_keepSound = row.sound.value_or(QString()) != QLatin1String("discard");
+    self->_prefilled = true;
+    emit self->textsChanged();
+    emit self->changed();
+}
+
+void UserCardFormModel::setWord(const QString &text)
+{
+    _word = text;
+    emit textsChanged();
+}
+
+void UserCardFormModel::setTranslation(const QString &text)
+{
+    _translation = text;
+    emit textsChanged();
+}
+
+void UserCardFormModel::setExample(const QString &text)
+{
+    _example = text;
+    emit textsChanged();
+    if (_autoTranslate && !_cardId)
+        onExampleChanged();
+}
+
+void UserCardFormModel::setExampleTranslation(const QString &text)
+{
+    _exampleTranslation = text;
+    emit textsChanged();
+}
+
+void UserCardFormModel::onExampleChanged()
+{
+    if (_exampleTimer)
+        _exampleTimer->cancel();
+    QPointer self(this);
+    _exampleTimer = Timers::instance().start(kExampleDebounceMs, [self] {
+        if (self)
+            startDetached(translateExample(self));
+    });
+}
+
+QCoro::Task<void> UserCardFormModel::autoTranslateWord(QPointer<UserCardFormModel> self)
+{
+    if (!self || self->_word.trimmed().isEmpty() || !self->_translation.isEmpty())
+        co_return;
+    self->_translatingWord = true;
+    emit self->changed();
+    const auto service = self->container().read(translationServiceProvider);
+    const QString source = TranslationService::sourceLanguageCode(self->_learned);
+    const QString target = self->_translationLanguage;
+    const auto result = co_await service->translate(source, target, self->_word);
+    if (!self)
+        co_return;
+    self->_translatingWord = false;
+    if (result && !result->isEmpty() && self->_translation.isEmpty()) {
+        self->_translation = *result;
+        self->_lastAutoWord = *result;
+        emit self->textsChanged();
+    }
+    emit self->changed();
+}
+
+QCoro::Task<void> UserCardFormModel::translateExample(QPointer<UserCardFormModel> self)
+{
+    if (!self)
+        co_return;
+    // The learner typed the example's translation: it stays.
+    if (!self->_exampleTranslation.isEmpty() && self->_exampleTranslation != self->_lastAutoExample)
+        co_return;
+    const QString sent = self->_example.trimmed();
+    if (sent.isEmpty()) {
+        self->_exampleTranslation.clear();
+        self->_lastAutoExample.reset();
+        emit self->textsChanged();
+        co_return;
+    }
+    self->_translatingExample = true;
+    emit self->changed();
+    const auto service = self->container().read(translationServiceProvider);
+    const auto result = co_await service->translate(TranslationService::sourceLanguageCode(self->_learned),
+                                                    self->_translationLanguage, sent);
+    if (!self)
+        co_return;
+    self->_translatingExample = false;
+    emit self->changed();
+    // A late answer for an example that changed meanwhile is dropped.
+    if (self->_example.trimmed() != sent)
+        co_return;
+    if (result && !result->isEmpty()
+        && (self->_exampleTranslation.isEmpty() || self->_exampleTranslation == self->_lastAutoExample)) {
+        self->_exampleTranslation = *result;
+        self->_lastAutoExample = *result;
+        emit self->textsChanged();
+    }
+}
+
+void UserCardFormModel::selectLearningLanguage(const QString &code)
+{
+    if (code == _learned || _saving || _switching)
+        return;
+    startDetached(switchLanguage(QPointer(this), code));
+}
+
+QCoro::Task<void> UserCardFormModel::switchLanguage(QPointer<UserCardFormModel> self, QString code)
+{
+    auto &switcher = self->container().readNotifier(languageSwitcherProvider);
+    bool failed = false;
+    try {
+        co_await switcher.switchTo(Course(code));
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || failed)
+        co_return;
+    if (self->_translation.isEmpty() || self->_translation == self->_lastAutoWord) {
+        self->_translation.clear();
+        self->_lastAutoWord.reset();
+        emit self->textsChanged();
+        startDetached(autoTranslateWord(self));
+    }
+    if (!self->_example.isEmpty()) {
+        if (self->_exampleTranslation == self->_lastAutoExample) {
+            self->_exampleTranslation.clear();
+            emit self->textsChanged();
+        }
+        startDetached(translateExample(self));
+    }
+}
+
+void UserCardFormModel::selectCategory(const QString &id)
+{
+    _category = id;
+    emit changed();
+}
+
+void UserCardFormModel::retryCategories()
+{
+    container().invalidate(userCategoriesProvider);
+}
+
+void UserCardFormModel::createCategory(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return;
+    startDetached(makeCategory(QPointer(this), name.trimmed()));
+}
+
+QCoro::Task<void> UserCardFormModel::makeCategory(QPointer<UserCardFormModel> self, QString name)
+{
+    ProviderContainer *container = &self->container();
+    const auto repo = container->read(userCardsRepositoryProvider);
+    const QString id = co_await repo->createCategory(name);
+    startDetached(container->readNotifier(syncControllerProvider).syncInBackground());
+    if (!self)
+        co_return;
+    container->invalidate(userCategoriesProvider);
+    self->selectCategory(id);
+}
+
+void UserCardFormModel::save()
+{
+    if (_saving)
+        return;
+    startDetached(runSave(QPointer(this)));
+}
+
+void UserCardFormModel::answerDiscardSound(const QVariant &answer)
+{
+    if (auto pending = std::exchange(_discardAnswer, nullptr))
+        pending->set(answer);
+}
+
+QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
+{
+    const QString word = self->_word.trimmed();
+    const QString translation = self->_translation.trimmed();
+    if (word.isEmpty() || translation.isEmpty()) {
+        emit self->snackRequested(self->text(QStringLiteral("addCardErrorMsg")));
+        co_return;
+    }
+    self->_saving = true;
+    emit self->changed();
+
+    UserCardInput input;
+    input.word = word;
+    input.translation = translation;
+    const auto optionalText = [](const QString &text) {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+    };
+    input.example = optionalText(self->_example);
+    input.exampleTranslation = optionalText(self->_exampleTranslation);
+    input.categoryId = self->selectedCategory();
+    input.level = self->_level;
+    const std::optional<qint64> cardId = self->_cardId;
+    if (cardId)
+        input.keepSound = *cardId >= kFirstLearnerCardId ? false : self->_keepSound;
+
+    if (cardId && *cardId < kFirstLearnerCardId && input.keepSound == false) {
+        if (self->_discardAnswer)
+            self->_discardAnswer->set({});
+        self->_discardAnswer = std::make_shared<OneShot<QVariant>>();
+        auto answer = self->_discardAnswer;
+        static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        emit self->discardSoundConfirmRequested(self->text(QStringLiteral("cardIsModified")),
+                                                self->text(QStringLiteral("modifiedCardAudioWarning")).remove(tags).trimmed(),
+                                                self->text(QStringLiteral("yes")), self->text(QStringLiteral("no")));
+        co_await answer->ready();
+        const QVariant value = answer->value();
+        if (!self)
+            co_return;
+        if (value.typeId() != QMetaType::Bool || !value.toBool()) {
+            self->_saving = false;
+            emit self->changed();
+            co_return;
+        }
+    }
+
+    ProviderContainer *container = &self->container();
+    bool failed = false;
+    try {
+        const auto repo = container->read(userCardsRepositoryProvider);
+        if (cardId) {
+            co_await repo->updateCard(*cardId, input);
+        } else {
+            const qint64 id = co_await repo->createCard(input);
+            co_await container->read(learningRepositoryProvider)->createToLearnStat(id);
+            Analytics::instance().logCardCreated();
+        }
+        startDetached(container->readNotifier(syncControllerProvider).syncInBackground());
+        invalidateAfterCardSave(*container);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    self->_saving = false;
+    emit self->changed();
+    if (failed) {
+        emit self->snackRequested(self->text(QStringLiteral("addCardErrorMsg")));
+        co_return;
+    }
+    container->readNotifier(cardSavedNoticesProvider).raise();
+    container->read(routerProvider)->pop();
+    emit self->closeRequested();
+}
+
+} // namespace tolva

@@ -1,0 +1,134 @@
+#include "handoff/shared_container.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <nlohmann/json.hpp>
+
+namespace tolva::handoff {
+
+using Json = nlohmann::ordered_json;
+
+SharedGroup::SharedGroup(QString groupId, QString dataRoot)
+    : _groupId(std::move(groupId))
+    , _root(dataRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : std::move(dataRoot))
+{
+}
+
+QString SharedGroup::folder() const
+{
+    return _root + QLatin1Char('/') + _groupId;
+}
+
+QString SharedGroup::containerPath() const
+{
+    return folder() + QStringLiteral("/container");
+}
+
+QString SharedGroup::defaultsPath() const
+{
+    return folder() + QStringLiteral("/defaults.json");
+}
+
+bool SharedGroup::ensureCreated() const
+{
+    if (_root.isEmpty() || _groupId.isEmpty() || _groupId.contains(QLatin1Char('/')) || _groupId.startsWith(QLatin1Char('.')))
+        return false;
+    if (!QDir().mkpath(containerPath()))
+        return false;
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return QFile::setPermissions(folder(), owner) && QFile::setPermissions(containerPath(), owner);
+}
+
+std::optional<QString> SharedGroup::resolveInsideContainer(const QString &path) const
+{
+    const QString container = QFileInfo(containerPath()).canonicalFilePath();
+    const QFileInfo file(path);
+    if (container.isEmpty() || !file.isAbsolute() || !file.isFile())
+        return std::nullopt;
+    const QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(container + QLatin1Char('/')))
+        return std::nullopt;
+    return canonical;
+}
+
+std::optional<SharedDefaults> SharedDefaults::open(const SharedGroup &group)
+{
+    SharedDefaults defaults;
+    defaults._path = group.defaultsPath();
+    defaults._folder = group.folder();
+    QFile file(defaults._path);
+    if (!file.exists())
+        return defaults;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const Json object = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (object.is_discarded() || !object.is_object())
+        return std::nullopt;
+    for (const auto &[key, value] : object.items()) {
+        const auto name = QString::fromStdString(key);
+        if (value.is_string()) {
+            defaults._values[name] = QString::fromStdString(value.get<std::string>());
+        } else if (value.is_object() && value.contains("data") && value["data"].is_string()) {
+            const auto text = value["data"].get<std::string>();
+            defaults._values[name] = QByteArray::fromBase64(QByteArray::fromStdString(text));
+        }
+    }
+    return defaults;
+}
+
+std::optional<QByteArray> SharedDefaults::data(const QString &key) const
+{
+    const auto it = _values.find(key);
+    if (it == _values.end() || !std::holds_alternative<QByteArray>(it->second))
+        return std::nullopt;
+    return std::get<QByteArray>(it->second);
+}
+
+std::optional<QString> SharedDefaults::text(const QString &key) const
+{
+    const auto it = _values.find(key);
+    if (it == _values.end() || !std::holds_alternative<QString>(it->second))
+        return std::nullopt;
+    return std::get<QString>(it->second);
+}
+
+void SharedDefaults::setData(const QString &key, const QByteArray &value)
+{
+    _values[key] = value;
+}
+
+void SharedDefaults::setText(const QString &key, const QString &value)
+{
+    _values[key] = value;
+}
+
+void SharedDefaults::remove(const QString &key)
+{
+    _values.erase(key);
+}
+
+bool SharedDefaults::synchronize() const
+{
+    if (!QDir().mkpath(_folder))
+        return false;
+    Json object = Json::object();
+    for (const auto &[key, value] : _values) {
+        if (const auto *bytes = std::get_if<QByteArray>(&value))
+            object[key.toStdString()] = Json{{"data", bytes->toBase64().toStdString()}};
+        else
+            object[key.toStdString()] = std::get<QString>(value).toStdString();
+    }
+    QSaveFile file(_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(QByteArray::fromStdString(object.dump()));
+    return file.commit();
+}
+
+} // namespace tolva::handoff

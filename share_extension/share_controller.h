@@ -1,0 +1,84 @@
+#pragma once
+
+// The share program's work for one request: it takes what another application shares (texts,
+// links, files, in-memory images), copies files into the shared container, writes the hand-off
+// list into the shared defaults and opens the application through the hand-off URL. It shows
+// nothing of its own.
+
+#include "handoff/handoff_record.h"
+#include "handoff/shared_container.h"
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <variant>
+#include <vector>
+
+namespace tolva::share {
+
+using handoff::SharedMediaFile;
+using handoff::SharedMediaList;
+using handoff::SharedMediaType;
+
+// One shared item as loaded: a text, a URL (web address or file) or an image object, with the
+// kinds it conforms to; `error` when loading it failed.
+struct ShareAttachment {
+    std::variant<QString, QUrl, QImage> item;
+    std::vector<SharedMediaType> conforms;
+    std::optional<QString> error;
+};
+
+// A command-line argument as an attachment: an existing file (or a file:// URL) by its MIME
+// type, a web address of any scheme, else a text.
+ShareAttachment attachmentFromArgument(const QString &argument);
+
+// What the video reader gives: the duration (none when unknown) and one frame.
+struct VideoFrame {
+    std::optional<qint64> durationMs;
+    QImage frame;
+};
+// `atMs` below 0: only the duration is wanted (no frame).
+using VideoReader = std::function<std::optional<VideoFrame>(const QString &path, qint64 atMs)>;
+
+// The preferred MIME type for the file's extension; "application/octet-stream" when unknown.
+QString mimeTypeForPath(const QString &path);
+
+enum class ShareEnd { redirected, failed, nothingToShare };
+
+class ShareController {
+public:
+    using Opener = std::function<bool(const QString &url)>;
+    ShareController(handoff::SharedGroup group, QString hostBundleId, VideoReader videos, Opener opener);
+
+    // Handles every attachment, then ends the request once.
+    ShareEnd run(const std::vector<ShareAttachment> &attachments);
+
+    const SharedMediaList &sharedMedia() const { return _sharedMedia; }
+    const QImage &previewImage() const { return _preview; }
+
+private:
+    void handleAttachment(const ShareAttachment &attachment);
+    void handleFile(const QUrl &source, SharedMediaType type);
+    void handleImage(const QImage &image, SharedMediaType type);
+    // A name for the copy that no earlier item of this request took.
+    QString containerName(const QString &wanted, SharedMediaType type);
+    std::optional<std::pair<QString, std::optional<qint64>>> videoInfo(const QString &source, const QString &copyName);
+    bool writeTempFile(const QImage &image, const QString &destination);
+    void keepPreview(const QImage &image);
+    void saveAndRedirect(const std::optional<QString> &message);
+
+    handoff::SharedGroup _group;
+    QString _host;
+    VideoReader _videos;
+    Opener _opener;
+    SharedMediaList _sharedMedia;
+    QImage _preview;
+    std::set<QString> _usedNames;
+    bool _ended = false;
+};
+
+} // namespace tolva::share

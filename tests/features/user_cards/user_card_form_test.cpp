@@ -1,0 +1,273 @@
+#include "features/user_cards/translation_service.h"
+#include "features/user_cards/user_card_form_model.h"
+#include "features/user_cards/user_cards_providers.h"
+
+#include "core/app_config_providers.h"
+#include "features/learning/session_fixture.h"
+#include "l10n/app_localizations_provider.h"
+#include "support/local_content_store.h"
+#include "support/recording_sync_controller.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+TEST(TranslationService, ExtractsThePlainTextOfTheFirstTranslation)
+{
+    struct Case {
+        const char *body;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {R"({"data":{"translations":[{"translatedText":" Bonjour &amp; <b>salut</b> "}]}})", QStringLiteral("Bonjour & salut")},
+        {R"({"data":{"translations":[{"translatedText":"l&#39;été"},{"translatedText":"x"}]}})", QStringLiteral("l'été")},
+        {R"({"translations":[{"translatedText":"x"}]})", std::nullopt},
+        {R"(not json but data)", std::nullopt},
+        {R"({"data":{"translations":[]}})", std::nullopt},
+        {R"({"data":{"translations":[{"translatedText":"  "}]}})", std::nullopt},
+        {R"({"data":{"translations":[{"translatedText":"<i></i>"}]}})", std::nullopt},
+        {R"({"data":{"translations":[{"translatedText":3}]}})", std::nullopt},
+        {R"({"data":[1]})", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TranslationService::extractTranslation(QString::fromUtf8(c.body)), c.text) << c.body;
+
+    TranslationService service(QUrl(), QStringLiteral("0123456789"));
+    // sha256("mot|0123456789")
+    EXPECT_EQ(service.computeVerification(QStringLiteral("  mot ")),
+              QString::fromLatin1(QCryptographicHash::hash("mot|0123456789", QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(TranslationService::sourceLanguageCode(QStringLiteral("zh")), "cn");
+    EXPECT_EQ(TranslationService::sourceLanguageCode(QStringLiteral("ja")), "jp");
+    EXPECT_EQ(TranslationService::sourceLanguageCode(QStringLiteral("en")), "en");
+}
+
+namespace {
+
+class UserCardFormTest : public SessionTest {
+protected:
+    LocalContentStore server;
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
+
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        Timers::setInstance(timers);
+        ASSERT_TRUE(server.listen());
+        server.setHandler([](const RecordedRequest &request) -> std::optional<CannedResponse> {
+            const QUrlQuery form(QString::fromUtf8(request.body).replace(QLatin1Char('+'), QLatin1Char(' ')));
+            const QString q = form.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+            if (q == QLatin1String("fail"))
+                return CannedResponse(500);
+            const QByteArray text = ("T(" + q + ")").toUtf8();
+            return CannedResponse(200, R"({"data":{"translations":[{"translatedText":")" + text + R"("}]}})");
+        });
+    }
+    void TearDown() override
+    {
+        Timers::setInstance(nullptr);
+        SessionTest::TearDown();
+    }
+    ProviderContainer &formContainer(const QString &learned = QStringLiteral("en"))
+    {
+        AppConfig config;
+        config.utilityServerUrl = server.baseUrl();
+        auto &c = makeContainer(false, {appConfigProvider.overrideWithValue(config), recordingSyncControllerOverride()});
+        c.readNotifier(targetLanguageProvider).set(learned);
+        return c;
+    }
+    qint64 rows(const QString &table)
+    {
+        return select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).front().intValue(QStringLiteral("n"));
+    }
+    std::vector<QUrlQuery> translateRequests() const
+    {
+        std::vector<QUrlQuery> forms;
+        for (const auto &r : server.requests()) {
+            EXPECT_EQ(r.path, "/plugin/translate");
+            forms.emplace_back(QString::fromUtf8(r.body));
+        }
+        return forms;
+    }
+};
+
+} // namespace
+
+TEST_F(UserCardFormTest, SharedWordIsTranslatedOnceWithTheCourseCodes)
+{
+    struct Case {
+        const char *learned;
+        const char *source;
+    };
+    for (const Case &lang : {Case{"en", "en"}, Case{"zh", "cn"}, Case{"ja", "jp"}}) {
+        auto &c = formContainer(QString::fromLatin1(lang.learned));
+        server.clearRequests();
+        UserCardFormModel form(nullptr, &c);
+        form.setInitialWord(QStringLiteral("bonjour le monde"));
+        form.setAutoTranslate(true);
+        form.start();
+        EXPECT_EQ(form.word(), "bonjour le monde");
+        ASSERT_TRUE(processUntil([&] { return !form.translation().isEmpty(); }));
+        EXPECT_EQ(form.translation(), "T(bonjour le monde)");
+        const auto forms = translateRequests();
+        ASSERT_EQ(forms.size(), 1u) << lang.learned;
+        EXPECT_EQ(forms[0].queryItemValue("sourceLang"), lang.source);
+        EXPECT_EQ(forms[0].queryItemValue("targetLang"), c.read(translationLanguageProvider));
+        EXPECT_EQ(forms[0].queryItemValue("verification").size(), 64);
+        EXPECT_FALSE(form.translatingWord());
+    }
+}
+
+TEST_F(UserCardFormTest, ExampleIsTranslatedAfterAPauseAndNeverOverTypedText)
+{
+    auto &c = formContainer();
+    UserCardFormModel form(nullptr, &c);
+    form.setAutoTranslate(true);
+    form.setTranslation(QStringLiteral("déjà tapé"));
+    form.setInitialWord(QStringLiteral("word"));
+    form.start();
+    processEvents();
+    EXPECT_EQ(form.translation(), "déjà tapé") << "a typed translation is never replaced";
+
+    form.setExample(QStringLiteral("a"));
+    timers->advance(500);
+    form.setExample(QStringLiteral("a cat"));
+    timers->advance(799);
+    processEvents();
+    EXPECT_TRUE(server.requests().empty()) << "800 ms after the last change only";
+    timers->advance(1);
+    ASSERT_TRUE(processUntil([&] { return form.exampleTranslation() == "T(a cat)"; }));
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    // The automatic text follows the example; a typed one stays.
+    form.setExample(QStringLiteral("a dog"));
+    timers->advance(800);
+    ASSERT_TRUE(processUntil([&] { return form.exampleTranslation() == "T(a dog)"; }));
+    form.setExampleTranslation(QStringLiteral("mine"));
+    form.setExample(QStringLiteral("a bird"));
+    timers->advance(800);
+    processEvents();
+    EXPECT_EQ(form.exampleTranslation(), "mine");
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    // A late answer for an example that changed meanwhile is dropped; a failure changes nothing.
+    form.setExampleTranslation(QString());
+    server.setHold(true);
+    form.setExample(QStringLiteral("old"));
+    timers->advance(800);
+    ASSERT_TRUE(processUntil([&] { return form.translatingExample(); }));
+    form.setExample(QStringLiteral("fail"));
+    server.setHold(false);
+    ASSERT_TRUE(processUntil([&] { return !form.translatingExample(); }, 20000));
+    EXPECT_EQ(form.exampleTranslation(), "");
+    timers->advance(800);
+    ASSERT_TRUE(processUntil([&] { return server.requests().size() >= 4u && !form.translatingExample(); }));
+    EXPECT_EQ(form.exampleTranslation(), "");
+}
+
+TEST_F(UserCardFormTest, SaveCreatesAToLearnCardOrRefusesEmptyTexts)
+{
+    auto &c = formContainer();
+    UserCardFormModel form(nullptr, &c);
+    form.start();
+    QStringList snacks;
+    QObject::connect(&form, &UserCardFormModel::snackRequested, [&](const QString &t) { snacks << t; });
+    const qint64 before = rows(QStringLiteral("user_card"));
+
+    form.setWord(QStringLiteral("chat"));
+    form.save();
+    processEvents();
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("user_card")), before) << "nothing is written without a translation";
+
+    int notices = c.read(cardSavedNoticesProvider);
+    form.setTranslation(QStringLiteral(" cat "));
+    form.setExample(QStringLiteral("  "));
+    form.save();
+    ASSERT_TRUE(processUntil([&] { return c.read(cardSavedNoticesProvider) == notices + 1; }));
+    EXPECT_EQ(rows(QStringLiteral("user_card")), before + 1);
+    const auto row = select(QStringLiteral("SELECT c.id, c.original, c.translation, c.txt_original, s.tState FROM card c "
+                                           "JOIN card_stat s ON s.card_id = c.id WHERE c.id >= 90000000 ORDER BY c.id DESC LIMIT 1"));
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0].optText("original"), "chat");
+    EXPECT_EQ(row[0].optText("translation"), "cat");
+    EXPECT_EQ(row[0].optText("txt_original"), std::nullopt);
+    EXPECT_EQ(row[0].intValue("tState"), -11);
+    EXPECT_EQ(recordingSyncController(c).backgroundRequests, 1);
+}
+
+TEST_F(UserCardFormTest, EditingAContentCardAsksBeforeDroppingItsRecording)
+{
+    auto &c = formContainer();
+    exec(QStringLiteral("INSERT INTO card (id, original, translation, sound, category, level) VALUES (4242, 'dog', 'chien', 'dog.mp3', 'cat1', 2)"));
+    const auto card = select(QStringLiteral("SELECT id, original FROM card WHERE id = 4242"));
+    ASSERT_EQ(card.size(), 1u);
+    const qint64 id = card[0].intValue("id");
+
+    UserCardFormModel form(nullptr, &c);
+    form.setCardId(id);
+    EXPECT_TRUE(form.loading());
+    form.start();
+    ASSERT_TRUE(processUntil([&] { return !form.loading(); }));
+    EXPECT_FALSE(form.notFound());
+    EXPECT_TRUE(form.contentCard());
+    EXPECT_EQ(form.word(), card[0].optText("original").value_or(QString()));
+
+    QVariant answer = false;
+    int asked = 0;
+    QObject::connect(&form, &UserCardFormModel::discardSoundConfirmRequested, [&](const QString &, const QString &message, const QString &, const QString &) {
+        ++asked;
+        EXPECT_FALSE(message.contains(QLatin1Char('<')));
+        QTimer::singleShot(0, &form, [&form, &answer] { form.answerDiscardSound(answer); });
+    });
+    form.setKeepSound(false);
+    form.setTranslation(QStringLiteral("edited"));
+    form.save();
+    ASSERT_TRUE(processUntil([&] { return asked == 1 && !form.saving(); }));
+    EXPECT_EQ(select(QStringLiteral("SELECT translation FROM card WHERE id = ?"), {id})[0].optText("translation"), "chien")
+        << "answering no writes nothing";
+
+    answer = true;
+    form.save();
+    ASSERT_TRUE(processUntil([&] { return asked == 2 && !form.saving(); }));
+    ASSERT_TRUE(processUntil([&] { return select(QStringLiteral("SELECT translation FROM card WHERE id = ?"), {id})[0].optText("translation") == "edited"; }));
+}
+
+TEST_F(UserCardFormTest, ACardThatDoesNotExistShowsNotFound)
+{
+    auto &c = formContainer();
+    UserCardFormModel form(nullptr, &c);
+    form.setCardId(123456789);
+    form.start();
+    ASSERT_TRUE(processUntil([&] { return form.notFound(); }));
+    EXPECT_FALSE(form.loading());
+    EXPECT_EQ(form.title(), c.read(appLocalizationsProvider)->message(QStringLiteral("edit")));
+}
+
+TEST_F(UserCardFormTest, EditingALearnerCardNeverAsksAndDropsTheRecording)
+{
+    auto &c = formContainer();
+    UserCardInput input;
+    input.word = QStringLiteral("mot");
+    input.translation = QStringLiteral("word");
+    input.categoryId = UserCardFormModel::kRootCategory;
+    const qint64 id = await(c.read(userCardsRepositoryProvider)->createCard(input));
+
+    UserCardFormModel form(nullptr, &c);
+    form.setCardId(id);
+    form.start();
+    ASSERT_TRUE(processUntil([&] { return !form.loading(); }));
+    EXPECT_FALSE(form.contentCard());
+    int asked = 0;
+    QObject::connect(&form, &UserCardFormModel::discardSoundConfirmRequested, [&] { ++asked; });
+    const int notices = c.read(cardSavedNoticesProvider);
+    form.setTranslation(QStringLiteral("a word"));
+    form.save();
+    ASSERT_TRUE(processUntil([&] { return c.read(cardSavedNoticesProvider) == notices + 1; }));
+    EXPECT_EQ(asked, 0);
+    const auto row = select(QStringLiteral("SELECT translation, sound FROM card WHERE id = ?"), {id});
+    EXPECT_EQ(row[0].optText("translation"), "a word");
+    EXPECT_EQ(row[0].optText("sound"), "discard");
+}
