@@ -2,6 +2,7 @@
 
 #include "core/app_config_providers.h"
 #include "core/database/db_holder.h"
+#include "features/exploration/card_detail_screen_model.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/learning/learning_counters.h"
 #include "features/localization/app_locale.h"
@@ -32,6 +33,8 @@ const NotifierProvider<CardSavedNotices> cardSavedNoticesProvider(QStringLiteral
 void invalidateAfterCardSave(ProviderContainer &container)
 {
     invalidateExplorationLists(container);
+    // The card page under the form shows the saved card.
+    cardDetailProvider.invalidateAll(container);
     container.invalidate(learningCountsProvider);
 }
 
