@@ -43,6 +43,8 @@ struct AppConfig {
     // The support chat and the help centre, shown in the application's web view.
     QString supportChatUrl = QStringLiteral("https://support.quendrel.app/chat");
     QString supportHelpdeskUrl = QStringLiteral("https://support.quendrel.app/help");
+    // The maker's privacy policy, opened outside the application.
+    QString privacyPolicyUrl = QStringLiteral("https://quendrel.app/privacy");
 
     // The maker's pages that the onboarding reminders point to, and this edition's target of
     // English learners.

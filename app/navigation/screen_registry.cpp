@@ -20,6 +20,8 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"StatGraphScreen", "qrc:/Tolva/features/progress/StatGraphScreen.qml"},
     {"BonusScreen", "qrc:/Tolva/features/progress/BonusScreen.qml"},
     {"BonusDetailScreen", "qrc:/Tolva/features/progress/BonusDetailScreen.qml"},
+    {"AccountScreen", "qrc:/Tolva/features/account/AccountScreen.qml"},
+    {"PrivacyScreen", "qrc:/Tolva/features/privacy/PrivacyScreen.qml"},
 };
 } // namespace
 

@@ -27,6 +27,9 @@
 #include "features/localization/current_languages_model.h"
 #include "features/notifications/foreground_push_model.h"
 #include "features/languages/language_sheet_model.h"
+#include "features/account/account_screen_model.h"
+#include "features/account/sign_in_sheets.h"
+#include "features/privacy/privacy_screen_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "shell/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
@@ -58,6 +61,12 @@ void registerQmlTypes()
     // Language sheets and the switch overlay.
     qmlRegisterType<LanguageSheetModel>(uri, 1, 0, "LanguageSheetModel");
     qmlRegisterType<LanguageSwitchOverlayModel>(uri, 1, 0, "LanguageSwitchOverlayModel");
+    // Account screens, the sheets of a sign-in and the consent screen.
+    qmlRegisterType<AccountScreenModel>(uri, 1, 0, "AccountScreenModel");
+    qmlRegisterType<PasswordResetDialogModel>(uri, 1, 0, "PasswordResetDialogModel");
+    qmlRegisterType<SyncProgressModel>(uri, 1, 0, "SyncProgressModel");
+    qmlRegisterType<SignInSheetHostModel>(uri, 1, 0, "SignInSheetHostModel");
+    qmlRegisterType<PrivacyScreenModel>(uri, 1, 0, "PrivacyScreenModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
     // Lesson and help pages.

@@ -1,5 +1,6 @@
 #include "features/tutorial/help_page.h"
 
+#include "core/async.h"
 #include "core/storage/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
