@@ -27,6 +27,8 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"SearchScreen", "qrc:/Tolva/features/exploration/SearchScreen.qml"},
     {"CardDetailScreen", "qrc:/Tolva/features/exploration/CardDetailScreen.qml"},
     {"UserCardFormScreen", "qrc:/Tolva/features/user_cards/UserCardFormScreen.qml"},
+    {"AccountScreen", "qrc:/Tolva/features/account/AccountScreen.qml"},
+    {"PrivacyScreen", "qrc:/Tolva/features/privacy/PrivacyScreen.qml"},
 };
 } // namespace
 

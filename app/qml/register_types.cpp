@@ -33,6 +33,10 @@
 #include "features/languages/language_sheet_model.h"
 #include "features/onboarding/objective_choice.h"
 #include "features/onboarding/onboarding_screen_model.h"
+
+#include "features/account/account_screen_model.h"
+#include "features/account/sign_in_sheets.h"
+#include "features/privacy/privacy_screen_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "shell/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
@@ -67,6 +71,13 @@ void registerQmlTypes()
     // The first-run wizard and the objective choice page.
     qmlRegisterType<OnboardingScreenModel>(uri, 1, 0, "OnboardingScreenModel");
     qmlRegisterType<ObjectiveChoiceModel>(uri, 1, 0, "ObjectiveChoiceModel");
+
+    // Account screens, the sheets of a sign-in and the consent screen.
+    qmlRegisterType<AccountScreenModel>(uri, 1, 0, "AccountScreenModel");
+    qmlRegisterType<PasswordResetDialogModel>(uri, 1, 0, "PasswordResetDialogModel");
+    qmlRegisterType<SyncProgressModel>(uri, 1, 0, "SyncProgressModel");
+    qmlRegisterType<SignInSheetHostModel>(uri, 1, 0, "SignInSheetHostModel");
+    qmlRegisterType<PrivacyScreenModel>(uri, 1, 0, "PrivacyScreenModel");
     qmlRegisterType<TrackedErrorViewModel>(uri, 1, 0, "TrackedErrorViewModel");
     qmlRegisterType<CardImageModel>(uri, 1, 0, "CardImageModel");
     // Lesson and help pages.

@@ -40,6 +40,8 @@ Item {
 
     // Help pages in their bottom sheet.
     HelpPageHost { anchors.fill: parent; z: 150 }
+    // The sheets and notices of a sign-in.
+    SignInSheetHost { anchors.fill: parent; z: 150 }
 
     // Short notices at the bottom.
     Rectangle {

@@ -1,6 +1,7 @@
 #include "support/local_sync_server.h"
 
 #include <QHttpServerRequest>
+#include <QUrlQuery>
 
 #include <cmath>
 
@@ -73,6 +74,10 @@ LocalSyncServer::LocalSyncServer(QObject *parent)
     });
     _server.route("/content/getUserAppsInfo", [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         ++_userAppsRequests;
+        if (const auto status = std::exchange(_userAppsStatus, std::nullopt)) {
+            responder.write("<html>busy</html>", "text/html", QHttpServerResponder::StatusCode(*status));
+            return;
+        }
         const QByteArray auth = request.value("authorization");
         const auto decoded = QByteArray::fromBase64Encoding(auth.mid(6), QByteArray::AbortOnBase64DecodingErrors);
         const QString pair = decoded && auth.startsWith("Basic ") ? QString::fromUtf8(*decoded) : QString();
@@ -86,6 +91,86 @@ LocalSyncServer::LocalSyncServer(QObject *parent)
         responder.write(QByteArray::fromStdString(body.dump()), {{"Content-Type", "application/json"}},
                         QHttpServerResponder::StatusCode::Ok);
     });
+    _server.route("/account/<arg>", [this](const QString &name, const QHttpServerRequest &request,
+                                           QHttpServerResponder &&responder) {
+        AccountCall call;
+        call.path = QStringLiteral("/account/") + name;
+        call.query = request.url().query(QUrl::FullyDecoded);
+        QByteArray plus = request.body();
+        plus.replace('+', ' ');
+        for (const auto &[k, v] : QUrlQuery(QString::fromUtf8(plus)).queryItems(QUrl::FullyDecoded))
+            call.form.emplace_back(k, v);
+        _accountCalls.push_back(call);
+        const auto field = [&call](const char *key) {
+            for (const auto &[k, v] : call.form) {
+                if (k == QLatin1String(key))
+                    return v;
+            }
+            return QString();
+        };
+        const auto answer = [&responder](int status, const QByteArray &body) {
+            responder.write(body, "text/plain", QHttpServerResponder::StatusCode(status));
+        };
+        if (name == u"createAccount") {
+            if (const auto status = std::exchange(_creationStatus, std::nullopt))
+                return answer(*status, "refused");
+            const QString email = field("account");
+            if (_accounts.count(email) && !_accounts[email].password.isEmpty())
+                return answer(400, "exists");
+            const QString uid = QString::number(_nextUid++);
+            addAccount(email, field("password"), uid);
+            return answer(200, "OK:" + uid.toUtf8());
+        }
+        if (name == u"accountExists") {
+            const QString email = QUrlQuery(request.url()).queryItemValue(QStringLiteral("account"), QUrl::FullyDecoded);
+            const bool exists = _accounts.count(email) && !_accounts[email].password.isEmpty();
+            return answer(200, exists ? " yes\n" : "NO");
+        }
+        if (name == u"requestResetPassword")
+            return answer(200, "");
+        if (name == u"setupThirdPartyAccount") {
+            const QString token = field("token");
+            bool created = false;
+            if (!_identities.count(token)) {
+                // The configuration's placeholder says that the identity gave no e-mail.
+                const QString sent = QUrlQuery(request.url()).queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
+                const QString email = sent.startsWith(QLatin1String("no-email@")) ? QStringLiteral("id-%1@identity.test").arg(_nextUid) : sent;
+                const QString password = QStringLiteral("gen-%1").arg(_nextUid);
+                addAccount(email, password, QString::number(_nextUid++));
+                _identities[token] = {email, password};
+                created = true;
+            }
+            const auto &[email, password] = _identities[token];
+            const ServerJson body = {{"result", "OK"},
+                                     {"generatedPassword", password.toStdString()},
+                                     {"email", email.toStdString()},
+                                     {"newAccount", created ? "true" : "false"}};
+            return answer(200, QByteArray::fromStdString(body.dump()));
+        }
+        if (name == u"subscribeNewsletter") {
+            if (const auto status = std::exchange(_subscriptionStatus, std::nullopt))
+                return answer(*status, "refused");
+            return answer(200, "OK");
+        }
+        if (name == u"updateNewsletterMemberInfo")
+            return answer(200, "OK");
+        answer(404, "unknown");
+    });
+}
+
+int LocalSyncServer::accountCallCount(const QString &path) const
+{
+    return int(std::count_if(_accountCalls.begin(), _accountCalls.end(), [&](const AccountCall &c) { return c.path == path; }));
+}
+
+void LocalSyncServer::bindIdentity(const QString &token, const QString &email, const QString &password)
+{
+    _identities[token] = {email, password};
+}
+
+QString LocalSyncServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
 }
 
 LocalSyncServer::~LocalSyncServer() = default;

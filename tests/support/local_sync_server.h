@@ -56,10 +56,30 @@ public:
     // The account's courses, answered at /content/getUserAppsInfo ({"apps": apps}).
     void setUserApps(const QString &email, nlohmann::ordered_json apps);
     int userAppsRequests() const { return _userAppsRequests; }
+    // The next course-list request is answered with this status and a short error page.
+    void failNextUserApps(int status) { _userAppsStatus = status; }
     // A row that another device synchronised: it comes to the next exchange of this account.
     void putRow(const QString &email, const QString &table, nlohmann::ordered_json row);
     // The account's rows of a table, keyed by the key column's text.
     std::map<QString, nlohmann::ordered_json> rows(const QString &email, const QString &table) const;
+
+    // The account calls (creation, existence, password reset, outside identities) and the
+    // newsletter, on the same server: their paths are under /account/.
+    struct AccountCall {
+        QString path;
+        std::vector<std::pair<QString, QString>> form; // in the order sent
+        QString query;
+    };
+    const std::vector<AccountCall> &accountCalls() const { return _accountCalls; }
+    int accountCallCount(const QString &path) const;
+    // The next creation is answered with this status (and creates nothing).
+    void refuseNextCreation(int status) { _creationStatus = status; }
+    // The next newsletter subscription is answered with this status.
+    void answerNextSubscription(int status) { _subscriptionStatus = status; }
+    // Outside identity token -> the account it is bound to; unknown tokens create one.
+    void bindIdentity(const QString &token, const QString &email, const QString &password);
+    // Returns the base address (scheme, host, port) of the server.
+    QString baseUrl() const;
 
     void queue(Script script) { _scripts.push_back(std::move(script)); }
     // Sends the held answer.
@@ -100,6 +120,12 @@ private:
     std::unique_ptr<Held> _held;
     qint64 _clock = 1700000000000;
     int _userAppsRequests = 0;
+    std::vector<AccountCall> _accountCalls;
+    std::optional<int> _creationStatus;
+    std::optional<int> _userAppsStatus;
+    std::optional<int> _subscriptionStatus;
+    std::map<QString, std::pair<QString, QString>> _identities;
+    int _nextUid = 500;
 };
 
 } // namespace tolva::test

@@ -58,6 +58,7 @@ inline const QString playbackRate = QStringLiteral("playbackRate");
 inline const QString playbackVolume = QStringLiteral("playbackVolume");
 inline const QString deviceUuid = QStringLiteral("device_uuid");
 inline const QString firstname = QStringLiteral("firstname");
+inline const QString acceptTermsNewsletter = QStringLiteral("accept-terms-newsletter");
 inline const QString fcmToken = QStringLiteral("FCM_TOKEN");
 inline const QString fcmLangTopic = QStringLiteral("fcm_lang_topic");
 inline const QString deeplinkFromPushNotif = QStringLiteral("deeplink_from_push_notif");

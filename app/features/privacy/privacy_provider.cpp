@@ -1,7 +1,123 @@
 #include "features/privacy/privacy_provider.h"
 
+#include "core/analytics/posthog_init.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/firebase_bootstrap.h"
+#include "core/log.h"
+#include "core/next_signal.h"
+#include "core/storage/global_param_store.h"
+#include "core/storage/legacy_local_storage_recovery.h"
+#include "features/attribution/attribution_service.h"
+
+#include <QPointer>
+
 namespace tolva {
 
+namespace {
+
+QCoro::Task<void> applyPrivacyToAnalytics(std::optional<PrivacyChoice> choice)
+{
+    auto applying = applyAnalyticsConsent(choice);
+    co_await std::move(applying);
+    auto applyingProduct = applyPostHogConsent(choice);
+    co_await std::move(applyingProduct);
+}
+
+QCoro::Task<void> startAttributionFor(std::shared_ptr<AttributionService> service)
+{
+    auto starting = service->start();
+    co_await std::move(starting);
+}
+
+QCoro::Task<TrackingStatus> trackingNotAvailableHere()
+{
+    co_return TrackingStatus::denied;
+}
+
+} // namespace
+
 const NotifierProvider<PrivacyNotifier> privacyProvider(QStringLiteral("privacyProvider"));
+
+const Provider<TrackingAuthorizer> trackingAuthorizerProvider(QStringLiteral("trackingAuthorizerProvider"), [](Ref &) {
+    return TrackingAuthorizer(trackingNotAvailableHere);
+});
+
+const Provider<AppLifecycle *> trackingLifecycleProvider(QStringLiteral("trackingLifecycleProvider"),
+                                                         [](Ref &) { return &AppLifecycle::platform(); });
+
+const FutureProvider<bool> trackingAllowedProvider(
+    QStringLiteral("trackingAllowedProvider"),
+    [](Ref ref) -> QCoro::Task<bool> {
+        try {
+            QPointer<AppLifecycle> lifecycle = ref.read(trackingLifecycleProvider);
+            const TrackingAuthorizer authorize = ref.read(trackingAuthorizerProvider);
+            if (lifecycle && lifecycle->state() != AppLifecycleState::resumed) {
+                while (lifecycle && lifecycle->state() != AppLifecycleState::resumed)
+                    co_await NextSignal{lifecycle.data(), &AppLifecycle::stateChanged};
+            }
+            auto asking = authorize();
+            co_return (co_await std::move(asking)) == TrackingStatus::authorized;
+        } catch (...) {
+            co_return false;
+        }
+    },
+    true);
+
+const Provider<ApplyMeasurementConsent> applyMeasurementConsentProvider(QStringLiteral("applyMeasurementConsentProvider"),
+                                                                        [](Ref &) {
+                                                                            return ApplyMeasurementConsent(applyPrivacyToAnalytics);
+                                                                        });
+
+const Provider<AttributionSwitch> attributionSwitchProvider(QStringLiteral("attributionSwitchProvider"), [](Ref &ref) {
+    const std::shared_ptr<AttributionService> service = ref.read(attributionServiceProvider);
+    AttributionSwitch out;
+    out.start = [service] { return startAttributionFor(service); };
+    // Least form: the attribution service has no stop yet; nothing to undo while it sends nothing.
+    out.stop = [] {};
+    return out;
+});
+
+QCoro::Task<void> PrivacyNotifier::save(PrivacyChoice choice)
+{
+    ProviderContainer &c = ref().container();
+    QPointer<ProviderContainer> guard(&c);
+    const auto store = c.read(globalParamStoreProvider);
+    const AttributionSwitch attribution = c.read(attributionSwitchProvider);
+    const ApplyMeasurementConsent apply = c.read(applyMeasurementConsentProvider);
+    const bool legacySupported = c.read(legacyLocalStorageSupportedProvider);
+
+    if (choice.adMeasurement || choice.adPersonalization) {
+        auto asking = c.readFuture(trackingAllowedProvider);
+        bool allowed = false;
+        try {
+            allowed = co_await std::move(asking);
+        } catch (...) {
+        }
+        if (!guard)
+            co_return;
+        if (!allowed)
+            choice = choice.copyWith(std::nullopt, false, false, Clock::instance().now());
+    }
+    // The launch gate opens now, before the slower steps.
+    setState(choice);
+
+    try {
+        auto storing = store->setPrivacyChoice(choice);
+        co_await std::move(storing);
+    } catch (...) {
+        logWarn(QStringLiteral("privacy"), QStringLiteral("choice not saved: ") + describeError(std::current_exception()).text);
+    }
+    auto applying = apply(choice);
+    co_await std::move(applying);
+    auto reporting = LegacyLocalStorageRecovery::sendReport(store, choice, legacySupported);
+    co_await std::move(reporting);
+    if (choice.adMeasurement) {
+        auto starting = attribution.start();
+        co_await std::move(starting);
+    } else {
+        attribution.stop();
+    }
+}
 
 } // namespace tolva

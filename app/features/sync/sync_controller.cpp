@@ -10,7 +10,9 @@
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
+#include "features/account/sign_in_flows.h"
 #include "features/languages/language_providers.h"
+#include "features/languages/polish_target_flag.h"
 #include "features/languages/professional_courses.h"
 #include "features/languages/user_apps.h"
 #include "features/localization/app_locale.h"
@@ -195,7 +197,6 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     const AppDatabasePtr db = c.read(appDatabaseProvider);
     const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
     const auto store = c.read(globalParamStoreProvider);
-    const CredentialStorePtr credentials = c.read(credentialStoreProvider);
     attempt->db = db;
     attempt->settings = settings;
 
@@ -275,19 +276,9 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
         co_return false;
     }
 
-    auto writingEmail = settings->setVariable(sk::userEmail, email);
-    co_await std::move(writingEmail);
+    auto keeping = keepAccount(email, password, method);
+    co_await std::move(keeping);
     live();
-    auto saving = credentials->savePassword(password, method);
-    co_await std::move(saving);
-    live();
-    auto marking = store->markOnboardingDone();
-    co_await std::move(marking);
-    live();
-    auto writingAccount = store->setAccountEmail(email);
-    co_await std::move(writingAccount);
-    live();
-    c.invalidate(accountStateProvider);
 
     std::optional<QString> uidText;
     if (const auto uid = result.uid())
@@ -480,6 +471,193 @@ QCoro::Task<void> SyncController::runExclusive(std::function<QCoro::Task<void>()
         moveTo(SyncControllerState::data());
     if (error)
         std::rethrow_exception(error);
+}
+
+QCoro::Task<AccountTargetDecision> SyncController::accountTargetDecision(std::optional<QString> method, QString email,
+                                                                         QString password)
+{
+    std::weak_ptr<int> alive = _alive;
+    ProviderContainer &c = ref().container();
+    const auto store = c.read(globalParamStoreProvider);
+    const QString server = c.read(appConfigProvider).syncServerUrl;
+    auto readingLanguage = store->currentLearningLanguage();
+    const bool keepCurrent = (co_await std::move(readingLanguage)).has_value();
+    throwIfSyncControllerGone(alive);
+    auto readingHidden = c.readFuture(hiddenTargetLanguagesProvider);
+    const QSet<QString> hidden = co_await std::move(readingHidden);
+    throwIfSyncControllerGone(alive);
+    std::optional<UserAppsFailure> failure;
+    try {
+        auto fetching = fetchUserApps(method, email, password, server);
+        const QList<UserApp> apps = co_await std::move(fetching);
+        throwIfSyncControllerGone(alive);
+        reportSpecializedApps(detectSpecializedApps(apps));
+        AccountTargetDecision out{decideLoginTarget(apps, c.read(courseProvider), keepCurrent, hidden),
+                                  unservedSpecializedApps(apps)};
+        co_return out;
+    } catch (const UserAppsFailure &e) {
+        failure = e;
+    }
+    reportUserAppsFailure(*failure, !keepCurrent, method);
+    // A device with a course keeps it; the synchronisation itself reports a refused password.
+    if (keepCurrent)
+        co_return AccountTargetDecision{KeepCurrentTarget{}, SpecializedAppsInfo::none};
+    if (failure->auth())
+        throw *failure;
+    co_return AccountTargetDecision{AskAnyTarget{*failure, hidden}, SpecializedAppsInfo::none};
+}
+
+void SyncController::failLoginBeforeSync(std::exception_ptr error)
+{
+    const ErrorInfo info = describeError(error);
+    logWarn(syncControllerTag, QStringLiteral("login abandonné avant le sync : ") + info.text);
+    if (state().isLoading())
+        return;
+    QString code = sync_codes::network;
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserAppsFailure &failure) {
+        if (failure.auth())
+            code = sync_codes::koAuth;
+        else if (failure.status().value_or(0) >= 500)
+            code = sync_codes::serverUnavailable;
+    } catch (...) {
+    }
+    moveTo(SyncControllerState::failed(std::make_exception_ptr(SyncFailure(code, info.text)),
+                                       QStringLiteral("SyncController.failLoginBeforeSync")));
+}
+
+QCoro::Task<void> SyncController::keepAccount(QString email, std::optional<QString> password,
+                                                     std::optional<QString> method)
+{
+    std::weak_ptr<int> alive = _alive;
+    ProviderContainer &c = ref().container();
+    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
+    const auto store = c.read(globalParamStoreProvider);
+    const CredentialStorePtr credentials = c.read(credentialStoreProvider);
+    auto writingEmail = settings->setVariable(sk::userEmail, email);
+    co_await std::move(writingEmail);
+    if (password) {
+        auto saving = credentials->savePassword(*password, method);
+        co_await std::move(saving);
+    }
+    auto marking = store->markOnboardingDone();
+    co_await std::move(marking);
+    auto writingAccount = store->setAccountEmail(email);
+    co_await std::move(writingAccount);
+    throwIfSyncControllerGone(alive);
+    c.invalidate(accountStateProvider);
+}
+
+QCoro::Task<AccountSetupOutcome> SyncController::registerAndSync(QString email, QString firstname, bool newsletter,
+                                                                 QString password)
+{
+    std::weak_ptr<int> alive = _alive;
+    ProviderContainer &c = ref().container();
+    email = email.trimmed().toLower();
+    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
+    const QString first = firstname.trimmed();
+    if (!first.isEmpty()) {
+        auto writing = settings->setLocalParam(sk::firstname, first);
+        co_await std::move(writing);
+    }
+    auto writingTerms = settings->setLocalParam(sk::acceptTermsNewsletter, newsletter ? QStringLiteral("true") : QStringLiteral("false"));
+    co_await std::move(writingTerms);
+    throwIfSyncControllerGone(alive);
+
+    RegistrationResult result;
+    std::exception_ptr refused;
+    try {
+        auto registering = registerAccountOnServer(email, uiLanguageCode(c.read(appLocaleProvider)), newsletter, password,
+                                                   QStringLiteral("iOS"), c.read(accountServersProvider));
+        result = co_await std::move(registering);
+    } catch (const RegistrationException &) {
+        refused = std::current_exception();
+    }
+    throwIfSyncControllerGone(alive);
+    if (refused) {
+        if (!state().isLoading())
+            moveTo(SyncControllerState::failed(refused, QStringLiteral("SyncController.registerAndSync")));
+        std::rethrow_exception(refused);
+    }
+    if (!result.created)
+        co_return AccountSetupOutcome::alreadyExists;
+    if (result.uid) {
+        auto writingUid = settings->setVariable(sk::uid, *result.uid);
+        co_await std::move(writingUid);
+        auto writingLocal = settings->setLocalParam(sk::uid, *result.uid);
+        co_await std::move(writingLocal);
+        throwIfSyncControllerGone(alive);
+    }
+
+    auto connecting = connectAndRestore(email, password);
+    co_await std::move(connecting);
+    throwIfSyncControllerGone(alive);
+    const SyncControllerState after = state();
+
+    // The account now exists on the server: keep it, with its password, so that the next
+    // background synchronisation completes a first one that failed.
+    auto keeping = keepAccount(email, password, std::nullopt);
+    co_await std::move(keeping);
+    if (newsletter) {
+        auto subscribing = subscribeLearnerToNewsletter(&c, email, first);
+        co_await std::move(subscribing);
+        throwIfSyncControllerGone(alive);
+    }
+    if (after.hasError())
+        throw RegistrationException(describeError(after.error).text);
+    Analytics::instance().logAccountCreated();
+    co_return AccountSetupOutcome::created;
+}
+
+QCoro::Task<ThirdPartyAccount> SyncController::setupAppleAccount(AppleCredential credential)
+{
+    ProviderContainer &c = ref().container();
+    const QString ui = uiLanguageCode(c.read(appLocaleProvider));
+    const ThirdPartyAccountSetup setup = c.read(thirdPartyAccountSetupProvider);
+    const QString appName = c.read(appConfigProvider).syncAppName(c.read(courseProvider), true, ui);
+    auto setting = setup(appName, credential.email, ui, credential.userIdentifier, QStringLiteral("apple"),
+                         kThirdPartySetupTimeLimitMs, std::nullopt);
+    co_return co_await std::move(setting);
+}
+
+QCoro::Task<bool> SyncController::signUpWithThirdParty(ThirdPartyAccount account, std::optional<QString> firstname,
+                                                       std::optional<bool> newsletter)
+{
+    std::weak_ptr<int> alive = _alive;
+    ProviderContainer &c = ref().container();
+    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
+    const auto store = c.read(globalParamStoreProvider);
+    auto readingAccount = readAccountEmail(*settings, *store);
+    const std::optional<QString> accountEmail = co_await std::move(readingAccount);
+    auto readingVariable = settings->getVariable(sk::userEmail);
+    const std::optional<QString> variable = co_await std::move(readingVariable);
+    throwIfSyncControllerGone(alive);
+    const std::optional<QString> previous = previousAccount(account.email, accountEmail, variable);
+
+    const bool busy = state().isLoading();
+    bool ok = false;
+    if (!busy) {
+        auto connecting = connectAndRestore(account.email, account.generatedPassword, QStringLiteral("apple"));
+        ok = co_await std::move(connecting);
+        throwIfSyncControllerGone(alive);
+    }
+    if (!ok && !busy && !previous) {
+        auto keeping = keepAccount(account.email, account.generatedPassword, QStringLiteral("apple"));
+        co_await std::move(keeping);
+    }
+    if (newsletter) {
+        auto writing = settings->setLocalParam(sk::acceptTermsNewsletter, *newsletter ? QStringLiteral("true") : QStringLiteral("false"));
+        co_await std::move(writing);
+        throwIfSyncControllerGone(alive);
+        if (*newsletter) {
+            auto subscribing = subscribeLearnerToNewsletter(&c, account.email, firstname.value_or(QString()).trimmed());
+            co_await std::move(subscribing);
+        }
+    }
+    if (ok)
+        Analytics::instance().logAccountCreated();
+    co_return ok;
 }
 
 const NotifierProvider<SyncController> syncControllerProvider(QStringLiteral("syncControllerProvider"));

@@ -11,6 +11,10 @@
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
 #include "core/storage/settings_repository.h"
+#include "features/account/account_server_calls.h"
+#include "features/account/apple_credential.h"
+#include "features/languages/login_target_decision.h"
+#include "features/languages/professional_courses.h"
 #include "features/sync/sync_result.h"
 
 #include <QDateTime>
@@ -67,6 +71,15 @@ inline constexpr qint64 kSyncFirstOrSwitchLimitMs = 180000;
 // syncOnResume does nothing this soon after a background synchronisation started.
 inline constexpr qint64 kSyncResumeThrottleMs = 60000;
 
+enum class AccountSetupOutcome { created, alreadyExists };
+
+// The course a sign-in brings the device onto, and the account's specialised courses that this
+// application does not teach (empty on the failure paths).
+struct AccountTargetDecision {
+    LoginTargetDecision decision;
+    SpecializedAppsInfo unserved;
+};
+
 class SyncController : public Notifier<SyncControllerState> {
 public:
     using SuccessReaction = std::function<void(const SyncSummary &)>;
@@ -89,6 +102,24 @@ public:
     // until it ends (data with nothing after it, also when it throws; the error is rethrown).
     QCoro::Task<void> runExclusive(std::function<QCoro::Task<void>()> action);
 
+    // Before a sign-in: the account's courses decide the device's course. A device that has a
+    // course keeps it; a fresh install whose list cannot be read may take any course, unless
+    // the server refused the credentials (rethrown).
+    QCoro::Task<AccountTargetDecision> accountTargetDecision(std::optional<QString> method, QString email,
+                                                             QString password);
+    // A sign-in that ended before its synchronisation: the error state with a result code,
+    // unless a synchronisation runs.
+    void failLoginBeforeSync(std::exception_ptr error);
+    // Creates the account, then synchronises it. Once the server has created it the account is
+    // kept on this device (e-mail, password, onboarding) whatever the first synchronisation
+    // gives, so that the next one completes it; a failed one then throws RegistrationException.
+    QCoro::Task<AccountSetupOutcome> registerAndSync(QString email, QString firstname, bool newsletter, QString password);
+    // The account bound to an outside identity, set up or found by the server.
+    QCoro::Task<ThirdPartyAccount> setupAppleAccount(AppleCredential credential);
+    // The first synchronisation of a new outside account; true on success.
+    QCoro::Task<bool> signUpWithThirdParty(ThirdPartyAccount account, std::optional<QString> firstname,
+                                           std::optional<bool> newsletter);
+
     // Called from the event loop after each success while the caller keeps `reaction` alive;
     // see onSyncSucceeded.
     void addSuccessReaction(std::weak_ptr<const SuccessReaction> reaction);
@@ -106,6 +137,10 @@ private:
                               std::shared_ptr<Attempt> attempt);
     QCoro::Task<void> restoreInterfaceLanguage(QString email, QString password, std::optional<QString> method);
     QCoro::Task<void> inferInterfaceFromCards(AppDatabasePtr db, QString target);
+    // This device keeps the account: its e-mail (course database and device), its password and
+    // method, onboarding done. After every success, and once a new account exists on the
+    // server even when its first synchronisation failed, so that the next one completes it.
+    QCoro::Task<void> keepAccount(QString email, std::optional<QString> password, std::optional<QString> method);
     // Every state change goes through here, so that waiters of runExclusive wake when loading ends.
     void moveTo(SyncControllerState next);
     void announceSuccess(const SyncSummary &summary);

@@ -10,6 +10,7 @@
 #include "features/localization/locale_providers.h"
 #include "features/notifications/push_service.h"
 #include "support/local_content_store.h"
+#include "support/picky_keychain.h"
 #include "support/qt_test_helpers.h"
 
 #include <QFile>
@@ -33,23 +34,6 @@ QByteArray switchContentOf(const QString &learned, const QString &translation, c
     const QJsonObject doc{{"categories", QJsonArray{QJsonObject{{"id", "c1"}, {"name_" + translation, "Mots"}}}}, {"cards", cards}};
     return QJsonDocument(doc).toJson(QJsonDocument::Compact);
 }
-
-// Fails writes of the chosen keys, like a keychain that refuses an item.
-class PickyKeychain final : public Keychain {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override { return inner.read(std::move(key)); }
-    QCoro::Task<void> write(QString key, QString value) override
-    {
-        if (refused.contains(key))
-            throw PlatformError(QStringLiteral("-25308"), QStringLiteral("refused"));
-        return inner.write(std::move(key), std::move(value));
-    }
-    QCoro::Task<void> remove(QString key) override { return inner.remove(std::move(key)); }
-    QCoro::Task<std::map<QString, QString>> readAll() override { return inner.readAll(); }
-    QCoro::Task<void> removeAll() override { return inner.removeAll(); }
-    MemoryKeychain inner;
-    QStringList refused;
-};
 
 class LanguageSwitcherTest : public ::testing::Test {
 protected:
@@ -118,7 +102,7 @@ protected:
 
     QTemporaryDir supportDir;
     test::LocalContentStore server{supportDir.filePath(QStringLiteral("store"))};
-    std::shared_ptr<PickyKeychain> keychain = std::make_shared<PickyKeychain>();
+    std::shared_ptr<test::PickyKeychain> keychain = std::make_shared<test::PickyKeychain>();
     AppDatabasePtr initial;
     std::unique_ptr<ProviderContainer> c;
     LanguageSwitcher *switcher = nullptr;

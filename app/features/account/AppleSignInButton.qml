@@ -1,0 +1,94 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The outside-identity button, its error and the "or" separator above a form.
+// `onPressed`: a function, or null to disable the button; `busy` shows a placeholder of the
+// button's size; `error`: a text shown under it ("" for none).
+Column {
+    id: root
+    objectName: "appleSignInButton"
+    property var onPressed: null
+    property bool busy: false
+    property string error: ""
+
+    readonly property var theme: TolvaTheme.current
+    readonly property bool actionable: typeof onPressed === "function" && !busy
+    width: parent ? parent.width : 320
+    spacing: 12
+
+    Item {
+        width: parent.width
+        height: 50
+        Rectangle {
+            objectName: "appleSignInPlaceholder"
+            anchors.fill: parent
+            visible: root.busy
+            radius: 12
+            color: root.theme.isDark ? "#2C2C2E" : "#E9E9EB"
+            TolvaSpinner {
+                anchors.centerIn: parent
+                size: 22
+                strokeWidth: 2.5
+                color: root.theme.onSurfaceVariant
+            }
+        }
+        Rectangle {
+            id: face
+            objectName: "appleSignInFace"
+            anchors.fill: parent
+            visible: !root.busy
+            radius: 12
+            // Black style; in the dark theme a thin border keeps it apart from the page.
+            color: tap.pressed ? "#333333" : "#000000"
+            border.width: root.theme.isDark ? 1 : 0
+            border.color: "#5A5A5E"
+            opacity: root.actionable ? 1 : 0.45
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                TolvaIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    asset: "qrc:/assets/icons/contact.svg"
+                    size: 20
+                    color: "#FFFFFF"
+                }
+                TolvaText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    textStyle: root.theme.titleMedium
+                    color: "#FFFFFF"
+                    text: Messages.texts.loginWithApple
+                }
+            }
+            TapHandler {
+                id: tap
+                enabled: root.actionable
+                onTapped: { TolvaHaptics.select(); root.onPressed() }
+            }
+        }
+    }
+    TolvaText {
+        objectName: "appleSignInError"
+        visible: root.error !== ""
+        width: parent.width
+        textStyle: root.theme.bodyMedium
+        font.pixelSize: 14
+        color: root.theme.error
+        text: root.error
+    }
+    Row {
+        width: parent.width
+        spacing: 0
+        readonly property real side: (width - orText.width) / 2
+        Rectangle { width: parent.side; height: 1; anchors.verticalCenter: parent.verticalCenter; color: root.theme.divider }
+        TolvaText {
+            id: orText
+            leftPadding: 12
+            rightPadding: 12
+            textStyle: root.theme.bodyMedium
+            color: root.theme.onSurfaceVariant
+            text: Messages.texts.accountOr.trim()
+        }
+        Rectangle { width: parent.side; height: 1; anchors.verticalCenter: parent.verticalCenter; color: root.theme.divider }
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// Shows the sheets and notices of a sign-in (SignInSheetHostModel): the account's courses, any
+// learnable course, the interface language, and the two-button notices. Mounted once, over
+// the pages; every request is answered when its sheet or dialog closes.
+Item {
+    id: root
+    objectName: "signInSheetHost"
+    property alias model: hostModel
+    // The request being opened, read by the sheet's body when it is made.
+    property int pendingKind: 0
+    property var pendingCodes: []
+    property var pendingSources: []
+
+    SignInSheetHostModel { id: hostModel }
+
+    Connections {
+        target: hostModel
+        function onRequested(id, kind, codes, sources, texts) {
+            let closing = null
+            if (kind === 3) {
+                closing = TolvaModal.showDialog(root, {
+                    title: texts[0], content: texts[1], confirmLabel: texts[2], cancelLabel: texts[3]
+                })
+            } else {
+                root.pendingKind = kind
+                root.pendingCodes = codes
+                root.pendingSources = sources
+                closing = TolvaModal.showSheet(root, sheetBody)
+            }
+            if (closing)
+                closing.then(function(answer) { hostModel.answer(id, answer === undefined ? null : answer) })
+            else
+                hostModel.answer(id, null)
+        }
+    }
+
+    Component {
+        id: sheetBody
+        LanguageSheet {
+            objectName: "signInLanguageSheet"
+            kind: root.pendingKind === 0 ? LanguageSheetModel.AccountCourse
+                : root.pendingKind === 1 ? LanguageSheetModel.AnyCourse
+                : LanguageSheetModel.InterfaceLanguage
+            Component.onCompleted: if (root.pendingKind === 0) model.useOwnedCourses(root.pendingCodes, root.pendingSources)
+        }
+    }
+}

@@ -1,0 +1,267 @@
+#include "features/account/account_screen_model.h"
+
+#include "core/async.h"
+#include "features/account/account_server_calls.h"
+#include "features/account/apple_sign_in.h"
+#include "features/account/sign_in_sheets.h"
+#include "features/tutorial/help_page.h"
+#include "l10n/app_localizations_provider.h"
+
+#include <QRegularExpression>
+
+namespace tolva {
+
+namespace {
+// The help page of the account screen.
+const QString accountHelpPageId = QStringLiteral("812662");
+} // namespace
+
+QString syncProgressMegabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" Mo");
+}
+
+SyncProgressDisplay syncProgressDisplay(const std::optional<SyncProgress> &progress, const AppLocalizations &texts)
+{
+    SyncProgressDisplay out;
+    if (!progress)
+        return out;
+    out.visible = true;
+    switch (progress->phase) {
+    case SyncPhase::contacting:
+        out.title = texts.syncProgressContacting();
+        break;
+    case SyncPhase::downloading:
+        out.title = texts.syncProgressDownloading();
+        if (progress->totalBytes) {
+            out.detail = texts.syncProgressBytes(syncProgressMegabytes(progress->receivedBytes),
+                                                 syncProgressMegabytes(*progress->totalBytes));
+        }
+        if (progress->totalBytes.value_or(0) > 0)
+            out.fraction = double(progress->receivedBytes) / double(*progress->totalBytes);
+        break;
+    case SyncPhase::installing:
+    case SyncPhase::done:
+        out.title = texts.syncProgressInstalling();
+        if (progress->phase == SyncPhase::done) {
+            out.fraction = 1.0;
+            break;
+        }
+        if (progress->cardCount)
+            out.detail = texts.syncProgressCards(*progress->cardCount);
+        if (progress->totalRows.value_or(0) > 0)
+            out.fraction = double(progress->appliedRows) / double(*progress->totalRows);
+        break;
+    }
+    return out;
+}
+
+// --- progress view -------------------------------------------------------------------------
+
+SyncProgressModel::SyncProgressModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (hasContainer())
+        watch(syncProgressProvider, [this](const std::optional<SyncProgress> &p) { show(p); });
+}
+
+void SyncProgressModel::show(const std::optional<SyncProgress> &progress)
+{
+    const auto texts = hasContainer() ? container().read(appLocalizationsProvider) : std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(QStringLiteral("en")));
+    SyncProgressDisplay next = syncProgressDisplay(progress, *texts);
+    if (std::exchange(_shown, next) != next)
+        emit changed();
+}
+
+void SyncProgressModel::showPreview(int phase, double received, double total)
+{
+    SyncProgress p;
+    p.phase = SyncPhase(std::clamp(phase, 0, 3));
+    p.receivedBytes = qint64(received);
+    p.appliedRows = qint64(received);
+    if (total > 0) {
+        p.totalBytes = qint64(total);
+        p.totalRows = qint64(total);
+        p.cardCount = qint64(total);
+    }
+    show(p);
+}
+
+// --- password reset ------------------------------------------------------------------------
+
+bool isPlausibleEmail(const QString &trimmed)
+{
+    static const QRegularExpression check(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    return check.match(trimmed).hasMatch();
+}
+
+PasswordResetDialogModel::PasswordResetDialogModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+}
+
+std::shared_ptr<const AppLocalizations> PasswordResetDialogModel::texts() const
+{
+    return hasContainer() ? container().read(appLocalizationsProvider) : std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(QStringLiteral("en")));
+}
+
+void PasswordResetDialogModel::submit(const QString &email)
+{
+    if (_busy || !_message.isEmpty())
+        return;
+    const QString trimmed = email.trimmed();
+    if (!isPlausibleEmail(trimmed)) {
+        _error = texts()->emailNotValid();
+        emit changed();
+        return;
+    }
+    _busy = true;
+    _error.clear();
+    emit changed();
+    startDetached(run(this, trimmed));
+}
+
+QCoro::Task<void> PasswordResetDialogModel::run(QPointer<PasswordResetDialogModel> self, QString email)
+{
+    std::optional<PasswordResetOutcome> outcome;
+    try {
+        auto requesting = requestPasswordReset(email, self->container().read(accountServersProvider));
+        outcome = co_await std::move(requesting);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    self->_busy = false;
+    if (!outcome)
+        self->_error = self->texts()->pwdResetFailDesc();
+    else if (*outcome == PasswordResetOutcome::sent)
+        self->_message = self->texts()->pwdResetMailDesc();
+    else
+        self->_error = self->texts()->accountDoesntExist() + email;
+    emit self->changed();
+}
+
+// --- account screen ------------------------------------------------------------------------
+
+QString accountSyncDateText(const QDateTime &date)
+{
+    return date.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+AccountScreenModel::AccountScreenModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (!hasContainer())
+        return;
+    watch(syncControllerProvider, [this](const SyncControllerState &s) {
+        _state = s;
+        emit changed();
+    });
+    watch(accountStateProvider, [this](const AsyncValue<AccountState> &v) {
+        _account = v.valueOrNull() ? std::optional<AccountState>(*v.valueOrNull()) : std::nullopt;
+        emit changed();
+    });
+}
+
+AccountScreenModel::~AccountScreenModel() = default;
+
+std::shared_ptr<const AppLocalizations> AccountScreenModel::texts() const
+{
+    return hasContainer() ? container().read(appLocalizationsProvider) : std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(QStringLiteral("en")));
+}
+
+QString AccountScreenModel::shownEmail() const
+{
+    if (_changing || !_account || !_account->email)
+        return {};
+    return *_account->email;
+}
+
+QString AccountScreenModel::lastSyncText() const
+{
+    if (!_account || !_account->lastSync)
+        return {};
+    return texts()->accountLastSyncLabel() + QLatin1Char(' ') + accountSyncDateText(*_account->lastSync);
+}
+
+QString AccountScreenModel::errorText() const
+{
+    if (!_state.hasError())
+        return {};
+    return syncErrorText(_state.error, *texts());
+}
+
+QString AccountScreenModel::reportText() const
+{
+    if (_state.hasError() || _state.isLoading() || !_state.summary)
+        return {};
+    return texts()->syncSuccessfullMsgWithCounts(_state.summary->sent, _state.summary->received);
+}
+
+void AccountScreenModel::syncNow()
+{
+    if (loading() || !hasContainer())
+        return;
+    startDetached(container().readNotifier(syncControllerProvider).syncWithSavedAccount());
+}
+
+void AccountScreenModel::startChanging()
+{
+    if (std::exchange(_changing, true))
+        return;
+    emit changed();
+}
+
+void AccountScreenModel::signIn(const QString &email, const QString &password)
+{
+    if (loading() || !hasContainer())
+        return;
+    startDetached(runSignIn(this, email.trimmed(), password));
+}
+
+QCoro::Task<void> AccountScreenModel::runSignIn(QPointer<AccountScreenModel> self, QString email, QString password)
+{
+    auto connecting = self->container().readNotifier(syncControllerProvider).connectAndRestore(email, password);
+    co_await std::move(connecting);
+    if (!self)
+        co_return;
+    // Read from the controller: the watched copy follows from the event loop.
+    const bool noError = !self->container().read(syncControllerProvider).hasError();
+    self->_changing = false;
+    emit self->changed();
+    emit self->signInFinished(noError);
+}
+
+void AccountScreenModel::signInWithApple()
+{
+    if (loading() || _appleBusy || !hasContainer())
+        return;
+    _appleBusy = true;
+    _appleError.clear();
+    emit changed();
+    startDetached(runApple(this));
+}
+
+QCoro::Task<void> AccountScreenModel::runApple(QPointer<AccountScreenModel> self)
+{
+    ProviderContainer *c = &self->container();
+    SignInHost host = signInHostFor(c, [self] { return !self.isNull(); });
+    auto signingIn = tolva::signInWithApple(host, c);
+    const AppleSignInResult result = co_await std::move(signingIn);
+    if (!self)
+        co_return;
+    self->_appleBusy = false;
+    if (result.outcome == AppleSignInOutcome::created || result.outcome == AppleSignInOutcome::restored)
+        self->_changing = false;
+    else if (result.outcome == AppleSignInOutcome::failed && result.error)
+        self->_appleError = appleSignInErrorText(result.error, *self->texts());
+    emit self->changed();
+}
+
+void AccountScreenModel::openHelp()
+{
+    if (hasContainer())
+        startDetached(showTolvaHelpPage(&container(), accountHelpPageId));
+}
+
+} // namespace tolva

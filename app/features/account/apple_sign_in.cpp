@@ -1,0 +1,213 @@
+#include "features/account/apple_sign_in.h"
+
+#include "core/log.h"
+#include "features/account/account_server_calls.h"
+#include "features/languages/language_providers.h"
+#include "features/sync/sync_controller.h"
+#include "features/sync/sync_result.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace tolva {
+
+namespace {
+
+const QString appleTag = QStringLiteral("apple");
+
+AppleSignInResult appleFailed(std::exception_ptr error)
+{
+    logWarn(appleTag, QStringLiteral("Apple sign-in failed: ") + describeError(error).text);
+    return {AppleSignInOutcome::failed, error};
+}
+
+QCoro::Task<AppleCredential> requestAppleWithOneRetry(AppleCredentialRequest request)
+{
+    std::exception_ptr first;
+    try {
+        auto requesting = request();
+        co_return co_await std::move(requesting);
+    } catch (const AppleSignInCanceled &) {
+        throw;
+    } catch (...) {
+        first = std::current_exception();
+    }
+    logWarn(appleTag, QStringLiteral("Apple sign-in failed once, retrying: ") + describeError(first).text);
+    auto again = request();
+    co_return co_await std::move(again);
+}
+
+QCoro::Task<bool> ensureAppleSignInCourse(QPointer<ProviderContainer> container, Course course)
+{
+    if (!container)
+        co_return false;
+    auto ensuring = container->readNotifier(languageSwitcherProvider).ensureTarget(course);
+    const bool current = co_await std::move(ensuring);
+    co_return current && container && container->read(courseProvider) == course;
+}
+
+QCoro::Task<bool> appleSignInLogin(SignInHost host, QPointer<ProviderContainer> container, QString email, QString password)
+{
+    if (!container || !host.isMounted())
+        co_return false;
+    auto logging = loginWithAccountLanguage(host, container.data(), email, password, QStringLiteral("apple"));
+    co_return co_await std::move(logging);
+}
+
+} // namespace
+
+const Provider<AppleIdAuthorizer> appleIdAuthorizerProvider(QStringLiteral("appleIdAuthorizerProvider"), [](Ref &) {
+    return AppleIdAuthorizer([](QStringList) -> QCoro::Task<AppleIdAuthorization> {
+        throw AppleSignInPlatformError(AppleSignInPlatformError::Code::notSupported,
+                                       QStringLiteral("no identity service on this platform"));
+        co_return AppleIdAuthorization{};
+    });
+});
+
+const Provider<AppleCredentialRequest> appleCredentialRequestProvider(QStringLiteral("appleCredentialRequestProvider"),
+                                                                      [](Ref &ref) {
+                                                                          AppleIdAuthorizer authorizer = ref.watch(appleIdAuthorizerProvider);
+                                                                          return AppleCredentialRequest([authorizer] {
+                                                                              return requestAppleCredential(authorizer);
+                                                                          });
+                                                                      });
+
+QCoro::Task<AppleCredential> requestAppleCredential(AppleIdAuthorizer authorizer)
+{
+    AppleIdAuthorization answer;
+    try {
+        auto asking = authorizer({QStringLiteral("fullName"), QStringLiteral("email")});
+        answer = co_await std::move(asking);
+    } catch (const AppleSignInPlatformError &e) {
+        if (e.code() == AppleSignInPlatformError::Code::canceled)
+            throw AppleSignInCanceled();
+        throw;
+    }
+    if (!answer.userIdentifier || answer.userIdentifier->isEmpty())
+        throw AppleSignInPlatformError(AppleSignInPlatformError::Code::invalidResponse, QStringLiteral("no user identifier"));
+    co_return AppleCredential{*answer.userIdentifier, appleCredentialEmail(answer.email, answer.identityToken),
+                              answer.givenName};
+}
+
+std::optional<QString> appleCredentialEmail(const std::optional<QString> &email, const std::optional<QString> &identityToken)
+{
+    if (identityToken) {
+        const QStringList parts = identityToken->split(QLatin1Char('.'));
+        if (parts.size() == 3) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+            if (decoded) {
+                QJsonParseError parseError;
+                const QJsonDocument doc = QJsonDocument::fromJson(*decoded, &parseError);
+                const QJsonValue claim = doc.isObject() ? doc.object().value(QStringLiteral("email")) : QJsonValue();
+                if (claim.isString() && !claim.toString().isEmpty())
+                    return claim.toString();
+            }
+        }
+    }
+    if (email && !email->isEmpty())
+        return email;
+    return std::nullopt;
+}
+
+QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, AppleLogin login,
+                                              std::optional<bool> newsletter, AppleCredentialRequest request,
+                                              SyncController *controller)
+{
+    std::exception_ptr error;
+    if (courseCheck) {
+        bool installed = false;
+        try {
+            auto checking = courseCheck();
+            installed = co_await std::move(checking);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error)
+            co_return appleFailed(error);
+        if (!installed)
+            co_return AppleSignInResult{AppleSignInOutcome::courseUnavailable, nullptr};
+    }
+
+    AppleCredential credential;
+    try {
+        auto requesting = requestAppleWithOneRetry(request);
+        credential = co_await std::move(requesting);
+    } catch (const AppleSignInCanceled &) {
+        co_return AppleSignInResult{AppleSignInOutcome::canceled, nullptr};
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        co_return appleFailed(error);
+
+    ThirdPartyAccount account;
+    try {
+        auto setting = controller->setupAppleAccount(credential);
+        account = co_await std::move(setting);
+    } catch (const ThirdPartyAccountException &) {
+        error = std::current_exception();
+    }
+    if (error)
+        co_return appleFailed(error);
+
+    bool ok = false;
+    try {
+        if (account.newAccount) {
+            auto signingUp = controller->signUpWithThirdParty(account, credential.givenName, newsletter);
+            ok = co_await std::move(signingUp);
+        } else {
+            auto loggingIn = login(account.email, account.generatedPassword);
+            ok = co_await std::move(loggingIn);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        co_return appleFailed(error);
+    if (!ok)
+        co_return AppleSignInResult{AppleSignInOutcome::failed, nullptr};
+    co_return AppleSignInResult{account.newAccount ? AppleSignInOutcome::created : AppleSignInOutcome::restored, nullptr};
+}
+
+QCoro::Task<AppleSignInResult> signInWithApple(SignInHost host, ProviderContainer *container, std::optional<Course> course,
+                                               std::optional<bool> newsletter)
+{
+    QPointer<ProviderContainer> guard(container);
+    AppleCourseCheck check;
+    if (course) {
+        check = [guard, course = *course] { return ensureAppleSignInCourse(guard, course); };
+    }
+    AppleLogin login = [host, guard](QString email, QString password) {
+        return appleSignInLogin(host, guard, std::move(email), std::move(password));
+    };
+    const AppleCredentialRequest request = container->read(appleCredentialRequestProvider);
+    auto running = runAppleSignIn(check, login, newsletter, request, &container->readNotifier(syncControllerProvider));
+    co_return co_await std::move(running);
+}
+
+QString appleSignInErrorText(std::exception_ptr error, const AppLocalizations &texts)
+{
+    if (!error)
+        return syncErrorText(error, texts);
+    try {
+        std::rethrow_exception(error);
+    } catch (const ThirdPartyAccountException &e) {
+        if (e.missingEmail())
+            return texts.appleSigninEmailRequired();
+        if (!e.status())
+            return texts.syncFailNetworkDescription();
+        return texts.loginWithAppleError();
+    } catch (const AppleSignInPlatformError &) {
+        return texts.loginWithAppleError();
+    } catch (const AppleSignInCanceled &) {
+        return texts.loginWithAppleError();
+    } catch (const PlatformError &) {
+        return texts.loginWithAppleError();
+    } catch (...) {
+    }
+    return syncErrorText(error, texts);
+}
+
+} // namespace tolva

@@ -1,0 +1,158 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// The consent screen ("/privacy"), first screen of a fresh installation: what may be measured,
+// accepted or declined at once or chosen with switches. It never navigates itself: once a
+// choice is saved the launch gate moves on. Empty while the tracking answer is pending.
+Item {
+    id: root
+    objectName: "privacyScreen"
+    property var page: ({})
+    property string pageKey
+    property alias model: privacyModel
+
+    readonly property var theme: TolvaTheme.current
+
+    PrivacyScreenModel { id: privacyModel }
+
+    Rectangle { anchors.fill: parent; color: root.theme.page }
+
+    Flickable {
+        id: scroller
+        visible: privacyModel.ready
+        anchors.fill: parent
+        contentHeight: body.implicitHeight + 64
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: body
+            y: 40
+            x: Math.max(24, (scroller.width - 560) / 2)
+            width: Math.min(scroller.width - 48, 560)
+            spacing: 16
+
+            Rectangle {
+                width: 64
+                height: 64
+                radius: 20
+                color: Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.25 : 0.18)
+                TolvaIcon {
+                    anchors.centerIn: parent
+                    asset: "qrc:/assets/icons/lock.svg"
+                    size: 30
+                    color: TolvaTheme.darkTeal
+                }
+            }
+            TolvaText {
+                objectName: "privacyTitle"
+                width: parent.width
+                textStyle: root.theme.headlineMedium
+                text: Messages.texts.privacyTitle
+            }
+            TolvaText {
+                width: parent.width
+                textStyle: root.theme.bodyLarge
+                color: root.theme.onSurfaceVariant
+                text: Messages.texts.privacyIntro
+            }
+
+            // Without a working choice: one paragraph per purpose.
+            Repeater {
+                model: privacyModel.customizing ? [] : (privacyModel.trackingAllowed
+                        ? [[Messages.texts.privacyStatisticsTitle, Messages.texts.privacyStatisticsDesc],
+                           [Messages.texts.privacyAdMeasurementTitle, Messages.texts.privacyAdMeasurementDesc],
+                           [Messages.texts.privacyAdPersonalizationTitle, Messages.texts.privacyAdPersonalizationDesc]]
+                        : [[Messages.texts.privacyStatisticsTitle, Messages.texts.privacyStatisticsDesc]])
+                delegate: Column {
+                    required property var modelData
+                    width: body.width
+                    spacing: 2
+                    TolvaText {
+                        width: parent.width
+                        textStyle: root.theme.titleMedium
+                        text: modelData[0]
+                    }
+                    TolvaText {
+                        width: parent.width
+                        textStyle: root.theme.bodyMedium
+                        color: root.theme.onSurfaceVariant
+                        text: modelData[1]
+                    }
+                }
+            }
+
+            // With a working choice: the switches.
+            TolvaShadowBox {
+                visible: privacyModel.customizing
+                width: parent.width
+                height: switches.implicitHeight + 16
+                radius: 16
+                color: root.theme.cardColor
+                shadowColor: root.theme.cardShadow
+                shadowBlur: 12
+                shadowOffsetY: 2
+                PrivacySwitches {
+                    id: switches
+                    objectName: "privacySwitches"
+                    x: 16
+                    y: 8
+                    width: parent.width - 32
+                    showAds: privacyModel.trackingAllowed
+                    statistics: privacyModel.statistics
+                    adMeasurement: privacyModel.adMeasurement
+                    adPersonalization: privacyModel.adPersonalization
+                    onFlagChanged: function(flag, value) { privacyModel.setFlag(flag, value) }
+                }
+            }
+
+            TolvaText {
+                width: parent.width
+                textStyle: root.theme.bodySmall
+                color: root.theme.onSurfaceVariant
+                text: Messages.texts.privacyChangeLater
+            }
+            TolvaButton {
+                objectName: "privacyPolicyButton"
+                variant: TolvaButtonVariant.Text
+                compact: true
+                label: Messages.texts.aboutLegalPrivacy
+                action: function() { privacyModel.openPrivacyPolicy() }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 12
+                visible: !privacyModel.customizing
+                TolvaButton {
+                    objectName: "privacyAcceptAll"
+                    width: parent.width
+                    label: Messages.texts.privacyAcceptAll
+                    action: function() { privacyModel.acceptAll() }
+                }
+                TolvaButton {
+                    objectName: "privacyDeclineAll"
+                    width: parent.width
+                    variant: TolvaButtonVariant.Outlined
+                    label: Messages.texts.privacyDeclineAll
+                    action: function() { privacyModel.declineAll() }
+                }
+                TolvaButton {
+                    objectName: "privacyCustomize"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    variant: TolvaButtonVariant.Text
+                    label: Messages.texts.privacyCustomize
+                    action: function() { privacyModel.customize() }
+                }
+            }
+            TolvaButton {
+                objectName: "privacySave"
+                visible: privacyModel.customizing
+                width: parent.width
+                label: Messages.texts.privacySave
+                action: function() { privacyModel.saveCustom() }
+            }
+        }
+    }
+}
