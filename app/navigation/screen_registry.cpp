@@ -20,6 +20,10 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"StatGraphScreen", "qrc:/Tolva/features/progress/StatGraphScreen.qml"},
     {"BonusScreen", "qrc:/Tolva/features/progress/BonusScreen.qml"},
     {"BonusDetailScreen", "qrc:/Tolva/features/progress/BonusDetailScreen.qml"},
+    {"PlusHubScreen", "qrc:/Tolva/features/settings/PlusHubScreen.qml"},
+    {"SettingsScreen", "qrc:/Tolva/features/settings/SettingsScreen.qml"},
+    {"CertificateScreen", "qrc:/Tolva/features/certificate/CertificateScreen.qml"},
+    {"GameCenterScreen", "qrc:/Tolva/features/game_center/GameCenterScreen.qml"},
 };
 } // namespace
 
