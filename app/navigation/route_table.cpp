@@ -137,6 +137,7 @@ const std::vector<std::vector<Node>> &branches()
             {Node{QStringLiteral("graph"), QStringLiteral("StatGraphScreen"), PageKind::fade, none, {}},
              Node{QStringLiteral("levels"), QStringLiteral("StatDetailScreen"), PageKind::fade, statDetail("byLevel"), {}},
              Node{QStringLiteral("categories"), QStringLiteral("StatDetailScreen"), PageKind::fade, statDetail("byCategory"), {}},
+             Node{QStringLiteral("game-center"), QStringLiteral("GameCenterScreen"), PageKind::fade, none, {}},
              Node{QStringLiteral("bonus"), QStringLiteral("BonusScreen"), PageKind::fade, none,
                   {Node{QStringLiteral(":id"), QStringLiteral("BonusDetailScreen"), PageKind::fade,
                         [](const Params &p) { return titleArgs(QStringLiteral("packId"), p); }, {}}}}}});

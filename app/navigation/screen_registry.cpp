@@ -29,6 +29,10 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"UserCardFormScreen", "qrc:/Tolva/features/user_cards/UserCardFormScreen.qml"},
     {"AccountScreen", "qrc:/Tolva/features/account/AccountScreen.qml"},
     {"PrivacyScreen", "qrc:/Tolva/features/privacy/PrivacyScreen.qml"},
+    {"PlusHubScreen", "qrc:/Tolva/features/settings/PlusHubScreen.qml"},
+    {"SettingsScreen", "qrc:/Tolva/features/settings/SettingsScreen.qml"},
+    {"CertificateScreen", "qrc:/Tolva/features/certificate/CertificateScreen.qml"},
+    {"GameCenterScreen", "qrc:/Tolva/features/game_center/GameCenterScreen.qml"},
 };
 } // namespace
 

@@ -13,6 +13,10 @@
 #include "features/images/card_image.h"
 #include "features/exploration/lesson_content_model.h"
 #include "features/tutorial/help_sheet.h"
+#include "features/certificate/certificate_screen_model.h"
+#include "features/game_center/game_center_screen_model.h"
+#include "features/settings/plus_hub_model.h"
+#include "features/settings/settings_screen_model.h"
 
 #include "features/home/home_screen_model.h"
 #include "features/home/next_step_home_model.h"
@@ -117,6 +121,12 @@ void registerQmlTypes()
     qmlRegisterType<BonusScreenModel>(uri, 1, 0, "BonusScreenModel");
     qmlRegisterType<BonusDetailScreenModel>(uri, 1, 0, "BonusDetailScreenModel");
     qmlRegisterType<UserCardFormModel>(uri, 1, 0, "UserCardFormModel");
+
+    // More hub, preferences, certificate and the game service's page.
+    qmlRegisterType<PlusHubModel>(uri, 1, 0, "PlusHubModel");
+    qmlRegisterType<SettingsScreenModel>(uri, 1, 0, "SettingsScreenModel");
+    qmlRegisterType<CertificateScreenModel>(uri, 1, 0, "CertificateScreenModel");
+    qmlRegisterType<GameCenterScreenModel>(uri, 1, 0, "GameCenterScreenModel");
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");

@@ -494,7 +494,7 @@ void Boot::startJobs()
     step(QStringLiteral("B24.6"));
     c.read(reconnectSyncProvider);
     step(QStringLiteral("B24.7"));
-    startDetached(c.read(gameCenterReporterProvider)->signInIfEnabled());
+    startDetached(signInIfEnabled(c.read(gameCenterReporterProvider)));
     step(QStringLiteral("B24.8"));
     startDetached(c.read(attributionServiceProvider)->start());
     step(QStringLiteral("B24.9"));

@@ -61,7 +61,9 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
         if (std::exchange(_darkMode, dark) != dark)
             emit darkModeChanged();
     });
-    watch(textScaleProvider, [this](const double &scale) {
+    watch(textScaleProvider, [this](const double &userScale) {
+        // The desktop gives no text factor of its own: the platform's part is the linear 1.0.
+        const double scale = appliedTextScale(1.0, userScale);
         if (std::exchange(_textScale, scale) != scale)
             emit textScaleChanged();
     });

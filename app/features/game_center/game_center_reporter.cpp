@@ -1,54 +1,217 @@
 #include "features/game_center/game_center_reporter.h"
 
+#include "core/clock.h"
 #include "core/database/db_holder.h"
+#include "core/errors.h"
 #include "core/log.h"
-#include "core/storage/settings_repository.h"
+
+#include <cmath>
 
 namespace tolva {
 
-QCoro::Task<void> GameCenterReporter::signInIfEnabled()
+namespace {
+const QString kGameCenterTag = QStringLiteral("game_center");
+
+QString gameCenterErrorText(std::exception_ptr error)
 {
-    if (_available)
-        _signedIn = true;
-    co_return;
+    return describeError(error).text;
 }
 
-void GameCenterReporter::reportSession(GameCenterSession session, int count)
+// Runs one call to the service; an exception is logged and goes no further.
+QCoro::Task<void> gameCenterQuietly(QString label, QCoro::Task<void> action)
 {
-    if (_available && _signedIn)
-        _reports.emplace_back(session, count);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(action);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logInfo(kGameCenterTag, label + QStringLiteral(" failed: ") + gameCenterErrorText(failure));
+}
+} // namespace
+
+namespace game_center_ids {
+QString cardsAchievement(int threshold)
+{
+    return QStringLiteral("grp.test.quendrel.learn.%1cards").arg(threshold);
+}
+QString streakAchievement(int threshold)
+{
+    return QStringLiteral("grp.test.quendrel.learn.streak.%1days").arg(threshold);
+}
+} // namespace game_center_ids
+
+GameCenterReport sessionReport(GameCenterSession session, const GameCenterStats &stats)
+{
+    namespace ids = game_center_ids;
+    GameCenterReport report;
+    if (stats.known > 0)
+        for (int t : ids::cardThresholds)
+            if (stats.known >= t)
+                report.achievements.push_back(ids::cardsAchievement(t));
+    for (int t : ids::streakThresholds)
+        if (stats.bestStreak >= t)
+            report.achievements.push_back(ids::streakAchievement(t));
+    report.scores.emplace_back(ids::cardsKnown, stats.known);
+    if (stats.cardsByDay > 0)
+        report.scores.emplace_back(ids::dailyAverage, qint64(std::round(stats.cardsByDay * 10)));
+    if (stats.mature > 0)
+        report.scores.emplace_back(ids::cardsMature, stats.mature);
+    if (stats.bestStreak > 1)
+        report.scores.emplace_back(ids::bestStreak, stats.bestStreak);
+    report.scores.emplace_back(session == GameCenterSession::review ? ids::weeklyReviewed : ids::weeklyLearned, stats.weekly);
+    return report;
 }
 
-QCoro::Task<void> GameCenterReporter::reportSession(GameCenterSession session, GameCenterStatsLoader loadStats, int count)
+GameCenterReporter::GameCenterReporter(bool available, SettingsRepositoryPtr settings, std::shared_ptr<GameCenterService> service)
+    : _available(available)
+    , _settings(std::move(settings))
+    , _service(std::move(service))
 {
-    if (!_available || !_signedIn)
+}
+
+QCoro::Task<void> GameCenterReporter::reportSession(GameCenterSession session, GameCenterStatsLoader loadStats, int reviewedCount)
+{
+    // The reviewed-cards total is read, then written: a report waits for the one before it.
+    const std::optional<OneShot<>> previous = _lastReport;
+    OneShot<> done;
+    _lastReport = done;
+    if (previous)
+        co_await previous->ready();
+    std::exception_ptr failure;
+    try {
+        auto running = runReport(session, std::move(loadStats), reviewedCount);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    done.set();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> GameCenterReporter::runReport(GameCenterSession session, GameCenterStatsLoader loadStats, int reviewedCount)
+{
+    auto signingIn = signInWhenEnabled();
+    if (!co_await std::move(signingIn))
         co_return;
     std::optional<GameCenterStats> stats;
-    QString failure;
+    std::exception_ptr failure;
+    bool closed = false;
     try {
         auto loading = loadStats();
         stats = co_await std::move(loading);
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    } catch (...) {
-        failure = QStringLiteral("?");
+    } catch (const StateError &) {
+        failure = std::current_exception();
+        closed = true;
+    } catch (const std::exception &) {
+        failure = std::current_exception();
     }
-    if (!stats) {
-        logWarn(QStringLiteral("game_center"), QStringLiteral("stats unreadable, nothing sent: ") + failure);
+    if (failure) {
+        logWarn(kGameCenterTag, (closed ? QStringLiteral("database closed, nothing sent: ") : QStringLiteral("stats unreadable, nothing sent: "))
+                                    + gameCenterErrorText(failure));
         co_return;
     }
-    _reportedStats.push_back(*stats);
-    reportSession(session, count);
+    const GameCenterReport report = sessionReport(session, *stats);
+    for (const QString &id : report.achievements) {
+        auto unlocking = gameCenterQuietly(QStringLiteral("unlock ") + id, _service->unlock(id));
+        co_await std::move(unlocking);
+    }
+    for (const auto &[id, value] : report.scores) {
+        auto submitting = gameCenterQuietly(QStringLiteral("submit ") + id, _service->submitScore(id, value));
+        co_await std::move(submitting);
+    }
+    if (session == GameCenterSession::review) {
+        auto adding = addReviewedCards(reviewedCount);
+        co_await std::move(adding);
+    }
+}
+
+QCoro::Task<void> GameCenterReporter::addReviewedCards(int count)
+{
+    if (count <= 0)
+        co_return;
+    const QString id = game_center_ids::cardsReviewed;
+    std::optional<qint64> current;
+    std::exception_ptr failure;
+    try {
+        auto reading = _service->playerScore(id);
+        current = co_await std::move(reading);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logWarn(kGameCenterTag, QStringLiteral("no current ") + id + QStringLiteral(" score, nothing sent: ") + gameCenterErrorText(failure));
+        co_return;
+    }
+    auto submitting = gameCenterQuietly(QStringLiteral("submit ") + id, _service->submitScore(id, *current + count));
+    co_await std::move(submitting);
+}
+
+QCoro::Task<bool> GameCenterReporter::enabled()
+{
+    std::exception_ptr failure;
+    bool closed = false;
+    try {
+        auto reading = _settings->gameServicesEnabled();
+        co_return co_await std::move(reading);
+    } catch (const StateError &) {
+        failure = std::current_exception();
+        closed = true;
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    logWarn(kGameCenterTag, (closed ? QStringLiteral("database closed: ") : QStringLiteral("setting unreadable: ")) + gameCenterErrorText(failure));
+    co_return false;
+}
+
+QCoro::Task<bool> GameCenterReporter::signIn()
+{
+    if (!_available)
+        co_return false;
+    std::exception_ptr failure;
+    try {
+        auto signingIn = withTimeout(_service->signIn(), kGameCenterSignInLimitMs);
+        co_return co_await std::move(signingIn);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    logInfo(kGameCenterTag, QStringLiteral("not signed in: ") + gameCenterErrorText(failure));
+    co_return false;
+}
+
+QCoro::Task<bool> GameCenterReporter::signInWhenEnabled()
+{
+    if (!_available)
+        co_return false;
+    auto reading = enabled();
+    if (!co_await std::move(reading))
+        co_return false;
+    auto signingIn = signIn();
+    co_return co_await std::move(signingIn);
+}
+
+QCoro::Task<void> GameCenterReporter::signInIfEnabled()
+{
+    auto signingIn = signInWhenEnabled();
+    co_await std::move(signingIn);
 }
 
 QCoro::Task<bool> GameCenterReporter::openLeaderboards()
 {
-    auto signingIn = signInIfEnabled();
-    co_await std::move(signingIn);
-    if (!_signedIn)
+    auto signingIn = signIn();
+    if (!co_await std::move(signingIn))
         co_return false;
-    ++_leaderboardsOpened;
+    auto showing = gameCenterQuietly(QStringLiteral("open"), _service->showLeaderboards());
+    co_await std::move(showing);
     co_return true;
+}
+
+QCoro::Task<void> signInIfEnabled(std::shared_ptr<GameCenterReporter> reporter)
+{
+    auto signingIn = reporter->signInIfEnabled();
+    co_await std::move(signingIn);
 }
 
 bool gameCenterAvailable(Ref &ref)
@@ -56,31 +219,62 @@ bool gameCenterAvailable(Ref &ref)
     return ref.watch(appConfigProvider).gameCenterEnabled;
 }
 
-const Provider<std::shared_ptr<GameCenterReporter>> gameCenterReporterProvider(
-    QStringLiteral("gameCenterReporterProvider"),
-    [](Ref &ref) { return std::make_shared<GameCenterReporter>(gameCenterAvailable(ref)); });
+const Provider<bool> gameCenterAvailableProvider(QStringLiteral("gameCenterAvailableProvider"), [](Ref &ref) { return gameCenterAvailable(ref); });
 
-const FutureProvider<bool> gameCenterProvider(QStringLiteral("gameCenterProvider"), [](Ref ref) -> QCoro::Task<bool> {
-    if (!gameCenterAvailable(ref))
-        co_return false;
-    watchTables(ref, {QStringLiteral("variable")});
-    const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-    auto reading = settings->gameServicesEnabled();
-    co_return co_await std::move(reading);
+const Provider<std::shared_ptr<GameCenterReporter>> gameCenterReporterProvider(QStringLiteral("gameCenterReporterProvider"), [](Ref &ref) {
+    return std::make_shared<GameCenterReporter>(ref.watch(gameCenterAvailableProvider), ref.watch(settingsRepositoryProvider),
+                                                ref.watch(gameCenterServiceProvider));
 });
 
-QCoro::Task<bool> openGameCenter(ProviderContainer *container)
+QCoro::Task<bool> GameCenter::build()
 {
-    const auto reporter = container->read(gameCenterReporterProvider);
-    if (!container->read(appConfigProvider).gameCenterEnabled)
+    if (!ref().watch(gameCenterAvailableProvider))
         co_return false;
-    const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
+    watchTables(ref(), {QStringLiteral("variable")});
+    const SettingsRepositoryPtr settings = ref().watch(settingsRepositoryProvider);
     auto reading = settings->gameServicesEnabled();
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> GameCenter::setEnabled(bool enabled)
+{
+    QPointer<ProviderContainer> c(&ref().container());
+    const std::weak_ptr<int> alive = _alive;
+    const SettingsRepositoryPtr settings = c->read(settingsRepositoryProvider);
+    const auto reporter = c->read(gameCenterReporterProvider);
+    auto writing = settings->setVariableBool(settings_keys::gameServicesEnabled, enabled);
+    co_await std::move(writing);
+    if (enabled) {
+        auto signingIn = reporter->signIn();
+        co_await std::move(signingIn);
+    }
+    if (alive.expired() || !c)
+        co_return;
+    c->invalidate(gameCenterProvider);
+    auto rebuilt = c->readFuture(gameCenterProvider);
+    co_await std::move(rebuilt);
+}
+
+QCoro::Task<bool> GameCenter::open()
+{
+    QPointer<ProviderContainer> c(&ref().container());
+    const auto reporter = c->read(gameCenterReporterProvider);
+    if (!reporter->available())
+        co_return false;
+    auto reading = reporter->settings()->gameServicesEnabled();
     if (!co_await std::move(reading)) {
-        auto writing = settings->setVariableBool(settings_keys::gameServicesEnabled, true);
+        auto writing = reporter->settings()->setVariableBool(settings_keys::gameServicesEnabled, true);
         co_await std::move(writing);
     }
     auto opening = reporter->openLeaderboards();
+    co_return co_await std::move(opening);
+}
+
+const AsyncNotifierProvider<GameCenter> gameCenterProvider(QStringLiteral("gameCenterProvider"));
+
+QCoro::Task<bool> openGameCenter(ProviderContainer *container)
+{
+    auto opening = container->readNotifier(gameCenterProvider).open();
     co_return co_await std::move(opening);
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
-// The game service, as a local layer: sign-in and reports are recorded, nothing is sent.
+// Reports of learning and review sessions to the game service, the learner's switch, and the
+// opening of the leaderboards. Every failure of the service is logged and swallowed: the game
+// service never disturbs learning.
 
 #include "core/app_config_providers.h"
+#include "core/one_shot.h"
 #include "core/state/provider_container.h"
+#include "core/storage/settings_repository.h"
+#include "features/game_center/game_center_service.h"
 
 #include <functional>
 
@@ -22,44 +27,87 @@ struct GameCenterStats {
 };
 using GameCenterStatsLoader = std::function<QCoro::Task<GameCenterStats>()>;
 
+struct GameCenterReport {
+    QStringList achievements;
+    std::vector<std::pair<QString, qint64>> scores;
+    bool operator==(const GameCenterReport &) const = default;
+};
+
+namespace game_center_ids {
+inline const QString cardsKnown = QStringLiteral("grp.test.quendrel.cards.known");
+inline const QString dailyAverage = QStringLiteral("grp.test.quendrel.best.daily.average");
+inline const QString cardsMature = QStringLiteral("grp.test.quendrel.cards.mature");
+inline const QString bestStreak = QStringLiteral("grp.test.quendrel.best.learning.streak");
+inline const QString weeklyLearned = QStringLiteral("grp.test.quendrel.weekly.cards.learned");
+inline const QString weeklyReviewed = QStringLiteral("grp.test.quendrel.weekly.cards.reviewed");
+inline const QString cardsReviewed = QStringLiteral("grp.test.quendrel.cards.reviewed");
+inline constexpr int cardThresholds[] = {5, 10, 25, 40, 50, 75, 100, 125, 150, 175, 200, 250, 500, 750, 1000, 1500, 2000, 2500, 3000};
+inline constexpr int streakThresholds[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 25, 50, 75, 100};
+QString cardsAchievement(int threshold);
+QString streakAchievement(int threshold);
+} // namespace game_center_ids
+
+// The achievements and scores of one session, in the order of the identifier table.
+GameCenterReport sessionReport(GameCenterSession session, const GameCenterStats &stats);
+
+inline constexpr qint64 kGameCenterSignInLimitMs = 120000;
+
 class GameCenterReporter {
 public:
-    explicit GameCenterReporter(bool available)
-        : _available(available)
-    {
-    }
-    QCoro::Task<void> signInIfEnabled();
-    void reportSession(GameCenterSession session, int count);
-    // Loads the statistics, then reports the session; nothing is sent when they cannot be read.
-    QCoro::Task<void> reportSession(GameCenterSession session, GameCenterStatsLoader loadStats, int count);
+    GameCenterReporter(bool available, SettingsRepositoryPtr settings, std::shared_ptr<GameCenterService> service);
 
-    // Signs in, then opens the leaderboards (recorded); false when no player is signed in.
+    // Sends the session's report when the switch is on and a player signs in. Reports run one
+    // after the other, so that two sessions ending close together both add to the total of
+    // reviewed cards.
+    QCoro::Task<void> reportSession(GameCenterSession session, GameCenterStatsLoader loadStats, int reviewedCount);
+    // False when unavailable; the service's sign-in, limited to 120 s; failures give false.
+    QCoro::Task<bool> signIn();
+    // At start-up: signs in when the switch is on.
+    QCoro::Task<void> signInIfEnabled();
+    // Signs in, then shows the leaderboards; false when nobody is signed in.
     QCoro::Task<bool> openLeaderboards();
 
-    bool signedIn() const { return _signedIn; }
-    int leaderboardsOpened() const { return _leaderboardsOpened; }
-    const std::vector<std::pair<GameCenterSession, int>> &reports() const { return _reports; }
-    const std::vector<GameCenterStats> &reportedStats() const { return _reportedStats; }
+    bool available() const { return _available; }
+    const SettingsRepositoryPtr &settings() const { return _settings; }
 
 private:
+    QCoro::Task<void> runReport(GameCenterSession session, GameCenterStatsLoader loadStats, int reviewedCount);
+    QCoro::Task<bool> enabled();
+    // False without the service, with the switch off, or when nobody signs in.
+    QCoro::Task<bool> signInWhenEnabled();
+    QCoro::Task<void> addReviewedCards(int count);
+
     bool _available;
-    bool _signedIn = false;
-    int _leaderboardsOpened = 0;
-    std::vector<std::pair<GameCenterSession, int>> _reports;
-    std::vector<GameCenterStats> _reportedStats;
+    SettingsRepositoryPtr _settings;
+    std::shared_ptr<GameCenterService> _service;
+    std::optional<OneShot<>> _lastReport;
 };
+
+// The start-up's sign-in; holds the reporter until it ends.
+QCoro::Task<void> signInIfEnabled(std::shared_ptr<GameCenterReporter> reporter);
 
 // True when this build offers the game service.
 bool gameCenterAvailable(Ref &ref);
+extern const Provider<bool> gameCenterAvailableProvider;
 extern const Provider<std::shared_ptr<GameCenterReporter>> gameCenterReporterProvider;
 
 // The learner's switch ("isGameServicesEnabled"); false when this build has no game service.
-// Least form of the switch's notifier: it is read here, and only opening the leaderboards
-// writes it.
-extern const FutureProvider<bool> gameCenterProvider;
+class GameCenter : public AsyncNotifier<bool> {
+public:
+    QCoro::Task<bool> build() override;
+    // Writes the switch, signs in when turning on, then rebuilds.
+    QCoro::Task<void> setEnabled(bool enabled);
+    // Turns the switch on when it is off, then opens the leaderboards; false when unavailable
+    // or nobody is signed in.
+    QCoro::Task<bool> open();
 
-// The learner's action that opens the leaderboards: turns the switch on when it is off, then
-// signs in and opens them; false when the service is missing or nobody is signed in.
+private:
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+};
+extern const AsyncNotifierProvider<GameCenter> gameCenterProvider;
+
+// The learner's action that opens the leaderboards (through gameCenterProvider); false when it
+// could not, and the caller then explains how to sign in.
 QCoro::Task<bool> openGameCenter(ProviderContainer *container);
 
 } // namespace tolva

@@ -1,8 +1,100 @@
 #include "features/settings/settings_provider.h"
 
+#include "core/number_text.h"
+#include "core/storage/settings_repository.h"
+#include "features/learning/learning_counters.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace tolva {
 
-const FutureProvider<AppSettings> settingsProvider(QStringLiteral("settingsProvider"),
-                                                   [](Ref) -> QCoro::Task<AppSettings> { co_return AppSettings{}; });
+namespace {
+double settingsRateOrOne(const std::optional<QString> &text)
+{
+    if (!text)
+        return 1.0;
+    bool ok = false;
+    const double v = text->trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 1.0;
+}
+
+int settingsRateStep(const std::optional<QString> &text, int low)
+{
+    // std::round takes halves away from zero: 0.25 gives step 3.
+    const double step = std::round(settingsRateOrOne(text) * 10);
+    return int(std::clamp(step, double(low), 10.0));
+}
+} // namespace
+
+const FutureProvider<AppSettings> settingsProvider(QStringLiteral("settingsProvider"), [](Ref ref) -> QCoro::Task<AppSettings> {
+    const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+    AppSettings s;
+    auto sound = settings->soundEffectsEnabled();
+    s.soundEffects = co_await std::move(sound);
+    auto images = settings->imagesEnabled();
+    s.images = co_await std::move(images);
+    auto dark = settings->darkModeEnabled();
+    s.darkMode = co_await std::move(dark);
+    auto transcription = settings->transcriptionEnabled();
+    s.transcription = co_await std::move(transcription);
+    auto example = settings->exampleOnFrontEnabled();
+    s.exampleOnFront = co_await std::move(example);
+    auto reminders = settings->localNotificationsActivated();
+    s.localNotifications = co_await std::move(reminders);
+    co_return s;
+});
+
+QString settingSwitchKey(SettingSwitch which)
+{
+    switch (which) {
+    case SettingSwitch::soundEffects:
+        return settings_keys::soundEffectsEnabled;
+    case SettingSwitch::images:
+        return settings_keys::imagesEnabled;
+    case SettingSwitch::darkMode:
+        return settings_keys::darkModeEnabled;
+    case SettingSwitch::exampleOnFront:
+        return settings_keys::exampleOnFrontEnabled;
+    case SettingSwitch::transcription:
+        return settings_keys::transcriptionEnabled;
+    }
+    return {};
+}
+
+QCoro::Task<void> setSettingSwitch(QPointer<ProviderContainer> container, SettingSwitch which, bool value)
+{
+    if (!container)
+        co_return;
+    const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
+    auto writing = settings->setVariableBool(settingSwitchKey(which), value);
+    co_await std::move(writing);
+    if (!container)
+        co_return;
+    container->invalidate(settingsProvider);
+    if (which == SettingSwitch::transcription)
+        container->invalidate(transcriptionEnabledProvider);
+    auto rebuilt = container->readFuture(settingsProvider);
+    co_await std::move(rebuilt);
+}
+
+AudioSpeedSteps audioSpeedSteps(const std::optional<QString> &speechSpeed, const std::optional<QString> &playbackRate)
+{
+    return {settingsRateStep(speechSpeed, 1), settingsRateStep(playbackRate, 3)};
+}
+
+QString audioSpeedText(int step)
+{
+    return realText(step / 10.0);
+}
+
+const FutureProvider<AudioSpeedSteps> audioSpeedsUiProvider(QStringLiteral("audioSpeedsUiProvider"), [](Ref ref) -> QCoro::Task<AudioSpeedSteps> {
+    const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+    auto speech = settings->getVariable(settings_keys::speechSpeed);
+    const auto speechText = co_await std::move(speech);
+    auto playback = settings->localParam(settings_keys::playbackRate);
+    const auto playbackText = co_await std::move(playback);
+    co_return audioSpeedSteps(speechText, playbackText);
+});
 
 } // namespace tolva

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolva {
@@ -29,6 +30,19 @@ QCoro::Task<void> TextScaleNotifier::set(double value)
     } catch (const PlatformError &e) {
         logWarn(QStringLiteral("settings"), QStringLiteral("text size not saved: ") + e.text());
     }
+}
+
+double UserTextScaler::scale(double fontSize) const
+{
+    return std::min(base * fontSize * factor, kMaxTextScaleOfSize * fontSize);
+}
+
+double appliedTextScale(double platformFactor, double userFactor)
+{
+    // The user's factor 1.0 leaves the platform's text as it is.
+    if (userFactor == 1.0)
+        return platformFactor;
+    return UserTextScaler{platformFactor, userFactor}.textScaleFactor();
 }
 
 const NotifierProvider<TextScaleNotifier> textScaleProvider(QStringLiteral("textScaleProvider"));

@@ -24,4 +24,19 @@ public:
 
 extern const NotifierProvider<TextScaleNotifier> textScaleProvider;
 
+// The user's text size over the platform's own text factor: a font size scaled by both, but
+// never past three times its size, however large the two factors are together.
+struct UserTextScaler {
+    // The platform's factor; Linux gives none, which counts as the linear 1.0.
+    double base = 1.0;
+    double factor = 1.0;
+    double scale(double fontSize) const;
+    double textScaleFactor() const { return scale(1.0); }
+    bool operator==(const UserTextScaler &) const = default;
+};
+inline constexpr double kMaxTextScaleOfSize = 3.0;
+
+// The factor every text of the application is multiplied by.
+double appliedTextScale(double platformFactor, double userFactor);
+
 } // namespace tolva

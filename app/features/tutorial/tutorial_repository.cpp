@@ -11,6 +11,13 @@ QCoro::Task<bool> TutorialRepository::hasSeen(QString id) const
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<void> TutorialRepository::resetAll() const
+{
+    const auto store = _store;
+    auto resetting = store->resetTutorials();
+    co_await std::move(resetting);
+}
+
 const Provider<std::shared_ptr<TutorialRepository>> tutorialRepositoryProvider(
     QStringLiteral("tutorialRepositoryProvider"),
     [](Ref &ref) { return std::make_shared<TutorialRepository>(ref.watch(globalParamStoreProvider)); });

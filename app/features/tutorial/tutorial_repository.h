@@ -19,6 +19,8 @@ public:
     {
     }
     QCoro::Task<bool> hasSeen(QString id) const;
+    // Every tutorial shows again.
+    QCoro::Task<void> resetAll() const;
 
 private:
     std::shared_ptr<GlobalParamStore> _store;

@@ -99,12 +99,12 @@ TEST_F(LearningSessionTest, FailedCardComesBackAfterThePassAndTheEndRunsOnce)
     EXPECT_EQ(state().failed, 1);
     EXPECT_EQ(state().successCount, 3);
 
-    processUntil([&] { return !gameCenter->reports().empty(); });
+    processUntil([&] { return gameCenter->submittedTo(game_center_ids::cardsReviewed); });
     processEvents();
     EXPECT_EQ(notificationRefreshes(), 1);
     EXPECT_EQ(syncRequests(), 1);
-    ASSERT_EQ(gameCenter->reports().size(), 1u);
-    EXPECT_EQ(gameCenter->reports()[0], std::make_pair(GameCenterSession::review, 3));
+    EXPECT_TRUE(gameCenter->submittedTo(game_center_ids::weeklyReviewed));
+    EXPECT_EQ(gameCenter->scores[game_center_ids::cardsReviewed], 3) << "the session's reviewed cards join the total";
 }
 
 TEST_F(LearningSessionTest, CardsFailedInAPassComeBackLastFailedFirst)
@@ -170,9 +170,8 @@ TEST_F(LearningSessionTest, EndOfReviewSessionRunsItsStepsInOrder)
                                            QStringLiteral("sync requests: 0")};
     EXPECT_EQ(*events, expected);
     EXPECT_EQ(syncRequests(), 1);
-    processUntil([&] { return !gameCenter->reportedStats().empty(); });
-    ASSERT_EQ(gameCenter->reportedStats().size(), 1u);
-    EXPECT_EQ(gameCenter->reportedStats()[0].known, 2);
+    processUntil([&] { return gameCenter->submittedTo(game_center_ids::cardsKnown); });
+    EXPECT_EQ(gameCenter->scores[game_center_ids::cardsKnown], 2);
     EXPECT_TRUE(container->read(reviewQuotaUsedProvider));
 }
 
@@ -191,9 +190,9 @@ TEST_F(LearningSessionTest, LearnSessionSchedulesItsCardsWithoutQuotaOrReviewedC
     EXPECT_FALSE(statValue(QStringLiteral("nbCardReviewed")));
     EXPECT_EQ(statValue(QStringLiteral("nbCardKnown")), QStringLiteral("3"));
     EXPECT_FALSE(container->read(reviewQuotaUsedProvider));
-    processUntil([&] { return !gameCenter->reports().empty(); });
-    ASSERT_EQ(gameCenter->reports().size(), 1u);
-    EXPECT_EQ(gameCenter->reports()[0], std::make_pair(GameCenterSession::learning, 3));
+    processUntil([&] { return gameCenter->submittedTo(game_center_ids::weeklyLearned); });
+    EXPECT_EQ(gameCenter->scores[game_center_ids::cardsKnown], 3);
+    EXPECT_FALSE(gameCenter->submittedTo(game_center_ids::cardsReviewed)) << "a learning session leaves the reviewed total alone";
 }
 
 TEST_F(LearningSessionTest, ThinkingTimeIsClampedToAMinute)

@@ -11,6 +11,7 @@
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning/learning_db_fixture.h"
 #include "features/notifications/notifications.h"
+#include "support/game_center_fakes.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -88,17 +89,17 @@ protected:
     ProviderContainer &makeContainer(bool prototype = false, std::vector<Override> extra = {})
     {
         auto log = events;
-        auto reporter = gameCenter;
+        auto service = gameCenter;
         std::vector<Override> overrides{
             databaseHolderProvider.overrideWith([this] { return std::make_unique<DbHolder>(db); }),
             homeNextStepPrototypeProvider.overrideWith([prototype] { return std::make_unique<FixedPrototype>(prototype); }),
             notificationsProvider.overrideWith([log] { return std::make_unique<RecordingNotifications>(log); }),
-            gameCenterReporterProvider.overrideWith([reporter](Ref &) { return reporter; }),
+            gameCenterServiceProvider.overrideWith([service](Ref &) { return std::shared_ptr<GameCenterService>(service); }),
         };
         for (auto &o : extra)
             overrides.push_back(std::move(o));
+        setVariable(QStringLiteral("isGameServicesEnabled"), QStringLiteral("true"));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
-        await(gameCenter->signInIfEnabled());
         return *container;
     }
 
@@ -118,7 +119,7 @@ protected:
 
     std::shared_ptr<FakeClock> clock;
     EventLog events = std::make_shared<std::vector<QString>>();
-    std::shared_ptr<GameCenterReporter> gameCenter = std::make_shared<GameCenterReporter>(true);
+    std::shared_ptr<RecordingGameCenter> gameCenter = std::make_shared<RecordingGameCenter>();
     std::unique_ptr<ProviderContainer> container;
 };
 

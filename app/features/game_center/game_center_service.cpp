@@ -1,0 +1,129 @@
+#include "features/game_center/game_center_service.h"
+
+#include "core/errors.h"
+#include "core/storage/app_directories.h"
+#include "navigation/app_router.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <nlohmann/json.hpp>
+
+namespace tolva {
+
+namespace {
+using GameCenterJson = nlohmann::ordered_json;
+
+GameCenterJson gameCenterRecordJson(const GameCenterRecord &record)
+{
+    GameCenterJson scores = GameCenterJson::object();
+    for (const auto &[id, value] : record.bestScores)
+        scores[id.toStdString()] = value;
+    GameCenterJson achievements = GameCenterJson::array();
+    for (const QString &id : record.achievements)
+        achievements.push_back(id.toStdString());
+    return GameCenterJson{{"scores", scores}, {"achievements", achievements}};
+}
+} // namespace
+
+GameCenterRecord GameCenterService::record() const
+{
+    return {};
+}
+
+GameCenterRecord readGameCenterRecord(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const GameCenterJson json = GameCenterJson::parse(file.readAll().toStdString(), nullptr, false);
+    GameCenterRecord record;
+    if (!json.is_object())
+        return record;
+    if (const auto scores = json.find("scores"); scores != json.end() && scores->is_object())
+        for (const auto &[id, value] : scores->items())
+            if (value.is_number_integer())
+                record.bestScores.emplace_back(QString::fromStdString(id), value.get<qint64>());
+    if (const auto achievements = json.find("achievements"); achievements != json.end() && achievements->is_array())
+        for (const auto &id : *achievements)
+            if (id.is_string())
+                record.achievements.push_back(QString::fromStdString(id.get<std::string>()));
+    return record;
+}
+
+LocalGameCenter::LocalGameCenter(QString path, std::function<void()> showPage, bool signInSucceeds)
+    : _path(std::move(path))
+    , _showPage(std::move(showPage))
+    , _signInSucceeds(signInSucceeds)
+{
+}
+
+QCoro::Task<bool> LocalGameCenter::signIn()
+{
+    co_return _signInSucceeds;
+}
+
+QCoro::Task<qint64> LocalGameCenter::playerScore(QString leaderboardId)
+{
+    for (const auto &[id, value] : readGameCenterRecord(_path).bestScores)
+        if (id == leaderboardId)
+            co_return value;
+    co_return 0;
+}
+
+QCoro::Task<void> LocalGameCenter::submitScore(QString leaderboardId, qint64 value)
+{
+    GameCenterRecord record = readGameCenterRecord(_path);
+    auto kept = std::find_if(record.bestScores.begin(), record.bestScores.end(),
+                             [&](const auto &entry) { return entry.first == leaderboardId; });
+    if (kept == record.bestScores.end())
+        record.bestScores.emplace_back(leaderboardId, value);
+    else if (kept->second < value)
+        kept->second = value;
+    else
+        co_return;
+    write(record);
+}
+
+QCoro::Task<void> LocalGameCenter::unlock(QString achievementId)
+{
+    GameCenterRecord record = readGameCenterRecord(_path);
+    if (record.achievements.contains(achievementId))
+        co_return;
+    record.achievements.push_back(achievementId);
+    write(record);
+}
+
+QCoro::Task<void> LocalGameCenter::showLeaderboards()
+{
+    if (_showPage)
+        _showPage();
+    co_return;
+}
+
+void LocalGameCenter::write(const GameCenterRecord &record) const
+{
+    QDir().mkpath(QFileInfo(_path).absolutePath());
+    QSaveFile file(_path);
+    const std::string text = gameCenterRecordJson(record).dump(2);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        throw PlatformError(QStringLiteral("write"), file.errorString());
+}
+
+QString gameCenterRecordPath()
+{
+    return dirs::applicationSupport() + QStringLiteral("/game_center.json");
+}
+
+const Provider<std::shared_ptr<GameCenterService>> gameCenterServiceProvider(QStringLiteral("gameCenterServiceProvider"), [](Ref &ref) {
+    const AppRouterPtr router = ref.read(routerProvider);
+    std::weak_ptr<AppRouter> weakRouter = router;
+    return std::shared_ptr<GameCenterService>(std::make_shared<LocalGameCenter>(gameCenterRecordPath(), [weakRouter] {
+        if (const auto r = weakRouter.lock())
+            r->pushPage(kGameCenterRoute);
+    }));
+});
+
+} // namespace tolva

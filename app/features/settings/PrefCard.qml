@@ -1,0 +1,21 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A rounded card of the settings screens; its children stack in a column.
+TolvaShadowBox {
+    id: root
+    default property alias content: column.data
+    readonly property var theme: TolvaTheme.current
+    implicitHeight: column.implicitHeight + 8
+    color: theme.cardColor
+    radius: 14
+    shadowColor: theme.cardShadow
+    shadowBlur: 8
+    shadowOffsetY: 1
+    Column {
+        id: column
+        y: 4
+        width: parent.width
+    }
+}

@@ -1,0 +1,9 @@
+import QtQuick
+import Tolva.Models
+
+Rectangle {
+    width: parent ? parent.width - 32 : 0
+    x: 16
+    height: 1
+    color: TolvaTheme.current.divider
+}

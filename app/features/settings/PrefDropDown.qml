@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Tolva
+import Tolva.Models
+
+// A drop-down of texts (with optional round flags). `chosen(index)` when the learner picks an
+// item; the shown item always follows `currentIndex`.
+Basic.ComboBox {
+    id: root
+    property var texts: []
+    property var flags: []
+    signal chosen(int index)
+    readonly property var theme: TolvaTheme.current
+
+    model: texts
+    implicitHeight: 44
+    onActivated: function(index) { root.chosen(index) }
+    Accessible.name: displayText
+
+    contentItem: Row {
+        leftPadding: 12
+        spacing: 10
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.flags.length > root.currentIndex && root.currentIndex >= 0
+            width: 24
+            height: 24
+            source: visible ? root.flags[root.currentIndex] : ""
+            sourceSize: Qt.size(72, 72)
+        }
+        TolvaText {
+            anchors.verticalCenter: parent.verticalCenter
+            textStyle: root.theme.bodyLarge
+            color: root.enabled ? root.theme.onSurface : root.theme.onSurfaceVariant
+            wrapMode: Text.NoWrap
+            text: root.displayText
+        }
+    }
+    indicator: TolvaIcon {
+        x: root.width - width - 10
+        anchors.verticalCenter: parent.verticalCenter
+        asset: "qrc:/assets/icons/expand_more.svg"
+        size: 20
+        color: root.theme.onSurfaceVariant
+    }
+    background: Rectangle {
+        radius: 10
+        color: root.theme.inputFill
+        border.width: 1
+        border.color: root.theme.inputBorder
+    }
+    delegate: Basic.ItemDelegate {
+        id: item
+        required property int index
+        required property var modelData
+        width: root.width
+        highlighted: root.highlightedIndex === index
+        contentItem: Row {
+            spacing: 10
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.flags.length > item.index
+                width: 24
+                height: 24
+                source: visible ? root.flags[item.index] : ""
+                sourceSize: Qt.size(72, 72)
+            }
+            TolvaText {
+                anchors.verticalCenter: parent.verticalCenter
+                textStyle: root.theme.bodyLarge
+                color: root.theme.onSurface
+                wrapMode: Text.NoWrap
+                text: String(item.modelData)
+            }
+        }
+        background: Rectangle { color: item.highlighted ? root.theme.surfaceContainerHighest : root.theme.dialogBackground }
+    }
+    popup: Basic.Popup {
+        y: root.height + 4
+        width: root.width
+        implicitHeight: Math.min(contentItem.implicitHeight + 8, 320)
+        padding: 4
+        contentItem: ListView {
+            clip: true
+            implicitHeight: contentHeight
+            model: root.popup.visible ? root.delegateModel : null
+            currentIndex: root.highlightedIndex
+        }
+        background: Rectangle { radius: 10; color: root.theme.dialogBackground; border.color: root.theme.outlineVariant }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Tolva
+import Tolva.Models
+
+// A stepped slider beside the text of its value. `moved` while dragging (rounded position),
+// `released` at the end of a drag.
+Item {
+    id: root
+    property real from: 0
+    property real to: 10
+    property real value: 0
+    property string valueText
+    signal moved(int position)
+    signal released(int position)
+    readonly property var theme: TolvaTheme.current
+    readonly property alias pressed: slider.pressed
+
+    width: parent ? parent.width : 360
+    implicitHeight: 44
+
+    Basic.Slider {
+        id: slider
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.right: label.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        from: root.from
+        to: root.to
+        stepSize: 1
+        snapMode: Basic.Slider.SnapAlways
+        value: root.value
+        Accessible.name: root.valueText
+        onMoved: root.moved(Math.round(value))
+        onPressedChanged: if (!pressed) root.released(Math.round(value))
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.availableWidth
+            height: 4
+            radius: 2
+            color: root.theme.surfaceContainerHighest
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: root.theme.primary
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: 20
+            height: 20
+            radius: 10
+            color: root.theme.primary
+            border.color: root.theme.cardColor
+            border.width: 2
+        }
+    }
+    TolvaText {
+        id: label
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(44, implicitWidth)
+        horizontalAlignment: Text.AlignRight
+        textStyle: root.theme.labelLarge
+        color: root.theme.onSurface
+        wrapMode: Text.NoWrap
+        text: root.valueText
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A switch row: title, optional subtitle and the switch. A tap anywhere flips it and
+// reports the new value through `toggled`; the shown value always comes from `checked`.
+Item {
+    id: root
+    property string title
+    property string subtitle
+    property bool checked: false
+    signal toggled(bool value)
+    readonly property var theme: TolvaTheme.current
+
+    width: parent ? parent.width : 360
+    implicitHeight: Math.max(56, texts.implicitHeight + 24)
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: title
+    Accessible.checked: checked
+
+    Column {
+        id: texts
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.right: track.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        TolvaText { width: parent.width; textStyle: root.theme.titleSmall; color: root.theme.onSurface; text: root.title }
+        TolvaText {
+            width: parent.width
+            visible: root.subtitle !== ""
+            textStyle: root.theme.bodySmall
+            color: root.theme.onSurfaceVariant
+            text: root.subtitle
+        }
+    }
+    Rectangle {
+        id: track
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        width: 52
+        height: 32
+        radius: 16
+        color: root.checked ? root.theme.switchTrackOn : root.theme.switchTrackOff
+        border.width: 2
+        border.color: root.checked ? root.theme.switchOutlineOn : root.theme.switchOutlineOff
+        Rectangle {
+            width: root.checked ? 24 : 16
+            height: width
+            radius: width / 2
+            anchors.verticalCenter: parent.verticalCenter
+            x: root.checked ? parent.width - width - 4 : 8
+            color: root.checked ? root.theme.switchThumbOn : root.theme.switchThumbOff
+            Behavior on x { NumberAnimation { duration: 120 } }
+        }
+    }
+    TapHandler {
+        onTapped: {
+            TolvaHaptics.select()
+            root.toggled(!root.checked)
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import Tolva
+import Tolva.Models
+
+// A list row with an optional leading picture or icon, a title, a subtitle and a chevron.
+Item {
+    id: root
+    property string title
+    property string subtitle
+    property url image
+    property url icon
+    property bool chevron: true
+    property bool roundImage: true
+    signal activated()
+    readonly property var theme: TolvaTheme.current
+
+    width: parent ? parent.width : 360
+    implicitHeight: Math.max(56, texts.implicitHeight + 24)
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+
+    Rectangle { anchors.fill: parent; radius: 14; color: tap.pressed ? root.theme.surfaceContainerHighest : "transparent" }
+    Item {
+        id: lead
+        x: 16
+        width: root.image.toString() !== "" || root.icon.toString() !== "" ? 26 : 0
+        height: 26
+        anchors.verticalCenter: parent.verticalCenter
+        Image {
+            anchors.fill: parent
+            visible: root.image.toString() !== ""
+            source: root.image
+            sourceSize: Qt.size(78, 78)
+            fillMode: Image.PreserveAspectCrop
+            layer.enabled: root.roundImage
+        }
+        TolvaIcon {
+            anchors.centerIn: parent
+            visible: root.icon.toString() !== ""
+            asset: root.icon
+            size: 24
+            color: root.theme.primary
+        }
+    }
+    Column {
+        id: texts
+        anchors.left: lead.right
+        anchors.leftMargin: lead.width > 0 ? 14 : 0
+        anchors.right: arrow.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        TolvaText { width: parent.width; textStyle: root.theme.titleSmall; color: root.theme.onSurface; text: root.title }
+        TolvaText {
+            width: parent.width
+            visible: root.subtitle !== ""
+            textStyle: root.theme.bodySmall
+            color: root.theme.onSurfaceVariant
+            text: root.subtitle
+        }
+    }
+    TolvaIcon {
+        id: arrow
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: root.chevron
+        asset: TolvaIcons.chevronForward
+        size: 20
+        color: root.theme.onSurfaceVariant
+        mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+    }
+    TapHandler {
+        id: tap
+        onTapped: {
+            TolvaHaptics.select()
+            root.activated()
+        }
+    }
+}

@@ -1,0 +1,441 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Tolva
+import Tolva.Models
+
+// The preferences ("/settings/preferences"), in their fixed order. Every control shows the
+// stored value and hands a change to the model, which writes it and refreshes what reads it.
+Item {
+    id: root
+    objectName: "settingsScreen"
+    property var page: ({})
+    property string pageKey
+    property alias model: prefs
+
+    readonly property var theme: TolvaTheme.current
+    readonly property real contentWidth: Math.min(width, 720)
+    // The text-size step shown while the slider is dragged; -1 when none.
+    property int pendingTextStep: -1
+
+    SettingsScreenModel {
+        id: prefs
+        onSnackRequested: function(text) { snack.show(text) }
+        onConfirmRequested: function(title, text, confirmLabel, cancelLabel, destructive) {
+            const answering = TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: confirmLabel,
+                                                           cancelLabel: cancelLabel, isDestructive: destructive})
+            if (answering)
+                answering.then(function(answer) { prefs.answerConfirm(answer === true) })
+        }
+        onMessageRequested: function(title, text, closeLabel) {
+            TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: closeLabel})
+        }
+    }
+
+    RouterModel { id: router }
+
+    Rectangle { anchors.fill: parent; color: root.theme.page }
+
+    TolvaAppBar { id: bar; title: Messages.texts.settings; showBack: true; onBack: router.pop() }
+
+    Component {
+        id: learningSheet
+        LanguageSheet { kind: LanguageSheetModel.LearningCourse }
+    }
+
+    TolvaAsyncView {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        shown: prefs.shown
+        screen: "SettingsScreen"
+        onRetry: prefs.retry()
+        dataComponent: Component {
+            Flickable {
+                id: scroller
+                objectName: "settingsList"
+                clip: true
+                contentHeight: list.implicitHeight + 48
+                Column {
+                    id: list
+                    x: (scroller.width - root.contentWidth) / 2 + 16
+                    y: 16
+                    width: root.contentWidth - 32
+                    spacing: 12
+
+                    PrefCard {
+                        width: list.width
+                        PrefTile {
+                            objectName: "learningLanguageTile"
+                            image: prefs.learningFlag
+                            title: Messages.texts.recapTargetLanguage
+                            subtitle: prefs.courseLabel
+                            onActivated: TolvaModal.showSheet(root, learningSheet)
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        Item {
+                            width: parent.width
+                            height: languageColumn.implicitHeight + 24
+                            Column {
+                                id: languageColumn
+                                x: 16
+                                y: 12
+                                width: parent.width - 32
+                                spacing: 8
+                                TolvaText {
+                                    width: parent.width
+                                    textStyle: root.theme.titleSmall
+                                    color: root.theme.onSurface
+                                    text: Messages.texts.chooseYourLanguageMsg
+                                }
+                                PrefDropDown {
+                                    objectName: "uiLanguageDropDown"
+                                    width: parent.width
+                                    enabled: !prefs.languageSwitchLoading
+                                    texts: prefs.uiLanguageNames
+                                    flags: prefs.uiLanguageFlags
+                                    currentIndex: prefs.currentUiIndex
+                                    onChosen: function(index) { prefs.chooseUiLanguage(index) }
+                                }
+                            }
+                        }
+                    }
+
+                    SectionTitle { text: Messages.texts.syncSmallDesc }
+                    PrefCard {
+                        width: list.width
+                        Item {
+                            width: parent.width
+                            height: syncColumn.implicitHeight + 24
+                            Column {
+                                id: syncColumn
+                                x: 16
+                                y: 12
+                                width: parent.width - 32
+                                spacing: 10
+                                TolvaText {
+                                    objectName: "lastSyncText"
+                                    visible: prefs.lastSyncText !== ""
+                                    width: parent.width
+                                    textStyle: root.theme.bodySmall
+                                    color: root.theme.onSurfaceVariant
+                                    text: prefs.lastSyncText
+                                }
+                                Item {
+                                    width: parent.width
+                                    height: 40
+                                    TolvaIcon {
+                                        id: personIcon
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        asset: "qrc:/assets/icons/person.svg"
+                                        size: 22
+                                        color: root.theme.onSurfaceVariant
+                                    }
+                                    TolvaText {
+                                        objectName: "accountEmailText"
+                                        anchors.left: personIcon.right
+                                        anchors.leftMargin: 10
+                                        anchors.right: accountButton.left
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        textStyle: root.theme.bodyMedium
+                                        color: root.theme.onSurface
+                                        elide: Text.ElideRight
+                                        wrapMode: Text.NoWrap
+                                        text: prefs.accountEmail
+                                    }
+                                    Item {
+                                        id: accountButton
+                                        objectName: "openAccountButton"
+                                        anchors.right: parent.right
+                                        width: 40
+                                        height: 40
+                                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 20; color: root.theme.primary }
+                                        TapHandler { onTapped: prefs.openAccount() }
+                                    }
+                                }
+                                TolvaButton {
+                                    objectName: "syncNowButton"
+                                    width: parent.width
+                                    label: Messages.texts.startSyncBtn
+                                    isLoading: prefs.syncLoading
+                                    action: function() { prefs.syncNow() }
+                                }
+                                Row {
+                                    visible: prefs.hasAccount
+                                    spacing: 4
+                                    TolvaButton {
+                                        objectName: "signOutButton"
+                                        variant: TolvaButtonVariant.Text
+                                        compact: true
+                                        label: Messages.texts.signOut
+                                        action: prefs.syncLoading ? null : function() { prefs.signOut() }
+                                    }
+                                    TolvaButton {
+                                        objectName: "requestDeletionButton"
+                                        variant: TolvaButtonVariant.Text
+                                        compact: true
+                                        foregroundOverride: root.theme.error
+                                        label: Messages.texts.requestAccountDeletion
+                                        action: function() { prefs.requestDeletion() }
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        PrefSwitch {
+                            objectName: "soundEffectsSwitch"
+                            title: Messages.texts.settingsSoundEffectsTitle
+                            subtitle: Messages.texts.settingsSoundEffectsLabel
+                            checked: prefs.soundEffects
+                            onToggled: function(value) { prefs.setSwitch("soundEffects", value) }
+                        }
+                        PrefDivider {}
+                        PrefSwitch {
+                            objectName: "imagesSwitch"
+                            title: Messages.texts.images
+                            subtitle: Messages.texts.switchImagesMsg
+                            checked: prefs.images
+                            onToggled: function(value) { prefs.setSwitch("images", value) }
+                        }
+                        PrefDivider {}
+                        PrefSwitch {
+                            objectName: "exampleOnFrontSwitch"
+                            title: Messages.texts.switchExampleOnFrontTitle
+                            subtitle: Messages.texts.switchExampleOnFrontLabel
+                            checked: prefs.exampleOnFront
+                            onToggled: function(value) { prefs.setSwitch("exampleOnFront", value) }
+                        }
+                        PrefDivider { visible: prefs.transcriptionLabel !== "" }
+                        PrefSwitch {
+                            objectName: "transcriptionSwitch"
+                            visible: prefs.transcriptionLabel !== ""
+                            height: visible ? implicitHeight : 0
+                            title: Messages.texts.settingsTranscriptionTitle
+                            subtitle: prefs.transcriptionLabel
+                            checked: prefs.transcription
+                            onToggled: function(value) { prefs.setSwitch("transcription", value) }
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        PrefSwitch {
+                            objectName: "reverseLearningSwitch"
+                            title: Messages.texts.settingsChangeLearningWayTitle
+                            subtitle: prefs.reverseSubtitle
+                            checked: prefs.reverseOn
+                            onToggled: function(value) { prefs.setReverseEnabled(value) }
+                        }
+                        PrefSlider {
+                            objectName: "reverseLevelSlider"
+                            visible: prefs.reverseOn
+                            height: visible ? implicitHeight : 0
+                            from: 0
+                            to: 20
+                            value: prefs.reverseLevel
+                            valueText: String(prefs.reverseLevel)
+                            onReleased: function(position) { prefs.setReverseLevel(position) }
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        SliderTile {
+                            title: Messages.texts.changeSpeechSpeedTitle
+                            PrefSlider {
+                                objectName: "speechSpeedSlider"
+                                from: 1
+                                to: 10
+                                value: prefs.speechStep
+                                valueText: String(prefs.speechStep)
+                                onReleased: function(position) { prefs.setSpeechStep(position) }
+                            }
+                        }
+                        PrefDivider {}
+                        SliderTile {
+                            title: Messages.texts.changeMp3SpeedTitle
+                            PrefSlider {
+                                objectName: "playbackSpeedSlider"
+                                from: 3
+                                to: 10
+                                value: prefs.playbackStep
+                                valueText: String(prefs.playbackStep)
+                                onReleased: function(position) { prefs.setPlaybackStep(position) }
+                            }
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        Item {
+                            width: parent.width
+                            height: Math.max(56, reviewTitle.implicitHeight + 24)
+                            TolvaText {
+                                id: reviewTitle
+                                x: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - reviewDropDown.width - 48
+                                textStyle: root.theme.titleSmall
+                                color: root.theme.onSurface
+                                text: Messages.texts.maxCardsPerReviewSession.trim()
+                            }
+                            PrefDropDown {
+                                id: reviewDropDown
+                                objectName: "reviewSizeDropDown"
+                                anchors.right: parent.right
+                                anchors.rightMargin: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 96
+                                texts: prefs.reviewSizes.map(function(n) { return String(n) })
+                                currentIndex: prefs.reviewSizeIndex
+                                onChosen: function(index) { prefs.setReviewSize(prefs.reviewSizes[index]) }
+                            }
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        SliderTile {
+                            id: textSizeTile
+                            readonly property int shownStep: root.pendingTextStep >= 0 ? root.pendingTextStep : prefs.textScaleIndex
+                            title: Messages.texts.textSizeTitle
+                            subtitle: Messages.texts.textSizeSubtitle
+                            PrefSlider {
+                                objectName: "textSizeSlider"
+                                from: 0
+                                to: 5
+                                value: textSizeTile.shownStep
+                                valueText: prefs.textScalePercent(textSizeTile.shownStep)
+                                onMoved: function(position) { root.pendingTextStep = position }
+                                onReleased: function(position) {
+                                    prefs.commitTextScale(position)
+                                    root.pendingTextStep = -1
+                                }
+                            }
+                            TolvaText {
+                                x: 16
+                                width: parent.width - 32
+                                bottomPadding: 8
+                                textStyle: root.theme.bodyMedium
+                                color: root.theme.onSurfaceVariant
+                                text: Messages.texts.textSizeSample
+                            }
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        PrefTile {
+                            objectName: "objectiveTile"
+                            icon: "qrc:/assets/icons/goal.svg"
+                            title: Messages.texts.objectiveTitle
+                            subtitle: prefs.objectiveLabel
+                            onActivated: prefs.openObjective()
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        PrefSwitch {
+                            objectName: "remindersSwitch"
+                            title: Messages.texts.notifications
+                            subtitle: Messages.texts.switchNotificationsMsg
+                            checked: prefs.localNotifications
+                            onToggled: function(value) { prefs.setReminders(value) }
+                        }
+                        PrefDivider {}
+                        PrefSwitch {
+                            objectName: "darkModeSwitch"
+                            title: Messages.texts.darkModeTitle
+                            checked: prefs.darkMode
+                            onToggled: function(value) { prefs.setSwitch("darkMode", value) }
+                        }
+                        PrefDivider { visible: prefs.showGameCenter }
+                        PrefSwitch {
+                            objectName: "gameCenterSwitch"
+                            visible: prefs.showGameCenter
+                            height: visible ? implicitHeight : 0
+                            title: Messages.texts.leaderboard
+                            subtitle: TolvaMarkup.stripHtml(Messages.texts.settingsLeaderboardDescription)
+                            checked: prefs.gameCenterOn
+                            onToggled: function(value) { prefs.setGameCenter(value) }
+                        }
+                    }
+
+                    SectionTitle { text: Messages.texts.privacySettingsTitle }
+                    PrefCard {
+                        width: list.width
+                        PrefSwitch {
+                            objectName: "privacyStatisticsSwitch"
+                            title: Messages.texts.privacyStatisticsTitle
+                            subtitle: Messages.texts.privacyStatisticsDesc
+                            checked: prefs.privacyStatistics
+                            onToggled: function(value) { prefs.setPrivacy("statistics", value) }
+                        }
+                        PrefDivider {}
+                        PrefSwitch {
+                            objectName: "privacyAdMeasurementSwitch"
+                            title: Messages.texts.privacyAdMeasurementTitle
+                            subtitle: Messages.texts.privacyAdMeasurementDesc
+                            checked: prefs.privacyAdMeasurement
+                            onToggled: function(value) { prefs.setPrivacy("adMeasurement", value) }
+                        }
+                        PrefDivider {}
+                        PrefSwitch {
+                            objectName: "privacyAdPersonalizationSwitch"
+                            title: Messages.texts.privacyAdPersonalizationTitle
+                            subtitle: Messages.texts.privacyAdPersonalizationDesc
+                            checked: prefs.privacyAdPersonalization
+                            onToggled: function(value) { prefs.setPrivacy("adPersonalization", value) }
+                        }
+                    }
+
+                    PrefCard {
+                        width: list.width
+                        PrefTile {
+                            objectName: "resetTutorialsTile"
+                            title: Messages.texts.resetTutorialBtn
+                            onActivated: prefs.resetTutorials()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    LanguageSwitchOverlay { anchors.fill: parent }
+
+    TolvaSnackBar { id: snack; objectName: "settingsSnack" }
+
+    component SectionTitle: TolvaText {
+        x: 4
+        width: list.width - 8
+        textStyle: root.theme.titleSmall
+        font.weight: 700
+        color: root.theme.onSurfaceVariant
+    }
+
+    component SliderTile: Column {
+        id: sliderTile
+        property string title
+        property string subtitle
+        width: parent ? parent.width : 360
+        topPadding: 12
+        bottomPadding: 6
+        spacing: 2
+        TolvaText { x: 16; width: parent.width - 32; textStyle: root.theme.titleSmall; color: root.theme.onSurface; text: sliderTile.title }
+        TolvaText {
+            x: 16
+            width: parent.width - 32
+            visible: sliderTile.subtitle !== ""
+            textStyle: root.theme.bodySmall
+            color: root.theme.onSurfaceVariant
+            text: sliderTile.subtitle
+        }
+    }
+}

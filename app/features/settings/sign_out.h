@@ -1,0 +1,23 @@
+#pragma once
+
+// Signing out of the account on this device. The learner's progress in the course database is
+// kept; only what identifies or opens the account goes.
+
+#include "core/account/credential_store.h"
+#include "core/database/app_database.h"
+
+#include <memory>
+
+namespace tolva {
+
+class GlobalParamStore;
+
+// Forgets the stored password and the account identity of the open course database. Each step
+// runs even when the other failed; failures are logged, never thrown.
+QCoro::Task<void> forgetAccount(CredentialStorePtr credentials, AppDatabasePtr db);
+
+// forgetAccount, then the device's account e-mail, the web session, and the analytics identity.
+// The settings screen runs it inside SyncController::runExclusive.
+QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store);
+
+} // namespace tolva

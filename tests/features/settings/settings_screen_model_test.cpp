@@ -1,0 +1,204 @@
+#include "core/analytics/analytics.h"
+#include "core/database/db_holder.h"
+#include "core/log.h"
+#include "features/game_center/game_center_reporter.h"
+#include "features/learning/learning_counters.h"
+#include "features/settings/settings_screen_model.h"
+#include "features/settings/sign_out.h"
+#include "features/settings/text_scale.h"
+#include "l10n/app_localizations.h"
+#include "settings_test_fixture.h"
+#include "support/game_center_fakes.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+namespace {
+
+class SignOutAnalytics final : public Analytics {
+public:
+    int resets = 0;
+    void resetUser() override { ++resets; }
+};
+
+class SettingsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Analytics::setInstance(analytics);
+        model = std::make_unique<SettingsScreenModel>(nullptr, world.container.get());
+        await(world.container->readFuture(settingsProvider));
+        processEvents();
+    }
+    void TearDown() override
+    {
+        model.reset();
+        Analytics::setInstance(nullptr);
+    }
+    void settle()
+    {
+        await(model->running().wait());
+        processEvents();
+    }
+    std::optional<QString> localParam(const QString &name) { return world.course.localParam(name); }
+
+    std::shared_ptr<RecordingGameCenter> gameService = std::make_shared<RecordingGameCenter>();
+    SettingsWorld world{{gameCenterServiceProvider.overrideWith([this](Ref &) { return std::shared_ptr<GameCenterService>(gameService); })}};
+    std::shared_ptr<SignOutAnalytics> analytics = std::make_shared<SignOutAnalytics>();
+    std::unique_ptr<SettingsScreenModel> model;
+};
+
+TEST(SettingsScreenRules, ChoicesLabelsAndDates)
+{
+    EXPECT_EQ(reviewSizeChoices(15), (QList<int>{5, 10, 15, 20, 30, 40, 50}));
+    EXPECT_EQ(reviewSizeChoices(50), (QList<int>{5, 10, 20, 30, 40, 50}));
+    EXPECT_EQ(reviewSizeChoices(3), (QList<int>{3, 5, 10, 20, 30, 40, 50}));
+
+    const AppLocalizationsEn en;
+    for (const char *code : {"zh", "ja", "ko", "ru", "ar"})
+        EXPECT_FALSE(transcriptionLabel(en, QString::fromLatin1(code)).isEmpty()) << code;
+    for (const char *code : {"it", "en", "fr", ""})
+        EXPECT_TRUE(transcriptionLabel(en, QString::fromLatin1(code)).isEmpty()) << code;
+
+    EXPECT_EQ(settingsDateText(QDateTime(QDate(2025, 3, 7), QTime(9, 5))), QStringLiteral("07/03/2025 09:05"));
+    EXPECT_EQ(textScaleStepIndex(1.15), 1);
+    EXPECT_EQ(textScaleStepIndex(2.0), 5);
+    EXPECT_EQ(textScaleStepIndex(1.2), 0) << "a value that is not a step shows the first";
+}
+
+// Each control writes its own key, and the screen then shows the stored value.
+TEST_F(SettingsScreenTest, EachPreferenceWritesItsKeyAndTheScreenShowsIt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SettingsScreenModel &)> change;
+        const char *table;
+        const char *key;
+        const char *stored;
+        std::function<bool(const SettingsScreenModel &)> shown;
+    };
+    const Case cases[] = {
+        {"sound effects", [](auto &m) { m.setSwitch("soundEffects", false); }, "variable", "soundEffectsEnabled", "false",
+         [](const auto &m) { return !m.soundEffects(); }},
+        {"images", [](auto &m) { m.setSwitch("images", false); }, "variable", "isImagesEnabled", "false",
+         [](const auto &m) { return !m.images(); }},
+        {"example on the front", [](auto &m) { m.setSwitch("exampleOnFront", false); }, "variable", "isExampleOnFrontEnabled", "false",
+         [](const auto &m) { return !m.exampleOnFront(); }},
+        {"transcription", [](auto &m) { m.setSwitch("transcription", false); }, "variable", "transcriptionEnabled", "false",
+         [](const auto &m) { return !m.transcription(); }},
+        {"dark mode", [](auto &m) { m.setSwitch("darkMode", true); }, "variable", "isDarkModeEnabled", "true",
+         [](const auto &m) { return m.darkMode(); }},
+        {"reverse on", [](auto &m) { m.setReverseEnabled(true); }, "variable", "changeDirectionFromLevel", "10",
+         [](const auto &m) { return m.reverseOn() && m.reverseLevel() == 10; }},
+        {"reverse level", [](auto &m) { m.setReverseLevel(7); }, "variable", "changeDirectionFromLevel", "7",
+         [](const auto &m) { return m.reverseLevel() == 7; }},
+        {"reverse off", [](auto &m) { m.setReverseEnabled(false); }, "variable", "reverseLearningEnabled", "false",
+         [](const auto &m) { return !m.reverseOn(); }},
+        {"speech speed", [](auto &m) { m.setSpeechStep(7); }, "variable", "speechSpeed", "0.7",
+         [](const auto &m) { return m.speechStep() == 7; }},
+        {"playback speed", [](auto &m) { m.setPlaybackStep(5); }, "local_param", "playbackRate", "0.5",
+         [](const auto &m) { return m.playbackStep() == 5; }},
+        {"review size", [](auto &m) { m.setReviewSize(20); }, "local_param", "max_nb_cards_to_review_per_session", "20",
+         [](const auto &m) { return m.reviewSizes().at(m.reviewSizeIndex()).toInt() == 20; }},
+        {"game service", [](auto &m) { m.setGameCenter(true); }, "variable", "isGameServicesEnabled", "true",
+         [](const auto &m) { return m.gameCenterOn(); }},
+    };
+    for (const Case &c : cases) {
+        c.change(*model);
+        settle();
+        const auto rows = world.course.select(QStringLiteral("SELECT value FROM ") + QString::fromLatin1(c.table) + QStringLiteral(" WHERE name = ?"),
+                                              {QString::fromLatin1(c.key)});
+        ASSERT_EQ(rows.size(), 1u) << c.name;
+        EXPECT_EQ(rows.front().optText(QStringLiteral("value")), QString::fromLatin1(c.stored)) << c.name;
+        EXPECT_TRUE(processUntil([&] { return c.shown(*model); }, 2000)) << c.name << ": the screen shows the stored value";
+    }
+    EXPECT_EQ(world.variable(QStringLiteral("reverseLearningEnabled")), QStringLiteral("false"));
+    EXPECT_EQ(world.variable(QStringLiteral("changeDirectionFromLevel")), QStringLiteral("-1"));
+    EXPECT_EQ(gameService->signIns, 1) << "turning the game service on signs in";
+
+    model->commitTextScale(2);
+    processUntil([&] { return world.keychainItem(QStringLiteral("text_scale")).has_value(); });
+    EXPECT_EQ(world.keychainItem(QStringLiteral("text_scale")), QStringLiteral("1.3"));
+    EXPECT_TRUE(processUntil([&] { return model->textScaleIndex() == 2; }));
+    EXPECT_EQ(model->textScalePercent(1), QStringLiteral("115 %"));
+}
+
+TEST_F(SettingsScreenTest, StoredReverseLevelsShowClampedOrOff)
+{
+    world.setVariable(QStringLiteral("reverseLearningEnabled"), QStringLiteral("true"));
+    world.setVariable(QStringLiteral("changeDirectionFromLevel"), QStringLiteral("25"));
+    world.container->invalidate(reverseLearningProvider);
+    ASSERT_TRUE(processUntil([&] { return model->reverseOn(); }));
+    EXPECT_EQ(model->reverseLevel(), 20);
+    world.setVariable(QStringLiteral("changeDirectionFromLevel"), QStringLiteral("-1"));
+    world.container->invalidate(reverseLearningProvider);
+    EXPECT_TRUE(processUntil([&] { return !model->reverseOn(); }));
+}
+
+class SignOutTest : public SettingsScreenTest {
+protected:
+    void SetUp() override
+    {
+        SettingsScreenTest::SetUp();
+        world.keychain->items[QStringLiteral("userPassword")] = QStringLiteral("s3cret");
+        world.keychain->items[QStringLiteral("authMethod")] = QStringLiteral("apple");
+        await(world.store->setAccountEmail(QStringLiteral("lea@example.org")));
+        world.setVariable(QStringLiteral("userEmail"), QStringLiteral("lea@example.org"));
+        world.setVariable(QStringLiteral("uid"), QStringLiteral("u-77"));
+        world.course.exec(QStringLiteral("INSERT OR REPLACE INTO local_param (name, value) VALUES ('userPassword', 's3cret')"));
+        world.container->invalidate(accountStateProvider);
+        ASSERT_TRUE(processUntil([&] { return model->hasAccount(); }));
+    }
+};
+
+TEST_F(SignOutTest, ConfirmedSignOutLeavesNoPasswordEmailOrIdentityAndKeepsProgress)
+{
+    world.setVariable(QStringLiteral("TotalAppUsages"), QStringLiteral("12"));
+    QSignalSpy asked(model.get(), &SettingsScreenModel::confirmRequested);
+    QSignalSpy snacks(model.get(), &SettingsScreenModel::snackRequested);
+    model->signOut();
+    ASSERT_TRUE(processUntil([&] { return asked.count() == 1; }));
+    EXPECT_EQ(asked.at(0).at(0).toString(), QStringLiteral("Sign out?"));
+    model->answerConfirm(true);
+    settle();
+
+    EXPECT_FALSE(world.keychainItem(QStringLiteral("userPassword")));
+    EXPECT_FALSE(world.keychainItem(QStringLiteral("authMethod")));
+    EXPECT_EQ(await(world.store->accountEmailEntry()), QString()) << "an explicit sign-out leaves the empty entry";
+    EXPECT_FALSE(world.variable(QStringLiteral("userEmail")));
+    EXPECT_FALSE(world.variable(QStringLiteral("uid")));
+    EXPECT_FALSE(localParam(QStringLiteral("userPassword")));
+    EXPECT_EQ(world.variable(QStringLiteral("TotalAppUsages")), QStringLiteral("12")) << "progress is kept";
+    EXPECT_EQ(analytics->resets, 1);
+    EXPECT_FALSE(world.container->read(syncControllerProvider).isLoading()) << "the exclusive hold is released";
+    ASSERT_EQ(snacks.count(), 1);
+    EXPECT_EQ(snacks.at(0).at(0).toString(), QStringLiteral("Sign out"));
+    EXPECT_TRUE(processUntil([&] { return !model->hasAccount(); }));
+}
+
+TEST_F(SignOutTest, CancelledSignOutKeepsTheAccount)
+{
+    model->signOut();
+    model->answerConfirm(false);
+    settle();
+    EXPECT_EQ(world.keychainItem(QStringLiteral("userPassword")), QStringLiteral("s3cret"));
+    EXPECT_EQ(world.variable(QStringLiteral("userEmail")), QStringLiteral("lea@example.org"));
+    EXPECT_EQ(analytics->resets, 0);
+    EXPECT_TRUE(model->hasAccount());
+}
+
+TEST_F(SignOutTest, AKeychainFailureStillForgetsTheDatabasesAccount)
+{
+    world.keychain->failure = std::make_pair(QStringLiteral("-25308"), QStringLiteral("locked"));
+    LogCapture logs;
+    await(forgetAccount(world.container->read(credentialStoreProvider), world.course.db));
+    EXPECT_TRUE(logs.contains(QStringLiteral("account"), QStringLiteral("Account not forgotten in the open database")));
+    EXPECT_FALSE(world.variable(QStringLiteral("userEmail"))) << "the database's identity goes even when the keychain refuses";
+    EXPECT_FALSE(localParam(QStringLiteral("userPassword")));
+}
+
+} // namespace

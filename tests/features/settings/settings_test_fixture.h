@@ -1,0 +1,55 @@
+#pragma once
+
+// A state container over a real course database and a keychain in memory, for the settings
+// store, the preferences screen and the certificate.
+
+#include "core/account/credential_store.h"
+#include "core/database/db_holder.h"
+#include "core/state/provider_container.h"
+#include "core/storage/global_param_store.h"
+#include "support/course_db.h"
+
+#include <memory>
+
+namespace tolva::test {
+
+struct SettingsWorld {
+    CourseDb course;
+    std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, [](const Course &) { return true; });
+    std::unique_ptr<ProviderContainer> container;
+
+    explicit SettingsWorld(std::vector<Override> extra = {})
+    {
+        auto db = course.db;
+        auto kc = keychain;
+        std::vector<Override> overrides{
+            appDatabaseProvider.overrideWithValue(course.db),
+            globalParamStoreProvider.overrideWithValue(store),
+            credentialStoreProvider.overrideWith([kc](Ref &ref) {
+                return std::make_shared<CredentialStore>(ref.watch(settingsRepositoryProvider), kc);
+            }),
+        };
+        for (auto &o : extra)
+            overrides.push_back(std::move(o));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
+    }
+    ~SettingsWorld() { container.reset(); }
+
+    std::optional<QString> variable(const QString &name)
+    {
+        const auto rows = course.select(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {name});
+        return rows.empty() ? std::nullopt : rows.front().optText(QStringLiteral("value"));
+    }
+    void setVariable(const QString &name, const QString &value)
+    {
+        course.exec(QStringLiteral("INSERT OR REPLACE INTO variable (name, value) VALUES (?, ?)"), {name, value});
+    }
+    std::optional<QString> keychainItem(const QString &key) const
+    {
+        const auto found = keychain->items.find(key);
+        return found == keychain->items.end() ? std::nullopt : std::optional<QString>(found->second);
+    }
+};
+
+} // namespace tolva::test
