@@ -43,6 +43,10 @@ struct AppConfig {
     // The support chat and the help centre, shown in the application's web view.
     QString supportChatUrl = QStringLiteral("https://support.quendrel.app/chat");
     QString supportHelpdeskUrl = QStringLiteral("https://support.quendrel.app/help");
+    // The web academy (lessons, courses and the conversation-practice page, one host) with its
+    // sign-on service; the maker's page on the microblogging service.
+    QString academyBaseUrl = QStringLiteral("https://academy.quendrel.app");
+    QString makerMicroblogUrl = QStringLiteral("https://micro.quendrel.app/quendrel");
 
     // The maker's pages that the onboarding reminders point to, and this edition's target of
     // English learners.

@@ -20,6 +20,10 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"StatGraphScreen", "qrc:/Tolva/features/progress/StatGraphScreen.qml"},
     {"BonusScreen", "qrc:/Tolva/features/progress/BonusScreen.qml"},
     {"BonusDetailScreen", "qrc:/Tolva/features/progress/BonusDetailScreen.qml"},
+    {"TolvachatScreen", "qrc:/Tolva/features/web_platforms/TolvachatScreen.qml"},
+    {"AcademyPageScreen", "qrc:/Tolva/features/web_platforms/AcademyPageScreen.qml"},
+    {"AboutScreen", "qrc:/Tolva/features/about/AboutScreen.qml"},
+    {"AdminSettingsScreen", "qrc:/Tolva/features/about/AdminSettingsScreen.qml"},
 };
 } // namespace
 
