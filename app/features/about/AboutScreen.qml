@@ -117,9 +117,18 @@ Item {
             width: Math.min(600, flick.width - 40)
             spacing: 16
 
-            TolvaLogo {
+            // The logo's wordmark is dark: on a dark page it sits on a light plate.
+            Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
-                size: 44
+                width: logo.width + 32
+                height: logo.height + 20
+                radius: 16
+                color: root.theme.isDark ? "#F4F5F7" : "transparent"
+                TolvaLogo {
+                    id: logo
+                    anchors.centerIn: parent
+                    size: 44
+                }
             }
 
             LinkRow {
