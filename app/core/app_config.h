@@ -46,6 +46,11 @@ struct AppConfig {
     // The maker's privacy policy, opened outside the application.
     QString privacyPolicyUrl = QStringLiteral("https://www.quendrel.app/privacy");
 
+    // The web academy (lessons, courses and the conversation-practice page, one host) with its
+    // sign-on service; the maker's page on the microblogging service.
+    QString academyBaseUrl = QStringLiteral("https://academy.quendrel.app");
+    QString makerMicroblogUrl = QStringLiteral("https://micro.quendrel.app/quendrel");
+
     // The maker's pages that the onboarding reminders point to, and this edition's target of
     // English learners.
     QString makerVideoChannelUrl = QStringLiteral("https://video.quendrel.app/@quendrel");

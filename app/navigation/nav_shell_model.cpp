@@ -13,7 +13,7 @@
 #include "features/learning/learning_session.h"
 #include "features/localization/app_locale.h"
 #include "core/app_config_providers.h"
-#include "features/web_platforms/web_platform_services.h"
+#include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/learning_inputs.h"
 
@@ -298,7 +298,9 @@ QCoro::Task<void> NavShellModel::openGuarded(QPointer<NavShellModel> self, QStri
         auto &c = self->container();
         const QString ui = c.read(appLocaleProvider).name().left(2);
         const auto table = c.read(appLocalizationsProvider);
-        openAcademyPage(academyLangQuery(ui, c.read(targetLanguageProvider)), table->message(QStringLiteral("premiumCourses")));
+        auto opening = openAcademyPage(&c, academyLangQuery(ui, c.read(targetLanguageProvider)),
+                                       table->message(QStringLiteral("premiumCourses")));
+        co_await std::move(opening);
     }
 }
 

@@ -182,6 +182,18 @@ const std::vector<Node> &topLevel()
         t.push_back(Node{QStringLiteral("onboarding"), QStringLiteral("OnboardingScreen"), PageKind::platform, none, {}});
         t.push_back(Node{QStringLiteral("objective"), QStringLiteral("ObjectiveChoiceScreen"), PageKind::platform, none, {}});
         t.push_back(Node{QStringLiteral("tolvachat"), QStringLiteral("TolvachatScreen"), PageKind::slideUp, none, {}});
+        // An academy page in the authenticated web view: only the application opens it, with
+        // the page's address and title as the push's extra; a bare location is not a page.
+        t.push_back(Node{QStringLiteral("academy-page"), QStringLiteral("AcademyPageScreen"), PageKind::slideUp,
+                         [](const Params &p) {
+                             const QVariantMap extra = p.last ? p.extra.toMap() : QVariantMap();
+                             const QString address = extra.value(QStringLiteral("address")).toString();
+                             if (address.isEmpty())
+                                 throw NotFound{};
+                             return QVariantMap{{QStringLiteral("address"), address},
+                                                {QStringLiteral("title"), extra.value(QStringLiteral("title")).toString()}};
+                         },
+                         {}});
         t.push_back(cardRoute(QStringLiteral("card/:id")));
         t.push_back(Node{QStringLiteral("certificate"), QStringLiteral("CertificateScreen"), PageKind::fade, none, {}});
         t.push_back(Node{QStringLiteral("learn"), QStringLiteral("LearnSessionScreen"), PageKind::slideUp,

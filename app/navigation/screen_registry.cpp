@@ -33,6 +33,10 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"SettingsScreen", "qrc:/Tolva/features/settings/SettingsScreen.qml"},
     {"CertificateScreen", "qrc:/Tolva/features/certificate/CertificateScreen.qml"},
     {"GameCenterScreen", "qrc:/Tolva/features/game_center/GameCenterScreen.qml"},
+    {"TolvachatScreen", "qrc:/Tolva/features/web_platforms/TolvachatScreen.qml"},
+    {"AcademyPageScreen", "qrc:/Tolva/features/web_platforms/AcademyPageScreen.qml"},
+    {"AboutScreen", "qrc:/Tolva/features/about/AboutScreen.qml"},
+    {"AdminSettingsScreen", "qrc:/Tolva/features/about/AdminSettingsScreen.qml"},
 };
 } // namespace
 

@@ -8,6 +8,10 @@
 #include "features/exploration/explore_screen_models.h"
 #include "features/exploration/in_app_browser_model.h"
 
+#include "features/web_platforms/authenticated_web_view.h"
+#include "features/about/about_screen_model.h"
+#include "features/about/admin_settings_model.h"
+
 #include "features/dialogs/dialog_screen_models.h"
 #include "features/hands_free/hands_free_screen_model.h"
 #include "features/images/card_image.h"
@@ -133,6 +137,9 @@ void registerQmlTypes()
     qmlRegisterType<NavShellModel>(uri, 1, 0, "NavShellModel");
     qmlRegisterType<KeepScreenAwake>(uri, 1, 0, "KeepScreenAwake");
     qmlRegisterType<SupportChatModel>(uri, 1, 0, "SupportChatModel");
+    qmlRegisterType<AuthenticatedWebViewModel>(uri, 1, 0, "AuthenticatedWebViewModel");
+    qmlRegisterType<AboutScreenModel>(uri, 1, 0, "AboutScreenModel");
+    qmlRegisterType<AdminSettingsModel>(uri, 1, 0, "AdminSettingsModel");
 
     qmlRegisterType<ForegroundPushModel>(uri, 1, 0, "ForegroundPushModel");
     qmlRegisterUncreatableMetaObject(TolvaAsyncViewState::staticMetaObject, uri, 1, 0, "TolvaAsyncViewState",

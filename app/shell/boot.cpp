@@ -37,7 +37,7 @@
 #include "core/review_signals.h"
 #include "features/sync/reconnect_sync.h"
 #include "features/sync/sync_controller.h"
-#include "features/sync/sync_services.h"
+#include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations.h"
 #include "navigation/launch_gate.h"
 

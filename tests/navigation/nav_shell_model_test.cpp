@@ -11,7 +11,7 @@
 #include "navigation/nav_shell_model.h"
 #include "core/app_config_providers.h"
 #include "features/localization/app_locale.h"
-#include "features/web_platforms/web_platform_services.h"
+#include "features/web_platforms/web_platforms.h"
 #include "support/qt_test_helpers.h"
 
 #include <QAbstractItemModelTester>
@@ -364,9 +364,13 @@ TEST(NavShell, AcademyEntryAddsTheLanguagesTheAcademyTakes)
         Shell shell;
         shell.c.readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(k.ui)));
         shell.c.readNotifier(targetLanguageProvider).set(QString::fromLatin1(k.target));
-        const auto before = openedAcademyPages().size();
+        auto router = shell.c.read(routerProvider);
         shell.model->activateEntry(QStringLiteral("academy"));
-        ASSERT_TRUE(test::processUntil([&] { return openedAcademyPages().size() == before + 1; })) << k.ui;
-        EXPECT_EQ(openedAcademyPages().last(), QString::fromLatin1(k.query)) << k.ui << " " << k.target;
+        ASSERT_TRUE(test::processUntil([&] { return router->topPage() && router->topPage()->screen == QLatin1String("AcademyPageScreen"); }))
+            << k.ui;
+        EXPECT_EQ(router->topPage()->args.value(QStringLiteral("address")).toString(),
+                  QStringLiteral("https://academy.quendrel.app/") + QString::fromLatin1(k.query))
+            << k.ui << " " << k.target;
+        router->pop();
     }
 }

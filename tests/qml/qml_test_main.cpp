@@ -4,6 +4,7 @@
 #include "features/crisp_support/crisp_support.h"
 #include "features/crisp_support/support_chat_view.h"
 #include "features/home/home_providers.h"
+#include "features/web_platforms/authenticated_web_view.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
 #include "support/local_content_store.h"
@@ -108,6 +109,43 @@ public:
         _supportClient->setSessionText(key, value);
     }
 
+    // An academy on 127.0.0.1: "/academy" posts bridge messages of its own origin (as window
+    // messages and through the bridge object) and holds a frame of another origin
+    // ("localhost") that posts its own. Returns the academy's address.
+    Q_INVOKABLE QString startAcademyPages()
+    {
+        if (!_academy) {
+            _academy = std::make_unique<tolva::test::LocalContentStore>();
+            if (!_academy->listen())
+                return {};
+            const QByteArray port = QByteArray::number(_academy->port());
+            const QByteArray html = "text/html; charset=utf-8";
+            _academy->setResponse("/academy", tolva::test::CannedResponse(200,
+                "<!doctype html><html><head><title>academy</title></head><body>"
+                "<iframe src=\"http://localhost:" + port + "/other\"></iframe><script>"
+                "setInterval(function () {"
+                "  window.postMessage(JSON.stringify({eventType: 'external', route: 'https://own.example/window'}), '*');"
+                "  window.postMessage({eventType: 'external', route: 'https://own.example/object'}, '*');"
+                "  if (window.TolvaBridge) TolvaBridge.postMessage(JSON.stringify({eventType: 'external', route: 'https://own.example/direct'}));"
+                "}, 200);</script></body></html>", {{"Content-Type", html}}));
+            _academy->setResponse("/other", tolva::test::CannedResponse(200,
+                "<!doctype html><html><body><script>"
+                "setInterval(function () {"
+                "  parent.postMessage(JSON.stringify({eventType: 'external', route: 'https://evil.example/frame'}), '*');"
+                "  try { parent.TolvaBridge.postMessage(JSON.stringify({eventType: 'external', route: 'https://evil.example/reach'})); } catch (e) {}"
+                "}, 200);</script></body></html>", {{"Content-Type", html}}));
+        }
+        return _academy->baseUrl();
+    }
+    // Starts the web view's model on an address of that academy, whose origin the bridge takes.
+    Q_INVOKABLE void startAcademyView(QObject *model, const QString &path)
+    {
+        auto *view = qobject_cast<tolva::AuthenticatedWebViewModel *>(model);
+        const QString base = startAcademyPages();
+        view->setBridgeOrigin(QUrl(base));
+        view->start([address = base + path]() -> QCoro::Task<QString> { co_return address; });
+    }
+
     // From now on addresses opened outside are only recorded; `openedUrls` lists them.
     Q_INVOKABLE void recordOpenedUrls()
     {
@@ -118,6 +156,7 @@ public:
 
 private:
     std::unique_ptr<tolva::test::LocalContentStore> _supportPages;
+    std::unique_ptr<tolva::test::LocalContentStore> _academy;
     std::shared_ptr<tolva::WebSupportChatClient> _supportClient;
     std::shared_ptr<TestUrlOpener> _opener;
 };

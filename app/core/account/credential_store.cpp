@@ -95,6 +95,36 @@ QCoro::Task<void> CredentialStore::clearPassword() const
     co_await std::move(writing4);
 }
 
+namespace {
+const QString kWebSignOnToken = QStringLiteral("tolvaweb_sso_token");
+const QString kWebSignOnTokenExpiry = QStringLiteral("tolvaweb_sso_token_expiry");
+} // namespace
+
+QCoro::Task<std::optional<QString>> CredentialStore::webSignOnToken() const
+{
+    auto reading = _keychain->read(kWebSignOnToken);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> CredentialStore::saveWebSignOnToken(QString token, QString expiry) const
+{
+    auto writing = _keychain->write(kWebSignOnToken, token);
+    co_await std::move(writing);
+    auto writing2 = _keychain->write(kWebSignOnTokenExpiry, expiry);
+    co_await std::move(writing2);
+}
+
+QCoro::Task<void> CredentialStore::clearWebSignOnToken() const
+{
+    auto removing = _keychain->remove(kWebSignOnToken);
+    co_await std::move(removing);
+    auto removing2 = _keychain->remove(kWebSignOnTokenExpiry);
+    co_await std::move(removing2);
+    // Earlier versions kept the token in the course database.
+    auto removing3 = _settings->removeLocalParam(kWebSignOnToken);
+    co_await std::move(removing3);
+}
+
 const Provider<CredentialStorePtr> credentialStoreProvider(QStringLiteral("credentialStoreProvider"), [](Ref &ref) {
     return std::make_shared<CredentialStore>(ref.watch(settingsRepositoryProvider), Keychain::application());
 });

@@ -1,6 +1,7 @@
 #pragma once
 
-// The learner's password and sign-in method, kept in the keychain. Earlier versions kept them
+// The learner's password and sign-in method, and the web academy's sign-on token, kept in the
+// keychain. Earlier versions kept them
 // in the course database; reading moves them out of it.
 
 #include "core/storage/keychain.h"
@@ -19,6 +20,12 @@ public:
     QCoro::Task<std::optional<QString>> authMethod() const;
     QCoro::Task<void> savePassword(QString password, std::optional<QString> authMethod) const;
     QCoro::Task<void> clearPassword() const;
+
+    // The web academy's sign-on token: kept with its expiration in the keychain only (never in
+    // the course database; a keychain without a Secret Service keeps none).
+    QCoro::Task<std::optional<QString>> webSignOnToken() const;
+    QCoro::Task<void> saveWebSignOnToken(QString token, QString expiry) const;
+    QCoro::Task<void> clearWebSignOnToken() const;
 
 private:
     SettingsRepositoryPtr _settings;

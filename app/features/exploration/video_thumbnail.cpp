@@ -1,7 +1,7 @@
 #include "features/exploration/video_thumbnail.h"
 
 #include "core/network/http_errors.h"
-#include "core/network/http_send.h"
+#include "features/web_platforms/web_platforms.h"
 
 #include <QRegularExpression>
 
@@ -42,14 +42,6 @@ VideoService videoServiceOf(const QString &link, bool asWritten)
     if (host == kVimeoHost)
         return VideoService::Vimeo;
     return VideoService::None;
-}
-
-QCoro::Task<QString> videoDefaultGet(QUrl url)
-{
-    const HttpResponse response = co_await tolvaHttpSend(url, kVideoLookupLimitMs);
-    if (response.status != 200)
-        throw HttpError(QStringLiteral("HTTP ") + QString::number(response.status), url);
-    co_return response.body;
 }
 
 QCoro::Task<std::optional<QString>> vimeoThumbnailLookup(Ref ref, QString link)
@@ -140,7 +132,7 @@ std::optional<QString> httpsPosterAddress(const QString &address)
 }
 
 const Provider<VideoHttpGet> videoHttpGetProvider(QStringLiteral("videoHttpGetProvider"),
-                                                  [](Ref &) { return VideoHttpGet(videoDefaultGet); });
+                                                  [](Ref &) { return VideoHttpGet([](QUrl url) { return tolvawebHttpGet(std::move(url), kVideoLookupLimitMs); }); });
 
 const FutureFamily<std::optional<QString>, QString> &vimeoThumbnailProvider = *makeFutureFamily<std::optional<QString>, QString>(
     QStringLiteral("vimeoThumbnailProvider"), [](Ref ref, const QString &link) { return vimeoThumbnailLookup(std::move(ref), link); });

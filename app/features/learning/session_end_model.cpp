@@ -131,7 +131,8 @@ QCoro::Task<void> SessionEndModel::logFirstSession(SessionMode mode, int success
         co_return;
     auto starting = attribution->start();
     co_await std::move(starting);
-    attribution->logEvent(QStringLiteral("af_tutorial_completion"), nlohmann::ordered_json{{"af_success", true}});
+    auto logging = attribution->logEvent(QStringLiteral("af_tutorial_completion"), nlohmann::ordered_json{{"af_success", true}});
+    co_await std::move(logging);
 }
 
 int SessionEndModel::shown() const

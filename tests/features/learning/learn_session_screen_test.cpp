@@ -158,7 +158,10 @@ protected:
     std::shared_ptr<FakePlayback> playback = std::make_shared<FakePlayback>();
     std::shared_ptr<AudioController> audio;
     std::shared_ptr<RecordingReviewPrompt> prompt = std::make_shared<RecordingReviewPrompt>();
-    std::shared_ptr<AttributionService> attribution = std::make_shared<AttributionService>();
+    // The learner allowed advertising measurement.
+    std::shared_ptr<LocalAttributionClient> attributionClient = std::make_shared<LocalAttributionClient>();
+    std::shared_ptr<AttributionService> attribution = std::make_shared<AttributionService>(
+        attributionClient, [] { return std::optional<PrivacyChoice>(PrivacyChoice{true, true, false, {}}); });
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QQuickItem> screen;
 };
@@ -208,8 +211,8 @@ TEST_F(LearnScreenJourneyTest, ReviewSessionToItsEndSavesEveryCardAndTheDaysStat
     EXPECT_EQ(reviewed[0].textValue(QStringLiteral("value")), QStringLiteral("3"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM stat WHERE name = 'nbCardKnown'")), 1);
     EXPECT_EQ(prompt->sessionEnds(), 1);
-    ASSERT_TRUE(processUntil([&] { return !attribution->events().empty(); }));
-    EXPECT_EQ(attribution->events()[0].first, QStringLiteral("af_tutorial_completion"));
+    ASSERT_TRUE(processUntil([&] { return !attributionClient->events.empty(); }));
+    EXPECT_EQ(attributionClient->events[0].first, QStringLiteral("af_tutorial_completion"));
 }
 
 TEST_F(LearnScreenJourneyTest, LearnSessionOfNewCardsPutsThemUnderReview)

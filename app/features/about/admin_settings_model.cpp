@@ -1,0 +1,307 @@
+#include "features/about/admin_settings_model.h"
+
+#include "core/account/credential_store.h"
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/boot_diagnostics.h"
+#include "core/clock.h"
+#include "core/content/content_update.h"
+#include "core/database/db_holder.h"
+#include "core/errors.h"
+#include "core/storage/app_directories.h"
+#include "core/storage/global_param_store.h"
+#include "features/exploration/explore_card.h"
+#include "features/exploration/exploration_providers.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/locale_providers.h"
+#include "features/localization/platform_app_locale.h"
+#include "features/notifications/local_notifier.h"
+#include "features/notifications/notifications.h"
+#include "features/notifications/push_service.h"
+#include "features/onboarding/onboarding_providers.h"
+#include "features/progress/bonus_repository.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QNetworkDiskCache>
+
+namespace tolva {
+
+namespace {
+constexpr int kAdminResultMs = 6000;
+constexpr int kAdminNoticeMs = 4000;
+
+QString adminErrorText(std::exception_ptr error)
+{
+    return describeError(error).text;
+}
+} // namespace
+
+AdminSettingsModel::AdminSettingsModel(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    connect(&BootDiagnostics::instance(), &BootDiagnostics::linesChanged, this, &AdminSettingsModel::diagnosticsChanged);
+}
+
+QStringList AdminSettingsModel::buildLines() const
+{
+    const AppConfig config = hasContainer() ? container().read(appConfigProvider) : AppConfig();
+    return {QStringLiteral("app: ") + config.environment, QStringLiteral("langue cible: ") + config.defaultTargetLanguage,
+            QStringLiteral("traduction contenu: ") + config.shippedContentTranslation,
+            QStringLiteral("version contenu: ") + QString::number(config.contentVersion), QStringLiteral("mode: release")};
+}
+
+QString AdminSettingsModel::diagnostics() const
+{
+    const QStringList lines = bootDiagnostics();
+    return lines.isEmpty() ? QStringLiteral("(vide)") : lines.join(QLatin1Char('\n'));
+}
+
+bool AdminSettingsModel::bonusUnlocked() const
+{
+    return bonusLockLifted();
+}
+
+void AdminSettingsModel::setBonusUnlocked(bool unlocked)
+{
+    setBonusLockLifted(unlocked);
+    emit bonusUnlockedChanged();
+    categoryCardsProvider.invalidateAll(container());
+    container().invalidate(bonusPacksProvider);
+    bonusCardsProvider.invalidateAll(container());
+}
+
+void AdminSettingsModel::replayWizard()
+{
+    startDetached(runReplayWizard(this));
+}
+
+QCoro::Task<void> AdminSettingsModel::runReplayWizard(QPointer<AdminSettingsModel> self)
+{
+    QPointer<ProviderContainer> c(&self->container());
+    const auto settings = c->read(settingsRepositoryProvider);
+    auto writing = settings->setVariable(settings_keys::wizardShown, QStringLiteral("false"));
+    co_await std::move(writing);
+    if (!c)
+        co_return;
+    // The interface language goes back to the device's for the replay.
+    const auto store = c->read(globalParamStoreProvider);
+    auto clearing = store->clearUiLanguage();
+    co_await std::move(clearing);
+    auto clearing2 = PlatformAppLocale::clear();
+    co_await std::move(clearing2);
+    if (!c)
+        co_return;
+    c->readNotifier(appLocaleProvider).set(deviceUiLocale());
+    c->readNotifier(onboardingDoneProvider).replay();
+}
+
+void AdminSettingsModel::testNotifications()
+{
+    startDetached(runTestNotifications(this));
+}
+
+QCoro::Task<void> AdminSettingsModel::runTestNotifications(QPointer<AdminSettingsModel> self)
+{
+    QString message;
+    std::exception_ptr failure;
+    try {
+        QPointer<ProviderContainer> c(&self->container());
+        const auto settings = c->read(settingsRepositoryProvider);
+        const auto notifier = c->read(notificationSinkProvider);
+        auto reading = settings->localNotificationsActivated();
+        const bool activated = co_await std::move(reading);
+        auto asking = notifier->hasPermission();
+        bool granted = co_await std::move(asking);
+        if (activated && !granted) {
+            auto requesting = notifier->requestPermission();
+            granted = co_await std::move(requesting);
+        }
+        if (!c)
+            co_return;
+        auto refreshing = c->readNotifier(notificationsProvider).refresh(true);
+        co_await std::move(refreshing);
+        if (!activated)
+            message = QStringLiteral("Notifs DÉSACTIVÉES dans les réglages → rien planifié. Active-les d’abord.");
+        else if (!granted)
+            message = QStringLiteral("Permission système REFUSÉE → rien ne s’affichera. Réactive-la dans les réglages OS.");
+        else
+            message = QStringLiteral("Notifications de test programmées (toutes les 15 s). Passe en arrière-plan.");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        message = QStringLiteral("ÉCHEC notif test : ") + adminErrorText(failure);
+    if (self)
+        emit self->notice(message, kAdminResultMs);
+}
+
+void AdminSettingsModel::copyPushToken()
+{
+    startDetached(runCopyPushToken(this));
+}
+
+QCoro::Task<void> AdminSettingsModel::runCopyPushToken(QPointer<AdminSettingsModel> self)
+{
+    QPointer<ProviderContainer> c(&self->container());
+    std::optional<QString> token;
+    try {
+        token = c->read(pushServiceProvider)->currentToken();
+    } catch (...) {
+        token.reset();
+    }
+    if (!token || token->isEmpty()) {
+        const auto settings = c->read(settingsRepositoryProvider);
+        auto reading = settings->localParam(settings_keys::fcmToken);
+        token = co_await std::move(reading);
+    }
+    if (!self)
+        co_return;
+    // The token goes to the clipboard and the screen only, never to the logs.
+    if (token && !token->isEmpty()) {
+        if (auto *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(*token);
+        emit self->notice(QStringLiteral("Token FCM copié — ") + *token, kAdminNoticeMs);
+    } else {
+        emit self->notice(QStringLiteral("Aucun token FCM disponible (permission notifications jamais accordée ?)"), kAdminNoticeMs);
+    }
+}
+
+void AdminSettingsModel::simulatePush()
+{
+    startDetached(runSimulatePush(this));
+}
+
+QCoro::Task<void> AdminSettingsModel::runSimulatePush(QPointer<AdminSettingsModel> self)
+{
+    QString message;
+    std::exception_ptr failure;
+    try {
+        const auto notifier = self->container().read(notificationSinkProvider);
+        auto initialising = notifier->init();
+        co_await std::move(initialising);
+        auto requesting = notifier->requestPermission();
+        const bool granted = co_await std::move(requesting);
+        ScheduledNotification n;
+        n.id = 999000;
+        n.title = QStringLiteral("Quendrel (test)");
+        n.body = QStringLiteral("Ceci est un push de test. Tape pour ouvrir.");
+        n.when = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs() + 5000);
+        n.payload = QStringLiteral("quendrel://home");
+        auto scheduling = notifier->schedule(n);
+        co_await std::move(scheduling);
+        message = granted ? QStringLiteral("Notif programmée (5 s). Passe en arrière-plan.")
+                          : QStringLiteral("Permission système REFUSÉE → iOS n’affichera rien. Active les notifs dans Réglages iOS.");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        message = QStringLiteral("ÉCHEC notif : ") + adminErrorText(failure);
+    if (self)
+        emit self->notice(message, kAdminResultMs);
+}
+
+QString adminSyncMessage(const SyncControllerState &state)
+{
+    if (state.hasError())
+        return QStringLiteral("ÉCHEC sync : ") + adminErrorText(state.error);
+    if (!state.summary)
+        return QStringLiteral("Synchronisation déclenchée.");
+    qint64 received = 0;
+    for (const auto &[table, rows] : state.summary->rowsPerTable)
+        received += rows;
+    return QStringLiteral("Sync OK — ") + QString::number(state.summary->sent) + QStringLiteral(" envoyée(s), ") +
+           QString::number(received) + QStringLiteral(" reçue(s), ") + QString::number(state.summary->received) +
+           QStringLiteral(" maj serveur.");
+}
+
+void AdminSettingsModel::forceSync()
+{
+    startDetached(runForceSync(this));
+}
+
+QCoro::Task<void> AdminSettingsModel::runForceSync(QPointer<AdminSettingsModel> self)
+{
+    QPointer<ProviderContainer> c(&self->container());
+    auto syncing = c->readNotifier(syncControllerProvider).syncWithSavedAccount();
+    co_await std::move(syncing);
+    if (!self || !c)
+        co_return;
+    emit self->notice(adminSyncMessage(c->read(syncControllerProvider)), kAdminResultMs);
+}
+
+QCoro::Task<void> adminForgetAccount(QPointer<ProviderContainer> container)
+{
+    // TODO(merge): the settings' forgetAccount replaces these two calls.
+    const auto credentials = container->read(credentialStoreProvider);
+    const auto db = container->read(appDatabaseProvider);
+    auto clearing = credentials->clearPassword();
+    co_await std::move(clearing);
+    auto forgetting = forgetDatabaseIdentity(db);
+    co_await std::move(forgetting);
+}
+
+void AdminSettingsModel::forgetAccount()
+{
+    startDetached(runForgetAccount(this));
+}
+
+QCoro::Task<void> AdminSettingsModel::runForgetAccount(QPointer<AdminSettingsModel> self)
+{
+    QPointer<ProviderContainer> c(&self->container());
+    auto forgetting = adminForgetAccount(c);
+    co_await std::move(forgetting);
+    if (!c)
+        co_return;
+    auto clearing = c->read(globalParamStoreProvider)->clearAccountEmail();
+    co_await std::move(clearing);
+    if (!c)
+        co_return;
+    c->invalidate(accountStateProvider);
+    if (self)
+        emit self->notice(QStringLiteral("Compte oublié."), kAdminNoticeMs);
+}
+
+void AdminSettingsModel::reloadContent()
+{
+    emit notice(QStringLiteral("Rechargement du contenu…"), kAdminNoticeMs);
+    startDetached(runReloadContent(this));
+}
+
+QCoro::Task<void> AdminSettingsModel::runReloadContent(QPointer<AdminSettingsModel> self)
+{
+    QString message;
+    std::exception_ptr failure;
+    try {
+        auto &c = self->container();
+        auto updating = updateContentIfStale(c.read(appDatabaseProvider), c.read(courseProvider), true,
+                                             uiLanguageCode(c.read(appLocaleProvider)));
+        co_await std::move(updating);
+        message = QStringLiteral("Contenu rechargé depuis S3.");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        message = QStringLiteral("ÉCHEC rechargement : ") + adminErrorText(failure);
+    if (self)
+        emit self->notice(message, kAdminResultMs);
+}
+
+void AdminSettingsModel::clearImageCache()
+{
+    startDetached(runClearImageCache(this));
+}
+
+QCoro::Task<void> AdminSettingsModel::runClearImageCache(QPointer<AdminSettingsModel> self)
+{
+    // The downloaded pictures on disk; the engine keeps no public handle on its pictures in
+    // memory, which go with the screens that show them.
+    QNetworkDiskCache cache;
+    cache.setCacheDirectory(dirs::caches() + QStringLiteral("/card_images"));
+    cache.clear();
+    co_await delay(0);
+    if (self)
+        emit self->notice(QStringLiteral("Cache images vidé."), kAdminNoticeMs);
+}
+
+} // namespace tolva
