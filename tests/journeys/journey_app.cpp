@@ -29,6 +29,25 @@
 namespace tolva::journey {
 
 namespace {
+// QML errors printed while the application runs: a journey that passes over a broken binding
+// still fails.
+QStringList &journeyQmlErrors()
+{
+    static QStringList errors;
+    return errors;
+}
+QtMessageHandler g_previousJourneyHandler = nullptr;
+
+void recordQmlErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QRegularExpression qmlError(
+        QStringLiteral("^qrc:/.*(TypeError|ReferenceError|Binding loop|Unable to assign|is not a type|Cannot assign)"));
+    if (type != QtDebugMsg && type != QtInfoMsg && qmlError.match(message).hasMatch())
+        journeyQmlErrors() << message;
+    if (g_previousJourneyHandler)
+        g_previousJourneyHandler(type, context, message);
+}
+
 // Journeys start on a Tuesday morning, away from any change of summer time.
 const qint64 kJourneyStartMs = journeyLocalMs(2026, 5, 12, 9, 30);
 } // namespace
@@ -46,6 +65,7 @@ JourneyApp::JourneyApp(const QString &home)
     static int journeysInThisProcess = 0;
     if (++journeysInThisProcess > 1)
         ADD_FAILURE() << "one journey per process: run them with CTest, or one at a time with --gtest_filter";
+    g_previousJourneyHandler = qInstallMessageHandler(recordQmlErrors);
     Clock::setInstance(_clock);
     ReviewClock::reset();
     Keychain::setApplication(_keychain);
@@ -64,6 +84,8 @@ JourneyApp::~JourneyApp()
     setContentStoreBase({});
     Keychain::setApplication(nullptr);
     Clock::setInstance(nullptr);
+    qInstallMessageHandler(g_previousJourneyHandler);
+    EXPECT_TRUE(journeyQmlErrors().isEmpty()) << "QML errors:\n" << qPrintable(journeyQmlErrors().join(QLatin1Char('\n')));
 }
 
 void JourneyApp::useDataFolder(const QString &name)

@@ -15,6 +15,8 @@
 //   process), installWithoutWindow() for earlier uses of the installation, and useDataFolder()
 //   to run the next start over another data folder (a second installation).
 //
+// A QML error printed while the journey runs (a broken binding, a type error) fails it.
+//
 // One journey per process (CTest runs each test on its own): the application keeps
 // process-wide state (the installation marker's folder, the QML engine's singletons).
 
