@@ -1,0 +1,20 @@
+# What `cmake --install` puts in place, in the usual folders under the prefix: the application,
+# its icon (the hicolor theme, named "quendrel" as the desktop entries say) and the licences.
+# The desktop entries and the share program add their own rules beside their targets.
+include(GNUInstallDirs)
+
+install(TARGETS App RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES ${CMAKE_SOURCE_DIR}/assets/brand/quendrel_icon.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    RENAME quendrel.svg)
+
+# Our licence when the tree has one, and the notices of the third-party files we ship.
+set(TOLVA_LICENCE_DIR ${CMAKE_INSTALL_DATADIR}/doc/quendrel)
+foreach(licence LICENSE COPYING)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${licence})
+        install(FILES ${CMAKE_SOURCE_DIR}/${licence} DESTINATION ${TOLVA_LICENCE_DIR})
+    endif()
+endforeach()
+file(GLOB TOLVA_THIRD_PARTY_NOTICES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*/OFL-*.txt ${CMAKE_SOURCE_DIR}/assets/*/LICENSE*)
+install(FILES ${TOLVA_THIRD_PARTY_NOTICES} DESTINATION ${TOLVA_LICENCE_DIR})

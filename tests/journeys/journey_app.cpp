@@ -1,0 +1,510 @@
+#include "journeys/journey_app.h"
+
+#include "core/app_config_providers.h"
+#include "core/async.h"
+#include "core/cards/review_clock.h"
+#include "core/content/content_store.h"
+#include "core/privacy_choice.h"
+#include "core/state/provider_scope.h"
+#include "core/storage/global_param_store.h"
+#include "core/storage/install_marker.h"
+#include "core/course.h"
+#include "core/database/db_holder.h"
+#include "features/sync/sync_wire.h"
+#include "shell/boot.h"
+#include "support/qt_test_helpers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace tolva::journey {
+
+namespace {
+// QML errors printed while the application runs: a journey that passes over a broken binding
+// still fails.
+QStringList &journeyQmlErrors()
+{
+    static QStringList errors;
+    return errors;
+}
+QtMessageHandler g_previousJourneyHandler = nullptr;
+
+void recordQmlErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QRegularExpression qmlError(
+        QStringLiteral("^qrc:/.*(TypeError|ReferenceError|Binding loop|Unable to assign|is not a type|Cannot assign)"));
+    if (type != QtDebugMsg && type != QtInfoMsg && qmlError.match(message).hasMatch())
+        journeyQmlErrors() << message;
+    if (g_previousJourneyHandler)
+        g_previousJourneyHandler(type, context, message);
+}
+
+// Journeys start on a Tuesday morning, away from any change of summer time.
+const qint64 kJourneyStartMs = journeyLocalMs(2026, 5, 12, 9, 30);
+} // namespace
+
+qint64 journeyLocalMs(int y, int m, int d, int h, int min)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min)).toMSecsSinceEpoch();
+}
+
+JourneyApp::JourneyApp(const QString &home)
+    : _home(home.isEmpty() ? _ownHome.path() : home)
+    , _clock(std::make_shared<FakeClock>(kJourneyStartMs))
+    , _contentStore(_home + QStringLiteral("/content-store"))
+{
+    static int journeysInThisProcess = 0;
+    if (++journeysInThisProcess > 1)
+        ADD_FAILURE() << "one journey per process: run them with CTest, or one at a time with --gtest_filter";
+    g_previousJourneyHandler = qInstallMessageHandler(recordQmlErrors);
+    Clock::setInstance(_clock);
+    ReviewClock::reset();
+    Keychain::setApplication(_keychain);
+    useDataFolder(QStringLiteral("first"));
+    if (!_contentStore.listen() || !_syncServer.listen())
+        ADD_FAILURE() << "the local servers could not listen";
+    setContentStoreBase(_contentStore.baseUrl() + QStringLiteral("/ios"));
+    // The shipped course is the latest there is: no content update at start.
+    _contentStore.writeFile(QStringLiteral("ios/en/sw/timestamp.txt"), "0");
+}
+
+JourneyApp::~JourneyApp()
+{
+    if (running())
+        stop();
+    setContentStoreBase({});
+    Keychain::setApplication(nullptr);
+    Clock::setInstance(nullptr);
+    qInstallMessageHandler(g_previousJourneyHandler);
+    EXPECT_TRUE(journeyQmlErrors().isEmpty()) << "QML errors:\n" << qPrintable(journeyQmlErrors().join(QLatin1Char('\n')));
+}
+
+void JourneyApp::useDataFolder(const QString &name)
+{
+    _dataHome = _home + QStringLiteral("/data-") + name;
+    QDir().mkpath(_dataHome);
+    qputenv("XDG_DATA_HOME", _dataHome.toUtf8());
+}
+
+void JourneyApp::seedReturningLearner()
+{
+    FileInstallMarker::forApplication().write();
+    const GlobalParamStore store(_keychain, isOfferedCourse);
+    test::await(store.setPrivacyChoice(PrivacyChoice{true, false, false, _clock->now().toUTC()}));
+    test::await(store.markOnboardingDone());
+}
+
+void JourneyApp::advanceDays(int days)
+{
+    _clock->set(_clock->now().addDays(days).toMSecsSinceEpoch());
+}
+
+void JourneyApp::publishCourse(const QString &code, const QString &translation, const std::vector<std::pair<QString, QString>> &words)
+{
+    nlohmann::ordered_json cards = nlohmann::ordered_json::array();
+    int row = 0;
+    for (const auto &[word, meaning] : words) {
+        ++row;
+        cards.push_back({{"id", 500000 + row},
+                         {"category", "501"},
+                         {"level", 1},
+                         {"row", row},
+                         {code.toStdString(), word.toStdString()},
+                         {translation.toStdString(), meaning.toStdString()}});
+    }
+    const nlohmann::ordered_json doc = {
+        {"export_date", 1},
+        {"categories", {{{"id", "501"}, {"name_" + translation.toStdString(), "Premiers mots"}}}},
+        {"cards", cards}};
+    _contentStore.writeFile(QStringLiteral("ios/%1/sw/tolva_content_%2_%1.json").arg(code, translation), QByteArray::fromStdString(doc.dump()));
+    _contentStore.writeFile(QStringLiteral("ios/%1/sw/timestamp.txt").arg(code), "1");
+}
+
+ProviderContainer *JourneyApp::container() const
+{
+    return _boot ? _boot->container() : nullptr;
+}
+
+std::unique_ptr<Boot> JourneyApp::makeBoot() const
+{
+    BootServices services = BootServices::application();
+    AppConfig config;
+    config.syncServerUrl = _syncServer.url().adjusted(QUrl::RemovePath).toString();
+    services.extraOverrides.push_back(appConfigProvider.overrideWithValue(config));
+    services.extraOverrides.push_back(syncUrlProvider.overrideWithValue(_syncServer.url()));
+    for (const Override &o : _extraOverrides)
+        services.extraOverrides.push_back(o);
+    return std::make_unique<Boot>(std::move(services));
+}
+
+void JourneyApp::runStartUp()
+{
+    startDetached(_boot->runMain());
+    ASSERT_TRUE(waitUntil([&] { return _boot->stage() == Boot::Stage::App || _boot->stage() == Boot::Stage::Error; }, 30000))
+        << "the start-up did not end";
+    ASSERT_EQ(_boot->stage(), Boot::Stage::App) << qPrintable(_boot->errorText());
+}
+
+void JourneyApp::installWithoutWindow()
+{
+    ASSERT_FALSE(running()) << "the application is already running";
+    _boot = makeBoot();
+    runStartUp();
+    stop();
+}
+
+void JourneyApp::start()
+{
+    ASSERT_FALSE(running()) << "the application is already running";
+    // One window per process: the module's singleton instances (texts, theme, icons) belong to
+    // the first engine that reads them, and `Boot` resolves once per engine.
+    ASSERT_FALSE(_windowShown) << "a journey shows the application's window once; earlier runs go through installWithoutWindow()";
+    _windowShown = true;
+    _boot = makeBoot();
+
+    // Never destroyed: an engine destroyed while its image reader thread runs waits for it
+    // forever.
+    auto *engine = new QQmlEngine;
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/Main.qml")));
+    _root = component.create();
+    ASSERT_TRUE(_root) << qPrintable(component.errorString());
+    _window = qobject_cast<QQuickWindow *>(_root);
+    ASSERT_TRUE(_window);
+    _window->resize(390, 844);
+    _window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_window));
+
+    runStartUp();
+    ASSERT_TRUE(waitFor(QStringLiteral("routeScreen"))) << "no screen was shown after the start-up";
+}
+
+void JourneyApp::stop()
+{
+    if (!running())
+        return;
+    if (_window)
+        _window->close();
+    test::await(_boot->recordForegroundTimeBeforeExit());
+    AppDatabasePtr db;
+    if (ProviderContainer *c = _boot->container()) {
+        auto &holder = c->readNotifier(databaseHolderProvider);
+        test::await(holder.closeRetired().wait());
+        db = holder.current();
+    }
+    delete _root;
+    _root = nullptr;
+    _window = nullptr;
+    test::processEvents();
+    _boot.reset();
+    test::processEvents();
+    // Closed for good, so that the journey's own connections find the file free.
+    if (db)
+        test::await(db->close());
+}
+
+QQuickItem *JourneyApp::findIn(QQuickItem *from, const QString &name) const
+{
+    if (!from || !from->isVisible())
+        return nullptr;
+    if (from->objectName() == name && from->width() > 0 && from->height() > 0)
+        return from;
+    for (QQuickItem *child : from->childItems()) {
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *JourneyApp::find(const QString &name) const
+{
+    return _window ? findIn(_window->contentItem(), name) : nullptr;
+}
+
+bool JourneyApp::waitUntil(const std::function<bool()> &done, int limitMs)
+{
+    return test::processUntil(done, limitMs);
+}
+
+QQuickItem *JourneyApp::waitFor(const QString &name, int limitMs)
+{
+    QQuickItem *item = nullptr;
+    if (!waitUntil([&] { return (item = find(name)) != nullptr; }, limitMs))
+        ADD_FAILURE() << "never shown: " << qPrintable(name) << "\n" << qPrintable(describeScreen());
+    return item;
+}
+
+bool JourneyApp::waitGone(const QString &name, int limitMs)
+{
+    return waitUntil([&] { return find(name) == nullptr; }, limitMs);
+}
+
+void JourneyApp::dismissCoachMark()
+{
+    // A coach mark explains a control the first time; the learner skips it (or, on its last
+    // bubble, goes on).
+    for (int i = 0; i < 10; ++i) {
+        QQuickItem *button = find(QStringLiteral("coachMarkSkip"));
+        if (!button)
+            button = find(QStringLiteral("coachMarkNext"));
+        if (!button)
+            return;
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(_window, Qt::LeftButton, {}, centre.toPoint());
+        waitUntil([&] { return find(QStringLiteral("coachMarkSkip")) != button && find(QStringLiteral("coachMarkNext")) != button; }, 3000);
+    }
+}
+
+void JourneyApp::tap(const QString &name)
+{
+    QQuickItem *item = waitFor(name);
+    if (!item)
+        return;
+    dismissCoachMark();
+    item = waitFor(name);
+    if (!item)
+        return;
+    scrollIntoView(item);
+    // A sheet that slides in from below is tapped once it stands still on screen.
+    auto centreOf = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    const QRectF screen(0, 0, _window->width(), _window->height());
+    QPointF centre = centreOf();
+    if (!screen.contains(centre)) {
+        int stillFor = 0;
+        const bool settled = waitUntil([&] {
+            const QPointF before = centreOf();
+            test::processUntil([] { return false; }, 20);
+            centre = centreOf();
+            stillFor = centre == before && screen.contains(centre) ? stillFor + 1 : 0;
+            return stillFor >= 5;
+        });
+        if (!settled) {
+            ADD_FAILURE() << qPrintable(name) << " is out of reach at " << centre.x() << ", " << centre.y();
+            return;
+        }
+    }
+    QTest::mouseClick(_window, Qt::LeftButton, {}, centre.toPoint());
+    test::processEvents();
+}
+
+void JourneyApp::tapLink(const QString &name, const QString &linkText)
+{
+    QQuickItem *item = waitFor(name);
+    if (!item)
+        return;
+    dismissCoachMark();
+    // The link whose words the learner reads, then the first point of the text that opens it.
+    static const QRegularExpression anchor(QStringLiteral("<a [^>]*href=\"([^\"]*)\"[^>]*>(.*?)</a>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QString href;
+    for (auto it = anchor.globalMatch(item->property("text").toString()); it.hasNext();) {
+        const auto m = it.next();
+        if (QTextDocumentFragment::fromHtml(m.captured(2)).toPlainText().contains(linkText, Qt::CaseInsensitive)) {
+            href = m.captured(1);
+            break;
+        }
+    }
+    ASSERT_FALSE(href.isEmpty()) << "no link reads " << qPrintable(linkText) << " in " << qPrintable(name);
+    for (qreal y = 2; y < item->height(); y += 4) {
+        for (qreal x = 2; x < item->width(); x += 4) {
+            QString at;
+            QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, at), Q_ARG(qreal, x), Q_ARG(qreal, y));
+            if (at == href) {
+                QTest::mouseClick(_window, Qt::LeftButton, {}, item->mapToScene(QPointF(x + 1, y)).toPoint());
+                test::processEvents();
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "the link " << qPrintable(linkText) << " could not be reached";
+}
+
+void JourneyApp::type(const QString &name, const QString &text)
+{
+    tap(name);
+    QQuickItem *item = find(name);
+    if (!item)
+        return;
+    item->forceActiveFocus();
+    // One key press and release per character, carrying the character (accents included).
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(_window, &press);
+        QCoreApplication::sendEvent(_window, &release);
+    }
+    test::processEvents();
+}
+
+QString JourneyApp::textOf(const QString &name) const
+{
+    // The item's own text, or the texts of the visible items inside it, in order.
+    QStringList texts;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        const QVariant text = item->property("text");
+        if (text.isValid() && text.canConvert<QString>() && !text.toString().isEmpty()) {
+            const QString t = text.toString();
+            texts << (Qt::mightBeRichText(t) ? QTextDocumentFragment::fromHtml(t).toPlainText() : t);
+            return;
+        }
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    if (QQuickItem *item = find(name))
+        collect(item);
+    return texts.join(QLatin1Char(' '));
+}
+
+void JourneyApp::scrollIntoView(QQuickItem *item)
+{
+    // The learner scrolls the list that holds the item until the item is on screen.
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        const QRectF inFlickable = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+        const qreal contentY = p->property("contentY").toReal();
+        if (inFlickable.top() < 0 || inFlickable.bottom() > p->height()) {
+            const qreal maxY = p->property("contentHeight").toReal() - p->height() + p->property("originY").toReal();
+            const qreal target = contentY + inFlickable.center().y() - p->height() / 2;
+            p->setProperty("contentY", std::clamp(target, p->property("originY").toReal(), std::max(maxY, p->property("originY").toReal())));
+            test::processEvents();
+        }
+        return;
+    }
+}
+
+int JourneyApp::answerCardsUntilEnd(const QString &verdict, int limit)
+{
+    int answered = 0;
+    while (answered < limit) {
+        if (!waitUntil([&] { return find(QStringLiteral("sessionEndView")) || find(QStringLiteral("flipCardButton")); })) {
+            ADD_FAILURE() << "neither a card nor the session's end\n" << qPrintable(describeScreen());
+            return answered;
+        }
+        if (find(QStringLiteral("sessionEndView")))
+            return answered;
+        // Which card is shown: the page's presentation key changes with every card.
+        auto shownCard = [this] {
+            QQuickItem *page = find(QStringLiteral("learnSessionScreen"));
+            QObject *model = page ? page->property("model").value<QObject *>() : nullptr;
+            return model ? model->property("presentationKey").toString() : QString();
+        };
+        const QString card = shownCard();
+        tap(QStringLiteral("flipCardButton"));
+        if (!waitFor(verdict))
+            return answered;
+        tap(verdict);
+        ++answered;
+        // The card swipes out before the next one comes.
+        if (!waitUntil([&] { return shownCard() != card || find(QStringLiteral("sessionEndView")); })) {
+            ADD_FAILURE() << "the answered card stayed\n" << qPrintable(describeScreen());
+            return answered;
+        }
+    }
+    ADD_FAILURE() << "the session did not end after " << limit << " cards";
+    return answered;
+}
+
+QString JourneyApp::describeScreen() const
+{
+    QStringList names;
+    std::function<void(QQuickItem *, int)> walk = [&](QQuickItem *item, int depth) {
+        if (!item || !item->isVisible() || names.size() > 200)
+            return;
+        if (!item->objectName().isEmpty())
+            names << QString(depth, QLatin1Char(' ')) + item->objectName();
+        for (QQuickItem *child : item->childItems())
+            walk(child, item->objectName().isEmpty() ? depth : depth + 1);
+    };
+    walk(_window ? _window->contentItem() : nullptr, 0);
+    return QStringLiteral("named items shown:\n") + names.join(QLatin1Char('\n'));
+}
+
+QString JourneyApp::courseDatabasePath(const QString &courseCode) const
+{
+    return _dataHome + QStringLiteral("/quendrel/quendrel_") + courseCode + QStringLiteral(".db");
+}
+
+std::vector<QVariantMap> JourneyApp::query(const QString &courseCode, const QString &sql) const
+{
+    std::vector<QVariantMap> rows;
+    sqlite3 *db = nullptr;
+    const QByteArray path = courseDatabasePath(courseCode).toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path.constData() << ": " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db) << " in " << text.constData();
+        sqlite3_close(db);
+        return rows;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QVariantMap row;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const QString column = QString::fromUtf8(sqlite3_column_name(stmt, i));
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER: row[column] = qint64(sqlite3_column_int64(stmt, i)); break;
+            case SQLITE_FLOAT: row[column] = sqlite3_column_double(stmt, i); break;
+            case SQLITE_NULL: row[column] = QVariant(); break;
+            default:
+                row[column] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+void JourneyApp::writeWhileStopped(const QString &courseCode, const QString &sql)
+{
+    ASSERT_FALSE(running()) << "set-up writes only while the application is stopped";
+    sqlite3 *db = nullptr;
+    const QByteArray path = courseDatabasePath(courseCode).toUtf8();
+    char *error = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        ADD_FAILURE() << (error ? error : sqlite3_errmsg(db)) << " in " << qPrintable(sql);
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+void JourneyApp::seedLearntCards(const QString &courseCode, int count, qint64 learntAtMs, qint64 dueMs)
+{
+    writeWhileStopped(
+        courseCode,
+        QStringLiteral("INSERT INTO card_stat (card_id, firstViewTime, previousInterval, interval, previousDue, due, isDue, previousEFactor, "
+                       "eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, averageDuration, nbOK, nbKO, tState, favourite) "
+                       "SELECT id, %1, 0, 1, 0, %2, 0, 2.5, 2.5, 1, 1, 0, 0, 0, 1, 0, 1, 0 FROM card WHERE "
+                       "(typeCard IS NULL OR typeCard = '') ORDER BY level, \"row\", id LIMIT %3; "
+                       "UPDATE card SET card_stat_id = id WHERE id IN (SELECT card_id FROM card_stat); "
+                       "INSERT INTO stat (date, name, value) VALUES (%4, 'nbCardKnown', '%3'), (%4, 'nbCardReviewed', '%3');")
+            .arg(learntAtMs / 1000)
+            .arg(dueMs / 1000)
+            .arg(count)
+            .arg(learntAtMs));
+}
+
+qint64 JourneyApp::scalar(const QString &courseCode, const QString &sql) const
+{
+    const auto rows = query(courseCode, sql);
+    return rows.empty() || rows.front().isEmpty() ? 0 : rows.front().first().toLongLong();
+}
+
+} // namespace tolva::journey

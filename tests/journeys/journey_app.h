@@ -1,0 +1,149 @@
+#pragma once
+
+// The real application for journeys: the start-up of `main` over fresh data folders, the
+// window of Main.qml, and a learner's hands. Journeys act only through objects that screens
+// name (objectName): tap, type, read; they check the course database at the end with a
+// connection of their own.
+//
+// What a journey gets from the harness:
+// - a fake clock (local time, Europe/Paris) that only moves when the journey says so; timers
+//   stay real, and waits run the event loop until what is awaited is on screen;
+// - a "device": a keychain in memory that outlives restarts (the platform's Secret Service);
+// - local servers on 127.0.0.1: the content store (timestamps and content files of courses)
+//   and the synchronisation server, which the application is pointed at;
+// - start() / stop() as the learner opens and closes the application (the window once per
+//   process), installWithoutWindow() for earlier uses of the installation, and useDataFolder()
+//   to run the next start over another data folder (a second installation).
+//
+// A QML error printed while the journey runs (a broken binding, a type error) fails it.
+//
+// One journey per process (CTest runs each test on its own): the application keeps
+// process-wide state (the installation marker's folder, the QML engine's singletons).
+
+#include "core/clock.h"
+#include "core/state/provider_container.h"
+#include "core/storage/keychain.h"
+#include "support/local_content_store.h"
+#include "support/local_sync_server.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QQmlEngine;
+
+namespace tolva {
+class Boot;
+}
+
+namespace tolva::journey {
+
+// A local time in the journeys' time zone (Europe/Paris).
+qint64 journeyLocalMs(int y, int m, int d, int h, int min);
+
+class JourneyApp {
+public:
+    // Over a home folder of its own, removed at the end; or over `home`, kept (budget probes run
+    // two processes over one home).
+    explicit JourneyApp(const QString &home = {});
+    ~JourneyApp();
+    JourneyApp(const JourneyApp &) = delete;
+    JourneyApp &operator=(const JourneyApp &) = delete;
+
+    // --- Before a start ---
+    // A learner who already chose privacy and went through the onboarding on this device (the
+    // installation is known, so the start keeps the device's keychain).
+    void seedReturningLearner();
+    // The next start uses this data folder (under the journey's own home): another installation
+    // of the application on the same device.
+    void useDataFolder(const QString &name);
+    // Services of the container replaced for the next starts (after the harness's own).
+    void addOverride(Override o) { _extraOverrides.push_back(std::move(o)); }
+
+    // --- The application ---
+    // Starts as `main` does and waits until the application (not the splash or error screen) is
+    // mounted and its first location shown. Once per journey (one window per process).
+    void start();
+    // A run of the application without its window (the start-up and its jobs, then the end), as
+    // an earlier use of this installation: it installs the course, and set-up can follow.
+    void installWithoutWindow();
+    // Closes the window and ends the application as its event loop ending does (the foreground
+    // time is written), then releases everything it held.
+    void stop();
+    bool running() const { return bool(_boot); }
+    QQuickWindow *window() const { return _window; }
+    ProviderContainer *container() const;
+
+    FakeClock &clock() { return *_clock; }
+    // The next day(s) at the same time; the clock never moves by itself.
+    void advanceDays(int days);
+
+    test::LocalContentStore &contentStore() { return _contentStore; }
+    // Puts a small course on the content store: `words` pairs of (learnt word, translation),
+    // one card each, in one category, for the course `code` translated into `translation`.
+    void publishCourse(const QString &code, const QString &translation, const std::vector<std::pair<QString, QString>> &words);
+    test::LocalSyncServer &syncServer() { return _syncServer; }
+    std::shared_ptr<MemoryKeychain> keychain() const { return _keychain; }
+
+    // --- A learner's hands and eyes (visible items only) ---
+    QQuickItem *find(const QString &name) const;
+    // Waits (running the event loop) for a visible item; fails the journey when it never shows.
+    QQuickItem *waitFor(const QString &name, int limitMs = 10000);
+    bool waitUntil(const std::function<bool()> &done, int limitMs = 10000);
+    bool waitGone(const QString &name, int limitMs = 10000);
+    // Taps the middle of a named item, after tapping away a coach mark that covers the screen
+    // and scrolling the item's list until it is on screen.
+    void tap(const QString &name);
+    // Taps the link of a named Text whose visible words contain `linkText`.
+    void tapLink(const QString &name, const QString &linkText);
+    // Types into a named text field (focus, then the keys).
+    void type(const QString &name, const QString &text);
+    // The text that a named item shows (its `text`, or the texts inside it; markup removed).
+    QString textOf(const QString &name) const;
+    // On the learn page: turns and answers every card with `verdict` (the verdict button's
+    // name) until the session's end view shows; answers how many cards were answered.
+    int answerCardsUntilEnd(const QString &verdict = QStringLiteral("btnGood"), int limit = 200);
+
+    // --- The course database ---
+    QString dataFolder() const { return _dataHome; }
+    QString courseDatabasePath(const QString &courseCode) const;
+    // Rows of a query over a course database, read with a connection of the journey's own.
+    std::vector<QVariantMap> query(const QString &courseCode, const QString &sql) const;
+    qint64 scalar(const QString &courseCode, const QString &sql) const;
+    // Set-up only, while the application is stopped: a statement over a course database, as an
+    // earlier version or another device would have left it.
+    void writeWhileStopped(const QString &courseCode, const QString &sql);
+    // Set-up only: `count` cards of the first level learnt at `learntAtMs` in an earlier session,
+    // each answered once and due at `dueMs`, with that day's statistics.
+    void seedLearntCards(const QString &courseCode, int count, qint64 learntAtMs, qint64 dueMs);
+
+    // Where the journey failed to find something: the top of the visual tree, for the message.
+    QString describeScreen() const;
+
+private:
+    std::unique_ptr<Boot> makeBoot() const;
+    void runStartUp();
+    void dismissCoachMark();
+    void scrollIntoView(QQuickItem *item);
+    QQuickItem *findIn(QQuickItem *from, const QString &name) const;
+
+    QTemporaryDir _ownHome;
+    QString _home;
+    QString _dataHome;
+    std::shared_ptr<FakeClock> _clock;
+    std::shared_ptr<MemoryKeychain> _keychain = std::make_shared<MemoryKeychain>();
+    test::LocalContentStore _contentStore;
+    test::LocalSyncServer _syncServer;
+    std::vector<Override> _extraOverrides;
+    std::unique_ptr<Boot> _boot;
+    QQuickWindow *_window = nullptr;
+    QObject *_root = nullptr;
+    bool _windowShown = false;
+};
+
+} // namespace tolva::journey
