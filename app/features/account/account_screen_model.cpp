@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "features/account/account_server_calls.h"
+#include "features/onboarding/onboarding_wizard.h"
 #include "features/account/apple_sign_in.h"
 #include "features/account/sign_in_sheets.h"
 #include "features/tutorial/help_page.h"
@@ -88,12 +89,6 @@ void SyncProgressModel::showPreview(int phase, double received, double total)
 }
 
 // --- password reset ------------------------------------------------------------------------
-
-bool isPlausibleEmail(const QString &trimmed)
-{
-    static const QRegularExpression check(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    return check.match(trimmed).hasMatch();
-}
 
 PasswordResetDialogModel::PasswordResetDialogModel(QObject *parent, ProviderContainer *container)
     : ProviderModel(parent, container)

@@ -51,9 +51,6 @@ private:
     SyncProgressDisplay _shown;
 };
 
-// The e-mail check of the reset dialog.
-bool isPlausibleEmail(const QString &trimmed);
-
 class PasswordResetDialogModel : public ProviderModel {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)

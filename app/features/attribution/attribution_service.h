@@ -5,6 +5,7 @@
 // authorisation; switched off in a run, it stays off until the next launch. The client is a
 // local layer of ours that records what it is given and sends nothing.
 
+#include "core/one_shot.h"
 #include "core/privacy_choice.h"
 #include "core/state/provider_container.h"
 

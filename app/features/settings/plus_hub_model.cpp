@@ -7,7 +7,7 @@
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/tutorial/help_page.h"
-#include "features/web_platforms/web_platform_services.h"
+#include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"
 
@@ -42,7 +42,7 @@ void PlusHubModel::open(const QString &entry)
         }
     if (entry == QLatin1String("academy")) {
         const QString query = academyLangQuery(uiLanguageCode(c.read(appLocaleProvider)), c.read(targetLanguageProvider));
-        openAcademyPage(query, c.read(appLocalizationsProvider)->message(QStringLiteral("premiumCourses")));
+        startDetached(openAcademyPage(&c, query, c.read(appLocalizationsProvider)->message(QStringLiteral("premiumCourses"))));
     } else if (entry == QLatin1String("contact")) {
         startDetached(openCrispSupport(QPointer<QObject>(this), QPointer<ProviderContainer>(&c)));
     } else if (entry == QLatin1String("help")) {

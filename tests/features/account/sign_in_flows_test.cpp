@@ -14,6 +14,7 @@
 #include "features/localization/app_locale.h"
 #include "features/sync/connectivity.h"
 #include "features/sync/sync_controller.h"
+#include "features/onboarding/onboarding_wizard.h"
 #include "support/course_db.h"
 #include "support/local_sync_server.h"
 

@@ -174,6 +174,7 @@ protected:
         overrides.push_back(notificationsProvider.overrideWith([] { return std::make_unique<WizardNotifications>(); }));
         overrides.push_back(syncControllerProvider.overrideWith([] { return std::make_unique<WizardSyncController>(); }));
         overrides.push_back(onboardingAccountActionsProvider.overrideWithValue(wizardFakeActions(script)));
+        overrides.push_back(attributionServiceProvider.overrideWith([a = attribution](Ref &) { return a; }));
         overrides.push_back(legacyTolvaDbFinderProvider.overrideWithValue(LegacyFinder([](const Course &) { return QStringList(); })));
         const QString support = supportDir.path();
         overrides.push_back(languageContentCacheProvider.overrideWithValue(std::make_shared<LanguageContentCache>(
@@ -244,6 +245,10 @@ protected:
     std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
     std::shared_ptr<WizardAnalytics> analytics = std::make_shared<WizardAnalytics>();
     std::shared_ptr<WizardAccountScript> script = std::make_shared<WizardAccountScript>();
+    // The learner allowed advertising measurement.
+    std::shared_ptr<LocalAttributionClient> attributionClient = std::make_shared<LocalAttributionClient>();
+    std::shared_ptr<AttributionService> attribution = std::make_shared<AttributionService>(
+        attributionClient, [] { return std::optional<PrivacyChoice>(PrivacyChoice{true, true, false, {}}); });
     std::unique_ptr<ProviderContainer> c;
     std::unique_ptr<OnboardingScreenModel> wizard;
 };
@@ -387,11 +392,10 @@ TEST_F(WizardFixture, NewsletterSheetCanTickTheBox)
     EXPECT_EQ(script->calls, QStringList{"register lea@mail.example Léa news abcd"});
     EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Notifications);
     EXPECT_TRUE(wizard->accountCreated());
-    const auto attribution = c->read(attributionServiceProvider);
     EXPECT_TRUE(attribution->started());
-    ASSERT_EQ(attribution->events().size(), 1u);
-    EXPECT_EQ(attribution->events()[0].first, "af_complete_registration");
-    EXPECT_EQ(attribution->events()[0].second.dump(), R"({"af_event_value":"account_signup"})");
+    ASSERT_EQ(attributionClient->events.size(), 1u);
+    EXPECT_EQ(attributionClient->events[0].first, "af_complete_registration");
+    EXPECT_EQ(attributionClient->events[0].second.dump(), R"({"af_event_value":"account_signup"})");
     EXPECT_EQ(wizard->leadingAction(), "");
     wizard->back();
     EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Notifications) << "back never leaves the reminder question";
@@ -464,7 +468,7 @@ TEST_F(WizardFixture, LoginView)
     test::processEvents();
     EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Notifications);
     EXPECT_FALSE(wizard->accountCreated());
-    EXPECT_TRUE(c->read(attributionServiceProvider)->events().empty()) << "a sign-in is no registration";
+    EXPECT_TRUE(attributionClient->events.empty()) << "a sign-in is no registration";
 
     wizard->openPasswordReset(QStringLiteral("ana@mail.example"));
     EXPECT_EQ(script->calls.last(), "reset ana@mail.example");
