@@ -20,6 +20,7 @@
 #include "features/notifications/push_service.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/progress/bonus_repository.h"
+#include "features/settings/sign_out.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -232,12 +233,7 @@ QCoro::Task<void> AdminSettingsModel::runForceSync(QPointer<AdminSettingsModel> 
 
 QCoro::Task<void> adminForgetAccount(QPointer<ProviderContainer> container)
 {
-    // TODO(merge): the settings' forgetAccount replaces these two calls.
-    const auto credentials = container->read(credentialStoreProvider);
-    const auto db = container->read(appDatabaseProvider);
-    auto clearing = credentials->clearPassword();
-    co_await std::move(clearing);
-    auto forgetting = forgetDatabaseIdentity(db);
+    auto forgetting = tolva::forgetAccount(container->read(credentialStoreProvider), container->read(appDatabaseProvider));
     co_await std::move(forgetting);
 }
 

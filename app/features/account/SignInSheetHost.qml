@@ -3,7 +3,8 @@ import Tolva
 import Tolva.Models
 
 // Shows the sheets and notices of a sign-in (SignInSheetHostModel): the account's courses, any
-// learnable course, the interface language, and the two-button notices. Mounted once, over
+// learnable course, the interface language, the two-button notices and the password reset
+// dialog of the onboarding's login view. Mounted once, over
 // the pages; every request is answered when its sheet or dialog closes.
 Item {
     id: root
@@ -20,7 +21,9 @@ Item {
         target: hostModel
         function onRequested(id, kind, codes, sources, texts) {
             let closing = null
-            if (kind === 3) {
+            if (kind === 4) {
+                closing = resetDialog.showFor(texts.length > 0 ? texts[0] : "")
+            } else if (kind === 3) {
                 closing = TolvaModal.showDialog(root, {
                     title: texts[0], content: texts[1], confirmLabel: texts[2], cancelLabel: texts[3]
                 })
@@ -36,6 +39,8 @@ Item {
                 hostModel.answer(id, null)
         }
     }
+
+    PasswordResetDialog { id: resetDialog }
 
     Component {
         id: sheetBody

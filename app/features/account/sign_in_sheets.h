@@ -20,7 +20,7 @@ namespace tolva {
 class SignInSheetPresenter : public QObject {
     Q_OBJECT
 public:
-    enum Kind { AccountCourse, AnyCourse, InterfaceLanguage, Notice };
+    enum Kind { AccountCourse, AnyCourse, InterfaceLanguage, Notice, PasswordReset };
     Q_ENUM(Kind)
 
     using QObject::QObject;
@@ -32,7 +32,7 @@ public:
 
     // Completes with the host's answer: the chosen course code, true/false for a notice, or
     // null when dismissed (at once without a host). `texts` are a notice's title, body,
-    // confirm and cancel labels.
+    // confirm and cancel labels, or the e-mail typed so far for the password reset dialog.
     QCoro::Task<QVariant> ask(Kind kind, QStringList codes = {}, QStringList sources = {}, QStringList texts = {});
     void answer(int id, const QVariant &value);
 

@@ -42,8 +42,8 @@ struct OnboardingAccountActions {
     std::function<void(QString email)> showPasswordResetDialog;
 };
 
-// Least form: the account feature's functions are joined to the wizard when both are in place.
-// Until then every action fails with "not joined yet" (and the reset dialog only logs).
+// The account feature's functions over the container that reads it; sheets and the reset dialog
+// are shown by the sign-in host that the application's root mounts.
 extern const Provider<OnboardingAccountActions> onboardingAccountActionsProvider;
 
 } // namespace tolva

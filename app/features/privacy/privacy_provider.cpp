@@ -73,8 +73,7 @@ const Provider<AttributionSwitch> attributionSwitchProvider(QStringLiteral("attr
     const std::shared_ptr<AttributionService> service = ref.read(attributionServiceProvider);
     AttributionSwitch out;
     out.start = [service] { return startAttributionFor(service); };
-    // Least form: the attribution service has no stop yet; nothing to undo while it sends nothing.
-    out.stop = [] {};
+    out.stop = [service] { service->stop(); };
     return out;
 });
 

@@ -39,8 +39,7 @@ extern const FutureProvider<bool> trackingAllowedProvider;
 using ApplyMeasurementConsent = std::function<QCoro::Task<void>(std::optional<PrivacyChoice>)>;
 extern const Provider<ApplyMeasurementConsent> applyMeasurementConsentProvider;
 
-// Install attribution as the consent drives it. The stop is a least form until the attribution
-// service has one: it does nothing yet.
+// Install attribution as the consent drives it.
 struct AttributionSwitch {
     std::function<QCoro::Task<void>()> start;
     std::function<void()> stop;

@@ -302,11 +302,9 @@ void SettingsScreenModel::setPrivacy(const QString &purpose, bool value)
     const PrivacyChoice choice = _privacy.copyWith(statistics, measurement, personalization, now);
     QPointer<ProviderContainer> c(&container());
     start([](QPointer<ProviderContainer> c, PrivacyChoice choice) -> QCoro::Task<void> {
-        // MERGE(signin): PrivacyNotifier::save(choice), which also applies the choice to analytics.
-        const auto store = c->read(globalParamStoreProvider);
-        c->readNotifier(privacyProvider).set(choice);
-        auto writing = store->setPrivacyChoice(choice);
-        co_await std::move(writing);
+        // Stored, then applied to analytics, crash reporting and attribution.
+        auto saving = c->readNotifier(privacyProvider).save(choice);
+        co_await std::move(saving);
     }(c, choice));
 }
 

@@ -3,6 +3,7 @@
 #include "core/analytics/analytics.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
+#include "features/web_platforms/authenticated_web_view.h"
 
 namespace tolva {
 
@@ -37,11 +38,15 @@ QCoro::Task<void> forgetAccount(CredentialStorePtr credentials, AppDatabasePtr d
 
 QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store)
 {
+    const CredentialStorePtr credentialsForWeb = credentials;
     auto forgetting = forgetAccount(std::move(credentials), std::move(db));
     co_await std::move(forgetting);
     auto clearing = store->clearAccountEmail();
     co_await std::move(clearing);
-    // MERGE(web): clear the web sign-on token and purge the web view's cookies here.
+    // The signed-out account's web session must not survive it.
+    auto clearingToken = credentialsForWeb->clearWebSignOnToken();
+    co_await std::move(clearingToken);
+    purgeWebViewCookies();
     Analytics::instance().resetUser();
 }
 

@@ -6,6 +6,7 @@
 #include "features/settings/settings_screen_model.h"
 #include "features/settings/sign_out.h"
 #include "features/settings/text_scale.h"
+#include "features/web_platforms/authenticated_web_view.h"
 #include "l10n/app_localizations.h"
 #include "settings_test_fixture.h"
 #include "support/game_center_fakes.h"
@@ -158,6 +159,9 @@ protected:
 TEST_F(SignOutTest, ConfirmedSignOutLeavesNoPasswordEmailOrIdentityAndKeepsProgress)
 {
     world.setVariable(QStringLiteral("TotalAppUsages"), QStringLiteral("12"));
+    const auto credentials = world.container->read(credentialStoreProvider);
+    await(credentials->saveWebSignOnToken(QStringLiteral("web-token"), QStringLiteral("2099-01-01T00:00:00Z")));
+    const QString webProfileBefore = WebViewStorage::application().profileName();
     QSignalSpy asked(model.get(), &SettingsScreenModel::confirmRequested);
     QSignalSpy snacks(model.get(), &SettingsScreenModel::snackRequested);
     model->signOut();
@@ -173,6 +177,8 @@ TEST_F(SignOutTest, ConfirmedSignOutLeavesNoPasswordEmailOrIdentityAndKeepsProgr
     EXPECT_FALSE(world.variable(QStringLiteral("uid")));
     EXPECT_FALSE(localParam(QStringLiteral("userPassword")));
     EXPECT_EQ(world.variable(QStringLiteral("TotalAppUsages")), QStringLiteral("12")) << "progress is kept";
+    EXPECT_FALSE(await(credentials->webSignOnToken())) << "the web session does not survive a sign-out";
+    EXPECT_NE(WebViewStorage::application().profileName(), webProfileBefore) << "the web views start with no cookies";
     EXPECT_EQ(analytics->resets, 1);
     EXPECT_FALSE(world.container->read(syncControllerProvider).isLoading()) << "the exclusive hold is released";
     ASSERT_EQ(snacks.count(), 1);
