@@ -289,7 +289,7 @@ void CategoryScreenModel::setTutorialTarget(QObject *target)
 void CategoryScreenModel::maybeScheduleTutorial()
 {
     // Once, the first time the card view shows a card that is not a lesson page and its tile exists.
-    if (_tutorialScheduled || !hasContainer() || view() != QLatin1String("cards") || !_tutorialHost
+    if (_tutorialScheduled || !hasContainer() || view() != QLatin1String("cards") || !selectHeader() || !_tutorialHost
         || !_tutorialTarget)
         return;
     _tutorialScheduled = true;
