@@ -14,6 +14,8 @@ namespace {
 
 constexpr qreal kSideMargin = 16;
 constexpr qreal kGap = 16;
+// Below this much room on either side of the target, the bubble would leave the screen.
+constexpr qreal kMinBubbleRoom = 160;
 
 } // namespace
 
@@ -43,7 +45,11 @@ CoachMarkLayout coachMarkLayout(const CoachMarkStep &step, QSizeF screen, qreal 
     const qreal below = screen.height() - safeBottom - l.target.bottom();
     const bool goesBelow = step.placement == CoachMarkPlacement::Below
         || (step.placement == CoachMarkPlacement::Auto && below >= above);
-    if (goesBelow) {
+    if (step.placement == CoachMarkPlacement::Auto && std::max(above, below) < kMinBubbleRoom) {
+        // A target that fills the screen (a whole list): the bubble covers its lower part.
+        l.bubble = CoachMarkLayout::Bubble::Above;
+        l.bubbleBottom = std::max(screen.height() - l.target.bottom(), safeBottom) + kGap;
+    } else if (goesBelow) {
         l.bubble = CoachMarkLayout::Bubble::Below;
         l.bubbleTop = l.target.bottom() + kGap;
     } else {

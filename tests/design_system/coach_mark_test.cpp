@@ -113,6 +113,11 @@ TEST(CoachMarkLayout, PlacesTheBubbleAboveOrBelowTheTarget)
          844 - 92 + 16},
         // Equal space above and below: below.
         {"auto, middle", {20, 402, 100, 40}, CoachMarkPlacement::Auto, CoachMarkLayout::Bubble::Below, 450 + 16, 0},
+        // A target that leaves no room for the bubble on either side: inside it, at its foot;
+        // one that runs past the screen's bottom: at the screen's foot.
+        {"auto, whole list", {16, 60, 358, 720}, CoachMarkPlacement::Auto, CoachMarkLayout::Bubble::Above, 0,
+         844 - 788 + 16},
+        {"auto, past the bottom", {16, 60, 358, 900}, CoachMarkPlacement::Auto, CoachMarkLayout::Bubble::Above, 0, 16},
     };
     for (const auto &c : cases) {
         CoachMarkStep step;

@@ -291,6 +291,7 @@ Item {
                 width: root.columnWidth
                 spacing: 12
                 TolvaText {
+                    id: lessonHeading
                     visible: text !== ""
                     width: parent.width
                     textStyle: root.theme.headlineSmall
@@ -306,10 +307,15 @@ Item {
                     color: root.theme.onSurface
                     html: (root.card.original || "") === "" ? (root.card.translation || "") : ""
                 }
-                TolvaSpinner {
+                // The statistics and the embedded cards can take seconds on a large course:
+                // the kit's loading view, centred in the rest of the page, meanwhile.
+                TolvaAsyncView {
+                    objectName: "lessonLoading"
                     visible: (root.card.original || "") !== "" && detail.lessonLoading
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    running: visible
+                    width: parent.width
+                    height: visible ? Math.max(120, lessonFlick.height - lessonColumn.y - lessonHeading.height - 2 * lessonColumn.spacing - 40) : 0
+                    shown: TolvaAsyncViewState.Spinner
+                    screen: "CardDetailScreen"
                 }
                 TolvaLessonContent {
                     objectName: "lessonContent"

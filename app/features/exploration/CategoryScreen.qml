@@ -19,6 +19,7 @@ Item {
         id: categoryModel
         from: root.args.from !== undefined ? root.args.from : -1
         categoryId: root.args.categoryId || ""
+        tutorialHost: root
         onLockedNoticeRequested: function(text) { snack.show(text, 4000) }
     }
 
@@ -176,6 +177,10 @@ Item {
                                         list: categoryModel
                                         row: parent.index
                                         rowData: parent.model
+                                        // The card details tutorial points at the first card.
+                                        readonly property bool anchorTile: !!rowData.anchor
+                                        onAnchorTileChanged: if (anchorTile) categoryModel.tutorialTarget = cardRow
+                                        Component.onCompleted: if (anchorTile) categoryModel.tutorialTarget = cardRow
                                     }
                                 }
                             }

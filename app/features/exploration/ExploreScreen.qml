@@ -13,7 +13,11 @@ Item {
     readonly property var theme: TolvaTheme.current
     readonly property real columnWidth: Math.min(width - 32, 720)
 
-    ExploreScreenModel { id: exploreModel }
+    ExploreScreenModel {
+        id: exploreModel
+        tutorialHost: root
+        tutorialSearch: searchAction
+    }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
     TolvaAppBar {
@@ -26,6 +30,7 @@ Item {
             onTriggered: exploreModel.addCard()
         }
         TolvaAppBarAction {
+            id: searchAction
             objectName: "exploreSearch"
             icon: "qrc:/assets/icons/search.svg"
             tooltip: Messages.texts.search
@@ -49,6 +54,7 @@ Item {
                 bottomMargin: 24
                 spacing: 10
                 model: exploreModel.categories
+                Component.onCompleted: exploreModel.tutorialList = list
                 header: Item {
                     width: list.width
                     height: banner.height + 14

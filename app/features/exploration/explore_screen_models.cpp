@@ -11,10 +11,64 @@
 #include "features/learning/learning_repository.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
+#include "features/onboarding/onboarding.h"
+#include "features/tutorial/tutorial_runner.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"
 
+#include <QTimer>
+
 namespace tolva {
+
+namespace {
+
+// One coach mark of an exploration tutorial: what it points at and its message key.
+struct ExploreCoachStep {
+    QPointer<QObject> target;
+    QString messageKey;
+};
+
+// Runs an exploration tutorial over `host`; its coach marks hide while another page than the
+// one at `path` is in front.
+QCoro::Task<void> runExploreTutorial(QPointer<ProviderContainer> c, QPointer<QObject> host, QString id, QString path,
+                                     std::vector<ExploreCoachStep> steps)
+{
+    if (!c || !host)
+        co_return;
+    const auto texts = c->read(appLocalizationsProvider);
+    const AppRouterPtr router = c->read(routerProvider);
+    std::weak_ptr<AppRouter> weakRouter = router;
+    std::vector<CoachMarkStep> marks;
+    for (const ExploreCoachStep &s : steps) {
+        CoachMarkStep mark;
+        mark.targetKey = s.target;
+        mark.message = texts->message(s.messageKey);
+        marks.push_back(mark);
+    }
+    TutorialRun run;
+    run.host = host;
+    run.avatarAsset = QStringLiteral("qrc:/") + courseCoachAvatarAsset(c->read(courseProvider));
+    run.id = id;
+    run.buildSteps = [marks] { return marks; };
+    run.routeListenable = router.get();
+    run.isHostRouteCurrent = [weakRouter, path] {
+        auto r = weakRouter.lock();
+        return r && r->path() == path;
+    };
+    auto running = maybeRunTutorial(c.data(), std::move(run));
+    co_await std::move(running);
+}
+
+// After the frame that shows the screen's data.
+void scheduleExploreTutorial(QObject *owner, ProviderContainer &c, QPointer<QObject> host, QString id, QString path,
+                             std::vector<ExploreCoachStep> steps)
+{
+    QTimer::singleShot(0, owner, [pc = QPointer<ProviderContainer>(&c), host, id, path, steps] {
+        startDetached(runExploreTutorial(pc, host, id, path, steps));
+    });
+}
+
+} // namespace
 
 ExploreScreenModel::ExploreScreenModel(QObject *parent, ProviderContainer *container)
     : ProviderModel(parent, container)
@@ -31,7 +85,39 @@ ExploreScreenModel::ExploreScreenModel(QObject *parent, ProviderContainer *conta
             _rows->setRows(std::move(tiles));
         }
         emit changed();
+        maybeScheduleTutorial();
     });
+}
+
+void ExploreScreenModel::setTutorialHost(QObject *host)
+{
+    _tutorialHost = host;
+    emit tutorialChanged();
+    maybeScheduleTutorial();
+}
+
+void ExploreScreenModel::setTutorialList(QObject *list)
+{
+    _tutorialList = list;
+    emit tutorialChanged();
+    maybeScheduleTutorial();
+}
+
+void ExploreScreenModel::setTutorialSearch(QObject *search)
+{
+    _tutorialSearch = search;
+    emit tutorialChanged();
+}
+
+void ExploreScreenModel::maybeScheduleTutorial()
+{
+    // Once per screen, when the list has categories and its page items exist.
+    if (_tutorialScheduled || !hasContainer() || _rows->rowCount() == 0 || !_tutorialHost || !_tutorialList)
+        return;
+    _tutorialScheduled = true;
+    scheduleExploreTutorial(this, container(), _tutorialHost, QStringLiteral("explore"), QStringLiteral("/explore"),
+                            {{_tutorialList, QStringLiteral("tooltipExploreCategoryList")},
+                             {_tutorialSearch, QStringLiteral("tooltipExploreCategorySearch")}});
 }
 
 void ExploreScreenModel::openCategory(int row)
@@ -183,6 +269,32 @@ void CategoryScreenModel::rebuild()
     }
     _rows->setRows(std::move(rows));
     emit changed();
+    maybeScheduleTutorial();
+}
+
+void CategoryScreenModel::setTutorialHost(QObject *host)
+{
+    _tutorialHost = host;
+    emit tutorialChanged();
+    maybeScheduleTutorial();
+}
+
+void CategoryScreenModel::setTutorialTarget(QObject *target)
+{
+    _tutorialTarget = target;
+    emit tutorialChanged();
+    maybeScheduleTutorial();
+}
+
+void CategoryScreenModel::maybeScheduleTutorial()
+{
+    // Once, the first time the card view shows a card that is not a lesson page and its tile exists.
+    if (_tutorialScheduled || !hasContainer() || view() != QLatin1String("cards") || !selectHeader() || !_tutorialHost
+        || !_tutorialTarget)
+        return;
+    _tutorialScheduled = true;
+    scheduleExploreTutorial(this, container(), _tutorialHost, QStringLiteral("explore_card_details"), categoryLocation(_id),
+                            {{_tutorialTarget, QStringLiteral("tooltipExploreCategoryDetails")}});
 }
 
 void CategoryScreenModel::openCategory(int row)

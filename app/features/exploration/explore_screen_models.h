@@ -10,6 +10,7 @@
 #include "features/exploration/exploration_repository.h"
 #include "features/exploration/explore_card_list.h"
 
+#include <QPointer>
 #include <QVariantList>
 
 namespace tolva {
@@ -18,11 +19,21 @@ class ExploreScreenModel : public ProviderModel {
     Q_OBJECT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel *categories READ categories CONSTANT)
+    // The page that hosts the "explore" tutorial, and what its two coach marks point at.
+    Q_PROPERTY(QObject *tutorialHost READ tutorialHost WRITE setTutorialHost NOTIFY tutorialChanged)
+    Q_PROPERTY(QObject *tutorialList READ tutorialList WRITE setTutorialList NOTIFY tutorialChanged)
+    Q_PROPERTY(QObject *tutorialSearch READ tutorialSearch WRITE setTutorialSearch NOTIFY tutorialChanged)
 public:
     explicit ExploreScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
     int shown() const { return _shown; }
     CategoryRowsModel *categories() const { return _rows; }
+    QObject *tutorialHost() const { return _tutorialHost; }
+    void setTutorialHost(QObject *host);
+    QObject *tutorialList() const { return _tutorialList; }
+    void setTutorialList(QObject *list);
+    QObject *tutorialSearch() const { return _tutorialSearch; }
+    void setTutorialSearch(QObject *search);
 
     Q_INVOKABLE void openCategory(int row);
     Q_INVOKABLE void openSearch();
@@ -32,10 +43,15 @@ public:
 
 signals:
     void changed();
+    void tutorialChanged();
 
 private:
+    void maybeScheduleTutorial();
+
     int _shown = 0;
     CategoryRowsModel *_rows = new CategoryRowsModel(this);
+    QPointer<QObject> _tutorialHost, _tutorialList, _tutorialSearch;
+    bool _tutorialScheduled = false;
 };
 
 // The size of a category window.
@@ -67,6 +83,10 @@ class CategoryScreenModel : public ExploreCardListModel {
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY changed)
     // Sub-categories, or the windows.
     Q_PROPERTY(QAbstractItemModel *categories READ categories CONSTANT)
+    // The page that hosts the "explore_card_details" tutorial, and the tile of the first card
+    // that is not a lesson page (the row with the "anchor" role).
+    Q_PROPERTY(QObject *tutorialHost READ tutorialHost WRITE setTutorialHost NOTIFY tutorialChanged)
+    Q_PROPERTY(QObject *tutorialTarget READ tutorialTarget WRITE setTutorialTarget NOTIFY tutorialChanged)
 public:
     explicit CategoryScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
@@ -82,6 +102,10 @@ public:
     bool selectHeader() const;
     bool allSelected() const { return allCandidatesSelected(shownCards()); }
     CategoryRowsModel *categories() const { return _rows; }
+    QObject *tutorialHost() const { return _tutorialHost; }
+    void setTutorialHost(QObject *host);
+    QObject *tutorialTarget() const { return _tutorialTarget; }
+    void setTutorialTarget(QObject *target);
 
     Q_INVOKABLE void openCategory(int row);
     Q_INVOKABLE void toggleAll();
@@ -94,9 +118,11 @@ public:
 
 signals:
     void changed();
+    void tutorialChanged();
 
 private:
     void rebuild();
+    void maybeScheduleTutorial();
 
     QString _id;
     std::optional<int> _from;
@@ -111,6 +137,8 @@ private:
     CategoryProgressMap _progress;
     bool _watchingProgress = false;
     CategoryRowsModel *_rows = new CategoryRowsModel(this);
+    QPointer<QObject> _tutorialHost, _tutorialTarget;
+    bool _tutorialScheduled = false;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 

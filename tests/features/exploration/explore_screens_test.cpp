@@ -4,6 +4,9 @@
 #include "features/exploration/explore_screen_models.h"
 
 #include "core/analytics/analytics.h"
+#include "core/storage/global_param_store.h"
+#include "core/storage/keychain.h"
+#include "design_system/coach_mark.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/exploration/exploration_fixture.h"
 #include "features/exploration/exploration_providers.h"
@@ -221,7 +224,8 @@ protected:
         timers = std::make_shared<FakeTimers>(clock);
         Timers::setInstance(timers);
         Analytics::setInstance(analytics);
-        makeContainer(false, {recordingSyncControllerOverride()});
+        makeContainer(false, {recordingSyncControllerOverride(), globalParamStoreProvider.overrideWithValue(
+                                                                      std::make_shared<GlobalParamStore>(keychain, isOfferedCourse))});
     }
     void TearDown() override
     {
@@ -248,8 +252,16 @@ protected:
         return processUntil([&] { return model.shown() == int(TolvaAsyncViewState::Data); });
     }
 
+    // The coach marks shown over `host` so far.
+    static QList<CoachMarkController *> coachMarks(const QObject &host) { return host.findChildren<CoachMarkController *>(); }
+    bool tutorialSeen(const char *id)
+    {
+        return await(container->read(globalParamStoreProvider)->tutorialSeen(QString::fromLatin1(id)));
+    }
+
     std::shared_ptr<FakeTimers> timers;
     std::shared_ptr<SearchEvents> analytics = std::make_shared<SearchEvents>();
+    std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
 };
 
 TEST_F(ExploreScreensTest, LongCategoryOpensInWindows)
@@ -360,6 +372,90 @@ TEST_F(ExploreScreensTest, LockedBonusTileOpensNothing)
     model.openCard(0);
     model.playCard(0);
     EXPECT_EQ(notices, (QStringList{message("lockedBonusMSG"), message("lockedBonusMSG")}));
+}
+
+TEST_F(ExploreScreensTest, ExploreTutorialRunsOnceTheListIsThereUntilSeen)
+{
+    QObject list, search;
+    {
+        QObject host;
+        ExploreScreenModel model(nullptr, container.get());
+        model.setTutorialHost(&host);
+        model.setTutorialSearch(&search);
+        ASSERT_TRUE(settled(model));
+        processEvents();
+        EXPECT_TRUE(coachMarks(host).isEmpty()) << "nothing to point at before the list exists";
+
+        model.setTutorialList(&list);
+        ASSERT_TRUE(processUntil([&] { return !coachMarks(host).isEmpty(); }));
+        CoachMarkController *mark = coachMarks(host).front();
+        ASSERT_EQ(mark->count(), 2);
+        EXPECT_EQ(mark->target(), &list);
+        EXPECT_EQ(mark->message(), message("tooltipExploreCategoryList"));
+        mark->next();
+        EXPECT_EQ(mark->target(), &search);
+        EXPECT_EQ(mark->message(), message("tooltipExploreCategorySearch"));
+
+        // Dismissed (the page went away): not recorded, and not run again by this screen.
+        mark->dismiss();
+        container->invalidate(rootCategoriesProvider);
+        ASSERT_TRUE(settled(model));
+        processEvents();
+        EXPECT_EQ(coachMarks(host).size(), 1);
+        EXPECT_FALSE(tutorialSeen("explore"));
+    }
+    for (const bool expectShown : {true, false}) {
+        QObject host;
+        ExploreScreenModel model(nullptr, container.get());
+        model.setTutorialHost(&host);
+        model.setTutorialList(&list);
+        ASSERT_TRUE(settled(model));
+        if (expectShown) {
+            ASSERT_TRUE(processUntil([&] { return !coachMarks(host).isEmpty(); }));
+            coachMarks(host).front()->next();
+            coachMarks(host).front()->next();
+            ASSERT_TRUE(processUntil([&] { return tutorialSeen("explore"); }));
+        } else {
+            processEvents();
+            EXPECT_TRUE(coachMarks(host).isEmpty()) << "a completed tutorial stays seen";
+        }
+    }
+}
+
+TEST_F(ExploreScreensTest, CardDetailsTutorialNeedsACardThatIsNotALessonPage)
+{
+    addCategory(QStringLiteral("pages"), std::nullopt, std::nullopt, 9);
+    addCard({40, QStringLiteral("pages"), std::nullopt, QStringLiteral("Lesson"), QStringLiteral("Lesson"), std::nullopt,
+             QStringLiteral("PAGE")});
+    struct Case {
+        const char *category;
+        int from;
+        bool shown;
+    };
+    // Sub-categories, only lesson pages, a window past the end: nothing; then cards: once.
+    const std::vector<Case> cases = {{"10", -1, false}, {"pages", -1, false}, {"12", 500, false}, {"12", -1, true}, {"13", -1, false}};
+    for (const Case &c : cases) {
+        QObject host, tile;
+        CategoryScreenModel model(nullptr, container.get());
+        model.setFrom(c.from);
+        model.setCategoryId(QString::fromLatin1(c.category));
+        model.setTutorialHost(&host);
+        model.setTutorialTarget(&tile);
+        ASSERT_TRUE(settled(model));
+        ASSERT_TRUE(processUntil([&] { return model.cardsShown() == int(TolvaAsyncViewState::Data); }));
+        if (!c.shown) {
+            processEvents();
+            EXPECT_TRUE(coachMarks(host).isEmpty()) << c.category;
+            continue;
+        }
+        ASSERT_TRUE(processUntil([&] { return !coachMarks(host).isEmpty(); })) << c.category;
+        CoachMarkController *mark = coachMarks(host).front();
+        ASSERT_EQ(mark->count(), 1);
+        EXPECT_EQ(mark->target(), &tile);
+        EXPECT_EQ(mark->message(), message("tooltipExploreCategoryDetails"));
+        mark->next();
+        ASSERT_TRUE(processUntil([&] { return tutorialSeen("explore_card_details"); }));
+    }
 }
 
 TEST_F(ExploreScreensTest, SearchWaitsForThePauseAndReportsSubmitsOnce)
