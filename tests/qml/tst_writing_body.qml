@@ -130,8 +130,9 @@ Item {
             const first = body.model.deckCardId
             body.model.verdict(true)
             body.model.verdict(false)
-            tryVerify(() => body.model.deckCardId !== first, 1000)
+            // Read at once: the answer that follows may play its own feedback later.
             compare(TolvaHaptics.callNames(), ["flip", "retry"], "the second verdict was ignored")
+            tryVerify(() => body.model.deckCardId !== first, 1000)
             compare(body.model.exercise.blanksRemaining, 3, "a fresh exercise")
         }
 

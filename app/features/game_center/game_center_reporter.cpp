@@ -73,6 +73,7 @@ GameCenterReporter::GameCenterReporter(bool available, SettingsRepositoryPtr set
 
 QCoro::Task<void> GameCenterReporter::reportSession(GameCenterSession session, GameCenterStatsLoader loadStats, int reviewedCount)
 {
+    const std::shared_ptr<GameCenterReporter> keepAlive = shared_from_this();
     // The reviewed-cards total is read, then written: a report waits for the one before it.
     const std::optional<OneShot<>> previous = _lastReport;
     OneShot<> done;
@@ -194,6 +195,7 @@ QCoro::Task<bool> GameCenterReporter::signInWhenEnabled()
 
 QCoro::Task<void> GameCenterReporter::signInIfEnabled()
 {
+    const std::shared_ptr<GameCenterReporter> keepAlive = shared_from_this();
     auto signingIn = signInWhenEnabled();
     co_await std::move(signingIn);
 }

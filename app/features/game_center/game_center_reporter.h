@@ -11,6 +11,7 @@
 #include "features/game_center/game_center_service.h"
 
 #include <functional>
+#include <memory>
 
 namespace tolva {
 
@@ -52,7 +53,9 @@ GameCenterReport sessionReport(GameCenterSession session, const GameCenterStats 
 
 inline constexpr qint64 kGameCenterSignInLimitMs = 120000;
 
-class GameCenterReporter {
+// Always owned by a shared pointer: a report keeps its reporter alive while it runs (the
+// provider makes a new one when the course changes).
+class GameCenterReporter : public std::enable_shared_from_this<GameCenterReporter> {
 public:
     GameCenterReporter(bool available, SettingsRepositoryPtr settings, std::shared_ptr<GameCenterService> service);
 
