@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <limits>
@@ -34,7 +35,8 @@ public:
     }
 
 private:
-    QTimer *_timer;
+    // A timer that fired deletes itself; a later cancel() must find it gone, not freed.
+    QPointer<QTimer> _timer;
 };
 } // namespace
 

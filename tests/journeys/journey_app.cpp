@@ -20,6 +20,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -139,6 +140,9 @@ std::unique_ptr<Boot> JourneyApp::makeBoot() const
     BootServices services = BootServices::application();
     AppConfig config;
     config.syncServerUrl = _syncServer.url().adjusted(QUrl::RemovePath).toString();
+    // The maker's utility server (translation) is the content store's: journeys give it canned
+    // answers.
+    config.utilityServerUrl = _contentStore.baseUrl();
     services.extraOverrides.push_back(appConfigProvider.overrideWithValue(config));
     services.extraOverrides.push_back(syncUrlProvider.overrideWithValue(_syncServer.url()));
     for (const Override &o : _extraOverrides)
@@ -269,6 +273,11 @@ void JourneyApp::tap(const QString &name)
     QQuickItem *item = waitFor(name);
     if (!item)
         return;
+    // What the learner sees is what was last drawn: positioners place their items when a frame
+    // is prepared, so a tap aims after one.
+    QSignalSpy drawn(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    drawn.wait(1000);
     dismissCoachMark();
     item = waitFor(name);
     if (!item)
@@ -334,6 +343,9 @@ void JourneyApp::type(const QString &name, const QString &text)
     QQuickItem *item = find(name);
     if (!item)
         return;
+    // The kit's field is a column around its input: the keys go to the input.
+    if (auto *input = item->property("input").value<QQuickItem *>())
+        item = input;
     item->forceActiveFocus();
     // One key press and release per character, carrying the character (accents included).
     for (const QChar ch : text) {

@@ -10,7 +10,8 @@
 //   stay real, and waits run the event loop until what is awaited is on screen;
 // - a "device": a keychain in memory that outlives restarts (the platform's Secret Service);
 // - local servers on 127.0.0.1: the content store (timestamps and content files of courses)
-//   and the synchronisation server, which the application is pointed at;
+//   (also the utility server: translation) and the synchronisation server, which the
+//   application is pointed at;
 // - start() / stop() as the learner opens and closes the application (the window once per
 //   process), installWithoutWindow() for earlier uses of the installation, and useDataFolder()
 //   to run the next start over another data folder (a second installation).
