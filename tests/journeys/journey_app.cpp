@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -128,6 +129,41 @@ void JourneyApp::publishCourse(const QString &code, const QString &translation, 
         {"cards", cards}};
     _contentStore.writeFile(QStringLiteral("ios/%1/sw/tolva_content_%2_%1.json").arg(code, translation), QByteArray::fromStdString(doc.dump()));
     _contentStore.writeFile(QStringLiteral("ios/%1/sw/timestamp.txt").arg(code), "1");
+}
+
+void JourneyApp::publishShippedCourseIn(const QString &translation, const std::vector<std::pair<qint64, QString>> &words)
+{
+    QFile shipped(QStringLiteral(":/") + AppConfig().shippedContentAsset());
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const nlohmann::ordered_json source = nlohmann::ordered_json::parse(shipped.readAll().toStdString());
+    const std::string to = translation.toStdString();
+    // "fr", "name_fr", "txt_fr" become the translation's keys.
+    auto translated = [&](const nlohmann::ordered_json &row) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (const auto &[key, value] : row.items()) {
+            if (key == "fr")
+                out[to] = value;
+            else if (key.size() > 3 && key.ends_with("_fr"))
+                out[key.substr(0, key.size() - 2) + to] = value;
+            else
+                out[key] = value;
+        }
+        return out;
+    };
+    nlohmann::ordered_json doc = {{"export_date", source.at("export_date")},
+                                  {"categories", nlohmann::ordered_json::array()},
+                                  {"cards", nlohmann::ordered_json::array()}};
+    for (const auto &category : source.at("categories"))
+        doc["categories"].push_back(translated(category));
+    for (const auto &card : source.at("cards")) {
+        nlohmann::ordered_json row = translated(card);
+        for (const auto &[id, word] : words) {
+            if (row.at("id").get<qint64>() == id)
+                row[to] = word.toStdString();
+        }
+        doc["cards"].push_back(std::move(row));
+    }
+    _contentStore.writeFile(QStringLiteral("ios/en/sw/tolva_content_%1_en.json").arg(translation), QByteArray::fromStdString(doc.dump()));
 }
 
 ProviderContainer *JourneyApp::container() const
@@ -252,6 +288,25 @@ bool JourneyApp::waitGone(const QString &name, int limitMs)
     return waitUntil([&] { return find(name) == nullptr; }, limitMs);
 }
 
+bool JourneyApp::waitSettled(const QString &name, int limitMs)
+{
+    QPointF last(-1, -1);
+    int stillFor = 0;
+    return waitUntil(
+        [&] {
+            test::processUntil([] { return false; }, 20);
+            QQuickItem *item = find(name);
+            qreal opacity = 1;
+            for (QQuickItem *p = item; p; p = p->parentItem())
+                opacity *= p->opacity();
+            const QPointF at = item ? item->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
+            stillFor = item && opacity > 0.99 && at == last ? stillFor + 1 : 0;
+            last = at;
+            return stillFor >= 3;
+        },
+        limitMs);
+}
+
 void JourneyApp::dismissCoachMark()
 {
     // A coach mark explains a control the first time; the learner skips it (or, on its last
@@ -335,6 +390,37 @@ void JourneyApp::tapLink(const QString &name, const QString &linkText)
         }
     }
     ADD_FAILURE() << "the link " << qPrintable(linkText) << " could not be reached";
+}
+
+void JourneyApp::chooseEntry(const QString &dropDown, const QString &entryText)
+{
+    // The screen slides in before the learner opens its drop-down.
+    waitSettled(dropDown);
+    tap(dropDown);
+    // The list opens and lays its entries out; the learner reads them until the one they want.
+    QString wanted;
+    QStringList read;
+    waitUntil([&] {
+        read.clear();
+        for (int i = 0;; ++i) {
+            const QString entry = dropDown + QLatin1Char('_') + QString::number(i);
+            if (!find(entry))
+                return false;
+            read << textOf(entry);
+            if (read.back() == entryText) {
+                wanted = entry;
+                return true;
+            }
+        }
+    }, 5000);
+    if (wanted.isEmpty()) {
+        ADD_FAILURE() << "no entry of " << qPrintable(dropDown) << " reads " << qPrintable(entryText) << "; it offers: "
+                      << qPrintable(read.join(QStringLiteral(", ")));
+        return;
+    }
+    tap(wanted);
+    // The list closes before the learner does anything else.
+    waitGone(wanted);
 }
 
 void JourneyApp::type(const QString &name, const QString &text)

@@ -88,6 +88,10 @@ public:
     // Puts a small course on the content store: `words` pairs of (learnt word, translation),
     // one card each, in one category, for the course `code` translated into `translation`.
     void publishCourse(const QString &code, const QString &translation, const std::vector<std::pair<QString, QString>> &words);
+    // Puts the shipped English course on the content store translated into `translation`: the
+    // same categories and cards (so progress stays attached to them), the French texts standing
+    // for that language's, except the cards of `words` (card id, its text in that language).
+    void publishShippedCourseIn(const QString &translation, const std::vector<std::pair<qint64, QString>> &words);
     test::LocalSyncServer &syncServer() { return _syncServer; }
     std::shared_ptr<MemoryKeychain> keychain() const { return _keychain; }
 
@@ -97,11 +101,16 @@ public:
     QQuickItem *waitFor(const QString &name, int limitMs = 10000);
     bool waitUntil(const std::function<bool()> &done, int limitMs = 10000);
     bool waitGone(const QString &name, int limitMs = 10000);
+    // Waits until a named item has come in: fully opaque and standing still (entrances done).
+    bool waitSettled(const QString &name, int limitMs = 10000);
     // Taps the middle of a named item, after tapping away a coach mark that covers the screen
     // and scrolling the item's list until it is on screen.
     void tap(const QString &name);
     // Taps the link of a named Text whose visible words contain `linkText`.
     void tapLink(const QString &name, const QString &linkText);
+    // Opens a named drop-down and taps its entry that reads `entryText` (entries are named
+    // "<drop-down>_<index>").
+    void chooseEntry(const QString &dropDown, const QString &entryText);
     // Types into a named text field (focus, then the keys).
     void type(const QString &name, const QString &text);
     // The text that a named item shows (its `text`, or the texts inside it; markup removed).

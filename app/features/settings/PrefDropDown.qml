@@ -4,7 +4,8 @@ import Tolva
 import Tolva.Models
 
 // A drop-down of texts (with optional round flags). `chosen(index)` when the learner picks an
-// item; the shown item always follows `currentIndex`.
+// item; the shown item always follows `currentIndex`. Its entries are named after the drop-down
+// and their index ("uiLanguageDropDown_2").
 Basic.ComboBox {
     id: root
     property var texts: []
@@ -53,6 +54,7 @@ Basic.ComboBox {
         id: item
         required property int index
         required property var modelData
+        objectName: root.objectName !== "" ? root.objectName + "_" + index : ""
         width: root.width
         highlighted: root.highlightedIndex === index
         contentItem: Row {
