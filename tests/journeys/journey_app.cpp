@@ -313,6 +313,7 @@ void JourneyApp::tap(const QString &name)
     QSignalSpy drawn(_window, &QQuickWindow::frameSwapped);
     _window->update();
     drawn.wait(1000);
+    waitUntilStill();
     dismissCoachMark();
     item = waitFor(name);
     if (!item)

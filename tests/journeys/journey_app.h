@@ -107,8 +107,8 @@ public:
     QQuickItem *waitFor(const QString &name, int limitMs = 10000);
     bool waitUntil(const std::function<bool()> &done, int limitMs = 10000);
     bool waitGone(const QString &name, int limitMs = 10000);
-    // Taps the middle of a named item, after tapping away a coach mark that covers the screen
-    // and scrolling the item's list until it is on screen.
+    // Taps the middle of a named item once the pages stand still, after tapping away a coach
+    // mark that covers the screen and scrolling the item's list until it is on screen.
     void tap(const QString &name);
     // Waits until no page of the window is coming or going (a page that slides or fades in takes
     // no taps until it stands still), as a learner waits for the screen to settle.

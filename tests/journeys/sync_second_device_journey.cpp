@@ -83,7 +83,6 @@ TEST(SyncSecondDeviceJourney, SigningInOnAnotherDeviceBringsTheProgress)
     ASSERT_TRUE(app.waitFor(QStringLiteral("learnedKpi")));
     EXPECT_TRUE(app.waitUntil([&] { return firstFigureOf(QStringLiteral("learnedKpi")) == QLatin1String("6"); }))
         << qPrintable(app.textOf(QStringLiteral("learnedKpi")));
-    app.waitUntilStill();
     app.tap(QStringLiteral("tab_3"));
     ASSERT_TRUE(app.waitFor(QStringLiteral("knownCard")));
     EXPECT_TRUE(app.waitUntil([&] { return firstFigureOf(QStringLiteral("knownCard")) == QLatin1String("6"); }))
