@@ -8,6 +8,7 @@
 #include "core/state/provider_scope.h"
 #include "core/storage/global_param_store.h"
 #include "core/storage/install_marker.h"
+#include "core/storage/settings_repository.h"
 #include "core/course.h"
 #include "core/database/db_holder.h"
 #include "features/sync/sync_wire.h"
@@ -105,6 +106,31 @@ void JourneyApp::seedReturningLearner()
     test::await(store.markOnboardingDone());
 }
 
+void JourneyApp::useFreshKeychain()
+{
+    _keychain = std::make_shared<MemoryKeychain>();
+    Keychain::setApplication(_keychain);
+}
+
+void JourneyApp::seedSignedInAccount(const QString &courseCode, const QString &email, const QString &password)
+{
+    ASSERT_FALSE(running()) << "set-up writes only while the application is stopped";
+    test::await(_keychain->write(settings_keys::userPassword, password));
+    const GlobalParamStore store(_keychain, isOfferedCourse);
+    test::await(store.setAccountEmail(email));
+    // The e-mail is outside text: bound, never spliced into the statement.
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray path = courseDatabasePath(courseCode).toUtf8();
+    const QByteArray value = email.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO variable (name, value) VALUES ('userEmail', ?)", -1, &stmt, nullptr) != SQLITE_OK ||
+        sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK || sqlite3_step(stmt) != SQLITE_DONE)
+        ADD_FAILURE() << sqlite3_errmsg(db) << " while keeping the account e-mail";
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
 void JourneyApp::advanceDays(int days)
 {
     _clock->set(_clock->now().addDays(days).toMSecsSinceEpoch());
@@ -199,6 +225,15 @@ void JourneyApp::installWithoutWindow()
     ASSERT_FALSE(running()) << "the application is already running";
     _boot = makeBoot();
     runStartUp();
+    stop();
+}
+
+void JourneyApp::runWithoutWindowUntil(const std::function<bool()> &done, int limitMs)
+{
+    ASSERT_FALSE(running()) << "the application is already running";
+    _boot = makeBoot();
+    runStartUp();
+    EXPECT_TRUE(waitUntil(done, limitMs)) << "the run without the window did not get where it should";
     stop();
 }
 
@@ -333,6 +368,7 @@ void JourneyApp::tap(const QString &name)
     QSignalSpy drawn(_window, &QQuickWindow::frameSwapped);
     _window->update();
     drawn.wait(1000);
+    waitUntilStill();
     dismissCoachMark();
     item = waitFor(name);
     if (!item)
@@ -358,6 +394,19 @@ void JourneyApp::tap(const QString &name)
     }
     QTest::mouseClick(_window, Qt::LeftButton, {}, centre.toPoint());
     test::processEvents();
+}
+
+bool JourneyApp::waitUntilStill(int limitMs)
+{
+    std::function<bool(QQuickItem *)> moving = [&](QQuickItem *item) {
+        if (!item || !item->isVisible())
+            return false;
+        if (item->inherits("QQuickStackView") && item->property("busy").toBool())
+            return true;
+        const auto children = item->childItems();
+        return std::any_of(children.begin(), children.end(), moving);
+    };
+    return waitUntil([&] { return _window && !moving(_window->contentItem()); }, limitMs);
 }
 
 void JourneyApp::tapLink(const QString &name, const QString &linkText)

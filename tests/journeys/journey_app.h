@@ -19,7 +19,7 @@
 // A QML error printed while the journey runs (a broken binding, a type error) fails it.
 //
 // One journey per process (CTest runs each test on its own): the application keeps
-// process-wide state (the installation marker's folder, the QML engine's singletons).
+// process-wide state (the QML engine's singletons).
 
 #include "core/clock.h"
 #include "core/state/provider_container.h"
@@ -63,6 +63,13 @@ public:
     // The next start uses this data folder (under the journey's own home): another installation
     // of the application on the same device.
     void useDataFolder(const QString &name);
+    // The next starts run on another device: a keychain of its own, empty (the previous device's
+    // keychain is left as it was).
+    void useFreshKeychain();
+    // Set-up only, after the course is installed: the learner signed in to `email` on this device
+    // as a sign-in leaves it (the password in the keychain, the account's e-mail on the device and
+    // in the course database).
+    void seedSignedInAccount(const QString &courseCode, const QString &email, const QString &password);
     // Services of the container replaced for the next starts (after the harness's own).
     void addOverride(Override o) { _extraOverrides.push_back(std::move(o)); }
 
@@ -73,6 +80,9 @@ public:
     // A run of the application without its window (the start-up and its jobs, then the end), as
     // an earlier use of this installation: it installs the course, and set-up can follow.
     void installWithoutWindow();
+    // A run without the window that lasts until `done` holds (a job of the start-up, such as its
+    // synchronisation, has ended), then ends as stop() does; fails the journey after `limitMs`.
+    void runWithoutWindowUntil(const std::function<bool()> &done, int limitMs = 30000);
     // Closes the window and ends the application as its event loop ending does (the foreground
     // time is written), then releases everything it held.
     void stop();
@@ -103,9 +113,12 @@ public:
     bool waitGone(const QString &name, int limitMs = 10000);
     // Waits until a named item has come in: fully opaque and standing still (entrances done).
     bool waitSettled(const QString &name, int limitMs = 10000);
-    // Taps the middle of a named item, after tapping away a coach mark that covers the screen
-    // and scrolling the item's list until it is on screen.
+    // Taps the middle of a named item once the pages stand still, after tapping away a coach
+    // mark that covers the screen and scrolling the item's list until it is on screen.
     void tap(const QString &name);
+    // Waits until no page of the window is coming or going (a page that slides or fades in takes
+    // no taps until it stands still), as a learner waits for the screen to settle.
+    bool waitUntilStill(int limitMs = 10000);
     // Taps the link of a named Text whose visible words contain `linkText`.
     void tapLink(const QString &name, const QString &linkText);
     // Opens a named drop-down and taps its entry that reads `entryText` (entries are named

@@ -134,7 +134,8 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const Install
 
 QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain()
 {
-    static const FileInstallMarker marker = FileInstallMarker::forApplication();
+    // Read at every start, never kept: the data folder decides which installation this is.
+    const FileInstallMarker marker = FileInstallMarker::forApplication();
     auto writing = forgetPreviousInstallKeychain(marker, *Keychain::application());
     co_return co_await std::move(writing);
 }

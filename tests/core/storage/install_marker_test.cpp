@@ -115,3 +115,30 @@ TEST(PreviousInstallKeychain, EveryOutcome)
     }
     BootDiagnostics::instance().resetForTests();
 }
+
+TEST(PreviousInstallKeychain, EachStartLooksAtTheDataFolderItRunsOver)
+{
+    // One process, two installations one after the other (as a second data folder is): the
+    // second start finds no marker of its own and clears what the keychain holds.
+    const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
+    QTemporaryDir root;
+    auto keychain = std::make_shared<MemoryKeychain>();
+    Keychain::setApplication(keychain);
+    BootDiagnostics::instance().resetForTests();
+
+    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("first")).toUtf8());
+    EXPECT_EQ(await(forgetPreviousInstallKeychain()), PreviousInstallKeychain::fresh);
+    EXPECT_TRUE(FileInstallMarker::forApplication().exists());
+    keychain->items = {{QStringLiteral("userPassword"), QStringLiteral("hunter2")}};
+    EXPECT_EQ(await(forgetPreviousInstallKeychain()), PreviousInstallKeychain::owned);
+
+    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("second")).toUtf8());
+    EXPECT_FALSE(FileInstallMarker::forApplication().exists());
+    EXPECT_EQ(await(forgetPreviousInstallKeychain()), PreviousInstallKeychain::cleared);
+    EXPECT_TRUE(keychain->items.empty());
+    EXPECT_TRUE(FileInstallMarker::forApplication().exists());
+
+    qputenv("XDG_DATA_HOME", previousDataHome);
+    Keychain::setApplication(nullptr);
+    BootDiagnostics::instance().resetForTests();
+}
