@@ -89,6 +89,7 @@ Item {
         }
         Switch {
             id: toggle
+            objectName: tool.objectName + "Switch"
             visible: tool.switchable
             anchors.right: parent.right
             anchors.rightMargin: 8
