@@ -59,8 +59,10 @@ Item {
             waitForItemPolished(item.parent)
             const y = item.mapToItem(flick.contentItem, 0, 0).y
             flick.contentY = Math.max(0, Math.min(y - 100, flick.contentHeight - flick.height))
-            const inWindow = item.mapToItem(null, item.width / 2, item.height / 2)
-            verify(inWindow.y > 0 && inWindow.y < scene.height, item.objectName + " is in the window")
+            // Wholly across the window, its middle within its height.
+            const box = item.mapToItem(null, 0, 0, item.width, item.height)
+            verify(box.x >= 0 && box.x + box.width <= scene.width, item.objectName + " runs off the edge")
+            verify(box.y + box.height / 2 > 0 && box.y + box.height / 2 < scene.height, item.objectName + " is in the window")
             mouseClick(item)
         }
 
