@@ -1,10 +1,19 @@
 #include "core/async.h"
+#include "core/course.h"
+#include "core/one_shot.h"
 #include "core/prototype_flags.h"
 #include "core/state/provider_scope.h"
+#include "core/storage/global_param_store.h"
+#include "core/storage/keychain.h"
+#include "core/widgets/app_lifecycle.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/crisp_support/support_chat_view.h"
 #include "features/home/home_providers.h"
+#include "features/privacy/privacy_provider.h"
+#include "features/sync/sync_controller.h"
+#include "features/sync/sync_result.h"
 #include "features/web_platforms/authenticated_web_view.h"
+#include "navigation/app_router.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
 #include "support/local_content_store.h"
@@ -46,6 +55,51 @@ struct TestUrlOpener final : tolva::UrlOpener {
         opened << url.toString();
         return true;
     }
+};
+
+// The synchronisation controller of the screen tests: records what the screens ask ("connect
+// <e-mail> <password>", "sync") and answers as the test says, a success with a summary or a
+// failure with a result code. A held request stays loading until the test releases it.
+class ScreenSyncController final : public tolva::SyncController {
+public:
+    explicit ScreenSyncController(std::shared_ptr<QString> accountEmail)
+        : _accountEmail(std::move(accountEmail))
+    {
+    }
+    QCoro::Task<bool> connectAndRestore(QString email, QString password, std::optional<QString>) override
+    {
+        requests << QStringLiteral("connect ") + email + QLatin1Char(' ') + password;
+        co_return co_await answer(email);
+    }
+    QCoro::Task<void> syncWithSavedAccount() override
+    {
+        requests << QStringLiteral("sync");
+        co_await answer(*_accountEmail);
+    }
+    void release() { std::exchange(_held, tolva::OneShot<>()).set(); }
+
+    QStringList requests;
+    QString failCode; // empty: the next requests succeed
+    bool hold = false;
+
+private:
+    QCoro::Task<bool> answer(QString email)
+    {
+        setState(tolva::SyncControllerState::loading());
+        if (hold)
+            co_await _held.ready();
+        if (!failCode.isEmpty()) {
+            setState(tolva::SyncControllerState::failed(
+                std::make_exception_ptr(tolva::SyncFailure(failCode, QStringLiteral("refused"))), {}));
+            co_return false;
+        }
+        *_accountEmail = email;
+        setState(tolva::SyncControllerState::data(tolva::SyncSummary{2, 3, {}, email, {}}));
+        ref().container().invalidate(tolva::accountStateProvider);
+        co_return true;
+    }
+    std::shared_ptr<QString> _accountEmail;
+    tolva::OneShot<> _held;
 };
 
 // State of the tests' container that no screen model sets, as `testHooks`.
@@ -146,6 +200,70 @@ public:
         view->start([address = base + path]() -> QCoro::Task<QString> { co_return address; });
     }
 
+    // A container of its own for the screens' tests, current until restoreContainer(): an open
+    // launch gate (so the router follows the screens' pushes), a device store in memory, the
+    // recording synchronisation controller, the account e-mail `accountEmail` ("" for none) and
+    // tracking `trackingAllowed` or not.
+    Q_INVOKABLE void useScreenContainer(const QString &accountEmail, bool trackingAllowed)
+    {
+        if (!_suiteContainer)
+            _suiteContainer = tolva::ProviderScope::current();
+        auto email = std::make_shared<QString>(accountEmail);
+        _lifecycle.report(tolva::AppLifecycleState::resumed);
+        std::vector<tolva::Override> overrides;
+        overrides.push_back(tolva::launchGateProvider.overrideWithValue(tolva::LaunchGate::open));
+        overrides.push_back(tolva::globalParamStoreProvider.overrideWithValue(std::make_shared<tolva::GlobalParamStore>(
+            std::make_shared<tolva::MemoryKeychain>(), tolva::isOfferedCourse)));
+        overrides.push_back(tolva::syncControllerProvider.overrideWith([email] { return std::make_unique<ScreenSyncController>(email); }));
+        overrides.push_back(tolva::accountStateProvider.overrideWith([email](tolva::Ref) -> QCoro::Task<tolva::AccountState> {
+            tolva::AccountState state;
+            if (!email->isEmpty())
+                state.email = *email;
+            co_return state;
+        }));
+        overrides.push_back(tolva::trackingLifecycleProvider.overrideWithValue(&_lifecycle));
+        const auto status = trackingAllowed ? tolva::TrackingStatus::authorized : tolva::TrackingStatus::denied;
+        overrides.push_back(tolva::trackingAuthorizerProvider.overrideWithValue(
+            tolva::TrackingAuthorizer([status]() -> QCoro::Task<tolva::TrackingStatus> { co_return status; })));
+        overrides.push_back(tolva::applyMeasurementConsentProvider.overrideWithValue(
+            tolva::ApplyMeasurementConsent([](std::optional<tolva::PrivacyChoice>) -> QCoro::Task<void> { co_return; })));
+        tolva::AttributionSwitch attribution;
+        attribution.start = []() -> QCoro::Task<void> { co_return; };
+        attribution.stop = [] {};
+        overrides.push_back(tolva::attributionSwitchProvider.overrideWithValue(attribution));
+        _screenContainer = std::make_unique<tolva::ProviderContainer>(std::move(overrides));
+        // Read now: the router starts at "/" and the screens' pushes go above it.
+        _screenContainer->read(tolva::routerProvider);
+        tolva::ProviderScope::setCurrent(_screenContainer.get());
+    }
+    Q_INVOKABLE void restoreContainer()
+    {
+        if (!_suiteContainer)
+            return;
+        // The screen container stays until the next one: the test's objects may outlive this call.
+        tolva::ProviderScope::setCurrent(_suiteContainer);
+    }
+    // The location that the screen container's router shows.
+    Q_INVOKABLE QString routerLocation() const { return _screenContainer->read(tolva::routerProvider)->location(); }
+    // The saved consent as {statistics, adMeasurement, adPersonalization}; null before a choice.
+    Q_INVOKABLE QVariant privacyChoice() const
+    {
+        const auto choice = _screenContainer->read(tolva::privacyProvider);
+        if (!choice)
+            return QVariant::fromValue(nullptr);
+        return QVariantMap{{QStringLiteral("statistics"), choice->statistics},
+                           {QStringLiteral("adMeasurement"), choice->adMeasurement},
+                           {QStringLiteral("adPersonalization"), choice->adPersonalization}};
+    }
+    // The recording controller: what it was asked, how it answers next, and a held request's end.
+    Q_INVOKABLE QStringList syncRequests() const { return screenSync().requests; }
+    Q_INVOKABLE void answerSyncWith(const QString &failCode, bool hold)
+    {
+        screenSync().failCode = failCode;
+        screenSync().hold = hold;
+    }
+    Q_INVOKABLE void releaseSync() { screenSync().release(); }
+
     // From now on addresses opened outside are only recorded; `openedUrls` lists them.
     Q_INVOKABLE void recordOpenedUrls()
     {
@@ -155,10 +273,18 @@ public:
     Q_INVOKABLE QStringList openedUrls() const { return _opener ? _opener->opened : QStringList(); }
 
 private:
+    ScreenSyncController &screenSync() const
+    {
+        return dynamic_cast<ScreenSyncController &>(_screenContainer->readNotifier(tolva::syncControllerProvider));
+    }
+
     std::unique_ptr<tolva::test::LocalContentStore> _supportPages;
     std::unique_ptr<tolva::test::LocalContentStore> _academy;
     std::shared_ptr<tolva::WebSupportChatClient> _supportClient;
     std::shared_ptr<TestUrlOpener> _opener;
+    QPointer<tolva::ProviderContainer> _suiteContainer;
+    std::unique_ptr<tolva::ProviderContainer> _screenContainer;
+    tolva::AppLifecycle _lifecycle;
 };
 
 class Setup : public QObject {

@@ -44,7 +44,8 @@ Item {
             anchors.right: chevron.left
             anchors.verticalCenter: parent.verticalCenter
             textStyle: root.theme.titleMedium
-            color: root.theme.primary
+            // The kit's link colour: the teal reads poorly on the light page.
+            color: root.theme.textButtonForeground
             text: row.text
         }
         TolvaIcon {
@@ -197,7 +198,8 @@ Item {
                         width: parent.width
                         textStyle: root.theme.bodyMedium
                         color: root.theme.onSurfaceVariant
-                        lineHeight: 1.5
+                        // The kit's texts set their line height in pixels.
+                        lineHeight: Math.round(pixelSize * 1.5)
                         text: modelData.lines
                     }
                 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tolva
 import Tolva.Models
 
@@ -87,16 +86,16 @@ Item {
             TolvaText { width: parent.width; textStyle: root.theme.bodyLarge; color: root.theme.onSurface; text: tool.title }
             TolvaText { width: parent.width; textStyle: root.theme.bodySmall; color: root.theme.onSurfaceVariant; text: tool.subtitle }
         }
-        Switch {
+        PrefSwitchTrack {
             id: toggle
+            objectName: tool.objectName + "Switch"
             visible: tool.switchable
             anchors.right: parent.right
-            anchors.rightMargin: 8
+            anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             checked: tool.checked
-            onToggled: tool.tapped()
         }
-        TapHandler { id: toolTap; enabled: !tool.switchable; onTapped: tool.tapped() }
+        TapHandler { id: toolTap; onTapped: tool.tapped() }
         Accessible.role: Accessible.Button
         Accessible.name: tool.title
     }

@@ -77,7 +77,7 @@ Item {
                             anchors.centerIn: parent
                             asset: "qrc:/assets/icons/contact.svg"
                             size: 22
-                            color: TolvaTheme.darkTeal
+                            color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
                         }
                     }
                     Column {
@@ -172,6 +172,8 @@ Item {
                 TolvaButton {
                     objectName: "accountForgotPassword"
                     anchors.right: parent.right
+                    // The label ends where the fields end, not at the button's padding.
+                    anchors.rightMargin: -rightPadding
                     variant: TolvaButtonVariant.Text
                     compact: true
                     label: Messages.texts.forgotPwdAction

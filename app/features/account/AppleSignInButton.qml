@@ -14,6 +14,8 @@ Column {
 
     readonly property var theme: TolvaTheme.current
     readonly property bool actionable: typeof onPressed === "function" && !busy
+    // The divider colour is the light page's own colour: on the page the lines need the outline.
+    readonly property color separatorColor: theme.isDark ? theme.divider : theme.outline
     width: parent ? parent.width : 320
     spacing: 12
 
@@ -80,7 +82,7 @@ Column {
         width: parent.width
         spacing: 0
         readonly property real side: (width - orText.width) / 2
-        Rectangle { width: parent.side; height: 1; anchors.verticalCenter: parent.verticalCenter; color: root.theme.divider }
+        Rectangle { width: parent.side; height: 1; anchors.verticalCenter: parent.verticalCenter; color: root.separatorColor }
         TolvaText {
             id: orText
             leftPadding: 12
@@ -89,6 +91,6 @@ Column {
             color: root.theme.onSurfaceVariant
             text: Messages.texts.accountOr.trim()
         }
-        Rectangle { width: parent.side; height: 1; anchors.verticalCenter: parent.verticalCenter; color: root.theme.divider }
+        Rectangle { width: parent.side; height: 1; anchors.verticalCenter: parent.verticalCenter; color: root.separatorColor }
     }
 }

@@ -66,6 +66,8 @@ TolvaDialog {
             TolvaButton {
                 objectName: "passwordResetSend"
                 visible: resetModel.message === ""
+                // A filled button takes its parent's width: in a Row that width is its own.
+                width: implicitWidth
                 compact: true
                 label: Messages.texts.send
                 isLoading: resetModel.busy

@@ -20,16 +20,35 @@ Item {
 
     TolvaAppBar { id: bar; title: Messages.texts.leaderboard; showBack: true; onBack: router.pop() }
 
-    TolvaText {
+    // Nothing reported yet: the board's picture and what fills it.
+    Column {
+        objectName: "gameCenterEmpty"
         visible: gameCenter.empty
         anchors.top: bar.bottom
-        anchors.topMargin: 32
-        x: 32
-        width: parent.width - 64
-        horizontalAlignment: Text.AlignHCenter
-        textStyle: root.theme.bodyLarge
-        color: root.theme.onSurfaceVariant
-        text: Messages.texts.gameCenterEmpty
+        anchors.topMargin: 56
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: root.contentWidth - 64
+        spacing: 16
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 72
+            height: 72
+            radius: 36
+            color: Qt.rgba(TolvaTheme.amber.r, TolvaTheme.amber.g, TolvaTheme.amber.b, root.theme.isDark ? 0.22 : 0.16)
+            TolvaIcon {
+                anchors.centerIn: parent
+                asset: "qrc:/assets/icons/leaderboard.svg"
+                size: 34
+                color: TolvaTheme.amber
+            }
+        }
+        TolvaText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            textStyle: root.theme.bodyLarge
+            color: root.theme.onSurfaceVariant
+            text: Messages.texts.gameCenterEmpty
+        }
     }
 
     ListView {

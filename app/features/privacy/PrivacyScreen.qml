@@ -42,7 +42,7 @@ Item {
                     anchors.centerIn: parent
                     asset: "qrc:/assets/icons/lock.svg"
                     size: 30
-                    color: TolvaTheme.darkTeal
+                    color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
                 }
             }
             TolvaText {
@@ -84,21 +84,12 @@ Item {
             }
 
             // With a working choice: the switches.
-            TolvaShadowBox {
+            PrefCard {
                 visible: privacyModel.customizing
                 width: parent.width
-                height: switches.implicitHeight + 16
-                radius: 16
-                color: root.theme.cardColor
-                shadowColor: root.theme.cardShadow
-                shadowBlur: 12
-                shadowOffsetY: 2
                 PrivacySwitches {
                     id: switches
                     objectName: "privacySwitches"
-                    x: 16
-                    y: 8
-                    width: parent.width - 32
                     showAds: privacyModel.trackingAllowed
                     statistics: privacyModel.statistics
                     adMeasurement: privacyModel.adMeasurement
@@ -115,6 +106,8 @@ Item {
             }
             TolvaButton {
                 objectName: "privacyPolicyButton"
+                // The label lines up with the texts above, not the button's padding.
+                x: -leftPadding
                 variant: TolvaButtonVariant.Text
                 compact: true
                 label: Messages.texts.aboutLegalPrivacy

@@ -35,26 +35,12 @@ Item {
             text: root.subtitle
         }
     }
-    Rectangle {
+    PrefSwitchTrack {
         id: track
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        width: 52
-        height: 32
-        radius: 16
-        color: root.checked ? root.theme.switchTrackOn : root.theme.switchTrackOff
-        border.width: 2
-        border.color: root.checked ? root.theme.switchOutlineOn : root.theme.switchOutlineOff
-        Rectangle {
-            width: root.checked ? 24 : 16
-            height: width
-            radius: width / 2
-            anchors.verticalCenter: parent.verticalCenter
-            x: root.checked ? parent.width - width - 4 : 8
-            color: root.checked ? root.theme.switchThumbOn : root.theme.switchThumbOff
-            Behavior on x { NumberAnimation { duration: 120 } }
-        }
+        checked: root.checked
     }
     TapHandler {
         onTapped: {

@@ -90,14 +90,15 @@ public:
     SyncControllerState build() override;
 
     // The synchronisation with these credentials; true on success. False at once (and nothing
-    // touched) while another synchronisation or an exclusive action runs.
-    QCoro::Task<bool> connectAndRestore(QString email, QString password, std::optional<QString> method = std::nullopt);
+    // touched) while another synchronisation or an exclusive action runs. Virtual, as the two
+    // below, so that tests of the screens that ask for one can record the requests.
+    virtual QCoro::Task<bool> connectAndRestore(QString email, QString password, std::optional<QString> method = std::nullopt);
     // With the saved account, unless one runs or nothing is saved. Failures end in the state.
     // Virtual so that tests of the screens that ask for one can count the requests.
     virtual QCoro::Task<void> syncInBackground();
     // syncInBackground, unless one started less than a minute ago.
     virtual QCoro::Task<void> syncOnResume();
-    QCoro::Task<void> syncWithSavedAccount();
+    virtual QCoro::Task<void> syncWithSavedAccount();
     // Runs `action` alone: waits while a synchronisation runs, then holds the loading state
     // until it ends (data with nothing after it, also when it throws; the error is rethrown).
     QCoro::Task<void> runExclusive(std::function<QCoro::Task<void>()> action);

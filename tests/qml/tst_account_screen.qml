@@ -1,0 +1,158 @@
+import QtQuick
+import QtTest
+import Tolva
+import Tolva.Models
+
+// The account screen over a container of its own whose synchronisation controller records the
+// requests and answers as each test says (testHooks.useScreenContainer).
+Item {
+    id: scene
+    width: 390
+    height: 844
+
+    Component {
+        id: screenComponent
+        AccountScreen { width: 390; height: 844 }
+    }
+
+    TestCase {
+        name: "AccountScreen"
+        when: windowShown
+
+        function findNamed(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name && item.visible)
+                return item
+            const children = item.children || []
+            for (let i = 0; i < children.length; ++i) {
+                const found = findNamed(children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function findInWindow(name) {
+            return findNamed(scene.Window.contentItem, name)
+        }
+        function typeInto(field, text) {
+            mouseClick(field.input)
+            tryVerify(() => field.input.activeFocus)
+            for (const ch of text)
+                keyClick(ch)
+        }
+        function openScreen(accountEmail) {
+            testHooks.useScreenContainer(accountEmail, false)
+            const screen = createTemporaryObject(screenComponent, scene)
+            tryVerify(() => findNamed(screen, accountEmail === "" ? "accountSignInForm" : "accountCard") !== null)
+            return screen
+        }
+        function signIn(screen, email, password) {
+            typeInto(findNamed(screen, "accountEmailField"), email)
+            typeInto(findNamed(screen, "accountPasswordField"), password)
+            mouseClick(findNamed(screen, "accountConnectButton"))
+        }
+
+        function cleanup() {
+            testHooks.restoreContainer()
+        }
+
+        // The e-mail goes trimmed and the password as typed. An accepted sign-in shows the
+        // account card with its report and forgets the typed password; a refused one keeps
+        // the form, the password and says why.
+        function test_signIn_data() {
+            return [
+                {tag: "accepted", failCode: "", signedIn: true},
+                {tag: "refused password", failCode: "syncKoAuth", signedIn: false,
+                 error: Messages.texts.syncFailWrongPasswordDescription},
+                {tag: "server unavailable", failCode: "serverUnavailable", signedIn: false,
+                 error: Messages.texts.unavailableErrorMsg},
+            ]
+        }
+        function test_signIn(data) {
+            const screen = openScreen("")
+            testHooks.answerSyncWith(data.failCode, false)
+            signIn(screen, " ana@x.fr ", "open sesame ")
+            compare(testHooks.syncRequests(), ["connect ana@x.fr open sesame "])
+            const password = findNamed(screen, "accountPasswordField")
+            if (data.signedIn) {
+                tryVerify(() => findNamed(screen, "accountCard") !== null)
+                compare(findNamed(screen, "accountEmail").text, "ana@x.fr")
+                verify(findNamed(screen, "accountSyncReport") !== null)
+                verify(findNamed(screen, "accountSignInForm") === null)
+                compare(password.text, "")
+                verify(findNamed(screen, "accountError") === null)
+            } else {
+                tryVerify(() => findNamed(screen, "accountError") !== null)
+                compare(findNamed(screen, "accountError").text, data.error)
+                verify(findNamed(screen, "accountSignInForm") !== null)
+                compare(password.text, "open sesame ")
+                verify(findNamed(screen, "accountSyncReport") === null)
+            }
+        }
+
+        // While a sign-in runs the button says so and a second press sends nothing.
+        function test_oneSignInAtATime() {
+            const screen = openScreen("")
+            testHooks.answerSyncWith("", true)
+            signIn(screen, "ana@x.fr", "pw")
+            const button = findNamed(screen, "accountConnectButton")
+            tryCompare(button, "label", Messages.texts.synchronizeInProgress)
+            mouseClick(button)
+            compare(testHooks.syncRequests().length, 1)
+            testHooks.releaseSync()
+            tryVerify(() => findNamed(screen, "accountCard") !== null)
+            compare(testHooks.syncRequests().length, 1)
+        }
+
+        // Signed in: the sync button synchronises the saved account; changing account asks
+        // first, and only a confirmation brings the form, whose sign-in shows the new account.
+        function test_signedInSyncAndChangeOfAccount() {
+            const screen = openScreen("ana@x.fr")
+            compare(findNamed(screen, "accountEmail").text, "ana@x.fr")
+            mouseClick(findNamed(screen, "accountSyncButton"))
+            compare(testHooks.syncRequests(), ["sync"])
+            tryVerify(() => findNamed(screen, "accountSyncReport") !== null)
+
+            mouseClick(findNamed(screen, "accountChangeButton"))
+            tryVerify(() => findInWindow("cancelButton") !== null)
+            compare(findInWindow("dialogTitle").text, Messages.texts.changeAccount)
+            mouseClick(findInWindow("cancelButton"))
+            tryVerify(() => findInWindow("cancelButton") === null)
+            verify(findNamed(screen, "accountCard") !== null)
+
+            mouseClick(findNamed(screen, "accountChangeButton"))
+            tryVerify(() => findInWindow("confirmButton") !== null)
+            mouseClick(findInWindow("confirmButton"))
+            tryVerify(() => findNamed(screen, "accountSignInForm") !== null)
+            verify(findNamed(screen, "accountCard") === null)
+
+            signIn(screen, "ben@x.fr", "pw")
+            tryVerify(() => findNamed(screen, "accountCard") !== null)
+            tryCompare(findNamed(screen, "accountEmail"), "text", "ben@x.fr")
+            compare(testHooks.syncRequests(), ["sync", "connect ben@x.fr pw"])
+        }
+
+        // The forgotten-password dialog starts from the address typed in the form.
+        function test_forgottenPasswordStartsFromTheTypedAddress() {
+            const screen = openScreen("")
+            typeInto(findNamed(screen, "accountEmailField"), "  ana@x.fr ")
+            mouseClick(findNamed(screen, "accountForgotPassword"))
+            tryVerify(() => findInWindow("passwordResetEmail") !== null)
+            compare(findInWindow("passwordResetEmail").text, "ana@x.fr")
+            mouseClick(findInWindow("passwordResetCancel"))
+            tryVerify(() => findInWindow("passwordResetEmail") === null)
+            compare(testHooks.syncRequests(), [])
+        }
+
+        // This platform has no outside identity service: the button says it failed, below it.
+        function test_outsideIdentityFailureIsShown() {
+            const screen = openScreen("")
+            mouseClick(findNamed(screen, "appleSignInFace"))
+            tryVerify(() => findNamed(screen, "appleSignInError") !== null)
+            compare(findNamed(screen, "appleSignInError").text, Messages.texts.loginWithAppleError)
+            verify(findNamed(screen, "appleSignInFace") !== null, "usable again")
+            compare(testHooks.syncRequests(), [])
+        }
+    }
+}
