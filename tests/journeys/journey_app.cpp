@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -282,6 +283,11 @@ void JourneyApp::tap(const QString &name)
     item = waitFor(name);
     if (!item)
         return;
+    waitForStillPages(item);
+    // The item may have left with its page.
+    item = waitFor(name);
+    if (!item)
+        return;
     scrollIntoView(item);
     // A sheet that slides in from below is tapped once it stands still on screen.
     auto centreOf = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
@@ -303,6 +309,22 @@ void JourneyApp::tap(const QString &name)
     }
     QTest::mouseClick(_window, Qt::LeftButton, {}, centre.toPoint());
     test::processEvents();
+}
+
+void JourneyApp::waitForStillPages(QQuickItem *item)
+{
+    // A page stack drops touches while its pages move (push, pop, replace): the learner taps
+    // once the new page stands still.
+    QPointer<QQuickItem> watched(item);
+    const auto moving = [&watched] {
+        for (QQuickItem *p = watched ? watched->parentItem() : nullptr; p; p = p->parentItem()) {
+            if (p->inherits("QQuickStackView") && p->property("busy").toBool())
+                return true;
+        }
+        return false;
+    };
+    if (!waitUntil([&] { return !moving(); }))
+        ADD_FAILURE() << "the pages never stopped moving";
 }
 
 void JourneyApp::tapLink(const QString &name, const QString &linkText)
@@ -398,13 +420,18 @@ void JourneyApp::scrollIntoView(QQuickItem *item)
 
 int JourneyApp::answerCardsUntilEnd(const QString &verdict, int limit)
 {
+    return answerCardsUntilShown(QStringLiteral("sessionEndView"), verdict, limit);
+}
+
+int JourneyApp::answerCardsUntilShown(const QString &shownAfter, const QString &verdict, int limit)
+{
     int answered = 0;
     while (answered < limit) {
-        if (!waitUntil([&] { return find(QStringLiteral("sessionEndView")) || find(QStringLiteral("flipCardButton")); })) {
-            ADD_FAILURE() << "neither a card nor the session's end\n" << qPrintable(describeScreen());
+        if (!waitUntil([&] { return find(shownAfter) || find(QStringLiteral("flipCardButton")); })) {
+            ADD_FAILURE() << "neither a card nor " << qPrintable(shownAfter) << "\n" << qPrintable(describeScreen());
             return answered;
         }
-        if (find(QStringLiteral("sessionEndView")))
+        if (find(shownAfter))
             return answered;
         // Which card is shown: the page's presentation key changes with every card.
         auto shownCard = [this] {
@@ -419,7 +446,7 @@ int JourneyApp::answerCardsUntilEnd(const QString &verdict, int limit)
         tap(verdict);
         ++answered;
         // The card swipes out before the next one comes.
-        if (!waitUntil([&] { return shownCard() != card || find(QStringLiteral("sessionEndView")); })) {
+        if (!waitUntil([&] { return shownCard() != card || find(shownAfter); })) {
             ADD_FAILURE() << "the answered card stayed\n" << qPrintable(describeScreen());
             return answered;
         }

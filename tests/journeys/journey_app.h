@@ -109,6 +109,9 @@ public:
     // On the learn page: turns and answers every card with `verdict` (the verdict button's
     // name) until the session's end view shows; answers how many cards were answered.
     int answerCardsUntilEnd(const QString &verdict = QStringLiteral("btnGood"), int limit = 200);
+    // The same until the item `shownAfter` shows: a practice step of the learning path closes
+    // its page after its last card, back to the path ("learningStepsScreen").
+    int answerCardsUntilShown(const QString &shownAfter, const QString &verdict, int limit = 200);
 
     // --- The course database ---
     QString dataFolder() const { return _dataHome; }
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<Boot> makeBoot() const;
     void runStartUp();
     void dismissCoachMark();
+    void waitForStillPages(QQuickItem *item);
     void scrollIntoView(QQuickItem *item);
     QQuickItem *findIn(QQuickItem *from, const QString &name) const;
 
