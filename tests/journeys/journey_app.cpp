@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -368,8 +369,10 @@ void JourneyApp::tap(const QString &name)
     QSignalSpy drawn(_window, &QQuickWindow::frameSwapped);
     _window->update();
     drawn.wait(1000);
-    waitUntilStill();
+    if (!waitUntilStill())
+        ADD_FAILURE() << "the pages never stopped moving";
     dismissCoachMark();
+    // The item may have left with its page.
     item = waitFor(name);
     if (!item)
         return;
@@ -533,13 +536,18 @@ void JourneyApp::scrollIntoView(QQuickItem *item)
 
 int JourneyApp::answerCardsUntilEnd(const QString &verdict, int limit)
 {
+    return answerCardsUntilShown(QStringLiteral("sessionEndView"), verdict, limit);
+}
+
+int JourneyApp::answerCardsUntilShown(const QString &shownAfter, const QString &verdict, int limit)
+{
     int answered = 0;
     while (answered < limit) {
-        if (!waitUntil([&] { return find(QStringLiteral("sessionEndView")) || find(QStringLiteral("flipCardButton")); })) {
-            ADD_FAILURE() << "neither a card nor the session's end\n" << qPrintable(describeScreen());
+        if (!waitUntil([&] { return find(shownAfter) || find(QStringLiteral("flipCardButton")); })) {
+            ADD_FAILURE() << "neither a card nor " << qPrintable(shownAfter) << "\n" << qPrintable(describeScreen());
             return answered;
         }
-        if (find(QStringLiteral("sessionEndView")))
+        if (find(shownAfter))
             return answered;
         // Which card is shown: the page's presentation key changes with every card.
         auto shownCard = [this] {
@@ -554,7 +562,7 @@ int JourneyApp::answerCardsUntilEnd(const QString &verdict, int limit)
         tap(verdict);
         ++answered;
         // The card swipes out before the next one comes.
-        if (!waitUntil([&] { return shownCard() != card || find(QStringLiteral("sessionEndView")); })) {
+        if (!waitUntil([&] { return shownCard() != card || find(shownAfter); })) {
             ADD_FAILURE() << "the answered card stayed\n" << qPrintable(describeScreen());
             return answered;
         }

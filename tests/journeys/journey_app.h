@@ -131,6 +131,9 @@ public:
     // On the learn page: turns and answers every card with `verdict` (the verdict button's
     // name) until the session's end view shows; answers how many cards were answered.
     int answerCardsUntilEnd(const QString &verdict = QStringLiteral("btnGood"), int limit = 200);
+    // The same until the item `shownAfter` shows: a practice step of the learning path closes
+    // its page after its last card, back to the path ("learningStepsScreen").
+    int answerCardsUntilShown(const QString &shownAfter, const QString &verdict, int limit = 200);
 
     // --- The course database ---
     QString dataFolder() const { return _dataHome; }

@@ -21,11 +21,27 @@ struct QtAudioPlayer::Shared {
     qint64 durationMs = 0;
     std::optional<PlatformError> error;
     std::vector<std::coroutine_handle<>> waiters;
+    bool wakePosted = false;
 
     void wake()
     {
         for (auto h : std::exchange(waiters, {}))
             h.resume();
+    }
+    // Waiters resume from the event loop, never inside a signal of the media player: a waiter
+    // may drop the last owner of the player, and the backend goes on using the player after
+    // its signal returns.
+    static void wakeLater(const std::shared_ptr<Shared> &shared)
+    {
+        if (std::exchange(shared->wakePosted, true))
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [shared] {
+                shared->wakePosted = false;
+                shared->wake();
+            },
+            Qt::QueuedConnection);
     }
     struct Awaiter {
         Shared &shared;
@@ -85,9 +101,8 @@ QtAudioPlayer::QtAudioPlayer(QObject *parent)
 QtAudioPlayer::~QtAudioPlayer()
 {
     // Waiters resume from the event loop, see `gone` and touch nothing of this player.
-    auto shared = _shared;
-    shared->gone = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { shared->wake(); }, Qt::QueuedConnection);
+    _shared->gone = true;
+    Shared::wakeLater(_shared);
     _player->disconnect(this);
 }
 
@@ -112,7 +127,7 @@ void QtAudioPlayer::update()
     next.processing = _shared->stopped ? ProcessingState::idle : processingOf(_player->mediaStatus());
     if (std::exchange(_shared->state, next) != next)
         emit stateChanged(next);
-    _shared->wake();
+    Shared::wakeLater(_shared);
 }
 
 void QtAudioPlayer::fail(const QString &code, const QString &message)

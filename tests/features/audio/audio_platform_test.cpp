@@ -5,6 +5,7 @@
 #include "features/audio/platform_audio_playback.h"
 #include "features/audio/qt_audio_player.h"
 #include "features/audio/voice_recorder.h"
+#include "core/async.h"
 #include "support/audio_fakes.h"
 #include "support/qt_test_helpers.h"
 
@@ -58,6 +59,45 @@ TEST(AudioPlatform, PlaysAShippedCardSoundToItsEnd)
     // A missing shipped file and a file that is no sound fail.
     EXPECT_FALSE(await(engine->playAsset(QStringLiteral("data/assets/sounds/en/sound/en_1.mp3"), 1.0, true)));
     EXPECT_FALSE(await(engine->playAsset(QStringLiteral("content/tolva_content_fr_en.json"), 1.0, true), 20000));
+}
+
+namespace {
+// Loads and plays a shipped sound, then drops the player's only owner once play() returned.
+QCoro::Task<void> playThenDropPlayer(std::shared_ptr<std::unique_ptr<QtAudioPlayer>> owner, std::shared_ptr<bool> dropped)
+{
+    try {
+        co_await (*owner)->load(QUrl(QStringLiteral("qrc:/assets/data/assets/sounds/en/sound/en_101001.mp3")));
+        co_await (*owner)->play();
+    } catch (...) {
+    }
+    owner->reset();
+    *dropped = true;
+}
+} // namespace
+
+// A waiter may drop the player it waited on (a card's recorder goes with its card). Resumed
+// inside one of the media player's signals, it would free the player under the backend, which
+// goes on using it once the signal returns: waiters resume from the event loop instead.
+TEST(AudioPlatform, AWaiterThatDropsThePlayerResumesOutsideTheBackendsSignals)
+{
+    if (!QMediaPlayer().isAvailable())
+        GTEST_SKIP() << "no QtMultimedia backend on this machine";
+    for (const bool stopEarly : {true, false}) {
+        SCOPED_TRACE(stopEarly ? "stopped while playing" : "played to its end");
+        auto owner = std::make_shared<std::unique_ptr<QtAudioPlayer>>(std::make_unique<QtAudioPlayer>());
+        auto dropped = std::make_shared<bool>(false);
+        QtAudioPlayer *player = owner->get();
+        startDetached(playThenDropPlayer(owner, dropped));
+        if (stopEarly) {
+            ASSERT_TRUE(test::processUntil([&] { return player->state().playing; }, 20000));
+            // The stop ends play() at once; its waiter must not run inside stop().
+            player->stop();
+            EXPECT_FALSE(*dropped);
+        }
+        ASSERT_TRUE(test::processUntil([&] { return *dropped; }, 20000));
+        // The backend's messages that were still on their way arrive.
+        test::processUntil([] { return false; }, 300);
+    }
 }
 
 TEST(AudioPlatform, RecordsIntoThePrivateFolder)
