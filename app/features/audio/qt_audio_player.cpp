@@ -1,13 +1,12 @@
 #include "features/audio/qt_audio_player.h"
 
+#include "features/audio/change_waiters.h"
+
 #include <QAudioOutput>
-#include <QCoreApplication>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QPointer>
 
-#include <coroutine>
-#include <vector>
 
 namespace tolva {
 
@@ -20,36 +19,10 @@ struct QtAudioPlayer::Shared {
     // The last length the backend gave for the current source (it may fall back to 0 later).
     qint64 durationMs = 0;
     std::optional<PlatformError> error;
-    std::vector<std::coroutine_handle<>> waiters;
-    bool wakePosted = false;
+    ChangeWaiters waiters;
 
-    void wake()
-    {
-        for (auto h : std::exchange(waiters, {}))
-            h.resume();
-    }
-    // Waiters resume from the event loop, never inside a signal of the media player: a waiter
-    // may drop the last owner of the player, and the backend goes on using the player after
-    // its signal returns.
-    static void wakeLater(const std::shared_ptr<Shared> &shared)
-    {
-        if (std::exchange(shared->wakePosted, true))
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [shared] {
-                shared->wakePosted = false;
-                shared->wake();
-            },
-            Qt::QueuedConnection);
-    }
-    struct Awaiter {
-        Shared &shared;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { shared.waiters.push_back(h); }
-        void await_resume() const noexcept {}
-    };
-    Awaiter next() { return Awaiter{*this}; }
+    ChangeWaiters::Awaiter next() { return waiters.next(); }
+    static void wakeLater(const std::shared_ptr<Shared> &shared) { ChangeWaiters::wakeLater({shared, &shared->waiters}); }
 };
 
 namespace {

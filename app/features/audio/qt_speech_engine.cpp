@@ -2,14 +2,12 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "features/audio/change_waiters.h"
 #include "features/audio/tts_speech.h"
 
-#include <QCoreApplication>
 #include <QTextToSpeech>
 
 #include <algorithm>
-#include <coroutine>
-#include <vector>
 
 namespace tolva {
 
@@ -23,18 +21,9 @@ struct SpeechShared {
     bool gone = false;
     bool startPassed = false;
     quint64 generation = 0;
-    std::vector<std::coroutine_handle<>> waiters;
-    void wake()
-    {
-        for (auto h : std::exchange(waiters, {}))
-            h.resume();
-    }
-    struct Awaiter {
-        SpeechShared &shared;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { shared.waiters.push_back(h); }
-        void await_resume() const noexcept {}
-    };
+    ChangeWaiters waiters;
+
+    static void wakeLater(const std::shared_ptr<SpeechShared> &shared) { ChangeWaiters::wakeLater({shared, &shared->waiters}); }
 };
 
 class QtSpeechEngine final : public SpeechEngine {
@@ -46,14 +35,13 @@ public:
         auto shared = _shared;
         QObject::connect(_tts, &QTextToSpeech::stateChanged, _tts, [shared](QTextToSpeech::State state) {
             shared->state = state;
-            shared->wake();
+            SpeechShared::wakeLater(shared);
         });
     }
     ~QtSpeechEngine() override
     {
-        auto shared = _shared;
-        shared->gone = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { shared->wake(); }, Qt::QueuedConnection);
+        _shared->gone = true;
+        SpeechShared::wakeLater(_shared);
         _tts->disconnect();
         _tts->stop();
         delete _tts;
@@ -84,7 +72,7 @@ public:
         auto timer = Timers::instance().start(kSpeechStartLimitMs, [shared, mine] {
             if (shared->generation == mine) {
                 shared->startPassed = true;
-                shared->wake();
+                SpeechShared::wakeLater(shared);
             }
         });
         bool begun = shared->state == QTextToSpeech::Speaking;
@@ -95,8 +83,7 @@ public:
                 break;
             else if (shared->startPassed)
                 break;
-            SpeechShared::Awaiter next{*shared};
-            co_await next;
+            co_await shared->waiters.next();
         }
         timer->cancel();
     }
@@ -105,7 +92,7 @@ public:
     {
         ++_shared->generation;
         _tts->stop();
-        _shared->wake();
+        SpeechShared::wakeLater(_shared);
     }
 
 private:
