@@ -3,7 +3,10 @@
 #include "features/privacy/privacy_provider.h"
 #include "core/utils/query_value.h"
 #include "navigation/app_router.h"
+#include "navigation/screen_registry.h"
 #include "support/qt_test_helpers.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,35 @@ TEST(RouteTable, QueryValuesReadTheFormWay)
         const auto m = matchLocation(QStringLiteral("/explore/card/new?word=") + encodeQueryValue(text) + QStringLiteral("&autotranslate=1"));
         EXPECT_EQ(m.pages.back().args.value("word").toString(), text) << typed;
         EXPECT_TRUE(m.pages.back().args.value("autoTranslate").toBool()) << typed;
+    }
+}
+
+TEST(RouteTable, EveryLocationShowsABuiltScreen)
+{
+    struct Case {
+        const char *location;
+        QVariant extra;
+    };
+    const Case cases[] = {
+        {"/", {}}, {"/stack", {}}, {"/stack/steps?resume=1", {}}, {"/explore", {}}, {"/explore/search", {}},
+        {"/explore/cat/3", {}}, {"/explore/card/new", {}}, {"/explore/card/7", {}}, {"/explore/card/7/edit", {}},
+        {"/progress", {}}, {"/progress/graph", {}}, {"/progress/levels", {}}, {"/progress/categories", {}},
+        {"/progress/game-center", {}}, {"/progress/bonus", {}}, {"/progress/bonus/b1", {}}, {"/settings", {}},
+        {"/settings/preferences", {}}, {"/settings/about", {}}, {"/settings/account", {}}, {"/settings/certificate", {}},
+        {"/settings/admin", {}}, {"/dialogs", {}}, {"/dialogs/container/2", {}}, {"/dialogs/5/steps/audio", {}},
+        {"/dialogs/5/play/audio", {}}, {"/hands-free", {}}, {"/privacy", {}}, {"/onboarding", {}}, {"/objective", {}},
+        {"/tolvachat", {}}, {"/academy-page", QVariantMap{{"address", "https://example.org/a"}}}, {"/card/7", {}},
+        {"/card/7/edit", {}}, {"/certificate", {}}, {"/learn?mode=review", {}},
+    };
+    for (const auto &c : cases) {
+        const auto m = matchLocation(QString::fromLatin1(c.location), c.extra);
+        ASSERT_NE(m.kind, RouteMatch::Kind::notFound) << c.location;
+        for (const auto &page : m.pages) {
+            const QString url = screenComponentUrl(page.screen);
+            EXPECT_FALSE(url.isEmpty()) << c.location << ": " << qPrintable(page.screen) << " is not built";
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":") + QString(url).remove(QStringLiteral("qrc:"))))
+                << c.location << ": " << qPrintable(url);
+        }
     }
 }
 
