@@ -2,13 +2,17 @@
 //   tolva_render <qml url or file> <out.png> [--size 390x844] [--dark] [--wait ms] [--container]
 // or the application at one location:
 //   tolva_render app <out.png> --location "/learn?mode=review" [--data folder] [--gate privacy|onboarding|open]
+//                [--tutorials-seen home,home_next_step]
 // Without --data the application runs over an empty state with the launch gate open (or as
 // --gate says); with --data it starts as the application does over that data folder (the
 // course database, content and settings found there), the gate as stored unless --gate says
 // otherwise. In the application it also prints "shown: <ScreenName>", "shown: pending
-// <ScreenName>" (not built yet) or "shown: not-found" for the top page.
+// <ScreenName>" (not built yet) or "shown: not-found" for the top page. --tutorials-seen marks
+// those coach marks as seen on the device before the location opens (pictures of a learner's
+// later days).
 
 #include "core/async.h"
+#include "core/storage/global_param_store.h"
 #include "shell/boot.h"
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"
@@ -34,6 +38,17 @@
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
+namespace {
+QCoro::Task<void> markSeenThen(std::shared_ptr<tolva::GlobalParamStore> store, QStringList ids, std::function<void()> then)
+{
+    for (const QString &id : ids) {
+        auto marking = store->markTutorialSeen(id);
+        co_await std::move(marking);
+    }
+    then();
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -53,6 +68,7 @@ int main(int argc, char *argv[])
     QString location;
     QString dataFolder;
     QString gate;
+    QStringList seenTutorials;
     QList<std::pair<QString, QString>> galleryProperties;
     for (int i = 3; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
@@ -68,6 +84,8 @@ int main(int argc, char *argv[])
             dataFolder = args[++i];
         } else if (args[i] == QLatin1String("--gate") && i + 1 < args.size()) {
             gate = args[++i];
+        } else if (args[i] == QLatin1String("--tutorials-seen") && i + 1 < args.size()) {
+            seenTutorials = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (args[i] == QLatin1String("--container")) {
             galleryContainer = true;
         } else if (args[i] == QLatin1String("--set") && i + 1 < args.size()) {
@@ -104,7 +122,8 @@ int main(int argc, char *argv[])
         boot = std::make_unique<tolva::Boot>(std::move(services));
         QObject::connect(boot.get(), &tolva::Boot::mounted, boot.get(), [&] {
             if (auto *c = boot->container())
-                openLocation(*c, QString());
+                tolva::startDetached(markSeenThen(c->read(tolva::globalParamStoreProvider), seenTutorials,
+                                                  [&openLocation, c] { openLocation(*c, QString()); }));
         });
     } else if (appMode || galleryContainer) {
         std::vector<tolva::Override> overrides;
