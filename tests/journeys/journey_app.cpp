@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -120,16 +119,7 @@ void JourneyApp::seedSignedInAccount(const QString &courseCode, const QString &e
     const GlobalParamStore store(_keychain, isOfferedCourse);
     test::await(store.setAccountEmail(email));
     // The e-mail is outside text: bound, never spliced into the statement.
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray path = courseDatabasePath(courseCode).toUtf8();
-    const QByteArray value = email.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO variable (name, value) VALUES ('userEmail', ?)", -1, &stmt, nullptr) != SQLITE_OK ||
-        sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK || sqlite3_step(stmt) != SQLITE_DONE)
-        ADD_FAILURE() << sqlite3_errmsg(db) << " while keeping the account e-mail";
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    writeWhileStopped(courseCode, QStringLiteral("INSERT OR REPLACE INTO variable (name, value) VALUES ('userEmail', ?)"), {email});
 }
 
 void JourneyApp::advanceDays(int days)
@@ -326,6 +316,7 @@ bool JourneyApp::waitGone(const QString &name, int limitMs)
 
 bool JourneyApp::waitSettled(const QString &name, int limitMs)
 {
+    const QRectF screen(0, 0, _window->width(), _window->height());
     QPointF last(-1, -1);
     int stillFor = 0;
     return waitUntil(
@@ -335,10 +326,10 @@ bool JourneyApp::waitSettled(const QString &name, int limitMs)
             qreal opacity = 1;
             for (QQuickItem *p = item; p; p = p->parentItem())
                 opacity *= p->opacity();
-            const QPointF at = item ? item->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
-            stillFor = item && opacity > 0.99 && at == last ? stillFor + 1 : 0;
-            last = at;
-            return stillFor >= 3;
+            const QPointF centre = item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)) : QPointF(-1, -1);
+            stillFor = item && opacity > 0.99 && screen.contains(centre) && centre == last ? stillFor + 1 : 0;
+            last = centre;
+            return stillFor >= 5;
         },
         limitMs);
 }
@@ -379,21 +370,13 @@ void JourneyApp::tap(const QString &name)
     scrollIntoView(item);
     // A sheet that slides in from below is tapped once it stands still on screen.
     auto centreOf = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
-    const QRectF screen(0, 0, _window->width(), _window->height());
     QPointF centre = centreOf();
-    if (!screen.contains(centre)) {
-        int stillFor = 0;
-        const bool settled = waitUntil([&] {
-            const QPointF before = centreOf();
-            test::processUntil([] { return false; }, 20);
-            centre = centreOf();
-            stillFor = centre == before && screen.contains(centre) ? stillFor + 1 : 0;
-            return stillFor >= 5;
-        });
-        if (!settled) {
+    if (!QRectF(0, 0, _window->width(), _window->height()).contains(centre)) {
+        if (!waitSettled(name) || !(item = find(name))) {
             ADD_FAILURE() << qPrintable(name) << " is out of reach at " << centre.x() << ", " << centre.y();
             return;
         }
+        centre = centreOf();
     }
     QTest::mouseClick(_window, Qt::LeftButton, {}, centre.toPoint());
     test::processEvents();
@@ -627,16 +610,27 @@ std::vector<QVariantMap> JourneyApp::query(const QString &courseCode, const QStr
     return rows;
 }
 
-void JourneyApp::writeWhileStopped(const QString &courseCode, const QString &sql)
+void JourneyApp::writeWhileStopped(const QString &courseCode, const QString &sql, const QStringList &values)
 {
     ASSERT_FALSE(running()) << "set-up writes only while the application is stopped";
     sqlite3 *db = nullptr;
     const QByteArray path = courseDatabasePath(courseCode).toUtf8();
-    char *error = nullptr;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
-        ADD_FAILURE() << (error ? error : sqlite3_errmsg(db)) << " in " << qPrintable(sql);
-    sqlite3_free(error);
+    const QByteArray text = sql.toUtf8();
+    bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok && values.isEmpty()) {
+        ok = sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    } else if (ok) {
+        sqlite3_stmt *stmt = nullptr;
+        ok = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK;
+        for (int i = 0; ok && i < values.size(); ++i) {
+            const QByteArray value = values[i].toUtf8();
+            ok = sqlite3_bind_text(stmt, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        }
+        ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_finalize(stmt);
+    }
+    if (!ok)
+        ADD_FAILURE() << sqlite3_errmsg(db) << " in " << text.constData();
     sqlite3_close(db);
 }
 

@@ -111,7 +111,8 @@ public:
     QQuickItem *waitFor(const QString &name, int limitMs = 10000);
     bool waitUntil(const std::function<bool()> &done, int limitMs = 10000);
     bool waitGone(const QString &name, int limitMs = 10000);
-    // Waits until a named item has come in: fully opaque and standing still (entrances done).
+    // Waits until a named item has come in: fully opaque, its middle on screen, and standing
+    // still (entrances and slides done).
     bool waitSettled(const QString &name, int limitMs = 10000);
     // Taps the middle of a named item once the pages stand still, after tapping away a coach
     // mark that covers the screen and scrolling the item's list until it is on screen.
@@ -141,9 +142,10 @@ public:
     // Rows of a query over a course database, read with a connection of the journey's own.
     std::vector<QVariantMap> query(const QString &courseCode, const QString &sql) const;
     qint64 scalar(const QString &courseCode, const QString &sql) const;
-    // Set-up only, while the application is stopped: a statement over a course database, as an
-    // earlier version or another device would have left it.
-    void writeWhileStopped(const QString &courseCode, const QString &sql);
+    // Set-up only, while the application is stopped: statements over a course database, as an
+    // earlier version or another device would have left it; with `values`, one statement whose
+    // parameters they are (bound as texts).
+    void writeWhileStopped(const QString &courseCode, const QString &sql, const QStringList &values = {});
     // Set-up only: `count` cards of the first level learnt at `learntAtMs` in an earlier session,
     // each answered once and due at `dueMs`, with that day's statistics.
     void seedLearntCards(const QString &courseCode, int count, qint64 learntAtMs, qint64 dueMs);
