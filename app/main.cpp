@@ -5,6 +5,7 @@
 #include "shell/boot.h"
 #include "shell/single_instance.h"
 #include "design_system/fonts.h"
+#include "features/notifications/reminder_agent.h"
 #include "features/sharing/handoff_receiver.h"
 #include "handoff/instance_channel.h"
 #include "qml/register_types.h"
@@ -13,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
@@ -123,9 +125,27 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
 
-    QObject::connect(&instance, &tolva::SingleInstance::argumentsReceived, &engine, [&engine, &receiver](const QStringList &arguments) {
-        for (const auto &url : arguments)
-            receiver.openUrl(url);
+    // A click on a reminder that the agent showed: the link opens once the application runs.
+    const auto openReminderLink = [&boot](const std::optional<QString> &payload) {
+        tolva::ProviderContainer *container = boot.stage() == tolva::Boot::Stage::App ? boot.container() : nullptr;
+        if (container)
+            container->read(tolva::notificationSinkProvider)->tapped(payload);
+        else
+            tolva::DesktopNotifier::setLaunchPayload(payload);
+    };
+    for (const auto &argument : urls) {
+        if (const auto click = tolva::notificationClickFromArgument(argument))
+            openReminderLink(*click);
+    }
+
+    QObject::connect(&instance, &tolva::SingleInstance::argumentsReceived, &engine,
+                     [&engine, &receiver, openReminderLink](const QStringList &arguments) {
+        for (const auto &url : arguments) {
+            if (const auto click = tolva::notificationClickFromArgument(url))
+                openReminderLink(*click);
+            else
+                receiver.openUrl(url);
+        }
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0))) {
             window->show();
             window->raise();
@@ -143,5 +163,13 @@ int main(int argc, char *argv[])
     // Closing the window or quitting ends the loop above: the running foreground span is
     // written before the exit, which waits for it at most two seconds.
     QCoro::waitFor(boot.recordForegroundTimeBeforeExit());
+    // The reminder agent delivers what is planned while the application is closed.
+    if (!parser.isSet(screenshot)) {
+        tolva::handRemindersToAgent(boot.container(), [] {
+            const QString agent = tolva::reminderAgentProgram();
+            if (!agent.isEmpty())
+                QProcess::startDetached(agent, {});
+        });
+    }
     return code;
 }

@@ -1,9 +1,16 @@
 # What `cmake --install` puts in place, in the usual folders under the prefix: the application,
-# its icon (the hicolor theme, named "quendrel" as the desktop entries say) and the licences.
+# the reminder agent and its autostart template, the application's icon (the hicolor theme, named "quendrel" as the desktop entries say) and the licences.
 # The desktop entries and the share program add their own rules beside their targets.
 include(GNUInstallDirs)
 
 install(TARGETS App RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The reminder agent beside the application, and the template of its autostart entry: the
+# application writes the entry (with the agent's full path) into the user's autostart folder
+# while reminders are on. It is not a system-wide autostart entry, which would start the agent
+# for every user whatever their switch says.
+install(TARGETS TolvaReminders RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/quendrel-reminders.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/quendrel)
 
 install(FILES ${CMAKE_SOURCE_DIR}/assets/brand/quendrel_icon.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

@@ -10,6 +10,9 @@ trap 'rm -rf "$home"' EXIT
 chmod 700 "$home"
 export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+# No session bus: the reminder agent that the application starts at its end finds none and
+# ends at once, instead of staying with the reminders of a removed folder.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/no-session-bus
 db=$home/data/quendrel/quendrel_en.db
 
 run_once() {

@@ -9,6 +9,7 @@
 #include "features/notifications/push_links.h"
 #include "navigation/app_router.h"
 
+#include <QCryptographicHash>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,48 @@ namespace tolva {
 
 namespace {
 const QString kDesktopNotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
+
+// The click that started the application, for its notifier's init.
+std::optional<std::optional<QString>> &launchPayload()
+{
+    static std::optional<std::optional<QString>> payload;
+    return payload;
+}
+
+QDBusMessage busDaemonCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+// Instances over different data folders are different applications' states.
+QString busNameKey()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QStringLiteral("k") + QString::fromLatin1(QCryptographicHash::hash(data.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+constexpr qint64 kAgentClockCheckMs = 5 * 60000;
+
+bool isLocalHourQuiet(const QDateTime &at)
+{
+    return at.time().hour() < 10;
+}
+
+nlohmann::ordered_json readJsonFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return nlohmann::ordered_json();
+    return nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+bool writeJsonFile(const QString &path, const nlohmann::ordered_json &json)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QByteArray::fromStdString(json.dump())) >= 0 && file.commit();
+}
 
 nlohmann::ordered_json pendingNotificationJson(const ScheduledNotification &n)
 {
@@ -35,6 +79,7 @@ nlohmann::ordered_json pendingNotificationJson(const ScheduledNotification &n)
     j["badge"] = n.badge;
     j["payload"] = n.payload ? nlohmann::ordered_json(n.payload->toStdString()) : nlohmann::ordered_json();
     j["shownMark"] = n.shownMark ? nlohmann::ordered_json(n.shownMark->toStdString()) : nlohmann::ordered_json();
+    j["quietHours"] = n.quietHours;
     return j;
 }
 
@@ -59,6 +104,8 @@ std::optional<ScheduledNotification> pendingNotificationFromJson(const nlohmann:
     n.badge = j.value("badge", 0);
     n.payload = pendingOptionalText(j, "payload");
     n.shownMark = pendingOptionalText(j, "shownMark");
+    const auto quiet = j.find("quietHours");
+    n.quietHours = quiet != j.end() && quiet->is_boolean() && quiet->get<bool>();
     return n;
 }
 // Marks an evergreen message as seen once it was really shown, in the current course.
@@ -78,10 +125,52 @@ QCoro::Task<void> markNotificationShown(QPointer<ProviderContainer> container, S
 }
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, QString pendingFile, QObject *parent)
+QString applicationBusName()
+{
+    return QStringLiteral("app.quendrel.Application.") + busNameKey();
+}
+
+QString reminderAgentBusName()
+{
+    return QStringLiteral("app.quendrel.Reminders.") + busNameKey();
+}
+
+bool claimBusName(QDBusConnection &bus, const QString &name)
+{
+    if (!bus.isConnected())
+        return false;
+    auto call = busDaemonCall(QStringLiteral("RequestName"));
+    call << name << uint(4); // DBUS_NAME_FLAG_DO_NOT_QUEUE
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kHandOverLimitMs);
+    // 1: now the primary owner; 4: already was.
+    const uint answer = reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toUInt() : 0;
+    return answer == 1 || answer == 4;
+}
+
+void releaseBusName(QDBusConnection &bus, const QString &name)
+{
+    if (!bus.isConnected())
+        return;
+    auto call = busDaemonCall(QStringLiteral("ReleaseName"));
+    call << name;
+    bus.call(call, QDBus::Block, kHandOverLimitMs);
+}
+
+bool busNameHasOwner(QDBusConnection &bus, const QString &name)
+{
+    if (!bus.isConnected())
+        return false;
+    auto call = busDaemonCall(QStringLiteral("NameHasOwner"));
+    call << name;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kHandOverLimitMs);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, QString pendingFile, QObject *parent, Role role)
     : QObject(parent)
     , _bus(std::move(bus))
     , _pendingFile(std::move(pendingFile))
+    , _role(role)
 {
 }
 
@@ -89,6 +178,40 @@ DesktopNotifier::~DesktopNotifier()
 {
     for (auto &[id, timer] : _timers)
         timer->cancel();
+    if (_ownsName)
+        releaseBusName(_bus, applicationBusName());
+}
+
+void DesktopNotifier::setLaunchPayload(std::optional<QString> payload)
+{
+    launchPayload() = std::move(payload);
+}
+
+bool DesktopNotifier::releaseDelivery()
+{
+    _released = true;
+    for (auto &[id, timer] : _timers)
+        timer->cancel();
+    _timers.clear();
+    if (std::exchange(_ownsName, false))
+        releaseBusName(_bus, applicationBusName());
+    return !std::exchange(_pending, {}).empty();
+}
+
+QCoro::Task<void> DesktopNotifier::takeOverFromAgent()
+{
+    if (!_bus.isConnected())
+        co_return;
+    // The name first: an agent that starts from now on sees the application and ends.
+    _ownsName = claimBusName(_bus, applicationBusName());
+    auto call = QDBusMessage::createMethodCall(reminderAgentBusName(), kReminderAgentPath, kReminderAgentInterface,
+                                               QStringLiteral("HandOver"));
+    call.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call, kHandOverLimitMs));
+    if (!watcher->isFinished())
+        co_await NextSignal{watcher, &QDBusPendingCallWatcher::finished};
+    // No agent answers (none runs, or it hangs): the plan is ours all the same.
+    watcher->deleteLater();
 }
 
 QCoro::Task<void> DesktopNotifier::init()
@@ -107,9 +230,15 @@ QCoro::Task<void> DesktopNotifier::init()
         _bus.connect(kDesktopNotificationsService, kDesktopNotificationsPath, kDesktopNotificationsInterface,
                      QStringLiteral("NotificationClosed"), this, SLOT(onNotificationClosed(uint, uint)));
     }
-    // A desktop application is never launched by a click on one of its notifications: the
-    // click reaches the running application, or nothing when it is closed.
+    // The agent shows nothing once it answered, and what it showed is out of the plan.
+    if (_role == Role::application)
+        co_await takeOverFromAgent();
     loadPending();
+    // Started by a click on a reminder that the agent showed.
+    if (_role == Role::application) {
+        if (auto payload = std::exchange(launchPayload(), std::nullopt))
+            tapped(*payload);
+    }
 }
 
 QCoro::Task<void> DesktopNotifier::schedule(ScheduledNotification n)
@@ -180,7 +309,11 @@ QCoro::Task<void> DesktopNotifier::setBadgeCount(int)
 void DesktopNotifier::arm(const ScheduledNotification &n)
 {
     const qint64 id = n.id;
-    const qint64 delay = std::max<qint64>(0, n.when.toMSecsSinceEpoch() - Clock::instance().nowMs());
+    qint64 delay = std::max<qint64>(0, n.when.toMSecsSinceEpoch() - Clock::instance().nowMs());
+    // Timers stand still while the machine sleeps: the agent looks at the clock again every
+    // few minutes, so that a sleep does not delay a reminder by its length.
+    if (_role == Role::agent)
+        delay = std::min(delay, kAgentClockCheckMs);
     QPointer<DesktopNotifier> self(this);
     _timers[id] = Timers::instance().start(delay, [self, id] {
         if (self)
@@ -191,6 +324,8 @@ void DesktopNotifier::arm(const ScheduledNotification &n)
 void DesktopNotifier::fire(qint64 id)
 {
     _timers.erase(id);
+    if (_released)
+        return;
     const auto it = std::find_if(_pending.begin(), _pending.end(), [id](const ScheduledNotification &p) { return p.id == id; });
     if (it == _pending.end())
         return;
@@ -202,6 +337,10 @@ void DesktopNotifier::fire(qint64 id)
     const ScheduledNotification n = *it;
     _pending.erase(it);
     savePending();
+    // Woken long after its time (the machine slept): the late rule decides.
+    const qint64 now = Clock::instance().nowMs();
+    if (_role == Role::agent && now - n.when.toMSecsSinceEpoch() > kAgentClockCheckMs && !showLate(n, now))
+        return;
     show(n);
 }
 
@@ -218,8 +357,10 @@ void DesktopNotifier::show(const ScheduledNotification &n)
          << QStringList{QStringLiteral("default"), n.title} << QVariantMap{} << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call, 5000), this);
     const quint64 generation = _generation;
+    ++_inFlight;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, n, generation] {
         watcher->deleteLater();
+        --_inFlight;
         if (generation != _generation)
             return;
         QDBusPendingReply<uint> reply = *watcher;
@@ -229,17 +370,18 @@ void DesktopNotifier::show(const ScheduledNotification &n)
             return;
         }
         _delivered[reply.value()] = n;
+        if (_role == Role::agent)
+            recordShownMark(n);
         if (_shown)
             _shown(n);
         emit shown(n.id);
     });
 }
 
+// Nothing was really shown: an evergreen message stays unseen.
 void DesktopNotifier::record(const ScheduledNotification &n)
 {
     _recorded.push_back(n);
-    if (_shown)
-        _shown(n);
     emit shown(n.id);
 }
 
@@ -254,46 +396,95 @@ void DesktopNotifier::onActionInvoked(uint id, const QString &)
 
 void DesktopNotifier::onNotificationClosed(uint id, uint)
 {
-    _delivered.erase(id);
+    if (_delivered.erase(id))
+        emit closed();
 }
 
 void DesktopNotifier::savePending() const
 {
-    if (_pendingFile.isEmpty())
+    // After the release the plan belongs to the other process.
+    if (_pendingFile.isEmpty() || _released)
         return;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto &n : _pending)
         list.push_back(pendingNotificationJson(n));
-    QDir().mkpath(QFileInfo(_pendingFile).absolutePath());
-    QSaveFile file(_pendingFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(list.dump())) < 0 || !file.commit())
+    if (!writeJsonFile(_pendingFile, list))
         logWarn(QStringLiteral("notif"), QStringLiteral("Liste des rappels non enregistrée"));
+}
+
+bool DesktopNotifier::showLate(const ScheduledNotification &n, qint64 nowMs) const
+{
+    if (_role != Role::agent || nowMs - n.when.toMSecsSinceEpoch() >= kLateReminderLimitMs)
+        return false;
+    return !n.quietHours || !isLocalHourQuiet(QDateTime::fromMSecsSinceEpoch(nowMs, _zone));
 }
 
 void DesktopNotifier::loadPending()
 {
-    QFile file(_pendingFile);
-    if (_pendingFile.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return;
-    const auto list = nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    const auto list = readJsonFile(_pendingFile);
     if (!list.is_array())
         return;
     const qint64 now = Clock::instance().nowMs();
+    std::vector<ScheduledNotification> late;
     for (const auto &j : list) {
         auto n = pendingNotificationFromJson(j);
-        // A reminder whose time passed while the application was closed is stale.
-        if (!n || n->when.toMSecsSinceEpoch() < now)
+        if (!n)
             continue;
         n->when = n->when.toTimeZone(_zone);
+        // A reminder whose time passed is stale for the application (the learner is there);
+        // the agent shows a little late one once.
+        if (n->when.toMSecsSinceEpoch() < now) {
+            if (showLate(*n, now))
+                late.push_back(*n);
+            continue;
+        }
         _pending.push_back(*n);
         arm(*n);
     }
+    // Out of the plan before it is shown, so that nobody shows it again.
     savePending();
+    for (const auto &n : late)
+        show(n);
+}
+
+void DesktopNotifier::recordShownMark(const ScheduledNotification &n) const
+{
+    if (!n.shownMark || _pendingFile.isEmpty())
+        return;
+    const QString path = shownMarksFile(_pendingFile);
+    auto marks = readJsonFile(path);
+    if (!marks.is_array())
+        marks = nlohmann::ordered_json::array();
+    marks.push_back(n.shownMark->toStdString());
+    if (!writeJsonFile(path, marks))
+        logWarn(QStringLiteral("notif"), QStringLiteral("Message affiché non marqué comme vu : ") + path);
+}
+
+std::vector<QString> DesktopNotifier::takeShownMarks()
+{
+    std::vector<QString> taken;
+    if (_pendingFile.isEmpty())
+        return taken;
+    const QString path = shownMarksFile(_pendingFile);
+    const auto marks = readJsonFile(path);
+    QFile::remove(path);
+    if (!marks.is_array())
+        return taken;
+    for (const auto &mark : marks) {
+        if (mark.is_string())
+            taken.push_back(QString::fromStdString(mark.get<std::string>()));
+    }
+    return taken;
 }
 
 QString pendingNotificationsFile()
 {
     return dirs::applicationSupport() + QStringLiteral("/pending_notifications.json");
+}
+
+QString shownMarksFile(const QString &pendingFile)
+{
+    return QFileInfo(pendingFile).absolutePath() + QStringLiteral("/shown_reminders.json");
 }
 
 LocalNotifierPtr makeApplicationNotifier(ProviderContainer &container, QDBusConnection bus, QString pendingFile)

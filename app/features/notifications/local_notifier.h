@@ -1,10 +1,15 @@
 #pragma once
 
 // The application's one door to the desktop's notification centre. Reminders are kept in a
-// pending list (a file in the application's data folder) and shown by timers of the running
-// application through org.freedesktop.Notifications; a click on a shown reminder (its
-// ActionInvoked signal) reaches the tap callback with the reminder's payload. Without a
-// notification service the notifier records what it would have shown.
+// pending list (a file in the application's data folder, the plan) and shown by timers
+// through org.freedesktop.Notifications; a click on a shown reminder (its ActionInvoked
+// signal) reaches the tap callback with the reminder's payload. Without a notification
+// service the notifier records what it would have shown.
+//
+// Two processes deliver the plan: the running application, and the reminder agent while the
+// application is closed. The application owns delivery while it runs: its notifier holds the
+// application's bus name and, at its start, asks the agent to hand over before it reads the
+// plan (see reminder_agent.h).
 
 #include "core/clock.h"
 #include "core/state/provider_container.h"
@@ -33,6 +38,8 @@ struct ScheduledNotification {
     // A device parameter set to "true" once the notification has really been shown (an
     // evergreen message counts as seen then, not when it was planned).
     std::optional<QString> shownMark;
+    // Subject to the quiet hours (a review reminder): shown late only outside them.
+    bool quietHours = false;
     bool operator==(const ScheduledNotification &) const = default;
 };
 
@@ -51,9 +58,18 @@ public:
     virtual QCoro::Task<bool> hasPermission() = 0;
     // The desktop has no application badge: the number is received and nothing happens.
     virtual QCoro::Task<void> setBadgeCount(int cardsDueNow) = 0;
+    // The seen marks of evergreen messages that another process (the reminder agent) showed
+    // since the last call; they are taken, so each is answered once.
+    virtual std::vector<QString> takeShownMarks() { return {}; }
 
     void setTapCallback(TapCallback callback) { _tap = std::move(callback); }
     void setShownCallback(ShownCallback callback) { _shown = std::move(callback); }
+    // A click that reached the application from outside (the agent started or raised it).
+    void tapped(const std::optional<QString> &payload)
+    {
+        if (_tap)
+            _tap(payload);
+    }
 
 protected:
     TapCallback _tap;
@@ -65,11 +81,38 @@ using LocalNotifierPtr = std::shared_ptr<LocalNotifier>;
 inline const QString kDesktopNotificationsService = QStringLiteral("org.freedesktop.Notifications");
 inline const QString kDesktopNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
+// The session-bus names of the running application and of the reminder agent, one pair per
+// data folder (as the instance socket), and the agent's object that the application asks to
+// hand over.
+QString applicationBusName();
+QString reminderAgentBusName();
+inline const QString kReminderAgentPath = QStringLiteral("/Reminders");
+inline const QString kReminderAgentInterface = QStringLiteral("app.quendrel.Reminders");
+// How long the application waits for the agent's hand-over before it delivers anyway; also
+// the limit of each call to the bus daemon below.
+constexpr int kHandOverLimitMs = 2000;
+// Asks the bus daemon for `name` without queueing: true when this connection owns it then.
+bool claimBusName(QDBusConnection &bus, const QString &name);
+void releaseBusName(QDBusConnection &bus, const QString &name);
+bool busNameHasOwner(QDBusConnection &bus, const QString &name);
+
+// How late a reminder may be shown by the agent, whose time passed while nobody could show
+// it (the machine was off): once at the agent's start when it is less late than this.
+constexpr qint64 kLateReminderLimitMs = 3 * 3600000;
+
 class DesktopNotifier final : public QObject, public LocalNotifier {
     Q_OBJECT
 public:
+    enum class Role {
+        // Holds the application's bus name, takes delivery over from the agent at init, and
+        // drops reminders whose time passed (the learner is at the application).
+        application,
+        // Shows a reminder less late than kLateReminderLimitMs once, outside the quiet hours
+        // when they apply to it; records the seen marks of what it shows for the application.
+        agent,
+    };
     // `pendingFile` keeps the pending list across restarts.
-    DesktopNotifier(QDBusConnection bus, QString pendingFile, QObject *parent = nullptr);
+    DesktopNotifier(QDBusConnection bus, QString pendingFile, QObject *parent = nullptr, Role role = Role::application);
     ~DesktopNotifier() override;
 
     QCoro::Task<void> init() override;
@@ -78,8 +121,18 @@ public:
     QCoro::Task<bool> requestPermission() override;
     QCoro::Task<bool> hasPermission() override;
     QCoro::Task<void> setBadgeCount(int cardsDueNow) override;
+    std::vector<QString> takeShownMarks() override;
+
+    // Ends this process's delivery without touching the plan: no timer fires any more, and the
+    // application gives up its bus name. Answers whether something was planned.
+    bool releaseDelivery();
+    // The payload of the click that started the application, handed to the tap callback by
+    // the application's init.
+    static void setLaunchPayload(std::optional<QString> payload);
 
     const std::vector<ScheduledNotification> &pending() const { return _pending; }
+    // Nothing planned, nothing on screen, nothing on its way to the service.
+    bool idle() const { return _pending.empty() && _delivered.empty() && _inFlight == 0; }
     // What was shown without a notification service.
     const std::vector<ScheduledNotification> &recorded() const { return _recorded; }
     // What the service accepted, by its notification id.
@@ -89,6 +142,8 @@ public:
 signals:
     // After a reminder was handed to the service or recorded.
     void shown(qint64 id);
+    // After the service said that a shown reminder went away.
+    void closed();
 
 private slots:
     void onActionInvoked(uint id, const QString &actionKey);
@@ -101,10 +156,16 @@ private:
     void record(const ScheduledNotification &n);
     void savePending() const;
     void loadPending();
+    bool showLate(const ScheduledNotification &n, qint64 nowMs) const;
+    void recordShownMark(const ScheduledNotification &n) const;
+    QCoro::Task<void> takeOverFromAgent();
     QCoro::Task<bool> serviceAnswers();
 
     QDBusConnection _bus;
     QString _pendingFile;
+    Role _role;
+    bool _ownsName = false;
+    bool _released = false;
     bool _initialised = false;
     QTimeZone _zone = QTimeZone::utc();
     std::vector<ScheduledNotification> _pending;
@@ -113,10 +174,13 @@ private:
     std::vector<ScheduledNotification> _recorded;
     // Shows in flight are dropped by a later cancelAll.
     quint64 _generation = 0;
+    int _inFlight = 0;
 };
 
 // The pending list's file in the application's data folder.
 QString pendingNotificationsFile();
+// Beside the pending list: the seen marks of what the agent showed.
+QString shownMarksFile(const QString &pendingFile);
 
 // A notifier over `bus` whose taps open the payload's link through the container's router and
 // whose shown evergreen messages are marked as seen in the current course.

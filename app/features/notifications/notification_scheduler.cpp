@@ -107,6 +107,13 @@ NotificationScheduler::NotificationScheduler(NotificationRepositoryPtr repositor
 QCoro::Task<void> NotificationScheduler::refresh(bool enabled, bool testMode)
 {
     co_await _notifier->cancelAll();
+    // What the reminder agent showed while the application was closed counts as seen. Only
+    // seen marks: the file is ours, but a mark is no reason to write any other parameter.
+    const std::vector<QString> shownMarks = _notifier->takeShownMarks();
+    for (const QString &mark : shownMarks) {
+        if (mark.startsWith(settings_keys::evergreenSeenPrefix))
+            co_await _settings->setLocalParam(mark, QStringLiteral("true"));
+    }
     if (!enabled)
         co_return;
     const qint64 nowMs = _environment.nowMs();
@@ -186,6 +193,7 @@ QCoro::Task<void> NotificationScheduler::scheduleOne(PlannedNotification planned
     n.badge = p.badge;
     if (p.payload)
         n.payload = reminderPayloadText(*p.payload);
+    n.quietHours = !p.keepTime;
     if (p.kind == NotifKind::evergreen && p.titleKey)
         n.shownMark = settings_keys::evergreenSeenPrefix + *p.titleKey;
     co_await _notifier->schedule(n);

@@ -11,6 +11,7 @@
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/notification_scheduler.h"
 #include "features/notifications/notification_texts.h"
+#include "features/notifications/reminder_autostart.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -118,6 +119,10 @@ QCoro::Task<void> Notifications::oneRefresh(QPointer<ProviderContainer> containe
             co_return;
         const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
         const bool enabled = co_await settings->localNotificationsActivated();
+        if (!container)
+            co_return;
+        // The agent starts at login only while reminders are on.
+        syncReminderAutostart(container->read(reminderAutostartProvider), enabled);
         co_await scheduler->refresh(enabled, isTest);
     } catch (...) {
         failure = std::current_exception();

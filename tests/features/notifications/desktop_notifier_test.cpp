@@ -3,6 +3,7 @@
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "navigation/app_router.h"
+#include "support/notification_bus.h"
 #include "support/qt_test_helpers.h"
 
 #include <QDBusConnection>
@@ -18,77 +19,14 @@ using namespace tolva;
 
 namespace {
 
-// A small notification service of our own, as a desktop offers it.
-class TestNotificationService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        QString appName;
-        QString summary;
-        QString body;
-        QStringList actions;
-        uint id = 0;
-    };
-    explicit TestNotificationService(QDBusConnection bus)
-        : _bus(std::move(bus))
-    {
-    }
-    std::vector<Shown> shown;
-    std::vector<uint> closed;
-
-    void click(uint id)
-    {
-        auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                 QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
-        signal << id << QStringLiteral("default");
-        _bus.send(signal);
-    }
-
-public slots:
-    uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &, int)
-    {
-        shown.push_back({appName, summary, body, actions, uint(shown.size() + 40)});
-        return shown.back().id;
-    }
-    void CloseNotification(uint id) { closed.push_back(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-
-private:
-    QDBusConnection _bus;
-};
-
-// A private session bus for one test.
-struct PrivateSessionBus {
-    QProcess daemon;
-    QString address;
-
-    bool start()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
-            return false;
-        daemon.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                               QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(5000))
-            return false;
-        test::processUntil([this] { return daemon.canReadLine(); }, 5000);
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        return !address.isEmpty();
-    }
-    ~PrivateSessionBus()
-    {
-        daemon.terminate();
-        daemon.waitForFinished(2000);
-    }
-};
+using test::PrivateSessionBus;
+using test::TestNotificationService;
 
 class DesktopNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        if (!PrivateSessionBus::available())
             GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
         ASSERT_TRUE(bus.start()) << "the private session bus did not start";
         serviceBus.emplace(QDBusConnection::connectToBus(bus.address, QStringLiteral("tolva-notif-service")));
@@ -188,6 +126,23 @@ TEST_F(DesktopNotifierTest, ShowsOnTimeThroughTheServiceAndAClickOpensTheLocatio
     EXPECT_EQ(service->shown.size(), 1u) << "cancelled before its time";
 }
 
+TEST_F(DesktopNotifierTest, AStartByAClickOnAReminderOpensItsLink)
+{
+    DesktopNotifier::setLaunchPayload(QStringLiteral(R"({"url":"/learn?mode=review"})"));
+    notifier = makeNotifier();
+    auto router = container->read(routerProvider);
+    EXPECT_NE(router->location(), "/learn?mode=review");
+    test::await(notifier->init());
+    ASSERT_TRUE(test::processUntil([&] { return router->location() == "/learn?mode=review"; }));
+
+    // Once only: a later notifier of the same process was not started by it.
+    router->go(QStringLiteral("/"));
+    auto later = makeNotifier();
+    test::await(later->init());
+    test::processEvents();
+    EXPECT_EQ(router->location(), "/");
+}
+
 TEST_F(DesktopNotifierTest, ThePendingListOutlivesTheApplication)
 {
     notifier = makeNotifier();
@@ -219,4 +174,3 @@ TEST_F(DesktopNotifierTest, WithoutANotificationServiceItRecordsWhatItWouldShow)
     EXPECT_TRUE(service->shown.empty());
 }
 
-#include "desktop_notifier_test.moc"

@@ -66,7 +66,7 @@ TEST_F(NotificationsTest, TheInstallDateIsStoredByTheFirstRefreshAndAnUnreadable
     EXPECT_EQ(notifier->scheduled.size(), 7u) << "day 0 has no message";
 }
 
-TEST_F(NotificationsTest, AnEvergreenMessageIsSeenWhenShownNotWhenPlanned)
+TEST_F(NotificationsTest, AnEvergreenMessageIsNotSeenWhenPlannedNorWhenOnlyRecorded)
 {
     installedDaysAgo(1);
     const QString pendingFile = _dir.filePath(QStringLiteral("pending.json"));
@@ -96,12 +96,11 @@ TEST_F(NotificationsTest, AnEvergreenMessageIsSeenWhenShownNotWhenPlanned)
     timers->advance(25 * 60000);
     ASSERT_EQ(desktop->recorded().size(), 1u) << "no notification service: recorded";
     EXPECT_EQ(desktop->recorded()[0].title, welcome);
-    ASSERT_TRUE(test::processUntil([&] { return localParam("evergreen_seen_evergreenPushMsg1Title").has_value(); }));
-    EXPECT_EQ(localParam("evergreen_seen_evergreenPushMsg1Title"), "true");
+    test::processEvents();
+    EXPECT_EQ(localParam("evergreen_seen_evergreenPushMsg1Title"), std::nullopt) << "recorded is not shown: not seen";
 
     test::await(reminders.refresh());
-    EXPECT_FALSE(pendingTitles().contains(welcome)) << "shown once";
-    EXPECT_TRUE(pendingTitles().contains(remindersText("en", "NoStartToReviewFirstWeekNotif_title_1")));
+    EXPECT_TRUE(pendingTitles().contains(welcome)) << "planned again until it is really shown";
 }
 
 TEST_F(NotificationsTest, RequestsDuringARefreshAreServedByOneFollowUpInTestModeWhenAnyAskedForIt)

@@ -1,0 +1,137 @@
+#include "features/notifications/reminder_agent.h"
+
+#include "core/log.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace tolva {
+
+namespace {
+const QString kNotificationClickPrefix = QStringLiteral("quendrel-notification:");
+} // namespace
+
+QString notificationClickArgument(const std::optional<QString> &payload)
+{
+    return kNotificationClickPrefix + payload.value_or(QString());
+}
+
+std::optional<std::optional<QString>> notificationClickFromArgument(const QString &argument)
+{
+    if (!argument.startsWith(kNotificationClickPrefix))
+        return std::nullopt;
+    const QString payload = argument.mid(kNotificationClickPrefix.size());
+    return payload.isEmpty() ? std::optional<QString>() : std::optional<QString>(payload);
+}
+
+ReminderAgent::ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher launch, QObject *parent)
+    : QObject(parent)
+    , _bus(std::move(bus))
+    , _launch(std::move(launch))
+    , _notifier(std::make_unique<DesktopNotifier>(_bus, std::move(pendingFile), nullptr, DesktopNotifier::Role::agent))
+{
+    // A click starts the application, or raises the running one, with the reminder's link.
+    _notifier->setTapCallback([this](const std::optional<QString> &payload) {
+        if (_launch)
+            _launch({notificationClickArgument(payload)});
+    });
+    connect(_notifier.get(), &DesktopNotifier::shown, this, &ReminderAgent::checkDone);
+    connect(_notifier.get(), &DesktopNotifier::closed, this, &ReminderAgent::checkDone);
+}
+
+ReminderAgent::~ReminderAgent()
+{
+    if (_window)
+        _window->cancel();
+    if (_ownsName)
+        releaseBusName(_bus, reminderAgentBusName());
+    _bus.unregisterObject(kReminderAgentPath);
+}
+
+QCoro::Task<bool> ReminderAgent::start()
+{
+    if (!_bus.isConnected()) {
+        logWarn(QStringLiteral("notif"), QStringLiteral("Pas de bus de session : rappels non affichés"));
+        co_return false;
+    }
+    // The object before the name: a hand-over may come as soon as the name is ours.
+    _bus.registerObject(kReminderAgentPath, this, QDBusConnection::ExportAllSlots);
+    _ownsName = claimBusName(_bus, reminderAgentBusName());
+    if (!_ownsName)
+        co_return false;
+    if (busNameHasOwner(_bus, applicationBusName())) {
+        finish();
+        co_return false;
+    }
+    co_await _notifier->init();
+    if (_notifier->idle()) {
+        finish();
+        co_return false;
+    }
+    co_return true;
+}
+
+void ReminderAgent::HandOver()
+{
+    _handedOver = true;
+    _notifier->releaseDelivery();
+    // Another agent may start when the application ends again; this one stays only for the
+    // clicks on what it showed.
+    if (std::exchange(_ownsName, false))
+        releaseBusName(_bus, reminderAgentBusName());
+    // After the reply is on its way.
+    QPointer<ReminderAgent> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->checkDone();
+    });
+}
+
+void ReminderAgent::checkDone()
+{
+    if (_finished || !_notifier->pending().empty())
+        return;
+    if (_notifier->idle() || _windowOver) {
+        finish();
+        return;
+    }
+    if (!_window) {
+        QPointer<ReminderAgent> self(this);
+        _window = Timers::instance().start(kClickWindowMs, [self] {
+            if (!self)
+                return;
+            self->_windowOver = true;
+            self->checkDone();
+        });
+    }
+}
+
+void ReminderAgent::finish()
+{
+    if (std::exchange(_finished, true))
+        return;
+    if (_window)
+        _window->cancel();
+    if (std::exchange(_ownsName, false))
+        releaseBusName(_bus, reminderAgentBusName());
+    emit finished();
+}
+
+QString reminderAgentProgram()
+{
+    const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/quendrel-reminders"));
+    return program.isFile() && program.isExecutable() ? program.absoluteFilePath() : QString();
+}
+
+void handRemindersToAgent(ProviderContainer *container, const std::function<void()> &startAgent)
+{
+    if (!container || !container->exists(notificationSinkProvider))
+        return;
+    auto *desktop = dynamic_cast<DesktopNotifier *>(container->read(notificationSinkProvider).get());
+    if (desktop && desktop->releaseDelivery() && startAgent)
+        startAgent();
+}
+
+} // namespace tolva

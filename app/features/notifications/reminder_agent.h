@@ -1,0 +1,84 @@
+#pragma once
+
+// The reminder agent (`quendrel-reminders`): delivers the application's plan while the
+// application is closed. It starts at login from the user's autostart entry (written while
+// reminders are on) and when the application quits with something planned; it reads the plan
+// that the application wrote, never the course database, and ends when nothing is left.
+//
+// Only one of the two delivers. Each holds its name on the session bus; the agent does not
+// start while the application's name is held, and the application, once it holds its name,
+// asks the agent to hand over (HandOver) before it reads the plan. The agent stops its timers
+// there; what it already showed is out of the plan, and the seen marks of what it showed wait
+// in a file beside the plan for the application's next refresh.
+
+#include "core/clock.h"
+#include "features/notifications/local_notifier.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolva {
+
+// The argument that opens a reminder's link in the application. A start of the application
+// with it hands it to the running instance when there is one, which raises its window.
+QString notificationClickArgument(const std::optional<QString> &payload);
+// The payload inside such an argument (an empty one: none); none for any other argument.
+std::optional<std::optional<QString>> notificationClickFromArgument(const QString &argument);
+
+class ReminderAgent : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.quendrel.Reminders")
+public:
+    // Starts the application with the given arguments.
+    using Launcher = std::function<void(const QStringList &arguments)>;
+
+    ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher launch, QObject *parent = nullptr);
+    ~ReminderAgent() override;
+
+    // False when there is nothing to do: no session bus, the application runs, another agent
+    // delivers, or nothing is planned.
+    QCoro::Task<bool> start();
+
+    bool handedOver() const { return _handedOver; }
+    bool isFinished() const { return _finished; }
+    const DesktopNotifier &notifier() const { return *_notifier; }
+
+    // How long shown reminders keep the agent for their clicks once nothing else is planned.
+    static constexpr qint64 kClickWindowMs = 12 * 3600000;
+
+public slots:
+    // Called over the bus by the application at its start: no more deliveries from here.
+    void HandOver();
+
+signals:
+    // Nothing is left to do; the process may end.
+    void finished();
+
+private:
+    void checkDone();
+    void finish();
+
+    QDBusConnection _bus;
+    Launcher _launch;
+    std::unique_ptr<DesktopNotifier> _notifier;
+    bool _ownsName = false;
+    bool _handedOver = false;
+    bool _finished = false;
+    bool _windowOver = false;
+    std::shared_ptr<TimerHandle> _window;
+};
+
+// The agent's program beside the application's; empty when it is not there.
+QString reminderAgentProgram();
+
+// At the application's end: its notifier stops delivering and gives up the application's bus
+// name; when something is planned, `startAgent` is called. Nothing happens without a container
+// or before the notifier was made.
+void handRemindersToAgent(ProviderContainer *container, const std::function<void()> &startAgent);
+
+} // namespace tolva

@@ -1,0 +1,77 @@
+#include "features/notifications/reminder_autostart.h"
+
+#include "core/log.h"
+#include "features/notifications/reminder_agent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace tolva {
+
+namespace {
+// One argument of an entry's Exec line: quoted with its reserved characters escaped, then
+// escaped again as an entry's string value.
+std::optional<QString> desktopExecArgument(const QString &argument)
+{
+    if (argument.contains(QLatin1Char('\n')) || argument.contains(QLatin1Char('\r')))
+        return std::nullopt;
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+    if (plain.match(argument).hasMatch())
+        return argument;
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c == QLatin1Char('%') ? QStringLiteral("%%") : QString(c);
+    }
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+} // namespace
+
+std::optional<QString> reminderAutostartEntry(const QString &agentProgram)
+{
+    const auto exec = desktopExecArgument(agentProgram);
+    QFile templateFile(QStringLiteral(":/packaging/quendrel-reminders.desktop"));
+    if (!exec || !templateFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringList lines = QString::fromUtf8(templateFile.readAll()).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.startsWith(QStringLiteral("Exec=")))
+            line = QStringLiteral("Exec=") + *exec;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void syncReminderAutostart(const ReminderAutostart &autostart, bool enabled)
+{
+    if (autostart.entryFile.isEmpty())
+        return;
+    const auto entry = enabled && !autostart.agentProgram.isEmpty() ? reminderAutostartEntry(autostart.agentProgram) : std::nullopt;
+    QFile current(autostart.entryFile);
+    if (!entry) {
+        if (current.exists() && !current.remove())
+            logWarn(QStringLiteral("notif"), QStringLiteral("Démarrage des rappels non retiré : ") + autostart.entryFile);
+        return;
+    }
+    const QByteArray bytes = entry->toUtf8();
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return;
+    current.close();
+    QDir().mkpath(QFileInfo(autostart.entryFile).absolutePath());
+    QSaveFile file(autostart.entryFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+        logWarn(QStringLiteral("notif"), QStringLiteral("Démarrage des rappels non enregistré : ") + autostart.entryFile);
+}
+
+const Provider<ReminderAutostart> reminderAutostartProvider(QStringLiteral("reminderAutostartProvider"), [](Ref &) {
+    return ReminderAutostart{QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                 QStringLiteral("/autostart/quendrel-reminders.desktop"),
+                             reminderAgentProgram()};
+});
+
+} // namespace tolva

@@ -1,0 +1,21 @@
+// The reminder agent's entry point (see features/notifications/reminder_agent.h).
+
+#include "core/async.h"
+#include "features/notifications/reminder_agent.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The application's name: the plan is in its data folder.
+    QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
+    const QString application = QCoreApplication::applicationDirPath() + QStringLiteral("/quendrel");
+    tolva::ReminderAgent agent(QDBusConnection::sessionBus(), tolva::pendingNotificationsFile(),
+                               [application](const QStringList &arguments) { QProcess::startDetached(application, arguments); });
+    if (!QCoro::waitFor(agent.start()))
+        return 0;
+    QObject::connect(&agent, &tolva::ReminderAgent::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    return app.exec();
+}

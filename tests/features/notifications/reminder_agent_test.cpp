@@ -1,0 +1,317 @@
+#include "features/notifications/notification_texts.h"
+#include "features/notifications/notifications.h"
+#include "features/notifications/reminder_agent.h"
+#include "features/notifications/reminder_autostart.h"
+#include "features/notifications/reminders_fixture.h"
+#include "support/notification_bus.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace tolva;
+using test::PrivateSessionBus;
+using test::TestNotificationService;
+
+namespace {
+QString agentText(const QString &key, const NotifArgs &args = {})
+{
+    return test::await(NotificationStrings::load(QStringLiteral("en")))->resolve(key, args).value_or(QStringLiteral("<missing>"));
+}
+
+constexpr qint64 kHour = 3600000;
+
+// The application and the agent on a private session bus with a notification service, each on
+// its own connection, over a real course database and a fake clock.
+class ReminderAgentTest : public test::RemindersTest {
+protected:
+    void SetUp() override
+    {
+        test::RemindersTest::SetUp();
+        if (!PrivateSessionBus::available())
+            GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
+        ASSERT_TRUE(bus.start()) << "the private session bus did not start";
+        serviceBus.emplace(QDBusConnection::connectToBus(bus.address, QStringLiteral("tolva-agent-service")));
+        appBus.emplace(QDBusConnection::connectToBus(bus.address, QStringLiteral("tolva-agent-app")));
+        agentBus.emplace(QDBusConnection::connectToBus(bus.address, QStringLiteral("tolva-agent-agent")));
+        ASSERT_TRUE(serviceBus->isConnected() && appBus->isConnected() && agentBus->isConnected());
+        service = std::make_unique<TestNotificationService>(*serviceBus);
+        ASSERT_TRUE(serviceBus->registerObject(QStringLiteral("/org/freedesktop/Notifications"), service.get(),
+                                               QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serviceBus->registerService(QStringLiteral("org.freedesktop.Notifications")));
+        pendingFile = _dir.filePath(QStringLiteral("support/pending_notifications.json"));
+        autostart = {_dir.filePath(QStringLiteral("config/autostart/quendrel-reminders.desktop")),
+                     QStringLiteral("/opt/quendrel/bin/quendrel-reminders")};
+    }
+
+    void TearDown() override
+    {
+        agent.reset();
+        appNotifier.reset();
+        container.reset();
+        test::RemindersTest::TearDown();
+        service.reset();
+        for (const char *name : {"tolva-agent-service", "tolva-agent-app", "tolva-agent-agent"})
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+    }
+
+    // A learner who learnt on the last three days, the last time two hours ago, and stops: ten
+    // cards fall due in 12 hours, ten in 30 and ten in 60.
+    void learnerWhoStopsToday()
+    {
+        installedDaysAgo(1);
+        std::vector<test::CardSpec> cards;
+        std::vector<test::StatSpec> stats;
+        const double nowS = double(clock->nowMs()) / 1000.0;
+        for (int i = 1; i <= 30; ++i) {
+            cards.push_back(test::card(i));
+            stats.push_back(test::stat(i, 1).due(nowS + (i <= 10 ? 12 : i <= 20 ? 30 : 60) * 3600.0));
+        }
+        addCards(cards);
+        addStats(stats);
+        for (int daysAgo = 2; daysAgo >= 0; --daysAgo) {
+            const double at = double(clock->nowMs() - daysAgo * 24 * kHour - 2 * kHour);
+            exec(QStringLiteral("INSERT INTO stat (date, name, value) VALUES (?, 'nbCardReviewed', ?), (?, 'nbCardKnown', ?)"),
+                 {at, QString::number(10 * (3 - daysAgo)), at, QString::number(10 * (3 - daysAgo))});
+        }
+    }
+
+    ProviderContainer &startApplication()
+    {
+        auto &c = makeContainer({notificationSinkProvider.overrideWith([this](Ref &ref) -> LocalNotifierPtr {
+                                     auto made = makeApplicationNotifier(ref.container(), *appBus, pendingFile);
+                                     appNotifier = std::dynamic_pointer_cast<DesktopNotifier>(made);
+                                     return made;
+                                 }),
+                                 reminderAutostartProvider.overrideWith([this](Ref &) { return autostart; })});
+        test::await(c.readNotifier(notificationsProvider).initAndRefresh());
+        return c;
+    }
+
+    // As the application's end does: the agent is started only when something is planned.
+    void closeApplication()
+    {
+        handRemindersToAgent(container.get(), [this] { ++agentStarts; });
+        appNotifier.reset();
+        container.reset();
+    }
+
+    bool startAgent()
+    {
+        agent = std::make_unique<ReminderAgent>(*agentBus, pendingFile, [this](const QStringList &arguments) { launches.push_back(arguments); });
+        return test::await(agent->start());
+    }
+
+    // Moves the clock to `hours` after the test's start, firing the timers on the way.
+    void advanceTo(qint64 hours)
+    {
+        timers->advance(start + hours * kHour - clock->nowMs());
+        test::processEvents();
+    }
+
+    std::vector<QString> bodies() const
+    {
+        std::vector<QString> out;
+        for (const auto &s : service->shown)
+            out.push_back(s.body);
+        return out;
+    }
+
+    PrivateSessionBus bus;
+    std::optional<QDBusConnection> serviceBus;
+    std::optional<QDBusConnection> appBus;
+    std::optional<QDBusConnection> agentBus;
+    std::unique_ptr<TestNotificationService> service;
+    QString pendingFile;
+    ReminderAutostart autostart;
+    std::shared_ptr<DesktopNotifier> appNotifier;
+    std::unique_ptr<ReminderAgent> agent;
+    int agentStarts = 0;
+    std::vector<QStringList> launches;
+    qint64 start = 0;
+};
+} // namespace
+
+TEST_F(ReminderAgentTest, ALearnerWhoStopsTodayIsRemindedWhileTheApplicationIsClosedAndNothingTwice)
+{
+    learnerWhoStopsToday();
+    start = clock->nowMs();
+    startApplication();
+    ASSERT_TRUE(QFile::exists(autostart.entryFile)) << "reminders are on: the agent starts at login";
+    EXPECT_TRUE(QFile(autostart.entryFile).open(QIODevice::ReadOnly));
+    ASSERT_FALSE(appNotifier->pending().empty());
+
+    closeApplication();
+    EXPECT_EQ(agentStarts, 1) << "the application starts the agent when it quits with something planned";
+    ASSERT_TRUE(startAgent()) << "as the autostart entry would";
+
+    const NotifArgs streak{{"NUM_DAYS", "4"}};
+    const auto review = [](const char *key, const char *due) {
+        return agentText(QString::fromLatin1(key),
+                         {{"nbToReview", due}, {"nbCardsKnown", "30"}, {"lngName", "German"}, {"xSeconds", "10"}});
+    };
+    advanceTo(20);
+    ASSERT_TRUE(test::processUntil([&] { return service->shown.size() == 2; }));
+    EXPECT_EQ(service->shown[0].summary, agentText("evergreenPushMsg1Title")) << "the day's message, 25 minutes after the plan";
+    EXPECT_EQ(service->shown[1].body, agentText("reviewCardsIncreaseStreak", streak));
+    advanceTo(24);
+    ASSERT_TRUE(test::processUntil([&] { return service->shown.size() == 3; }));
+    EXPECT_EQ(service->shown[2].body, review("cardsToReviewNotif_1", "10"));
+    advanceTo(48);
+    ASSERT_TRUE(test::processUntil([&] { return service->shown.size() == 4; }));
+    EXPECT_EQ(service->shown[3].body, review("cardsToReviewNotif_3", "20"));
+    for (const auto &s : service->shown)
+        EXPECT_EQ(s.sender, agentBus->baseService()) << "the agent delivers while the application is closed";
+
+    // A click starts the application (or raises it) with the reminder's link.
+    service->click(service->shown[0].id);
+    service->click(service->shown[3].id);
+    ASSERT_TRUE(test::processUntil([&] { return launches.size() == 2; }));
+    EXPECT_EQ(launches[0], QStringList{notificationClickArgument(QStringLiteral(R"({"url":"","target":"all","type":"EG"})"))});
+    EXPECT_EQ(launches[1], QStringList{notificationClickArgument(std::nullopt)});
+
+    // The application starts: the agent hands over, and what it showed is not shown again.
+    const size_t beforeStart = service->shown.size();
+    auto &app = startApplication();
+    EXPECT_TRUE(agent->handedOver());
+    EXPECT_EQ(localParam("evergreen_seen_evergreenPushMsg1Title"), "true") << "shown by the agent: seen";
+    for (const auto &n : appNotifier->pending())
+        EXPECT_NE(n.title, agentText("evergreenPushMsg1Title"));
+    advanceTo(48 + 30 * 24);
+    ASSERT_GT(service->shown.size(), beforeStart);
+    for (size_t i = beforeStart; i < service->shown.size(); ++i)
+        EXPECT_EQ(service->shown[i].sender, appBus->baseService()) << "only the application delivers while it runs";
+    std::set<std::pair<QString, QString>> seen;
+    for (const auto &s : service->shown)
+        EXPECT_TRUE(seen.insert({s.summary, s.body}).second) << "shown twice: " << s.body.toStdString();
+
+    // Reminders off: the entry is gone, nothing is planned, and nothing arrives.
+    test::await(app.readNotifier(notificationsProvider).setActivated(false));
+    EXPECT_FALSE(QFile::exists(autostart.entryFile));
+    closeApplication();
+    EXPECT_EQ(agentStarts, 1) << "nothing planned: no agent";
+    EXPECT_FALSE(startAgent()) << "an agent started all the same ends at once";
+    const size_t beforeOff = service->shown.size();
+    advanceTo(48 + 38 * 24);
+    EXPECT_EQ(service->shown.size(), beforeOff);
+}
+
+TEST_F(ReminderAgentTest, AReminderMissedWhileTheMachineWasOffIsShownOnceWhenLittleLateAndOutsideTheQuietHours)
+{
+    struct Case {
+        const char *name;
+        int localHour;
+        qint64 lateMs;
+        bool quietHours;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"a review reminder an hour late", 15, kHour, true, true},
+        {"a review reminder four hours late", 15, 4 * kHour, true, false},
+        {"just under the limit", 15, kLateReminderLimitMs - 60000, false, true},
+        {"a review reminder an hour late in the quiet hours", 2, kHour, true, false},
+        {"a streak reminder an hour late at night", 2, kHour, false, true},
+    };
+    for (const auto &c : cases) {
+        service->shown.clear();
+        clock->set(QDateTime(QDate(2026, 5, 12), QTime(c.localHour, 0), test::remindersParis()).toMSecsSinceEpoch());
+        nlohmann::ordered_json plan = nlohmann::ordered_json::array();
+        for (const auto &[title, when] : {std::pair{"missed", clock->nowMs() - c.lateMs}, std::pair{"later", clock->nowMs() + kHour}})
+            plan.push_back({{"id", when & 0x7fffffff}, {"title", title}, {"body", "b"}, {"when", when}, {"badge", 0},
+                            {"payload", nullptr}, {"shownMark", nullptr}, {"quietHours", c.quietHours}});
+        QDir().mkpath(QFileInfo(pendingFile).absolutePath());
+        QFile file(pendingFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(plan.dump()));
+        file.close();
+
+        ASSERT_TRUE(startAgent()) << c.name;
+        ASSERT_EQ(agent->notifier().pending().size(), 1u) << c.name << ": the missed one is out of the plan";
+        test::processUntil([&] { return !service->shown.empty(); }, c.shown ? 5000 : 200);
+        ASSERT_EQ(service->shown.size(), c.shown ? 1u : 0u) << c.name;
+        if (c.shown)
+            EXPECT_EQ(service->shown[0].summary, "missed") << c.name;
+        timers->advance(kHour);
+        ASSERT_TRUE(test::processUntil([&] { return service->shown.size() == (c.shown ? 2u : 1u); })) << c.name;
+        EXPECT_EQ(service->shown.back().summary, "later") << c.name;
+        EXPECT_FALSE(agent->isFinished()) << c.name << ": its reminders are still on screen for a click";
+        for (const auto &s : service->shown)
+            service->dismiss(s.id);
+        EXPECT_TRUE(test::processUntil([&] { return agent->isFinished(); })) << c.name << ": nothing left";
+        agent.reset();
+    }
+}
+
+TEST_F(ReminderAgentTest, TheAgentDeliversNothingWhileTheApplicationRunsOrAnotherAgentDoes)
+{
+    learnerWhoStopsToday();
+    startApplication();
+    ASSERT_FALSE(appNotifier->pending().empty());
+    EXPECT_FALSE(startAgent()) << "the application owns delivery while it runs";
+
+    closeApplication();
+    ASSERT_TRUE(startAgent());
+    auto second = std::make_unique<ReminderAgent>(QDBusConnection::connectToBus(bus.address, QStringLiteral("tolva-agent-second")),
+                                                  pendingFile, nullptr);
+    EXPECT_FALSE(test::await(second->start())) << "one agent delivers";
+    second.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("tolva-agent-second"));
+
+    // Shown reminders keep the agent for their clicks, for a while.
+    timers->advance(25 * 60000);
+    ASSERT_TRUE(test::processUntil([&] { return service->shown.size() == 1; }));
+    startApplication();
+    EXPECT_TRUE(agent->handedOver());
+    test::processEvents();
+    EXPECT_FALSE(agent->isFinished());
+    timers->advance(ReminderAgent::kClickWindowMs);
+    EXPECT_TRUE(test::processUntil([&] { return agent->isFinished(); }));
+}
+
+TEST_F(ReminderAgentTest, AnEvergreenMessageThatTheApplicationShowsIsSeen)
+{
+    installedDaysAgo(1);
+    auto &app = startApplication();
+    const QString welcome = agentText("evergreenPushMsg1Title");
+    timers->advance(25 * 60000);
+    ASSERT_TRUE(test::processUntil([&] { return localParam("evergreen_seen_evergreenPushMsg1Title") == "true"; }));
+    ASSERT_EQ(service->shown.size(), 1u);
+    EXPECT_EQ(service->shown[0].summary, welcome);
+    test::await(app.readNotifier(notificationsProvider).refresh());
+    for (const auto &n : appNotifier->pending())
+        EXPECT_NE(n.title, welcome) << "shown once";
+}
+
+TEST(ReminderAutostart, TheEntryStartsTheAgentBesideTheApplication)
+{
+    struct Case {
+        const char *program;
+        std::optional<QString> exec;
+    };
+    const std::vector<Case> cases{
+        {"/usr/bin/quendrel-reminders", QStringLiteral("Exec=/usr/bin/quendrel-reminders")},
+        {"/home/a b/10%/$x\"`\\/quendrel-reminders", QStringLiteral(R"(Exec="/home/a b/10%%/\\$x\\"\\`\\\\/quendrel-reminders")")},
+        {"/tmp/a\nExec=/bin/sh", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto entry = reminderAutostartEntry(QString::fromUtf8(c.program));
+        ASSERT_EQ(entry.has_value(), c.exec.has_value()) << c.program;
+        if (!entry)
+            continue;
+        EXPECT_TRUE(entry->split('\n').contains(*c.exec)) << entry->toStdString();
+        EXPECT_TRUE(entry->startsWith("[Desktop Entry]\n"));
+        EXPECT_EQ(entry->count("Exec="), 1);
+    }
+}
+
+TEST(ReminderAgentArguments, AClickTravelsAsOneArgument)
+{
+    const QString payload = QStringLiteral(R"({"url":"/learn?mode=review","target":"all","type":"EG"})");
+    EXPECT_EQ(notificationClickFromArgument(notificationClickArgument(payload)), std::optional(std::optional(payload)));
+    EXPECT_EQ(notificationClickFromArgument(notificationClickArgument(std::nullopt)), std::optional(std::optional<QString>()));
+    EXPECT_EQ(notificationClickFromArgument(QStringLiteral("sharemedia-app.quendrel://share")), std::nullopt);
+}
