@@ -312,6 +312,6 @@ TEST(ReminderAgentArguments, AClickTravelsAsOneArgument)
 {
     const QString payload = QStringLiteral(R"({"url":"/learn?mode=review","target":"all","type":"EG"})");
     EXPECT_EQ(notificationClickFromArgument(notificationClickArgument(payload)), std::optional(std::optional(payload)));
-    EXPECT_EQ(notificationClickFromArgument(notificationClickArgument(std::nullopt)), std::optional(std::optional<QString>()));
+    EXPECT_EQ(notificationClickFromArgument(notificationClickArgument(std::nullopt)), std::optional<std::optional<QString>>(std::optional<QString>()));
     EXPECT_EQ(notificationClickFromArgument(QStringLiteral("sharemedia-app.quendrel://share")), std::nullopt);
 }
