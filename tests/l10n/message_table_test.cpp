@@ -358,6 +358,21 @@ TEST(MessageTable, EnglishTextsQuotedElsewhere)
         EXPECT_EQ(actual, expected);
 }
 
+TEST(MessageTable, TitlesAndTheRecapReadAsTheirLanguageWritesThem)
+{
+    for (const char *code : {"en", "fr", "es", "it", "de", "pt", "pl"}) {
+        const auto texts = lookupAppLocalizations(QString::fromLatin1(code));
+        const QString title = texts->message(QStringLiteral("dialogStepsTitle"));
+        EXPECT_TRUE(!title.isEmpty() && title.front().isUpper()) << code << ": a title begins with a capital";
+    }
+    // French puts a no-break space before "!", so the mark never wraps alone.
+    const auto fr = lookupAppLocalizations(QStringLiteral("fr"));
+    for (const QString &text : {fr->recapFastResults(), fr->recapThanksMsg()}) {
+        EXPECT_FALSE(text.contains(QStringLiteral(" !"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\u00A0!"))) << text.toStdString();
+    }
+}
+
 TEST(MessageTable, MailingListIdentifiers)
 {
     static const QRegularExpression id(QStringLiteral("^[0-9a-f]{10}$"));
