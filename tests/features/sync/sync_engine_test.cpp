@@ -284,7 +284,12 @@ TEST_F(SyncEngineTest, RealsGoIntoTextColumnsAndTheLogInPlainDecimals)
     ASSERT_TRUE(sync().ok);
     EXPECT_EQ(course.select(QStringLiteral("SELECT value FROM variable WHERE name = 'nbDayRegularity'")).at(0).textValue("value"),
               QStringLiteral("0.00001"));
-    EXPECT_TRUE(logs.contains("sync", "syncDate=1700000000000.0"));
+    QStringList okLines;
+    for (const auto &r : logs.withTag(QStringLiteral("sync")))
+        if (r.message.startsWith(QStringLiteral("syncNow : OK")))
+            okLines << r.message;
+    ASSERT_EQ(okLines.size(), 1);
+    EXPECT_TRUE(okLines[0].endsWith(QStringLiteral(", syncDate=1700000000000.0"))) << okLines[0].toStdString();
     EXPECT_EQ(lastSync(), SqlValue(qint64(1700000000000)));
 }
 
