@@ -20,6 +20,22 @@ QString realText(double value)
     return text;
 }
 
+QString plainRealText(double value)
+{
+    if (!std::isfinite(value))
+        return realText(value);
+    // The shortest digits that read back as the same value, in fixed notation. The longest
+    // such text (a subnormal) is under 400 characters.
+    char buffer[512];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (error != std::errc())
+        return realText(value);
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
 std::optional<qint64> parseIntegerText(std::string_view text)
 {
     const bool signed_ = !text.empty() && (text.front() == '+' || text.front() == '-');

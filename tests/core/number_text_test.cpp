@@ -15,6 +15,24 @@ TEST(NumberText, RealsKeepTheirPointAndIntegersAreReadOnlyFromPlainDigits)
     EXPECT_EQ(realText(-3.0), QStringLiteral("-3.0"));
 
     const struct {
+        double value;
+        const char *text;
+    } plain[] = {
+        {1.0, "1.0"},
+        {1.15, "1.15"},
+        {-3.0, "-3.0"},
+        {1.7e12, "1700000000000.0"},
+        {1734567890123.0, "1734567890123.0"},
+        {1e-05, "0.00001"},
+        {-2.5e-7, "-0.00000025"},
+        {1e21, "1000000000000000000000.0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {std::numeric_limits<double>::infinity(), "Infinity"},
+    };
+    for (const auto &c : plain)
+        EXPECT_EQ(plainRealText(c.value), QString::fromLatin1(c.text)) << c.text;
+
+    const struct {
         const char *text;
         std::optional<qint64> value;
     } cases[] = {

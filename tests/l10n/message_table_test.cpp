@@ -102,7 +102,7 @@ TEST(MessageTable, SourceTableMatchesTheGeneratedTables)
             EXPECT_FALSE(row.at(col).isEmpty()) << row.first().toStdString() << " " << header.at(col).toStdString();
     }
     EXPECT_EQ(keys, AppLocalizations::messageKeys());
-    EXPECT_EQ(keys.size(), 509);
+    EXPECT_EQ(keys.size(), 512);
     EXPECT_EQ(keys.removeDuplicates(), 0);
 
     qsizetype withArgs = 0;
@@ -356,6 +356,21 @@ TEST(MessageTable, EnglishTextsQuotedElsewhere)
     };
     for (const auto &[actual, expected] : cases)
         EXPECT_EQ(actual, expected);
+}
+
+TEST(MessageTable, TitlesAndTheRecapReadAsTheirLanguageWritesThem)
+{
+    for (const char *code : {"en", "fr", "es", "it", "de", "pt", "pl"}) {
+        const auto texts = lookupAppLocalizations(QString::fromLatin1(code));
+        const QString title = texts->message(QStringLiteral("dialogStepsTitle"));
+        EXPECT_TRUE(!title.isEmpty() && title.front().isUpper()) << code << ": a title begins with a capital";
+    }
+    // French puts a no-break space before "!", so the mark never wraps alone.
+    const auto fr = lookupAppLocalizations(QStringLiteral("fr"));
+    for (const QString &text : {fr->recapFastResults(), fr->recapThanksMsg()}) {
+        EXPECT_FALSE(text.contains(QStringLiteral(" !"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\u00A0!"))) << text.toStdString();
+    }
 }
 
 TEST(MessageTable, MailingListIdentifiers)

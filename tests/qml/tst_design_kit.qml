@@ -18,6 +18,10 @@ Item {
     }
 
     Component {
+        id: appBarComponent
+        TolvaAppBar { width: 390 }
+    }
+    Component {
         id: dialogComponent
         TolvaDialog { title: "Delete?"; confirmLabel: "Delete" }
     }
@@ -180,6 +184,15 @@ Item {
             compare(tapped.count, 1)
             compare(TolvaHaptics.callNames(), ["select"])
             card.description = ""
+        }
+
+        // A card text with line breaks stays one line in the bar.
+        function test_app_bar_title_is_one_line() {
+            const bar = createTemporaryObject(appBarComponent, scene, { title: "to go\nwent \r\n gone" })
+            const title = findByName(bar, "appBarTitle")
+            compare(title.text, "to go went gone")
+            compare(title.lineCount, 1)
+            verify(title.height <= bar.height)
         }
 
         function test_stagger_delays() {

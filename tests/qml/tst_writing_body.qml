@@ -17,6 +17,24 @@ Item {
         WritingSlotCell {}
     }
     Component {
+        id: slotsComponent
+        Item {
+            property alias exercise: model
+            property alias slots: line
+            width: 200
+            WritingExerciseModel { id: model }
+            WritingSlots { id: line; exercise: model }
+        }
+    }
+    Component {
+        id: correctionComponent
+        Item {
+            width: 300
+            property alias line: correction
+            WritingCorrection { id: correction }
+        }
+    }
+    Component {
         id: tileComponent
         WritingKeyTile {}
     }
@@ -62,8 +80,58 @@ Item {
         function test_gapsAndFixedText() {
             const gap = createTemporaryObject(cellComponent, scene, { isGap: true, text: " " })
             compare(gap.width, 14)
+            compare(gap.height, 1)
             const fixed = createTemporaryObject(cellComponent, scene, { text: "?" })
             compare(fixed.height, 30)
+        }
+
+        function cellsOf(line, name) {
+            const out = []
+            for (let i = 0; i < line.children.length; ++i)
+                if (line.children[i].objectName === name)
+                    out.push(line.children[i])
+            return out
+        }
+
+        // In a line 200 wide: a word is never cut between two lines, and a gap at a break adds
+        // no line of its own.
+        function test_answerLineBreaksOnlyBetweenWords_data() {
+            return [
+                { tag: "good evening", answer: "good evening", rows: [[0, 4], [4, 11]], height: 69 },
+                { tag: "trailing gap", answer: "go (informal), went", rows: [[0, 2]], height: 30.5, width: 50 },
+                { tag: "one word", answer: "evening", rows: [[0, 7]], height: 30.5 },
+            ]
+        }
+        function test_answerLineBreaksOnlyBetweenWords(data) {
+            const holder = createTemporaryObject(slotsComponent, scene)
+            if (data.width)
+                holder.width = data.width
+            holder.exercise.build(data.answer)
+            const line = holder.slots
+            tryCompare(line, "implicitHeight", data.height)
+            const blanks = cellsOf(line, "writingBlank")
+            for (const row of data.rows)
+                for (let i = row[0]; i < row[1]; ++i)
+                    compare(blanks[i].y, blanks[row[0]].y, data.answer + ": blank " + i + " on the row of its word")
+            for (let r = 1; r < data.rows.length; ++r)
+                verify(blanks[data.rows[r][0]].y > blanks[data.rows[r - 1][0]].y)
+            for (const fixed of cellsOf(line, "writingFixed"))
+                verify(!fixed.isWords)
+        }
+
+        // A long correction wraps between words inside the card; runs of blanks are all shown.
+        function test_correctionWrapsBetweenWords() {
+            const holder = createTemporaryObject(correctionComponent, scene)
+            const line = holder.line
+            line.isWords = true
+            line.spans = [{ kind: 0, text: "we" }]
+            const oneLine = line.contentHeight
+            line.spans = [{ kind: 0, text: "we are " }, { kind: -1, text: "going " }, { kind: 0, text: "to the station this " },
+                          { kind: +1, text: "evening" }]
+            tryVerify(() => line.contentHeight > 1.5 * oneLine, 1000, "wraps")
+            verify(line.contentWidth <= line.width, "no line wider than the card")
+            line.spans = [{ kind: -1, text: "    " }, { kind: +1, text: "go" }]
+            compare((line.text.match(/&nbsp;/g) || []).length, 4)
         }
 
         function test_usedKeyCannotBeTapped() {

@@ -198,6 +198,15 @@ void LocalContentStore::answer(Connection *c, const RecordedRequest &request)
     sendNextChunk(c);
 }
 
+void LocalContentStore::sendMoreChunks(int count)
+{
+    if (!_stallAfter)
+        return;
+    *_stallAfter += count;
+    for (Connection *c : std::vector<Connection *>(_connections))
+        sendNextChunk(c);
+}
+
 void LocalContentStore::sendNextChunk(Connection *c)
 {
     if (!c->socket)

@@ -81,6 +81,8 @@ public:
     void setHold(bool hold) { _hold = hold; }
     // Sends the head and this many chunks, then nothing more (the connection stays open).
     void setStallAfterChunks(std::optional<int> chunks) { _stallAfter = chunks; }
+    // A stalled connection sends `count` more chunks, then stalls again (a trickling server).
+    void sendMoreChunks(int count);
     // Closes every new connection at once, without answering.
     void setRefuse(bool refuse) { _refuse = refuse; }
 

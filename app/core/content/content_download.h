@@ -15,6 +15,8 @@ namespace tolva {
 using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 
 inline constexpr qint64 kContentDownloadTimeoutMs = 60000;
+// The whole of one download: a server that sends a byte now and then cannot keep it open.
+inline constexpr qint64 kContentDownloadTotalLimitMs = 5 * 60000;
 // Far above any real content file (a few MiB); a larger answer is refused, announced or not.
 inline constexpr qint64 kContentDownloadMaxBytes = 64 * 1024 * 1024;
 
@@ -22,12 +24,12 @@ inline constexpr qint64 kContentDownloadMaxBytes = 64 * 1024 * 1024;
 // come within `timeoutMs` of the previous step. The body is decoded as strict UTF-8.
 // A status other than 200 fails with HttpError "Téléchargement du contenu échoué (HTTP <n>)";
 // TimeoutError, HttpConnectionError, HttpProtocolError, FormatError otherwise. No retry.
-// With `totalLimitMs`, the whole download is also bounded; past it the connection is closed
-// and TimeoutError(totalLimitMs) is thrown.
+// The whole download is also bounded by `totalLimitMs` (five minutes unless told otherwise);
+// past it the connection is closed and TimeoutError(totalLimitMs) is thrown.
 // Every redirect is put to the address policy of the first request (ArgumentError when refused).
 // A body announced or grown past `maxBytes` fails with HttpError at once; nothing is kept.
 QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress = {}, qint64 timeoutMs = kContentDownloadTimeoutMs,
-                                     std::optional<qint64> totalLimitMs = std::nullopt,
+                                     std::optional<qint64> totalLimitMs = kContentDownloadTotalLimitMs,
                                      qint64 maxBytes = kContentDownloadMaxBytes);
 
 } // namespace tolva

@@ -82,6 +82,13 @@ QCoro::Task<QString> SettingsRepository::learningObjective() const
     co_return (co_await std::move(reading)).value_or(QStringLiteral("travel"));
 }
 
+QCoro::Task<std::optional<QString>> SettingsRepository::chosenLearningObjective() const
+{
+    auto reading = getVariable(k::learningObjective);
+    const auto stored = co_await std::move(reading);
+    co_return stored && !stored->isEmpty() ? stored : std::nullopt;
+}
+
 QCoro::Task<int> SettingsRepository::level() const
 {
     auto reading = getVariable(k::level);

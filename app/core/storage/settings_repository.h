@@ -81,7 +81,11 @@ public:
     QCoro::Task<void> setLocalParam(QString name, QString value) const;
     QCoro::Task<void> removeLocalParam(QString name) const;
 
+    // The objective that corrects card levels: "travel" when none is stored.
     QCoro::Task<QString> learningObjective() const;
+    // The objective the learner chose; none when nothing (or the empty text) is stored, so that
+    // no screen shows a choice that was never made.
+    QCoro::Task<std::optional<QString>> chosenLearningObjective() const;
     QCoro::Task<int> level() const;
     QCoro::Task<void> setLevel(int level) const;
     QCoro::Task<bool> soundEffectsEnabled() const;

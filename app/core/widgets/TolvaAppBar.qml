@@ -36,6 +36,7 @@ Rectangle {
         }
     }
     TolvaText {
+        objectName: "appBarTitle"
         anchors.centerIn: parent
         width: parent.width - 2 * Math.max(56, actionRow.width + 8)
         horizontalAlignment: Text.AlignHCenter
@@ -43,7 +44,9 @@ Rectangle {
         color: root.theme.appBarForeground
         elide: Text.ElideRight
         wrapMode: Text.NoWrap
-        text: root.title
+        maximumLineCount: 1
+        // One line: a card text's line breaks become blanks.
+        text: root.title.replace(/\s*[\r\n\u2028\u2029]+\s*/g, " ")
     }
     Row {
         id: actionRow

@@ -231,9 +231,26 @@ QCoro::Task<void> AdminSettingsModel::runForceSync(QPointer<AdminSettingsModel> 
     emit self->notice(adminSyncMessage(c->read(syncControllerProvider)), kAdminResultMs);
 }
 
+namespace {
+QCoro::Task<void> forgetAccountAndItsEmail(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store)
+{
+    auto forgetting = tolva::forgetAccount(std::move(credentials), std::move(db));
+    co_await std::move(forgetting);
+    auto clearing = store->clearAccountEmail();
+    co_await std::move(clearing);
+}
+} // namespace
+
 QCoro::Task<void> adminForgetAccount(QPointer<ProviderContainer> container)
 {
-    auto forgetting = tolva::forgetAccount(container->read(credentialStoreProvider), container->read(appDatabaseProvider));
+    const CredentialStorePtr credentials = container->read(credentialStoreProvider);
+    const AppDatabasePtr db = container->read(appDatabaseProvider);
+    const auto store = container->read(globalParamStoreProvider);
+    // Inside the synchronisation's exclusive section, as a sign-out: a synchronisation running
+    // now would write the account again after it was forgotten.
+    auto forgetting = container->readNotifier(syncControllerProvider).runExclusive([credentials, db, store]() -> QCoro::Task<void> {
+        return forgetAccountAndItsEmail(credentials, db, store);
+    });
     co_await std::move(forgetting);
 }
 
@@ -247,10 +264,6 @@ QCoro::Task<void> AdminSettingsModel::runForgetAccount(QPointer<AdminSettingsMod
     QPointer<ProviderContainer> c(&self->container());
     auto forgetting = adminForgetAccount(c);
     co_await std::move(forgetting);
-    if (!c)
-        co_return;
-    auto clearing = c->read(globalParamStoreProvider)->clearAccountEmail();
-    co_await std::move(clearing);
     if (!c)
         co_return;
     c->invalidate(accountStateProvider);

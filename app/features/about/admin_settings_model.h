@@ -50,8 +50,9 @@ private:
     static QCoro::Task<void> runClearImageCache(QPointer<AdminSettingsModel> self);
 };
 
-// Forgets the saved account of the course database (e-mail, password, database identity); the
-// learner's progress stays. To be replaced by the settings' forgetAccount at merge.
+// Forgets the saved account (the course database's identity, the password and the device's
+// e-mail) once no synchronisation runs, holding the others off meanwhile; the learner's
+// progress stays.
 QCoro::Task<void> adminForgetAccount(QPointer<ProviderContainer> container);
 
 // The result line of a forced synchronisation.

@@ -21,7 +21,7 @@ Item {
 
     TolvaAppBar {
         id: bar
-        title: Messages.texts.steps
+        title: Messages.texts.dialogStepsTitle
         showBack: true
         onBack: router.pop()
     }

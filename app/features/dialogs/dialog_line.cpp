@@ -1,5 +1,7 @@
 #include "features/dialogs/dialog_line.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -80,6 +82,16 @@ std::optional<QString> personaAvatarAsset(const std::optional<QString> &persona,
     if (!pictured.contains(key))
         return std::nullopt;
     return QStringLiteral("assets/dialog/") + key + (isRight ? QStringLiteral("_left") : QStringLiteral("_right")) + QStringLiteral(".png");
+}
+
+QString dialogPersonaName(const AppLocalizations &texts, const QString &persona)
+{
+    const QString key = persona.toLower().trimmed();
+    if (key == QLatin1String("man"))
+        return texts.message(QStringLiteral("dialogPersonaMan"));
+    if (key == QLatin1String("woman") || key == QLatin1String("women"))
+        return texts.message(QStringLiteral("dialogPersonaWoman"));
+    return persona;
 }
 
 } // namespace tolva

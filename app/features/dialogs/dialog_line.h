@@ -38,4 +38,9 @@ DialogMode dialogModeFromSegment(const std::optional<QString> &segment);
 // the conversation; none for a speaker the application has no picture of.
 std::optional<QString> personaAvatarAsset(const std::optional<QString> &persona, bool isRight);
 
+class AppLocalizations;
+// The name shown for a speaker: the two passers-by ("man", "woman", any case) are named in the
+// interface language; the course's characters keep their own names.
+QString dialogPersonaName(const AppLocalizations &texts, const QString &persona);
+
 } // namespace tolva

@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tolva {
 
 void openDialog(ProviderContainer &container, const QString &dialogId)
@@ -38,7 +40,8 @@ void leaveDialogStep(ProviderContainer &container, const QString &dialogId, Dial
     router->go(QStringLiteral("/dialogs/") + dialogId + QStringLiteral("/steps/") + routeSegment(advanceTo.value_or(mode)));
 }
 
-QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLanguage, const QString &uiLanguage, DialogMode mode)
+QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLanguage, const QString &translationLanguage,
+                        DialogMode mode)
 {
     switch (mode) {
     case DialogMode::audio:
@@ -50,7 +53,7 @@ QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLang
         static const QRegularExpression translation(QStringLiteral("<span class=\"translationLngName\">[^<]*</span>"));
         QString text = texts.message(mode == DialogMode::audioOst ? QStringLiteral("dialogStep2") : QStringLiteral("dialogStep3"));
         text.replace(original, QLatin1Char(' ') + languageLabel(texts, targetLanguage));
-        text.replace(translation, QLatin1Char(' ') + languageLabel(texts, uiLanguage));
+        text.replace(translation, QLatin1Char(' ') + languageLabel(texts, translationLanguage));
         return stripHtml(text);
     }
     case DialogMode::chooseCard:
@@ -62,13 +65,20 @@ QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLang
 
 QString dialogStepLabel(ProviderContainer &container, DialogMode mode)
 {
+    // The subtitles are the cards' translations: name their language, which is not the interface's
+    // when the interface speaks the learned language.
     return dialogStepLabel(*container.read(appLocalizationsProvider), container.read(targetLanguageProvider),
-                           container.read(appLocaleProvider).name().section(QLatin1Char('_'), 0, 0), mode);
+                           container.read(translationLanguageProvider), mode);
 }
 
 int dialogStepPosition(DialogMode mode)
 {
     return int(mode);
+}
+
+int dialogStepNumber(DialogMode mode)
+{
+    return std::min(dialogStepPosition(mode) + 1, dialogStepPosition(DialogMode::chooseCard) + 1);
 }
 
 namespace {

@@ -23,13 +23,17 @@ void playDialogStep(ProviderContainer &container, const QString &dialogId, Dialo
 void leaveDialogStep(ProviderContainer &container, const QString &dialogId, DialogMode mode,
                      std::optional<DialogMode> advanceTo = std::nullopt);
 
-// The step's name; the subtitle steps name their language.
-QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLanguage, const QString &uiLanguage,
+// The step's name; the subtitle steps name their language (the learned one, or the cards'
+// translation language).
+QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLanguage, const QString &translationLanguage,
                         DialogMode mode);
 QString dialogStepLabel(ProviderContainer &container, DialogMode mode);
 
 // 0 for `audio` up to 4 for `finished`.
 int dialogStepPosition(DialogMode mode);
+// The step's number as the learner reads it, 1 to 4: `finished` is the last step done, not a
+// fifth one.
+int dialogStepNumber(DialogMode mode);
 // The route table passes the step by its name ("audioOst"); `audio` for anything else.
 QString dialogModeName(DialogMode mode);
 DialogMode dialogModeFromName(const QString &name);

@@ -232,8 +232,10 @@ QVariant DialogLinesModel::data(const QModelIndex &index, int role) const
         return line.isRight();
     case IsCommentRole:
         return line.isComment();
-    case PersonaRole:
-        return line.persona().value_or(QString());
+    case PersonaRole: {
+        const QString persona = line.persona().value_or(QString());
+        return _texts ? dialogPersonaName(*_texts, persona) : persona;
+    }
     case AvatarRole: {
         const auto asset = personaAvatarAsset(line.persona(), line.isRight());
         return asset ? QStringLiteral("qrc:/") + *asset : QString();
@@ -270,6 +272,16 @@ void DialogLinesModel::setLines(std::vector<DialogLine> lines)
         _lines[i] = std::move(lines[i]);
         emit dataChanged(index(int(i)), index(int(i)));
     }
+}
+
+void DialogLinesModel::setTexts(std::shared_ptr<const AppLocalizations> texts)
+{
+    if (texts == _texts)
+        return;
+    _texts = std::move(texts);
+    if (_lines.empty())
+        return;
+    emit dataChanged(index(0), index(int(_lines.size()) - 1), {PersonaRole});
 }
 
 QVariantMap DialogLinesModel::row(int i) const
@@ -319,9 +331,11 @@ void DialogScreenModel::open(const QVariantMap &args)
         _categoryName = row && *row ? (*row)->name.value_or((*row)->id) : std::optional<QString>();
         emit titleChanged();
     });
-    watch(appLocalizationsProvider, [this](const auto &) {
+    watch(appLocalizationsProvider, [this](const std::shared_ptr<const AppLocalizations> &texts) {
+        _lineModel->setTexts(texts);
         emit titleChanged();
         emit stepChanged();
+        emit currentLineChanged();
     });
     watch(dialogLinesProvider(_dialogId), [this](const AsyncValue<std::vector<DialogLine>> &value) { onLines(value); });
 }
@@ -357,7 +371,7 @@ QString DialogScreenModel::title() const
 
 QString DialogScreenModel::stepProgressText() const
 {
-    return hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("dialogStepProgress"), {int(_step) + 1})
+    return hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("dialogStepProgress"), {dialogStepNumber(_step)})
                           : QString();
 }
 
@@ -383,7 +397,7 @@ QVariantMap DialogScreenModel::currentLine() const
 
 QString DialogScreenModel::handoffDone() const
 {
-    return hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("dialogHandoffDone"), {int(_step) + 1})
+    return hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("dialogHandoffDone"), {dialogStepNumber(_step)})
                           : QString();
 }
 

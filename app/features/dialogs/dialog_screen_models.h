@@ -121,10 +121,13 @@ public:
     const std::vector<DialogLine> &lines() const { return _lines; }
     // Same number of lines: changed rows are updated in place.
     void setLines(std::vector<DialogLine> lines);
+    // The interface texts that name the passers-by.
+    void setTexts(std::shared_ptr<const AppLocalizations> texts);
     QVariantMap row(int index) const;
 
 private:
     std::vector<DialogLine> _lines;
+    std::shared_ptr<const AppLocalizations> _texts;
 };
 
 // "notChosen", "toLearn", "excluded" or "learnt": the icon of a line's state button.

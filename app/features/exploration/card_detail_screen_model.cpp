@@ -361,7 +361,8 @@ void CardDetailScreenModel::updateLesson()
 {
     ProviderContainer &c = container();
     const auto texts = c.read(appLocalizationsProvider);
-    LessonContext context = currentLessonContext(c);
+    // The lesson is written in the course's translation language.
+    LessonContext context = currentLessonContext(c, c.read(translationLanguageProvider));
     std::erase_if(context.replacements, [](const auto &entry) {
         return entry.first == QLatin1String("nbCardKnown") || entry.first == QLatin1String("nbCardMature");
     });

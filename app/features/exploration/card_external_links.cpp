@@ -89,7 +89,11 @@ std::optional<QString> cleanWordForLinks(const std::optional<QString> &text)
     return s;
 }
 
-std::optional<QUrl> wordReferenceUrl(const QString &target, const QString &ui, const QString &word)
+namespace {
+
+// The dictionary code ("enfr": the learned language, "jp" written "ja", then the interface's),
+// or none when the site has no dictionary for the pair.
+std::optional<QString> wordReferenceDictionary(const QString &target, const QString &ui)
 {
     if (isChinese(target))
         return std::nullopt;
@@ -106,10 +110,19 @@ std::optional<QUrl> wordReferenceUrl(const QString &target, const QString &ui, c
         allowed = {QStringLiteral("en")};
     if (!allowed.contains(ui))
         return std::nullopt;
-    const QString from = target == QLatin1String("jp") ? QStringLiteral("ja") : target;
+    return (target == QLatin1String("jp") ? QStringLiteral("ja") : target) + ui;
+}
+
+} // namespace
+
+std::optional<QUrl> wordReferenceUrl(const QString &target, const QString &ui, const QString &word)
+{
+    const auto dictionary = wordReferenceDictionary(target, ui);
+    if (!dictionary)
+        return std::nullopt;
     QUrl url(kWordReference);
     // The word as it is: the setter encodes what a path cannot hold ("#", "?", "%", blanks).
-    url.setPath(QLatin1Char('/') + from + ui + QLatin1Char('/') + word, QUrl::DecodedMode);
+    url.setPath(QLatin1Char('/') + *dictionary + QLatin1Char('/') + word, QUrl::DecodedMode);
     return url;
 }
 
@@ -157,9 +170,11 @@ std::vector<CardExternalLink> buildSearchProviderLinks(const QString &query, con
     const QString q = encodeQueryValue(trimmed);
     const QString ql = encodeQueryValue(trimmed.toLower());
     std::vector<CardExternalLink> links;
-    if (const auto wr = wordReferenceUrl(target, ui, trimmed.toLower()))
-        links.push_back(makeLink(QStringLiteral("WordReference"), description, wr->toString(QUrl::FullyEncoded), "lecon", "#1E5AA8",
-                                 QStringLiteral("wordreference")));
+    // The search passes the encoded query ("a&b" as "a%26b"), as for the other sites.
+    if (const auto dictionary = wordReferenceDictionary(target, ui))
+        links.push_back(makeLink(QStringLiteral("WordReference"), description,
+                                 linkAddress(kWordReference, QLatin1Char('/') + *dictionary + QLatin1Char('/') + ql), "lecon",
+                                 "#1E5AA8", QStringLiteral("wordreference")));
     if (isChinese(target) || target == QLatin1String("ru")) {
         const QString pair = (isChinese(target) ? QStringLiteral("chinese") : QStringLiteral("russian")) + QLatin1Char('-')
             + englishLanguageName(ui);

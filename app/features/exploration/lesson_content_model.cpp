@@ -190,8 +190,8 @@ void LessonContentModel::pressCta(const QString &target, const QString &key, boo
 
 void LessonContentModel::openVideo(const QString &link)
 {
-    if (isVideoLink(link))
-        startDetached(openExternalUrl(link));
+    if (const auto address = videoLinkAddress(link))
+        startDetached(openExternalUrl(*address));
 }
 
 QVariantMap LessonContentModel::videoPoster(const QString &link, const QString &contentThumb)

@@ -19,27 +19,43 @@ constexpr qint64 kVideoLookupLimitMs = 20000;
 
 enum class VideoService { None, Youtube, YoutubeShort, Vimeo };
 
-// The service of an http(s) address by its exact host; `asWritten` also asks for the host
-// written in lower case in the link itself (the id rules are case-sensitive).
+// The link as an address: written without a scheme ("vimeo.com/76979871"), it is an https one.
+QString videoAddressOf(const QString &link)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QString trimmed = link.trimmed();
+    if (trimmed.isEmpty() || scheme.match(trimmed).hasMatch())
+        return trimmed;
+    return (trimmed.startsWith(QLatin1String("//")) ? QStringLiteral("https:") : QStringLiteral("https://")) + trimmed;
+}
+
+// `host` is `service` or one of its sub-domains ("www.", "m.", "music.", "player."); a host that
+// only begins with the service's name ("youtube.com.evil.org") is not.
+bool isHostOf(const QString &host, const QString &service)
+{
+    return host == service || host.endsWith(QLatin1Char('.') + service);
+}
+
+// The service of an http(s) address by its host; `asWritten` also asks for the host written in
+// lower case in the link itself (the id rules are case-sensitive).
 VideoService videoServiceOf(const QString &link, bool asWritten)
 {
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    const QString address = videoAddressOf(link);
+    const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return VideoService::None;
-    QString host = url.host();
+    const QString host = url.host();
     if (asWritten) {
         static const QRegularExpression authority(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://(?:[^@/?#]*@)?([^:/?#]*)"));
-        const auto m = authority.match(link.trimmed());
+        const auto m = authority.match(address);
         if (!m.hasMatch() || m.captured(1) != host)
             return VideoService::None;
     }
-    if (host.startsWith(QLatin1String("www.")))
-        host = host.mid(4);
-    if (host == kYoutubeHost || host == QLatin1String("m.") + kYoutubeHost)
+    if (isHostOf(host, kYoutubeHost))
         return VideoService::Youtube;
-    if (host == kYoutubeShortHost)
+    if (isHostOf(host, kYoutubeShortHost))
         return VideoService::YoutubeShort;
-    if (host == kVimeoHost)
+    if (isHostOf(host, kVimeoHost))
         return VideoService::Vimeo;
     return VideoService::None;
 }
@@ -50,7 +66,7 @@ QCoro::Task<std::optional<QString>> vimeoThumbnailLookup(Ref ref, QString link)
         co_return std::nullopt;
     const VideoHttpGet get = ref.read(videoHttpGetProvider);
     try {
-        const QString body = co_await get(vimeoOembedUrl(link));
+        const QString body = co_await get(vimeoOembedUrl(videoAddressOf(link)));
         const auto doc = nlohmann::ordered_json::parse(body.toStdString());
         if (!doc.is_object())
             co_return std::nullopt;
@@ -73,6 +89,11 @@ bool isVideoLink(const QString &link)
     return videoServiceOf(link, false) != VideoService::None;
 }
 
+std::optional<QString> videoLinkAddress(const QString &link)
+{
+    return isVideoLink(link) ? std::optional<QString>(videoAddressOf(link)) : std::nullopt;
+}
+
 std::optional<QString> youtubeId(const QString &link)
 {
     static const QRegularExpression shortPath(QStringLiteral("^/([A-Za-z0-9_-]{11})"));
@@ -81,7 +102,7 @@ std::optional<QString> youtubeId(const QString &link)
     const VideoService service = videoServiceOf(link, true);
     if (service != VideoService::Youtube && service != VideoService::YoutubeShort)
         return std::nullopt;
-    const QUrl url(link.trimmed());
+    const QUrl url(videoAddressOf(link));
     const QString path = url.path(QUrl::FullyEncoded);
     if (service == VideoService::YoutubeShort) {
         const auto m = shortPath.match(path);
@@ -107,7 +128,7 @@ std::optional<QString> vimeoId(const QString &link)
     static const QRegularExpression digits(QStringLiteral("^/(\\d+)"));
     if (videoServiceOf(link, true) != VideoService::Vimeo)
         return std::nullopt;
-    const auto m = digits.match(QUrl(link.trimmed()).path(QUrl::FullyEncoded));
+    const auto m = digits.match(QUrl(videoAddressOf(link)).path(QUrl::FullyEncoded));
     return m.hasMatch() ? std::optional<QString>(m.captured(1)) : std::nullopt;
 }
 

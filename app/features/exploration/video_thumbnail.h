@@ -1,8 +1,10 @@
 #pragma once
 
 // Video links in lesson pages: which links are videos, their ids and the poster images.
-// A link is recognised by parsing the address and comparing its host exactly (a host name
-// inside a query or a user name does not count). Posters of third parties load over https only.
+// A link is recognised by parsing the address and comparing its host with the services' hosts
+// and their sub-domains (a host name inside a query or a user name, or a look-alike host such as
+// "youtube.com.evil.org", does not count); a link without a scheme is an https address.
+// Posters of third parties load over https only.
 
 #include "core/state/provider_container.h"
 
@@ -15,8 +17,11 @@
 
 namespace tolva {
 
-// An address of one of the two video services (http or https).
+// An address of one of the two video services (http or https, or without a scheme).
 bool isVideoLink(const QString &link);
+// The address to open for a video link ("https://" put before a link without a scheme); none
+// for a link that is no video.
+std::optional<QString> videoLinkAddress(const QString &link);
 // The 11-character YouTube id of a short, embed, v, shorts or watch link; none otherwise
 // (also for a host written in capitals).
 std::optional<QString> youtubeId(const QString &link);

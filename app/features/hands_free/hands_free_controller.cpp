@@ -267,7 +267,9 @@ QCoro::Task<void> HandsFreeController::playLoop(HandsFreeController *self, std::
     const IsCancelled isCancelled = stale;
     const AudioControllerPtr audio = self->_audio;
     const ReverseLearning reverse = self->_reverse;
-    const QString language = self->ref().container().read(appLocaleProvider).name().section(QLatin1Char('_'), 0, 0);
+    // The prompt is the card's translation: its voice is the translation's language, which is
+    // French, not the interface's, when the interface speaks the learned language.
+    const QString language = self->ref().container().read(translationLanguageProvider);
 
     while (playlist->position() < playlist->length()) {
         if (stale())

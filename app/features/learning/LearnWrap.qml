@@ -13,25 +13,69 @@ Item {
     implicitHeight: _height
     property real _height: 0
 
+    // A child may declare `keepWithNext: true` (no break between it and the next child: the
+    // letters of one word) or `collapsesAtBreak: true` (a space: it takes no room at the start
+    // or end of a row, and a row never starts with it). A group wider than the wrap still breaks.
     function relayout() {
-        const items = []
-        for (let i = 0; i < children.length; ++i)
-            if (children[i].visible && children[i].width > 0)
-                items.push(children[i])
-        const rows = []
-        let row = [], rowWidth = 0
-        for (const item of items) {
-            const w = item.width
-            if (row.length > 0 && rowWidth + spacing + w > width) {
-                rows.push({ items: row, width: rowWidth })
-                row = []
-                rowWidth = 0
+        const groups = []
+        let group = []
+        for (let i = 0; i < children.length; ++i) {
+            const c = children[i]
+            if (!c.visible || c.width <= 0)
+                continue
+            if (c.collapsesAtBreak === true) {
+                if (group.length > 0)
+                    groups.push({ items: group })
+                groups.push({ items: [c], collapses: true })
+                group = []
+                continue
             }
-            rowWidth += (row.length > 0 ? spacing : 0) + w
+            group.push(c)
+            if (c.keepWithNext !== true) {
+                groups.push({ items: group })
+                group = []
+            }
+        }
+        if (group.length > 0)
+            groups.push({ items: group })
+
+        const rows = []
+        let row = [], rowWidth = 0, pending = [], collapsed = []
+        const groupWidth = g => g.items.reduce((w, item, k) => w + (k > 0 ? spacing : 0) + item.width, 0)
+        const closeRow = () => {
+            if (row.length > 0)
+                rows.push({ items: row, width: rowWidth })
+            collapsed = collapsed.concat(pending)
+            row = []
+            rowWidth = 0
+            pending = []
+        }
+        const place = item => {
+            rowWidth += (row.length > 0 ? spacing : 0) + item.width
             row.push(item)
         }
-        if (row.length > 0)
-            rows.push({ items: row, width: rowWidth })
+        for (const g of groups) {
+            if (g.collapses) {
+                if (row.length > 0)
+                    pending.push(g.items[0])
+                else
+                    collapsed.push(g.items[0])
+                continue
+            }
+            const pendingWidth = pending.reduce((w, item) => w + spacing + item.width, 0)
+            const w = groupWidth(g)
+            if (row.length > 0 && rowWidth + pendingWidth + spacing + w > width)
+                closeRow()
+            for (const item of pending)
+                place(item)
+            pending = []
+            for (const item of g.items) {
+                if (row.length > 0 && rowWidth + spacing + item.width > width)
+                    closeRow()
+                place(item)
+            }
+        }
+        closeRow()
         const rtl = Qt.application.layoutDirection === Qt.RightToLeft
         let y = 0
         for (const r of rows) {
@@ -48,6 +92,11 @@ Item {
                 x += item.width + spacing
             }
             y += h + runSpacing
+        }
+        // Spaces at a break show nothing; they sit at the top left, out of every row.
+        for (const item of collapsed) {
+            item.x = 0
+            item.y = 0
         }
         _height = rows.length > 0 ? y - runSpacing : 0
     }

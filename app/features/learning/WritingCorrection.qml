@@ -12,9 +12,22 @@ Text {
     property bool isWords: false
     readonly property bool dark: TolvaTheme.current.isDark
 
-    function escapeWritingText(t) {
-        return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
-                .replace(/ /g, "&nbsp;")
+    // The first blank after a word stays a blank, where the line may break; further blanks of a
+    // run (and a run at the start) are no-break spaces, so that rich text keeps them all.
+    function escapeWritingText(t, afterText) {
+        const escaped = t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
+        let out = ""
+        let previousBlank = !afterText
+        for (const c of escaped) {
+            if (c === " ") {
+                out += previousBlank ? "&nbsp;" : " "
+                previousBlank = true
+            } else {
+                out += c
+                previousBlank = false
+            }
+        }
+        return out
     }
 
     width: parent ? parent.width : implicitWidth
@@ -28,8 +41,10 @@ Text {
     color: dark ? "#F5F8FF" : "#1B1B1D"
     text: {
         let html = ""
+        let afterText = false
         for (const span of spans) {
-            const t = escapeWritingText(span.text)
+            const t = escapeWritingText(span.text, afterText)
+            afterText = span.text.length > 0 && !span.text.endsWith(" ")
             if (span.kind < 0)
                 html += '<span style="color:#C62828; background-color:#FFE2E2; text-decoration:line-through;">' + t + '</span>'
             else if (span.kind > 0)

@@ -2,8 +2,9 @@ import QtQuick
 import Tolva
 import Tolva.Models
 
-// One cell of the answer line: a gap between words, fixed text 30 high, or a blank with its
-// underline.
+// One cell of the answer line: a gap between words (14 wide, 1 high: a gap that wraps alone adds
+// no line), fixed text 30 high, or a blank with its underline. The cells of one word stay on one
+// line; the line breaks at gaps.
 Item {
     id: root
     property string text
@@ -20,7 +21,10 @@ Item {
 
     objectName: isBlank ? "writingBlank" : (isGap ? "writingGap" : "writingFixed")
     width: isGap ? 14 : isBlank ? blankWidth : label.implicitWidth
-    height: isGap ? 30.5 : isBlank ? 30.5 : 30
+    height: isGap ? 1 : isBlank ? 30.5 : 30
+    // Read by the wrap (LearnWrap).
+    readonly property bool keepWithNext: !isGap
+    readonly property bool collapsesAtBreak: isGap
 
     TolvaText {
         id: label

@@ -23,7 +23,7 @@ LearnWrap {
             isBlank: model.isBlank
             isGap: model.isGap
             expected: model.expected
-            isWords: root.exercise.isWords
+            isWords: model.isBlank && root.exercise.isWords
             textColor: root.color
         }
     }

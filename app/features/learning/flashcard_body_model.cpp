@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/utils/html_text.h"
+#include "core/utils/text_graphemes.h"
 #include "design_system/tolva_haptics.h"
 #include "features/onboarding/onboarding.h"
 #include "features/learning/learn_session_model.h"
@@ -12,26 +13,15 @@
 #include "features/tutorial/tutorial_runner.h"
 #include "l10n/app_localizations_provider.h"
 
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace tolva {
 
 QList<QStringList> spelledLetters(const QString &text)
 {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
     QList<QStringList> words;
-    for (const QString &word : text.split(space, Qt::SkipEmptyParts)) {
-        QStringList clusters;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-        qsizetype start = 0;
-        while (finder.toNextBoundary() != -1) {
-            clusters << word.mid(start, finder.position() - start);
-            start = finder.position();
-        }
-        words << clusters;
-    }
+    for (const QString &word : whiteSpaceSeparatedWords(text))
+        words << graphemeClusters(word);
     return words;
 }
 

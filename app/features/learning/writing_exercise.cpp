@@ -1,9 +1,9 @@
 #include "features/learning/writing_exercise.h"
 
 #include "core/utils/html_text.h"
+#include "core/utils/text_graphemes.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <random>
@@ -30,20 +30,34 @@ const QRegularExpression &writingAlternativeCutPattern()
     return re;
 }
 
-// Unicode properties: \s must take every white space (no-break and ideographic spaces too), as
-// the answers come in every script.
-const QRegularExpression &writingTokenPattern()
+// Marks that end a word as white space does (the inverted question mark belongs to its word).
+bool isWritingWordMark(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral(u"[^\\s\\?\\,\\.\\!¡/？，。！、；：]+"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
+    return QStringView(u"?,.!¡/？，。！、；：").contains(c);
 }
 
-// Unicode properties for the same reason: runs of any white space are tokens of their own.
-const QRegularExpression &writingWordDiffPattern()
+struct TextRun {
+    qsizetype start;
+    qsizetype end;
+};
+
+// The runs of `text` whose units all satisfy `inRun`, in order. A white space or a mark is one
+// UTF-16 unit, so runs never cut a surrogate pair.
+template<typename InRun>
+std::vector<TextRun> writingRuns(QStringView text, InRun inRun)
 {
-    static const QRegularExpression re(QStringLiteral(R"(\S+|\s+)"), QRegularExpression::UseUnicodePropertiesOption);
-    return re;
+    std::vector<TextRun> runs;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool in = i < text.size() && inRun(text[i]);
+        if (in && start < 0)
+            start = i;
+        else if (!in && start >= 0) {
+            runs.push_back({start, i});
+            start = -1;
+        }
+    }
+    return runs;
 }
 
 void shuffleWithFreshGenerator(QStringList &texts)
@@ -55,36 +69,27 @@ void shuffleWithFreshGenerator(QStringList &texts)
 QStringList writingDiffTokens(const QString &text, WritingKeyboardMode mode)
 {
     if (mode == WritingKeyboardMode::letters)
-        return WritingExercise::graphemeClusters(text);
+        return graphemeClusters(text);
+    // Runs of white space and runs of anything else, alternately.
     QStringList tokens;
-    auto it = writingWordDiffPattern().globalMatch(text);
-    while (it.hasNext())
-        tokens << it.next().captured();
+    qsizetype start = 0;
+    for (qsizetype i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || isWhiteSpace(text[i].unicode()) != isWhiteSpace(text[i - 1].unicode())) {
+            tokens << text.mid(start, i - start);
+            start = i;
+        }
+    }
     return tokens;
 }
 
 } // namespace
-
-QStringList WritingExercise::graphemeClusters(const QString &text)
-{
-    QStringList clusters;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        if (end > start)
-            clusters << text.mid(start, end - start);
-        start = end;
-    }
-    return clusters;
-}
 
 std::optional<WritingExercise> WritingExercise::build(const QString &answerText, const Shuffle &shuffle)
 {
     QString text = stripHtml(answerText);
     text.replace(writingRemarkPattern(), QStringLiteral(" "));
     text.replace(writingSpaceRunPattern(), QStringLiteral(" "));
-    text = text.trimmed();
+    text = trimWhiteSpace(text);
     if (text.isEmpty())
         return std::nullopt;
 
@@ -98,11 +103,8 @@ std::optional<WritingExercise> WritingExercise::build(const QString &answerText,
         QString text;
     };
     std::vector<Token> tokens;
-    auto it = writingTokenPattern().globalMatch(head);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        tokens.push_back({m.capturedStart(), m.capturedEnd(), m.captured()});
-    }
+    for (const TextRun &run : writingRuns(head, [](QChar c) { return !isWhiteSpace(c.unicode()) && !isWritingWordMark(c); }))
+        tokens.push_back({run.start, run.end, head.mid(run.start, run.end - run.start)});
     if (tokens.empty())
         return std::nullopt;
 

@@ -75,9 +75,6 @@ public:
     QString learnerText() const { return lineText(false); }
     QString expectedText() const { return lineText(true); }
 
-    // Grapheme clusters of a text, in order.
-    static QStringList graphemeClusters(const QString &text);
-
 private:
     QString lineText(bool expected) const;
 

@@ -63,8 +63,14 @@ std::optional<QString> NotificationStrings::resolve(const QString &key, const No
     if (found == _strings.constEnd())
         return std::nullopt;
     QString text = *found;
-    for (const auto &[name, value] : replacements)
-        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    for (const auto &[name, value] : replacements) {
+        const QString placeholder = QLatin1Char('{') + name + QLatin1Char('}');
+        // The language's name follows the sentence case of the table's language.
+        if (name == QLatin1String("lngName"))
+            text = withLanguageName(_lang, text, placeholder, value);
+        else
+            text.replace(placeholder, value);
+    }
     return stripHtml(text);
 }
 
@@ -76,18 +82,19 @@ const FutureProvider<NotificationStringsPtr> notificationStringsProvider(
 
 QString notificationLanguageName(const AppLocalizations &l10n, const QString &targetLanguage)
 {
+    // Content codes ("cn", "jp") are read as the languages' own codes, which name them.
     QString code = targetLanguage;
-    if (code == QLatin1String("zh"))
-        code = QStringLiteral("cn");
-    else if (code == QLatin1String("ja"))
-        code = QStringLiteral("jp");
+    if (code == QLatin1String("cn"))
+        code = QStringLiteral("zh");
+    else if (code == QLatin1String("jp"))
+        code = QStringLiteral("ja");
     if (code == QLatin1String("fr"))
         return l10n.lngNameLong_fr();
     static const std::map<QString, QString> keys = {
         {QStringLiteral("en"), QStringLiteral("language_en")}, {QStringLiteral("es"), QStringLiteral("language_es")},
         {QStringLiteral("it"), QStringLiteral("language_it")}, {QStringLiteral("de"), QStringLiteral("language_de")},
         {QStringLiteral("pt"), QStringLiteral("language_pt")}, {QStringLiteral("ru"), QStringLiteral("language_ru")},
-        {QStringLiteral("cn"), QStringLiteral("language_zh")},
+        {QStringLiteral("zh"), QStringLiteral("language_zh")},
     };
     if (auto found = keys.find(code); found != keys.end())
         return l10n.message(found->second);

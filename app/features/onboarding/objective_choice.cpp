@@ -47,11 +47,11 @@ ObjectiveChoiceModel::ObjectiveChoiceModel(QObject *parent, ProviderContainer *c
 QCoro::Task<void> ObjectiveChoiceModel::load(QPointer<ObjectiveChoiceModel> self)
 {
     const auto settings = self->container().read(settingsRepositoryProvider);
-    auto reading = settings->learningObjective();
-    const QString stored = co_await std::move(reading);
+    auto reading = settings->chosenLearningObjective();
+    const std::optional<QString> stored = co_await std::move(reading);
     if (!self)
         co_return;
-    self->_stored = stored;
+    self->_stored = stored.value_or(QString());
     self->rebuild();
 }
 
@@ -60,7 +60,7 @@ QString ObjectiveChoiceModel::question() const
     if (!hasContainer())
         return {};
     const auto t = container().read(appLocalizationsProvider);
-    return withLearningLanguage(t->objectiveQuestion(), languageTitle(*t, container().read(courseProvider).language));
+    return withLearningLanguage(*t, t->objectiveQuestion(), languageTitle(*t, container().read(courseProvider).language));
 }
 
 QString ObjectiveChoiceModel::coach() const

@@ -174,17 +174,17 @@ QString OnboardingScreenModel::uiFlag() const
 
 QString OnboardingScreenModel::objectiveQuestion() const
 {
-    return withLearningLanguage(texts()->objectiveQuestion(), learningLanguageTitle());
+    return withLearningLanguage(*texts(), texts()->objectiveQuestion(), learningLanguageTitle());
 }
 
 QString OnboardingScreenModel::dailyTimeTitle() const
 {
-    return withLearningLanguage(texts()->chooseTimeTitle(), learningLanguageTitle());
+    return withLearningLanguage(*texts(), texts()->chooseTimeTitle(), learningLanguageTitle());
 }
 
 QString OnboardingScreenModel::levelQuestion() const
 {
-    return withLearningLanguage(texts()->levelOnboardingQuestion(), learningLanguageTitle());
+    return withLearningLanguage(*texts(), texts()->levelOnboardingQuestion(), learningLanguageTitle());
 }
 
 QStringList OnboardingScreenModel::welcomeTaglineParts() const
@@ -248,7 +248,7 @@ void OnboardingScreenModel::rebuild()
     std::vector<OnboardingRowsModel::Row> levels;
     for (const auto &level : kOnboardingLevels) {
         const QString key = QString::fromLatin1(level.key);
-        levels.push_back({key, withLearningLanguage(levelSelfDescLabel(*t, key), language), {}, {}, QString::fromLatin1(level.code), _level == level.value});
+        levels.push_back({key, withLearningLanguage(*t, levelSelfDescLabel(*t, key), language), {}, {}, QString::fromLatin1(level.code), _level == level.value});
     }
     _levelRows->setRows(std::move(levels));
 

@@ -1,6 +1,7 @@
 #include "features/onboarding/onboarding_wizard.h"
 
 #include "core/utils/html_text.h"
+#include "features/localization/language_labels.h"
 
 #include <QRegularExpression>
 
@@ -58,12 +59,14 @@ QString onboardingLevelCode(int value)
     return {};
 }
 
-QString withLearningLanguage(const QString &html, const QString &languageTitle)
+QString withLearningLanguage(const AppLocalizations &texts, const QString &html, const QString &languageTitle)
 {
     static const QRegularExpression mark(QStringLiteral("<span class=\"originalLngName\">.*?</span>"));
+    // A character no message holds stands for the name until its place in the sentence is known.
+    const QString placeholder(QChar(0xFDD0));
     QString text = html;
-    text.replace(mark, languageTitle.toHtmlEscaped());
-    return stripHtml(text);
+    text.replace(mark, placeholder);
+    return stripHtml(withLanguageName(texts, text, placeholder, languageTitle.toHtmlEscaped()));
 }
 
 BenefitCardText benefitCardText(const QString &text)

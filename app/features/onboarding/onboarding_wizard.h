@@ -8,6 +8,8 @@
 
 namespace tolva {
 
+class AppLocalizations;
+
 namespace onboarding_pages {
 inline constexpr int welcome = 0;
 inline constexpr int targetLanguage = 1;
@@ -49,8 +51,9 @@ inline constexpr OnboardingLevel kOnboardingLevels[] = {{"a0", "A0", 0}, {"a1", 
 // "A1" for the stored 2; empty for a value no row stores.
 QString onboardingLevelCode(int value);
 
-// A localised text whose language marks are replaced by `languageTitle`, without markup.
-QString withLearningLanguage(const QString &html, const QString &languageTitle);
+// A localised text whose language marks are replaced by `languageTitle` (in lower case inside a
+// sentence where `texts`' language writes it so), without markup.
+QString withLearningLanguage(const AppLocalizations &texts, const QString &html, const QString &languageTitle);
 
 // A reassurance card's title and body: a "(" after the first character splits them (the body
 // keeps the bracket); otherwise the whole text is the body.

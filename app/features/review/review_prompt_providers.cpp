@@ -42,8 +42,14 @@ QCoro::Task<void> ReviewPrompt::maybeRequest(bool failedSession, int matureCards
     auto reason = reviewSuppression(
         ReviewPromptInput{now, online, matureCards, state, syncFailed, failedSession, lastErrorAt, lastSupportOpenedAt});
     if (!reason) {
-        auto asking = self->_service->isAvailable();
-        if (!co_await std::move(asking))
+        // A platform that fails to answer cannot show the sheet either.
+        bool available = false;
+        try {
+            auto asking = self->_service->isAvailable();
+            available = co_await std::move(asking);
+        } catch (...) {
+        }
+        if (!available)
             reason = ReviewSuppression::unavailable;
     }
     const int count = state.requestsWithin(now);

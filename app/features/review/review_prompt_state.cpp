@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace tolva {
 
 namespace {
@@ -14,6 +16,18 @@ List reviewPromptTail(List list)
 }
 
 constexpr qint64 kReviewPromptYearMs = 365 * kReviewPromptDayMs;
+
+// A JSON integer that fits in 64 signed bits; 2^63 and above are refused, never wrapped round
+// to a negative time.
+std::optional<qint64> reviewPromptInteger(const nlohmann::ordered_json &value)
+{
+    if (value.is_number_unsigned())
+        return value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(value.get<quint64>()))
+                                                                                  : std::nullopt;
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    return std::nullopt;
+}
 } // namespace
 
 QString reviewPromptDayKey(const QDateTime &time)
@@ -30,8 +44,8 @@ ReviewPromptState ReviewPromptState::parse(const std::optional<QString> &text)
     const auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
     if (!json.is_object())
         return state;
-    if (const auto it = json.find("sessions"); it != json.end() && it->is_number_integer())
-        state.sessions = std::max<qint64>(it->get<qint64>(), 0);
+    if (const auto it = json.find("sessions"); it != json.end())
+        state.sessions = std::max<qint64>(reviewPromptInteger(*it).value_or(0), 0);
     if (const auto it = json.find("days"); it != json.end() && it->is_array()) {
         for (const auto &day : *it)
             if (day.is_string())
@@ -39,8 +53,8 @@ ReviewPromptState ReviewPromptState::parse(const std::optional<QString> &text)
     }
     if (const auto it = json.find("requests"); it != json.end() && it->is_array()) {
         for (const auto &request : *it)
-            if (request.is_number_integer())
-                state.requests.push_back(request.get<qint64>());
+            if (const auto ms = reviewPromptInteger(request))
+                state.requests.push_back(*ms);
     }
     return state;
 }

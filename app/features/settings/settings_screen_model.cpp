@@ -42,8 +42,8 @@ namespace {
 // The stored objective, for the objective card.
 const FutureProvider<QString> settingsObjectiveProvider(QStringLiteral("settingsObjectiveProvider"), [](Ref ref) -> QCoro::Task<QString> {
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-    auto reading = settings->learningObjective();
-    co_return co_await std::move(reading);
+    auto reading = settings->chosenLearningObjective();
+    co_return (co_await std::move(reading)).value_or(QString());
 });
 
 const QString kSettingsTag = QStringLiteral("settings");

@@ -57,6 +57,8 @@ std::optional<QString> syncKeyText(const SqlValue &v)
 {
     if (v.isReal() && std::isfinite(v.real()) && v.real() == std::trunc(v.real()) && std::abs(v.real()) < 0x1p63)
         return QString::number(qint64(v.real()));
+    if (v.isReal())
+        return plainRealText(v.real());
     return v.toOptionalText();
 }
 

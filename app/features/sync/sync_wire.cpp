@@ -252,7 +252,7 @@ std::optional<QString> syncValueText(const SyncJson &value)
     case SyncJson::value_t::number_unsigned:
         return QString::number(value.get<quint64>());
     case SyncJson::value_t::number_float:
-        return realText(value.get<double>());
+        return plainRealText(value.get<double>());
     default:
         return QString::fromStdString(value.dump());
     }

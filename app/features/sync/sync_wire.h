@@ -115,7 +115,7 @@ bool syncFlagSet(const nlohmann::ordered_json &answer, const char *member);
 // An integer as is, a decimal text parsed, a real truncated; none otherwise.
 std::optional<qint64> syncAnswerInt(const nlohmann::ordered_json *value);
 // The plain text form of an answer value: texts as they are, integers in decimal, reals in
-// their shortest form, booleans "true"/"false", lists and objects as JSON; none for null.
+// their shortest form without an exponent ("0.00001"), booleans "true"/"false", lists and objects as JSON; none for null.
 std::optional<QString> syncValueText(const nlohmann::ordered_json &value);
 
 // The request address: the query replaced by "authenticationMethod" when a method is given.

@@ -44,10 +44,17 @@ QCoro::Task<void> helpPageResetTutorials(QPointer<ProviderContainer> container, 
 
 } // namespace
 
-LessonContext currentLessonContext(ProviderContainer &container)
+LessonContext currentLessonContext(ProviderContainer &container, const std::optional<QString> &pageLanguage)
 {
     const QString target = container.read(targetLanguageProvider);
-    const auto texts = container.read(appLocalizationsProvider);
+    std::shared_ptr<const AppLocalizations> texts = container.read(appLocalizationsProvider);
+    if (pageLanguage && texts->localeName().section(QLatin1Char('_'), 0, 0) != *pageLanguage) {
+        try {
+            texts = lookupAppLocalizations(*pageLanguage);
+        } catch (const std::exception &) {
+            // A language without texts of its own: the interface's name it.
+        }
+    }
     LessonContext context;
     context.original = target;
     const QString spec = container.read(courseProvider).specialization;

@@ -21,7 +21,9 @@ extern const Provider<HelpPageOpener> helpPageOpenerProvider;
 QCoro::Task<void> showTolvaHelpPage(ProviderContainer *container, QString pageId);
 
 // The context of a page for the current course: its learning language, its specialisation
-// and the learner's variables (language name, and the card counts once they are known).
-LessonContext currentLessonContext(ProviderContainer &container);
+// and the learner's variables (language name, and the card counts once they are known). The
+// language is named in `pageLanguage`, the language the page is written in (a course's lessons
+// are in its translation language); in the interface language when none is given.
+LessonContext currentLessonContext(ProviderContainer &container, const std::optional<QString> &pageLanguage = std::nullopt);
 
 } // namespace tolva

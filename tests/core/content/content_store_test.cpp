@@ -189,6 +189,37 @@ TEST_F(DownloadContentTest, AWholeLimitClosesTheDownloadEvenWhileChunksArrive)
     EXPECT_TRUE(processUntil([&] { return server.closedConnections() == 1; }));
 }
 
+TEST_F(DownloadContentTest, AServerTricklingBytesWithinEachChunkLimitIsCutAfterFiveMinutes)
+{
+    auto timers = std::make_shared<FakeTimers>();
+    Timers::setInstance(timers);
+    server.writeFile("en/sw/big.json", QByteArray(30, 'a'));
+    server.setChunks(1, 0);
+    server.setStallAfterChunks(1);
+    test::detail::Outcome<QString> out;
+    qint64 received = 0;
+    // As the content update downloads: every limit left at its default.
+    auto runner = test::detail::settle(downloadContent(QUrl(server.url("/en/sw/big.json")), [&](qint64 r, qint64) { received = r; }),
+                                       &out);
+    ASSERT_TRUE(processUntil([&] { return received == 1; }));
+    // One byte every 50 seconds: each chunk comes well within the 60-second limit.
+    for (int step = 1; step < 6; ++step) {
+        timers->advance(50000);
+        server.sendMoreChunks(1);
+        ASSERT_TRUE(processUntil([&] { return received == step + 1; })) << step;
+        EXPECT_FALSE(out.done) << step;
+    }
+    timers->advance(49999);
+    processEvents();
+    EXPECT_FALSE(out.done);
+    timers->advance(1);
+    ASSERT_TRUE(processUntil([&] { return out.done; }));
+    const auto info = describeError(out.error);
+    EXPECT_EQ(info.typeName, QStringLiteral("TimeoutError"));
+    EXPECT_EQ(info.text, QStringLiteral("Time limit of 300000 ms passed"));
+    EXPECT_TRUE(processUntil([&] { return server.closedConnections() == 1; }));
+}
+
 TEST_F(DownloadContentTest, EveryRedirectIsHeldToTheAddressPolicyOfTheFirstRequest)
 {
     server.writeFile("en/sw/timestamp.txt", "42");
@@ -225,12 +256,12 @@ TEST_F(DownloadContentTest, ABodyPastTheSizeLimitFailsWhetherItsLengthIsAnnounce
         server.setAnnounceLength(announce);
         qint64 received = 0;
         const auto error = captureError([&] {
-            await(downloadContent(url, [&](qint64 r, qint64) { received = r; }, kContentDownloadTimeoutMs, std::nullopt, 2500));
+            await(downloadContent(url, [&](qint64 r, qint64) { received = r; }, kContentDownloadTimeoutMs, kContentDownloadTotalLimitMs, 2500));
         });
         EXPECT_EQ(error.typeName, QStringLiteral("HttpError"));
         EXPECT_EQ(error.text, QStringLiteral("Content download larger than 2500 bytes: refused"));
         EXPECT_LE(received, 2500);
         // A body of exactly the limit is whole.
-        EXPECT_EQ(await(downloadContent(url, {}, kContentDownloadTimeoutMs, std::nullopt, 5000)).size(), 5000);
+        EXPECT_EQ(await(downloadContent(url, {}, kContentDownloadTimeoutMs, kContentDownloadTotalLimitMs, 5000)).size(), 5000);
     }
 }

@@ -43,6 +43,12 @@ TEST(SettingsRepository, TypedGettersFallBackToTheirDefaults)
     test::CourseDb c;
     SettingsRepository settings(c.db);
     EXPECT_EQ(await(settings.learningObjective()), QStringLiteral("travel"));
+    // Only the level correction takes the default: no screen shows a choice never made.
+    EXPECT_EQ(await(settings.chosenLearningObjective()), std::nullopt);
+    await(settings.setVariable(QStringLiteral("learningObjective"), QString()));
+    EXPECT_EQ(await(settings.chosenLearningObjective()), std::nullopt);
+    await(settings.setVariable(QStringLiteral("learningObjective"), QStringLiteral("exam")));
+    EXPECT_EQ(await(settings.chosenLearningObjective()), QStringLiteral("exam"));
     EXPECT_EQ(await(settings.level()), 0);
     for (const char *stored : {"3.5", "abc", ""}) {
         await(settings.setVariable(QStringLiteral("Level"), QString::fromLatin1(stored)));

@@ -2,8 +2,10 @@
 #include "features/dialogs/dialog_providers.h"
 #include "features/dialogs/dialog_screen_models.h"
 
+#include "core/app_config_providers.h"
 #include "features/audio/audio_providers.h"
 #include "features/learning/stack_path_fixture.h"
+#include "features/localization/app_locale.h"
 #include "features/localization/language_labels.h"
 #include "l10n/app_localizations_provider.h"
 #include "support/audio_fakes.h"
@@ -117,6 +119,20 @@ TEST_F(DialogScreensTest, StepLabelsNameTheLanguages)
     }
     EXPECT_EQ(dialogStepLabel(*texts, QStringLiteral("en"), QStringLiteral("fr"), DialogMode::finished),
               texts->message(QStringLiteral("dialogStep4")));
+
+    // The subtitles are the translations: with an English interface on an English course they
+    // are French, and the step says so.
+    struct Case {
+        const char *target, *ui, *subtitles;
+    };
+    for (const Case &c : {Case{"en", "en", "fr"}, Case{"en", "de", "de"}, Case{"es", "en", "en"}}) {
+        SCOPED_TRACE(std::string(c.target) + " " + c.ui);
+        container->readNotifier(targetLanguageProvider).set(QString::fromLatin1(c.target));
+        container->readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(c.ui)));
+        const auto shown = container->read(appLocalizationsProvider);
+        const QString label = dialogStepLabel(*container, DialogMode::audioTrad);
+        EXPECT_TRUE(label.endsWith(QLatin1Char(' ') + languageLabel(*shown, QString::fromLatin1(c.subtitles)))) << label.toStdString();
+    }
 }
 
 TEST_F(DialogScreensTest, AdvancingFromTheLastListeningStepShowsTheCardsOnTheSamePage)
@@ -137,6 +153,40 @@ TEST_F(DialogScreensTest, AdvancingFromTheLastListeningStepShowsTheCardsOnTheSam
     EXPECT_TRUE(screen.chooseCard());
     EXPECT_EQ(progressOf(QStringLiteral("dialog_cafe")), DialogMode::chooseCard);
     EXPECT_EQ(location(), QStringLiteral("/dialogs/dialog_cafe/play/audioTST")) << "the route stays";
+}
+
+TEST_F(DialogScreensTest, AFinishedDialogueOpenedByItsAddressIsAtStepFourOfFour)
+{
+    router()->go(QStringLiteral("/dialogs/dialog_cafe/play/finished"));
+    DialogScreenModel screen(nullptr, container.get());
+    screen.open(args(QStringLiteral("dialog_cafe"), QStringLiteral("finished")));
+    const auto texts = container->read(appLocalizationsProvider);
+    EXPECT_EQ(screen.stepProgressText(), texts->message(QStringLiteral("dialogStepProgress"), {4}));
+    EXPECT_EQ(screen.handoffDone(), texts->message(QStringLiteral("dialogHandoffDone"), {4}));
+    const std::pair<DialogMode, int> numbers[] = {{DialogMode::audio, 1},      {DialogMode::audioOst, 2}, {DialogMode::audioTrad, 3},
+                                                  {DialogMode::chooseCard, 4}, {DialogMode::finished, 4}};
+    for (const auto &[mode, number] : numbers)
+        EXPECT_EQ(dialogStepNumber(mode), number) << int(mode);
+}
+
+TEST_F(DialogScreensTest, PassersByAreNamedInTheInterfaceLanguageAndCharactersKeepTheirNames)
+{
+    exec(QStringLiteral("UPDATE card SET genre = ? WHERE id = ?"), {QStringLiteral("man"), 501});
+    exec(QStringLiteral("UPDATE card SET genre = ? WHERE id = ?"), {QStringLiteral("right Women"), 502});
+    exec(QStringLiteral("UPDATE card SET genre = ? WHERE id = ?"), {QStringLiteral("right Anna"), 503});
+    container->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("fr")));
+    DialogScreenModel screen(nullptr, container.get());
+    screen.open(args(QStringLiteral("dialog_cafe"), QStringLiteral("chooseCard")));
+    auto *lines = screen.lineModel();
+    ASSERT_TRUE(test::processUntil([&] { return lines->rowCount() == 3; }));
+    const auto personaOf = [&](int row) { return lines->data(lines->index(row), DialogLinesModel::PersonaRole).toString(); };
+    EXPECT_EQ(personaOf(0), QStringLiteral("Homme"));
+    EXPECT_EQ(personaOf(1), QStringLiteral("Femme"));
+    EXPECT_EQ(personaOf(2), QStringLiteral("Anna"));
+    EXPECT_TRUE(lines->data(lines->index(0), DialogLinesModel::AvatarRole).toString().endsWith(QStringLiteral("man_right.png")))
+        << "the picture still follows the content's word";
+    container->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("de")));
+    EXPECT_TRUE(test::processUntil([&] { return personaOf(0) == QStringLiteral("Mann"); })) << personaOf(0).toStdString();
 }
 
 TEST_F(DialogScreensTest, TheStateButtonCyclesALineAndLeavesALearntLine)

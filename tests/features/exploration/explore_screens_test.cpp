@@ -4,12 +4,16 @@
 #include "features/exploration/explore_screen_models.h"
 
 #include "core/analytics/analytics.h"
+#include "core/app_config_providers.h"
 #include "core/storage/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "design_system/coach_mark.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/exploration/exploration_fixture.h"
 #include "features/exploration/exploration_providers.h"
+#include "features/exploration/lesson_content_model.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/language_labels.h"
 #include "l10n/app_localizations_provider.h"
 #include "support/fake_platform_links.h"
 #include "support/recording_sync_controller.h"
@@ -111,6 +115,8 @@ TEST_F(ExploreLinksTexts, WordsCannotChangeTheAddress)
         for (const auto &link : buildSearchProviderLinks(word, "fr", "en", texts())) {
             const QUrl url(link.url, QUrl::StrictMode);
             EXPECT_TRUE(url.fragment().isEmpty()) << link.url.toStdString();
+            if (link.providerKey == "wordreference")
+                EXPECT_EQ(url.path(QUrl::FullyDecoded), "/fren/" + word.toLower()) << link.url.toStdString();
             if (link.providerKey == "google_translate") {
                 EXPECT_EQ(QUrlQuery(url).queryItemValue("text", QUrl::FullyDecoded), word.trimmed());
                 EXPECT_EQ(QUrlQuery(url).queryItemValue("op"), "translate");
@@ -139,6 +145,8 @@ TEST_F(ExploreLinksTexts, SearchProviderLinks)
     const auto french = buildSearchProviderLinks("Chat", "fr", "en", texts());
     EXPECT_EQ(french[0].providerKey, "wordreference");
     EXPECT_EQ(french[0].url, "https://www.wordreference.com/fren/chat");
+    // The query goes in encoded, as into the other sites' addresses.
+    EXPECT_EQ(buildSearchProviderLinks("A&b", "fr", "en", texts())[0].url, "https://www.wordreference.com/fren/a%26b");
 }
 
 TEST(ExploreLinks, ImageCreditsOpenOnlyWebLinks)
@@ -588,6 +596,28 @@ TEST_F(ExploreScreensTest, LessonPagesAndTheirLearnAction)
     ASSERT_NE(list, nullptr);
     // Cards 15 ("a,b") and 16 ("b") carry the tag.
     EXPECT_EQ(list->cards()->rowCount(), 2);
+}
+
+TEST_F(ExploreScreensTest, ALessonNamesTheLanguageInTheLanguageItIsWrittenIn)
+{
+    // The English course's lessons are written in French: with an English interface they are
+    // still French ("En anglais"), not "En English".
+    addCard({41, QStringLiteral("12"), 1,
+             QStringLiteral("<p class=\"teacherShow\">En <span class=\"originalLngName\">anglais</span>, on dit hello.</p>"),
+             QStringLiteral("Lesson three"), std::nullopt, QStringLiteral("PAGE")});
+    container->readNotifier(targetLanguageProvider).set(QStringLiteral("en"));
+    for (const char *ui : {"en", "fr", "de"}) {
+        container->readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(ui)));
+        const QString pageLanguage = container->read(translationLanguageProvider);
+        CardDetailScreenModel model(nullptr, container.get());
+        model.setCardId(41);
+        ASSERT_TRUE(settled(model));
+        ASSERT_TRUE(processUntil([&] { return !model.lessonLoading() && model.lesson()->rowCount() > 0; }));
+        const QVariantMap block = model.lesson()->data(model.lesson()->index(0), LessonContentModel::BlockRole).toMap();
+        const QString name = languageLabel(*lookupAppLocalizations(pageLanguage), QStringLiteral("en"));
+        EXPECT_EQ(block.value(QStringLiteral("text")).toString(), QStringLiteral("En ") + name + QStringLiteral(", on dit hello.")) << ui;
+    }
+    EXPECT_EQ(languageLabel(*lookupAppLocalizations(QStringLiteral("fr")), QStringLiteral("en")), QStringLiteral("anglais"));
 }
 
 TEST(ExploreLessonCards, EachCardOnceInListOrder)

@@ -25,6 +25,38 @@ TEST(LessonVideos, YoutubeLinksOfEveryFormGiveTheSamePoster)
     EXPECT_TRUE(isVideoLink(QStringLiteral("https://YOUTU.BE/dQw4w9WgXcQ")));
 }
 
+TEST(LessonVideos, TheServicesSubDomainsAndLinksWithoutASchemeAreVideosAndLookAlikesAreNot)
+{
+    struct Case {
+        const char *link;
+        const char *address; // to open; none when it is no video
+        const char *youtube;
+        const char *vimeo;
+    };
+    const Case cases[] = {
+        {"https://music.youtube.com/watch?v=dQw4w9WgXcQ", "https://music.youtube.com/watch?v=dQw4w9WgXcQ", "dQw4w9WgXcQ", nullptr},
+        {"https://player.vimeo.com/76979871", "https://player.vimeo.com/76979871", nullptr, "76979871"},
+        {"https://player.vimeo.com/video/76979871", "https://player.vimeo.com/video/76979871", nullptr, nullptr},
+        {"vimeo.com/76979871", "https://vimeo.com/76979871", nullptr, "76979871"},
+        {" youtu.be/dQw4w9WgXcQ", "https://youtu.be/dQw4w9WgXcQ", "dQw4w9WgXcQ", nullptr},
+        {"//www.youtube.com/embed/dQw4w9WgXcQ", "https://www.youtube.com/embed/dQw4w9WgXcQ", "dQw4w9WgXcQ", nullptr},
+        {"https://youtube.com.evil.org/watch?v=dQw4w9WgXcQ", nullptr, nullptr, nullptr},
+        {"youtube.com.evil.org/watch?v=dQw4w9WgXcQ", nullptr, nullptr, nullptr},
+        {"https://evilyoutube.com/watch?v=dQw4w9WgXcQ", nullptr, nullptr, nullptr},
+        {"https://notvimeo.com/42", nullptr, nullptr, nullptr},
+        {"javascript:alert('vimeo.com/1')", nullptr, nullptr, nullptr},
+        {"/lessons/vimeo.com/1", nullptr, nullptr, nullptr},
+    };
+    const auto opt = [](const char *text) { return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt; };
+    for (const Case &c : cases) {
+        const QString link = QString::fromUtf8(c.link);
+        EXPECT_EQ(isVideoLink(link), c.address != nullptr) << c.link;
+        EXPECT_EQ(videoLinkAddress(link), opt(c.address)) << c.link;
+        EXPECT_EQ(youtubeId(link), opt(c.youtube)) << c.link;
+        EXPECT_EQ(vimeoId(link), opt(c.vimeo)) << c.link;
+    }
+}
+
 TEST(LessonVideos, VimeoIdsAndLookupAddress)
 {
     EXPECT_EQ(vimeoId(QStringLiteral("https://vimeo.com/76979871?share=copy")), QStringLiteral("76979871"));

@@ -44,7 +44,7 @@ protected:
         watching = container->listen(handsFreeControllerProvider, [](const HandsFreeState &) {}, false);
         auto &controller = container->readNotifier(handsFreeControllerProvider);
         test::await(controller.settingsLoaded());
-        language = container->read(appLocaleProvider).name().section(QLatin1Char('_'), 0, 0);
+        language = container->read(translationLanguageProvider);
         return controller;
     }
     const HandsFreeState &state() { return container->read(handsFreeControllerProvider); }
@@ -175,7 +175,7 @@ TEST_F(HandsFreeTest, EachCardIsPromptThinkingPauseAnswerAndClosingPause)
     startDetached(controller.start());
     EXPECT_TRUE(state().playing);
     untilSounds(1);
-    EXPECT_EQ(playback->sounds(), QStringList{prompt(1)}) << "the translation is spoken in the interface language";
+    EXPECT_EQ(playback->sounds(), QStringList{prompt(1)}) << "the translation is spoken in its own language";
     EXPECT_EQ(state().phase, HandsFreePhase::question);
     EXPECT_EQ(state().current->card.id, 1);
     EXPECT_FALSE(state().canPrevious);
@@ -208,6 +208,30 @@ TEST_F(HandsFreeTest, EachCardIsPromptThinkingPauseAnswerAndClosingPause)
     EXPECT_EQ(state().phase, HandsFreePhase::question);
     move(1);
     EXPECT_EQ(state().phase, HandsFreePhase::answer);
+}
+
+TEST_F(HandsFreeTest, TheTranslationIsSpokenInTheCoursesTranslationLanguageNotTheInterfaces)
+{
+    struct Case {
+        const char *target, *ui, *voice;
+    };
+    // An English interface on an English course shows French translations.
+    const Case cases[] = {{"en", "en", "fr"}, {"en", "de", "de"}, {"es", "en", "en"}, {"fr", "fr", "fr"}};
+    addLearntCards(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + c.ui);
+        auto &controller = open();
+        container->readNotifier(targetLanguageProvider).set(QString::fromLatin1(c.target));
+        container->readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(c.ui)));
+        const qsizetype before = playback->sounds().size();
+        startDetached(controller.start());
+        untilSounds(int(before) + 1);
+        EXPECT_EQ(playback->sounds().last(), QStringLiteral("speak tw1 ") + QLatin1String(c.voice));
+        watching.close();
+        container.reset();
+        playback->finish();
+        test::processEvents();
+    }
 }
 
 TEST_F(HandsFreeTest, PauseDuringTheAnswerThenResumeStartsTheCardAgainFromItsPrompt)

@@ -73,4 +73,18 @@ TEST(LearnSessionRules, LetterSpellingSplitsWordsAndGraphemeClusters)
     ASSERT_EQ(words.size(), 3);
     EXPECT_EQ(words[0], (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("f"), QStringLiteral("e\u0301")}));
     EXPECT_EQ(words[1], (QStringList{QStringLiteral("a"), QStringLiteral("u")}));
+
+    // The same white space and the same letters as the writing exercise.
+    struct Case {
+        const char16_t *text;
+        QList<QStringList> words;
+    };
+    const Case cases[] = {
+        {u"你好\u3000世界", {{"你", "好"}, {"世", "界"}}},
+        {u"a\u00a0b\u2009c", {{"a"}, {"b"}, {"c"}}},
+        {u"😀नम 🇫🇷", {{"😀", "न", "म"}, {"🇫🇷"}}},
+        {u"ไ1\ufe0f\u20e3 👩\u200d👧", {{"ไ", "1\ufe0f\u20e3"}, {"👩\u200d👧"}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(spelledLetters(QString::fromUtf16(c.text)), c.words) << QString::fromUtf16(c.text).toStdString();
 }

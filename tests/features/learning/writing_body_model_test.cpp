@@ -1,3 +1,4 @@
+#include "core/utils/text_graphemes.h"
 #include "features/learning/writing_body_model.h"
 
 #include "design_system/tolva_haptics.h"
@@ -60,7 +61,7 @@ TEST_F(WritingBodySessionTest, FollowsTheSessionAndAnswersOncePerCard)
     ASSERT_TRUE(model.hasExercise());
     EXPECT_EQ(model.deckCardId(), QStringLiteral("%1#0").arg(first));
 
-    for (const QString &piece : tolva::WritingExercise::graphemeClusters(answer))
+    for (const QString &piece : tolva::graphemeClusters(answer))
         typeWritingPiece(model, piece);
     tolva::test::processEvents();
     EXPECT_TRUE(state().flipped) << "the last piece turns the card";

@@ -94,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Full-width marks separate, a no-break space is white space.
         WritingBuildCase{"fullWidthMarks", u"你好。", WritingKeyboardMode::letters, {"你", "好"}, u"__[。]"},
         WritingBuildCase{"noBreakSpace", u"a\u00a0b", WritingKeyboardMode::letters, {"a", "b"}, u"_[\u00a0]_"},
+        WritingBuildCase{"ideographicSpace", u"你好\u3000世界", WritingKeyboardMode::letters, {"你", "好", "世", "界"}, u"__[\u3000]__"},
+        // Emoji, flags, joined emoji and keycaps stay whole next to Devanagari and Thai letters.
+        WritingBuildCase{"emojiInDevanagari", u"😀नम", WritingKeyboardMode::letters, {"😀", "न", "म"}, u"___"},
+        WritingBuildCase{"flagInDevanagari", u"🇫🇷नम", WritingKeyboardMode::letters, {"🇫🇷", "न", "म"}, u"___"},
+        WritingBuildCase{"joinedEmojiInThai", u"ไท👩\u200d👧ย", WritingKeyboardMode::letters,
+                         {"ไ", "ท", "👩\u200d👧", "ย"}, u"____"},
+        WritingBuildCase{"keycapInThai", u"ไ1\ufe0f\u20e3ท", WritingKeyboardMode::letters, {"ไ", "1\ufe0f\u20e3", "ท"}, u"___"},
         // Two long words stay in letters; three words of six letters go to words.
         WritingBuildCase{"twoLongWords", u"extraordinary circumstances", WritingKeyboardMode::letters,
                          QString("extraordinarycircumstances").split(QString(), Qt::SkipEmptyParts),

@@ -3,6 +3,7 @@
 #include "features/notifications/notifications.h"
 #include "features/notifications/notification_texts.h"
 #include "features/notifications/reminders_fixture.h"
+#include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,36 @@ struct OptInRecorder final : Analytics {
 } // namespace
 
 class NotificationsTest : public test::RemindersTest {};
+
+TEST(NotificationTexts, TheLanguageIsNamedByItsOwnCodeAndInLowerCaseInsideASentence)
+{
+    const auto fr = lookupAppLocalizations(QStringLiteral("fr"));
+    for (const char *code : {"ja", "jp"})
+        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->language_ja()) << code;
+    for (const char *code : {"zh", "cn"})
+        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->language_zh()) << code;
+    EXPECT_EQ(notificationLanguageName(*fr, QStringLiteral("ko")), fr->language_ko());
+
+    struct Case {
+        const char *lang, *key, *name, *text;
+    };
+    const Case cases[] = {
+        {"fr", "cardsToReviewNotif_1", "Anglais", "12 cartes sont prêtes à réviser. Entretenez votre anglais !"},
+        {"fr", "noCardsKnownNotif_3", "Anglais", "Anglais : dix secondes suffisent pour votre première carte."},
+        {"fr", "noCardsKnownNotif_2", "Japonais", "Votre cours est prêt (japonais). Vos premiers mots en quelques minutes."},
+        {"es", "noCardsKnownNotif_3", "Inglés", "¿Sigues pensando en el inglés? Diez segundos bastan para la primera tarjeta."},
+        {"de", "cardsToReviewNotif_1", "Englisch", nullptr},
+        {"en", "cardsToReviewNotif_1", "English", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString text = remindersText(QString::fromLatin1(c.lang), QString::fromLatin1(c.key),
+                                           {{"nbToReview", "12"}, {"lngName", QString::fromUtf8(c.name)}, {"xSeconds", "10"}});
+        if (c.text)
+            EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.lang << " " << c.key;
+        else
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.name))) << text.toStdString() << ": the name as it is";
+    }
+}
 
 TEST_F(NotificationsTest, AFreshLearnerGetsTheStartRemindersAndTheDayMessage)
 {

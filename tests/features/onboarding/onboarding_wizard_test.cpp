@@ -64,11 +64,38 @@ TEST(OnboardingWizardRules, ProgressTextsAndAssets)
     for (const auto &[text, title, body] : cards)
         EXPECT_EQ(benefitCardText(QString::fromUtf8(text)), (BenefitCardText{QString::fromUtf8(title), QString::fromUtf8(body)})) << text;
 
-    EXPECT_EQ(withLearningLanguage(QStringLiteral("Why learn <span class=\"originalLngName\">originalLngName</span>? <b>Now</b> &amp; "
-                                                  "<span class=\"originalLngName\">x</span>"),
+    const auto en = lookupAppLocalizations(QStringLiteral("en"));
+    EXPECT_EQ(withLearningLanguage(*en, QStringLiteral("Why learn <span class=\"originalLngName\">originalLngName</span>? <b>Now</b> &amp; "
+                                                       "<span class=\"originalLngName\">x</span>"),
                                    QStringLiteral("Spanish")),
               "Why learn Spanish? Now & Spanish");
-    EXPECT_EQ(withLearningLanguage(QStringLiteral("<span class=\"originalLngName\">x</span>"), QStringLiteral("A<B")), "A<B");
+    EXPECT_EQ(withLearningLanguage(*en, QStringLiteral("<span class=\"originalLngName\">x</span>"), QStringLiteral("A<B")), "A<B");
+
+    // French, Spanish, Italian, Portuguese and Polish write the name in lower case inside a
+    // sentence, with a capital at its start; English and German keep the title as it is.
+    struct NameCase {
+        const char *ui;
+        const char *html;
+        const char *title;
+        const char *text;
+    };
+    const NameCase names[] = {
+        {"fr", "Je débute complètement en <span class=\"originalLngName\">originalLngName</span>", "Anglais",
+         "Je débute complètement en anglais"},
+        {"fr", "<span class=\"originalLngName\">originalLngName</span> : quel est ton niveau ?", "Anglais", "Anglais : quel est ton niveau ?"},
+        {"fr", "Bien. <span class=\"originalLngName\">x</span> ou <span class=\"originalLngName\">x</span> ?", "anglais",
+         "Bien. Anglais ou anglais ?"},
+        {"es", "Empiezo <span class=\"originalLngName\">originalLngName</span> desde cero", "Inglés", "Empiezo inglés desde cero"},
+        {"it", "Conosco qualche parola di <span class=\"originalLngName\">x</span>", "Inglese", "Conosco qualche parola di inglese"},
+        {"pt", "Sei algumas palavras de <span class=\"originalLngName\">x</span>", "Inglês", "Sei algumas palavras de inglês"},
+        {"pl", "Znam kilka słów (<span class=\"originalLngName\">x</span>)", "Angielski", "Znam kilka słów (angielski)"},
+        {"de", "Ich kenne ein paar Wörter <span class=\"originalLngName\">x</span>", "Englisch", "Ich kenne ein paar Wörter Englisch"},
+        {"en", "I know a few words of <span class=\"originalLngName\">x</span>", "French", "I know a few words of French"},
+    };
+    for (const NameCase &c : names) {
+        const auto texts = lookupAppLocalizations(QString::fromLatin1(c.ui));
+        EXPECT_EQ(withLearningLanguage(*texts, QString::fromUtf8(c.html), QString::fromUtf8(c.title)), QString::fromUtf8(c.text)) << c.html;
+    }
 
     EXPECT_EQ(onboardingObjectives(QStringLiteral("en")), QStringList({"travel", "speak", "business", "study", "exam", "sanvo", "all"}));
     for (const char *language : {"fr", "es", "de", "ja"})
@@ -591,6 +618,25 @@ TEST_F(WizardFixture, InterfaceLanguageBeforeAnyCourseChoice)
     EXPECT_EQ(test::await(store->uiLanguage()), "de");
     EXPECT_EQ(closes.size(), 1);
     EXPECT_EQ(wizard->uiFlag(), "qrc:/" + targetLanguageFlagAsset(QStringLiteral("de")));
+}
+
+TEST_F(WizardFixture, ObjectiveChoicePageHighlightsNothingWhenNothingIsStored)
+{
+    for (const std::optional<QString> &stored : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        if (stored)
+            test::await(settings->setVariable(settings_keys::learningObjective, *stored));
+        ObjectiveChoiceModel page(nullptr, c.get());
+        ASSERT_TRUE(test::processUntil([&] { return page.ready(); }));
+        for (const auto &row : page.rowList())
+            EXPECT_FALSE(row.current) << row.key.toStdString();
+        // Any row is then a new choice.
+        QSignalSpy closes(&page, &ObjectiveChoiceModel::closeRequested);
+        page.choose(rowOf(page.rowList(), QStringLiteral("travel")));
+        ASSERT_TRUE(test::processUntil([&] { return closes.size() == 1; }));
+        EXPECT_TRUE(closes[0][0].toBool());
+        EXPECT_EQ(variable(settings_keys::learningObjective), "travel");
+        test::await(settings->setVariable(settings_keys::learningObjective, QString()));
+    }
 }
 
 TEST_F(WizardFixture, ObjectiveChoicePage)

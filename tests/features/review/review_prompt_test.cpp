@@ -64,7 +64,12 @@ public:
         : _repository(std::move(repository))
     {
     }
-    QCoro::Task<bool> isAvailable() override { co_return available; }
+    QCoro::Task<bool> isAvailable() override
+    {
+        if (availabilityFails)
+            throw std::runtime_error("no store");
+        co_return available;
+    }
     QCoro::Task<void> requestReview() override
     {
         auto reading = _repository->state();
@@ -73,6 +78,7 @@ public:
             throw std::runtime_error("sheet failed");
     }
     bool available = true;
+    bool availabilityFails = false;
     bool fail = false;
     std::vector<ReviewPromptState> statesWhenAsked;
 
@@ -187,6 +193,9 @@ TEST(ReviewPromptState, ReadsLenientlyAndWritesItsKeysInOrder)
         {R"({"sessions":-3,"days":"2026-03-01","requests":[1700000000000,"x"]})", {0, {}, {1700000000000}}},
         {R"({"sessions":2.5,"days":["2026-03-01",4,"2026-03-02"],"requests":{}})", {0, {"2026-03-01", "2026-03-02"}, {}}},
         {R"({"requests":[1.5,7],"sessions":12})", {12, {}, {7}}},
+        // 2^63 and above do not fit a time: refused, never read as negative.
+        {R"({"sessions":9223372036854775808,"requests":[9223372036854775808,18446744073709551615,9223372036854775807]})",
+         {0, {}, {9223372036854775807}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReviewPromptState::parse(c.text), c.state) << c.text.value_or("<none>").toStdString();
@@ -288,6 +297,7 @@ TEST_F(ReviewPromptFlowTest, SuppressedOrUnavailableRecordsNothing)
     };
     const std::vector<Case> cases = {
         {"platform cannot show", [this] { sheet->available = false; }, false, "unavailable"},
+        {"platform check fails", [this] { sheet->availabilityFails = true; }, false, "unavailable"},
         {"struggled session", [] {}, true, "failed_session"},
         {"offline", [this] { network->publish({ConnectivityResult::none}); }, false, "offline"},
         {"support opened 13 days ago",
@@ -307,6 +317,7 @@ TEST_F(ReviewPromptFlowTest, SuppressedOrUnavailableRecordsNothing)
         keychain->items.clear();
         writeState(eligibleReviewState());
         sheet->available = true;
+        sheet->availabilityFails = false;
         network->publish({ConnectivityResult::mobile, ConnectivityResult::none});
         events->events.clear();
         container.readNotifier(syncControllerProvider).setState(SyncControllerState::data());

@@ -1,6 +1,8 @@
 #include "core/analytics/analytics.h"
 #include "core/database/db_holder.h"
 #include "core/log.h"
+#include "core/one_shot.h"
+#include "features/about/admin_settings_model.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning/learning_counters.h"
 #include "features/settings/settings_screen_model.h"
@@ -184,6 +186,28 @@ TEST_F(SignOutTest, ConfirmedSignOutLeavesNoPasswordEmailOrIdentityAndKeepsProgr
     ASSERT_EQ(snacks.count(), 1);
     EXPECT_EQ(snacks.at(0).at(0).toString(), QStringLiteral("Sign out"));
     EXPECT_TRUE(processUntil([&] { return !model->hasAccount(); }));
+}
+
+TEST_F(SignOutTest, TheAdministrationForgetsTheAccountOnlyOnceNoSynchronisationRuns)
+{
+    // An exclusive hold stands for the synchronisation that runs when the button is pressed.
+    OneShot<> running;
+    auto &sync = world.container->readNotifier(syncControllerProvider);
+    startDetached(sync.runExclusive([running]() -> QCoro::Task<void> { co_await running.ready(); }));
+    processEvents();
+    AdminSettingsModel admin(nullptr, world.container.get());
+    QSignalSpy notices(&admin, &AdminSettingsModel::notice);
+    admin.forgetAccount();
+    processEvents();
+    EXPECT_EQ(world.variable(QStringLiteral("userEmail")), QStringLiteral("lea@example.org")) << "it waits for the synchronisation";
+    EXPECT_EQ(world.keychainItem(QStringLiteral("userPassword")), QStringLiteral("s3cret"));
+
+    running.set();
+    ASSERT_TRUE(processUntil([&] { return notices.count() == 1; }));
+    EXPECT_FALSE(world.variable(QStringLiteral("userEmail")));
+    EXPECT_FALSE(world.keychainItem(QStringLiteral("userPassword")));
+    EXPECT_EQ(await(world.store->accountEmailEntry()), QString());
+    EXPECT_FALSE(world.container->read(syncControllerProvider).isLoading()) << "the exclusive hold is released";
 }
 
 TEST_F(SignOutTest, CancelledSignOutKeepsTheAccount)

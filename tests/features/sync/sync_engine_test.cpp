@@ -274,6 +274,25 @@ TEST_F(SyncEngineTest, FailedExchangesLeaveTheDatabaseUntouched)
     EXPECT_FALSE(sync().answer);
 }
 
+TEST_F(SyncEngineTest, RealsGoIntoTextColumnsAndTheLogInPlainDecimals)
+{
+    firstSyncDone();
+    LogCapture logs;
+    SyncTestJson rows = SyncTestJson::object();
+    rows["variable"] = SyncTestJson::array({{{"name", "nbDayRegularity"}, {"value", 1e-05}}});
+    server.queue({.extraMembers = {{"syncDate", 1.7e12}}, .extraRows = rows});
+    ASSERT_TRUE(sync().ok);
+    EXPECT_EQ(course.select(QStringLiteral("SELECT value FROM variable WHERE name = 'nbDayRegularity'")).at(0).textValue("value"),
+              QStringLiteral("0.00001"));
+    QStringList okLines;
+    for (const auto &r : logs.withTag(QStringLiteral("sync")))
+        if (r.message.startsWith(QStringLiteral("syncNow : OK")))
+            okLines << r.message;
+    ASSERT_EQ(okLines.size(), 1);
+    EXPECT_TRUE(okLines[0].endsWith(QStringLiteral(", syncDate=1700000000000.0"))) << okLines[0].toStdString();
+    EXPECT_EQ(lastSync(), SqlValue(qint64(1700000000000)));
+}
+
 TEST_F(SyncEngineTest, TwoThousandIdsAreLookedUpAndClearedInChunksOf900)
 {
     course.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "

@@ -9,6 +9,10 @@ Rectangle {
     id: page
     property bool darkMode: false
     property bool turned: false
+    // The card's answer and the pieces typed (all of `wrongAnswer` when turned).
+    property string answer: "la maison"
+    property var typed: ["l", "a", "m"]
+    property var wrongAnswer: ["l", "a", "m", "i", "a", "s", "o", "n"]
     onDarkModeChanged: TolvaTheme.darkMode = darkMode
     color: TolvaTheme.current.page
 
@@ -21,7 +25,7 @@ Rectangle {
     }
 
     Component.onCompleted: {
-        writing.model.showPreview({ id: 812, original: "la maison", translation: "the house",
+        writing.model.showPreview({ id: 812, original: answer, translation: "the house",
                                     txtOriginal: "J'habite dans une petite maison.",
                                     txtTranslation: "I live in a small house." }, false, 7)
         const keys = writing.model.exercise.keys
@@ -33,13 +37,7 @@ Rectangle {
                     return
                 }
         }
-        if (turned) {
-            for (const l of ["l", "a", "m", "i", "a", "s", "o", "n"])
-                typeLetter(l)
-        } else {
-            typeLetter("l")
-            typeLetter("a")
-            typeLetter("m")
-        }
+        for (const l of (turned ? wrongAnswer : typed))
+            typeLetter(l)
     }
 }
