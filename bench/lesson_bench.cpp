@@ -1,9 +1,30 @@
 // Lesson pages: preprocessing (conditions, replacements) and the block tree of a generated page
-// of realistic markup, from 20 kB to 200 kB, to see how the time grows with the page.
+// of realistic markup, from 20 kB to 200 kB, to see how the time grows with the page; the
+// lesson list in a window over pages of 1,000 and 30,000 paragraphs (first frame, memory,
+// frame times while scrolling, from tolva_lesson_probe); and how many times a shipped lesson's
+// HTML is parsed when the lesson screen opens it.
 
+#include "core/course.h"
+#include "core/database/app_database.h"
+#include "core/database/database_connection.h"
+#include "core/database/db_holder.h"
+#include "core/storage/global_param_store.h"
+#include "core/storage/keychain.h"
+#include "core/widgets/tolva_async_view.h"
+#include "features/exploration/card_detail_screen_model.h"
 #include "features/exploration/lesson_content.h"
+#include "generated_course.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 using namespace tolva;
 
@@ -60,5 +81,84 @@ void BM_LessonBlockTree(benchmark::State &state)
     state.counters["kB"] = html.toUtf8().size() / 1000.0;
 }
 BENCHMARK(BM_LessonBlockTree)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The lesson list of a page of `paragraphs` blocks in a window of its own process.
+void BM_LessonListOpensAndScrolls(benchmark::State &state)
+{
+    const QString probe = QStringLiteral(TOLVA_BENCH_BIN_DIR "/tolva_lesson_probe");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    std::map<QString, double> sums;
+    int runs = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(probe, {QString::number(state.range(0))});
+        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+            state.SkipWithError("the lesson probe failed");
+            return;
+        }
+        static const QRegularExpression pair(QStringLiteral("(\\w+)=([\\d.]+)"));
+        const QString line = QString::fromUtf8(process.readAllStandardOutput());
+        for (auto it = pair.globalMatch(line); it.hasNext();) {
+            const auto m = it.next();
+            sums[m.captured(1)] += m.captured(2).toDouble();
+        }
+        ++runs;
+    }
+    for (const auto &[name, sum] : sums)
+        state.counters[name.toStdString()] = sum / runs;
+}
+BENCHMARK(BM_LessonListOpensAndScrolls)->Arg(1000)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lessons of the shipped course, each opened by the lesson screen's model over a course
+// database that holds them; counts the parses of their HTML until the page is shown.
+void BM_ShippedLessonParses(benchmark::State &state)
+{
+    QFile file(QStringLiteral(":/assets/content/tolva_content_fr_en.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no shipped content");
+        return;
+    }
+    const auto content = nlohmann::ordered_json::parse(file.readAll().toStdString());
+    QTemporaryDir dir;
+    auto db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(dir.filePath(QStringLiteral("lessons.db"))));
+    Batch batch;
+    std::vector<qint64> lessons;
+    for (const auto &card : content.at("cards")) {
+        if (card.value("typeCard", std::string()) != "PAGE")
+            continue;
+        lessons.push_back(card.at("id").get<qint64>());
+        batch.customStatement(QStringLiteral("INSERT INTO card (id, original, translation, typeCard, category) VALUES (?, ?, ?, 'PAGE', ?)"),
+                              {lessons.back(), QString::fromStdString(card.value("en", std::string())),
+                               QString::fromStdString(card.value("fr", std::string())), QString::fromStdString(card.value("category", std::string()))});
+    }
+    bench::wait(db->batch(std::move(batch)));
+    ProviderContainer container({databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }),
+                                 globalParamStoreProvider.overrideWithValue(
+                                     std::make_shared<GlobalParamStore>(std::make_shared<MemoryKeychain>(), isOfferedCourse))});
+    quint64 parses = 0, opened = 0;
+    for (auto _ : state) {
+        for (const qint64 id : lessons) {
+            const quint64 before = HtmlDocument::parseCount();
+            CardDetailScreenModel model(nullptr, &container);
+            model.setCardId(id);
+            QElapsedTimer waited;
+            waited.start();
+            while (model.lessonShown() != TolvaAsyncViewState::Data && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // Late answers (statistics, cards) have their chance to build the page again.
+            while (waited.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            parses += HtmlDocument::parseCount() - before;
+            ++opened;
+        }
+    }
+    state.counters["lessons"] = double(lessons.size());
+    state.counters["parses_per_lesson"] = opened ? double(parses) / double(opened) : 0;
+}
+BENCHMARK(BM_ShippedLessonParses)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

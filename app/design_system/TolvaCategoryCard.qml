@@ -2,7 +2,9 @@ import QtQuick
 import Tolva.Models
 
 // A tappable card of the category lists: illustration or leading item, title, plain-text
-// description, and a trailing item or a forward chevron.
+// description, and a trailing item or a forward chevron. The leading and trailing items are
+// moved into their places whenever they are set (a binding may set them after the card is
+// built); the card does not own them.
 Item {
     id: root
     property string title
@@ -64,7 +66,9 @@ Item {
             width: visible ? (hasLeading ? root.leading.width : 46) + 16 : 0
             height: hasLeading ? root.leading.height : (hasIllustration ? 46 : 0)
             anchors.verticalCenter: parent.verticalCenter
-            Component.onCompleted: if (root.leading) root.leading.parent = leadingHolder
+            function adopt() { if (root.leading) root.leading.parent = leadingHolder }
+            Component.onCompleted: adopt()
+            Connections { target: root; function onLeadingChanged() { leadingHolder.adopt() } }
 
             Item {
                 // The category illustration: two yellow dots around the icon, nothing clipped.
@@ -113,8 +117,11 @@ Item {
             width: root.trailing ? root.trailing.width : 24
             height: root.trailing ? root.trailing.height : 24
             anchors.verticalCenter: parent.verticalCenter
-            Component.onCompleted: if (root.trailing) root.trailing.parent = trailingHolder
+            function adopt() { if (root.trailing) root.trailing.parent = trailingHolder }
+            Component.onCompleted: adopt()
+            Connections { target: root; function onTrailingChanged() { trailingHolder.adopt() } }
             TolvaIcon {
+                objectName: "categoryChevron"
                 visible: root.trailing === null
                 asset: TolvaIcons.chevronForward
                 size: 24

@@ -6,6 +6,7 @@
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"
 #include "qml/register_types.h"
+#include "resident_kb.h"
 #include "qml/web_engine_setup.h"
 
 #include <QFile>
@@ -21,21 +22,10 @@ Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 namespace {
 
+using tolva::bench::residentKb;
+
 QString g_mode;
 QString g_home;
-
-// The resident size now, from the kernel's status of this process.
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 TEST(ReviewProbe, Runs)
 {

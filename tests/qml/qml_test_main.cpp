@@ -1,5 +1,8 @@
 #include "core/async.h"
 #include "core/course.h"
+#include "core/database/app_database.h"
+#include "core/database/database_connection.h"
+#include "core/database/db_holder.h"
 #include "core/one_shot.h"
 #include "core/prototype_flags.h"
 #include "core/state/provider_scope.h"
@@ -22,6 +25,7 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -231,6 +235,8 @@ public:
         attribution.start = []() -> QCoro::Task<void> { co_return; };
         attribution.stop = [] {};
         overrides.push_back(tolva::attributionSwitchProvider.overrideWithValue(attribution));
+        if (_course)
+            overrides.push_back(tolva::databaseHolderProvider.overrideWith([db = _course] { return std::make_unique<tolva::DbHolder>(db); }));
         _screenContainer = std::make_unique<tolva::ProviderContainer>(std::move(overrides));
         // Read now: the router starts at "/" and the screens' pushes go above it.
         _screenContainer->read(tolva::routerProvider);
@@ -242,6 +248,22 @@ public:
             return;
         // The screen container stays until the next one: the test's objects may outlive this call.
         tolva::ProviderScope::setCurrent(_suiteContainer);
+    }
+    // A course database of the test's own (a new file) for the next screen containers, laid
+    // out by `statements`. The database runs statements in the order sent: these run before
+    // anything that a screen made afterwards reads.
+    Q_INVOKABLE void useCourse(const QStringList &statements)
+    {
+        _courseDir = std::make_unique<QTemporaryDir>();
+        _course = std::make_shared<tolva::AppDatabase>(tolva::DatabaseConnection::openFile(_courseDir->filePath(QStringLiteral("course.db"))));
+        runOnCourse(statements);
+    }
+    // Writes to that course while a screen shows it (its table notices go out as the
+    // application's own writes do).
+    Q_INVOKABLE void runOnCourse(const QStringList &statements)
+    {
+        for (const QString &sql : statements)
+            tolva::startDetached(_course->customStatement(sql, tolva::SqlArgs{}));
     }
     // The location that the screen container's router shows.
     Q_INVOKABLE QString routerLocation() const { return _screenContainer->read(tolva::routerProvider)->location(); }
@@ -285,6 +307,8 @@ private:
     QPointer<tolva::ProviderContainer> _suiteContainer;
     std::unique_ptr<tolva::ProviderContainer> _screenContainer;
     tolva::AppLifecycle _lifecycle;
+    std::unique_ptr<QTemporaryDir> _courseDir;
+    tolva::AppDatabasePtr _course;
 };
 
 class Setup : public QObject {

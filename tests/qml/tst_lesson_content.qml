@@ -7,13 +7,7 @@ Item {
     width: 390
     height: 400
 
-    Flickable {
-        id: flick
-        width: 390
-        height: 400
-        contentHeight: page.height
-        TolvaLessonContent { id: page; width: flick.width }
-    }
+    TolvaLessonContent { id: page; width: 390; height: 400 }
     TextEdit { id: plain; textFormat: TextEdit.RichText; visible: false }
 
     TestCase {
@@ -49,14 +43,14 @@ Item {
     }
 
     function init() {
-        flick.contentY = 0
+        page.positionViewAtBeginning()
     }
 
     function test_link_taps_open_only_web_addresses() {
         testHooks.recordOpenedUrls()
         page.model.html = '<p><a href="https://example.org/a">web page</a> then <a href="#12">in page</a> then '
                         + '<a href="mailto:x@example.org">mail</a> then <a href="javascript:alert(1)">script</a></p>'
-        waitForRendering(flick)
+        waitForRendering(page)
         const texts = itemsNamed(page, "lessonText", [])
         compare(texts.length, 1)
         const points = linkPoints(texts[0])
@@ -72,22 +66,43 @@ Item {
 
     function test_anchor_button_scrolls_to_its_marker() {
         let filler = ""
-        for (let i = 0; i < 30; ++i)
+        for (let i = 0; i < 200; ++i)
             filler += "<p>Paragraph " + i + " of the lesson.</p>"
         page.model.html = '<p><a class="btn" href="#3">Go to part 3</a></p>' + filler + '<h2 id="3">Part 3</h2>' + filler
-        waitForRendering(flick)
+        waitForRendering(page)
         const buttons = itemsNamed(page, "lessonCta", [])
         compare(buttons.length, 1)
-        const marker = itemsNamed(page, "lessonAnchor_3", [])[0]
-        verify(marker)
-        const target = marker.mapToItem(flick.contentItem, 0, 0).y
-        verify(target > flick.height)
+        // Far down the page: its marker is not made yet.
+        compare(itemsNamed(page, "lessonAnchor_3", []).length, 0)
         mouseClick(buttons[0])
-        tryVerify(() => Math.abs(flick.contentY - target) < 1, 2000)
+        // The marker made on the way (the one made to find it may be gone again) ends at the top.
+        tryVerify(() => {
+            const markers = itemsNamed(page, "lessonAnchor_3", [])
+            return markers.length === 1 && Math.abs(page.contentY - markers[0].mapToItem(page.contentItem, 0, 0).y) < 1
+        }, 2000)
+        verify(page.contentY > page.height)
+        const target = page.contentY
         // An anchor that is not on the page does nothing.
         page.model.pressCta("scroll", "99", false)
         wait(50)
-        verify(Math.abs(flick.contentY - target) < 1)
+        verify(Math.abs(page.contentY - target) < 1)
+    }
+
+    function test_a_long_page_makes_only_the_blocks_near_the_view() {
+        let html = ""
+        for (let i = 0; i < 3000; ++i)
+            html += "<p>Paragraph " + i + " of a long lesson, with <b>some</b> words.</p>"
+        page.model.html = html
+        waitForRendering(page)
+        compare(page.count, 3000)
+        const made = itemsNamed(page, "lessonText", []).length
+        verify(made > 5 && made < 150, "made " + made)
+        // The end of the page is reached and drawn.
+        page.positionViewAtEnd()
+        waitForRendering(page)
+        const texts = itemsNamed(page, "lessonText", [])
+        verify(texts.some(t => t.text.indexOf("Paragraph 2999 ") >= 0))
+        verify(texts.length < 150)
     }
 
     function test_text_is_shown_literally() {

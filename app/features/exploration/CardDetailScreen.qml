@@ -278,51 +278,56 @@ Item {
 
     Component {
         id: lessonBody
-        Flickable {
-            id: lessonFlick
+        // The blocks are made as they scroll into view; the title and the loading or error
+        // view of the statistics stand above them.
+        TolvaLessonContent {
+            id: lessonList
             objectName: "lessonList"
-            clip: true
-            contentWidth: width
-            contentHeight: lessonColumn.height + 40
-            Column {
-                id: lessonColumn
-                x: (lessonFlick.width - root.columnWidth) / 2
-                y: 20
-                width: root.columnWidth
-                spacing: 12
-                TolvaText {
-                    id: lessonHeading
-                    visible: text !== ""
-                    width: parent.width
-                    textStyle: root.theme.headlineSmall
-                    color: root.theme.onSurface
-                    text: detail.lessonTitle
-                }
-                TolvaCardText {
-                    objectName: "lessonTranslation"
-                    visible: (root.card.original || "") === ""
-                    width: parent.width
-                    font.family: root.theme.bodyLarge.family
-                    font.pixelSize: Math.round(root.theme.bodyLarge.size * TolvaTheme.textScale)
-                    color: root.theme.onSurface
-                    html: (root.card.original || "") === "" ? (root.card.translation || "") : ""
-                }
-                // The statistics and the embedded cards can take seconds on a large course:
-                // the kit's loading view, centred in the rest of the page, meanwhile.
-                TolvaAsyncView {
-                    objectName: "lessonLoading"
-                    visible: (root.card.original || "") !== "" && detail.lessonLoading
-                    width: parent.width
-                    height: visible ? Math.max(120, lessonFlick.height - lessonColumn.y - lessonHeading.height - 2 * lessonColumn.spacing - 40) : 0
-                    shown: TolvaAsyncViewState.Spinner
-                    screen: "CardDetailScreen"
-                }
-                TolvaLessonContent {
-                    objectName: "lessonContent"
-                    visible: (root.card.original || "") !== "" && !detail.lessonLoading
-                    width: parent.width
-                    model: detail.lesson
-                    embeddedCardDelegate: detail.hasEmbeddedCards ? embeddedCards : null
+            readonly property bool hasPage: (root.card.original || "") !== ""
+            lesson: detail.lesson
+            columnWidth: root.columnWidth
+            blocksShown: hasPage && detail.lessonShown === TolvaAsyncViewState.Data
+            embeddedCardDelegate: detail.hasEmbeddedCards ? embeddedCards : null
+            bottomMargin: 20
+            header: Item {
+                width: lessonList.width
+                height: lessonHead.height + 20 + 12
+                Column {
+                    id: lessonHead
+                    x: (lessonList.width - root.columnWidth) / 2
+                    y: 20
+                    width: root.columnWidth
+                    spacing: 12
+                    TolvaText {
+                        id: lessonHeading
+                        objectName: "lessonTitle"
+                        visible: text !== ""
+                        width: parent.width
+                        textStyle: root.theme.headlineSmall
+                        color: root.theme.onSurface
+                        text: detail.lessonTitle
+                    }
+                    TolvaCardText {
+                        objectName: "lessonTranslation"
+                        visible: !lessonList.hasPage
+                        width: parent.width
+                        font.family: root.theme.bodyLarge.family
+                        font.pixelSize: Math.round(root.theme.bodyLarge.size * TolvaTheme.textScale)
+                        color: root.theme.onSurface
+                        html: lessonList.hasPage ? "" : (root.card.translation || "")
+                    }
+                    // The statistics and the embedded cards can take seconds on a large course:
+                    // the kit's loading view meanwhile, centred in the rest of the page, and its
+                    // error view with retry when one of them failed.
+                    TolvaAsyncView {
+                        objectName: "lessonLoading"
+                        visible: lessonList.hasPage && detail.lessonShown !== TolvaAsyncViewState.Data
+                        width: parent.width
+                        height: visible ? Math.max(160, lessonList.height - lessonHeading.height - 2 * lessonHead.spacing - 60) : 0
+                        shown: detail.lessonShown
+                        screen: "CardDetailScreen"
+                        onRetry: detail.retryLesson()
+                    }
                 }
             }
         }

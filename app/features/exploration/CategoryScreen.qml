@@ -67,12 +67,17 @@ Item {
         title: model.title
         description: model.subtitle
         iconAsset: model.icon
-        trailing: model.total > 0 ? ring.createObject(categoryCard, {value: model.learned, total: model.total}) : null
+        // One ring per card, made with it and following the progress; the card puts it in
+        // its trailing place, or shows the chevron while the category has no cards.
+        trailing: model.total > 0 ? ring : null
         onTapped: categoryModel.openCategory(index)
-    }
-    Component {
-        id: ring
-        TolvaProgressRing {}
+        TolvaProgressRing {
+            id: ring
+            objectName: "categoryRing"
+            visible: categoryCard.trailing === ring
+            value: categoryCard.model.learned
+            total: categoryCard.model.total
+        }
     }
 
     TolvaAsyncView {

@@ -38,7 +38,7 @@ Loader {
             bottomPadding: 12
             text: root.data_.richText
             horizontalAlignment: root.alignOf(root.data_.align)
-            lessonModel: root.content ? root.content.model : null
+            lessonModel: root.content ? root.content.lesson : null
         }
     }
     Component {
@@ -49,7 +49,7 @@ Loader {
             bottomPadding: 8
             text: root.data_.richText
             horizontalAlignment: root.alignOf(root.data_.align)
-            lessonModel: root.content ? root.content.model : null
+            lessonModel: root.content ? root.content.lesson : null
         }
     }
     Component {
@@ -61,7 +61,7 @@ Loader {
                 id: marker
                 text: root.data_.text
                 textFormat: Text.PlainText
-                color: root.content ? root.content.model.textColor : root.theme.onSurface
+                color: root.content ? root.content.lesson.textColor : root.theme.onSurface
                 font.pixelSize: Math.round(14 * TolvaTheme.textScale)
             }
             Loader {
@@ -74,7 +74,7 @@ Loader {
                 id: inline
                 LessonRichText {
                     text: root.data_.richText
-                    lessonModel: root.content ? root.content.model : null
+                    lessonModel: root.content ? root.content.lesson : null
                 }
             }
             Component {
@@ -133,7 +133,7 @@ Loader {
                             LessonRichText {
                                 width: last ? room : Math.min(implicitWidth, room * 0.5)
                                 text: modelData.richText
-                                lessonModel: root.content ? root.content.model : null
+                                lessonModel: root.content ? root.content.lesson : null
                             }
                         }
                     }
@@ -152,7 +152,7 @@ Loader {
                 width: parent.width
                 height: calloutText.implicitHeight + 24
                 radius: root.data_.rule ? 6 : 8
-                color: root.data_.rule ? "transparent" : (root.content ? root.content.model.noteFill : "#F8F8FA")
+                color: root.data_.rule ? "transparent" : (root.content ? root.content.lesson.noteFill : "#F8F8FA")
                 border.width: root.data_.rule ? 2 : 0
                 border.color: "#F8D67F"
                 LessonRichText {
@@ -161,7 +161,7 @@ Loader {
                     y: 12
                     width: parent.width - 24
                     text: root.data_.richText
-                    lessonModel: root.content ? root.content.model : null
+                    lessonModel: root.content ? root.content.lesson : null
                 }
             }
         }
@@ -219,7 +219,7 @@ Loader {
                 objectName: "lessonAction_" + root.data_.key
                 y: 12
                 label: root.data_.text
-                action: function() { root.content.model.triggerAction(root.data_.key) }
+                action: function() { root.content.lesson.triggerAction(root.data_.key) }
             }
         }
     }
@@ -253,7 +253,7 @@ Loader {
                     id: pressArea
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: root.content.model.pressCta(root.data_.target, root.data_.key, root.data_.replacesStack)
+                    onClicked: root.content.lesson.pressCta(root.data_.target, root.data_.key, root.data_.replacesStack)
                 }
             }
         }
@@ -270,7 +270,7 @@ Loader {
                 link: root.data_.key
                 title: root.data_.text
                 contentThumb: root.data_.contentThumb
-                lessonModel: root.content ? root.content.model : null
+                lessonModel: root.content ? root.content.lesson : null
             }
         }
     }

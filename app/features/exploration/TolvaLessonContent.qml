@@ -2,23 +2,33 @@ import QtQuick
 import Tolva
 import Tolva.Models
 
-// A lesson or help page drawn from its block tree (LessonContentModel). As tall as its content:
-// put it in a list that scrolls. A call-to-action to an anchor scrolls the nearest enclosing
-// Flickable so that the anchor's marker comes to the top.
-Column {
+// A lesson or help page drawn from its block tree (LessonContentModel `lesson`): a list that
+// scrolls and makes the items of its blocks only as they come near the view, so a page of any
+// length opens at once. The blocks stand in a centred column `columnWidth` wide; `header` (the
+// lesson screen's title) goes above them. A call-to-action to an anchor scrolls this list so
+// that the anchor's marker comes to the top.
+ListView {
     id: root
     objectName: "lessonContent"
-    property LessonContentModel model: LessonContentModel {}
+    property LessonContentModel lesson: LessonContentModel {}
+    // False: the header only (the lesson screen while its statistics load).
+    property bool blocksShown: true
+    model: blocksShown ? lesson : null
+    property real columnWidth: width
     // Draws the cards of one tag (gets `tag`); null when the page embeds no card list.
     property Component embeddedCardDelegate: null
-    // Marker items by anchor id, as the blocks register them.
+    // Marker items by anchor id, as the blocks that are made register them.
     property var anchorMarkers: ({})
 
-    width: parent ? parent.width : 360
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    // Enough made ahead that a flick rarely waits for a block.
+    cacheBuffer: 800
+    reuseItems: false
 
-    Binding { target: root.model; property: "dark"; value: TolvaTheme.current.isDark }
-    Binding { target: root.model; property: "textScale"; value: TolvaTheme.textScale }
-    Binding { target: root.model; property: "hasCardBuilder"; value: root.embeddedCardDelegate !== null }
+    Binding { target: root.lesson; property: "dark"; value: TolvaTheme.current.isDark }
+    Binding { target: root.lesson; property: "textScale"; value: TolvaTheme.textScale }
+    Binding { target: root.lesson; property: "hasCardBuilder"; value: root.embeddedCardDelegate !== null }
 
     function registerAnchor(id, item) {
         anchorMarkers[id] = item
@@ -27,30 +37,40 @@ Column {
         if (anchorMarkers[id] === item)
             delete anchorMarkers[id]
     }
-    function enclosingFlickable() {
-        for (let p = root.parent; p; p = p.parent) {
-            if (p instanceof Flickable)
-                return p
-        }
-        return null
+    // Where the list stops for anchor `id`: its marker at the top, within the content.
+    function anchorStop(id) {
+        const marker = anchorMarkers[id]
+        const y = marker ? marker.mapToItem(root.contentItem, 0, 0).y : root.contentY
+        const top = root.originY - root.topMargin
+        const bottom = Math.max(top, root.originY + root.contentHeight + root.bottomMargin - root.height)
+        return Math.max(top, Math.min(y, bottom))
     }
     function scrollToAnchor(id) {
-        const marker = anchorMarkers[id]
-        const flick = enclosingFlickable()
-        if (!marker || !flick)
+        const row = root.lesson ? root.lesson.anchorRow(id) : -1
+        if (row < 0 || !root.blocksShown)
             return
-        const y = marker.mapToItem(flick.contentItem, 0, 0).y
-        const top = flick.originY
-        const bottom = Math.max(top, flick.originY + flick.contentHeight - flick.height)
-        scroller.target = flick
-        scroller.from = flick.contentY
-        scroller.to = Math.max(top, Math.min(y, bottom))
+        // Where the row's marker lies once the list is placed on it; then back, and glide.
+        const from = root.contentY
+        root.positionViewAtIndex(row, ListView.Beginning)
+        root.forceLayout()
+        const to = anchorStop(id)
+        root.contentY = from
+        scroller.anchorId = id
+        scroller.from = from
+        scroller.to = to
         scroller.restart()
     }
 
     NumberAnimation {
         id: scroller
         objectName: "lessonAnchorScroll"
+        property string anchorId
+        // The blocks made on the way have their real heights: the marker may have moved.
+        onFinished: {
+            root.forceLayout()
+            root.contentY = root.anchorStop(anchorId)
+        }
+        target: root
         property: "contentY"
         duration: 300
         easing.type: Easing.Bezier
@@ -58,16 +78,20 @@ Column {
     }
 
     Connections {
-        target: root.model
+        target: root.lesson
         function onScrollToAnchorRequested(anchorId) { root.scrollToAnchor(anchorId) }
     }
 
-    Repeater {
-        model: root.model
-        delegate: LessonBlockView {
-            required property var block
-            width: root.width
-            data_: block
+    delegate: Item {
+        id: row
+        required property var block
+        width: root.width
+        height: view.height
+        LessonBlockView {
+            id: view
+            x: (root.width - root.columnWidth) / 2
+            width: root.columnWidth
+            data_: row.block
             content: root
         }
     }

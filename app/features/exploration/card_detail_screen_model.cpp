@@ -322,7 +322,28 @@ QString CardDetailScreenModel::lessonTitle() const
 
 bool CardDetailScreenModel::lessonLoading() const
 {
-    return !_stats || (!_embeddedTags.isEmpty() && !_embedded);
+    return lessonShown() != TolvaAsyncViewState::Data;
+}
+
+int CardDetailScreenModel::lessonShown() const
+{
+    const bool stats = _stats.has_value();
+    const bool embedded = _embeddedTags.isEmpty() || _embedded.has_value();
+    if (stats && embedded)
+        return TolvaAsyncViewState::Data;
+    if ((!stats && _statsShown == TolvaAsyncViewState::Error) || (!embedded && _embeddedShown == TolvaAsyncViewState::Error))
+        return TolvaAsyncViewState::Error;
+    return TolvaAsyncViewState::Spinner;
+}
+
+void CardDetailScreenModel::retryLesson()
+{
+    if (!_watchingLesson || !hasContainer())
+        return;
+    if (!_stats)
+        container().invalidate(lessonStatsProvider);
+    if (!_embeddedTags.isEmpty() && !_embedded)
+        container().invalidate(embeddedCardsProvider(_embeddedTags.join(QLatin1Char(','))));
 }
 
 void CardDetailScreenModel::watchLesson()
@@ -330,10 +351,13 @@ void CardDetailScreenModel::watchLesson()
     if (std::exchange(_watchingLesson, true))
         return;
     ProviderContainer &c = container();
-    _embeddedTags = embeddedCardTags(_card->card.original.value_or(QString()));
+    // The page is parsed here once; the builds that follow reuse its tree.
+    _lesson->loadHtml(_card->card.original.value_or(QString()));
+    _embeddedTags = _lesson->embeddedCardTags();
     _statsSub = c.listen(
         lessonStatsProvider,
         [this](const AsyncValue<std::pair<int, int>> &v) {
+            _statsShown = int(asyncViewShown(v));
             if (const auto *stats = v.valueOrNull())
                 _stats = *stats;
             updateLesson();
@@ -343,6 +367,7 @@ void CardDetailScreenModel::watchLesson()
         _embeddedSub = c.listen(
             embeddedCardsProvider(_embeddedTags.join(QLatin1Char(','))),
             [this](const AsyncValue<TaggedCards> &v) {
+                _embeddedShown = int(asyncViewShown(v));
                 if (const auto *lists = v.valueOrNull()) {
                     _embedded = *lists;
                     for (const auto &[tag, cards] : *lists) {
@@ -411,9 +436,8 @@ void CardDetailScreenModel::updateLesson()
         actions.emplace_back(QStringLiteral("learnCardsOfPage"), LessonAction{label, learn});
         actions.emplace_back(QStringLiteral("allGenCards"), LessonAction{label, learn});
     }
-    _lesson->setContext(std::move(context));
-    _lesson->setActions(std::move(actions));
-    _lesson->setHtml(_card ? _card->card.original.value_or(QString()) : QString());
+    _lesson->loadHtml(_card ? _card->card.original.value_or(QString()) : QString());
+    _lesson->setPage(std::move(context), std::move(actions));
     emit changed();
 }
 

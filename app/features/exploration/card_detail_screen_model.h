@@ -44,6 +44,9 @@ class CardDetailScreenModel : public ProviderModel {
     // Lesson screen.
     Q_PROPERTY(QString lessonTitle READ lessonTitle NOTIFY changed)
     Q_PROPERTY(bool lessonLoading READ lessonLoading NOTIFY changed)
+    // What the lesson's statistics and embedded cards show (TolvaAsyncViewState): the page once
+    // both are there, the error view with retry when one of them failed.
+    Q_PROPERTY(int lessonShown READ lessonShown NOTIFY changed)
     Q_PROPERTY(LessonContentModel *lesson READ lesson CONSTANT)
     Q_PROPERTY(bool hasEmbeddedCards READ hasEmbeddedCards NOTIFY changed)
 public:
@@ -66,6 +69,7 @@ public:
     QVariantList links() const;
     QString lessonTitle() const;
     bool lessonLoading() const;
+    int lessonShown() const;
     LessonContentModel *lesson() const { return _lesson; }
     bool hasEmbeddedCards() const { return !_embeddedTags.isEmpty(); }
 
@@ -82,6 +86,8 @@ public:
     Q_INVOKABLE void reportProblem();
     Q_INVOKABLE void openLink(int index);
     Q_INVOKABLE void retry();
+    // Loads the lesson's statistics and embedded cards again after a failure.
+    Q_INVOKABLE void retryLesson();
     // The tiles of an embedded card list.
     Q_INVOKABLE QObject *embeddedList(const QString &tag);
 
@@ -110,6 +116,8 @@ private:
     bool _watchingLesson = false;
     std::optional<std::pair<int, int>> _stats;
     std::optional<TaggedCards> _embedded;
+    int _statsShown = 0;    // TolvaAsyncViewState of each
+    int _embeddedShown = 0;
     std::map<QString, ExploreCardListModel *> _embeddedLists;
     bool _lessonChanged = false;
     ProviderSubscription _statsSub;

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <memory>
+#include <unordered_map>
 
 namespace tolva {
 
@@ -133,6 +134,22 @@ std::optional<LessonImage> lessonImage(const HtmlNode &element, double maxWidth)
     return image;
 }
 
+// What the dispatch of a block asks about its subtree, found in one pass over the page and
+// kept per node: where the node's trimmed text lies in the page's text, the classes of the
+// descendants whose trimmed text is the node's own (the node is then that class's block), and
+// its first link to a video.
+struct LessonNodeFacts {
+    qsizetype begin = 0; // [begin, end) of the builder's text; empty when begin == end
+    qsizetype end = 0;
+    QStringList wholeClasses;
+    const HtmlNode *firstVideoLink = nullptr;
+
+    bool sameText(const LessonNodeFacts &other) const
+    {
+        return (begin == end && other.begin == other.end) || (begin == other.begin && end == other.end);
+    }
+};
+
 class LessonBuilder {
 public:
     LessonBuilder(const LessonTheme &theme, const LessonActionLabels &actions, bool hasCardBuilder)
@@ -191,11 +208,11 @@ private:
     void appendListItem(const HtmlNode &li, const QString &marker, std::vector<LessonBlock> &out);
     void appendTableRow(const HtmlNode &tr, std::vector<LessonBlock> &out);
 
-    const std::pair<QString, QString> *actionFor(const HtmlNode &element) const;
-    bool isUnboundActionSpan(const HtmlNode &element, const QString &text) const;
-    std::optional<QString> cardsWithTagId(const HtmlNode &element, const QString &text) const;
+    const std::pair<QString, QString> *actionFor(const HtmlNode &element);
+    bool isUnboundActionSpan(const HtmlNode &element);
+    std::optional<QString> cardsWithTagId(const HtmlNode &element);
     bool splitAroundActions(const HtmlNode &element, std::vector<LessonBlock> &out);
-    std::optional<LessonBlock> ctaButtonFor(const HtmlNode &element, const QString &text) const;
+    std::optional<LessonBlock> ctaButtonFor(const HtmlNode &element);
     bool hasActionClass(const HtmlNode &element) const
     {
         for (const QString &c : element.classes()) {
@@ -205,19 +222,105 @@ private:
         return false;
     }
 
+    const LessonNodeFacts &factsOf(const HtmlNode &node);
+    void computeFacts(const HtmlNode &root);
+    QString trimmedTextOf(const HtmlNode &node)
+    {
+        const LessonNodeFacts &f = factsOf(node);
+        return _text.mid(f.begin, f.end - f.begin);
+    }
+    // A descendant with class `c` holds the whole trimmed text of `node`.
+    bool isWholeBlock(const HtmlNode &node, const QString &c) { return factsOf(node).wholeClasses.contains(c); }
+    const HtmlNode *wholeBlockWith(const HtmlNode &node, const QString &c);
+
     const LessonTheme &_theme;
     const LessonActionLabels &_actions;
     bool _hasCardBuilder;
+    QString _text; // the text of every node with facts, in the order they were found
+    std::unordered_map<const HtmlNode *, LessonNodeFacts> _facts;
     QStringList _actionClasses;
     QSet<QString> _markedAnchors;
     QSet<QString> _drawnVideos;
 };
 
-// A descendant with class `c` whose trimmed text is `text` (the element is that class's block).
-const HtmlNode *lessonWholeBlockWith(const HtmlNode &element, const QString &c, const QString &text)
+const LessonNodeFacts &LessonBuilder::factsOf(const HtmlNode &node)
 {
-    for (const HtmlNode *d : element.allWithClass(c)) {
-        if (d->trimmedText() == text)
+    auto it = _facts.find(&node);
+    if (it == _facts.end()) {
+        // A node made during the build (a paragraph split around buttons) gets its facts now.
+        computeFacts(node);
+        it = _facts.find(&node);
+    }
+    return it->second;
+}
+
+void LessonBuilder::computeFacts(const HtmlNode &root)
+{
+    struct Frame {
+        const HtmlNode *node;
+        size_t next;
+    };
+    std::vector<Frame> stack{{&root, 0}};
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        const HtmlNode *node = top.node;
+        if (node->isText()) {
+            const QString &d = node->data();
+            const qsizetype at = _text.size();
+            _text += d;
+            qsizetype b = 0, e = d.size();
+            while (b < e && d.at(b).isSpace())
+                ++b;
+            while (e > b && d.at(e - 1).isSpace())
+                --e;
+            LessonNodeFacts &f = _facts[node];
+            f.begin = at + b;
+            f.end = at + e;
+            stack.pop_back();
+            continue;
+        }
+        if (top.next < node->children().size()) {
+            const HtmlNode *child = node->children()[top.next++].get();
+            stack.push_back({child, 0});
+            continue;
+        }
+        LessonNodeFacts f;
+        bool any = false;
+        for (const auto &child : node->children()) {
+            const LessonNodeFacts &c = _facts[child.get()];
+            if (c.begin < c.end) {
+                if (!any)
+                    f.begin = c.begin;
+                f.end = c.end;
+                any = true;
+            }
+        }
+        for (const auto &child : node->children()) {
+            const LessonNodeFacts &c = _facts[child.get()];
+            if (!f.firstVideoLink) {
+                if (child->isElement() && child->name() == QLatin1String("a")
+                    && isVideoLink(child->attribute(QStringLiteral("href")).value_or(QString()).trimmed()))
+                    f.firstVideoLink = child.get();
+                else
+                    f.firstVideoLink = c.firstVideoLink;
+            }
+            if (child->isElement() && c.sameText(f)) {
+                f.wholeClasses += child->classes();
+                f.wholeClasses += c.wholeClasses;
+            }
+        }
+        _facts[node] = std::move(f);
+        stack.pop_back();
+    }
+}
+
+const HtmlNode *LessonBuilder::wholeBlockWith(const HtmlNode &node, const QString &c)
+{
+    if (!isWholeBlock(node, c))
+        return nullptr;
+    const LessonNodeFacts &mine = factsOf(node);
+    for (const HtmlNode *d : node.allWithClass(c)) {
+        if (factsOf(*d).sameText(mine))
             return d;
     }
     return nullptr;
@@ -268,15 +371,30 @@ LessonTextStyle LessonBuilder::spanStyle(const HtmlNode &element, LessonTextStyl
 
 void LessonBuilder::inlineRuns(const HtmlNode &node, const LessonTextStyle &style, int link, std::vector<LessonRun> &out)
 {
-    for (const auto &childPtr : node.children()) {
-        const HtmlNode &child = *childPtr;
+    struct Frame {
+        const HtmlNode *node;
+        LessonTextStyle style;
+        int link;
+        size_t next;
+    };
+    std::vector<Frame> stack{{&node, style, link, 0}};
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        if (top.next >= top.node->children().size()) {
+            stack.pop_back();
+            continue;
+        }
+        const HtmlNode &child = *top.node->children()[top.next++];
+        const LessonTextStyle outer = top.style;
+        const int outerLink = top.link;
         if (child.isText()) {
             if (!child.data().isEmpty())
-                out.push_back(LessonRun{child.data(), style, link, std::nullopt});
+                out.push_back(LessonRun{child.data(), outer, outerLink, std::nullopt});
             continue;
         }
         const QString &name = child.name();
-        LessonTextStyle s = style;
+        LessonTextStyle s = outer;
+        int target = outerLink;
         if (name == QLatin1String("b") || name == QLatin1String("strong")) {
             s.weight = 700;
         } else if (name == QLatin1String("i") || name == QLatin1String("em")) {
@@ -291,30 +409,27 @@ void LessonBuilder::inlineRuns(const HtmlNode &node, const LessonTextStyle &styl
             s.underline = true;
             s.color = _theme.linkColor();
             const QString h = child.attribute(QStringLiteral("href")).value_or(QString()).trimmed();
-            int target = link;
             // Only web addresses open; any other address (in-page ones included) is drawn as a
             // link that does nothing.
             if (lessonIsHttp(h)) {
                 target = static_cast<int>(page.links.size());
                 page.links.append(h);
             }
-            inlineRuns(child, s, target, out);
-            continue;
         } else if (name == QLatin1String("br")) {
-            out.push_back(LessonRun{QStringLiteral("\n"), style, link, std::nullopt});
+            out.push_back(LessonRun{QStringLiteral("\n"), outer, outerLink, std::nullopt});
             continue;
         } else if (name == QLatin1String("img")) {
             if (auto image = lessonImage(child, 200))
-                out.push_back(LessonRun{QString(), style, link, std::move(image)});
+                out.push_back(LessonRun{QString(), outer, outerLink, std::move(image)});
             continue;
         } else if (name == QLatin1String("span")) {
-            s = spanStyle(child, style);
+            s = spanStyle(child, outer);
         }
-        inlineRuns(child, s, link, out);
+        stack.push_back({&child, s, target, 0});
     }
 }
 
-const std::pair<QString, QString> *LessonBuilder::actionFor(const HtmlNode &element) const
+const std::pair<QString, QString> *LessonBuilder::actionFor(const HtmlNode &element)
 {
     for (const QString &c : element.classes()) {
         for (const auto &entry : _actions) {
@@ -322,27 +437,26 @@ const std::pair<QString, QString> *LessonBuilder::actionFor(const HtmlNode &elem
                 return &entry;
         }
     }
-    const QString text = element.trimmedText();
     for (const auto &entry : _actions) {
-        if (lessonWholeBlockWith(element, entry.first, text))
+        if (isWholeBlock(element, entry.first))
             return &entry;
     }
     return nullptr;
 }
 
-bool LessonBuilder::isUnboundActionSpan(const HtmlNode &element, const QString &text) const
+bool LessonBuilder::isUnboundActionSpan(const HtmlNode &element)
 {
     for (const QString &c : builtInLessonActionClasses()) {
-        if (element.hasClass(c) || lessonWholeBlockWith(element, c, text))
+        if (element.hasClass(c) || isWholeBlock(element, c))
             return true;
     }
     return false;
 }
 
-std::optional<QString> LessonBuilder::cardsWithTagId(const HtmlNode &element, const QString &text) const
+std::optional<QString> LessonBuilder::cardsWithTagId(const HtmlNode &element)
 {
     const QString cls = QStringLiteral("cardsWithTag");
-    const HtmlNode *holder = element.hasClass(cls) ? &element : lessonWholeBlockWith(element, cls, text);
+    const HtmlNode *holder = element.hasClass(cls) ? &element : wholeBlockWith(element, cls);
     if (!holder)
         return std::nullopt;
     const QString id = holder->attribute(QStringLiteral("id")).value_or(QString()).trimmed();
@@ -389,16 +503,16 @@ bool LessonBuilder::splitAroundActions(const HtmlNode &element, std::vector<Less
     return true;
 }
 
-std::optional<LessonBlock> LessonBuilder::ctaButtonFor(const HtmlNode &element, const QString &text) const
+std::optional<LessonBlock> LessonBuilder::ctaButtonFor(const HtmlNode &element)
 {
     const HtmlNode *b = nullptr;
     const QString btn = QStringLiteral("btn");
     if ((element.name() == QLatin1String("a") || element.name() == QLatin1String("button")) && element.hasClass(btn)) {
         b = &element;
-    } else {
+    } else if (isWholeBlock(element, btn)) {
         for (const char *tag : {"a", "button"}) {
             const HtmlNode *candidate = element.firstWithClass(btn, QLatin1String(tag));
-            if (candidate && candidate->trimmedText() == text) {
+            if (candidate && factsOf(*candidate).sameText(factsOf(element))) {
                 b = candidate;
                 break;
             }
@@ -499,18 +613,16 @@ void LessonBuilder::appendBlocks(const HtmlNode &node, std::vector<LessonBlock> 
         anchor.key = id;
         out.push_back(std::move(anchor));
     }
-    const QString text = node.trimmedText();
+    const QString text = trimmedTextOf(node);
     const QString teacher = QStringLiteral("teacherShow");
-    if (node.hasClass(teacher) || lessonWholeBlockWith(node, teacher, text)) {
+    if (node.hasClass(teacher) || isWholeBlock(node, teacher)) {
         LessonBlock coach = block(LessonBlockKind::Coach);
         coach.text = text;
         out.push_back(std::move(coach));
         return;
     }
-    for (const HtmlNode *a : node.descendants([](const HtmlNode &n) { return n.isElement() && n.name() == QLatin1String("a"); })) {
+    if (const HtmlNode *a = factsOf(node).firstVideoLink) {
         const QString h = a->attribute(QStringLiteral("href")).value_or(QString()).trimmed();
-        if (!isVideoLink(h))
-            continue;
         if (!_drawnVideos.contains(h)) {
             _drawnVideos.insert(h);
             LessonBlock video = block(LessonBlockKind::Video);
@@ -531,14 +643,14 @@ void LessonBuilder::appendBlocks(const HtmlNode &node, std::vector<LessonBlock> 
         return;
     }
     if (_hasCardBuilder) {
-        if (const auto tag = cardsWithTagId(node, text)) {
+        if (const auto tag = cardsWithTagId(node)) {
             LessonBlock cards = block(LessonBlockKind::Cards);
             cards.key = *tag;
             out.push_back(std::move(cards));
             return;
         }
     }
-    if (isUnboundActionSpan(node, text))
+    if (isUnboundActionSpan(node))
         return;
     const QString note = QStringLiteral("note"), rule = QStringLiteral("rule");
     if (node.hasClass(note) || node.hasClass(rule)) {
@@ -546,7 +658,7 @@ void LessonBuilder::appendBlocks(const HtmlNode &node, std::vector<LessonBlock> 
         return;
     }
     for (const QString &c : {note, rule}) {
-        if (lessonWholeBlockWith(node, c, text)) {
+        if (isWholeBlock(node, c)) {
             appendCallout(node, c == rule, out);
             return;
         }
@@ -557,7 +669,7 @@ void LessonBuilder::appendBlocks(const HtmlNode &node, std::vector<LessonBlock> 
             appendImageBlock(*img, out);
         return;
     }
-    if (auto cta = ctaButtonFor(node, text)) {
+    if (auto cta = ctaButtonFor(node)) {
         out.push_back(std::move(*cta));
         return;
     }
@@ -592,8 +704,22 @@ void LessonBuilder::appendBlocks(const HtmlNode &node, std::vector<LessonBlock> 
             }
         }
     } else if (name == QLatin1String("table")) {
-        for (const HtmlNode *tr : node.descendants([](const HtmlNode &n) { return n.isElement() && n.name() == QLatin1String("tr"); }))
-            appendTableRow(*tr, out);
+        // The table's own rows: a table nested in a cell is drawn as that cell's text.
+        std::vector<const HtmlNode *> pending;
+        for (auto it = node.children().rbegin(); it != node.children().rend(); ++it)
+            pending.push_back(it->get());
+        while (!pending.empty()) {
+            const HtmlNode *n = pending.back();
+            pending.pop_back();
+            if (!n->isElement() || n->name() == QLatin1String("table"))
+                continue;
+            if (n->name() == QLatin1String("tr")) {
+                appendTableRow(*n, out);
+                continue;
+            }
+            for (auto it = n->children().rbegin(); it != n->children().rend(); ++it)
+                pending.push_back(it->get());
+        }
     } else if (name == QLatin1String("br")) {
         out.push_back(block(LessonBlockKind::Gap));
     } else if (name == QLatin1String("img")) {
@@ -800,12 +926,18 @@ const QStringList &builtInLessonActionClasses()
 LessonPage buildLessonPage(const QString &html, const LessonContext &context, const LessonTheme &theme,
                            const LessonActionLabels &actions, bool hasCardBuilder)
 {
-    HtmlDocument doc = HtmlDocument::parse(html);
+    return buildLessonPage(HtmlDocument::parse(html), context, theme, actions, hasCardBuilder);
+}
+
+LessonPage buildLessonPage(const HtmlDocument &document, const LessonContext &context, const LessonTheme &theme,
+                           const LessonActionLabels &actions, bool hasCardBuilder)
+{
     LessonBuilder builder(theme, actions, hasCardBuilder);
-    if (!doc.body)
+    if (!document.body)
         return std::move(builder.page);
-    preprocessLessonDom(*doc.body, context);
-    for (const auto &child : doc.body->children())
+    const std::unique_ptr<HtmlNode> body = document.body->clone();
+    preprocessLessonDom(*body, context);
+    for (const auto &child : body->children())
         builder.appendBlocks(*child, builder.page.blocks);
     return std::move(builder.page);
 }

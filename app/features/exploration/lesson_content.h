@@ -107,6 +107,9 @@ const QStringList &builtInLessonActionClasses();
 
 LessonPage buildLessonPage(const QString &html, const LessonContext &context, const LessonTheme &theme,
                            const LessonActionLabels &actions, bool hasCardBuilder);
+// The same from a page parsed before (it is left as it is: the build works on a copy).
+LessonPage buildLessonPage(const HtmlDocument &document, const LessonContext &context, const LessonTheme &theme,
+                           const LessonActionLabels &actions, bool hasCardBuilder);
 
 // An in-page address ("#home", "#12") naming an anchor; none otherwise.
 std::optional<QString> lessonIntraDocAnchor(const QString &href);

@@ -25,14 +25,17 @@ LessonContentModel::LessonContentModel(QObject *parent, ProviderContainer *conta
 
 int LessonContentModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(_page.blocks.size());
 }
 
 QVariant LessonContentModel::data(const QModelIndex &index, int role) const
 {
     if (role != BlockRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    return _rows[static_cast<size_t>(index.row())];
+    const auto row = static_cast<size_t>(index.row());
+    if (!_rows[row])
+        _rows[row] = blockMap(_page.blocks[row]);
+    return *_rows[row];
 }
 
 QHash<int, QByteArray> LessonContentModel::roleNames() const
@@ -42,11 +45,20 @@ QHash<int, QByteArray> LessonContentModel::roleNames() const
 
 void LessonContentModel::setHtml(const QString &html)
 {
+    loadHtml(html);
+    if (_stale)
+        rebuild();
+}
+
+void LessonContentModel::loadHtml(const QString &html)
+{
     if (_html == html)
         return;
     _html = html;
+    // An empty page has no blocks: nothing to parse.
+    _document = html.isEmpty() ? HtmlDocument() : HtmlDocument::parse(html);
+    _stale = true;
     emit htmlChanged();
-    rebuild();
 }
 
 void LessonContentModel::setDark(bool dark)
@@ -64,7 +76,11 @@ void LessonContentModel::setTextScale(qreal scale)
         return;
     _textScale = scale;
     emit textScaleChanged();
-    rebuild();
+    // The blocks stay; every row's rich text has other sizes.
+    for (auto &row : _rows)
+        row.reset();
+    if (!_rows.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {BlockRole});
 }
 
 void LessonContentModel::setHasCardBuilder(bool has)
@@ -78,30 +94,98 @@ void LessonContentModel::setHasCardBuilder(bool has)
 
 void LessonContentModel::setContext(LessonContext context)
 {
-    if (_context == context)
-        return;
-    _context = std::move(context);
-    rebuild();
+    LessonActions actions = _actions;
+    setPage(std::move(context), std::move(actions));
 }
 
 void LessonContentModel::setActions(LessonActions actions)
 {
-    _actions = std::move(actions);
-    rebuild();
+    LessonContext context = _context;
+    setPage(std::move(context), std::move(actions));
 }
 
-void LessonContentModel::rebuild()
+void LessonContentModel::setPage(LessonContext context, LessonActions actions)
+{
+    const LessonActionLabels before = actionLabels();
+    const bool contextChanged = !(_context == context);
+    _context = std::move(context);
+    // The callbacks may be new ones; the page only changes with the labels.
+    _actions = std::move(actions);
+    if (_stale || contextChanged || actionLabels() != before)
+        rebuild();
+}
+
+LessonActionLabels LessonContentModel::actionLabels() const
 {
     LessonActionLabels labels;
     for (const auto &[key, action] : _actions)
         labels.emplace_back(key, action.label);
-    _page = buildLessonPage(_html, _context, LessonTheme::of(_dark), labels, _hasCardBuilder);
-    beginResetModel();
-    _rows.clear();
-    for (const LessonBlock &b : _page.blocks)
-        _rows.push_back(blockMap(b));
-    endResetModel();
-    emit countChanged();
+    return labels;
+}
+
+QStringList LessonContentModel::embeddedCardTags() const
+{
+    return _document.body ? tolva::embeddedCardTags(*_document.body) : QStringList();
+}
+
+int LessonContentModel::anchorRow(const QString &id) const
+{
+    for (size_t row = 0; row < _page.blocks.size(); ++row) {
+        std::vector<const LessonBlock *> pending{&_page.blocks[row]};
+        while (!pending.empty()) {
+            const LessonBlock *b = pending.back();
+            pending.pop_back();
+            if (b->kind == LessonBlockKind::Anchor && b->key == id)
+                return static_cast<int>(row);
+            for (const LessonBlock &child : b->children)
+                pending.push_back(&child);
+        }
+    }
+    return -1;
+}
+
+void LessonContentModel::rebuild()
+{
+    _stale = false;
+    LessonPage page = _document.body ? buildLessonPage(_document, _context, LessonTheme::of(_dark), actionLabels(), _hasCardBuilder)
+                                     : LessonPage();
+    std::vector<LessonBlock> &rows = _page.blocks;
+    std::vector<LessonBlock> &next = page.blocks;
+    const int before = static_cast<int>(rows.size());
+    // Rows that stay the same at both ends keep their items; the middle is replaced in place,
+    // and only the difference in length is inserted or removed.
+    size_t prefix = 0;
+    while (prefix < rows.size() && prefix < next.size() && rows[prefix] == next[prefix])
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < rows.size() - prefix && suffix < next.size() - prefix && rows[rows.size() - 1 - suffix] == next[next.size() - 1 - suffix])
+        ++suffix;
+    const size_t oldMiddle = rows.size() - prefix - suffix;
+    const size_t newMiddle = next.size() - prefix - suffix;
+    const size_t common = std::min(oldMiddle, newMiddle);
+    _page.links = std::move(page.links);
+    if (oldMiddle > common) {
+        const auto first = static_cast<std::ptrdiff_t>(prefix + common), last = static_cast<std::ptrdiff_t>(prefix + oldMiddle);
+        beginRemoveRows({}, int(first), int(last - 1));
+        rows.erase(rows.begin() + first, rows.begin() + last);
+        _rows.erase(_rows.begin() + first, _rows.begin() + last);
+        endRemoveRows();
+    } else if (newMiddle > common) {
+        const auto first = static_cast<std::ptrdiff_t>(prefix + common), last = static_cast<std::ptrdiff_t>(prefix + newMiddle);
+        beginInsertRows({}, int(first), int(last - 1));
+        rows.insert(rows.begin() + first, std::make_move_iterator(next.begin() + first), std::make_move_iterator(next.begin() + last));
+        _rows.insert(_rows.begin() + first, size_t(last - first), std::nullopt);
+        endInsertRows();
+    }
+    for (size_t i = prefix; i < prefix + common; ++i) {
+        rows[i] = std::move(next[i]);
+        _rows[i].reset();
+    }
+    if (common > 0) {
+        emit dataChanged(index(int(prefix)), index(int(prefix + common) - 1), {BlockRole});
+    }
+    if (before != static_cast<int>(rows.size()))
+        emit countChanged();
 }
 
 QVariantMap LessonContentModel::blockMap(const LessonBlock &b) const

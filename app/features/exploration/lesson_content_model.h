@@ -1,7 +1,9 @@
 #pragma once
 
 // What TolvaLessonContent.qml draws: the blocks of one page as rows (each a map; a list item's
-// own blocks are nested in it), rebuilt when the page, the theme or the text size changes.
+// own blocks are nested in it). The page is parsed once per change of its HTML; a change of
+// context, actions, theme or text size builds the blocks again from that tree and updates only
+// the rows that differ. A row's map is made when the view first asks for it.
 // The screen that shows the page gives the context and binds the actions; taps come back here:
 // web links and video posters open outside the application, call-to-action buttons scroll,
 // navigate or open, action buttons run their callback.
@@ -74,7 +76,17 @@ public:
 
     void setContext(LessonContext context);
     void setActions(LessonActions actions);
+    // Parses `html` when it is not the page already held, without building its blocks: call
+    // setPage next. A screen whose actions depend on the page (embeddedCardTags) uses it.
+    void loadHtml(const QString &html);
+    // Context and actions at once: at most one build.
+    void setPage(LessonContext context, LessonActions actions);
     const LessonPage &page() const { return _page; }
+    // The tags of the card lists that the held page embeds.
+    QStringList embeddedCardTags() const;
+
+    // The row of the page that holds anchor `id` (itself or in a list item), -1 when none.
+    Q_INVOKABLE int anchorRow(const QString &id) const;
 
     // A tap on link `index` of the page's rich text ("link:<index>").
     Q_INVOKABLE void openLink(const QString &link);
@@ -98,16 +110,19 @@ signals:
 private:
     void rebuild();
     QVariantMap blockMap(const LessonBlock &block) const;
+    LessonActionLabels actionLabels() const;
 
     QPointer<ProviderContainer> _container;
     QString _html;
+    HtmlDocument _document;
+    bool _stale = false; // the held page was parsed after the last build
     bool _dark = false;
     qreal _textScale = 1.0;
     bool _hasCardBuilder = false;
     LessonContext _context;
     LessonActions _actions;
     LessonPage _page;
-    std::vector<QVariantMap> _rows;
+    mutable std::vector<std::optional<QVariantMap>> _rows; // by row, made on first use
     std::map<QString, VimeoLookup> _vimeo;
     std::set<QString> _lookingUp;
     std::vector<ProviderSubscription> _lookups;

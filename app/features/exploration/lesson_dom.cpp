@@ -4,6 +4,10 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+
 namespace tolva {
 
 std::unique_ptr<HtmlNode> HtmlNode::element(QString name)
@@ -77,52 +81,97 @@ std::vector<std::unique_ptr<HtmlNode>> HtmlNode::takeChildren()
     return out;
 }
 
-std::unique_ptr<HtmlNode> HtmlNode::clone() const
+namespace {
+
+// Calls `f` on every descendant of `root` in document order until it returns false. `f` may
+// change the children of the node it is given: they are read after the call.
+template <typename F>
+void lessonDomPreorder(const std::vector<std::unique_ptr<HtmlNode>> &children, F &&f)
 {
-    std::unique_ptr<HtmlNode> copy(new HtmlNode(_type));
-    copy->_name = _name;
-    copy->_text = _text;
-    copy->_attributes = _attributes;
-    copy->_classes = _classes;
-    for (const auto &child : _children)
-        copy->appendChild(child->clone());
-    return copy;
+    std::vector<HtmlNode *> stack;
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        stack.push_back(it->get());
+    while (!stack.empty()) {
+        HtmlNode *node = stack.back();
+        stack.pop_back();
+        if (!f(node))
+            return;
+        const auto &below = node->children();
+        for (auto it = below.rbegin(); it != below.rend(); ++it)
+            stack.push_back(it->get());
+    }
 }
 
-void HtmlNode::appendText(QString &out) const
+} // namespace
+
+HtmlNode::~HtmlNode()
 {
-    if (isText()) {
-        out += _text;
-        return;
+    // One level at a time, so that a deep tree never nests destructor calls.
+    std::vector<std::unique_ptr<HtmlNode>> pending = std::move(_children);
+    while (!pending.empty()) {
+        std::unique_ptr<HtmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto &child : node->_children)
+            pending.push_back(std::move(child));
+        node->_children.clear();
     }
-    for (const auto &child : _children)
-        child->appendText(out);
+}
+
+std::unique_ptr<HtmlNode> HtmlNode::clone() const
+{
+    const auto copyOf = [](const HtmlNode &from) {
+        std::unique_ptr<HtmlNode> copy(new HtmlNode(from._type));
+        copy->_name = from._name;
+        copy->_text = from._text;
+        copy->_attributes = from._attributes;
+        copy->_classes = from._classes;
+        return copy;
+    };
+    std::unique_ptr<HtmlNode> root = copyOf(*this);
+    std::vector<std::pair<const HtmlNode *, HtmlNode *>> stack{{this, root.get()}};
+    while (!stack.empty()) {
+        const auto [from, to] = stack.back();
+        stack.pop_back();
+        for (const auto &child : from->_children) {
+            std::unique_ptr<HtmlNode> copy = copyOf(*child);
+            copy->_parent = to;
+            stack.emplace_back(child.get(), copy.get());
+            to->_children.push_back(std::move(copy));
+        }
+    }
+    return root;
 }
 
 QString HtmlNode::textContent() const
 {
+    if (isText())
+        return _text;
     QString out;
-    appendText(out);
+    lessonDomPreorder(_children, [&](const HtmlNode *n) {
+        if (n->isText())
+            out += n->data();
+        return true;
+    });
     return out;
 }
 
 void HtmlNode::forEachDescendant(const std::function<void(HtmlNode *)> &f) const
 {
-    for (const auto &child : _children) {
-        f(child.get());
-        child->forEachDescendant(f);
-    }
+    lessonDomPreorder(_children, [&](HtmlNode *n) {
+        f(n);
+        return true;
+    });
 }
 
 HtmlNode *HtmlNode::firstDescendant(const std::function<bool(const HtmlNode &)> &match) const
 {
-    for (const auto &child : _children) {
-        if (match(*child))
-            return child.get();
-        if (HtmlNode *found = child->firstDescendant(match))
-            return found;
-    }
-    return nullptr;
+    HtmlNode *found = nullptr;
+    lessonDomPreorder(_children, [&](HtmlNode *n) {
+        if (match(*n))
+            found = n;
+        return !found;
+    });
+    return found;
 }
 
 std::vector<HtmlNode *> HtmlNode::descendants(const std::function<bool(const HtmlNode &)> &match) const
@@ -156,44 +205,141 @@ QString lessonDomTagName(const GumboElement &element)
     return QString::fromUtf8(piece.data, static_cast<qsizetype>(piece.length)).toLower();
 }
 
-std::unique_ptr<HtmlNode> lessonDomConvert(const GumboNode *node)
+std::unique_ptr<HtmlNode> lessonDomElement(const GumboElement &el)
 {
-    switch (node->type) {
-    case GUMBO_NODE_TEXT:
-    case GUMBO_NODE_WHITESPACE:
-    case GUMBO_NODE_CDATA:
-        return HtmlNode::text(QString::fromUtf8(node->v.text.text));
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE: {
-        const GumboElement &el = node->v.element;
-        auto out = HtmlNode::element(lessonDomTagName(el));
-        for (unsigned i = 0; i < el.attributes.length; ++i) {
-            const auto *a = static_cast<const GumboAttribute *>(el.attributes.data[i]);
-            out->setAttribute(QString::fromUtf8(a->name), QString::fromUtf8(a->value));
-        }
-        for (unsigned i = 0; i < el.children.length; ++i) {
-            if (auto child = lessonDomConvert(static_cast<const GumboNode *>(el.children.data[i])))
-                out->appendChild(std::move(child));
-        }
-        return out;
+    auto out = HtmlNode::element(lessonDomTagName(el));
+    for (unsigned i = 0; i < el.attributes.length; ++i) {
+        const auto *a = static_cast<const GumboAttribute *>(el.attributes.data[i]);
+        out->setAttribute(QString::fromUtf8(a->name), QString::fromUtf8(a->value));
     }
-    default:
-        return nullptr; // comments and the document node
-    }
+    return out;
 }
+
+// The parser's tree as ours, with a list instead of the call stack; comments and the document
+// node are left out.
+std::unique_ptr<HtmlNode> lessonDomConvert(const GumboNode *root)
+{
+    if (root->type != GUMBO_NODE_ELEMENT && root->type != GUMBO_NODE_TEMPLATE)
+        return nullptr;
+    std::unique_ptr<HtmlNode> out = lessonDomElement(root->v.element);
+    struct Frame {
+        const GumboNode *node;
+        HtmlNode *into; // where its children go: its own copy, or an ancestor's when too deep
+        int depth;      // of `into`
+        unsigned next;
+    };
+    std::vector<Frame> stack{{root, out.get(), 0, 0}};
+    while (!stack.empty()) {
+        Frame &top = stack.back();
+        const GumboVector &children = top.node->v.element.children;
+        if (top.next >= children.length) {
+            stack.pop_back();
+            continue;
+        }
+        const auto *child = static_cast<const GumboNode *>(children.data[top.next++]);
+        HtmlNode *into = top.into;
+        const int depth = top.depth;
+        switch (child->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            into->appendChild(HtmlNode::text(QString::fromUtf8(child->v.text.text)));
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            const GumboTag tag = child->v.element.tag;
+            // Nothing on a page runs, and a learner should not read its code or style sheets.
+            if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE)
+                break;
+            if (depth + 1 >= HtmlDocument::maxDepth) {
+                stack.push_back({child, into, depth, 0});
+                break;
+            }
+            std::unique_ptr<HtmlNode> element = lessonDomElement(child->v.element);
+            HtmlNode *raw = element.get();
+            into->appendChild(std::move(element));
+            stack.push_back({child, raw, depth + 1, 0});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+// The parser's memory, all given back at once: its own clean-up walks the tree with one call
+// per level.
+class GumboArena {
+public:
+    GumboArena() = default;
+    GumboArena(const GumboArena &) = delete;
+    GumboArena &operator=(const GumboArena &) = delete;
+    ~GumboArena()
+    {
+        while (_head.next != &_head) {
+            Header *h = _head.next;
+            unlink(h);
+            std::free(h);
+        }
+    }
+
+    static void *allocate(void *userData, size_t size)
+    {
+        auto *arena = static_cast<GumboArena *>(userData);
+        auto *h = static_cast<Header *>(std::malloc(sizeof(Header) + size));
+        if (!h)
+            std::abort(); // the parser cannot go on without memory
+        h->prev = &arena->_head;
+        h->next = arena->_head.next;
+        arena->_head.next->prev = h;
+        arena->_head.next = h;
+        return h + 1;
+    }
+    static void deallocate(void *, void *ptr)
+    {
+        if (!ptr)
+            return;
+        Header *h = static_cast<Header *>(ptr) - 1;
+        unlink(h);
+        std::free(h);
+    }
+
+private:
+    struct alignas(std::max_align_t) Header {
+        Header *prev;
+        Header *next;
+    };
+    static void unlink(Header *h)
+    {
+        h->prev->next = h->next;
+        h->next->prev = h->prev;
+    }
+    Header _head{&_head, &_head};
+};
+
+std::atomic<quint64> lessonDomParses{0};
 
 } // namespace
 
 HtmlDocument HtmlDocument::parse(const QString &html)
 {
+    ++lessonDomParses;
     HtmlDocument doc;
     const QByteArray utf8 = html.toUtf8();
-    GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), static_cast<size_t>(utf8.size()));
+    GumboArena arena;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &GumboArena::allocate;
+    options.deallocator = &GumboArena::deallocate;
+    options.userdata = &arena;
+    // Errors are not used, and each one copies the stack of open elements: a deeply nested page
+    // would cost the square of its depth.
+    options.max_errors = 0;
+    GumboOutput *output = gumbo_parse_with_options(&options, utf8.constData(), static_cast<size_t>(utf8.size()));
     if (!output)
         return doc;
     if (output->root)
         doc.root = lessonDomConvert(output->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
     if (doc.root) {
         for (const auto &child : doc.root->children()) {
             if (child->isElement() && child->name() == QLatin1String("body")) {
@@ -203,6 +349,11 @@ HtmlDocument HtmlDocument::parse(const QString &html)
         }
     }
     return doc;
+}
+
+quint64 HtmlDocument::parseCount()
+{
+    return lessonDomParses.load();
 }
 
 } // namespace tolva

@@ -3,6 +3,8 @@
 // A small mutable document tree for lesson and help pages, built from the HTML5 parser's
 // output. The parser's own tree is read-only; conditions, replacements and the splitting of
 // paragraphs around buttons need to remove, replace and copy nodes.
+// Pages come from the content store and the sync server: every walk here uses a list of its
+// own instead of the call stack, and the tree is never deeper than HtmlDocument::maxDepth.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,10 @@ namespace tolva {
 class HtmlNode {
 public:
     enum class Type { Element, Text };
+
+    ~HtmlNode();
+    HtmlNode(const HtmlNode &) = delete;
+    HtmlNode &operator=(const HtmlNode &) = delete;
 
     static std::unique_ptr<HtmlNode> element(QString name);
     static std::unique_ptr<HtmlNode> text(QString text);
@@ -62,7 +68,6 @@ private:
         : _type(type)
     {
     }
-    void appendText(QString &out) const;
 
     Type _type;
     QString _name;
@@ -74,12 +79,18 @@ private:
 };
 
 // A parsed page: the html element and its body (the parser always makes one; null only for a
-// page the parser gave up on).
+// page the parser gave up on). Script and style elements are dropped with their content.
+// Elements nested deeper than `maxDepth` are not kept: their content joins their ancestor at
+// that depth, so a page nested beyond reason is drawn flattened.
 struct HtmlDocument {
+    static constexpr int maxDepth = 128;
+
     std::unique_ptr<HtmlNode> root;
     HtmlNode *body = nullptr;
 
     static HtmlDocument parse(const QString &html);
+    // How many pages were parsed in this process (tests and benchmarks count parses).
+    static quint64 parseCount();
 };
 
 } // namespace tolva

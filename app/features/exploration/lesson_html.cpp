@@ -142,10 +142,13 @@ void preprocessLessonDom(HtmlNode &root, const LessonContext &context)
 QStringList embeddedCardTags(const QString &html)
 {
     const HtmlDocument doc = HtmlDocument::parse(html);
+    return doc.body ? embeddedCardTags(*doc.body) : QStringList();
+}
+
+QStringList embeddedCardTags(const HtmlNode &body)
+{
     QStringList tags;
-    if (!doc.body)
-        return tags;
-    for (const HtmlNode *span : doc.body->allWithClass(QStringLiteral("cardsWithTag"), QStringLiteral("span"))) {
+    for (const HtmlNode *span : body.allWithClass(QStringLiteral("cardsWithTag"), QStringLiteral("span"))) {
         const QString id = span->attribute(QStringLiteral("id")).value_or(QString()).trimmed();
         if (!id.isEmpty() && !tags.contains(id))
             tags.append(id);

@@ -42,5 +42,6 @@ void preprocessLessonDom(HtmlNode &root, const LessonContext &context);
 // The tags of the card lists a lesson embeds (span.cardsWithTag ids), trimmed, first occurrence
 // kept, document order.
 QStringList embeddedCardTags(const QString &html);
+QStringList embeddedCardTags(const HtmlNode &body);
 
 } // namespace tolva

@@ -39,24 +39,17 @@ Item {
 
     Component {
         id: sheetContent
-        Flickable {
+        TolvaLessonContent {
             id: scroller
             objectName: "helpPageScroller"
             property var sheet: null
             readonly property int requestId: root.pendingId
-            implicitHeight: page.height + 32
-            contentHeight: page.height + 32
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
+            implicitHeight: contentHeight + topMargin + bottomMargin
+            topMargin: 8
+            bottomMargin: 24
+            columnWidth: width - 48
             onSheetChanged: if (sheet) { root.shownSheet = sheet; root.shownId = requestId }
-            TolvaLessonContent {
-                id: page
-                objectName: "helpPageContent"
-                x: 24
-                y: 8
-                width: scroller.width - 48
-            }
-            Component.onCompleted: hostModel.attach(requestId, page.model)
+            Component.onCompleted: hostModel.attach(requestId, scroller.lesson)
         }
     }
 

@@ -72,9 +72,8 @@ void HelpPageHostModel::attach(int id, QObject *lessonModel)
     const HelpSheetRequest *request = _presenter ? _presenter->request(id) : nullptr;
     if (!model || !request)
         return;
-    model->setContext(request->context);
-    model->setActions(request->actions);
-    model->setHtml(request->html);
+    model->loadHtml(request->html);
+    model->setPage(request->context, request->actions);
 }
 
 void HelpPageHostModel::sheetClosed(int id)

@@ -620,6 +620,39 @@ TEST_F(ExploreScreensTest, ALessonNamesTheLanguageInTheLanguageItIsWrittenIn)
     EXPECT_EQ(languageLabel(*lookupAppLocalizations(QStringLiteral("fr")), QStringLiteral("en")), QStringLiteral("anglais"));
 }
 
+// A lesson is parsed once when it opens, whatever arrives after (statistics, embedded cards,
+// the actions bound again); its statistics or cards failing show the error view, and retry
+// loads them again.
+TEST_F(ExploreScreensTest, LessonParsesOnceAndShowsFailedLoadsWithRetry)
+{
+    addCard({40, QStringLiteral("12"), 1,
+             QStringLiteral("<p>Tu connais <span class=\"nbCardKnown\">0</span> mots <span class=\"cardsWithTag\" id=\"b\"></span></p>"
+                            "<p class=\"learnCardsOfPage\">Apprendre</p>"),
+             QStringLiteral("Lesson two"), std::nullopt, QStringLiteral("PAGE")});
+    auto failures = std::make_shared<int>(1);
+    makeContainer(false, {recordingSyncControllerOverride(),
+                          globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain, isOfferedCourse)),
+                          lessonStatsProvider.overrideWith([failures](Ref) -> QCoro::Task<std::pair<int, int>> {
+                              if ((*failures)-- > 0)
+                                  throw std::runtime_error("statistics unreadable");
+                              co_return std::pair<int, int>{7, 2};
+                          })});
+    const quint64 parsesBefore = HtmlDocument::parseCount();
+    CardDetailScreenModel model(nullptr, container.get());
+    model.setCardId(40);
+    ASSERT_TRUE(settled(model));
+    ASSERT_TRUE(processUntil([&] { return model.lessonShown() == int(TolvaAsyncViewState::Error); }));
+    EXPECT_TRUE(model.lessonLoading());
+    model.retryLesson();
+    ASSERT_TRUE(processUntil([&] { return model.lessonShown() == int(TolvaAsyncViewState::Data); }));
+    EXPECT_FALSE(model.lessonLoading());
+    EXPECT_EQ(HtmlDocument::parseCount() - parsesBefore, 1u);
+    const QString page = dumpLessonPage(model.lesson()->page(), LessonTheme::of(false));
+    EXPECT_TRUE(page.contains(QStringLiteral("\"7\""))) << page.toStdString();
+    EXPECT_TRUE(model.hasEmbeddedCards());
+    EXPECT_TRUE(page.contains(QStringLiteral("action learnCardsOfPage"))) << page.toStdString();
+}
+
 TEST(ExploreLessonCards, EachCardOnceInListOrder)
 {
     auto card = [](qint64 id, std::optional<qint64> state) {

@@ -1,5 +1,7 @@
 #include "features/exploration/lesson_content.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -63,6 +65,8 @@ TEST(LessonBlocks, DispatchRulesInOrder)
          "p align=right: \"x\"{b i color=#ff0000}"},
         {"unknown element becomes a paragraph", "<section>in <custom-tag>side</custom-tag></section>", "p: \"in \" \"side\""},
         {"empty paragraph adds nothing", "<p></p><p><span></span></p>", ""},
+        {"script and style are dropped with their content",
+         "<style>p { color: red }</style><p>a<script>alert(1)</script>b<style>.x{}</style></p><script>x()</script>", "p: \"a\" \"b\""},
     });
 }
 
@@ -192,4 +196,83 @@ TEST(LessonBlocks, RichTextEscapesEveryRun)
     EXPECT_FALSE(rich.contains(QStringLiteral("x.example")));
     EXPECT_EQ(page.links, QStringList{QStringLiteral("https://x.example/?a=1&b=\"2")});
     EXPECT_TRUE(rich.contains(QStringLiteral("src=\"qrc:/assets/lesson_media/p&quot;.png\"")));
+}
+
+namespace {
+
+int lessonTreeDepth(const HtmlNode &root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const HtmlNode *, int>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto &child : node->children())
+            stack.emplace_back(child.get(), depth + 1);
+    }
+    return deepest;
+}
+
+} // namespace
+
+// Pages come from the content store and the sync server; a deeply nested one once overflowed
+// the stack (16,000 <b> took the application down) or cost the square of its depth.
+TEST(LessonBlocks, DeepNestingIsFlattenedNotFatal)
+{
+    struct Case {
+        const char *name;
+        const char *open;
+        const char *close;
+        int depth;
+        const char *dump; // of the page, "" when only the text's survival is checked
+    };
+    const Case cases[] = {
+        {"shallow bold keeps its style", "<b>", "</b>", 20, "p: \"deep\"{b}"},
+        {"bold nested 16,000 times (the crash)", "<b>", "</b>", 16000, "p: \"deep\"{b}"},
+        {"div nested 15,000 times", "<div>", "</div>", 15000, "p: \"deep\""},
+        {"lists nested 3,000 times", "<ul><li>", "</li></ul>", 3000, ""},
+        {"tables nested 1,000 times", "<table><tr><td>", "</td></tr></table>", 1000, ""},
+        {"links and spans nested 8,000 times", "<span class=\"note\"><a href=\"#1\">", "</a></span>", 8000, ""},
+    };
+    LessonContext context;
+    const LessonTheme theme = LessonTheme::of(false);
+    for (const Case &c : cases) {
+        QString html;
+        for (int i = 0; i < c.depth; ++i)
+            html += QLatin1String(c.open);
+        html += QStringLiteral("deep");
+        for (int i = 0; i < c.depth; ++i)
+            html += QLatin1String(c.close);
+        QElapsedTimer clock;
+        clock.start();
+        const HtmlDocument doc = HtmlDocument::parse(html);
+        ASSERT_TRUE(doc.body) << c.name;
+        EXPECT_LE(lessonTreeDepth(*doc.root), HtmlDocument::maxDepth) << c.name;
+        // Translation answers and help pages read the same tree.
+        EXPECT_EQ(doc.body->textContent(), QStringLiteral("deep")) << c.name;
+        EXPECT_EQ(doc.body->clone()->textContent(), QStringLiteral("deep")) << c.name;
+        const LessonPage page = buildLessonPage(html, context, theme, {}, false);
+        QString drawn;
+        std::vector<const LessonBlock *> blocks;
+        for (const LessonBlock &b : page.blocks)
+            blocks.push_back(&b);
+        while (!blocks.empty()) {
+            const LessonBlock *b = blocks.back();
+            blocks.pop_back();
+            for (const LessonRun &r : b->runs)
+                drawn += r.text;
+            for (const LessonCell &cell : b->cells) {
+                for (const LessonRun &r : cell.runs)
+                    drawn += r.text;
+            }
+            for (const LessonBlock &child : b->children)
+                blocks.push_back(&child);
+        }
+        EXPECT_EQ(drawn, QStringLiteral("deep")) << c.name;
+        if (*c.dump)
+            EXPECT_EQ(dumpLessonPage(page, theme), QString::fromUtf8(c.dump)) << c.name;
+        // Far from the minutes that the square of the depth took.
+        EXPECT_LT(clock.elapsed(), 5000) << c.name;
+    }
 }

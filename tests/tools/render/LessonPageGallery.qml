@@ -17,27 +17,15 @@ Rectangle {
         id: bar
         title: "Leçon : les verbes irréguliers"
     }
-    Flickable {
+    TolvaLessonContent {
+        id: page
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        contentHeight: page.height + 32
-        clip: true
-        Rectangle {
-            x: Math.max(12, (parent.width - 720) / 2)
-            y: 12
-            width: Math.min(parent.width - 24, 720)
-            height: page.height + 24
-            radius: 16
-            color: TolvaTheme.current.surface
-            TolvaLessonContent {
-                id: page
-                x: 16
-                y: 8
-                width: parent.width - 32
-            }
-        }
+        topMargin: 16
+        bottomMargin: 20
+        columnWidth: Math.min(width - 32, 720)
     }
     Component.onCompleted: {
         const request = new XMLHttpRequest()
@@ -46,7 +34,7 @@ Rectangle {
         const cards = JSON.parse(request.responseText).cards
         for (const card of cards) {
             if (String(card.id) === root.lessonId)
-                page.model.html = card.en
+                page.lesson.html = card.en
         }
     }
 }
