@@ -259,7 +259,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             enabled: handsFree.canPrevious && !root.inSettings
             icon: "qrc:/assets/icons/skip_previous.svg"
-            tooltip: Messages.texts.mediaPrevious
+            tooltip: Messages.texts.navigateBack
             onActivated: handsFree.previous()
         }
         MediaRoundButton {
@@ -267,7 +267,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             enabled: !root.inSettings
             icon: "qrc:/assets/icons/replay.svg"
-            tooltip: Messages.texts.mediaReplay
+            tooltip: Messages.texts.dialogHandoffReplay
             onActivated: handsFree.replay()
         }
         MediaRoundButton {
@@ -276,7 +276,7 @@ Item {
             size: 76
             highlighted: handsFree.playing
             icon: handsFree.playing ? "qrc:/assets/icons/pause.svg" : "qrc:/assets/icons/play.svg"
-            tooltip: handsFree.playing ? Messages.texts.mediaPause : Messages.texts.mediaPlay
+            tooltip: handsFree.playing ? Messages.texts.dialogHandoffPause : Messages.texts.dialogHandoffResume
             onActivated: handsFree.mainAction()
         }
         MediaRoundButton {
