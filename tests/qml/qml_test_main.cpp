@@ -326,6 +326,13 @@ public:
             return {};
         return QString::number(int(iface->role())) + QStringLiteral(": ") + iface->text(QAccessible::Name);
     }
+    // The screen container's learner has seen these coach marks.
+    Q_INVOKABLE void markTutorialsSeen(const QStringList &ids)
+    {
+        const auto store = _screenContainer->read(tolva::globalParamStoreProvider);
+        for (const QString &id : ids)
+            tolva::test::await(store->markTutorialSeen(id));
+    }
     // The next screen container offers the outside-identity button (whose service still
     // answers "not supported").
     Q_INVOKABLE void offerOutsideIdentity() { _offerOutsideIdentity = true; }

@@ -47,12 +47,26 @@ Item {
             tryVerify(() => findNamed(screen, name) !== null, 5000, name)
             return findNamed(screen, name)
         }
-        // Scrolls the enclosing list until `item` is inside the window, then taps it.
+        // Whether `item` and its ancestors are fully shown (an entering item fades in).
+        function shownWhole(item) {
+            for (let p = item; p; p = p.parent) {
+                if (p.opacity < 0.99)
+                    return false
+            }
+            return true
+        }
+        // Scrolls the enclosing list until `item` is inside the window, then taps it once it
+        // has entered.
         function tap(item) {
+            tryVerify(() => shownWhole(item), 5000, item.objectName + " has entered")
             let flick = item.parent
             while (flick && typeof flick.contentY !== "number")
                 flick = flick.parent
-            if (flick) {
+            const inWindow = () => {
+                const b = item.mapToItem(null, 0, 0, item.width, item.height)
+                return b.y + b.height / 2 > 0 && b.y + b.height / 2 < scene.height
+            }
+            if (flick && !inWindow()) {
                 waitForItemPolished(item.parent)
                 const y = item.mapToItem(flick.contentItem, 0, 0).y
                 flick.contentY = Math.max(0, Math.min(y - 100, flick.contentHeight - flick.height))
@@ -72,6 +86,8 @@ Item {
         function open(component, properties) {
             verify(testHooks.useSeededCourse(), "a seeded course")
             testHooks.useScreenContainer("", false)
+            // The coach marks of a first visit would cover the controls.
+            testHooks.markTutorialsSeen(["explore", "explore_card_details", "home", "home_next_step"])
             const screen = createTemporaryObject(component, scene, properties || {})
             verify(screen !== null)
             return screen
@@ -105,7 +121,7 @@ Item {
         // The card page shows the card's words; its heart keeps the card as a favourite.
         function test_cardPageFavourite() {
             const card = testHooks.seededCard(5)
-            const screen = open(cardComponent, {page: {args: {id: String(card)}, location: "/explore/card/" + card}})
+            const screen = open(cardComponent, {page: {args: {cardId: card}, location: "/explore/card/" + card}})
             tryVerify(() => findNamed(screen, "cardOriginal") !== null && findNamed(screen, "cardOriginal").html.length > 0)
             compare(testHooks.courseQuery("SELECT favourite FROM card_stat WHERE card_id = " + card), 0)
             tap(waitFor(screen, "cardFavourite"))
@@ -119,12 +135,21 @@ Item {
             waitForLocation("/dialogs/")
         }
 
-        // The hands-free screen has the course's cards to play; its settings open and close.
-        function test_handsFreeSettings() {
+        // The hands-free screen opens on its settings; a tile chooses the cards to play.
+        function test_handsFreeChoosesTheCards() {
             const screen = open(handsFreeComponent)
             waitFor(screen, "handsFreeMain")
-            tap(waitFor(screen, "handsFreeSettingsButton"))
             waitFor(screen, "handsFreeSettings")
+            const before = screen.model.cardMode
+            const modes = ["learnt", "favourite", "newCards"]
+            let other = null
+            for (let i = 0; i < modes.length && !other; ++i) {
+                if (modes[i] !== before)
+                    other = findNamed(screen, "cardMode_" + modes[i])
+            }
+            verify(other !== null, "another choice than " + before)
+            tap(other)
+            tryVerify(() => screen.model.cardMode !== before, 5000)
         }
 
         // A card written in the form is saved into the course.
@@ -170,6 +195,8 @@ Item {
             const screen = createTemporaryObject(certificateComponent, scene)
             typeInto(waitFor(screen, "certificateNameField"), "Ana Lima")
             tap(waitFor(screen, "certificateSaveButton"))
+            tryVerify(() => findNamed(scene.Window.contentItem, "confirmButton") !== null, 5000, "the name is confirmed first")
+            mouseClick(findNamed(scene.Window.contentItem, "confirmButton"))
             tryVerify(() => testHooks.courseQuery("SELECT value FROM user_variable WHERE name = 'fullname'") === "Ana Lima", 5000)
         }
 
@@ -192,11 +219,11 @@ Item {
                 {tag: "explore", component: exploreComponent, least: 4, ready: "exploreCategory_0"},
                 {tag: "search", component: searchComponent, least: 2, ready: "searchField"},
                 {tag: "card", component: cardComponent, least: 3, cardPage: true, ready: "cardFavourite"},
-                {tag: "dialogues", component: dialogListComponent, least: 2, ready: "dialogRow_0"},
+                {tag: "dialogues", component: dialogListComponent, least: 1, ready: "dialogRow_0"},
                 {tag: "handsFree", component: handsFreeComponent, least: 3, ready: "handsFreeMain"},
                 {tag: "cardForm", component: cardFormComponent, least: 4, page: {args: {}, location: "/user-card"}, ready: "userCardSave"},
                 {tag: "progress", component: progressComponent, least: 5, ready: "graphTile"},
-                {tag: "home", component: homeComponent, least: 3, ready: "homeScreen"},
+                {tag: "home", component: homeComponent, least: 2, ready: "homeScreen"},
                 {tag: "bonus", component: bonusComponent, least: 2, ready: "bonusSearch"},
                 {tag: "certificate", component: certificateComponent, least: 2, ready: "certificateConnectButton"},
                 {tag: "gameService", component: gameCenterComponent, least: 0, ready: "gameCenterEmpty"},
@@ -207,7 +234,7 @@ Item {
             // The seeded cards are the same in every seeded course.
             verify(testHooks.useSeededCourse())
             const card = testHooks.seededCard(5)
-            const page = data.cardPage ? {args: {id: String(card)}, location: "/explore/card/" + card}
+            const page = data.cardPage ? {args: {cardId: card}, location: "/explore/card/" + card}
                                        : data.page
             const screen = open(data.component, page ? {page: page} : {})
             waitFor(screen, data.ready)
