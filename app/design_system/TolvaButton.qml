@@ -116,7 +116,8 @@ Control {
     background: Rectangle {
         implicitHeight: root.minHeight
         radius: height / 2
-        TolvaFocusRing { target: root; radius: parent.radius + gap + border.width }
+        // Only for the keyboard's focus: a tap also gives the button focus.
+        TolvaFocusRing { target: root; visible: root.visualFocus; radius: parent.radius + gap + border.width }
         color: root.isFilled ? (root.enabled ? root.enabledBackground : root.fade(root.theme.onSurface, 0.12))
                              : root.enabledBackground
         border.width: root.isOutlined ? root.theme.outlinedButtonBorderWidth : 0

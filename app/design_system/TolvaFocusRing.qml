@@ -5,6 +5,7 @@ import Tolva.Models
 // `radius` follows the control's shape.
 Rectangle {
     id: ring
+    objectName: "focusRing"
     property Item target: parent
     property real gap: 2
     anchors.fill: parent

@@ -100,6 +100,27 @@ Item {
             destructive.dialog.close()
         }
 
+        // The focus ring shows when the keyboard gives the button its focus, not after a tap;
+        // Space then presses it.
+        function test_button_focus_ring() {
+            let taps = 0
+            primaryButton.action = () => { taps++ }
+            const ring = findByName(primaryButton, "focusRing")
+            verify(ring !== null)
+            // An earlier tap may have left it the focus, with the mouse as its reason.
+            scene.forceActiveFocus()
+            primaryButton.forceActiveFocus(Qt.TabFocusReason)
+            verify(ring.visible, "ring on keyboard focus")
+            keyClick(Qt.Key_Space)
+            compare(taps, 1)
+            primaryButton.focus = false
+            verify(!ring.visible)
+            mouseClick(primaryButton)
+            compare(taps, 2)
+            verify(!ring.visible, "no ring after a tap")
+            primaryButton.action = null
+        }
+
         function test_button_casing_and_loading() {
             compare(primaryButton.shownLabel, "START NOW")
             compare(textButton.shownLabel, "Start now")
