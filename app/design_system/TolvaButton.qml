@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Tolva.Models
 
 // The kit's button. `action` is a function, or null to disable the button; while `isLoading`
-// the button shows a white spinner and ignores taps.
+// the button shows a spinner in its label colour and ignores taps.
 Control {
     id: root
     property string label
@@ -28,13 +28,14 @@ Control {
     readonly property QtObject textStyle: isFilled ? theme.filledButtonText
                                                    : isOutlined ? theme.outlinedButtonText : theme.textButtonText
     readonly property color enabledForeground: foregroundOverride.a > 0 ? foregroundOverride
-        : variant === TolvaButtonVariant.Primary ? "#FFFFFF"
+        : variant === TolvaButtonVariant.Primary ? theme.primaryButtonForeground
         : variant === TolvaButtonVariant.Outlined ? theme.outlinedButtonForeground
         : variant === TolvaButtonVariant.Text ? theme.textButtonForeground
-        : "#1B1B1D"
-    readonly property color enabledBackground: variant === TolvaButtonVariant.Primary ? TolvaTheme.teal
-        : variant === TolvaButtonVariant.Brand ? TolvaTheme.yellow
-        : variant === TolvaButtonVariant.Warning ? TolvaTheme.amber
+        : variant === TolvaButtonVariant.Warning ? theme.warningButtonForeground
+        : theme.brandButtonForeground
+    readonly property color enabledBackground: variant === TolvaButtonVariant.Primary ? theme.primaryButtonBackground
+        : variant === TolvaButtonVariant.Brand ? theme.brandButtonBackground
+        : variant === TolvaButtonVariant.Warning ? theme.warningButtonBackground
         : variant === TolvaButtonVariant.Outlined ? theme.outlinedButtonBackground
         : "transparent"
     readonly property color foregroundColor: enabled ? enabledForeground : fade(theme.onSurface, 0.38)
@@ -80,7 +81,7 @@ Control {
             visible: root.isLoading
             size: 20
             strokeWidth: 2
-            color: "white"
+            color: root.enabledForeground
         }
         Row {
             id: row
@@ -115,6 +116,8 @@ Control {
     background: Rectangle {
         implicitHeight: root.minHeight
         radius: height / 2
+        // Only for the keyboard's focus: a tap also gives the button focus.
+        TolvaFocusRing { target: root; visible: root.visualFocus; radius: parent.radius + gap + border.width }
         color: root.isFilled ? (root.enabled ? root.enabledBackground : root.fade(root.theme.onSurface, 0.12))
                              : root.enabledBackground
         border.width: root.isOutlined ? root.theme.outlinedButtonBorderWidth : 0

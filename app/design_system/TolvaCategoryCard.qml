@@ -21,6 +21,15 @@ Item {
     implicitWidth: 320
     implicitHeight: surface.height + 12
     width: parent ? parent.width : implicitWidth
+    function activate() {
+        TolvaHaptics.select()
+        root.tapped()
+    }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 12 }
     Accessible.role: Accessible.Button
     Accessible.name: title
 
@@ -42,10 +51,7 @@ Item {
         }
         TapHandler {
             id: tap
-            onTapped: {
-                TolvaHaptics.select()
-                root.tapped()
-            }
+            onTapped: root.activate()
         }
     }
 

@@ -12,6 +12,15 @@ Item {
     implicitWidth: 320
     implicitHeight: row.implicitHeight + (compact ? 24 : 32)
     width: parent ? parent.width : implicitWidth
+    function activate() {
+        TolvaHaptics.select()
+        root.tapped()
+    }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 12 }
     Accessible.role: Accessible.Button
     Accessible.name: title.text
 
@@ -52,7 +61,7 @@ Item {
                 textStyle: root.theme.titleSmall
                 font.weight: 800
                 color: TolvaTheme.deepViolet
-                text: "TolvaChat-AI"
+                text: Messages.texts.productChatName
             }
             TolvaText {
                 width: parent.width
@@ -81,9 +90,6 @@ Item {
 
     TapHandler {
         id: tap
-        onTapped: {
-            TolvaHaptics.select()
-            root.tapped()
-        }
+        onTapped: root.activate()
     }
 }

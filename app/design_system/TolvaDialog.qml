@@ -82,15 +82,17 @@ Popup {
             width: parent.width - 48
             visible: root.contentWidget !== null
             height: root.contentWidget ? root.contentWidget.implicitHeight : 0
-            Component.onCompleted: if (root.contentWidget) root.contentWidget.parent = contentHolder
+            // The content follows the dialog's width, also when it was given at creation.
+            function adopt() {
+                if (!root.contentWidget)
+                    return
+                root.contentWidget.parent = contentHolder
+                root.contentWidget.width = Qt.binding(() => contentHolder.width)
+            }
+            Component.onCompleted: adopt()
             Connections {
                 target: root
-                function onContentWidgetChanged() {
-                    if (root.contentWidget) {
-                        root.contentWidget.parent = contentHolder
-                        root.contentWidget.width = Qt.binding(() => contentHolder.width)
-                    }
-                }
+                function onContentWidgetChanged() { contentHolder.adopt() }
             }
         }
         TolvaText {
@@ -130,7 +132,7 @@ Popup {
                 variant: TolvaButtonVariant.Text
                 label: root.confirmLabel
                 compact: true
-                foregroundOverride: root.isDestructive ? root.theme.error : root.theme.primary
+                foregroundOverride: root.isDestructive ? root.theme.error : root.theme.accentText
                 action: function() {
                     TolvaHaptics.select()
                     if (typeof root.confirmAction === "function")

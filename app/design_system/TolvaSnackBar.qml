@@ -28,7 +28,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 10
-        color: root.theme.isDark ? "#E6E1E5" : "#313033"
+        color: root.theme.snackBarBackground
     }
     TolvaText {
         id: label
@@ -37,7 +37,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width - 32
         textStyle: root.theme.bodyMedium
-        color: root.theme.isDark ? "#1C1B1F" : "#F4EFF4"
+        color: root.theme.snackBarForeground
         text: root.text
     }
     Timer { id: hideTimer; onTriggered: root.state = "" }

@@ -38,6 +38,7 @@ Column {
         selectionColor: TolvaTheme.teal
         selectedTextColor: "#1B1B1D"
         onTextEdited: root.edited(text)
+        Accessible.name: root.label !== "" ? root.label : placeholderText
         background: Rectangle {
             implicitHeight: 48
             radius: root.theme.inputRadius

@@ -41,20 +41,26 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
 
     page = dark ? QColor(0x28, 0x2C, 0x52) : lightGreyBg;
     primary = brand::teal;
-    onPrimary = dark ? white : QColor(0x1B, 0x1B, 0x1D);
+    // White on the light teal reads at 1.9:1; the dark ink reads at 9:1 in both themes.
+    onPrimary = QColor(0x1B, 0x1B, 0x1D);
     secondary = dark ? QColor(0xD5, 0xCC, 0xF8) : brand::deepViolet;
     onSecondary = dark ? brand::deepViolet : white;
-    error = brand::red;
-    onError = white;
+    // The brand red reads at 3.6:1 on white and on the navy page: a deeper red on light
+    // surfaces, a lighter one on dark ones.
+    error = dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xC7, 0x34, 0x2C);
+    onError = dark ? QColor(0x1B, 0x1B, 0x1D) : white;
     surface = dark ? darkSurface : white;
     onSurface = ink;
     surfaceContainerHighest = dark ? navy : lightGreyBg;
-    onSurfaceVariant = dark ? QColor(0xB1, 0xB5, 0xD0) : QColor(0x6E, 0x76, 0x8A);
+    // Secondary text: at least 4.5:1 on the page and on every surface of its theme.
+    const QColor mutedInk(0x5F, 0x66, 0x78);
+    onSurfaceVariant = dark ? QColor(0xB1, 0xB5, 0xD0) : mutedInk;
     outline = dark ? navy : QColor(0xDE, 0xE0, 0xE9);
     outlineVariant = dark ? navy : lightGreyBg;
+    accentText = dark ? brand::teal : brand::darkTeal;
 
-    const QColor small = dark ? withOpacity(ink, 0.7) : QColor(0x6E, 0x76, 0x8A);
-    const QColor tiny = dark ? withOpacity(ink, 0.5) : QColor(0x6E, 0x76, 0x8A);
+    const QColor small = dark ? withOpacity(ink, 0.7) : mutedInk;
+    const QColor tiny = dark ? withOpacity(ink, 0.62) : mutedInk;
     headlineLarge = new TolvaTextStyle(kMulish, 22.1, 900, 1.2, ink, this);
     headlineMedium = new TolvaTextStyle(kMulish, 20.7, 900, 1.25, ink, this);
     headlineSmall = new TolvaTextStyle(kMulish, 17.1, 600, 1.313, ink, this);
@@ -74,6 +80,12 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
     appBarTitle = new TolvaTextStyle(kMulish, 17.1, 600, 1.313, appBarForeground, this);
     statusBarDarkIcons = !dark;
 
+    primaryButtonBackground = brand::teal;
+    primaryButtonForeground = QColor(0x1B, 0x1B, 0x1D);
+    brandButtonBackground = brand::yellow;
+    brandButtonForeground = QColor(0x1B, 0x1B, 0x1D);
+    warningButtonBackground = brand::amber;
+    warningButtonForeground = QColor(0x1B, 0x1B, 0x1D);
     filledButtonBackground = brand::yellow;
     filledButtonForeground = QColor(0x1B, 0x1B, 0x1D);
     filledButtonText = new TolvaTextStyle(kRoboto, 16, 700, 1.25, filledButtonForeground, this);
@@ -88,9 +100,8 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
     inputFill = dark ? darkSurface : white;
     inputBorder = dark ? withOpacity(QColor(0xF5, 0xF8, 0xFF), 0.2) : QColor(0xDE, 0xE0, 0xE9);
     inputFocusedBorder = brand::teal;
-    inputErrorBorder = brand::red;
-    inputHint = new TolvaTextStyle(kRoboto, 14, 400, 1.5,
-                                   dark ? withOpacity(QColor(0xF5, 0xF8, 0xFF), 0.4) : brand::grey, this);
+    inputErrorBorder = error;
+    inputHint = new TolvaTextStyle(kRoboto, 14, 400, 1.5, dark ? withOpacity(ink, 0.62) : mutedInk, this);
 
     cardColor = dark ? darkSurface : white;
     cardShadow = dark ? QColor::fromRgba(0x33000000) : QColor::fromRgba(0x14000000);
@@ -102,13 +113,18 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
     sheetBackground = dark ? darkSurface : white;
 
     divider = dark ? withOpacity(QColor(0xF5, 0xF8, 0xFF), 0.1) : lightGreyBg;
-    // The light switch keeps the toolkit's look derived from the roles.
+    // An off switch shows by its thumb and outline, at least 3:1 against the surface.
     switchThumbOn = dark ? white : onPrimary;
-    switchThumbOff = dark ? QColor(0x9B, 0x9F, 0xC1) : outline;
+    switchThumbOff = dark ? QColor(0x9B, 0x9F, 0xC1) : mutedInk;
     switchTrackOn = brand::teal;
     switchTrackOff = dark ? navy : surfaceContainerHighest;
     switchOutlineOn = QColor(Qt::transparent);
-    switchOutlineOff = dark ? QColor(0x6D, 0x73, 0xA1) : outline;
+    switchOutlineOff = dark ? QColor(0x9B, 0x9F, 0xC1) : mutedInk;
+
+    focusRing = dark ? white : brand::deepViolet;
+    progressTrack = dark ? QColor(0x4A, 0x50, 0x8A) : QColor(0xD5, 0xD8, 0xE3);
+    snackBarBackground = dark ? QColor(0xE6, 0xE1, 0xE5) : QColor(0x31, 0x30, 0x33);
+    snackBarForeground = dark ? QColor(0x1C, 0x1B, 0x1F) : QColor(0xF4, 0xEF, 0xF4);
 }
 
 TolvaThemeState::TolvaThemeState(QObject *parent)

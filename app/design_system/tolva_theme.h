@@ -54,6 +54,8 @@ class TolvaThemeData : public QObject {
     TOLVA_COLOR(onSurfaceVariant)
     TOLVA_COLOR(outline)
     TOLVA_COLOR(outlineVariant)
+    // Text in the brand's accent colour (a dialog's confirm button, links) on a surface.
+    TOLVA_COLOR(accentText)
     // Type scale.
     TOLVA_STYLE(headlineLarge)
     TOLVA_STYLE(headlineMedium)
@@ -74,6 +76,12 @@ class TolvaThemeData : public QObject {
     TOLVA_STYLE(appBarTitle)
     Q_PROPERTY(bool statusBarDarkIcons MEMBER statusBarDarkIcons CONSTANT)
     // Buttons.
+    TOLVA_COLOR(primaryButtonBackground)
+    TOLVA_COLOR(primaryButtonForeground)
+    TOLVA_COLOR(brandButtonBackground)
+    TOLVA_COLOR(brandButtonForeground)
+    TOLVA_COLOR(warningButtonBackground)
+    TOLVA_COLOR(warningButtonForeground)
     TOLVA_COLOR(filledButtonBackground)
     TOLVA_COLOR(filledButtonForeground)
     TOLVA_STYLE(filledButtonText)
@@ -116,18 +124,27 @@ class TolvaThemeData : public QObject {
     TOLVA_COLOR(switchTrackOff)
     TOLVA_COLOR(switchOutlineOn)
     TOLVA_COLOR(switchOutlineOff)
+    // The ring around the control that has the keyboard's focus.
+    TOLVA_COLOR(focusRing)
+    // The empty part of a progress bar, apart from the page and the surfaces.
+    TOLVA_COLOR(progressTrack)
+    // Snack bar.
+    TOLVA_COLOR(snackBarBackground)
+    TOLVA_COLOR(snackBarForeground)
 public:
     explicit TolvaThemeData(bool dark, QObject *parent = nullptr);
 
     bool isDark;
     QColor page, primary, onPrimary, secondary, onSecondary, error, onError, surface, onSurface,
-        surfaceContainerHighest, onSurfaceVariant, outline, outlineVariant;
+        surfaceContainerHighest, onSurfaceVariant, outline, outlineVariant, accentText;
     TolvaTextStyle *headlineLarge, *headlineMedium, *headlineSmall, *titleLarge, *titleMedium, *titleSmall,
         *bodyLarge, *bodyMedium, *bodySmall, *labelLarge, *labelMedium, *labelSmall;
     QColor appBarBackground, appBarForeground;
     qreal appBarHeight = 48;
     TolvaTextStyle *appBarTitle;
     bool statusBarDarkIcons;
+    QColor primaryButtonBackground, primaryButtonForeground, brandButtonBackground, brandButtonForeground,
+        warningButtonBackground, warningButtonForeground;
     QColor filledButtonBackground, filledButtonForeground;
     TolvaTextStyle *filledButtonText;
     QColor outlinedButtonBackground, outlinedButtonForeground, outlinedButtonBorder;
@@ -148,6 +165,7 @@ public:
     qreal sheetRadius = 24;
     QColor divider, switchThumbOn, switchThumbOff, switchTrackOn, switchTrackOff, switchOutlineOn,
         switchOutlineOff;
+    QColor focusRing, progressTrack, snackBarBackground, snackBarForeground;
 };
 
 #undef TOLVA_COLOR

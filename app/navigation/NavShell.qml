@@ -86,6 +86,16 @@ Item {
                         objectName: "railEntry_" + entryId
                         width: railColumn.width
                         height: extended ? 48 : 64
+                        readonly property string shownLabel: label !== "" ? label : Messages.texts[labelKey]
+                        function activate() { shell.choose(function() { navModel.activateEntry(entry.entryId) }) }
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: shownLabel + (hasBadge && badge !== "" ? " (" + badge + ")" : "")
+                        Accessible.selected: selected
+                        Accessible.onPressAction: activate()
+                        Keys.onSpacePressed: activate()
+                        Keys.onReturnPressed: activate()
+                        TolvaFocusRing { anchors.margins: 2; radius: 12 }
                         Rectangle {
                             anchors.fill: parent
                             anchors.margins: 4
@@ -108,13 +118,16 @@ Item {
                             y: entry.extended ? (entry.height - height) / 2 : 38
                             horizontalAlignment: entry.extended ? Text.AlignLeft : Text.AlignHCenter
                             textStyle: shell.theme.labelMedium
+                            wrapMode: Text.NoWrap
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 8
                             color: entry.tint
                             elide: Text.ElideRight
-                            text: entry.label !== "" ? entry.label : Messages.texts[entry.labelKey]
+                            text: entry.shownLabel
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: shell.choose(function() { navModel.activateEntry(entry.entryId) })
+                            onClicked: entry.activate()
                         }
                     }
                 }
@@ -165,6 +178,7 @@ Item {
         id: bar
         objectName: "navBar"
         visible: !shell.wide
+        Accessible.role: Accessible.PageTabList
         anchors.bottom: parent.bottom
         width: parent.width
         height: visible ? 64 : 0
@@ -186,6 +200,15 @@ Item {
                     objectName: "tab_" + index
                     width: bar.width / 5
                     height: bar.height
+                    function activate() { shell.choose(function() { navModel.selectTab(tab.index) }) }
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: Messages.texts[labelKey] + (hasBadge && badge !== "" ? " (" + badge + ")" : "")
+                    Accessible.selected: selected
+                    Accessible.onPressAction: activate()
+                    Keys.onSpacePressed: activate()
+                    Keys.onReturnPressed: activate()
+                    TolvaFocusRing { anchors.margins: 2; radius: 12 }
                     Component.onCompleted: if (index === 1) shell.barReviewIcon = tabIcon
                     NavIconWithBadge {
                         id: tabIcon
@@ -200,16 +223,23 @@ Item {
                         y: 38
                         width: parent.width - 4
                         x: 2
+                        height: parent.height - y - 4
                         horizontalAlignment: Text.AlignHCenter
                         textStyle: shell.theme.labelSmall
                         font.pixelSize: 11 * TolvaTheme.textScale
+                        // Large text sizes shrink the label to the tab rather than clip it.
+                        wrapMode: Text.NoWrap
+                        fontSizeMode: Text.Fit
+                        minimumPixelSize: 8
+                        lineHeightMode: Text.ProportionalHeight
+                        lineHeight: 1
                         color: tab.tint
                         elide: Text.ElideRight
                         text: Messages.texts[tab.labelKey]
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: shell.choose(function() { navModel.selectTab(tab.index) })
+                        onClicked: tab.activate()
                     }
                 }
             }

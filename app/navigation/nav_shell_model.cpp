@@ -228,8 +228,7 @@ std::vector<NavEntry> NavShellModel::buildWideEntries() const
     place("about", "about", icon("info"), QStringLiteral("/settings/about"));
     place("settings", "settings", icon("settings"), QStringLiteral("/settings/preferences"));
     place("contact", "contactButton", icon("contact"), QString());
-    place("chat", "", icon("chat_assistant"), QString());
-    out.back().label = QStringLiteral("TolvaChat-AI");
+    place("chat", "productChatName", icon("chat_assistant"), QString());
     if (_academyVisible)
         place("academy", "premiumCourses", icon("lecon"), QString());
     return out;

@@ -82,6 +82,7 @@ void registerQmlTypes()
 
     // Account screens, the sheets of a sign-in and the consent screen.
     qmlRegisterType<AccountScreenModel>(uri, 1, 0, "AccountScreenModel");
+    qmlRegisterType<AppleSignInAvailability>(uri, 1, 0, "AppleSignInAvailability");
     qmlRegisterType<PasswordResetDialogModel>(uri, 1, 0, "PasswordResetDialogModel");
     qmlRegisterType<SyncProgressModel>(uri, 1, 0, "SyncProgressModel");
     qmlRegisterType<SignInSheetHostModel>(uri, 1, 0, "SignInSheetHostModel");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace tolva;
@@ -42,18 +43,116 @@ TEST(Theme, ColourRolesOfBothThemes)
         {"cardShadow", light->cardShadow, dark->cardShadow},
     };
     const QString expected[][2] = {
-        {"#fff3f3f8", "#ff282c52"}, {"#ff3ad4c0", "#ff3ad4c0"}, {"#ff1b1b1d", "#ffffffff"},
-        {"#ff13005a", "#ffd5ccf8"}, {"#ffffffff", "#ff13005a"}, {"#ffeb524a", "#ffeb524a"},
+        {"#fff3f3f8", "#ff282c52"}, {"#ff3ad4c0", "#ff3ad4c0"}, {"#ff1b1b1d", "#ff1b1b1d"},
+        {"#ff13005a", "#ffd5ccf8"}, {"#ffffffff", "#ff13005a"}, {"#ffc7342c", "#ffff8a80"},
         {"#ffffffff", "#ff18192e"}, {"#ff1b1b1d", "#fff5f8ff"}, {"#fff3f3f8", "#ff363b6e"},
-        {"#ff6e768a", "#ffb1b5d0"}, {"#ffdee0e9", "#ff363b6e"}, {"#fff3f3f8", "#ff363b6e"},
-        {"#ffffffff", "#ff18192e"}, {"#ff1b1b1d", "#fff5f8ff"}, {"#ff6e768a", "#b3f5f8ff"},
-        {"#ff6e768a", "#80f5f8ff"}, {"#ffdee0e9", "#33f5f8ff"}, {"#fff3f3f8", "#1af5f8ff"},
+        {"#ff5f6678", "#ffb1b5d0"}, {"#ffdee0e9", "#ff363b6e"}, {"#fff3f3f8", "#ff363b6e"},
+        {"#ffffffff", "#ff18192e"}, {"#ff1b1b1d", "#fff5f8ff"}, {"#ff5f6678", "#b3f5f8ff"},
+        {"#ff5f6678", "#9ef5f8ff"}, {"#ffdee0e9", "#33f5f8ff"}, {"#fff3f3f8", "#1af5f8ff"},
         {"#ff3ad4c0", "#ff007b7d"}, {"#ff13005a", "#ffd5ccf8"}, {"#14000000", "#33000000"},
     };
     static_assert(std::size(roles) == std::size(expected));
     for (size_t i = 0; i < std::size(roles); ++i) {
         EXPECT_EQ(roles[i].light.name(QColor::HexArgb), expected[i][0]) << roles[i].role;
         EXPECT_EQ(roles[i].dark.name(QColor::HexArgb), expected[i][1]) << roles[i].role;
+    }
+}
+
+namespace {
+
+double relativeLuminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// A translucent colour as it shows over an opaque one.
+QColor over(const QColor &top, const QColor &below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+double contrastRatio(const QColor &text, const QColor &background)
+{
+    const double a = relativeLuminance(over(text, background)), b = relativeLuminance(background);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Large text: 24 pixels, or 18.66 pixels in bold.
+bool isLargeText(const TolvaTextStyle *style)
+{
+    return style->size >= 24 || (style->size >= 18.66 && style->weight >= 700);
+}
+
+} // namespace
+
+// Every text colour of the kit against every background it is drawn on, in both themes: 4.5:1,
+// or 3:1 for large text.
+TEST(Theme, KitTextsReachTheirContrastOnTheirBackgrounds)
+{
+    for (const bool dark : {false, true}) {
+        std::unique_ptr<TolvaThemeData> t(dark ? TolvaDarkTheme::dark() : TolvaTheme::light());
+        struct Pair {
+            std::string text;
+            QColor foreground;
+            QColor background;
+            bool large = false;
+        };
+        std::vector<Pair> pairs;
+        // The type scale on each surface that holds running text.
+        const std::pair<const char *, QColor> surfaces[] = {
+            {"page", t->page}, {"surface", t->surface}, {"card", t->cardColor}, {"dialog", t->dialogBackground},
+            {"sheet", t->sheetBackground}, {"surfaceContainerHighest", t->surfaceContainerHighest},
+        };
+        const std::pair<const char *, TolvaTextStyle *> styles[] = {
+            {"headlineLarge", t->headlineLarge}, {"headlineMedium", t->headlineMedium}, {"headlineSmall", t->headlineSmall},
+            {"titleLarge", t->titleLarge}, {"titleMedium", t->titleMedium}, {"titleSmall", t->titleSmall},
+            {"bodyLarge", t->bodyLarge}, {"bodyMedium", t->bodyMedium}, {"bodySmall", t->bodySmall},
+            {"labelLarge", t->labelLarge}, {"labelMedium", t->labelMedium}, {"labelSmall", t->labelSmall},
+            {"dialogTitle", t->dialogTitle}, {"dialogContent", t->dialogContent},
+        };
+        for (const auto &[surfaceName, surface] : surfaces) {
+            for (const auto &[styleName, style] : styles)
+                pairs.push_back({std::string(styleName) + " on " + surfaceName, style->color, surface, isLargeText(style)});
+            const std::pair<const char *, QColor> roles[] = {
+                {"onSurface", t->onSurface}, {"onSurfaceVariant", t->onSurfaceVariant}, {"secondary", t->secondary},
+                {"error", t->error}, {"accentText", t->accentText}, {"textButton", t->textButtonForeground},
+                {"outlinedButton", t->outlinedButtonForeground},
+            };
+            for (const auto &[roleName, colour] : roles)
+                pairs.push_back({std::string(roleName) + " on " + surfaceName, colour, surface});
+        }
+        // Roles with their own background.
+        pairs.push_back({"onPrimary on primary", t->onPrimary, t->primary});
+        pairs.push_back({"onSecondary on secondary", t->onSecondary, t->secondary});
+        pairs.push_back({"onError on error", t->onError, t->error});
+        pairs.push_back({"app bar", t->appBarForeground, t->appBarBackground});
+        pairs.push_back({"app bar title", t->appBarTitle->color, t->appBarBackground});
+        pairs.push_back({"primary button", t->primaryButtonForeground, t->primaryButtonBackground});
+        pairs.push_back({"brand button", t->brandButtonForeground, t->brandButtonBackground});
+        pairs.push_back({"warning button", t->warningButtonForeground, t->warningButtonBackground});
+        pairs.push_back({"filled button", t->filledButtonText->color, t->filledButtonBackground});
+        pairs.push_back({"outlined button on page", t->outlinedButtonText->color, over(t->outlinedButtonBackground, t->page)});
+        pairs.push_back({"outlined button on surface", t->outlinedButtonText->color, over(t->outlinedButtonBackground, t->surface)});
+        pairs.push_back({"text button", t->textButtonText->color, t->dialogBackground});
+        pairs.push_back({"field text", t->onSurface, t->inputFill});
+        pairs.push_back({"field hint", t->inputHint->color, t->inputFill});
+        pairs.push_back({"field error", t->error, t->inputFill});
+        pairs.push_back({"snack bar", t->snackBarForeground, t->snackBarBackground});
+        for (const auto &p : pairs) {
+            const double ratio = contrastRatio(p.foreground, p.background);
+            EXPECT_GE(ratio, p.large ? 3.0 : 4.5)
+                << (dark ? "dark: " : "light: ") << p.text << " " << p.foreground.name(QColor::HexArgb).toStdString()
+                << " on " << p.background.name(QColor::HexArgb).toStdString() << " is " << ratio << ":1";
+        }
+        // Controls that show their state by colour alone stand out from the surface (3:1).
+        EXPECT_GE(contrastRatio(t->switchThumbOff, t->surface), 3.0) << (dark ? "dark" : "light");
+        for (const QColor &below : {t->page, t->surface, t->appBarBackground})
+            EXPECT_GE(contrastRatio(t->focusRing, below), 3.0) << (dark ? "dark: " : "light: ") << "focus ring on "
+                                                                << below.name().toStdString();
+        EXPECT_GE(contrastRatio(t->switchOutlineOff, t->surface), 3.0) << (dark ? "dark" : "light");
     }
 }
 

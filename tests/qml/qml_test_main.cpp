@@ -1,4 +1,5 @@
 #include "core/async.h"
+#include "core/bootstrap/content_steps.h"
 #include "core/course.h"
 #include "core/database/app_database.h"
 #include "core/database/database_connection.h"
@@ -9,6 +10,7 @@
 #include "core/storage/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "core/widgets/app_lifecycle.h"
+#include "features/account/apple_sign_in.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/crisp_support/support_chat_view.h"
 #include "features/home/home_providers.h"
@@ -20,12 +22,15 @@
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
 #include "support/local_content_store.h"
+#include "support/qt_test_helpers.h"
 
 #include "core/utils/platform_links.h"
 
+#include <QAccessible>
+#include <QDateTime>
 #include <QQmlContext>
-#include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -226,6 +231,13 @@ public:
             co_return state;
         }));
         overrides.push_back(tolva::trackingLifecycleProvider.overrideWithValue(&_lifecycle));
+        overrides.push_back(tolva::appleSignInAvailableProvider.overrideWithValue(std::exchange(_offerOutsideIdentity, false)));
+        if (std::exchange(_useSeededCourse, false)) {
+            auto db = _seededCourse;
+            overrides.push_back(tolva::databaseHolderProvider.overrideWith([db] { return std::make_unique<tolva::DbHolder>(db); }));
+        } else if (_course) {
+            overrides.push_back(tolva::databaseHolderProvider.overrideWith([db = _course] { return std::make_unique<tolva::DbHolder>(db); }));
+        }
         const auto status = trackingAllowed ? tolva::TrackingStatus::authorized : tolva::TrackingStatus::denied;
         overrides.push_back(tolva::trackingAuthorizerProvider.overrideWithValue(
             tolva::TrackingAuthorizer([status]() -> QCoro::Task<tolva::TrackingStatus> { co_return status; })));
@@ -235,8 +247,6 @@ public:
         attribution.start = []() -> QCoro::Task<void> { co_return; };
         attribution.stop = [] {};
         overrides.push_back(tolva::attributionSwitchProvider.overrideWithValue(attribution));
-        if (_course)
-            overrides.push_back(tolva::databaseHolderProvider.overrideWith([db = _course] { return std::make_unique<tolva::DbHolder>(db); }));
         _screenContainer = std::make_unique<tolva::ProviderContainer>(std::move(overrides));
         // Read now: the router starts at "/" and the screens' pushes go above it.
         _screenContainer->read(tolva::routerProvider);
@@ -254,8 +264,8 @@ public:
     // anything that a screen made afterwards reads.
     Q_INVOKABLE void useCourse(const QStringList &statements)
     {
-        _courseDir = std::make_unique<QTemporaryDir>();
-        _course = std::make_shared<tolva::AppDatabase>(tolva::DatabaseConnection::openFile(_courseDir->filePath(QStringLiteral("course.db"))));
+        _ownCourseDir = std::make_unique<QTemporaryDir>();
+        _course = std::make_shared<tolva::AppDatabase>(tolva::DatabaseConnection::openFile(_ownCourseDir->filePath(QStringLiteral("course.db"))));
         runOnCourse(statements);
     }
     // Writes to that course while a screen shows it (its table notices go out as the
@@ -265,6 +275,87 @@ public:
         for (const QString &sql : statements)
             tolva::startDetached(_course->customStatement(sql, tolva::SqlArgs{}));
     }
+    // The next screen container (only the next) opens a course of its own: the shipped content, 100 cards
+    // learnt over two weeks (every seventh due now), 20 cards to learn, two weeks of daily
+    // statistics. Each call seeds a fresh course in the test's temporary folder.
+    Q_INVOKABLE bool useSeededCourse()
+    {
+        namespace t = tolva::test;
+        // An earlier course stays open: an earlier container may still read it.
+        if (_seededCourse)
+            _earlierCourses.push_back(_seededCourse);
+        _useSeededCourse = true;
+        _seededCourse = std::make_shared<tolva::AppDatabase>(
+            tolva::DatabaseConnection::openFile(_courseDir.filePath(QStringLiteral("course_%1.db").arg(++_seededCount))));
+        const tolva::AppConfig config;
+        t::await(tolva::seedShippedContentIfNeeded(_seededCourse, tolva::Course(config.defaultTargetLanguage, config.defaultSpecialization)));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const qint64 day = 86400;
+        const auto cards = t::await(_seededCourse->customSelect(QStringLiteral(
+            "SELECT id FROM card WHERE typeCard IS NULL OR typeCard = '' ORDER BY level, \"row\", id LIMIT 120")));
+        tolva::Batch batch;
+        for (int i = 0; i < int(cards.size()); ++i) {
+            const bool learnt = i < 100;
+            const qint64 due = !learnt ? 0 : i % 7 == 0 ? now - 3600 : now + day * (1 + i % 30);
+            batch.customStatement(
+                QStringLiteral("INSERT OR REPLACE INTO card_stat (card_id, firstViewTime, previousInterval, interval, previousDue, due, "
+                               "isDue, previousEFactor, eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, "
+                               "averageDuration, nbOK, nbKO, tState, favourite) VALUES (?, ?, 0, ?, 0, ?, 0, 2.5, 2.5, ?, 1, 0, 0, 0, ?, 0, ?, ?)"),
+                {cards[i].at(0).integer(), now - day * (14 - i / 8), i % 3 == 0 ? 25 : 4, due, learnt ? 3 : 0, learnt ? 3 : 0,
+                 learnt ? 1 : -11, i == 1 ? 1 : 0});
+            batch.customStatement(QStringLiteral("UPDATE card SET card_stat_id = id WHERE id = ?"), {cards[i].at(0).integer()});
+        }
+        for (int d = 14; d >= 0; --d) {
+            const qint64 at = (now - day * d) * 1000;
+            const std::pair<const char *, qint64> stats[] = {{"nbCardKnown", 100 - d * 6}, {"nbCardMature", std::max(0, 34 - d * 3)},
+                                                             {"nbCardReviewed", 12 + (d * 5) % 9},
+                                                             {"dailyAppTime", (600 + (d * 97) % 400) * 1000}};
+            for (const auto &[name, value] : stats)
+                batch.customStatement(QStringLiteral("INSERT INTO stat (date, name, value) VALUES (?, ?, ?)"),
+                                      {at, QString::fromLatin1(name), QString::number(value)});
+        }
+        t::await(_seededCourse->batch(std::move(batch)));
+        _seededCards.clear();
+        for (const auto &row : cards)
+            _seededCards.push_back(row.at(0).integer());
+        return !cards.empty();
+    }
+    // The id of the seeded course's `index`-th card with a state (the first 100 are learnt).
+    Q_INVOKABLE qint64 seededCard(int index) const { return _seededCards.value(index, -1); }
+    // The first value of the first row that `sql` reads from the seeded course (null for none).
+    Q_INVOKABLE QVariant courseQuery(const QString &sql) const
+    {
+        const auto rows = tolva::test::await(_seededCourse->customSelect(sql));
+        if (rows.empty() || rows.front().values().empty())
+            return QVariant::fromValue(nullptr);
+        const tolva::SqlValue &v = rows.front().at(0);
+        if (v.isInteger())
+            return v.integer();
+        if (v.isReal())
+            return v.real();
+        if (v.isText())
+            return v.text();
+        return QVariant::fromValue(nullptr);
+    }
+    // What a screen reader hears for `item`: "<role>: <name>" from its accessible interface.
+    Q_INVOKABLE QString accessibleText(QObject *item) const
+    {
+        QAccessible::setActive(true);
+        QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        if (!iface)
+            return {};
+        return QString::number(int(iface->role())) + QStringLiteral(": ") + iface->text(QAccessible::Name);
+    }
+    // The screen container's learner has seen these coach marks.
+    Q_INVOKABLE void markTutorialsSeen(const QStringList &ids)
+    {
+        const auto store = _screenContainer->read(tolva::globalParamStoreProvider);
+        for (const QString &id : ids)
+            tolva::test::await(store->markTutorialSeen(id));
+    }
+    // The next screen container offers the outside-identity button (whose service still
+    // answers "not supported").
+    Q_INVOKABLE void offerOutsideIdentity() { _offerOutsideIdentity = true; }
     // The location that the screen container's router shows.
     Q_INVOKABLE QString routerLocation() const { return _screenContainer->read(tolva::routerProvider)->location(); }
     // The saved consent as {statistics, adMeasurement, adPersonalization}; null before a choice.
@@ -307,8 +398,15 @@ private:
     QPointer<tolva::ProviderContainer> _suiteContainer;
     std::unique_ptr<tolva::ProviderContainer> _screenContainer;
     tolva::AppLifecycle _lifecycle;
-    std::unique_ptr<QTemporaryDir> _courseDir;
+    std::unique_ptr<QTemporaryDir> _ownCourseDir;
     tolva::AppDatabasePtr _course;
+    bool _offerOutsideIdentity = false;
+    QTemporaryDir _courseDir;
+    tolva::AppDatabasePtr _seededCourse;
+    std::vector<tolva::AppDatabasePtr> _earlierCourses;
+    QList<qint64> _seededCards;
+    bool _useSeededCourse = false;
+    int _seededCount = 0;
 };
 
 class Setup : public QObject {

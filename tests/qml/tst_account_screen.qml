@@ -145,8 +145,16 @@ Item {
             compare(testHooks.syncRequests(), [])
         }
 
-        // This platform has no outside identity service: the button says it failed, below it.
+        // This platform has no outside identity service: the button is not offered.
+        function test_outsideIdentityIsOfferedOnlyWhereAvailable() {
+            const screen = openScreen("")
+            compare(findNamed(screen, "appleSignInFace"), null)
+            verify(findNamed(screen, "accountEmailField") !== null)
+        }
+
+        // Where the service is offered but fails, the button says so below it.
         function test_outsideIdentityFailureIsShown() {
+            testHooks.offerOutsideIdentity()
             const screen = openScreen("")
             mouseClick(findNamed(screen, "appleSignInFace"))
             tryVerify(() => findNamed(screen, "appleSignInError") !== null)

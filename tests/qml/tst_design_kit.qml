@@ -96,11 +96,33 @@ Item {
 
         function test_dialog_confirm_colour() {
             const plain = openDialog({})
-            compare(findByName(plain.dialog.contentItem, "confirmButton").foregroundColor, Qt.color("#3AD4C0"))
+            // The light theme's accent for text (the light teal reads at 1.9:1 on white).
+            compare(findByName(plain.dialog.contentItem, "confirmButton").foregroundColor, Qt.color("#007B7D"))
             plain.dialog.close()
             const destructive = openDialog({ isDestructive: true })
-            compare(findByName(destructive.dialog.contentItem, "confirmButton").foregroundColor, Qt.color("#EB524A"))
+            compare(findByName(destructive.dialog.contentItem, "confirmButton").foregroundColor, Qt.color("#C7342C"))
             destructive.dialog.close()
+        }
+
+        // The focus ring shows when the keyboard gives the button its focus, not after a tap;
+        // Space then presses it.
+        function test_button_focus_ring() {
+            let taps = 0
+            primaryButton.action = () => { taps++ }
+            const ring = findByName(primaryButton, "focusRing")
+            verify(ring !== null)
+            // An earlier tap may have left it the focus, with the mouse as its reason.
+            scene.forceActiveFocus()
+            primaryButton.forceActiveFocus(Qt.TabFocusReason)
+            verify(ring.visible, "ring on keyboard focus")
+            keyClick(Qt.Key_Space)
+            compare(taps, 1)
+            primaryButton.focus = false
+            verify(!ring.visible)
+            mouseClick(primaryButton)
+            compare(taps, 2)
+            verify(!ring.visible, "no ring after a tap")
+            primaryButton.action = null
         }
 
         function test_button_casing_and_loading() {
@@ -122,7 +144,8 @@ Item {
                 compare(taps, 0)
                 const spinner = findByName(primaryButton, "buttonSpinner")
                 verify(spinner.visible)
-                compare(spinner.color, Qt.color("white"))
+                // The spinner takes the label's colour, which reads on the button.
+                compare(spinner.color, primaryButton.enabledForeground)
                 primaryButton.isLoading = false
                 mouseClick(primaryButton)
                 compare(taps, 1)
@@ -135,7 +158,7 @@ Item {
 
         function test_ring_geometry_data() {
             return [
-                { tag: "empty", value: 0, total: 0, scale: 1, side: 40, arc: false, colour: "#6E768A" },
+                { tag: "empty", value: 0, total: 0, scale: 1, side: 40, arc: false, colour: "#5F6678" },
                 { tag: "over the total", value: 7, total: 5, scale: 1, side: 40, arc: true, colour: "#007B7D" },
                 { tag: "large text", value: 1, total: 5, scale: 2, side: 64, arc: true, colour: "#007B7D" },
                 { tag: "small text", value: 1, total: 5, scale: 0.8, side: 40, arc: true, colour: "#007B7D" },

@@ -10,6 +10,10 @@ Rectangle {
     property bool showBack: false
     default property alias actions: actionRow.data
     signal back()
+    function goBack() {
+        TolvaHaptics.select()
+        root.back()
+    }
 
     readonly property var theme: TolvaTheme.current
     width: parent ? parent.width : 390
@@ -22,18 +26,20 @@ Rectangle {
         visible: root.showBack
         width: 48
         height: 48
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.Button
+        Accessible.name: Messages.texts.navigateBack
+        Accessible.onPressAction: root.goBack()
+        Keys.onSpacePressed: root.goBack()
+        Keys.onReturnPressed: root.goBack()
+        TolvaFocusRing { radius: width / 2; gap: -2 }
         TolvaIcon {
             anchors.centerIn: parent
             asset: "qrc:/assets/icons/arrow_back.svg"
             size: 24
             color: root.theme.appBarForeground
         }
-        TapHandler {
-            onTapped: {
-                TolvaHaptics.select()
-                root.back()
-            }
-        }
+        TapHandler { onTapped: root.goBack() }
     }
     TolvaText {
         objectName: "appBarTitle"

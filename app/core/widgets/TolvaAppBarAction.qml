@@ -12,16 +12,20 @@ Item {
     height: 48
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
+    Accessible.onPressAction: trigger()
+    activeFocusOnTab: visible
+    Keys.onSpacePressed: trigger()
+    Keys.onReturnPressed: trigger()
+    function trigger() {
+        TolvaHaptics.select()
+        root.triggered()
+    }
+    TolvaFocusRing { radius: width / 2; gap: -2 }
     TolvaIcon {
         anchors.centerIn: parent
         asset: root.icon
         size: 24
         color: TolvaTheme.current.appBarForeground
     }
-    TapHandler {
-        onTapped: {
-            TolvaHaptics.select()
-            root.triggered()
-        }
-    }
+    TapHandler { onTapped: root.trigger() }
 }

@@ -60,6 +60,11 @@ Item {
         TapHandler { id: rowTap; onTapped: row.tapped() }
         Accessible.role: Accessible.Link
         Accessible.name: row.text
+        Accessible.onPressAction: row.tapped()
+        activeFocusOnTab: visible
+        Keys.onSpacePressed: row.tapped()
+        Keys.onReturnPressed: row.tapped()
+        TolvaFocusRing { radius: 12 }
     }
 
     component PillButton: Rectangle {
@@ -85,6 +90,11 @@ Item {
         TapHandler { id: pillTap; onTapped: pill.tapped() }
         Accessible.role: Accessible.Button
         Accessible.name: pill.text
+        Accessible.onPressAction: pill.tapped()
+        activeFocusOnTab: visible
+        Keys.onSpacePressed: pill.tapped()
+        Keys.onReturnPressed: pill.tapped()
+        TolvaFocusRing { radius: pill.radius + gap + border.width }
     }
 
     component SectionTitle: TolvaText {
@@ -134,7 +144,7 @@ Item {
 
             LinkRow {
                 objectName: "aboutOnline"
-                text: "Tolva Online"
+                text: Messages.texts.productOnlineName
                 onTapped: about.openOnline()
             }
 

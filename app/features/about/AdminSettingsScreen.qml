@@ -96,8 +96,14 @@ Item {
             checked: tool.checked
         }
         TapHandler { id: toolTap; onTapped: tool.tapped() }
-        Accessible.role: Accessible.Button
+        Accessible.role: tool.switchable ? Accessible.CheckBox : Accessible.Button
         Accessible.name: tool.title
+        Accessible.checked: tool.switchable && tool.checked
+        Accessible.onPressAction: tool.tapped()
+        activeFocusOnTab: visible
+        Keys.onSpacePressed: tool.tapped()
+        Keys.onReturnPressed: tool.tapped()
+        TolvaFocusRing { radius: 12 }
     }
 
     Flickable {

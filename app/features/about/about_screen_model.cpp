@@ -96,7 +96,7 @@ void AboutScreenModel::recompute()
 void AboutScreenModel::openOnline()
 {
     const QString page = AboutLinks::of({}, kMakerWebsite, uiLanguage()).website;
-    startDetached(openAcademyPage(&container(), page, QStringLiteral("Tolva Online")));
+    startDetached(openAcademyPage(&container(), page, container().read(appLocalizationsProvider)->message(QStringLiteral("productOnlineName"))));
 }
 
 void AboutScreenModel::contact()

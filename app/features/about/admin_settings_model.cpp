@@ -11,6 +11,7 @@
 #include "core/storage/app_directories.h"
 #include "core/storage/global_param_store.h"
 #include "features/exploration/explore_card.h"
+#include "features/images/card_image.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
@@ -303,8 +304,8 @@ void AdminSettingsModel::clearImageCache()
 
 QCoro::Task<void> AdminSettingsModel::runClearImageCache(QPointer<AdminSettingsModel> self)
 {
-    // The downloaded pictures on disk; the engine keeps no public handle on its pictures in
-    // memory, which go with the screens that show them.
+    // The pictures in memory and those on screen, then the downloaded pictures on disk.
+    CardImageMemory::instance().clear();
     QNetworkDiskCache cache;
     cache.setCacheDirectory(dirs::caches() + QStringLiteral("/card_images"));
     cache.clear();

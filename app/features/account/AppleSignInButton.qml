@@ -18,6 +18,10 @@ Column {
     readonly property color separatorColor: theme.isDark ? theme.divider : theme.outline
     width: parent ? parent.width : 320
     spacing: 12
+    // Offered only where the platform has the identity service.
+    visible: availability.available
+
+    AppleSignInAvailability { id: availability }
 
     Item {
         width: parent.width
@@ -46,6 +50,14 @@ Column {
             border.width: root.theme.isDark ? 1 : 0
             border.color: "#5A5A5E"
             opacity: root.actionable ? 1 : 0.45
+            function activate() { if (root.actionable) { TolvaHaptics.select(); root.onPressed() } }
+            activeFocusOnTab: visible
+            Accessible.role: Accessible.Button
+            Accessible.name: Messages.texts.loginWithApple
+            Accessible.onPressAction: activate()
+            Keys.onSpacePressed: activate()
+            Keys.onReturnPressed: activate()
+            TolvaFocusRing { radius: 14 }
             Row {
                 anchors.centerIn: parent
                 spacing: 8
@@ -65,7 +77,7 @@ Column {
             TapHandler {
                 id: tap
                 enabled: root.actionable
-                onTapped: { TolvaHaptics.select(); root.onPressed() }
+                onTapped: face.activate()
             }
         }
     }

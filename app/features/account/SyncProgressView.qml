@@ -28,7 +28,7 @@ Column {
         height: 8
         radius: 4
         clip: true
-        color: root.theme.surfaceContainerHighest
+        color: root.theme.progressTrack
         readonly property bool indeterminate: progressModel.fraction < 0
         Rectangle {
             visible: !track.indeterminate

@@ -66,6 +66,16 @@ SyncProgressModel::SyncProgressModel(QObject *parent, ProviderContainer *contain
         watch(syncProgressProvider, [this](const std::optional<SyncProgress> &p) { show(p); });
 }
 
+AppleSignInAvailability::AppleSignInAvailability(QObject *parent, ProviderContainer *container)
+    : ProviderModel(parent, container)
+{
+    if (hasContainer())
+        watch(appleSignInAvailableProvider, [this](const bool &available) {
+            if (std::exchange(_available, available) != available)
+                emit changed();
+        });
+}
+
 void SyncProgressModel::show(const std::optional<SyncProgress> &progress)
 {
     const auto texts = hasContainer() ? container().read(appLocalizationsProvider) : std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(QStringLiteral("en")));

@@ -51,6 +51,20 @@ private:
     SyncProgressDisplay _shown;
 };
 
+// Whether the outside-identity button is offered on this platform.
+class AppleSignInAvailability : public ProviderModel {
+    Q_OBJECT
+    Q_PROPERTY(bool available READ available NOTIFY changed)
+public:
+    explicit AppleSignInAvailability(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+    bool available() const { return _available; }
+signals:
+    void changed();
+
+private:
+    bool _available = false;
+};
+
 class PasswordResetDialogModel : public ProviderModel {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)

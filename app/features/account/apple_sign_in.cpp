@@ -65,6 +65,8 @@ const Provider<AppleIdAuthorizer> appleIdAuthorizerProvider(QStringLiteral("appl
     });
 });
 
+const Provider<bool> appleSignInAvailableProvider(QStringLiteral("appleSignInAvailableProvider"), [](Ref &) { return false; });
+
 const Provider<AppleCredentialRequest> appleCredentialRequestProvider(QStringLiteral("appleCredentialRequestProvider"),
                                                                       [](Ref &ref) {
                                                                           AppleIdAuthorizer authorizer = ref.watch(appleIdAuthorizerProvider);

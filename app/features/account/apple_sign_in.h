@@ -67,6 +67,9 @@ struct AppleIdAuthorization {
 using AppleIdAuthorizer = std::function<QCoro::Task<AppleIdAuthorization>(QStringList scopes)>;
 // This platform's: answers "not supported".
 extern const Provider<AppleIdAuthorizer> appleIdAuthorizerProvider;
+// Whether this platform has the outside-identity service: the sign-in button is shown only then.
+// None here.
+extern const Provider<bool> appleSignInAvailableProvider;
 
 using AppleCredentialRequest = std::function<QCoro::Task<AppleCredential>()>;
 // requestAppleCredential over the platform's service; replaced in tests.

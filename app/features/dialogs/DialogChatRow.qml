@@ -62,6 +62,15 @@ Item {
         height: 40
         anchors.verticalCenter: bubble.verticalCenter
         x: root.rightSide ? bubble.x - width - 4 : bubble.x + bubble.width + 4
+        function activate() {
+            TolvaHaptics.select()
+            root.cycle()
+        }
+        activeFocusOnTab: visible
+        Accessible.onPressAction: activate()
+        Keys.onSpacePressed: activate()
+        Keys.onReturnPressed: activate()
+        TolvaFocusRing { radius: width / 2 }
         Accessible.role: Accessible.Button
         TolvaIcon {
             anchors.centerIn: parent
@@ -76,10 +85,7 @@ Item {
                  : root.theme.onSurfaceVariant
         }
         TapHandler {
-            onTapped: {
-                TolvaHaptics.select()
-                root.cycle()
-            }
+            onTapped: stateButton.activate()
         }
     }
 }

@@ -64,6 +64,17 @@ Item {
                         required property string subtitle
                         required property bool isDialog
                         objectName: "dialogRow_" + index
+                        function activate() {
+                            TolvaHaptics.select()
+                            listModel.activate(row.index)
+                        }
+                        activeFocusOnTab: visible
+                        Accessible.onPressAction: activate()
+                        Keys.onSpacePressed: activate()
+                        Keys.onReturnPressed: activate()
+                        TolvaFocusRing { radius: 14 }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: row.title + (row.subtitle !== "" ? ", " + row.subtitle : "")
                         x: 12
                         width: list.width - 24
                         height: Math.max(68, texts.implicitHeight + 24)
@@ -123,10 +134,7 @@ Item {
                             color: root.theme.onSurfaceVariant
                         }
                         TapHandler {
-                            onTapped: {
-                                TolvaHaptics.select()
-                                listModel.activate(row.index)
-                            }
+                            onTapped: row.activate()
                         }
                     }
                 }

@@ -161,12 +161,14 @@ Item {
                     size: 64
                     highlighted: root.player.showsPause
                     icon: root.player.showsPause ? "qrc:/assets/icons/pause.svg" : "qrc:/assets/icons/play.svg"
+                    tooltip: root.player.showsPause ? Messages.texts.dialogHandoffPause : Messages.texts.dialogHandoffResume
                     onActivated: root.player.playPause()
                 }
                 MediaRoundButton {
                     objectName: "dialogStop"
                     size: 64
                     icon: "qrc:/assets/icons/stop.svg"
+                    tooltip: Messages.texts.stopRecording
                     onActivated: screenModel.stop()
                 }
             }

@@ -19,6 +19,15 @@ Rectangle {
     color: highlighted ? "#3AD4C0" : tap.pressed ? Qt.rgba(0.227, 0.831, 0.753, 0.16) : root.theme.surface
     border.color: highlighted ? "#3AD4C0" : (theme.isDark ? Qt.rgba(0.227, 0.831, 0.753, 0.7) : "#3AD4C0")
     border.width: 2
+    function activate() {
+        TolvaHaptics.select()
+        root.activated()
+    }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: width / 2 + 4 }
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
     Behavior on color { ColorAnimation { duration: 150 } }
@@ -32,9 +41,6 @@ Rectangle {
     TapHandler {
         id: tap
         enabled: root.enabled
-        onTapped: {
-            TolvaHaptics.select()
-            root.activated()
-        }
+        onTapped: root.activate()
     }
 }

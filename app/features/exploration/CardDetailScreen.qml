@@ -114,6 +114,11 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         Accessible.role: Accessible.Button
                         Accessible.name: Messages.texts.listen
+                        Accessible.onPressAction: detail.play()
+                        activeFocusOnTab: visible
+                        Keys.onSpacePressed: detail.play()
+                        Keys.onReturnPressed: detail.play()
+                        TolvaFocusRing { radius: 24 }
                         Rectangle { anchors.fill: parent; radius: 22; color: Qt.alpha(root.theme.primary, audioTap.pressed ? 0.22 : 0.12) }
                         TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: root.theme.primary }
                         TapHandler { id: audioTap; onTapped: { TolvaHaptics.select(); detail.play() } }
@@ -141,6 +146,11 @@ Item {
                         height: 44
                         Accessible.role: Accessible.Button
                         Accessible.name: Messages.texts.edit
+                        Accessible.onPressAction: detail.edit()
+                        activeFocusOnTab: visible
+                        Keys.onSpacePressed: detail.edit()
+                        Keys.onReturnPressed: detail.edit()
+                        TolvaFocusRing { radius: 24 }
                         Rectangle { anchors.fill: parent; radius: 22; color: root.theme.onSurface; opacity: editTap.pressed ? 0.1 : 0 }
                         TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 22; color: root.theme.primary }
                         TapHandler { id: editTap; onTapped: detail.edit() }
@@ -154,7 +164,15 @@ Item {
                         color: favTap.pressed ? Qt.alpha(root.theme.onSurface, 0.08) : "transparent"
                         border.width: 1
                         border.color: detail.favourite ? gold : root.theme.outline
-                        Accessible.role: Accessible.Button
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: Messages.texts.cardFavouriteAction
+                        Accessible.checked: detail.favourite
+                        Accessible.onPressAction: detail.toggleFavourite()
+                        Accessible.onToggleAction: detail.toggleFavourite()
+                        activeFocusOnTab: visible
+                        Keys.onSpacePressed: detail.toggleFavourite()
+                        Keys.onReturnPressed: detail.toggleFavourite()
+                        TolvaFocusRing { radius: 24 }
                         TolvaIcon {
                             anchors.centerIn: parent
                             asset: "qrc:/assets/icons/heart.svg"

@@ -15,6 +15,12 @@ Item {
     readonly property var theme: TolvaTheme.current
     implicitWidth: 40
     implicitHeight: 40
+    function activate() { root.pressed() }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 20 }
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
 
@@ -58,6 +64,6 @@ Item {
     }
     TapHandler {
         id: tap
-        onTapped: root.pressed()
+        onTapped: root.activate()
     }
 }

@@ -29,6 +29,14 @@ Item {
         title: categoryModel.title
         showBack: true
         onBack: categoryModel.close()
+        // The card view also closes from its end.
+        TolvaAppBarAction {
+            objectName: "categoryClose"
+            visible: categoryModel.view === "cards" || categoryModel.view === "windows"
+            icon: "qrc:/assets/icons/close.svg"
+            tooltip: Messages.texts.close
+            onTriggered: categoryModel.close()
+        }
     }
 
     // The select-all line over a card list.

@@ -33,6 +33,14 @@ Item {
     Item {
         id: lesson
         visible: root.rowData.isPage
+        function open() { if (root.list) root.list.openCard(root.row) }
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root.rowData.pageTitle || ""
+        Accessible.onPressAction: open()
+        Keys.onSpacePressed: open()
+        Keys.onReturnPressed: open()
+        TolvaFocusRing { radius: 12 }
         width: root.width
         height: visible ? Math.max(56, lessonTitle.implicitHeight + 24) : 0
         Rectangle {
@@ -71,7 +79,7 @@ Item {
         }
         TapHandler {
             id: lessonTap
-            onTapped: if (root.list) root.list.openCard(root.row)
+            onTapped: lesson.open()
         }
     }
 }

@@ -19,11 +19,21 @@ Item {
 
     readonly property var theme: TolvaTheme.current
     readonly property bool recap: recapLines && recapLines.length > 0
-    readonly property color toLearnFill: Qt.rgba(252 / 255, 240 / 255, 207 / 255, 1)
+    // A card to learn sits on a pale yellow in light, a dim gold in dark (bright yellow glares there).
+    readonly property color toLearnFill: theme.isDark ? "#4A4228" : Qt.rgba(252 / 255, 240 / 255, 207 / 255, 1)
+    readonly property bool paleFill: toLearn && !theme.isDark
 
     width: parent ? parent.width : 360
     implicitHeight: Math.max(64, content.implicitHeight + 20)
     height: implicitHeight
+    function open() { if (root.list) root.list.openCard(root.row) }
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: root.recap ? root.recapLines.join(" ").replace(/<[^>]*>/g, "") : root.original + (root.secondLine !== "" ? ", " + root.secondLine : "")
+    Accessible.onPressAction: open()
+    Keys.onSpacePressed: open()
+    Keys.onReturnPressed: open()
+    TolvaFocusRing { radius: 12 }
 
     Rectangle {
         id: surface
@@ -40,7 +50,7 @@ Item {
         }
         TapHandler {
             id: tileTap
-            onTapped: if (root.list) root.list.openCard(root.row)
+            onTapped: root.open()
         }
     }
 
@@ -54,13 +64,19 @@ Item {
         visible: !root.recap
         Accessible.role: Accessible.Button
         Accessible.name: Messages.texts.listen
+        Accessible.onPressAction: play()
+        activeFocusOnTab: visible
+        Keys.onSpacePressed: play()
+        Keys.onReturnPressed: play()
+        function play() { if (root.list) root.list.playCard(root.row) }
+        TolvaFocusRing { radius: 22 }
         TolvaIcon {
             anchors.centerIn: parent
             asset: "qrc:/assets/icons/audio.svg"
             size: 24
-            color: root.toLearn ? Qt.rgba(19 / 255, 0, 90 / 255, 1) : root.theme.primary
+            color: root.paleFill ? Qt.rgba(19 / 255, 0, 90 / 255, 1) : root.theme.primary
         }
-        TapHandler { onTapped: if (root.list) root.list.playCard(root.row) }
+        TapHandler { onTapped: audio.play() }
     }
 
     Column {
@@ -75,7 +91,7 @@ Item {
             visible: !root.recap
             width: parent.width
             textStyle: root.theme.bodyLarge
-            color: root.toLearn ? "#1F1F1F" : root.theme.onSurface
+            color: root.paleFill ? "#1F1F1F" : root.theme.onSurface
             maximumLineCount: 2
             elide: Text.ElideRight
             text: root.original
@@ -84,7 +100,7 @@ Item {
             visible: !root.recap && root.secondLine !== ""
             width: parent.width
             textStyle: root.theme.bodyMedium
-            color: root.toLearn ? "#5C5C5C" : root.theme.onSurfaceVariant
+            color: root.paleFill ? "#5C5C5C" : root.theme.onSurfaceVariant
             maximumLineCount: 1
             elide: Text.ElideRight
             wrapMode: Text.NoWrap

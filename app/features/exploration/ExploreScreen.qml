@@ -55,6 +55,9 @@ Item {
                 spacing: 10
                 model: exploreModel.categories
                 Component.onCompleted: exploreModel.tutorialList = list
+                // The first screenful enters staggered; rows scrolled in later just show.
+                property bool entering: true
+                Timer { running: true; interval: 2000; onTriggered: list.entering = false }
                 header: Item {
                     width: list.width
                     height: banner.height + 14
@@ -65,6 +68,7 @@ Item {
                         width: root.columnWidth
                         subtitle: Messages.texts.exploreBannerTolvachatTitle + " · " + Messages.texts.exploreBannerTolvachatDesc
                         onTapped: exploreModel.openChat()
+                        TolvaEntrance { objectName: "exploreEntrance"; index: 0 }
                     }
                 }
                 delegate: TolvaCategoryCard {
@@ -76,6 +80,7 @@ Item {
                     title: model.title
                     iconAsset: model.icon
                     onTapped: exploreModel.openCategory(index)
+                    TolvaEntrance { objectName: "exploreEntrance"; target: list.entering ? parent : null; index: Math.min(parent.index + 1, 12) }
                 }
             }
         }

@@ -12,6 +12,15 @@ Item {
     readonly property var theme: TolvaTheme.current
     width: parent ? parent.width : 360
     implicitHeight: Math.max(60, texts.implicitHeight + 20)
+    function activate() {
+        TolvaHaptics.select()
+        root.tapped()
+    }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 8 }
     Accessible.role: Accessible.Link
     Accessible.name: link.label || ""
 
@@ -79,9 +88,6 @@ Item {
     }
     TapHandler {
         id: tap
-        onTapped: {
-            TolvaHaptics.select()
-            root.tapped()
-        }
+        onTapped: root.activate()
     }
 }

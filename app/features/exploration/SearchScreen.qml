@@ -34,13 +34,21 @@ Item {
             width: 48
             height: 48
             anchors.verticalCenter: parent.verticalCenter
+            function activate() { TolvaHaptics.select(); router.pop() }
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: Messages.texts.navigateBack
+            Accessible.onPressAction: activate()
+            Keys.onSpacePressed: activate()
+            Keys.onReturnPressed: activate()
+            TolvaFocusRing { radius: width / 2; gap: -2 }
             TolvaIcon {
                 anchors.centerIn: parent
                 asset: "qrc:/assets/icons/arrow_back.svg"
                 size: 24
                 color: root.theme.appBarForeground
             }
-            TapHandler { onTapped: { TolvaHaptics.select(); router.pop() } }
+            TapHandler { onTapped: back.activate() }
         }
         TolvaTextField {
             id: field
@@ -51,6 +59,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             input.placeholderText: Messages.texts.search
             input.inputMethodHints: Qt.ImhNoAutoUppercase
+            // The keyboard's action key says "search".
+            input.EnterKey.type: Qt.EnterKeySearch
             input.focus: true
             onEdited: function(text) { searchModel.type(text) }
             Connections {

@@ -27,6 +27,15 @@ Flow {
             color: selected ? "#3AD4C0" : tap.pressed ? Qt.rgba(0.227, 0.831, 0.753, 0.16) : root.theme.surface
             border.width: selected ? 0 : 1
             border.color: root.theme.outlineVariant
+            function activate() {
+                TolvaHaptics.select()
+                root.chosen(chip.modelData.value)
+            }
+            activeFocusOnTab: visible
+            Accessible.onPressAction: activate()
+            Keys.onSpacePressed: activate()
+            Keys.onReturnPressed: activate()
+            TolvaFocusRing { radius: 12 }
             Accessible.role: Accessible.RadioButton
             Accessible.checked: selected
             Accessible.name: modelData.label
@@ -41,10 +50,7 @@ Flow {
             }
             TapHandler {
                 id: tap
-                onTapped: {
-                    TolvaHaptics.select()
-                    root.chosen(chip.modelData.value)
-                }
+                onTapped: chip.activate()
             }
         }
     }

@@ -126,6 +126,15 @@ Item {
                             color: selected ? Qt.rgba(0.227, 0.831, 0.753, root.theme.isDark ? 0.2 : 0.14) : root.theme.surface
                             border.width: selected ? 2 : 1
                             border.color: selected ? "#3AD4C0" : root.theme.outlineVariant
+                            function activate() {
+                                TolvaHaptics.select()
+                                handsFree.setCardMode(tile.modelData.mode)
+                            }
+                            activeFocusOnTab: visible
+                            Accessible.onPressAction: activate()
+                            Keys.onSpacePressed: activate()
+                            Keys.onReturnPressed: activate()
+                            TolvaFocusRing { radius: 12 }
                             Accessible.role: Accessible.RadioButton
                             Accessible.checked: selected
                             Accessible.name: modelData.label
@@ -156,10 +165,7 @@ Item {
                                 color: tile.selected ? "#3AD4C0" : root.theme.outline
                             }
                             TapHandler {
-                                onTapped: {
-                                    TolvaHaptics.select()
-                                    handsFree.setCardMode(tile.modelData.mode)
-                                }
+                                onTapped: tile.activate()
                             }
                         }
                     }
@@ -253,6 +259,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             enabled: handsFree.canPrevious && !root.inSettings
             icon: "qrc:/assets/icons/skip_previous.svg"
+            tooltip: Messages.texts.navigateBack
             onActivated: handsFree.previous()
         }
         MediaRoundButton {
@@ -260,6 +267,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             enabled: !root.inSettings
             icon: "qrc:/assets/icons/replay.svg"
+            tooltip: Messages.texts.dialogHandoffReplay
             onActivated: handsFree.replay()
         }
         MediaRoundButton {
@@ -268,6 +276,7 @@ Item {
             size: 76
             highlighted: handsFree.playing
             icon: handsFree.playing ? "qrc:/assets/icons/pause.svg" : "qrc:/assets/icons/play.svg"
+            tooltip: handsFree.playing ? Messages.texts.dialogHandoffPause : Messages.texts.dialogHandoffResume
             onActivated: handsFree.mainAction()
         }
         MediaRoundButton {
@@ -275,6 +284,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             enabled: !root.inSettings
             icon: "qrc:/assets/icons/settings.svg"
+            tooltip: Messages.texts.settings
             onActivated: handsFree.openSettings()
         }
     }

@@ -6,6 +6,17 @@ import Tolva.Models
 // when there is one, and the learned and long-term counts.
 TolvaShadowBox {
     id: root
+    function activate() {
+        TolvaHaptics.select()
+        root.tapped()
+    }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 18 }
+    Accessible.role: Accessible.Button
+    Accessible.name: Messages.texts.progressionLearned
     property NextStepHomeModel model
     signal tapped()
     readonly property var theme: TolvaTheme.current
@@ -218,9 +229,6 @@ TolvaShadowBox {
 
     TapHandler {
         id: tap
-        onTapped: {
-            TolvaHaptics.select()
-            root.tapped()
-        }
+        onTapped: root.activate()
     }
 }

@@ -38,6 +38,15 @@ Item {
         x: 8
         width: 48
         height: bar.height
+        function activate() {
+            TolvaHaptics.select()
+            TolvaModal.showSheet(root, languageSheet)
+        }
+        activeFocusOnTab: visible
+        Accessible.onPressAction: activate()
+        Keys.onSpacePressed: activate()
+        Keys.onReturnPressed: activate()
+        TolvaFocusRing { radius: 12 }
         Accessible.role: Accessible.Button
         Accessible.name: Messages.texts.recapTargetLanguage
         Rectangle {
@@ -59,10 +68,7 @@ Item {
             }
         }
         TapHandler {
-            onTapped: {
-                TolvaHaptics.select()
-                TolvaModal.showSheet(root, languageSheet)
-            }
+            onTapped: flagButton.activate()
         }
     }
     Component {

@@ -85,6 +85,15 @@ Item {
                     shadowColor: root.theme.cardShadow
                     shadowBlur: 8
                     shadowOffsetY: 1
+                    function activate() {
+                        TolvaHaptics.select()
+                        homeModel.openShortcut(shortcut.index)
+                    }
+                    activeFocusOnTab: visible
+                    Accessible.onPressAction: activate()
+                    Keys.onSpacePressed: activate()
+                    Keys.onReturnPressed: activate()
+                    TolvaFocusRing { radius: 12 }
                     Accessible.role: Accessible.Button
                     Accessible.name: title
                     Rectangle {
@@ -112,10 +121,7 @@ Item {
                     }
                     TapHandler {
                         id: shortcutTap
-                        onTapped: {
-                            TolvaHaptics.select()
-                            homeModel.openShortcut(shortcut.index)
-                        }
+                        onTapped: shortcut.activate()
                     }
                 }
             }

@@ -8,9 +8,29 @@
 
 namespace tolva {
 
+CardImageMemory &CardImageMemory::instance()
+{
+    static auto *memory = new CardImageMemory;
+    return *memory;
+}
+
+void CardImageMemory::clear()
+{
+    ++_generation;
+    emit cleared();
+}
+
+QUrl CardImageMemory::shown(QUrl source) const
+{
+    if (_generation > 0 && !source.isEmpty())
+        source.setFragment(QString::number(_generation));
+    return source;
+}
+
 CardImageModel::CardImageModel(QObject *parent, ProviderContainer *container)
     : ProviderModel(parent, container)
 {
+    connect(&CardImageMemory::instance(), &CardImageMemory::cleared, this, &CardImageModel::resolve);
     if (!hasContainer())
         return;
     watch(settingsProvider, [this](const AsyncValue<AppSettings> &settings) {
@@ -27,7 +47,12 @@ void CardImageModel::setCard(const QVariantMap &card)
         return;
     _card = card;
     emit cardChanged();
+    resolve();
+}
 
+void CardImageModel::resolve()
+{
+    const QVariantMap &card = _card;
     CardRow row;
     row.id = card.value(QStringLiteral("id")).toLongLong();
     const QVariant image = card.value(QStringLiteral("image"));
@@ -43,6 +68,7 @@ void CardImageModel::setCard(const QVariantMap &card)
         kind = QStringLiteral("remote");
         source = QUrl(resolved->value);
     }
+    source = CardImageMemory::instance().shown(source);
     if (kind != _kind || source != _source) {
         _kind = kind;
         _source = source;

@@ -10,6 +10,24 @@
 
 namespace tolva {
 
+// The pictures the engine keeps in memory, by address. The engine has no public call to drop
+// them, so clearing moves every card picture to a new address (its generation as the fragment):
+// the pictures on screen load again and the old ones are no longer used, so the engine frees them.
+class CardImageMemory : public QObject {
+    Q_OBJECT
+public:
+    static CardImageMemory &instance();
+    int generation() const { return _generation; }
+    void clear();
+    // `source` as shown in the current generation.
+    QUrl shown(QUrl source) const;
+signals:
+    void cleared();
+
+private:
+    int _generation = 0;
+};
+
 class CardImageModel : public ProviderModel {
     Q_OBJECT
     // The card as a map with "id" and "image" (CardRow::toJson's names).
@@ -37,6 +55,7 @@ signals:
     void enabledChanged();
 
 private:
+    void resolve();
     QVariantMap _card;
     QString _kind = QStringLiteral("none");
     QUrl _source;

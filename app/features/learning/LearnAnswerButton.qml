@@ -6,6 +6,13 @@ import Tolva.Models
 // highlighted it glows and pulses (850 ms forward and back).
 Item {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: 12 }
     property string label
     property color color
     property color textColor: "#1B1B1D"

@@ -5,6 +5,13 @@ import Tolva.Models
 // The round button that plays the card's sound.
 Rectangle {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: Messages.texts.listen
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: width / 2 + 4 }
     objectName: "learnAudioButton"
     property var action: null
     implicitWidth: 44

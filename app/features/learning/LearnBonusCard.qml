@@ -6,6 +6,13 @@ import Tolva.Models
 // opens it.
 TolvaShadowBox {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: 14 }
     objectName: "bonusCard"
     property string title
     property string subtitle

@@ -20,7 +20,7 @@ TolvaShadowBox {
 
     Column {
         anchors.centerIn: parent
-        LearnCornerIcon { id: viewIcon; objectName: "cardViewButton"; asset: "qrc:/assets/icons/eye.svg"; action: root.viewAction }
-        LearnCornerIcon { objectName: "cardEditButton"; asset: "qrc:/assets/icons/edit.svg"; action: root.editAction }
+        LearnCornerIcon { id: viewIcon; objectName: "cardViewButton"; asset: "qrc:/assets/icons/eye.svg"; tooltip: Messages.texts.cardViewAction; action: root.viewAction }
+        LearnCornerIcon { objectName: "cardEditButton"; asset: "qrc:/assets/icons/edit.svg"; tooltip: Messages.texts.edit; action: root.editAction }
     }
 }

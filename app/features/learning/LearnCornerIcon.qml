@@ -5,7 +5,15 @@ import Tolva.Models
 // One white icon of the corner actions.
 Item {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: root.tooltip
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: width / 2 }
     property url asset
+    property string tooltip
     property var action: null
     implicitWidth: 44
     implicitHeight: 36

@@ -5,6 +5,13 @@ import Tolva.Models
 // Opens or closes the exercise keyboard of a flashcard's front.
 Item {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: Messages.texts.writingKeyboardAction
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: 12 }
     objectName: "keyboardToggle"
     property bool open: false
     property var action: null

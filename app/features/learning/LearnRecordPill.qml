@@ -5,6 +5,13 @@ import Tolva.Models
 // A stadium with a teal border around an icon and a one-line label; filled teal while active.
 Rectangle {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: height / 2 + 4 }
     property url icon
     property string label
     property bool active: false

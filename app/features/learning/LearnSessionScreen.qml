@@ -51,8 +51,16 @@ Item {
             x: 4
             width: 48; height: 48
             anchors.verticalCenter: parent.verticalCenter
+            function activate() { TolvaHaptics.select(); session.quit() }
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: Messages.texts.navigateBack
+            Accessible.onPressAction: activate()
+            Keys.onSpacePressed: activate()
+            Keys.onReturnPressed: activate()
+            TolvaFocusRing { radius: width / 2; gap: -2 }
             TolvaIcon { anchors.centerIn: parent; size: 24; asset: "qrc:/assets/icons/arrow_back.svg"; color: root.theme.onSurface }
-            TapHandler { onTapped: { TolvaHaptics.select(); session.quit() } }
+            TapHandler { onTapped: backButton.activate() }
         }
         TolvaText {
             objectName: "learnTitle"
@@ -66,13 +74,22 @@ Item {
             text: session.title
         }
         Item {
+            id: helpButton
             objectName: "learnHelpButton"
             anchors.right: parent.right
             anchors.rightMargin: 4
             width: 48; height: 48
             anchors.verticalCenter: parent.verticalCenter
+            function activate() { TolvaHaptics.select(); session.openHelp() }
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: Messages.texts.help
+            Accessible.onPressAction: activate()
+            Keys.onSpacePressed: activate()
+            Keys.onReturnPressed: activate()
+            TolvaFocusRing { radius: width / 2; gap: -2 }
             TolvaIcon { anchors.centerIn: parent; size: 24; asset: "qrc:/assets/icons/help.svg"; color: root.theme.onSurface }
-            TapHandler { onTapped: { TolvaHaptics.select(); session.openHelp() } }
+            TapHandler { onTapped: helpButton.activate() }
         }
     }
 

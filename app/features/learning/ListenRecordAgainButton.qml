@@ -5,6 +5,13 @@ import Tolva.Models
 // "Record again", under the front's round buttons once a take exists.
 Item {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: Messages.texts.recordAgain
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: 12 }
     objectName: "recordAgainButton"
     property var action: null
     readonly property bool dark: TolvaTheme.current.isDark

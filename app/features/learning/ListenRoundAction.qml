@@ -5,6 +5,13 @@ import Tolva.Models
 // A round button with its caption: teal when active, disabled without an action.
 Column {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+    Accessible.onPressAction: if (root.tappable) root.action()
+    Keys.onSpacePressed: if (root.tappable) root.action()
+    Keys.onReturnPressed: if (root.tappable) root.action()
+    TolvaFocusRing { radius: root.size / 2 }
     property url icon
     property string label
     property var action: null

@@ -6,6 +6,18 @@ import Tolva.Models
 // unticks it.
 Rectangle {
     id: root
+    function activate() {
+        TolvaHaptics.select()
+        root.toggled()
+    }
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: root.original + ", " + root.translation
+    Accessible.checked: root.selected
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 10 }
     property string original
     property string translation
     property bool selected: true
@@ -53,9 +65,6 @@ Rectangle {
         color: root.selected ? TolvaTheme.teal : root.theme.outline
     }
     TapHandler {
-        onTapped: {
-            TolvaHaptics.select()
-            root.toggled()
-        }
+        onTapped: root.activate()
     }
 }

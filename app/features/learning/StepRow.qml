@@ -5,6 +5,17 @@ import Tolva.Models
 // One row of the learning path: the connector (line and dot) and the step's card.
 Item {
     id: root
+    function activate() {
+        TolvaHaptics.select()
+        root.activated()
+    }
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 12 }
     property string stepState: "todo" // done, current or todo
     property string label
     property url icon
@@ -84,10 +95,7 @@ Item {
             }
         }
         TapHandler {
-            onTapped: {
-                TolvaHaptics.select()
-                root.activated()
-            }
+            onTapped: root.activate()
         }
     }
 }

@@ -5,6 +5,13 @@ import Tolva.Models
 // One verdict button: a stadium as wide as its label, raised when emphasised.
 Item {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: height / 2 + 4 }
     property string label
     property color fill
     property bool emphasised: false

@@ -5,6 +5,13 @@ import Tolva.Models
 // The hint button in the bottom-left corner of a card (radius 20): a light bulb.
 Item {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: Messages.texts.writingHintAction
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: 12 }
     objectName: "writingHintButton"
     property var action: null
     readonly property bool dark: TolvaTheme.current.isDark

@@ -6,6 +6,13 @@ import Tolva.Models
 // is greyed out and cannot be tapped.
 Item {
     id: root
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: root.isBackspace ? Messages.texts.writingDeleteLetter : root.label
+    Accessible.onPressAction: if (typeof root.action === "function") root.action()
+    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
+    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    TolvaFocusRing { radius: 10 }
     property string label
     property bool used: false
     property bool isBackspace: false

@@ -23,7 +23,7 @@ OnboardingPage {
         id: formApple
         objectName: "onboardingAppleButton"
         width: parent.width
-        visible: status === Loader.Ready
+        visible: status === Loader.Ready && item.visible
         height: visible ? implicitHeight : 0
         Component.onCompleted: setSource("qrc:/Tolva/features/account/AppleSignInButton.qml", {
             onPressed: function() { form.wizard.signInWithAppleFromForm() }

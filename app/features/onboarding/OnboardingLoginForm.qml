@@ -28,7 +28,7 @@ Item {
             id: loginApple
             objectName: "onboardingLoginAppleButton"
             width: parent.width
-            visible: status === Loader.Ready
+            visible: status === Loader.Ready && item.visible
             height: visible ? implicitHeight : 0
             Component.onCompleted: setSource("qrc:/Tolva/features/account/AppleSignInButton.qml", {
                 onPressed: function() { login.wizard.signInWithAppleFromLogin() }

@@ -194,14 +194,12 @@ Item {
             objectName: "onboardingWelcome"
             maxContentWidth: 520
             Item { width: 1; height: 8 }
-            Image {
+            OnboardingPicture {
                 width: parent.width
                 height: Math.min(width * 0.75, 300)
                 source: "qrc:/assets/images/welcome_visual.png"
                 sourceSize: Qt.size(800, 600)
-                fillMode: Image.PreserveAspectFit
-                smooth: true
-                mipmap: true
+                plateRadius: 24
             }
             Flow {
                 width: parent.width
@@ -476,13 +474,11 @@ Item {
             Row {
                 width: parent.width
                 spacing: 12
-                Image {
+                OnboardingPicture {
                     height: 64
                     width: 64
                     source: "qrc:/assets/illustrations/onboarding_rocket.png"
                     sourceSize: Qt.size(160, 160)
-                    fillMode: Image.PreserveAspectFit
-                    smooth: true
                 }
                 TolvaText {
                     width: parent.width - 76

@@ -11,14 +11,12 @@ OnboardingPage {
     readonly property var theme: TolvaTheme.current
 
     Item { width: 1; height: Math.max(0, (view.height - 420) / 4) }
-    Image {
+    OnboardingPicture {
         anchors.horizontalCenter: parent.horizontalCenter
         height: 96
         width: 96
         source: "qrc:/assets/illustrations/onboarding_flag.png"
         sourceSize: Qt.size(240, 240)
-        fillMode: Image.PreserveAspectFit
-        smooth: true
     }
     TolvaText {
         objectName: "onboardingSuccessTitle"

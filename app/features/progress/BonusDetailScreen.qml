@@ -68,6 +68,17 @@ Item {
                             required property string title
                             required property bool locked
                             objectName: "bonusCard_" + index
+                            function activate() {
+                                TolvaHaptics.select()
+                                detailModel.openCard(cardRow.index)
+                            }
+                            activeFocusOnTab: visible
+                            Accessible.onPressAction: activate()
+                            Keys.onSpacePressed: activate()
+                            Keys.onReturnPressed: activate()
+                            TolvaFocusRing { radius: 4 }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: cardRow.title
                             width: list.width
                             height: Math.max(56, cardText.implicitHeight + 24)
                             Rectangle {
@@ -103,10 +114,7 @@ Item {
                             }
                             TapHandler {
                                 id: rowTap
-                                onTapped: {
-                                    TolvaHaptics.select()
-                                    detailModel.openCard(cardRow.index)
-                                }
+                                onTapped: cardRow.activate()
                             }
                         }
                     }

@@ -73,6 +73,17 @@ Item {
                         required property int total
                         required property bool locked
                         objectName: "bonusPack_" + index
+                        function activate() {
+                            TolvaHaptics.select()
+                            bonusModel.openPack(tile.index)
+                        }
+                        activeFocusOnTab: visible
+                        Accessible.onPressAction: activate()
+                        Keys.onSpacePressed: activate()
+                        Keys.onReturnPressed: activate()
+                        TolvaFocusRing { radius: 18 }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: tile.title + (tile.subtitle !== "" ? ", " + tile.subtitle : "")
                         width: list.width
                         height: Math.max(76, texts.implicitHeight + 28)
                         color: tap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
@@ -136,10 +147,7 @@ Item {
                         }
                         TapHandler {
                             id: tap
-                            onTapped: {
-                                TolvaHaptics.select()
-                                bonusModel.openPack(tile.index)
-                            }
+                            onTapped: tile.activate()
                         }
                     }
                 }

@@ -19,6 +19,15 @@ TolvaShadowBox {
     shadowColor: theme.cardShadow
     shadowBlur: 10
     shadowOffsetY: 2
+    function activate() {
+        TolvaHaptics.select()
+        root.activated()
+    }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 16 }
     Accessible.role: Accessible.Button
     Accessible.name: title
 
@@ -78,9 +87,6 @@ TolvaShadowBox {
     }
     TapHandler {
         id: tap
-        onTapped: {
-            TolvaHaptics.select()
-            root.activated()
-        }
+        onTapped: root.activate()
     }
 }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr double kChartOriginLeadMs = 600000; // ten minutes
 constexpr double kChartTwoYearsMs = 730.0 * 86400000.0;
+// Below four weeks between two time labels, months would repeat: label days instead.
+constexpr double kChartDayLabelsBelowStepMs = 28.0 * 86400000.0;
 
 double chartLeadingWholeNumber(const QString &text)
 {
@@ -98,7 +100,9 @@ ProgressChartAxes progressChartAxes(const ProgressSeries &series, const std::opt
     axes.maxX = any ? maxX : 0;
     axes.yStep = progressNiceInterval(axes.maxY);
     axes.xStep = std::max(1.0, (axes.maxX - axes.minX) / 4);
-    axes.timeSkeleton = axes.maxX - axes.minX > kChartTwoYearsMs ? QStringLiteral("y") : QStringLiteral("yMMM");
+    axes.timeSkeleton = axes.maxX - axes.minX > kChartTwoYearsMs ? QStringLiteral("y")
+                        : axes.xStep < kChartDayLabelsBelowStepMs ? QStringLiteral("MMMd")
+                                                                  : QStringLiteral("yMMM");
 
     for (double v = 0; v <= axes.maxY + 1e-9; v += axes.yStep)
         if (v == std::floor(v))
@@ -107,7 +111,10 @@ ProgressChartAxes progressChartAxes(const ProgressSeries &series, const std::opt
         const double x = axes.minX + i * axes.xStep;
         if (x > axes.maxX + 1e-6)
             break;
-        axes.xLabels.push_back({x, formatDateSkeleton(QDateTime::fromMSecsSinceEpoch(qint64(x)), axes.timeSkeleton, localeName)});
+        const QString text = formatDateSkeleton(QDateTime::fromMSecsSinceEpoch(qint64(x)), axes.timeSkeleton, localeName);
+        // A label that says what the one before it said is left out.
+        if (axes.xLabels.empty() || axes.xLabels.back().text != text)
+            axes.xLabels.push_back({x, text});
     }
     return axes;
 }

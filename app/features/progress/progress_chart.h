@@ -49,7 +49,7 @@ struct ProgressChartAxes {
     double maxY = 1;
     double yStep = 1;
     double xStep = 1;
-    QString timeSkeleton; // "y" beyond two years, else "yMMM"
+    QString timeSkeleton; // "y" beyond two years, "MMMd" when labels are under four weeks apart, else "yMMM"
 
     struct Label {
         double value = 0;

@@ -84,6 +84,15 @@ Item {
         shadowColor: root.theme.cardShadow
         shadowBlur: 8
         shadowOffsetY: 1
+        function activate() {
+            TolvaHaptics.select()
+            tile.activated()
+        }
+        activeFocusOnTab: visible
+        Accessible.onPressAction: activate()
+        Keys.onSpacePressed: activate()
+        Keys.onReturnPressed: activate()
+        TolvaFocusRing { radius: 12 }
         Accessible.role: Accessible.Button
         Accessible.name: title
         TolvaIcon {
@@ -118,10 +127,7 @@ Item {
         }
         TapHandler {
             id: tileTap
-            onTapped: {
-                TolvaHaptics.select()
-                tile.activated()
-            }
+            onTapped: tile.activate()
         }
     }
 }

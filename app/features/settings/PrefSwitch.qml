@@ -14,6 +14,16 @@ Item {
 
     width: parent ? parent.width : 360
     implicitHeight: Math.max(56, texts.implicitHeight + 24)
+    function activate() {
+        TolvaHaptics.select()
+        root.toggled(!root.checked)
+    }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Accessible.onToggleAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 14 }
     Accessible.role: Accessible.CheckBox
     Accessible.name: title
     Accessible.checked: checked
@@ -43,9 +53,6 @@ Item {
         checked: root.checked
     }
     TapHandler {
-        onTapped: {
-            TolvaHaptics.select()
-            root.toggled(!root.checked)
-        }
+        onTapped: root.activate()
     }
 }

@@ -16,6 +16,15 @@ Item {
 
     width: parent ? parent.width : 360
     implicitHeight: Math.max(56, texts.implicitHeight + 24)
+    function activate() {
+        TolvaHaptics.select()
+        root.activated()
+    }
+    activeFocusOnTab: visible
+    Accessible.onPressAction: activate()
+    Keys.onSpacePressed: activate()
+    Keys.onReturnPressed: activate()
+    TolvaFocusRing { radius: 14 }
     Accessible.role: Accessible.Button
     Accessible.name: title
 
@@ -72,9 +81,6 @@ Item {
     }
     TapHandler {
         id: tap
-        onTapped: {
-            TolvaHaptics.select()
-            root.activated()
-        }
+        onTapped: root.activate()
     }
 }

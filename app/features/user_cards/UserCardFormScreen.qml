@@ -101,6 +101,15 @@ Item {
                             required property var modelData
                             readonly property bool current: modelData.code === form.learnedLanguage
                             objectName: "userCardLanguage_" + modelData.code
+                            function activate() { if (!form.saving && !form.switching) form.selectLearningLanguage(modelData.code) }
+                            activeFocusOnTab: true
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: modelData.title
+                            Accessible.checked: current
+                            Accessible.onPressAction: activate()
+                            Keys.onSpacePressed: activate()
+                            Keys.onReturnPressed: activate()
+                            TolvaFocusRing { radius: 22 }
                             height: 40
                             width: chipRow.width + 24
                             radius: 20
@@ -202,6 +211,15 @@ Item {
                         delegate: Rectangle {
                             required property var modelData
                             readonly property bool current: modelData.value === form.categoryId
+                            function activate() { form.selectCategory(modelData.value) }
+                            activeFocusOnTab: true
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: modelData.label
+                            Accessible.checked: current
+                            Accessible.onPressAction: activate()
+                            Keys.onSpacePressed: activate()
+                            Keys.onReturnPressed: activate()
+                            TolvaFocusRing { radius: 20 }
                             height: 36
                             width: catLabel.width + 28
                             radius: 18
@@ -232,6 +250,15 @@ Item {
                 visible: form.contentCard
                 width: parent.width
                 height: 40
+                function activate() { form.keepSound = !form.keepSound }
+                activeFocusOnTab: visible
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: Messages.texts.keepCardSound
+                Accessible.checked: form.keepSound
+                Accessible.onPressAction: activate()
+                Keys.onSpacePressed: activate()
+                Keys.onReturnPressed: activate()
+                TolvaFocusRing { radius: 8 }
                 MouseArea { anchors.fill: parent; onClicked: form.keepSound = !form.keepSound }
             Row {
                 anchors.verticalCenter: parent.verticalCenter

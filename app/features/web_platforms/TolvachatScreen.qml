@@ -1,11 +1,12 @@
 import QtQuick
 import Tolva
+import Tolva.Models
 
 // "/tolvachat": the conversation-practice page, signed in with the account's e-mail.
 AuthenticatedWebView {
     objectName: "tolvachatScreen"
     property var page: ({})
     property string pageKey
-    title: "TolvaChat-AI"
+    title: Messages.texts.productChatName
     Component.onCompleted: model.startTolvachat()
 }

@@ -201,14 +201,16 @@ def vector_flags():
     write(FLAGS + "german_flag.svg", striped_svg(["#1A1A1A", "#DD0000", "#FFCE00"], False))
     write(FLAGS + "russian_flag.svg", striped_svg(["#FFFFFF", "#0039A6", "#D52B1E"], False))
     write(FLAGS + "polish_flag.svg", striped_svg(["#FFFFFF", "#DC143C"], False))
-    write(FLAGS + "japanese_flag.svg", SVG_HEAD + '<circle cx="48" cy="48" r="48" fill="#FFFFFF"/>\n'
+    # White discs get a grey rim, so that they show on a white tile.
+    white_disc = '<circle cx="48" cy="48" r="47" fill="#FFFFFF" stroke="#B8BCC8" stroke-width="2"/>\n'
+    write(FLAGS + "japanese_flag.svg", SVG_HEAD + white_disc
           '<circle cx="48" cy="48" r="20" fill="#BC002D"/>\n</svg>\n')
     china = SVG_HEAD + '<circle cx="48" cy="48" r="48" fill="#DE2910"/>\n'
     china += f'<polygon fill="#FFDE00" points="{star_points(30, 36, 13)}"/>\n'
     for (sx, sy, t) in [(48, 20, 0.6), (56, 29, 0.9), (56, 41, 0.0), (48, 50, 0.4)]:
         china += f'<polygon fill="#FFDE00" points="{star_points(sx, sy, 4.2, t)}"/>\n'
     write(FLAGS + "china_flag.svg", china + "</svg>\n")
-    korea = SVG_HEAD + '<circle cx="48" cy="48" r="48" fill="#FFFFFF"/>\n'
+    korea = SVG_HEAD + white_disc
     # The red and blue halves of the central disc, each with its small round swell.
     korea += '<path fill="#CD2E3A" d="M30,48 A18,18 0 0 1 66,48 A9,9 0 0 1 48,48 A9,9 0 0 0 30,48 Z"/>\n'
     korea += '<path fill="#0047A0" d="M30,48 A18,18 0 0 0 66,48 A9,9 0 0 1 48,48 A9,9 0 0 0 30,48 Z"/>\n'

@@ -8,6 +8,7 @@
 #include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,26 @@ TEST(CardImage, RemotePicturesGoThroughADiskCacheInTheCacheFolder)
     auto *cache = qobject_cast<QNetworkDiskCache *>(manager->cache());
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->cacheDirectory(), dirs::caches() + QStringLiteral("/card_images/"));
+}
+
+// Clearing the pictures in memory moves every shown picture to a new address, so that it loads
+// again; a card without a picture stays without one.
+TEST(CardImage, ClearingThePicturesInMemoryLoadsTheShownOnesAgain)
+{
+    ProviderContainer container({settingsProvider.overrideWithValue(AppSettings{})});
+    CardImageModel remote(nullptr, &container);
+    remote.setCard({{QStringLiteral("id"), 90000003}, {QStringLiteral("image"), QStringLiteral("https://mine.test/a.png")}});
+    CardImageModel none(nullptr, &container);
+    none.setCard({{QStringLiteral("id"), 12}, {QStringLiteral("image"), QVariant()}});
+    const QUrl before = remote.source();
+    QSignalSpy changed(&remote, &CardImageModel::sourceChanged);
+
+    CardImageMemory::instance().clear();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_NE(remote.source(), before);
+    EXPECT_EQ(remote.source().adjusted(QUrl::RemoveFragment), QUrl(QStringLiteral("https://mine.test/a.png")));
+    EXPECT_TRUE(none.source().isEmpty());
+    const QUrl second = remote.source();
+    CardImageMemory::instance().clear();
+    EXPECT_NE(remote.source(), second) << "each clearing gives new addresses";
 }

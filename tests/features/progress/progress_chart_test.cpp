@@ -4,6 +4,8 @@
 #include "features/progress/stats_repository.h"
 #include "l10n/app_localizations.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -101,6 +103,22 @@ TEST(ProgressChartAxes, BoundsStepsAndTimeLabels)
     EXPECT_EQ(axes.timeSkeleton, QStringLiteral("y")) << "beyond two years only years";
     for (const auto &label : axes.xLabels)
         EXPECT_EQ(label.text.size(), 4) << label.text.toStdString();
+
+    // Two weeks of data: five different days, not one month four times.
+    s.known = {{t, 0}, {t + 14 * kChartTestDay, 36.2}};
+    s.mature = {{t + 2 * kChartTestDay, 0}, {t + 14 * kChartTestDay, 5}};
+    axes = progressChartAxes(s, QStringLiteral("en"));
+    EXPECT_EQ(axes.timeSkeleton, QStringLiteral("MMMd"));
+    ASSERT_EQ(axes.xLabels.size(), 5u);
+    QSet<QString> texts;
+    for (const auto &label : axes.xLabels)
+        texts.insert(label.text);
+    EXPECT_EQ(texts.size(), 5) << axes.xLabels.front().text.toStdString() << " .. " << axes.xLabels.back().text.toStdString();
+    // Two years and a bit: each year named once.
+    s.mature.back().x = t + 800.0 * kChartTestDay;
+    axes = progressChartAxes(s, QStringLiteral("en"));
+    for (size_t i = 1; i < axes.xLabels.size(); ++i)
+        EXPECT_NE(axes.xLabels[i].text, axes.xLabels[i - 1].text);
 
     const ProgressChartAxes none = progressChartAxes({}, QStringLiteral("en"));
     EXPECT_EQ(none.maxY, 1);

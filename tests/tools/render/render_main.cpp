@@ -20,6 +20,8 @@
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/settings/settings_provider.h"
+#include "features/settings/text_scale.h"
+#include "design_system/tolva_theme.h"
 #include "navigation/app_router.h"
 #include "navigation/screen_registry.h"
 #include "qml/register_types.h"
@@ -70,6 +72,7 @@ int main(int argc, char *argv[])
     QString gate;
     QStringList seenTutorials;
     QList<std::pair<QString, QString>> galleryProperties;
+    double textScale = 1.0;
     for (int i = 3; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
             const auto parts = args[++i].split(QLatin1Char('x'));
@@ -86,6 +89,9 @@ int main(int argc, char *argv[])
             gate = args[++i];
         } else if (args[i] == QLatin1String("--tutorials-seen") && i + 1 < args.size()) {
             seenTutorials = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (args[i] == QLatin1String("--text-scale") && i + 1 < args.size()) {
+            // The learner's text size (1.0 to 2.0).
+            textScale = args[++i].toDouble();
         } else if (args[i] == QLatin1String("--container")) {
             galleryContainer = true;
         } else if (args[i] == QLatin1String("--set") && i + 1 < args.size()) {
@@ -122,6 +128,8 @@ int main(int argc, char *argv[])
         boot = std::make_unique<tolva::Boot>(std::move(services));
         QObject::connect(boot.get(), &tolva::Boot::mounted, boot.get(), [&] {
             if (auto *c = boot->container())
+                c->readNotifier(tolva::textScaleProvider).restore(textScale);
+            if (auto *c = boot->container())
                 tolva::startDetached(markSeenThen(c->read(tolva::globalParamStoreProvider), seenTutorials,
                                                   [&openLocation, c] { openLocation(*c, QString()); }));
         });
@@ -133,7 +141,10 @@ int main(int argc, char *argv[])
         if (appMode)
             openLocation(*container, QStringLiteral("open"));
         tolva::ProviderScope::setCurrent(container.get());
+        container->readNotifier(tolva::textScaleProvider).restore(textScale);
     }
+    // Galleries read the theme's factor directly.
+    tolva::TolvaThemeState::instance().setTextScale(textScale);
 
     tolva::registerQmlTypes();
     // Outlives the engine that uses it.

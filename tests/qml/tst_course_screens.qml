@@ -1,0 +1,265 @@
+import QtQuick
+import QtTest
+import Tolva
+import Tolva.Models
+
+// The browsing, progress and hub screens over a seeded course (testHooks.useSeededCourse: the
+// shipped content, 100 cards learnt, 20 to learn, two weeks of statistics): each screen shows
+// its course and its main control does what it says.
+Item {
+    id: scene
+    width: 390
+    height: 844
+
+    Component { id: exploreComponent; ExploreScreen { width: 390; height: 844 } }
+    Component { id: searchComponent; SearchScreen { width: 390; height: 844 } }
+    Component { id: cardComponent; CardDetailScreen { width: 390; height: 844 } }
+    Component { id: dialogListComponent; DialogListScreen { width: 390; height: 844 } }
+    Component { id: handsFreeComponent; HandsFreeScreen { width: 390; height: 844 } }
+    Component { id: cardFormComponent; UserCardFormScreen { width: 390; height: 844 } }
+    Component { id: progressComponent; ProgressScreen { width: 390; height: 844 } }
+    Component { id: homeComponent; HomeScreen { width: 390; height: 844 } }
+    Component { id: bonusComponent; BonusScreen { width: 390; height: 844 } }
+    Component { id: certificateComponent; CertificateScreen { width: 390; height: 844 } }
+    Component { id: gameCenterComponent; GameCenterScreen { width: 390; height: 844 } }
+    Component { id: plusHubComponent; PlusHubScreen { width: 390; height: 844 } }
+    Component { id: routerComponent; RouterModel {} }
+
+    TestCase {
+        name: "CourseScreens"
+        when: windowShown
+
+        function findNamed(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name && item.visible)
+                return item
+            const children = item.children || []
+            for (let i = 0; i < children.length; ++i) {
+                const found = findNamed(children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        // The visible item named `name`, once it is there.
+        function waitFor(screen, name) {
+            tryVerify(() => findNamed(screen, name) !== null, 5000, name)
+            return findNamed(screen, name)
+        }
+        // Whether `item` and its ancestors are fully shown (an entering item fades in).
+        function shownWhole(item) {
+            for (let p = item; p; p = p.parent) {
+                if (p.opacity < 0.99)
+                    return false
+            }
+            return true
+        }
+        // Scrolls the enclosing list until `item` is inside the window, then taps it once it
+        // has entered.
+        function tap(item) {
+            tryVerify(() => shownWhole(item), 5000, item.objectName + " has entered")
+            let flick = item.parent
+            while (flick && typeof flick.contentY !== "number")
+                flick = flick.parent
+            const inWindow = () => {
+                const b = item.mapToItem(null, 0, 0, item.width, item.height)
+                return b.y + b.height / 2 > 0 && b.y + b.height / 2 < scene.height
+            }
+            if (flick && !inWindow()) {
+                waitForItemPolished(item.parent)
+                const y = item.mapToItem(flick.contentItem, 0, 0).y
+                flick.contentY = Math.max(0, Math.min(y - 100, flick.contentHeight - flick.height))
+            }
+            const box = item.mapToItem(null, 0, 0, item.width, item.height)
+            verify(box.y + box.height / 2 > 0 && box.y + box.height / 2 < scene.height, item.objectName + " is in the window")
+            mouseClick(item)
+        }
+        function typeInto(field, text) {
+            const input = field.input ? field.input : field
+            input.forceActiveFocus()
+            input.selectAll()
+            keyClick(Qt.Key_Delete)
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+        function open(component, properties) {
+            verify(testHooks.useSeededCourse(), "a seeded course")
+            testHooks.useScreenContainer("", false)
+            // The coach marks of a first visit would cover the controls.
+            testHooks.markTutorialsSeen(["explore", "explore_card_details", "home", "home_next_step"])
+            const screen = createTemporaryObject(component, scene, properties || {})
+            verify(screen !== null)
+            return screen
+        }
+        function waitForLocation(prefix) {
+            tryVerify(() => testHooks.routerLocation().startsWith(prefix), 5000,
+                      "at " + testHooks.routerLocation() + ", not " + prefix)
+        }
+
+        function cleanup() {
+            testHooks.restoreContainer()
+        }
+
+        // The explore tab lists the course's categories; a category opens its page.
+        function test_exploreOpensACategory() {
+            const screen = open(exploreComponent)
+            tap(waitFor(screen, "exploreCategory_0"))
+            waitForLocation("/explore/cat/")
+        }
+
+        // A word of the course finds its cards; a result opens the card's page.
+        function test_searchFindsAndOpensACard() {
+            const screen = open(searchComponent)
+            const word = testHooks.courseQuery("SELECT original FROM card WHERE id = " + testHooks.seededCard(0))
+            typeInto(waitFor(screen, "searchField"), word)
+            keyClick(Qt.Key_Return)
+            tap(waitFor(screen, "searchResult_0"))
+            waitForLocation("/explore/card/")
+        }
+
+        // The card page shows the card's words; its heart keeps the card as a favourite.
+        function test_cardPageFavourite() {
+            const card = testHooks.seededCard(5)
+            const screen = open(cardComponent, {page: {args: {cardId: card}, location: "/explore/card/" + card}})
+            tryVerify(() => findNamed(screen, "cardOriginal") !== null && findNamed(screen, "cardOriginal").html.length > 0)
+            compare(testHooks.courseQuery("SELECT favourite FROM card_stat WHERE card_id = " + card), 0)
+            tap(waitFor(screen, "cardFavourite"))
+            tryVerify(() => testHooks.courseQuery("SELECT favourite FROM card_stat WHERE card_id = " + card) === 1)
+        }
+
+        // The dialogues of the course are listed; one opens its steps.
+        function test_dialogueListOpensADialogue() {
+            const screen = open(dialogListComponent)
+            tap(waitFor(screen, "dialogRow_0"))
+            waitForLocation("/dialogs/")
+        }
+
+        // The hands-free screen opens on its settings; a tile chooses the cards to play.
+        function test_handsFreeChoosesTheCards() {
+            const screen = open(handsFreeComponent)
+            waitFor(screen, "handsFreeMain")
+            waitFor(screen, "handsFreeSettings")
+            const before = screen.model.cardMode
+            const modes = ["learnt", "favourite", "newCards"]
+            let other = null
+            for (let i = 0; i < modes.length && !other; ++i) {
+                if (modes[i] !== before)
+                    other = findNamed(screen, "cardMode_" + modes[i])
+            }
+            verify(other !== null, "another choice than " + before)
+            tap(other)
+            tryVerify(() => screen.model.cardMode !== before, 5000)
+        }
+
+        // A card written in the form is saved into the course.
+        function test_cardFormSavesACard() {
+            const screen = open(cardFormComponent, {page: {args: {}, location: "/user-card"}})
+            const before = testHooks.courseQuery("SELECT COUNT(*) FROM user_card")
+            typeInto(waitFor(screen, "userCardWord"), "lighthouse")
+            typeInto(waitFor(screen, "userCardTranslation"), "phare")
+            tap(waitFor(screen, "userCardSave"))
+            tryVerify(() => testHooks.courseQuery("SELECT COUNT(*) FROM user_card") === before + 1, 5000)
+        }
+
+        // The progress tab shows the learnt cards; the chart tile opens the chart.
+        function test_progressShowsTheCourseAndOpensTheChart() {
+            const screen = open(progressComponent)
+            waitFor(screen, "knownCard")
+            tap(waitFor(screen, "graphTile"))
+            waitForLocation("/progress/")
+        }
+
+        // The home's figures come from the course (the next-step home's strip or the classic
+        // home's tiles, by the prototype flag); they open the progress tab.
+        function test_homeOpensProgress() {
+            const screen = open(homeComponent)
+            tryVerify(() => findNamed(screen, "progressStrip") !== null || findNamed(screen, "homeKnownTile") !== null, 5000)
+            tap(findNamed(screen, "progressStrip") || findNamed(screen, "homeKnownTile"))
+            waitForLocation("/progress")
+        }
+
+        // The bonus screen lists the course's packs (or says it has none); its search action
+        // opens the search.
+        function test_bonusSearch() {
+            const screen = open(bonusComponent)
+            tryVerify(() => findNamed(screen, "bonusPack_0") !== null || findNamed(screen, "bonusEmpty") !== null, 5000)
+            tap(waitFor(screen, "bonusSearch"))
+            waitForLocation("/explore/search")
+        }
+
+        // The name for the certificate is kept in the course of a signed-in learner.
+        function test_certificateKeepsTheName() {
+            verify(testHooks.useSeededCourse())
+            testHooks.useScreenContainer("ana@x.fr", false)
+            const screen = createTemporaryObject(certificateComponent, scene)
+            typeInto(waitFor(screen, "certificateNameField"), "Ana Lima")
+            tap(waitFor(screen, "certificateSaveButton"))
+            tryVerify(() => findNamed(scene.Window.contentItem, "confirmButton") !== null, 5000, "the name is confirmed first")
+            mouseClick(findNamed(scene.Window.contentItem, "confirmButton"))
+            tryVerify(() => testHooks.courseQuery("SELECT value FROM user_variable WHERE name = 'fullname'") === "Ana Lima", 5000)
+        }
+
+        // Nothing reported yet: the game service's page says so; its back control leaves it.
+        function test_gameServicePage() {
+            const screen = open(gameCenterComponent)
+            const router = createTemporaryObject(routerComponent, scene)
+            router.push("/progress/game-center")
+            tryVerify(() => testHooks.routerLocation() !== "/", 5000)
+            const shown = testHooks.routerLocation()
+            waitFor(screen, "gameCenterEmpty")
+            tap(waitFor(screen, "appBarBack"))
+            tryVerify(() => testHooks.routerLocation() !== shown, 5000, testHooks.routerLocation())
+        }
+
+        // Tab goes through every control of each screen; each one it reaches tells a screen
+        // reader its role and name.
+        function test_tabReachesNamedControls_data() {
+            return [
+                {tag: "explore", component: exploreComponent, least: 4, ready: "exploreCategory_0"},
+                {tag: "search", component: searchComponent, least: 2, ready: "searchField"},
+                {tag: "card", component: cardComponent, least: 3, cardPage: true, ready: "cardFavourite"},
+                {tag: "dialogues", component: dialogListComponent, least: 1, ready: "dialogRow_0"},
+                {tag: "handsFree", component: handsFreeComponent, least: 3, ready: "handsFreeMain"},
+                {tag: "cardForm", component: cardFormComponent, least: 4, page: {args: {}, location: "/user-card"}, ready: "userCardSave"},
+                {tag: "progress", component: progressComponent, least: 5, ready: "graphTile"},
+                {tag: "home", component: homeComponent, least: 2, ready: "homeScreen"},
+                {tag: "bonus", component: bonusComponent, least: 2, ready: "bonusSearch"},
+                {tag: "certificate", component: certificateComponent, least: 2, ready: "certificateConnectButton"},
+                {tag: "gameService", component: gameCenterComponent, least: 0, ready: "gameCenterEmpty"},
+                {tag: "more", component: plusHubComponent, least: 5, ready: "plusSearch"},
+            ]
+        }
+        function test_tabReachesNamedControls(data) {
+            // The seeded cards are the same in every seeded course.
+            verify(testHooks.useSeededCourse())
+            const card = testHooks.seededCard(5)
+            const page = data.cardPage ? {args: {cardId: card}, location: "/explore/card/" + card}
+                                       : data.page
+            const screen = open(data.component, page ? {page: page} : {})
+            waitFor(screen, data.ready)
+            screen.forceActiveFocus()
+            const window = scene.Window.window
+            const reached = []
+            for (let i = 0; i < 80; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = window.activeFocusItem
+                if (!item || reached.indexOf(item) >= 0)
+                    break
+                reached.push(item)
+                const heard = testHooks.accessibleText(item)
+                const name = heard.substring(heard.indexOf(": ") + 2)
+                verify(name.trim() !== "", "focus " + (i + 1) + " (" + item + ", " + item.objectName + ") has no accessible name: " + heard)
+                verify(!heard.startsWith("0:"), "focus " + (i + 1) + " (" + item + ") has no role")
+            }
+            verify(reached.length >= data.least, reached.length + " controls reached by Tab")
+        }
+
+        // The More hub opens what its tiles name.
+        function test_moreHubOpensSearch() {
+            const screen = open(plusHubComponent)
+            tap(waitFor(screen, "plusSearch"))
+            waitForLocation("/explore/search")
+        }
+    }
+}
