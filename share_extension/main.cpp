@@ -53,7 +53,13 @@ int main(int argc, char *argv[])
     case share::ShareEnd::failed:
         break;
     }
-    const auto texts = lookupAppLocalizations(QLocale::system());
+    // The interface's languages only; any other system language reads English.
+    std::unique_ptr<AppLocalizations> texts;
+    try {
+        texts = lookupAppLocalizations(QLocale::system());
+    } catch (const std::exception &) {
+        texts = lookupAppLocalizations(QStringLiteral("en"));
+    }
     if (!share::showErrorAlert(texts->shareErrorTitle(), texts->shareErrorMessage()))
         std::fprintf(stderr, "%s: %s\n", qPrintable(texts->shareErrorTitle()), qPrintable(texts->shareErrorMessage()));
     return 1;

@@ -60,9 +60,13 @@ constexpr qint64 kThumbnailFrameAtMs = 600 * 1000;
 ShareAttachment attachmentFromArgument(const QString &argument)
 {
     const QUrl url(argument, QUrl::StrictMode);
-    // A file URL is always meant as a file; a path only when it names one (an IPA
-    // transcription "/r/" is a text).
-    if (url.isLocalFile() || QFileInfo(argument).isFile()) {
+    // A file URL is always meant as a file; so is an existing file, or an absolute path into an
+    // existing folder (a file that went missing is an error). An IPA transcription ("/r/ as in
+    // red", "/həˈləʊ/") names no folder, or ends with "/": a text.
+    const QFileInfo info(argument);
+    const bool path = argument.startsWith(QLatin1Char('/')) && !argument.endsWith(QLatin1Char('/')) &&
+                      QFileInfo(info.absolutePath()).isDir();
+    if (url.isLocalFile() || info.isFile() || path) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : QFileInfo(argument).absoluteFilePath();
         ShareAttachment attachment{QUrl::fromLocalFile(path), kindsOfFile(path), std::nullopt};
         if (!QFileInfo(path).isFile())

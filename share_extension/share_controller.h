@@ -33,9 +33,9 @@ struct ShareAttachment {
     std::optional<QString> error;
 };
 
-// A command-line argument as an attachment: an existing file (or a file:// URL) by its MIME
-// type, a web address of any scheme, else a text (also a text that begins with "/" or "-" and
-// names no file: "/həˈləʊ/", "-reverse").
+// A command-line argument as an attachment: a file (a file:// URL, an existing file, or an
+// absolute path into an existing folder) by its MIME type, a web address of any scheme, else a
+// text (also a text that begins with "/" or "-" and is no such path: "/həˈləʊ/", "-reverse").
 ShareAttachment attachmentFromArgument(const QString &argument);
 
 // The program's command line (the arguments after the program's name): "--help" or "-h" asks

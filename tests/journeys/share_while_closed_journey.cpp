@@ -57,6 +57,9 @@ TEST(ShareWhileClosedJourney, TheSharedTextWaitsForTheNextStart)
     const auto defaults = tolva::handoff::SharedDefaults::open(group);
     ASSERT_TRUE(defaults);
     EXPECT_FALSE(defaults->data(tolva::handoff::kUserDefaultsKey));
+    // The maker's translation (canned here) fills the meaning; then the card can be saved.
+    ASSERT_TRUE(app.waitUntil([&] { return app.textOf(QStringLiteral("userCardTranslation")).contains(QStringLiteral("bonjour")); }))
+        << qPrintable(app.textOf(QStringLiteral("userCardTranslation")));
     app.tap(QStringLiteral("userCardSave"));
     ASSERT_TRUE(app.waitGone(QStringLiteral("userCardFormScreen"))) << qPrintable(app.describeScreen());
     app.stop();

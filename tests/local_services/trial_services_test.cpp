@@ -28,9 +28,9 @@ protected:
     QString data() const { return home.filePath(QStringLiteral("trial")); }
 };
 
-HttpResponse get(const QString &url)
+HttpResponse get(const QString &url, bool readBody = true)
 {
-    return test::await(tolvaHttpSend(QUrl(url), 10000));
+    return test::await(tolvaHttpSend(QUrl(url), 10000, std::nullopt, {}, readBody));
 }
 
 } // namespace
@@ -61,7 +61,7 @@ TEST_F(TrialServicesTest, EveryShippedCourseIsServedWithItsStampAndRecordings)
     // A shipped recording, at the store's path; nothing outside the served folder.
     const QString sound = QDir(QStringLiteral(":/assets/data/assets/sounds/en/sound")).entryList().value(0);
     ASSERT_FALSE(sound.isEmpty());
-    EXPECT_EQ(get(services.baseUrl() + QStringLiteral("/en/data/assets/sounds/en/sound/") + sound).status, 200);
+    EXPECT_EQ(get(services.baseUrl() + QStringLiteral("/en/data/assets/sounds/en/sound/") + sound, false).status, 200);
     EXPECT_EQ(get(services.baseUrl() + QStringLiteral("/%2e%2e/accounts.json")).status, 404);
     EXPECT_EQ(get(services.baseUrl() + QStringLiteral("/ios/xx/sw/timestamp.txt")).status, 404);
 }
