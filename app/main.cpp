@@ -1,7 +1,10 @@
 // The main application's entry point.
 
 #include "features/images/card_image_network.h"
+#include "core/app_config_providers.h"
 #include "core/async.h"
+#include "core/content/content_store.h"
+#include "core/services_address.h"
 #include "shell/boot.h"
 #include "shell/single_instance.h"
 #include "design_system/fonts.h"
@@ -92,8 +95,22 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Save a picture of the first screen to <file>, then quit."),
                                   QStringLiteral("file"));
     parser.addOption(screenshot);
+    QCommandLineOption services(QStringLiteral("services"),
+                                QStringLiteral("Use the web services at <address> instead of the maker's (for example the trial "
+                                               "services, http://127.0.0.1:47180). The environment variable QUENDREL_SERVICES "
+                                               "does the same."),
+                                QStringLiteral("address"));
+    parser.addOption(services);
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A hand-off URL of the share program."), QStringLiteral("[url]"));
     parser.process(app);
+
+    QString servicesError;
+    const auto servicesBase = tolva::servicesAddress(parser.value(services),
+                                                     qEnvironmentVariable(tolva::kServicesEnvironmentVariable), &servicesError);
+    if (!servicesError.isEmpty()) {
+        qCritical("%s", qPrintable(servicesError));
+        return 2;
+    }
 
     // One application per user: a second start hands its URL to the running one and ends.
     // A screenshot run is a tool's run and stays on its own.
@@ -110,7 +127,13 @@ int main(int argc, char *argv[])
 
     quitOnTerminationSignals(app);
     tolva::loadFonts();
-    tolva::Boot boot;
+    tolva::BootServices bootServices = tolva::BootServices::application();
+    if (servicesBase) {
+        bootServices.extraOverrides.push_back(
+            tolva::appConfigProvider.overrideWithValue(tolva::configWithServices(tolva::AppConfig{}, *servicesBase)));
+        tolva::setContentStoreBase(*servicesBase + QStringLiteral("/ios"));
+    }
+    tolva::Boot boot(std::move(bootServices));
     tolva::registerQmlTypes();
 
     // Outlives the engine that uses it.

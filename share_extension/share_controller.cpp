@@ -44,6 +44,14 @@ QString videoFingerprint(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// Before a file is written at `path`: whatever is there goes, a link included (never its
+// target).
+bool clearPlace(const QString &path)
+{
+    const QFileInfo info(path);
+    return !(info.exists() || info.isSymLink()) || QFile::remove(path);
+}
+
 const QString kThumbnailSourceKey = QStringLiteral("QuendrelVideo");
 constexpr qint64 kThumbnailFrameAtMs = 600 * 1000;
 
@@ -52,7 +60,13 @@ constexpr qint64 kThumbnailFrameAtMs = 600 * 1000;
 ShareAttachment attachmentFromArgument(const QString &argument)
 {
     const QUrl url(argument, QUrl::StrictMode);
-    if (url.isLocalFile() || QFileInfo(argument).isFile() || argument.startsWith(QLatin1Char('/'))) {
+    // A file URL is always meant as a file; so is an existing file, or an absolute path into an
+    // existing folder (a file that went missing is an error). An IPA transcription ("/r/ as in
+    // red", "/həˈləʊ/") names no folder, or ends with "/": a text.
+    const QFileInfo info(argument);
+    const bool path = argument.startsWith(QLatin1Char('/')) && !argument.endsWith(QLatin1Char('/')) &&
+                      QFileInfo(info.absolutePath()).isDir();
+    if (url.isLocalFile() || info.isFile() || path) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : QFileInfo(argument).absoluteFilePath();
         ShareAttachment attachment{QUrl::fromLocalFile(path), kindsOfFile(path), std::nullopt};
         if (!QFileInfo(path).isFile())
@@ -62,6 +76,32 @@ ShareAttachment attachmentFromArgument(const QString &argument)
     if (url.isValid() && !url.scheme().isEmpty() && argument.contains(QStringLiteral("://")) && !url.host().isEmpty())
         return ShareAttachment{url, {SharedMediaType::url}, std::nullopt};
     return ShareAttachment{argument, {SharedMediaType::text}, std::nullopt};
+}
+
+ShareCommand parseShareCommand(const QStringList &arguments)
+{
+    ShareCommand command;
+    bool options = true;
+    for (const QString &argument : arguments) {
+        if (options && argument == QLatin1String("--")) {
+            options = false;
+        } else if (options && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
+            command.help = true;
+        } else {
+            command.items << argument;
+        }
+    }
+    return command;
+}
+
+QString shareHelpText()
+{
+    return QStringLiteral("Usage: quendrel-share [--help] [--] ITEM...\n"
+                          "Hands each ITEM to Quendrel: an existing file (or a file:// URL), a web address, or else a text.\n"
+                          "The application picks the items up now when it runs, or at its next start.\n"
+                          "  -h, --help  Show this help.\n"
+                          "  --          Every later argument is an item, even one that begins with \"-\".\n"
+                          "Exit status: 0 when the items were handed over or kept for the next start, 1 when nothing could be handed over.\n");
 }
 
 QString mimeTypeForPath(const QString &path)
@@ -97,8 +137,13 @@ ShareEnd ShareController::run(const std::vector<ShareAttachment> &attachments)
         }
         handleAttachment(attachment);
     }
-    saveAndRedirect(std::nullopt);
-    return ShareEnd::redirected;
+    // Items that all failed (copies, frames) leave nothing to hand over: that is no success.
+    if (_sharedMedia.empty()) {
+        sharePrint(QStringLiteral("[ERROR] Error loading data!"));
+        _ended = true;
+        return ShareEnd::failed;
+    }
+    return saveAndRedirect(std::nullopt);
 }
 
 void ShareController::handleAttachment(const ShareAttachment &attachment)
@@ -162,8 +207,7 @@ void ShareController::handleFile(const QUrl &source, SharedMediaType type)
     const QString destination = _group.containerPath() + QLatin1Char('/') + name;
     const QUrl destinationUrl = QUrl::fromLocalFile(destination);
     // A file of the same name from an earlier request is replaced.
-    if (QFileInfo::exists(destination))
-        QFile::remove(destination);
+    clearPlace(destination);
     QFile input(sourcePath);
     if (!input.copy(destination)) {
         sharePrint(QStringLiteral("Cannot copy item at ") + source.toString() + QStringLiteral(" to ") + destinationUrl.toString()
@@ -202,8 +246,7 @@ std::optional<std::pair<QString, std::optional<qint64>>> ShareController::videoI
     QImage frame = video->frame.scaled(360, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     frame.setText(kThumbnailSourceKey, fingerprint);
     // PNG data under the ".jpg" name, as the application reads it.
-    if (QFileInfo::exists(thumbnail))
-        QFile::remove(thumbnail);
+    clearPlace(thumbnail);
     if (!frame.save(thumbnail, "PNG"))
         return std::nullopt;
     return std::pair{thumbnail, video->durationMs};
@@ -223,7 +266,7 @@ void ShareController::handleImage(const QImage &image, SharedMediaType type)
 
 bool ShareController::writeTempFile(const QImage &image, const QString &destination)
 {
-    if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
+    if (!clearPlace(destination)) {
         sharePrint(QStringLiteral("Cannot write to temp file: cannot remove ") + destination);
         return false;
     }
@@ -246,20 +289,30 @@ void ShareController::keepPreview(const QImage &image)
     _preview = image;
 }
 
-void ShareController::saveAndRedirect(const std::optional<QString> &message)
+ShareEnd ShareController::saveAndRedirect(const std::optional<QString> &message)
 {
     if (std::exchange(_ended, true))
-        return;
-    if (auto defaults = handoff::SharedDefaults::open(_group)) {
-        defaults->setData(handoff::kUserDefaultsKey, handoff::encodeList(_sharedMedia));
-        if (message)
-            defaults->setText(handoff::kUserDefaultsMessageKey, *message);
-        else
-            defaults->remove(handoff::kUserDefaultsMessageKey);
-        defaults->synchronize();
+        return ShareEnd::failed;
+    // A damaged defaults file is set aside: the hand-off never depends on it. Items that cannot
+    // be stored are not handed over, and the application is not opened for nothing.
+    auto defaults = handoff::SharedDefaults::open(_group, true);
+    if (!defaults) {
+        sharePrint(QStringLiteral("[ERROR] Error loading data!"));
+        return ShareEnd::failed;
     }
-    if (_opener)
-        _opener(handoff::handOffUrl(_host));
+    defaults->setData(handoff::kUserDefaultsKey, handoff::encodeList(_sharedMedia));
+    if (message)
+        defaults->setText(handoff::kUserDefaultsMessageKey, *message);
+    else
+        defaults->remove(handoff::kUserDefaultsMessageKey);
+    if (!defaults->synchronize()) {
+        sharePrint(QStringLiteral("[ERROR] Error loading data!"));
+        return ShareEnd::failed;
+    }
+    if (_opener && _opener(handoff::handOffUrl(_host)))
+        return ShareEnd::redirected;
+    sharePrint(QStringLiteral("Quendrel could not be opened: it takes the shared items at its next start."));
+    return ShareEnd::keptForNextStart;
 }
 
 } // namespace tolva::share

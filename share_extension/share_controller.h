@@ -9,6 +9,7 @@
 #include "handoff/shared_container.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QString>
 #include <QUrl>
 
@@ -32,9 +33,20 @@ struct ShareAttachment {
     std::optional<QString> error;
 };
 
-// A command-line argument as an attachment: an existing file (or a file:// URL) by its MIME
-// type, a web address of any scheme, else a text.
+// A command-line argument as an attachment: a file (a file:// URL, an existing file, or an
+// absolute path into an existing folder) by its MIME type, a web address of any scheme, else a
+// text (also a text that begins with "/" or "-" and is no such path: "/həˈləʊ/", "-reverse").
 ShareAttachment attachmentFromArgument(const QString &argument);
+
+// The program's command line (the arguments after the program's name): "--help" or "-h" asks
+// for the help; "--" ends the options, so that "-- --help" shares the text "--help"; every
+// other argument is one shared item, whatever it looks like.
+struct ShareCommand {
+    bool help = false;
+    QStringList items;
+};
+ShareCommand parseShareCommand(const QStringList &arguments);
+QString shareHelpText();
 
 // What the video reader gives: the duration (none when unknown) and one frame.
 struct VideoFrame {
@@ -47,7 +59,10 @@ using VideoReader = std::function<std::optional<VideoFrame>(const QString &path,
 // The preferred MIME type for the file's extension; "application/octet-stream" when unknown.
 QString mimeTypeForPath(const QString &path);
 
-enum class ShareEnd { redirected, failed, nothingToShare };
+// redirected: handed to the application; keptForNextStart: stored, but the application could
+// not be reached or started (it picks the items up at its next start); failed: nothing was
+// handed over (the error alert is due).
+enum class ShareEnd { redirected, keptForNextStart, failed, nothingToShare };
 
 class ShareController {
 public:
@@ -69,7 +84,7 @@ private:
     std::optional<std::pair<QString, std::optional<qint64>>> videoInfo(const QString &source, const QString &copyName);
     bool writeTempFile(const QImage &image, const QString &destination);
     void keepPreview(const QImage &image);
-    void saveAndRedirect(const std::optional<QString> &message);
+    ShareEnd saveAndRedirect(const std::optional<QString> &message);
 
     handoff::SharedGroup _group;
     QString _host;

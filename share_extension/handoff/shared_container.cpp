@@ -33,11 +33,26 @@ QString SharedGroup::defaultsPath() const
     return folder() + QStringLiteral("/defaults.json");
 }
 
+namespace {
+// A link in the group's place may lead anywhere: nothing of the group is ever a link.
+bool isLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+} // namespace
+
 bool SharedGroup::ensureCreated() const
 {
     if (_root.isEmpty() || _groupId.isEmpty() || _groupId.contains(QLatin1Char('/')) || _groupId.startsWith(QLatin1Char('.')))
         return false;
+    if (isLink(folder()) || isLink(containerPath()) || isLink(defaultsPath()))
+        return false;
     if (!QDir().mkpath(containerPath()))
+        return false;
+    // Created just now or found: still real folders right under the data folder.
+    const QString root = QFileInfo(_root).canonicalFilePath();
+    if (isLink(folder()) || isLink(containerPath()) || root.isEmpty() ||
+        QFileInfo(folder()).canonicalFilePath() != root + QLatin1Char('/') + _groupId)
         return false;
     const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     return QFile::setPermissions(folder(), owner) && QFile::setPermissions(containerPath(), owner);
@@ -47,7 +62,7 @@ std::optional<QString> SharedGroup::resolveInsideContainer(const QString &path) 
 {
     const QString container = QFileInfo(containerPath()).canonicalFilePath();
     const QFileInfo file(path);
-    if (container.isEmpty() || !file.isAbsolute() || !file.isFile())
+    if (container.isEmpty() || isLink(folder()) || isLink(containerPath()) || !file.isAbsolute() || !file.isFile())
         return std::nullopt;
     const QString canonical = file.canonicalFilePath();
     if (canonical.isEmpty() || !canonical.startsWith(container + QLatin1Char('/')))
@@ -55,11 +70,13 @@ std::optional<QString> SharedGroup::resolveInsideContainer(const QString &path) 
     return canonical;
 }
 
-std::optional<SharedDefaults> SharedDefaults::open(const SharedGroup &group)
+std::optional<SharedDefaults> SharedDefaults::open(const SharedGroup &group, bool setAsideDamaged)
 {
     SharedDefaults defaults;
     defaults._path = group.defaultsPath();
     defaults._folder = group.folder();
+    if (isLink(defaults._folder) || isLink(defaults._path))
+        return std::nullopt;
     QFile file(defaults._path);
     if (!file.exists())
         return defaults;
@@ -67,8 +84,17 @@ std::optional<SharedDefaults> SharedDefaults::open(const SharedGroup &group)
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     const Json object = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (object.is_discarded() || !object.is_object())
-        return std::nullopt;
+    if (object.is_discarded() || !object.is_object()) {
+        if (!setAsideDamaged)
+            return std::nullopt;
+        // Kept for a look, out of the way of the next write (one such copy at most).
+        file.close();
+        const QString aside = defaults._path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (!QFile::rename(defaults._path, aside))
+            return std::nullopt;
+        return defaults;
+    }
     for (const auto &[key, value] : object.items()) {
         const auto name = QString::fromStdString(key);
         if (value.is_string()) {
@@ -114,7 +140,8 @@ void SharedDefaults::remove(const QString &key)
 
 bool SharedDefaults::synchronize() const
 {
-    if (!QDir().mkpath(_folder))
+    // A link in place of the file or its folder would send the write elsewhere.
+    if (isLink(_folder) || isLink(_path) || !QDir().mkpath(_folder))
         return false;
     Json object = Json::object();
     for (const auto &[key, value] : _values) {

@@ -23,7 +23,8 @@ public:
     QString folder() const;
     QString containerPath() const;
     QString defaultsPath() const;
-    // Creates the group's folders (mode 0700); false when it cannot.
+    // Creates the group's folders (mode 0700); false when it cannot, or when the group folder,
+    // its container or its defaults file is a symbolic link (it could lead out of the group).
     bool ensureCreated() const;
 
     // Whether `path` (absolute, possibly with "..") names a file inside the container once
@@ -42,9 +43,10 @@ class SharedDefaults {
 public:
     using Value = std::variant<QByteArray, QString>;
 
-    // None when the file exists but cannot be read or is not a defaults file; an absent file
-    // opens empty.
-    static std::optional<SharedDefaults> open(const SharedGroup &group);
+    // None when the file exists but cannot be read or is not a defaults file, or when it or the
+    // group folder is a symbolic link; an absent file opens empty. With `setAsideDamaged`, a file
+    // that is not a defaults file is renamed "defaults.json.damaged" and the defaults open empty.
+    static std::optional<SharedDefaults> open(const SharedGroup &group, bool setAsideDamaged = false);
 
     std::optional<QByteArray> data(const QString &key) const;
     std::optional<QString> text(const QString &key) const;

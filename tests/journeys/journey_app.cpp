@@ -11,6 +11,7 @@
 #include "core/storage/settings_repository.h"
 #include "core/course.h"
 #include "core/database/db_holder.h"
+#include "features/sharing/handoff_receiver.h"
 #include "features/sync/sync_wire.h"
 #include "shell/boot.h"
 #include "support/qt_test_helpers.h"
@@ -250,6 +251,8 @@ void JourneyApp::start()
     _window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(_window));
 
+    // As `main`: a hand-off stored while the application was closed is launch data.
+    HandoffReceiver::instance().didFinishLaunching(std::nullopt);
     runStartUp();
     ASSERT_TRUE(waitFor(QStringLiteral("routeScreen"))) << "no screen was shown after the start-up";
 }

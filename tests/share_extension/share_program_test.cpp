@@ -4,6 +4,7 @@
 #include "shell/single_instance.h"
 #include "support/qt_test_helpers.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -20,13 +21,33 @@ namespace {
 
 // The share program as its own process over a temporary XDG home, with a stand-in for the
 // running application on the instance socket.
+// The desktop's notification service, as the error alert reaches it.
+class NotificationRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList shown; // "summary|body"
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body, const QStringList &,
+                const QVariantMap &, int)
+    {
+        shown << summary + QLatin1Char('|') + body;
+        return uint(shown.size());
+    }
+};
+
 struct ShareProgramRun {
     QTemporaryDir home;
     QStringList received;
+    std::vector<std::pair<QString, QString>> extraEnvironment;
 
     QProcessEnvironment environment() const
     {
         auto env = QProcessEnvironment::systemEnvironment();
+        // No desktop notification service unless a test gives one.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        for (const auto &[name, value] : extraEnvironment)
+            env.insert(name, value);
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -137,6 +158,155 @@ TEST(ShareProgram, MissingFileEndsWithAnErrorAndHandsNothingOver)
     EXPECT_TRUE(run.handedOver().empty());
 }
 
+TEST(ShareProgram, TextsThatLookLikePathsOrOptionsAreSharedAsTextsAndHelpIsPrinted)
+{
+    ShareProgramRun run;
+    const QString existing = writeShareFile(run.home.filePath(QStringLiteral("notes.txt")), "n");
+    // (argument, kind): a path only when it names a file; Qt's own options are the learner's words.
+    const std::vector<std::pair<QString, SharedMediaType>> items = {
+        {QStringLiteral("/həˈləʊ/"), SharedMediaType::text},
+        {QStringLiteral("/r/ as in red"), SharedMediaType::text},
+        {QStringLiteral("-reverse"), SharedMediaType::text},
+        {QStringLiteral("-platform"), SharedMediaType::text},
+        {existing, SharedMediaType::file},
+    };
+    QStringList arguments;
+    for (const auto &[argument, kind] : items)
+        arguments << argument;
+    QString output;
+    ASSERT_EQ(run.run(arguments, &output), 0) << qPrintable(output);
+    const auto list = run.handedOver();
+    ASSERT_EQ(list.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(list[i].type, items[i].second) << qPrintable(items[i].first);
+        if (items[i].second == SharedMediaType::text)
+            EXPECT_EQ(list[i].path, items[i].first);
+    }
+
+    EXPECT_EQ(run.run({QStringLiteral("--help")}, &output), 0);
+    EXPECT_TRUE(output.startsWith(QStringLiteral("Usage: quendrel-share"))) << qPrintable(output);
+
+    // After "--", "--help" is a text like any other.
+    const auto command = share::parseShareCommand({QStringLiteral("-h"), QStringLiteral("--"), QStringLiteral("--help"), QStringLiteral("--")});
+    EXPECT_TRUE(command.help);
+    EXPECT_EQ(command.items, (QStringList{QStringLiteral("--help"), QStringLiteral("--")}));
+    EXPECT_EQ(share::parseShareCommand({QStringLiteral("-reverse")}).items, QStringList{QStringLiteral("-reverse")});
+}
+
+TEST(ShareProgram, AFailureIsReportedByTheExitStatusAndTheErrorAlert)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "dbus-daemon runs the private session bus";
+    // A private session bus with a notification service of the test's own.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    ASSERT_TRUE(bus.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("share-test"));
+    ASSERT_TRUE(connection.isConnected());
+    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    NotificationRecorder recorder;
+    ASSERT_TRUE(connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder, QDBusConnection::ExportAllSlots));
+
+    ShareProgramRun run;
+    run.extraEnvironment = {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address}, {QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8")},
+                            {QStringLiteral("LANG"), QStringLiteral("en_GB.UTF-8")}};
+    QString output;
+    EXPECT_EQ(run.run({run.home.filePath(QStringLiteral("missing.png"))}, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("[ERROR] Error loading data!")));
+    EXPECT_EQ(recorder.shown, QStringList{QStringLiteral("Error|Error loading data")});
+    EXPECT_TRUE(run.received.isEmpty());
+
+    // Shared defaults that cannot be written (a folder in the file's place): no success either.
+    recorder.shown.clear();
+    QDir().mkpath(run.group().defaultsPath());
+    EXPECT_EQ(run.run({QStringLiteral("bonjour")}, &output), 1) << qPrintable(output);
+    EXPECT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(run.received.isEmpty()) << "the application is not opened for nothing";
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("share-test"));
+    bus.terminate();
+    bus.waitForFinished(5000);
+}
+
+TEST(SharedGroup, LinksOutOfTheGroupFolderAreRefused)
+{
+    QTemporaryDir home;
+    const QString outside = home.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    const QString precious = writeShareFile(outside + QStringLiteral("/precious.json"), "keep me");
+    QFile::setPermissions(outside, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const QString root = home.filePath(QStringLiteral("data"));
+    QDir().mkpath(root);
+    const handoff::SharedGroup group(QStringLiteral("group.test"), root);
+
+    struct Case {
+        const char *name;
+        std::function<void()> plant;
+        bool defaultsRefused; // the defaults file itself would be written through the link
+    };
+    const Case cases[] = {
+        {"the group folder", [&] { QFile::link(outside, group.folder()); }, true},
+        {"the container", [&] {
+             QDir().mkpath(group.folder());
+             QFile::link(outside, group.containerPath());
+         }, false},
+        {"the defaults file", [&] {
+             QDir().mkpath(group.containerPath());
+             QFile::link(precious, group.defaultsPath());
+         }, true},
+    };
+    for (const Case &c : cases) {
+        // A link goes first, as a link: never what it leads to.
+        QFile::remove(group.folder());
+        QDir(group.folder()).removeRecursively();
+        c.plant();
+        EXPECT_FALSE(group.ensureCreated()) << c.name;
+        const auto defaults = handoff::SharedDefaults::open(group, true);
+        EXPECT_EQ(!defaults, c.defaultsRefused) << c.name;
+        if (defaults && c.defaultsRefused) {
+            auto changed = *defaults;
+            changed.setText(QStringLiteral("k"), QStringLiteral("v"));
+            EXPECT_FALSE(changed.synchronize()) << c.name;
+        }
+        int opened = 0;
+        share::ShareController controller(group, QStringLiteral("test"), nullptr, [&](const QString &) { return ++opened > 0; });
+        EXPECT_EQ(controller.run({share::attachmentFromArgument(QStringLiteral("bonjour"))}), share::ShareEnd::failed) << c.name;
+        EXPECT_EQ(opened, 0) << c.name;
+        EXPECT_TRUE(QFileInfo(outside).permissions().testFlag(QFile::ReadGroup)) << c.name << ": outside folder untouched";
+        QFile kept(precious);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "keep me") << c.name;
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("precious.json")}) << c.name;
+    }
+}
+
+TEST(SharedGroup, ADamagedDefaultsFileIsSetAsideAndRewritten)
+{
+    QTemporaryDir data;
+    const handoff::SharedGroup group(QStringLiteral("group.test"), data.path());
+    ASSERT_TRUE(group.ensureCreated());
+    writeShareFile(group.defaultsPath(), "{\"ShareKey\": ");
+    EXPECT_FALSE(handoff::SharedDefaults::open(group)) << "a reader that does not set it aside sees no defaults";
+    int opened = 0;
+    share::ShareController controller(group, QStringLiteral("test"), nullptr, [&](const QString &) { return ++opened > 0; });
+    EXPECT_EQ(controller.run({share::attachmentFromArgument(QStringLiteral("bonjour"))}), share::ShareEnd::redirected);
+    EXPECT_EQ(opened, 1);
+    QFile aside(group.defaultsPath() + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), "{\"ShareKey\": ");
+    const auto defaults = handoff::SharedDefaults::open(group);
+    ASSERT_TRUE(defaults);
+    const auto list = handoff::decodeList(defaults->data(handoff::kUserDefaultsKey).value_or(QByteArray()));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->at(0).path, "bonjour");
+
+    // The application could not be opened: kept for its next start, not a failure.
+    share::ShareController unopened(group, QStringLiteral("test"), nullptr, [](const QString &) { return false; });
+    EXPECT_EQ(unopened.run({share::attachmentFromArgument(QStringLiteral("salut"))}), share::ShareEnd::keptForNextStart);
+}
+
 TEST(ShareProgram, VideoGetsDurationAndThumbnailPerVideo)
 {
     const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
@@ -205,3 +375,5 @@ TEST(ShareController, InMemoryImagesGetDistinctFilesAndAnImageWithoutDataFails)
     EXPECT_EQ(QImage(list[1].path.mid(7)).size(), QSize(3, 3));
     EXPECT_EQ(QImage(list[0].path.mid(7)).size(), QSize(2, 2));
 }
+
+#include "share_program_test.moc"

@@ -67,33 +67,66 @@ DIALOGUES = [
 ]
 
 
-def content_records():
-    categories, cards = [dict(DIALOG_ROOT, child_count=len(DIALOGUES))], []
-    for priority, (key, name, text, level, first_id, lines) in enumerate(DIALOGUES, start=1):
+def content_records(dialogues=None, root=None, learnt="en", meaning="fr", name_key="name_fr", text_key="txt_fr"):
+    """Categories and cards of dialogues: lines are (genre, learnt-language text, translation)."""
+    dialogues = DIALOGUES if dialogues is None else dialogues
+    root = DIALOG_ROOT if root is None else root
+    categories, cards = [dict(root, child_count=len(dialogues))], []
+    for priority, (key, name, text, level, first_id, lines) in enumerate(dialogues, start=1):
         cat = f"dialog_{key}"
-        categories.append({"id": cat, "name_fr": name, "txt_fr": text, "type": "D", "father_cat_id": "190000",
+        categories.append({"id": cat, name_key: name, text_key: text, "type": "D", "father_cat_id": root["id"],
                            "image": "dialogue", "priority": priority, "child_count": 0})
-        for row, (genre, en, fr) in enumerate(lines, start=1):
+        for row, (genre, said, meant) in enumerate(lines, start=1):
             card_id = first_id + row
-            cards.append({"id": card_id, "category": cat, "level": level, "row": row, "en": en, "fr": fr,
-                          "genre": genre, "sound": f"en_{card_id}.mp3", "tags": "dialogue"})
+            cards.append({"id": card_id, "category": cat, "level": level, "row": row, learnt: said, meaning: meant,
+                          "genre": genre, "sound": f"{learnt}_{card_id}.mp3", "tags": "dialogue"})
     return categories, cards
 
 
-def write_content():
-    doc = json.loads(CONTENT.read_text(encoding="utf-8"))
-    categories, cards = content_records()
-    ours = {c["id"] for c in categories}
-    doc["categories"] = [c for c in doc["categories"] if c["id"] not in ours] + categories
-    ids = {c["id"] for c in cards}
-    doc["cards"] = [c for c in doc["cards"] if c["id"] not in ids] + cards
+def bonus_records(root, packs, dialogue, learnt, meaning, name_key, text_key):
+    """The bonus root, its packs of cards tagged "mem" or "mature" (their level is the count that
+    unlocks them) and its dialogue, whose lines (typeCard "dialog") unlock together."""
+    categories, cards = [dict(root, child_count=len(packs) + 1)], []
+    for priority, (cid, name, text, tag, words) in enumerate(packs, start=1):
+        categories.append({"id": cid, name_key: name, text_key: text, "father_cat_id": root["id"],
+                           "image": "bonus", "priority": priority, "child_count": 0})
+        first = int(cid.split("_")[1]) * 10
+        for row, (said, meant, level) in enumerate(words, start=1):
+            cards.append({"id": first + row, "category": cid, "level": level, "row": row, learnt: said, meaning: meant,
+                          "tags": f"bonus,{tag}"})
+    key, name, text, level, first_id, lines = dialogue
+    categories.append({"id": f"dialog_{key}", name_key: name, text_key: text, "type": "D", "father_cat_id": root["id"],
+                       "image": "dialogue", "priority": len(packs) + 1, "child_count": 0})
+    for row, (genre, said, meant) in enumerate(lines, start=1):
+        card_id = first_id + row
+        cards.append({"id": card_id, "category": f"dialog_{key}", "typeCard": "dialog", "level": level, "row": row,
+                      learnt: said, meaning: meant, "genre": genre, "sound": f"{learnt}_{card_id}.mp3",
+                      "tags": "dialogue,mem"})
+    return categories, cards
 
+
+def dump_content(path, doc):
+    """One category or card per line, as the shipped files are written."""
     def line(obj):
         return json.dumps(obj, ensure_ascii=False)
     text = "{\n" + f'  "export_date": {doc["export_date"]},\n'
     text += '  "categories": [\n' + ",\n".join("    " + line(c) for c in doc["categories"]) + "\n  ],\n"
     text += '  "cards": [\n' + ",\n".join("    " + line(c) for c in doc["cards"]) + "\n  ]\n}\n"
-    CONTENT.write_text(text, encoding="utf-8")
+    path.write_text(text, encoding="utf-8")
+
+
+def merge_records(doc, categories, cards):
+    """Replaces the records of the same ids, appends the others."""
+    ours = {c["id"] for c in categories}
+    doc["categories"] = [c for c in doc["categories"] if c["id"] not in ours] + categories
+    ids = {c["id"] for c in cards}
+    doc["cards"] = [c for c in doc["cards"] if c["id"] not in ids] + cards
+
+
+def write_content():
+    doc = json.loads(CONTENT.read_text(encoding="utf-8"))
+    merge_records(doc, *content_records())
+    dump_content(CONTENT, doc)
 
 
 def speaker_of(genre):
@@ -101,18 +134,25 @@ def speaker_of(genre):
     return words[0] if words else "comment"
 
 
-def write_sounds():
-    SOUNDS.mkdir(parents=True, exist_ok=True)
-    _, cards = content_records()
+def record(text, voice, speed, target):
+    """One recording: espeak-ng, trimmed and normalised with sox, encoded with lame (32 kb/s mono)."""
     with tempfile.TemporaryDirectory() as tmp:
-        for card in cards:
-            voice, speed = VOICES[speaker_of(card["genre"])]
-            raw, trimmed = Path(tmp) / "w.wav", Path(tmp) / "t.wav"
-            subprocess.run(["espeak-ng", "-v", voice, "-s", str(speed), "-w", str(raw), card["en"]], check=True)
-            subprocess.run(["sox", str(raw), "-r", "22050", "-c", "1", str(trimmed), "silence", "1", "0.02", "0.5%",
-                            "reverse", "silence", "1", "0.02", "0.5%", "reverse", "pad", "0.05", "0.2", "gain", "-n", "-1"],
-                           check=True)
-            subprocess.run(["lame", "--quiet", "-b", "32", "-m", "m", str(trimmed), str(SOUNDS / card["sound"])], check=True)
+        raw, trimmed = Path(tmp) / "w.wav", Path(tmp) / "t.wav"
+        subprocess.run(["espeak-ng", "-v", voice, "-s", str(speed), "-w", str(raw), text], check=True)
+        subprocess.run(["sox", str(raw), "-r", "22050", "-c", "1", str(trimmed), "silence", "1", "0.02", "0.5%",
+                        "reverse", "silence", "1", "0.02", "0.5%", "reverse", "pad", "0.05", "0.2", "gain", "-n", "-1"],
+                       check=True)
+        subprocess.run(["lame", "--quiet", "-b", "32", "-m", "m", str(trimmed), str(target)], check=True)
+
+
+def write_sounds(cards=None, voices=None, sounds=None, learnt="en"):
+    cards = content_records()[1] if cards is None else cards
+    voices = VOICES if voices is None else voices
+    sounds = SOUNDS if sounds is None else sounds
+    sounds.mkdir(parents=True, exist_ok=True)
+    for card in cards:
+        voice, speed = voices[speaker_of(card["genre"])]
+        record(card[learnt], voice, speed, sounds / card["sound"])
 
 
 def main():

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the shipped course content file before it is committed.
+"""Checks a shipped course content file before it is committed.
 
-Usage: python3 tools/content/validate_content.py [path]
+The learnt language and the translation come from the file name ("tolva_content_<translation>_<learnt>.json").
+Usage: python3 tools/content/validate_content.py [path...]   (every shipped course without a path)
 Exits with status 1 and lists every problem when the file is not fit to ship.
 """
 import json
@@ -16,6 +17,8 @@ USER_ID_FLOOR = 90000000          # ids of the learner's own cards and categorie
 LEVEL_FOLDER = "userCat_140020"   # parent of the level_N categories
 USER_FOLDER = "userCat_800"       # parent of the learner's own categories
 DIALOG_ROOT = "190000"             # hidden root of the dialogues ("dialog_<name>", type "D")
+BONUS_ROOT = "bonus_130000"        # root of the bonus packs ("bonus_<n>", or a dialogue "dialog_<name>" of type "D")
+LESSON_TYPE = "LESSON"             # a root category of lesson pages
 SPECIAL_ROOTS = {LEVEL_FOLDER, USER_FOLDER}
 LEVELS = range(1, 11)
 
@@ -84,15 +87,15 @@ def check_markup(rep, where, text):
         rep.err(where, "leading, trailing or double blanks")
 
 
-def check_lesson(rep, where, card, by_id, children, level_cats):
-    """A lesson page: "en" is its HTML, "fr" its title; no level, no sound; a theme leaf."""
-    html, title = card.get("en"), card.get("fr")
+def check_lesson(rep, where, card, by_id, children, level_cats, learnt="en", meaning="fr"):
+    """A lesson page: the learnt language's text is its HTML, the translation its title; no level, no sound; a theme leaf."""
+    html, title = card.get(learnt), card.get(meaning)
     if not isinstance(html, str) or not html.strip():
-        rep.err(where, "a lesson needs its page in en")
+        rep.err(where, f"a lesson needs its page in {learnt}")
     elif re.search(r"<\s*(script|style|iframe|object|embed)\b|\son\w+\s*=|javascript:", html, re.I):
         rep.err(where, "a lesson page holds no script, style, frame or event attribute")
     if not isinstance(title, str) or not title.strip():
-        rep.err(where, "a lesson needs its title in fr")
+        rep.err(where, f"a lesson needs its title in {meaning}")
     for k in ("level", "row", "sound", "phon", "txt_en", "txt_fr"):
         if k in card:
             rep.err(where, f"a lesson has no {k}")
@@ -116,6 +119,9 @@ def check_typography(rep, where, text, french):
 
 def validate(path):
     rep = Report()
+    names = re.fullmatch(r"tolva_content_([a-z]+)_([a-z]+)\.json", path.name)
+    meaning, learnt = names.groups() if names else ("fr", "en")
+    name_key = f"name_{meaning}"
     raw = path.read_bytes()
     if raw.startswith(b"\xef\xbb\xbf"):
         rep.err(path.name, "starts with a byte-order mark")
@@ -163,23 +169,26 @@ def validate(path):
         if cid in by_id:
             rep.err(where, "duplicate id")
         by_id[cid] = c
-        extra = set(c) - CATEGORY_KEYS
+        extra = set(c) - CATEGORY_KEYS - {name_key, f"txt_{meaning}"} | ({"name_fr", "txt_fr"} & set(c) if meaning != "fr" else set())
         if extra:
             rep.err(where, f"unknown keys {sorted(extra)}")
         if cid.isdigit() and int(cid) >= USER_ID_FLOOR:
             rep.err(where, "id in the learner's range")
         is_dialog_root = cid == DIALOG_ROOT and "HIDDEN" in (c.get("type") or "") and c.get("father_cat_id") is None
-        is_dialog = cid.startswith("dialog_") and c.get("type") == "D" and c.get("father_cat_id") == DIALOG_ROOT
-        if not (is_dialog_root or is_dialog) and (
+        is_dialog = cid.startswith("dialog_") and c.get("type") == "D" and c.get("father_cat_id") in (DIALOG_ROOT, BONUS_ROOT)
+        is_bonus = (cid == BONUS_ROOT and c.get("father_cat_id") is None) or (
+            re.fullmatch(r"bonus_\d+", cid) and c.get("father_cat_id") == BONUS_ROOT)
+        is_lesson_root = c.get("type") == LESSON_TYPE and c.get("father_cat_id") is None
+        if not (is_dialog_root or is_dialog or is_bonus) and (
                 cid.startswith(("dialog_", "pack_", "bonus_")) or cid in {DIALOG_ROOT, "789937", "1638728", "1673072", "789722"}):
             rep.err(where, "id reserved for another kind of content (dialogues: hidden root 190000, dialog_ of type D under it)")
-        if not isinstance(c.get("name_fr"), str) or not c["name_fr"].strip():
-            rep.err(where, "missing name_fr")
+        if not isinstance(c.get(name_key), str) or not c[name_key].strip():
+            rep.err(where, f"missing {name_key}")
         if not isinstance(c.get("priority"), int):
             rep.err(where, "priority must be an integer")
         if not isinstance(c.get("child_count"), int):
             rep.err(where, "child_count must be an integer")
-        if "type" in c and c["type"] is not None and not (is_dialog_root or is_dialog):
+        if "type" in c and c["type"] is not None and not (is_dialog_root or is_dialog or is_lesson_root):
             rep.err(where, "type set: plain categories keep it null so the tree shows them")
         if c.get("image") is not None and c["image"] not in ICONS:
             rep.err(where, f"image {c['image']!r} is not a known category icon")
@@ -217,6 +226,11 @@ def validate(path):
     if LEVEL_FOLDER in by_id and (by_id[LEVEL_FOLDER].get("priority") or 0) >= 0:
         rep.err(f"category {LEVEL_FOLDER}", "negative priority keeps the level folder out of the per-theme statistics")
 
+    bonus_cats = {cid for cid, c in by_id.items() if c.get("father_cat_id") == BONUS_ROOT}
+    lesson_roots = {cid for cid, c in by_id.items() if c.get("type") == LESSON_TYPE and c.get("father_cat_id") is None}
+    per_lesson_cat = Counter(card.get("category") for card in cards
+                             if isinstance(card, dict) and card.get("typeCard") == "PAGE")
+
     # Cards.
     ids, en_seen, rows = set(), {}, defaultdict(list)
     per_cat, per_level = Counter(), Counter()
@@ -240,7 +254,20 @@ def validate(path):
         if extra:
             rep.err(where, f"unknown keys {sorted(extra)}")
         if card.get("typeCard") == "PAGE":
-            check_lesson(rep, where, card, by_id, children, level_cats)
+            check_lesson(rep, where, card, by_id, children, level_cats, learnt, meaning)
+            continue
+        if card.get("category") in bonus_cats:
+            # A bonus: one of the tags mem or mature, and the count that unlocks it as its level.
+            parts = (card.get("tags") or "").split(",")
+            if len(RESERVED_TAGS & set(parts) - {"hidden_page"}) != 1:
+                rep.err(where, "a bonus card carries exactly one of the tags mem and mature")
+            if not isinstance(card.get("level"), int) or card["level"] < 1:
+                rep.err(where, "a bonus card's level is the count that unlocks it (a positive integer)")
+            if card.get("typeCard") not in (None, "dialog") or (card.get("typeCard") == "dialog") != card["category"].startswith("dialog_"):
+                rep.err(where, "typeCard dialog marks the lines of a bonus dialogue, and only them")
+            for k in (learnt, meaning):
+                if not isinstance(card.get(k), str) or not card[k].strip():
+                    rep.err(where, f"missing {k}")
             continue
         if card.get("typeCard") is not None:
             rep.err(where, "typeCard set: ordinary flashcards leave it null")
@@ -260,10 +287,10 @@ def validate(path):
                 rep.err(where, f"{k} gives no writing exercise")
         if ("txt_en" in card) != ("txt_fr" in card):
             rep.err(where, "an example needs its translation (txt_en and txt_fr go together)")
-        en = strip_html(card.get("en", "")).lower()
-        if en in en_seen:
-            rep.err(where, f"same English text as card {en_seen[en]}")
-        en_seen[en] = cid
+        said = strip_html(card.get(learnt, "")).lower()
+        if said in en_seen:
+            rep.err(where, f"same {learnt} text as card {en_seen[said]}")
+        en_seen[said] = cid
 
         cat = card.get("category")
         if cat not in by_id:
@@ -289,8 +316,8 @@ def validate(path):
         sound = card.get("sound")
         if sound is not None:
             have["sound"] += 1
-            if sound != f"en_{cid}.mp3":
-                rep.err(where, f"sound must be en_{cid}.mp3 (files are named after the card id)")
+            if sound != f"{learnt}_{cid}.mp3":
+                rep.err(where, f"sound must be {learnt}_{cid}.mp3 (files are named after the card id)")
         phon = card.get("phon")
         if phon is not None:
             have["phon"] += 1
@@ -312,10 +339,11 @@ def validate(path):
             rep.err(f"category {cat}", "two cards share a row")
 
     # Course-wide shape.
-    n = len(cards)
+    n = len([c for c in cards if isinstance(c, dict) and c.get("category") not in bonus_cats])
     leaves_with_cards = [c for c in per_cat if per_cat[c] > 0]
     theme_roots = [cid for cid, c in by_id.items()
-                   if c.get("father_cat_id") is None and cid not in SPECIAL_ROOTS and cid != DIALOG_ROOT]
+                   if c.get("father_cat_id") is None and cid not in SPECIAL_ROOTS and cid not in lesson_roots
+                   and cid not in (DIALOG_ROOT, BONUS_ROOT)]
     if n < 400:
         rep.err(path.name, f"only {n} cards (at least 400)")
     if len(leaves_with_cards) < 15:
@@ -323,7 +351,8 @@ def validate(path):
     if not 3 <= len(theme_roots) <= 5:
         rep.err(path.name, f"{len(theme_roots)} theme roots (3 to 5)")
     for cid in by_id:
-        if cid not in SPECIAL_ROOTS and cid not in level_cats and not children[cid] and per_cat[cid] == 0:
+        if (cid not in SPECIAL_ROOTS and cid not in level_cats and cid not in bonus_cats and not children[cid]
+                and per_cat[cid] == 0 and per_lesson_cat[cid] == 0):
             rep.err(f"category {cid}", "theme leaf without cards")
     for lvl in LEVELS:
         if per_level[lvl] < 2:
@@ -341,17 +370,20 @@ def validate(path):
 
 
 def main():
-    path = Path(sys.argv[1]) if len(sys.argv) > 1 else DEFAULT
-    rep, stats = validate(path)
-    for k, v in stats.items():
-        print(f"{k}: {v}")
-    if rep.errors:
-        for e in rep.errors:
-            print("ERROR", e)
-        print(f"{len(rep.errors)} problem(s) in {path}")
-        return 1
-    print(f"{path.name}: OK")
-    return 0
+    paths = [Path(a) for a in sys.argv[1:]] or sorted(DEFAULT.parent.glob("tolva_content_*.json"))
+    status = 0
+    for path in paths:
+        rep, stats = validate(path)
+        for k, v in stats.items():
+            print(f"{k}: {v}")
+        if rep.errors:
+            for e in rep.errors:
+                print("ERROR", e)
+            print(f"{len(rep.errors)} problem(s) in {path}")
+            status = 1
+        else:
+            print(f"{path.name}: OK")
+    return status
 
 
 if __name__ == "__main__":

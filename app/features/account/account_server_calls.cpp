@@ -42,9 +42,13 @@ QCoro::Task<HttpResponse> sendAccountCall(QUrl url, std::optional<HttpForm> form
         auto sending = tolvaHttpSend(url, kAccountCallTimeLimitMs, std::move(form), {}, readBody);
         co_return co_await std::move(sending);
     } catch (const HttpConnectionError &e) {
-        throw E(QStringLiteral("Réseau indisponible : ") + e.text());
+        E error(QStringLiteral("Réseau indisponible : ") + e.text());
+        error.markConnectionFailed();
+        throw error;
     } catch (const TimeoutError &) {
-        throw E(QStringLiteral("Délai dépassé"));
+        E error(QStringLiteral("Délai dépassé"));
+        error.markConnectionFailed();
+        throw error;
     }
 }
 

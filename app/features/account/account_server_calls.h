@@ -45,9 +45,13 @@ public:
     {
     }
     std::optional<int> status() const { return _status; }
+    // No answer came: the connection failed or the time limit passed.
+    bool connectionFailed() const { return _connectionFailed; }
+    void markConnectionFailed() { _connectionFailed = true; }
 
 private:
     std::optional<int> _status;
+    bool _connectionFailed = false;
 };
 
 #define TOLVA_ACCOUNT_ERROR_TYPE(Name)                                                                                 \

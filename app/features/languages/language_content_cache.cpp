@@ -1,6 +1,5 @@
 #include "features/languages/language_content_cache.h"
 
-#include "core/app_config.h"
 #include "core/content/content_store.h"
 #include "core/database/app_database.h"
 #include "core/errors.h"
@@ -29,15 +28,16 @@ QString LanguageContentCache::cacheFilePath(const Course &course, const QString 
 
 QCoro::Task<QString> LanguageContentCache::contentJson(Course course, DownloadProgress onProgress, QString translation) const
 {
-    const AppConfig config;
-    if (course.code() == QLatin1String("en") && translation == QLatin1String("fr")) {
-        QFile shipped(QStringLiteral(":/") + config.shippedContentAsset());
+    const QString path = cacheFilePath(course, translation);
+    // Every course shipped with the application switches without a connection.
+    const QString asset = QStringLiteral("assets/content/") + QFileInfo(path).fileName();
+    QFile shipped(QStringLiteral(":/") + asset);
+    if (shipped.exists()) {
         if (!shipped.open(QIODevice::ReadOnly))
-            throw StateError(QStringLiteral("contenu embarqué introuvable : ") + config.shippedContentAsset());
+            throw StateError(QStringLiteral("contenu embarqué introuvable : ") + asset);
         co_return QString::fromUtf8(shipped.readAll());
     }
 
-    const QString path = cacheFilePath(course, translation);
     QFile cached(path);
     if (cached.exists()) {
         if (!cached.open(QIODevice::ReadOnly))

@@ -251,8 +251,9 @@ QString accountCreationErrorText(const AppLocalizations &texts, std::exception_p
     try {
         if (error)
             std::rethrow_exception(error);
-    } catch (const RegistrationException &) {
-        return texts.unableCreateServerAccount();
+    } catch (const RegistrationException &e) {
+        // Without an answer the connection is what is missing, not the servers.
+        return e.connectionFailed() ? texts.syncFailNetworkDescription() : texts.unableCreateServerAccount();
     } catch (...) {
     }
     return syncErrorText(error, texts);

@@ -657,6 +657,10 @@ void OnboardingScreenModel::submitLogin(const QString &email, const QString &pas
 {
     if (_busy || !hasContainer())
         return;
+    // The form's fields show these again after every change of the model: what the learner
+    // typed stays there when the sign-in fails.
+    _prefilledEmail = email;
+    _prefilledPassword = password;
     startDetached(runLogin(QPointer<OnboardingScreenModel>(this), email.trimmed(), password));
 }
 

@@ -19,7 +19,10 @@ HandoffReceiver::HandoffReceiver(handoff::SharedGroup group, QString bundleId, Q
 
 bool HandoffReceiver::didFinishLaunching(const std::optional<QString> &url)
 {
-    if (url && hasMatchingSchemePrefix(*url))
+    // A desktop may not start the application for the hand-off URL: what the share program
+    // stored while the application was closed is taken at the next start, URL or not. The
+    // list leaves the shared defaults when read, so it is never delivered twice.
+    if (!url || hasMatchingSchemePrefix(*url))
         receiveHandOff(true);
     return true;
 }

@@ -24,8 +24,9 @@ public:
     static HandoffReceiver &instance();
     HandoffReceiver(handoff::SharedGroup group, QString bundleId, QObject *parent = nullptr);
 
-    // Entry points. A start (with the URL it was given, if any) delivers launch data and
-    // answers true; a URL handed over while running answers whether it was the hand-off URL.
+    // Entry points. A start with the hand-off URL, or with no URL (a hand-off stored while the
+    // application was closed), delivers launch data and answers true; a URL handed over while
+    // running answers whether it was the hand-off URL.
     bool didFinishLaunching(const std::optional<QString> &url);
     bool openUrl(const QString &url);
 

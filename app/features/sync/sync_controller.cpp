@@ -502,7 +502,11 @@ QCoro::Task<AccountTargetDecision> SyncController::accountTargetDecision(std::op
     // A device with a course keeps it; the synchronisation itself reports a refused password.
     if (keepCurrent)
         co_return AccountTargetDecision{KeepCurrentTarget{}, SpecializedAppsInfo::none};
-    if (failure->auth())
+    // Without a connection the sign-in cannot go on whatever course is chosen: say so before
+    // asking for one.
+    const auto kind = failure->kind();
+    if (failure->auth() || kind == UserAppsFailureKind::socket || kind == UserAppsFailureKind::timeout ||
+        kind == UserAppsFailureKind::tls)
         throw *failure;
     co_return AccountTargetDecision{AskAnyTarget{*failure, hidden}, SpecializedAppsInfo::none};
 }
@@ -604,8 +608,17 @@ QCoro::Task<AccountSetupOutcome> SyncController::registerAndSync(QString email, 
         co_await std::move(subscribing);
         throwIfSyncControllerGone(alive);
     }
-    if (after.hasError())
-        throw RegistrationException(describeError(after.error).text);
+    if (after.hasError()) {
+        RegistrationException failure(describeError(after.error).text);
+        try {
+            std::rethrow_exception(after.error);
+        } catch (const SyncFailure &sync) {
+            if (sync.code() == sync_codes::network || sync.code() == sync_codes::timeout)
+                failure.markConnectionFailed();
+        } catch (...) {
+        }
+        throw failure;
+    }
     Analytics::instance().logAccountCreated();
     co_return AccountSetupOutcome::created;
 }

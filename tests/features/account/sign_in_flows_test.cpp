@@ -14,11 +14,15 @@
 #include "features/localization/app_locale.h"
 #include "features/sync/connectivity.h"
 #include "features/sync/sync_controller.h"
+#include "features/onboarding/onboarding.h"
 #include "features/onboarding/onboarding_wizard.h"
+#include "features/sync/sync_result.h"
+#include "l10n/app_localizations_provider.h"
 #include "support/course_db.h"
 #include "support/local_sync_server.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -77,8 +81,8 @@ protected:
         Timers::setInstance(timers);
         Keychain::setApplication(keychain);
         Analytics::setInstance(events);
-        config.syncServerUrl = server.baseUrl();
-        config.utilityServerUrl = server.baseUrl();
+        config.syncServerUrl = servicesAddress();
+        config.utilityServerUrl = servicesAddress();
         std::vector<Override> overrides;
         overrides.push_back(databaseHolderProvider.overrideWith([db = course.db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
@@ -106,6 +110,8 @@ protected:
         Clock::setInstance(nullptr);
     }
 
+    // Where the application's services are.
+    virtual QString servicesAddress() { return server.baseUrl(); }
     SyncController &controller() { return c->readNotifier(syncControllerProvider); }
     const SyncControllerState &state() { return c->read(syncControllerProvider); }
     Course currentCourse() { return c->read(courseProvider); }
@@ -252,6 +258,44 @@ TEST_F(SignInFlowsTest, ARefusedPasswordOnAFreshInstallEndsBeforeAnyCourseSwitch
     EXPECT_EQ(failure(), sync_codes::koAuth);
     EXPECT_EQ(exchanges(), 0u);
     EXPECT_TRUE(events->fetchFailures.isEmpty()) << "a refused password is not a failure to report";
+    EXPECT_FALSE(savedPassword());
+}
+
+namespace {
+// A machine without a connection: nothing listens where the services should be.
+class OfflineSignInFlowsTest : public SignInFlowsTest {
+protected:
+    QString servicesAddress() override
+    {
+        QTcpServer closed;
+        EXPECT_TRUE(closed.listen(QHostAddress::LocalHost));
+        return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    }
+};
+} // namespace
+
+TEST_F(OfflineSignInFlowsTest, WithoutAConnectionSignInAndRegistrationSaySoBeforeAnyQuestion)
+{
+    const AppLocalizationsEn en;
+    host.showAnyCourseSheet = [this](QSet<QString>) -> QCoro::Task<std::optional<Course>> {
+        sheets << "any";
+        co_return std::nullopt;
+    };
+    EXPECT_FALSE(login(signInEmail));
+    EXPECT_TRUE(sheets.isEmpty()) << "no course to choose while the sign-in cannot go on";
+    EXPECT_EQ(failure(), sync_codes::network);
+    EXPECT_EQ(syncErrorText(state().error, en), en.syncFailNetworkDescription());
+    EXPECT_EQ(currentCourse(), Course(QStringLiteral("en")));
+
+    std::exception_ptr refused;
+    try {
+        test::await(controller().registerAndSync(QStringLiteral("new@example.com"), {}, false, signInPassword));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(accountCreationErrorText(en, refused), en.syncFailNetworkDescription());
+    EXPECT_NE(en.syncFailNetworkDescription(), en.unableCreateServerAccount());
     EXPECT_FALSE(savedPassword());
 }
 

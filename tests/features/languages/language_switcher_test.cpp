@@ -157,6 +157,46 @@ TEST_F(LanguageSwitcherTest, SwitchesBetweenDownloadedCachedAndShippedCourses)
     EXPECT_EQ(courses, QStringList({"es", "en", "es"}));
 }
 
+TEST_F(LanguageSwitcherTest, EveryShippedCourseSwitchesWithoutAConnection)
+{
+    // The content store is out of reach: both shipped courses still switch, with what the
+    // screens need to show content (bonus packs, the lesson root with the page of "Why so
+    // many?", dialogues).
+    server.setRefuse(true);
+    struct Case {
+        const char *ui;
+        const char *course;
+        const char *word;
+        const char *meaning;
+    };
+    const Case cases[] = {
+        {"en", "fr", "bonjour", "hello, good morning"},
+        {"fr", "en", "hello", "bonjour"},
+    };
+    for (const Case &k : cases) {
+        c->readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(k.ui)));
+        test::await(switcher->switchTo(Course(QString::fromLatin1(k.course))));
+        EXPECT_EQ(c->read(courseProvider), Course(QString::fromLatin1(k.course)));
+        const auto rows = test::await(current()->customSelect(QStringLiteral("SELECT original, translation FROM card WHERE id = 101001")));
+        ASSERT_EQ(rows.size(), 1u) << k.course;
+        EXPECT_EQ(rows[0].textValue(QStringLiteral("original")), QString::fromUtf8(k.word));
+        EXPECT_EQ(rows[0].textValue(QStringLiteral("translation")), QString::fromUtf8(k.meaning));
+        const auto count = [&](const QString &sql) {
+            return test::await(current()->customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM ") + sql)).at(0).intValue(QStringLiteral("n"));
+        };
+        EXPECT_GE(count(QStringLiteral("card")), 800) << k.course;
+        EXPECT_GE(count(QStringLiteral("category WHERE father_cat_id = 'bonus_130000'")), 3) << k.course;
+        EXPECT_GE(count(QStringLiteral("card WHERE (',' || tags || ',') LIKE '%,mem,%'")), 5) << k.course;
+        EXPECT_GE(count(QStringLiteral("card WHERE (',' || tags || ',') LIKE '%,mature,%'")), 5) << k.course;
+        EXPECT_EQ(count(QStringLiteral("card WHERE typeCard = 'dialog' AND category LIKE 'dialog_%'")), 5) << k.course;
+        EXPECT_EQ(count(QStringLiteral("category WHERE upper(type) = 'LESSON' AND father_cat_id IS NULL")), 1) << k.course;
+        EXPECT_EQ(count(QStringLiteral("card WHERE id = 1646875 AND typeCard = 'PAGE'")), 1) << k.course;
+        EXPECT_GE(count(QStringLiteral("card WHERE typeCard = 'PAGE'")), 4) << k.course;
+        EXPECT_GE(count(QStringLiteral("category WHERE id LIKE 'dialog_%' AND father_cat_id = '190000'")), 3) << k.course;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(LanguageSwitcherTest, QuickSwitchesRunInOrder)
 {
     publish("de", "de", "fr", "hallo");

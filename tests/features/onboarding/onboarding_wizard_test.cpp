@@ -110,6 +110,10 @@ TEST(OnboardingWizardRules, AccountCreationErrorText)
 {
     const AppLocalizationsEn en;
     EXPECT_EQ(accountCreationErrorText(en, std::make_exception_ptr(RegistrationException(QStringLiteral("409")))), en.unableCreateServerAccount());
+    // No answer at all: the connection is missing, the servers are not to blame.
+    RegistrationException unanswered(QStringLiteral("Réseau indisponible"));
+    unanswered.markConnectionFailed();
+    EXPECT_EQ(accountCreationErrorText(en, std::make_exception_ptr(unanswered)), en.syncFailNetworkDescription());
     const auto failure = std::make_exception_ptr(SyncFailure(sync_codes::koAuth, QStringLiteral("bad")));
     EXPECT_EQ(accountCreationErrorText(en, failure), syncErrorText(failure, en));
     EXPECT_EQ(accountCreationErrorText(en, nullptr), syncErrorText(nullptr, en));
@@ -489,6 +493,9 @@ TEST_F(WizardFixture, LoginView)
     EXPECT_EQ(script->calls, QStringList({"exists ana@mail.example", "login Ana@Mail.Example pw"}));
     EXPECT_EQ(wizard->errorText(), syncErrorText(failure, *t));
     EXPECT_FALSE(wizard->busy());
+    // The form shows what was typed again after the failure.
+    EXPECT_EQ(wizard->prefilledEmail(), "Ana@Mail.Example");
+    EXPECT_EQ(wizard->prefilledPassword(), "pw");
 
     script->loginOk = true;
     wizard->submitLogin(QStringLiteral("ana@mail.example"), QStringLiteral("pw"));

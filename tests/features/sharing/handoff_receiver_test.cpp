@@ -214,3 +214,21 @@ TEST(SharedTextIntake, ShareProgramOpensTheFormInTheRunningApplication)
     EXPECT_EQ(share.exitCode(), 0);
     SharedTextIntake::instance().dispose();
 }
+
+TEST(HandoffReceiver, AHandOffStoredWhileClosedIsLaunchDataOfTheNextStartOnce)
+{
+    ReceiverFixture f;
+    f.store({textRecord(QStringLiteral("/r/"))});
+    // The desktop started the application without the hand-off URL (or the learner did).
+    EXPECT_TRUE(f.receiver.didFinishLaunching(std::nullopt));
+    ASSERT_TRUE(f.receiver.initialMedia().has_value());
+    EXPECT_EQ(f.receiver.initialMedia()->at(0).path, "/r/");
+
+    HandoffReceiver nextStart(f.group, QStringLiteral("app.test"));
+    EXPECT_TRUE(nextStart.didFinishLaunching(std::nullopt));
+    EXPECT_FALSE(nextStart.initialMedia().has_value()) << "delivered once";
+    // Another application's URL is no hand-off.
+    f.store({textRecord(QStringLiteral("deux"))});
+    EXPECT_TRUE(nextStart.didFinishLaunching(QStringLiteral("other:share")));
+    EXPECT_FALSE(nextStart.initialMedia().has_value());
+}

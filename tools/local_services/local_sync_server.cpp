@@ -1,11 +1,13 @@
-#include "support/local_sync_server.h"
+#include "local_services/local_sync_server.h"
 
+#include <QCryptographicHash>
 #include <QHttpServerRequest>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <cmath>
 
-namespace tolva::test {
+namespace tolva::services {
 
 using ServerJson = nlohmann::ordered_json;
 
@@ -64,7 +66,17 @@ void checkClean(const ServerJson &v, const QString &where, QStringList &problems
     }
 }
 
+QByteArray passwordDigest(const QByteArray &salt, const QString &password)
+{
+    return QCryptographicHash::hash(salt + ':' + password.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
 } // namespace
+
+bool LocalSyncServer::Account::accepts(const QString &password) const
+{
+    return hasPassword() && passwordDigest(salt, password) == digest;
+}
 
 LocalSyncServer::LocalSyncServer(QObject *parent)
     : QObject(parent)
@@ -83,7 +95,7 @@ LocalSyncServer::LocalSyncServer(QObject *parent)
         const QString pair = decoded && auth.startsWith("Basic ") ? QString::fromUtf8(*decoded) : QString();
         const qsizetype colon = pair.indexOf(QLatin1Char(':'));
         const auto a = _accounts.find(pair.left(colon));
-        if (colon < 0 || a == _accounts.end() || a->second.password != pair.mid(colon + 1)) {
+        if (colon < 0 || a == _accounts.end() || !a->second.accepts(pair.mid(colon + 1))) {
             responder.write("Unauthorized", "text/plain", QHttpServerResponder::StatusCode::Unauthorized);
             return;
         }
@@ -115,7 +127,7 @@ LocalSyncServer::LocalSyncServer(QObject *parent)
             if (const auto status = std::exchange(_creationStatus, std::nullopt))
                 return answer(*status, "refused");
             const QString email = field("account");
-            if (_accounts.count(email) && !_accounts[email].password.isEmpty())
+            if (_accounts.count(email) && _accounts[email].hasPassword())
                 return answer(400, "exists");
             const QString uid = QString::number(_nextUid++);
             addAccount(email, field("password"), uid);
@@ -123,7 +135,7 @@ LocalSyncServer::LocalSyncServer(QObject *parent)
         }
         if (name == u"accountExists") {
             const QString email = QUrlQuery(request.url()).queryItemValue(QStringLiteral("account"), QUrl::FullyDecoded);
-            const bool exists = _accounts.count(email) && !_accounts[email].password.isEmpty();
+            const bool exists = _accounts.count(email) && _accounts[email].hasPassword();
             return answer(200, exists ? " yes\n" : "NO");
         }
         if (name == u"requestResetPassword")
@@ -175,9 +187,9 @@ QString LocalSyncServer::baseUrl() const
 
 LocalSyncServer::~LocalSyncServer() = default;
 
-bool LocalSyncServer::listen()
+bool LocalSyncServer::listen(quint16 port)
 {
-    _port = _server.listen(QHostAddress::LocalHost, 0);
+    _port = _server.listen(QHostAddress::LocalHost, port);
     return _port != 0;
 }
 
@@ -189,13 +201,16 @@ QUrl LocalSyncServer::url() const
 void LocalSyncServer::addAccount(const QString &email, const QString &password, const QString &uid)
 {
     Account &a = _accounts[email];
-    a.password = password;
+    a.salt = password.isEmpty() ? QByteArray() : QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    a.digest = password.isEmpty() ? QByteArray() : passwordDigest(a.salt, password);
     a.uid = uid;
+    emit accountsChanged();
 }
 
 void LocalSyncServer::setUserApps(const QString &email, ServerJson apps)
 {
     _accounts[email].apps = std::move(apps);
+    emit accountsChanged();
 }
 
 void LocalSyncServer::putRow(const QString &email, const QString &table, ServerJson row)
@@ -204,6 +219,7 @@ void LocalSyncServer::putRow(const QString &email, const QString &table, ServerJ
         if (table == QLatin1String(t[0])) {
             const QString key = serverKeyText(row.at(t[1]));
             _accounts[email].tables[table][key] = {std::move(row), _clock += 1000};
+            emit accountsChanged();
             return;
         }
     }
@@ -365,7 +381,7 @@ void LocalSyncServer::handle(const QHttpServerRequest &request, QHttpServerRespo
         _problems << problems;
         status = 400;
         body = "bad request";
-    } else if (auto a = _accounts.find(email); a == _accounts.end() || a->second.password != password) {
+    } else if (auto a = _accounts.find(email); a == _accounts.end() || !a->second.accepts(password)) {
         status = 401;
         body = "Unauthorized";
     } else if (script.status) {
@@ -379,6 +395,7 @@ void LocalSyncServer::handle(const QHttpServerRequest &request, QHttpServerRespo
     } else {
         ex.answer = exchange(a->second, ex.request, script);
         body = QByteArray::fromStdString(ex.answer.dump());
+        emit accountsChanged();
     }
     ex.status = status;
     _exchanges.push_back(std::move(ex));
@@ -398,4 +415,61 @@ void LocalSyncServer::release()
     held->responder.write(held->body, {{"Content-Type", "application/json"}}, QHttpServerResponder::StatusCode(held->status));
 }
 
-} // namespace tolva::test
+void LocalSyncServer::setFallback(std::function<void(const QHttpServerRequest &, QHttpServerResponder &&)> fallback)
+{
+    _server.setMissingHandler(std::move(fallback));
+}
+
+ServerJson LocalSyncServer::accountsState() const
+{
+    ServerJson accounts = ServerJson::object();
+    for (const auto &[email, account] : _accounts) {
+        ServerJson tables = ServerJson::object();
+        for (const auto &[table, rows] : account.tables) {
+            ServerJson list = ServerJson::array();
+            for (const auto &[key, entry] : rows)
+                list.push_back({{"key", key.toStdString()}, {"row", entry.first}, {"version", entry.second}});
+            tables[table.toStdString()] = std::move(list);
+        }
+        accounts[email.toStdString()] = {{"salt", account.salt.toStdString()},
+                                         {"digest", account.digest.toStdString()},
+                                         {"uid", account.uid.toStdString()},
+                                         {"apps", account.apps},
+                                         {"tables", std::move(tables)}};
+    }
+    return {{"clock", _clock}, {"nextUid", _nextUid}, {"accounts", std::move(accounts)}};
+}
+
+void LocalSyncServer::restoreAccounts(const ServerJson &state)
+{
+    if (!state.is_object())
+        return;
+    _clock = std::max(_clock, state.value("clock", qint64(0)));
+    _nextUid = std::max(_nextUid, state.value("nextUid", 0));
+    const ServerJson accounts = state.value("accounts", ServerJson::object());
+    if (!accounts.is_object())
+        return;
+    for (const auto &[email, saved] : accounts.items()) {
+        if (!saved.is_object())
+            continue;
+        Account &a = _accounts[QString::fromStdString(email)];
+        a.salt = QByteArray::fromStdString(saved.value("salt", std::string()));
+        a.digest = QByteArray::fromStdString(saved.value("digest", std::string()));
+        a.uid = QString::fromStdString(saved.value("uid", std::string()));
+        a.apps = saved.value("apps", ServerJson::array());
+        const ServerJson tables = saved.value("tables", ServerJson::object());
+        if (!tables.is_object())
+            continue;
+        for (const auto &[table, list] : tables.items()) {
+            if (!list.is_array())
+                continue;
+            for (const auto &entry : list) {
+                if (entry.is_object() && entry.value("key", ServerJson()).is_string() && entry.value("version", ServerJson()).is_number_integer())
+                    a.tables[QString::fromStdString(table)][QString::fromStdString(entry["key"].get<std::string>())] = {
+                        entry.value("row", ServerJson::object()), entry["version"].get<qint64>()};
+            }
+        }
+    }
+}
+
+} // namespace tolva::services

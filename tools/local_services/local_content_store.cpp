@@ -1,4 +1,4 @@
-#include "support/local_content_store.h"
+#include "local_services/local_content_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace tolva::test {
+namespace tolva::services {
 
 bool RecordedRequest::hasHeader(const QByteArray &name) const
 {
@@ -236,4 +236,4 @@ void LocalContentStore::sendNextChunk(Connection *c)
     });
 }
 
-} // namespace tolva::test
+} // namespace tolva::services
