@@ -22,6 +22,9 @@ Rectangle {
         visible: root.showBack
         width: 48
         height: 48
+        // Escape and the mouse's back button act through it (DesktopBackKeys).
+        readonly property bool backControl: true
+        function activate() { root.back() }
         TolvaIcon {
             anchors.centerIn: parent
             asset: "qrc:/assets/icons/arrow_back.svg"

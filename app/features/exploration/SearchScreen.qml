@@ -12,6 +12,10 @@ Item {
     property string pageKey
     property alias model: searchModel
     property alias field: field
+    // The page's entrance is over: the field takes the keyboard (made before the page was in
+    // its window, it could not take it then).
+    property bool routeSettled: true
+    onRouteSettledChanged: if (routeSettled) field.input.forceActiveFocus()
 
     readonly property var theme: TolvaTheme.current
     readonly property real columnWidth: Math.min(width - 32, 720)
@@ -33,6 +37,8 @@ Item {
             objectName: "appBarBack"
             width: 48
             height: 48
+            readonly property bool backControl: true
+            function activate() { router.pop() }
             anchors.verticalCenter: parent.verticalCenter
             TolvaIcon {
                 anchors.centerIn: parent
@@ -57,7 +63,7 @@ Item {
                 target: field.input
                 function onAccepted() { searchModel.submit(field.text) }
             }
-            Component.onCompleted: field.input.forceActiveFocus()
+            Component.onCompleted: Qt.callLater(() => field.input.forceActiveFocus())
         }
     }
 

@@ -98,6 +98,11 @@ TEST_F(ExplorationRepositoryTest, CardsOfLevelUseTheCorrectedLevel)
 
 TEST_F(ExplorationRepositoryTest, CardsWithAnyTag)
 {
+    // A lesson carries the tag that it embeds: it is never among its own cards.
+    for (const char *kind : {"PAGE", "PAGE_GEN", "PAGE_FULL"})
+        exec(QStringLiteral("INSERT INTO card (id, category, level, original, translation, tags, typeCard) "
+                            "VALUES ((SELECT MAX(id) + 1 FROM card), '11', 1, 'Lesson b', 'Lesson', 'b', ?)"),
+             {QString::fromLatin1(kind)});
     const TaggedCards tagged = wait(repo->cardsWithAnyTag({"a", "", "b", "a"}));
     ASSERT_EQ(tagged.size(), 2u);
     EXPECT_EQ(tagged[0].first, QStringLiteral("a"));
