@@ -15,7 +15,7 @@ Item {
     // The page's entrance is over: the field takes the keyboard (made before the page was in
     // its window, it could not take it then).
     property bool routeSettled: true
-    onRouteSettledChanged: if (routeSettled) field.input.forceActiveFocus()
+    onRouteSettledChanged: if (routeSettled) Qt.callLater(() => field.input.forceActiveFocus())
 
     readonly property var theme: TolvaTheme.current
     readonly property real columnWidth: Math.min(width - 32, 720)

@@ -159,6 +159,8 @@ TEST_F(ExplorationRepositoryTest, SearchFiltersAfterTheLimit)
 
 TEST_F(ExplorationRepositoryTest, ChildCategoriesProgress)
 {
+    // Cards still to learn were never answered (the fixture's rows all say two answers).
+    exec(QStringLiteral("UPDATE card_stat SET reponseNb = 0 WHERE tState < 0"));
     const CategoryProgressMap progress = wait(repo->childCategoriesProgress(QStringLiteral("10")));
     EXPECT_EQ(progress, (CategoryProgressMap{{"13", {1, 3}}, {"14", {0, 1}}})) << "pack_13 has no cards";
     EXPECT_EQ(wait(repo->childCategoriesProgress(QStringLiteral("pack_10"))), progress);

@@ -57,6 +57,8 @@ TEST_F(LearningCountersTest, EndSessionStatsFollowTheAnswersWrittenAfterTheFirst
 {
     addCards({card(1), card(2), card(3)});
     addStats({stat(1, tstate::toLearn), stat(2, tstate::toLearn), stat(3, tstate::toLearn)});
+    // Cards still to learn were never answered.
+    exec(QStringLiteral("UPDATE card_stat SET reponseNb = 0"));
     makeContainer();
     auto watching = container->listen(endSessionStatsProvider, [](const AsyncValue<EndSessionStats> &) {});
     EXPECT_EQ(await(container->readFuture(endSessionStatsProvider)).known, 0);
