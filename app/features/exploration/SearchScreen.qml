@@ -12,10 +12,6 @@ Item {
     property string pageKey
     property alias model: searchModel
     property alias field: field
-    // The page's entrance is over: the field takes the keyboard (made before the page was in
-    // its window, it could not take it then).
-    property bool routeSettled: true
-    onRouteSettledChanged: if (routeSettled) Qt.callLater(() => field.input.forceActiveFocus())
 
     readonly property var theme: TolvaTheme.current
     readonly property real columnWidth: Math.min(width - 32, 720)
@@ -63,6 +59,7 @@ Item {
                 target: field.input
                 function onAccepted() { searchModel.submit(field.text) }
             }
+            // Once the page is in its window (made before, the field could not take the keys).
             Component.onCompleted: Qt.callLater(() => field.input.forceActiveFocus())
         }
     }
