@@ -25,6 +25,11 @@ Window {
         }
     }
 
+    // Opens where it was last closed, within the screen's available area.
+    WindowPlacement { window: window }
+    // Escape and the mouse's back button do what the back arrow in front does.
+    DesktopBackKeys { window: window }
+
     Component { id: splash; BootSplash {} }
     Component { id: failure; BootError {} }
     Component { id: app; TolvaApp {} }

@@ -99,11 +99,20 @@ Item {
     onGeometryChanged: veil.requestPaint()
 
     MouseArea {
-        // Every tap outside the bubble, the hole included, goes to the next step; nothing reaches
-        // the page below.
+        // Every tap outside the bubble goes to the next step. A tap in the hole also reaches the
+        // control it shows (the learner does what the mark points at: a rating is not lost);
+        // elsewhere nothing reaches the page below.
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.AllButtons
+        onPressed: mouse => {
+            const g = root.geometry
+            const h = g.hasTarget ? g.hole : null
+            if (h && mouse.x >= h.x && mouse.x <= h.x + h.width && mouse.y >= h.y && mouse.y <= h.y + h.height) {
+                mouse.accepted = false
+                root.controller.next()
+            }
+        }
         onClicked: root.controller.next()
         onWheel: wheel => wheel.accepted = true
     }

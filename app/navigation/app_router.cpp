@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tolva {
 
 AppRouter::AppRouter(GateReader gate, QObject *parent)
@@ -126,7 +128,16 @@ std::shared_ptr<PageResult> AppRouter::pushPage(const QString &location, const Q
 
     auto result = std::make_shared<PageResult>();
     const QString previous = topPage() ? topPage()->name : QString();
-    if (match.kind == RouteMatch::Kind::shell) {
+    // A page of another tab opened from a tab's page stacks on the tab in front: its back arrow
+    // leads to where the learner opened it, and the other tab keeps its own pages. A tab's own
+    // root location still shows that tab.
+    const bool stacksInFront = match.kind == RouteMatch::Kind::shell && shellOnTop() && match.branch != _currentBranch
+        && !_branches[_currentBranch].empty() && locationPath(target) != branchRootLocation(match.branch);
+    if (stacksInFront) {
+        _branches[_currentBranch].push_back(keyed(std::move(match.pages.back())));
+        _results[_branches[_currentBranch].back().key] = result;
+        _branchObservers[_currentBranch].didPush(_branches[_currentBranch].back().name, previous);
+    } else if (match.kind == RouteMatch::Kind::shell) {
         if (!shellInStack()) {
             _root.push_back(RootEntry{true, {}});
             _currentBranch = match.branch;

@@ -37,8 +37,9 @@ public:
 
     // Replaces the stack with the one the location describes.
     void go(const QString &location, const QVariant &extra = {});
-    // Puts the location's page on top; completes with the value it is popped with. From a page
-    // above the shell, a location inside the shell is rewritten (see pushPage).
+    // Puts the location's page on top; completes with the value it is popped with. A page of
+    // another tab opened from a tab stacks on the tab in front (a tab's root location switches
+    // tabs). From a page above the shell, a location inside the shell is rewritten (see pushPage).
     QCoro::Task<QVariant> push(QString location, QVariant extra = {});
     std::shared_ptr<PageResult> pushPage(const QString &location, const QVariant &extra = {});
     // Pops the top page of the navigator in front; false when there is nothing to pop.

@@ -46,7 +46,9 @@
 #include "features/account/sign_in_sheets.h"
 #include "features/privacy/privacy_screen_model.h"
 #include "core/widgets/keep_screen_awake.h"
+#include "qml/desktop_back_keys.h"
 #include "shell/tolva_app_model.h"
+#include "shell/window_placement.h"
 #include "core/widgets/tolva_async_view.h"
 #include "core/widgets/tracked_error_view_model.h"
 #include "design_system/coach_mark.h"
@@ -73,6 +75,9 @@ void registerQmlTypes()
         return;
     const char *uri = "Tolva.Models";
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
+    // The window on a desktop: its size and place, Escape and the mouse's back button.
+    qmlRegisterType<WindowPlacement>(uri, 1, 0, "WindowPlacement");
+    qmlRegisterType<DesktopBackKeys>(uri, 1, 0, "DesktopBackKeys");
     // Language sheets and the switch overlay.
     qmlRegisterType<LanguageSheetModel>(uri, 1, 0, "LanguageSheetModel");
     qmlRegisterType<LanguageSwitchOverlayModel>(uri, 1, 0, "LanguageSwitchOverlayModel");

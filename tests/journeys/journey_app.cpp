@@ -542,6 +542,7 @@ int JourneyApp::answerCardsUntilShown(const QString &shownAfter, const QString &
             return model ? model->property("presentationKey").toString() : QString();
         };
         const QString card = shownCard();
+        _clock->advance(_thinkingMs);
         tap(QStringLiteral("flipCardButton"));
         if (!waitFor(verdict))
             return answered;

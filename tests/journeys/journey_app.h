@@ -135,6 +135,9 @@ public:
     // The same until the item `shownAfter` shows: a practice step of the learning path closes
     // its page after its last card, back to the path ("learningStepsScreen").
     int answerCardsUntilShown(const QString &shownAfter, const QString &verdict, int limit = 200);
+    // The learner thinks this long over each card before turning it (the clock moves on); 0 by
+    // default (the clock stands still).
+    void setThinkingTime(qint64 ms) { _thinkingMs = ms; }
 
     // --- The course database ---
     QString dataFolder() const { return _dataHome; }
@@ -172,6 +175,7 @@ private:
     QQuickWindow *_window = nullptr;
     QObject *_root = nullptr;
     bool _windowShown = false;
+    qint64 _thinkingMs = 0;
 };
 
 } // namespace tolva::journey

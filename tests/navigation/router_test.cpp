@@ -240,10 +240,43 @@ TEST(Router, PushInsideTheShellStacksInItsBranch)
     EXPECT_EQ(names(router.branchStack(2)), (QStringList{"/explore", "/explore/card/7"}));
     EXPECT_EQ(router.location(), "/explore/card/7");
 
-    // /settings/certificate from inside the shell is not rewritten.
+    // /settings/certificate from inside the shell is not rewritten; it stacks on the tab in
+    // front.
     router.pushPage(QStringLiteral("/settings/certificate"));
-    EXPECT_EQ(router.currentBranch(), 4);
+    EXPECT_EQ(router.currentBranch(), 2);
     EXPECT_EQ(router.location(), "/settings/certificate");
+    EXPECT_EQ(names(router.branchStack(2)), (QStringList{"/explore", "/explore/card/7", "/settings/certificate"}));
+}
+
+// Dialogues and hands-free opened from the home: back leads home, and the More tab still opens
+// its menu; a tab's root location still switches tabs.
+TEST(Router, APageOfAnotherTabStacksOnTheTabInFront)
+{
+    auto router = openRouter();
+    router.switchBranch(4);
+    router.switchBranch(0);
+    for (const char *location : {"/dialogs", "/hands-free", "/explore/card/new"}) {
+        SCOPED_TRACE(location);
+        auto opened = router.pushPage(QString::fromLatin1(location));
+        EXPECT_EQ(router.currentBranch(), 0);
+        EXPECT_EQ(names(router.branchStack(0)), (QStringList{"/", locationPath(QString::fromLatin1(location))}));
+        EXPECT_EQ(names(router.branchStack(4)), (QStringList{"/settings"}));
+        EXPECT_TRUE(router.pop(QStringLiteral("back")));
+        EXPECT_EQ(router.location(), "/");
+        EXPECT_EQ(opened->value().toString(), "back");
+    }
+    // Pages opened from a page of another tab stay on the same tab.
+    router.pushPage(QStringLiteral("/dialogs"));
+    router.pushPage(QStringLiteral("/dialogs/5/steps/audio"));
+    EXPECT_EQ(names(router.branchStack(0)), (QStringList{"/", "/dialogs", "/dialogs/5/steps/audio"}));
+    router.switchBranch(4);
+    EXPECT_EQ(router.location(), "/settings");
+    router.switchBranch(0);
+    EXPECT_EQ(router.location(), "/dialogs/5/steps/audio");
+
+    router.pushPage(QStringLiteral("/progress"));
+    EXPECT_EQ(router.currentBranch(), 3);
+    EXPECT_EQ(router.location(), "/progress");
 }
 
 TEST(Router, PushReturnsThePoppedResult)

@@ -8,8 +8,16 @@ Item {
     width: 390
     height: 844
 
-    Rectangle { id: highTarget; x: 40; y: 100; width: 84; height: 24; color: "red" }
-    Rectangle { id: lowTarget; x: 40; y: 700; width: 100; height: 40; color: "blue" }
+    Rectangle {
+        id: highTarget; x: 40; y: 100; width: 84; height: 24; color: "red"
+        property int taps: 0
+        TapHandler { onTapped: highTarget.taps++ }
+    }
+    Rectangle {
+        id: lowTarget; x: 40; y: 700; width: 100; height: 40; color: "blue"
+        property int taps: 0
+        TapHandler { onTapped: lowTarget.taps++ }
+    }
 
     QtObject {
         id: router
@@ -89,13 +97,26 @@ Item {
             compare(dots.children[0].width, 18 + 4)
             compare(dots.children[1].width, 6 + 4)
             compare(find(view, "coachMarkMessage").text, "one")
-            // A tap on the veil, or in the hole, advances like the main button.
+            // A tap on the veil, or in the hole, advances like the main button; the one in the
+            // hole also reaches the control shown (the first tap on it is not lost), the veil's
+            // taps reach nothing.
+            highTarget.taps = 0
+            lowTarget.taps = 0
             mouseClick(view, 80, 112)
             compare(controller.index, 1)
+            compare(highTarget.taps, 1)
             compare(find(view, "coachMarkMessage").text, "two")
             mouseClick(find(view, "coachMarkSkip"))
             compare(controller.result, CoachMarkEnums.Skipped)
             tryVerify(() => overlay() === null)
+        }
+
+        function test_a_tap_on_the_veil_reaches_nothing() {
+            lowTarget.taps = 0
+            const view = show([{ target: highTarget, message: "Only one" }])
+            mouseClick(view, 60, 720)
+            compare(controller.result, CoachMarkEnums.Completed)
+            compare(lowTarget.taps, 0)
         }
 
         function test_placement_and_hole() {

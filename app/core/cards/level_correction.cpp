@@ -20,4 +20,9 @@ QString levelCardCountWhere()
         + QStringLiteral("(card.typeCard is null or (card.typeCard <> 'PAGE' and card.typeCard <> 'PAGE_GEN'))") + QLatin1Char(' ');
 }
 
+QString learntCardSql()
+{
+    return QStringLiteral("(card_stat.tState > -1 OR card_stat.reponseNb >= 1)");
+}
+
 } // namespace tolva

@@ -16,4 +16,9 @@ QString correctedLevelSql(const std::optional<QString> &objective, int learnerLe
 // PAGE_GEN.
 QString levelCardCountWhere();
 
+// The one definition of a learnt card for every count that the learner reads (known cards, per
+// level, per theme, per pack): a card_stat row under review, or answered at least once. A
+// condition over `card_stat` in parentheses; a card without a row (outer join) is not learnt.
+QString learntCardSql();
+
 } // namespace tolva

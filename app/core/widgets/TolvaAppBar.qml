@@ -33,6 +33,9 @@ Rectangle {
         Keys.onSpacePressed: root.goBack()
         Keys.onReturnPressed: root.goBack()
         TolvaFocusRing { radius: width / 2; gap: -2 }
+        // Escape and the mouse's back button act through it (DesktopBackKeys).
+        readonly property bool backControl: true
+        function activate() { root.goBack() }
         TolvaIcon {
             anchors.centerIn: parent
             asset: "qrc:/assets/icons/arrow_back.svg"

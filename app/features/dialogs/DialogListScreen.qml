@@ -23,7 +23,8 @@ Item {
     TolvaAppBar {
         id: bar
         title: listModel.title
-        showBack: root.args.containerId !== undefined
+        // A folder, or the list opened from another page (the home): back where it came from.
+        showBack: root.args.containerId !== undefined || router.branchPages.length > 1
         onBack: router.pop()
     }
 

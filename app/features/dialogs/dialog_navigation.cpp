@@ -40,6 +40,19 @@ void leaveDialogStep(ProviderContainer &container, const QString &dialogId, Dial
     router->go(QStringLiteral("/dialogs/") + dialogId + QStringLiteral("/steps/") + routeSegment(advanceTo.value_or(mode)));
 }
 
+void leaveDialog(ProviderContainer &container, const QString &dialogId)
+{
+    // Back to where the dialogue was opened (its list, the home, a session's end) with the
+    // dialogue's own pages gone; the list of dialogues when nothing lies below them.
+    const AppRouterPtr router = container.read(routerProvider);
+    const QString own = QStringLiteral("/dialogs/") + dialogId + QLatin1Char('/');
+    bool left = false;
+    while (router->path().startsWith(own) && router->pop())
+        left = true;
+    if (!left || router->path().startsWith(own))
+        router->go(QStringLiteral("/dialogs"));
+}
+
 QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLanguage, const QString &translationLanguage,
                         DialogMode mode)
 {

@@ -22,6 +22,9 @@ void playDialogStep(ProviderContainer &container, const QString &dialogId, Dialo
 // `advanceTo` (else `mode`) when nothing is under it.
 void leaveDialogStep(ProviderContainer &container, const QString &dialogId, DialogMode mode,
                      std::optional<DialogMode> advanceTo = std::nullopt);
+// A finished dialogue: its pages go, back to where it was opened; the dialogues' list when
+// nothing lies below them.
+void leaveDialog(ProviderContainer &container, const QString &dialogId);
 
 // The step's name; the subtitle steps name their language (the learned one, or the cards'
 // translation language).

@@ -192,7 +192,7 @@ void DialogStepsModel::activateRow(int row)
 void DialogStepsModel::next()
 {
     if (_current == DialogMode::finished) {
-        container().read(routerProvider)->go(QStringLiteral("/dialogs"));
+        leaveDialog(container(), _dialogId);
         return;
     }
     playDialogStep(container(), _dialogId, _current);

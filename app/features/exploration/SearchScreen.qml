@@ -33,6 +33,8 @@ Item {
             objectName: "appBarBack"
             width: 48
             height: 48
+            readonly property bool backControl: true
+            function activate() { router.pop() }
             anchors.verticalCenter: parent.verticalCenter
             function activate() { TolvaHaptics.select(); router.pop() }
             activeFocusOnTab: true
@@ -67,7 +69,8 @@ Item {
                 target: field.input
                 function onAccepted() { searchModel.submit(field.text) }
             }
-            Component.onCompleted: field.input.forceActiveFocus()
+            // Once the page is in its window (made before, the field could not take the keys).
+            Component.onCompleted: Qt.callLater(() => field.input.forceActiveFocus())
         }
     }
 

@@ -162,7 +162,9 @@ QCoro::Task<TaggedCards> ExplorationRepository::cardsWithAnyTag(QStringList tags
     spec.where = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") + kNotHiddenPage;
     spec.orderBy = kByLevelThenId;
     auto reading = cards(std::move(spec));
-    const auto found = co_await std::move(reading);
+    auto found = co_await std::move(reading);
+    // A lesson page carries the tags it embeds: it would list itself among its cards.
+    std::erase_if(found, [](const ExploreCard &c) { return isPageCard(c.card); });
 
     for (const QString &tag : kept)
         result.emplace_back(tag, std::vector<ExploreCard>{});
@@ -204,9 +206,9 @@ QCoro::Task<CategoryProgressMap> ExplorationRepository::childCategoriesProgress(
     const QString resolved = co_await std::move(resolving);
     auto db = _db;
     auto reading = db->customSelect(
-        QStringLiteral("SELECT card.category AS cat, COUNT(*) AS total, SUM(CASE WHEN card_stat.\"tState\" >= 0 THEN 1 ELSE 0 END) "
-                       "AS learned FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE card.category IN "
-                       "(SELECT id FROM category WHERE father_cat_id = ?) GROUP BY card.category"),
+        QStringLiteral("SELECT card.category AS cat, COUNT(*) AS total, SUM(CASE WHEN ") + learntCardSql()
+            + QStringLiteral(" THEN 1 ELSE 0 END) AS learned FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE "
+                             "card.category IN (SELECT id FROM category WHERE father_cat_id = ?) GROUP BY card.category"),
         resolved);
     const SqlRows rows = co_await std::move(reading);
     CategoryProgressMap out;

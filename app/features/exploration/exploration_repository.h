@@ -71,7 +71,8 @@ public:
     QCoro::Task<std::vector<ExploreCard>> cardsOfCategory(QString id);
     // The cards whose level, corrected for the learner's objective and level, is `level`.
     QCoro::Task<std::vector<ExploreCard>> cardsOfLevel(int level, int learnerLevel, std::optional<QString> objective);
-    // One statement for all tags; a card carrying several of them is listed under each.
+    // One statement for all tags; a card carrying several of them is listed under each. Lesson
+    // pages are left out (a lesson carries the tags it embeds).
     QCoro::Task<TaggedCards> cardsWithAnyTag(QStringList tags);
     // Up to 100 cards, exact folded matches first, then by level; locked bonus cards and lesson
     // pages are dropped after the limit. `query` is already trimmed and not empty.

@@ -75,9 +75,10 @@ Item {
                 delegate: TolvaShadowBox {
                     id: shortcut
                     required property int index
+                    required property string rowId
                     required property string title
                     required property string subtitle
-                    objectName: "shortcut_" + index
+                    objectName: "shortcut_" + rowId
                     width: (tiles.width - (tiles.columns - 1) * tiles.spacing) / tiles.columns
                     height: 64
                     color: shortcutTap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor

@@ -31,7 +31,9 @@ std::optional<QString> homeProfileLine(const AppLocalizations &texts, const std:
     QStringList parts;
     if (profile->level) {
         const int level = *profile->level;
-        const char *key = level <= 3   ? "levelDescriptionCEFR_0_3"
+        // The onboarding stores A0 as 0 and A1 as 2: the home names the level chosen there.
+        const char *key = level <= 1   ? "levelDescriptionCEFR_0_1"
+                          : level <= 3 ? "levelDescriptionCEFR_0_3"
                           : level <= 5 ? "levelDescriptionCEFR_4_5"
                           : level <= 7 ? "levelDescriptionCEFR_6_7"
                           : level <= 9 ? "levelDescriptionCEFR_8_9"

@@ -2,7 +2,7 @@ import QtQuick
 import Tolva
 import Tolva.Models
 
-// The round button that plays the card's sound.
+// The round button that plays the card's sound; filled while the sound plays.
 Rectangle {
     id: root
     activeFocusOnTab: visible
@@ -14,13 +14,16 @@ Rectangle {
     TolvaFocusRing { radius: width / 2 + 4 }
     objectName: "learnAudioButton"
     property var action: null
+    // The card's sound is playing.
+    property bool playing: false
     implicitWidth: 44
     implicitHeight: 44
     radius: width / 2
-    color: tap.pressed ? Qt.tint(TolvaTheme.current.surface, "#333AD4C0") : TolvaTheme.current.surface
+    color: playing ? "#3AD4C0" : tap.pressed ? Qt.tint(TolvaTheme.current.surface, "#333AD4C0") : TolvaTheme.current.surface
     border.color: "#3AD4C0"
     border.width: 1.5
-    TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: "#3AD4C0" }
+    Behavior on color { ColorAnimation { duration: 150 } }
+    TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: root.playing ? "#FFFFFF" : "#3AD4C0" }
     TapHandler {
         id: tap
         onTapped: if (typeof root.action === "function") root.action()

@@ -37,6 +37,22 @@ Item {
     }
     Component.onCompleted: if (!body.flipped) body.scheduleFlipTutorial()
 
+    // The physical keyboard while typing (the page passes its keys on): a letter as a tap on
+    // its key, Backspace takes the last one back, Enter checks.
+    function typeKey(key, text) {
+        if (!body.typing || body.flipped)
+            return false
+        if (key === Qt.Key_Backspace) {
+            body.backspace()
+            return true
+        }
+        if (key === Qt.Key_Return || key === Qt.Key_Enter) {
+            body.turnCard()
+            return true
+        }
+        return text !== "" && body.typeText(text)
+    }
+
     LearnDeck {
         id: deck
         x: 16
@@ -278,7 +294,7 @@ Item {
                     id: soundRow
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 24
-                    LearnAudioButton { anchors.verticalCenter: parent.verticalCenter; action: () => body.playCard() }
+                    LearnAudioButton { anchors.verticalCenter: parent.verticalCenter; playing: body.teacherPlaying; action: () => body.playCard() }
                     LearnRecordPill {
                         objectName: "listenYouButton"
                         maxWidth: backCard.width - 48 - 24 - 48

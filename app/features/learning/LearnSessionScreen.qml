@@ -21,6 +21,12 @@ Item {
     focus: true
     Keys.onBackPressed: event => { event.accepted = true; session.quit() }
     Keys.onEscapePressed: event => { event.accepted = true; session.quit() }
+    // Typed keys go to the card's exercise (a desktop's keyboard).
+    Keys.onPressed: event => {
+        const body = bodyLoader.item
+        if (body && body.typeKey && body.typeKey(event.key, event.text))
+            event.accepted = true
+    }
 
     LearnSessionModel {
         id: session
@@ -50,6 +56,8 @@ Item {
             objectName: "learnBackButton"
             x: 4
             width: 48; height: 48
+            readonly property bool backControl: true
+            function activate() { session.quit() }
             anchors.verticalCenter: parent.verticalCenter
             function activate() { TolvaHaptics.select(); session.quit() }
             activeFocusOnTab: true
@@ -114,6 +122,14 @@ Item {
         }
     }
 
+    // The card's notices (a recording that cannot start, ...).
+    Connections {
+        target: bodyLoader.item && bodyLoader.item.model ? bodyLoader.item.model : null
+        ignoreUnknownSignals: true
+        function onNoticeRequested(text) { notice.show(text, 4000) }
+    }
+    TolvaSnackBar { id: notice; objectName: "learnNotice" }
+
     Component {
         id: endComponent
         LearnSessionEndView { mode: session.mode }
@@ -154,6 +170,8 @@ Item {
             : session.body === "writing" ? writingComponent
             : session.body === "listen" ? listenComponent : flashcardComponent
         bodyLoader.active = true
+        // The keys go to the page, whatever was tapped before.
+        root.forceActiveFocus()
     }
     Component.onCompleted: syncBody()
 }

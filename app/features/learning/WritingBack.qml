@@ -92,6 +92,6 @@ LearnCard {
     Item {
         width: parent.width
         height: audioButton.height
-        LearnAudioButton { id: audioButton; anchors.horizontalCenter: parent.horizontalCenter; action: () => root.writing.playCard() }
+        LearnAudioButton { id: audioButton; anchors.horizontalCenter: parent.horizontalCenter; playing: root.writing.teacherPlaying; action: () => root.writing.playCard() }
     }
 }

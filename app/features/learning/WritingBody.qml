@@ -26,6 +26,22 @@ Item {
         }
     }
 
+    // The physical keyboard (the page passes its keys on): a letter fills the next blank as a
+    // tap on its key does, Backspace takes the last one back, Enter checks.
+    function typeKey(key, text) {
+        if (!body.hasExercise || body.flipped)
+            return false
+        if (key === Qt.Key_Backspace) {
+            body.backspace()
+            return true
+        }
+        if (key === Qt.Key_Return || key === Qt.Key_Enter) {
+            body.turnCard()
+            return true
+        }
+        return text !== "" && body.typeText(text)
+    }
+
     VerdictActions {
         objectName: "writingVerdictsOnly"
         visible: body.hasCard && !body.hasExercise

@@ -36,6 +36,7 @@ FlashcardBodyModel::FlashcardBodyModel(QObject *parent, ProviderContainer *conta
 {
     connect(this, &LearnBodyModel::stateChanged, this, &FlashcardBodyModel::syncExercise);
     connect(this, &LearnBodyModel::stateChanged, this, &FlashcardBodyModel::startPendingTutorial);
+    connect(this, &FlashcardBodyModel::cornerTargetChanged, this, &FlashcardBodyModel::startPendingTutorial);
     connect(&_exercise, &WritingExerciseModel::changed, this, &FlashcardBodyModel::typingChanged);
 }
 
@@ -144,6 +145,16 @@ void FlashcardBodyModel::tapKey(int index)
     _exercise.tapKey(index);
     _typed = true;
     emit typingChanged();
+}
+
+bool FlashcardBodyModel::typeText(const QString &text)
+{
+    if (!typing() || flipped())
+        return false;
+    const int key = _exercise.keyForTyped(text);
+    if (key >= 0)
+        tapKey(key);
+    return key >= 0;
 }
 
 void FlashcardBodyModel::backspace()
@@ -257,8 +268,11 @@ QCoro::Task<void> FlashcardBodyModel::toggleRecordingTask()
         self->setRecording(false);
         startDetached(recorder->play());
     });
-    if (self)
-        setRecording(started);
+    if (!self)
+        co_return;
+    setRecording(started);
+    if (!started)
+        tellRecordingUnavailable();
 }
 
 QCoro::Task<void> FlashcardBodyModel::finishRecordingIfActive()
@@ -325,7 +339,9 @@ QCoro::Task<void> FlashcardBodyModel::runFlipTutorial()
     } else if (cardTooDifficult()) {
         run.id = QStringLiteral("card_too_difficult");
         const QString text = table->message(QStringLiteral("tooltipReviewTooDifficult"));
-        run.buildSteps = [stepOver, target = QPointer<QObject>(_cornerTarget), text] { return stepOver(target, text); };
+        // The corner is on the back, made when the card turns: read when the steps are built.
+        run.buildSteps = [stepOver, self, text] { return stepOver(self ? self->_cornerTarget : QPointer<QObject>(), text); };
+        _pendingNeedsCorner = true;
     } else {
         co_return;
     }
@@ -336,7 +352,7 @@ QCoro::Task<void> FlashcardBodyModel::runFlipTutorial()
 
 void FlashcardBodyModel::startPendingTutorial()
 {
-    if (!_pendingTutorial || !flipped())
+    if (!_pendingTutorial || !flipped() || (_pendingNeedsCorner && !_cornerTarget))
         return;
     // After the frame that lays out the turned card's targets.
     QTimer::singleShot(0, this, [this, run = *std::exchange(_pendingTutorial, std::nullopt)]() mutable {

@@ -50,7 +50,8 @@ class FlashcardBodyModel : public LearnBodyModel {
     // Coach-mark targets and host, set by the view.
     Q_PROPERTY(QObject *tutorialHost MEMBER _tutorialHost)
     Q_PROPERTY(QObject *answerRowTarget MEMBER _answerRowTarget)
-    Q_PROPERTY(QObject *cornerTarget MEMBER _cornerTarget)
+    // The back's corner button: it exists once the card shows its back.
+    Q_PROPERTY(QObject *cornerTarget MEMBER _cornerTarget NOTIFY cornerTargetChanged)
 public:
     using RecorderFactory = std::function<std::shared_ptr<VoiceRecorder>()>;
 
@@ -84,6 +85,9 @@ public:
     Q_INVOKABLE void toggleKeyboard();
     Q_INVOKABLE void tapKey(int index);
     Q_INVOKABLE void backspace();
+    // A character of the physical keyboard while typing, as a tap on its key; false when it
+    // stands for none.
+    Q_INVOKABLE bool typeText(const QString &text);
     Q_INVOKABLE void useHint();
     // Ends a running recording, stops its playback, then turns the card.
     Q_INVOKABLE void turnCard();
@@ -106,6 +110,7 @@ signals:
     void swipeRequested(int direction);
     // The answer could not be saved: the card stays; the view shows it again.
     void answerFailed();
+    void cornerTargetChanged();
 
 private:
     QCoro::Task<void> turnCardTask();
@@ -131,6 +136,8 @@ private:
     // The verdict of the card, once given.
     std::optional<int> _answer;
     std::optional<TutorialRun> _pendingTutorial;
+    // The pending tutorial points at the back's corner: it waits until that exists.
+    bool _pendingNeedsCorner = false;
     bool _practiceAgain = false;
     QPointer<QObject> _tutorialHost;
     QPointer<QObject> _answerRowTarget;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/utils/html_text.h"
 #include "features/audio/audio_providers.h"
+#include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"
 
 namespace tolva {
@@ -38,6 +39,14 @@ void LearnBodyModel::attach()
         if (std::exchange(_teacherPlaying, now) != now)
             emit teacherPlayingChanged();
     });
+}
+
+void LearnBodyModel::tellRecordingUnavailable()
+{
+    // Without a container (tests, previews) in English.
+    static const AppLocalizationsEn english;
+    const QString key = QStringLiteral("recordingUnavailable");
+    emit noticeRequested(hasContainer() ? container().read(appLocalizationsProvider)->message(key) : english.message(key));
 }
 
 void LearnBodyModel::setReversed(bool reversed)

@@ -80,10 +80,14 @@ public:
 signals:
     void stateChanged();
     void teacherPlayingChanged();
+    // A short notice for the learner (the page shows it in a snack bar).
+    void noticeRequested(const QString &text);
 
 protected:
     const LearningSessionState &state() const { return _state; }
     AudioControllerPtr audio() const;
+    // A recording that could not start (no microphone, refused): said, never silent.
+    void tellRecordingUnavailable();
 
 private:
     LearningSessionState _state;

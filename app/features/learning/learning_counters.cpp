@@ -6,6 +6,7 @@
 #include "core/database/db_holder.h"
 #include "core/storage/settings_repository.h"
 #include "features/learning/learning_repository.h"
+#include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 
 #include <cmath>
@@ -15,6 +16,9 @@ namespace tolva {
 namespace {
 // Outside the coroutine: g++ 12 destroys braced lists inside coroutine bodies twice.
 const QStringList kCountedTables = {QStringLiteral("card_stat"), QStringLiteral("card")};
+// The end view opens while the session's last answers and statistics are still being written:
+// its figures follow them as the home's do.
+const QStringList kEndSessionTables = {QStringLiteral("card_stat"), QStringLiteral("stat"), QStringLiteral("variable")};
 } // namespace
 
 const FutureProvider<LearningCounts> learningCountsProvider(
@@ -31,11 +35,14 @@ const FutureProvider<LearningCounts> learningCountsProvider(
 
 const FutureProvider<EndSessionStats> endSessionStatsProvider(
     QStringLiteral("endSessionStatsProvider"), [](Ref ref) -> QCoro::Task<EndSessionStats> {
+        watchTables(ref, kEndSessionTables);
         const LearningRepositoryPtr repo = ref.watch(learningRepositoryProvider);
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        // Known, mature and the streak are the home's own counters.
+        auto counting = ref.watchFuture(progressCountersProvider);
         const double nowSeconds = double(Clock::instance().nowMs()) / 1000.0;
-        auto knownCount = stats->nbCardKnown();
-        const int known = co_await std::move(knownCount);
+        const ProgressCounters counters = co_await std::move(counting);
+        const int known = counters.known;
         auto usageReading = stats->usageSeconds();
         const double usage = co_await std::move(usageReading);
         const double days = usage < 86400 ? 1.0 : usage / 86400;
@@ -44,10 +51,8 @@ const FutureProvider<EndSessionStats> endSessionStatsProvider(
         result.toReviewTomorrow = co_await std::move(tomorrow);
         auto now = repo->countCardsToReview(ReviewClock::thresholdSeconds());
         result.toReviewNow = co_await std::move(now);
-        auto matureCount = stats->nbCardMature();
-        result.mature = co_await std::move(matureCount);
-        auto streak = stats->currentLearningStreak();
-        result.streak = co_await std::move(streak);
+        result.mature = counters.mature;
+        result.streak = counters.streak;
         auto totalReading = stats->totalReviewTime();
         const double total = co_await std::move(totalReading);
         result.avgTimeByDaySeconds = total / days;

@@ -97,8 +97,11 @@ QCoro::Task<void> ListenRepeatModel::toggleRecordingTask()
                 self->afterAutoStop();
         },
         duration);
-    if (current())
-        setRecording(started);
+    if (!current())
+        co_return;
+    setRecording(started);
+    if (!started)
+        tellRecordingUnavailable();
 }
 
 QCoro::Task<void> ListenRepeatModel::finishRecordingIfActive()

@@ -36,6 +36,16 @@ void WritingBodyModel::tapKey(int index)
     }
 }
 
+bool WritingBodyModel::typeText(const QString &text)
+{
+    if (flipped())
+        return false;
+    const int key = _exercise.keyForTyped(text);
+    if (key >= 0)
+        tapKey(key);
+    return key >= 0;
+}
+
 void WritingBodyModel::backspace()
 {
     TolvaHaptics::instance().select();

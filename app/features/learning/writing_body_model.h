@@ -26,6 +26,8 @@ public:
 
     Q_INVOKABLE void tapKey(int index);
     Q_INVOKABLE void backspace();
+    // A character of the physical keyboard, as a tap on its key; false when it stands for none.
+    Q_INVOKABLE bool typeText(const QString &text);
     Q_INVOKABLE void useHint();
     Q_INVOKABLE void turnCard();
     // A verdict: haptic and page sound, then the view swipes the card out (left for again) and

@@ -170,9 +170,45 @@ bool WritingExercise::undo()
         return false;
     const Tap last = _history.back();
     _history.pop_back();
+    _typedWord.clear();
     _slots[last.slot].filled.reset();
     _keys[last.key].used = false;
     return true;
+}
+
+int WritingExercise::keyForTyped(const QString &typed)
+{
+    auto unusedReading = [&](const QString &text, Qt::CaseSensitivity cs) {
+        for (int k = 0; k < int(_keys.size()); ++k)
+            if (!_keys[k].used && _keys[k].text.compare(text, cs) == 0)
+                return k;
+        return -1;
+    };
+    if (typed.isEmpty())
+        return -1;
+    if (_mode == WritingKeyboardMode::letters) {
+        const int exact = unusedReading(typed, Qt::CaseSensitive);
+        return exact >= 0 ? exact : unusedReading(typed, Qt::CaseInsensitive);
+    }
+    if (typed.trimmed().isEmpty()) {
+        const int whole = unusedReading(std::exchange(_typedWord, QString()), Qt::CaseInsensitive);
+        return whole;
+    }
+    _typedWord += typed;
+    auto longerStartsWith = [&](const QString &word) {
+        return std::any_of(_keys.begin(), _keys.end(), [&](const WritingKey &k) {
+            return !k.used && k.text.size() > word.size() && k.text.startsWith(word, Qt::CaseInsensitive);
+        });
+    };
+    const int whole = unusedReading(_typedWord, Qt::CaseInsensitive);
+    if (whole >= 0 && !longerStartsWith(_typedWord)) {
+        _typedWord.clear();
+        return whole;
+    }
+    // A word that no key begins with starts again from this character.
+    if (whole < 0 && !longerStartsWith(_typedWord))
+        _typedWord = longerStartsWith(typed) || unusedReading(typed, Qt::CaseInsensitive) >= 0 ? typed : QString();
+    return -1;
 }
 
 bool WritingExercise::canHint() const

@@ -56,6 +56,11 @@ public:
 
     bool tapKey(int keyIndex);
     bool undo();
+    // A character typed on a physical keyboard: the key it stands for, -1 while none. In letters
+    // mode the first unused key that reads it (the other case when none reads it exactly). In
+    // words mode the characters gather into a word, which stands for the first unused key that
+    // reads it whole once no other unused key begins with it (a space ends the word).
+    int keyForTyped(const QString &typed);
     bool hint();
     bool canHint() const;
 
@@ -88,6 +93,7 @@ private:
     std::vector<WritingSegment> _segments;
     std::vector<WritingSlot> _slots;
     std::vector<Tap> _history;
+    QString _typedWord;
     bool _hintUsed = false;
 };
 

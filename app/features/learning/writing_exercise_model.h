@@ -65,6 +65,8 @@ public:
     Q_INVOKABLE bool tapKey(int keyIndex);
     Q_INVOKABLE bool undo();
     Q_INVOKABLE bool hint();
+    // The key that a character typed on a physical keyboard stands for, -1 while none.
+    int keyForTyped(const QString &typed) { return _exercise ? _exercise->keyForTyped(typed) : -1; }
 
     bool valid() const { return _exercise.has_value(); }
     bool isWords() const { return _exercise && _exercise->mode() == WritingKeyboardMode::words; }

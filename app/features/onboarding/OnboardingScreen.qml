@@ -71,12 +71,14 @@ Item {
             height: 48
             x: 8
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: {
+            readonly property bool backControl: true
+            function activate() {
                 if (wizard.leadingAction === "close")
                     wizard.finish()
                 else
                     wizard.back()
             }
+            onClicked: activate()
             contentItem: TolvaIcon {
                 asset: wizard.leadingAction === "close" ? "qrc:/assets/icons/close.svg" : "qrc:/assets/icons/arrow_back.svg"
                 size: 24

@@ -30,7 +30,7 @@ const FutureProvider<ProgressCounters> progressCountersProvider(
         co_return counters;
     });
 
-QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview)
+QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview, double runningSeconds)
 {
     ProgressDetails d;
     auto known = stats->nbCardKnown();
@@ -53,6 +53,8 @@ QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toRev
     d.totalReviewTime = co_await std::move(total);
     auto usage = stats->usageSeconds();
     d.usageSeconds = co_await std::move(usage);
+    auto stored = stats->foregroundSeconds();
+    d.learningSeconds = co_await std::move(stored) + std::max(0.0, runningSeconds);
     auto perDaySeconds = stats->averageTimeByDaySec();
     d.averageTimeByDaySec = co_await std::move(perDaySeconds);
     d.projection3Months = d.known + int(std::floor(d.cardsByDay * 90));
@@ -64,9 +66,13 @@ const FutureProvider<ProgressDetails> progressDetailsProvider(
     QStringLiteral("progressDetailsProvider"), [](Ref ref) -> QCoro::Task<ProgressDetails> {
         watchTables(ref, kProgressCounterTables);
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        // The span that runs now counts as learning time before it is stored.
+        const std::optional<qint64> since = ref.watch(appForegroundSinceProvider);
+        const qint64 until = ref.readNotifier(appForegroundSinceProvider).countedUntil(Clock::instance().now()).toMSecsSinceEpoch();
+        const double running = since ? double(until - *since) / 1000.0 : 0.0;
         auto counting = ref.watchFuture(learningCountsProvider);
         const LearningCounts counts = co_await std::move(counting);
-        auto gathering = progressDetails(stats, counts.toReview);
+        auto gathering = progressDetails(stats, counts.toReview, running);
         co_return co_await std::move(gathering);
     });
 

@@ -35,11 +35,13 @@ struct ProgressDetails {
     int projection3Months = 0; // known + 90 days at the cards-per-day pace
     bool remove30 = false;
     double totalReviewTime = 0;
-    double usageSeconds = 0;
+    double usageSeconds = 0;    // since the first start: the days that paces divide by
+    double learningSeconds = 0; // foreground time only: "in ... of learning"
     bool operator==(const ProgressDetails &) const = default;
 };
-// Gathers the figures of the progress tab; `toReview` is the learning counts' cards due now.
-QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview);
+// Gathers the figures of the progress tab; `toReview` is the learning counts' cards due now,
+// `runningSeconds` the foreground time of the running application not yet stored.
+QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview, double runningSeconds = 0);
 extern const FutureProvider<ProgressDetails> progressDetailsProvider;
 
 // The chart of known and mature cards; recomputes after writes to stat.

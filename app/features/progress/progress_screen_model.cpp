@@ -76,7 +76,7 @@ QString progressCoachText(const AppLocalizations &texts, const ProgressDetails &
     const DurationUnits units = DurationUnits::from(texts);
     const QString known = QString::number(details.known);
     QString first = stripHtml(texts.message(QStringLiteral("msgStatTeacher1"))).trimmed();
-    first.replace(QStringLiteral("nbDay"), secondsForHuman(details.usageSeconds, units));
+    first.replace(QStringLiteral("nbDay"), secondsForHuman(details.learningSeconds, units));
     std::vector<ProgressRun> runs = progressSplitAt({{first, false}}, QStringLiteral("nbCardKnown"), known);
     if (details.projection3Months >= 100) {
         const QString second = stripHtml(texts.message(QStringLiteral("msgStatTeacher2"))).trimmed();
@@ -99,7 +99,7 @@ QString progressMoreInfoText(const AppLocalizations &texts, const ProgressDetail
     text.replace(QStringLiteral("totalReviewTime"), secondsForHuman2(d.totalReviewTime, units));
     text.replace(QStringLiteral("nbCardsByDay"), progressFormatRate(d.cardsByDay));
     text.replace(QStringLiteral("averageTimeByDay"), secondsForHuman2(d.averageTimeByDaySec, units));
-    text.replace(QStringLiteral("nbDay"), secondsForHuman(d.usageSeconds, units));
+    text.replace(QStringLiteral("nbDay"), secondsForHuman(d.learningSeconds, units));
     if (d.remove30) {
         const qsizetype open = text.lastIndexOf(QLatin1Char('('));
         if (open >= 0)

@@ -128,7 +128,7 @@ QCoro::Task<int> statsCount(Db &db, QString sql, SqlArgs args = {})
     co_return int(value.value_or(0));
 }
 
-const QString kStatsKnownSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.tState > -1 OR card_stat.reponseNb >= 1");
+const QString kStatsKnownSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE ") + learntCardSql();
 const QString kStatsMatureSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.interval > 20 AND card_stat.tState > -1");
 
 template <class Db>
@@ -397,11 +397,15 @@ QCoro::Task<int> StatsRepository::weeklyCardsLearned() const
     const qint64 nowMs = Clock::instance().nowMs();
     auto thisWeek = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ?"),
                                 SqlArgs{stat_names::known, nowMs - kStatsWeekMs});
-    const qint64 current = qint64((co_await std::move(thisWeek)).value_or(0));
+    const auto current = co_await std::move(thisWeek);
+    // A week without a known count learnt nothing (not "minus last week's count").
+    if (!current)
+        co_return 0;
     auto lastWeek = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
                                 SqlArgs{stat_names::known, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs});
     const qint64 previous = qint64((co_await std::move(lastWeek)).value_or(0));
-    co_return int(std::abs(current - previous));
+    // Cards forgotten (or reset) since last week are no negative progress to show.
+    co_return int(std::max<qint64>(0, qint64(*current) - previous));
 }
 
 QCoro::Task<CardsPerDay> StatsRepository::cardsByDay() const
@@ -446,6 +450,14 @@ QCoro::Task<double> StatsRepository::usageSeconds() const
     const AppDatabasePtr db = _db;
     auto reading = statsUsageSeconds(*db);
     co_return co_await std::move(reading);
+}
+
+QCoro::Task<double> StatsRepository::foregroundSeconds() const
+{
+    const AppDatabasePtr db = _db;
+    auto reading = statsReadVariable(*db, settings_keys::totalAppTime);
+    const double seconds = statsParseReal(co_await std::move(reading)).value_or(0.0);
+    co_return std::max(seconds, 0.0);
 }
 
 QCoro::Task<double> StatsRepository::averageTimeByDaySec() const
@@ -584,9 +596,9 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByLevel() const
     const AppDatabasePtr db = _db;
     // Every level's counts in one pass over the cards (rather than two scans per level and one
     // more to choose the levels); the level categories are then matched by their priority.
-    auto countsQuery = db->customSelect(QStringLiteral("SELECT card.level AS level, count(*) AS total, COALESCE(SUM(CASE WHEN card_stat.tState "
-                                                       "IN (1,2) THEN 1 ELSE 0 END), 0) AS learned FROM card LEFT OUTER JOIN card_stat ON "
-                                                       "card.id = card_stat.card_id WHERE ")
+    auto countsQuery = db->customSelect(QStringLiteral("SELECT card.level AS level, count(*) AS total, COALESCE(SUM(CASE WHEN ") + learntCardSql()
+                                        + QStringLiteral(" THEN 1 ELSE 0 END), 0) AS learned FROM card LEFT OUTER JOIN card_stat ON "
+                                                         "card.id = card_stat.card_id WHERE ")
                                         + levelCardCountWhere() + QStringLiteral("GROUP BY card.level"));
     const SqlRows counts = co_await std::move(countsQuery);
     std::map<qint64, LearnedAndTotal> byLevel;
@@ -637,7 +649,8 @@ QCoro::Task<LearnedAndTotal> countCategorySubtree(AppDatabasePtr db, QString id)
     counts.total = co_await std::move(totalCount);
     if (counts.total > 0) {
         auto learnedCount =
-            statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND card.category = ?"),
+            statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND card.category = ? AND ")
+                           + learntCardSql(),
                        SqlArgs{id});
         counts.learned = co_await std::move(learnedCount);
     }
@@ -686,7 +699,7 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
 QCoro::Task<int> StatsRepository::todayStatValue() const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsScalar(*db, QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE date > ? AND name = ? LIMIT 1"),
+    auto reading = statsScalar(*db, QStringLiteral("SELECT sum(cast(value as integer)) AS v FROM stat WHERE date > ? AND name = ?"),
                                SqlArgs{statsStartOfTodayMs(Clock::instance().nowMs()), stat_names::dailyAppTime});
     co_return int((co_await std::move(reading)).value_or(0));
 }

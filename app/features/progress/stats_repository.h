@@ -101,11 +101,14 @@ public:
     QCoro::Task<double> totalReviewTime() const;
     // Reviewed cards of the last 7 × 24 hours against the 7 × 24 hours before, as a distance.
     QCoro::Task<int> weeklyCardsReviewed() const;
-    // Highest known count of the last 7 × 24 hours against the week before, as a distance.
+    // Cards learnt in the last 7 × 24 hours: the week's highest known count less the highest of
+    // the week before, never below 0; 0 when the week has no known count.
     QCoro::Task<int> weeklyCardsLearned() const;
     QCoro::Task<CardsPerDay> cardsByDay() const;
     // Seconds since "FirstRunTime", never negative; 0 without it.
     QCoro::Task<double> usageSeconds() const;
+    // The foreground time stored so far (TotalAppTime), 0 when missing or unreadable.
+    QCoro::Task<double> foregroundSeconds() const;
     QCoro::Task<double> averageTimeByDaySec() const;
     QCoro::Task<int> averageTimeByCard() const;
     // The positive known rows and the positive rows of `name`, date ascending.
@@ -122,7 +125,8 @@ public:
     QCoro::Task<std::vector<StatItem>> statisticsByLevel() const;
     // The root themes and the children of the pack folder, each with its subtree's counts.
     QCoro::Task<std::vector<StatItem>> statisticsByCategory() const;
-    // Today's "dailyAppTime" seconds, 0 without a row.
+    // Today's "dailyAppTime" seconds (the sum of the day's rows: another device's row of the same
+    // day arrives by synchronisation), 0 without a row.
     QCoro::Task<int> todayStatValue() const;
     // "nbCardReviewed" rows dated at or after `since`, date ascending.
     QCoro::Task<std::vector<StatEntry>> statEntriesSince(QDateTime since) const;

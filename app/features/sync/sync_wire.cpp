@@ -1,6 +1,7 @@
 #include "features/sync/sync_wire.h"
 
 #include "core/app_config_providers.h"
+#include "core/cards/level_correction.h"
 #include "core/database/sql_database.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -186,8 +187,7 @@ QCoro::Task<SyncInfo> buildSyncInfo(SqlDatabase &database, SyncInfoInput input)
     info.deviceUuid = co_await readInstallationId(database, input.cordova);
     info.deviceVersion = facts.osVersion;
     info.deviceName = facts.model;
-    info.nbCardKnown = co_await syncCount(
-        database, QStringLiteral("SELECT COUNT(*) FROM card_stat WHERE card_stat.tState > -1 OR card_stat.reponseNb >= 1"), {});
+    info.nbCardKnown = co_await syncCount(database, QStringLiteral("SELECT COUNT(*) FROM card_stat WHERE ") + learntCardSql(), {});
     info.nbCardToReview = co_await syncCount(database,
                                              QStringLiteral("SELECT COUNT(*) FROM card_stat WHERE card_stat.tState >= 0 AND card_stat.due < ?"),
                                              {double(input.nowMs) / 1000.0});

@@ -86,6 +86,8 @@ TEST_F(ExplorationProvidersTest, BlankSearchAnswersAtOnce)
 // search keeps its results. A category write recomputes the tree.
 TEST_F(ExplorationProvidersTest, RecomputationAfterWrites)
 {
+    // Cards still to learn were never answered (the fixture's rows all say two answers).
+    exec(QStringLiteral("UPDATE card_stat SET reponseNb = 0 WHERE tState < 0"));
     const QString key = QStringLiteral("a,b");
     auto s1 = container->listen(categoryCardsProvider(QStringLiteral("12")), [](const auto &) {});
     auto s2 = container->listen(childCategoriesProgressProvider(QStringLiteral("10")), [](const auto &) {});

@@ -98,6 +98,11 @@ TEST_F(ExplorationRepositoryTest, CardsOfLevelUseTheCorrectedLevel)
 
 TEST_F(ExplorationRepositoryTest, CardsWithAnyTag)
 {
+    // A lesson carries the tag that it embeds: it is never among its own cards.
+    for (const char *kind : {"PAGE", "PAGE_GEN", "PAGE_FULL"})
+        exec(QStringLiteral("INSERT INTO card (id, category, level, original, translation, tags, typeCard) "
+                            "VALUES ((SELECT MAX(id) + 1 FROM card), '11', 1, 'Lesson b', 'Lesson', 'b', ?)"),
+             {QString::fromLatin1(kind)});
     const TaggedCards tagged = wait(repo->cardsWithAnyTag({"a", "", "b", "a"}));
     ASSERT_EQ(tagged.size(), 2u);
     EXPECT_EQ(tagged[0].first, QStringLiteral("a"));
@@ -154,6 +159,8 @@ TEST_F(ExplorationRepositoryTest, SearchFiltersAfterTheLimit)
 
 TEST_F(ExplorationRepositoryTest, ChildCategoriesProgress)
 {
+    // Cards still to learn were never answered (the fixture's rows all say two answers).
+    exec(QStringLiteral("UPDATE card_stat SET reponseNb = 0 WHERE tState < 0"));
     const CategoryProgressMap progress = wait(repo->childCategoriesProgress(QStringLiteral("10")));
     EXPECT_EQ(progress, (CategoryProgressMap{{"13", {1, 3}}, {"14", {0, 1}}})) << "pack_13 has no cards";
     EXPECT_EQ(wait(repo->childCategoriesProgress(QStringLiteral("pack_10"))), progress);

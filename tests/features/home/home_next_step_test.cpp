@@ -1,5 +1,6 @@
 #include "features/home/home_next_step.h"
 
+#include "features/onboarding/onboarding_wizard.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
@@ -92,11 +93,15 @@ TEST(NextStepGreeting, ProfileLineJoinsThePartsThatArePresent)
     const AppLocalizationsEn en;
     EXPECT_EQ(homeProfileLine(en, std::nullopt), std::nullopt);
     EXPECT_EQ(homeProfileLine(en, HomeProfile{}), std::nullopt);
-    const std::pair<int, const char *> levels[] = {{0, "levelDescriptionCEFR_0_3"}, {3, "levelDescriptionCEFR_0_3"},
+    const std::pair<int, const char *> levels[] = {{0, "levelDescriptionCEFR_0_1"}, {1, "levelDescriptionCEFR_0_1"},
+                                                   {2, "levelDescriptionCEFR_0_3"}, {3, "levelDescriptionCEFR_0_3"},
                                                    {5, "levelDescriptionCEFR_4_5"}, {7, "levelDescriptionCEFR_6_7"},
                                                    {9, "levelDescriptionCEFR_8_9"}, {10, "levelDescriptionCEFR_10_99"}};
     for (const auto &[level, key] : levels)
         EXPECT_EQ(homeProfileLine(en, HomeProfile{level, std::nullopt, std::nullopt}), homeTestText(key)) << level;
+    // The home names the level the learner chose in the onboarding.
+    for (const OnboardingLevel &chosen : kOnboardingLevels)
+        EXPECT_TRUE(homeProfileLine(en, HomeProfile{chosen.value, std::nullopt, std::nullopt})->endsWith(QLatin1String(chosen.code))) << chosen.code;
     const auto line = homeProfileLine(en, HomeProfile{4, 15, std::nullopt});
     EXPECT_EQ(line, homeTestText("levelDescriptionCEFR_4_5") + QStringLiteral(" · 15 ") + homeTestText("minPerDayUnit"));
 }

@@ -4,6 +4,7 @@
 #include "core/app_config_providers.h"
 #include "core/storage/settings_repository.h"
 #include "features/learning/session_fixture.h"
+#include "features/progress/progress_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,33 @@ TEST_F(LearningCountersTest, EndSessionStatsProjectTheKnownCardsOverThreeMonths)
         EXPECT_EQ(stats.toReviewNow, 0);
         EXPECT_EQ(stats.toReviewTomorrow, 0);
     }
+}
+
+// The end view reads its figures once a session has started (a practice step ends before the
+// cards are learnt); the answers that follow show in them as on the home.
+TEST_F(LearningCountersTest, EndSessionStatsFollowTheAnswersWrittenAfterTheFirstReading)
+{
+    addCards({card(1), card(2), card(3)});
+    addStats({stat(1, tstate::toLearn), stat(2, tstate::toLearn), stat(3, tstate::toLearn)});
+    // Cards still to learn were never answered.
+    exec(QStringLiteral("UPDATE card_stat SET reponseNb = 0"));
+    makeContainer();
+    auto watching = container->listen(endSessionStatsProvider, [](const AsyncValue<EndSessionStats> &) {});
+    EXPECT_EQ(await(container->readFuture(endSessionStatsProvider)).known, 0);
+
+    const double nowSeconds = double(clock->nowMs()) / 1000.0;
+    exec(QStringLiteral("UPDATE card_stat SET tState = 1, reponseNb = 1, totalDuration = 20, due = ? WHERE card_id IN (1, 2)"),
+         {nowSeconds + 3600});
+    processEvents();
+    const EndSessionStats stats = await(container->readFuture(endSessionStatsProvider));
+    const ProgressCounters home = await(container->readFuture(progressCountersProvider));
+    EXPECT_EQ(stats.known, 2);
+    EXPECT_EQ(stats.known, home.known);
+    EXPECT_EQ(stats.mature, home.mature);
+    EXPECT_EQ(stats.streak, home.streak);
+    EXPECT_EQ(stats.toReviewTomorrow, 2);
+    EXPECT_DOUBLE_EQ(stats.avgTimeByDaySeconds, 40.0) << "40 seconds over the first day";
+    EXPECT_EQ(stats.knownIn3Months, 2 + 180);
 }
 
 TEST_F(LearningCountersTest, LearningCountsFollowTheCardStates)

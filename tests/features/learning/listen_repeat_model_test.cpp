@@ -151,3 +151,22 @@ TEST_F(ListenRepeatFixture, TheBodyGoingAwayCancelsTheAutomaticStop)
 }
 
 } // namespace
+
+namespace {
+
+// Without a microphone (none answers, or its use is refused) the record button says so.
+TEST_F(ListenRepeatFixture, ARecordingThatCannotStartIsSaid)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        log->failStart = !refused;
+        log->permission = !refused;
+        QSignalSpy notices(model.get(), &tolva::LearnBodyModel::noticeRequested);
+        model->toggleRecording();
+        ASSERT_TRUE(tolva::test::processUntil([&] { return notices.count() == 1; }));
+        EXPECT_FALSE(notices.front().front().toString().isEmpty());
+        EXPECT_FALSE(model->recording());
+    }
+}
+
+} // namespace

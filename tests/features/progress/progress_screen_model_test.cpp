@@ -27,7 +27,10 @@ ProgressDetails progressTestDetails()
     d.totalReviewTime = 3725;
     d.cardsByDay = 2.25;
     d.averageTimeByDaySec = 600;
-    d.usageSeconds = 3 * 86400;
+    // Twenty days since the first start, three of them in the application: "of learning" is
+    // the time spent in it.
+    d.usageSeconds = 20 * 86400;
+    d.learningSeconds = 3 * 86400;
     d.hasReviewActivity = true;
     d.projection3Months = 322;
     return d;

@@ -125,6 +125,12 @@ TEST_F(StatsStoreTest, ForegroundTimeIsRoundedAndAddsUpPerLocalDay)
     await(stats->addAppForegroundTime(10));
     EXPECT_EQ(values(QStringLiteral("dailyAppTime")), texts({"63", "10"}));
     EXPECT_EQ(variable(QStringLiteral("TotalAppTime")), QStringLiteral("73"));
+    // A second device's row of the same day, brought by synchronisation, adds to this one's.
+    addRow(clock->nowMs() - 60'000, QStringLiteral("dailyAppTime"), QStringLiteral("45"));
+    EXPECT_EQ(await(stats->todayStatValue()), 55);
+    EXPECT_DOUBLE_EQ(await(stats->foregroundSeconds()), 73.0);
+    setVariable(QStringLiteral("TotalAppTime"), QStringLiteral("soon"));
+    EXPECT_DOUBLE_EQ(await(stats->foregroundSeconds()), 0.0) << "unreadable";
 }
 
 TEST_F(StatsStoreTest, EachStartCountsOneUsage)
@@ -185,8 +191,10 @@ TEST_F(StatsStoreTest, WeeklyWindowsHaveExclusiveBounds)
         {"nothing", {}, 0, 0},
         {"this week only", {{statsTestDayMs, "nbCardReviewed", "12"}, {2 * statsTestDayMs, "nbCardReviewed", " 8 "}, {statsTestDayMs, "nbCardKnown", "40"}},
          20, 40},
+        // An idle week learnt nothing, and fewer known cards than last week are no progress.
         {"previous week only", {{week + statsTestDayMs, "nbCardReviewed", "9"}, {week + 1000, "nbCardKnown", "30"}, {week + 2000, "nbCardKnown", "25"}},
-         9, 30},
+         9, 0},
+        {"fewer known than last week", {{1000, "nbCardKnown", "38"}, {week + 1000, "nbCardKnown", "42"}}, 0, 0},
         {"both weeks", {{1000, "nbCardReviewed", "5"}, {week + 1000, "nbCardReviewed", "12"}, {1000, "nbCardKnown", "50"}, {week + 1000, "nbCardKnown", "42"}},
          7, 8},
         {"a row exactly a week old is in neither", {{week, "nbCardReviewed", "9"}, {week, "nbCardKnown", "9"}}, 0, 0},
@@ -279,12 +287,17 @@ TEST_F(StatsStoreTest, LevelAndCategoryLists)
 
     addCards({card(1).level(1).category(QStringLiteral("food")), card(2).level(1).category(QStringLiteral("fruit")),
               card(3).level(2).category(QStringLiteral("fruit")), card(4).level(2).category(QStringLiteral("pack_a")),
-              card(5).level(2).tags(QStringLiteral("mem")), card(6).level(3), card(7).level(1).typeCard(QStringLiteral("PAGE"))});
-    addStats({stat(1, 1), stat(2, 0), stat(3, 2), stat(4, -1)});
+              card(5).level(2).tags(QStringLiteral("mem")), card(6).level(3), card(7).level(1).typeCard(QStringLiteral("PAGE")),
+              card(8).level(1).category(QStringLiteral("fruit"))});
+    // Learnt as the known count says: under review (a failed answer included) or answered; the
+    // cards still to learn have a row but are not learnt.
+    addStats({stat(1, tstate::passed), stat(2, tstate::failed), stat(3, tstate::learnt), stat(4, tstate::toLearn), stat(8, tstate::toLearn)});
+    exec(QStringLiteral("UPDATE card_stat SET reponseNb = 0 WHERE tState < 0"));
+    EXPECT_EQ(await(stats->nbCardKnown()), 3);
 
     const std::vector<StatItem> levels = await(stats->statisticsByLevel());
     const std::vector<StatItem> expectedLevels = {
-        {QStringLiteral("level_1"), 1, QStringLiteral("Level 1"), 2}, // the lesson page does not count
+        {QStringLiteral("level_1"), 2, QStringLiteral("Level 1"), 3}, // the lesson page does not count
         {QStringLiteral("level_2"), 1, QStringLiteral("Level 2"), 2}, // nor the bonus card
     };
     EXPECT_EQ(levels, expectedLevels) << "level 3 has a single card";
@@ -295,8 +308,8 @@ TEST_F(StatsStoreTest, LevelAndCategoryLists)
         ids.push_back(item.id);
     EXPECT_EQ(ids, texts({"level_1", "level_2", "level_3", "food", "pack_a"}));
     ASSERT_EQ(categories.size(), 5u);
-    EXPECT_EQ(categories[3], (StatItem{QStringLiteral("food"), 3, QStringLiteral("Food"), 3}));
-    EXPECT_EQ(categories[4], (StatItem{QStringLiteral("pack_a"), 1, QStringLiteral("Pack A"), 1}));
+    EXPECT_EQ(categories[3], (StatItem{QStringLiteral("food"), 3, QStringLiteral("Food"), 4}));
+    EXPECT_EQ(categories[4], (StatItem{QStringLiteral("pack_a"), 0, QStringLiteral("Pack A"), 1}));
 }
 
 TEST_F(StatsStoreTest, ReviewedEntriesSinceAMoment)
