@@ -2,6 +2,8 @@
 
 // The download of one file of the content store.
 
+#include "core/network/http_send.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -16,7 +18,7 @@ using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 
 inline constexpr qint64 kContentDownloadTimeoutMs = 60000;
 // Far above any real content file (a few MiB); a larger answer is refused, announced or not.
-inline constexpr qint64 kContentDownloadMaxBytes = 64 * 1024 * 1024;
+inline constexpr qint64 kContentDownloadMaxBytes = kHttpBodyMaxBytes;
 
 // GET `url`; opening the connection, sending the request and every chunk of the body must each
 // come within `timeoutMs` of the previous step. The body is decoded as strict UTF-8.

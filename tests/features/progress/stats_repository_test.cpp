@@ -299,6 +299,29 @@ TEST_F(StatsStoreTest, LevelAndCategoryLists)
     EXPECT_EQ(categories[4], (StatItem{QStringLiteral("pack_a"), 1, QStringLiteral("Pack A"), 1}));
 }
 
+// A cycle under a listed category (a learner category planted by the sync server pointing back
+// up): each category counts once and the walk ends.
+TEST_F(StatsStoreTest, ACategoryCycleIsWalkedOnce)
+{
+    exec(QStringLiteral("INSERT INTO category (id, name, type, father_cat_id, priority) VALUES ('food', 'Food', 'THEME', NULL, 10), "
+                        "('fruit', 'Fruit', 'THEME', 'food', 1), ('apple', 'Apple', 'THEME', 'fruit', 1)"));
+    // A learner category under "apple" that the content's "fruit" names as its parent.
+    exec(QStringLiteral("INSERT INTO user_category (id, name, father_cat_id, priority) VALUES (7, 'Mine', 'apple', 1)"));
+    exec(QStringLiteral("UPDATE category SET father_cat_id = '7' WHERE id = 'fruit'"));
+    exec(QStringLiteral("INSERT INTO category (id, name, type, father_cat_id, priority) VALUES ('self', 'Self', 'THEME', 'self', 1)"));
+    addCards({card(1).level(1).category(QStringLiteral("food")), card(2).level(1).category(QStringLiteral("fruit")),
+              card(3).level(1).category(QStringLiteral("apple")), card(4).level(1).category(QStringLiteral("7"))});
+    addStats({stat(2, 1)});
+
+    // fruit -> apple -> 7 -> fruit: a cycle that "food" no longer reaches; each entry point
+    // counts the cycle's three categories once.
+    for (const char *start : {"fruit", "apple", "7"}) {
+        const auto counts = await(countCategorySubtree(db, QString::fromLatin1(start)), 2000);
+        EXPECT_EQ(counts, (LearnedAndTotal{1, 3})) << start;
+    }
+    EXPECT_EQ(await(countCategorySubtree(db, QStringLiteral("self")), 2000), (LearnedAndTotal{0, 0}));
+}
+
 TEST_F(StatsStoreTest, ReviewedEntriesSinceAMoment)
 {
     const qint64 monday = localMs(2026, 5, 11, 0, 0);
