@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +28,7 @@ namespace {
 constexpr uid_t kOtherUser = 65534;
 
 // A process of another user listening on `path`: it reports on `report` whether anything was
-// written to it, then ends.
+// written on its first connection, then takes one more connection and ends.
 pid_t otherUsersListener(const QString &path, int report)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -39,15 +43,19 @@ pid_t otherUsersListener(const QString &path, int report)
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::chmod(name.constData(), 0777) != 0 ||
         ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0 || ::listen(fd, 4) != 0)
         ::_exit(2);
-    char got = '0';
     if (::write(report, "L", 1) != 1)
         ::_exit(3);
-    const int client = ::accept(fd, nullptr, nullptr);
-    char byte;
-    if (client >= 0 && ::read(client, &byte, 1) == 1)
-        got = '1';
-    if (::write(report, &got, 1) != 1)
-        ::_exit(3);
+    for (int i = 0; i < 2; ++i) {
+        char got = '0';
+        const int client = ::accept(fd, nullptr, nullptr);
+        char byte;
+        if (client >= 0 && ::read(client, &byte, 1) == 1)
+            got = '1';
+        if (i == 0 && ::write(report, &got, 1) != 1)
+            ::_exit(3);
+        if (client >= 0)
+            ::close(client);
+    }
     ::_exit(0);
 }
 
@@ -102,35 +110,45 @@ TEST(SingleInstance, AnotherUsersSocketGetsNothingAndIsTakenOver)
     EXPECT_FALSE(handoff::sendToRunningInstance({QStringLiteral("quendrel://secret")}, path, 1000));
     ASSERT_EQ(::read(report[0], &state, 1), 1);
     EXPECT_EQ(state, '0') << "nothing was written to the other user's process";
+
+    // The other user's process still answers there: its socket is not an instance of ours.
+    SingleInstance instance;
+    EXPECT_TRUE(instance.listen(path)) << "the other user's socket does not stop the start";
+    test::processEvents();
+    ::kill(child, SIGKILL); // done with it, whether or not it saw the second connection
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(report[0]);
     ::close(report[1]);
-
-    SingleInstance instance;
-    EXPECT_TRUE(instance.listen(path)) << "the other user's socket file does not stop the start";
+    EXPECT_TRUE(handoff::sendToRunningInstance({QStringLiteral("quendrel://x")}, path, 1000)) << "our own instance is reached";
 }
 
-// A runtime folder that Qt refuses (another owner) must not send the socket to the shared
-// temporary folder, where another user could take its name first.
+// A runtime folder that Qt refuses (another owner), and Qt's own fallback in the temporary
+// folder taken first by another user: the socket must not go to the shared temporary folder
+// under a name that others can guess, but to a private folder of the user's cache.
 TEST(SingleInstance, ARefusedRuntimeFolderLeavesNoSocketInTheSharedFolder)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs a folder of another user";
+        GTEST_SKIP() << "needs folders of another user";
     QTemporaryDir dir;
     const QString foreign = dir.filePath(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(foreign));
-    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), kOtherUser, kOtherUser), 0);
+    const QString takenFallback = QDir::tempPath() + QStringLiteral("/runtime-root");
+    for (const QString &folder : {foreign, takenFallback}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+    }
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", foreign.toUtf8());
     const QString path = handoff::instanceSocketPath();
     qputenv("XDG_RUNTIME_DIR", saved);
+    QDir(takenFallback).removeRecursively();
 
-    EXPECT_FALSE(path.startsWith(foreign));
-    EXPECT_FALSE(path.startsWith(QDir::tempPath() + QLatin1Char('/'))) << path.toStdString();
-    if (!path.isEmpty()) {
-        const QFileInfo folder(QFileInfo(path).absolutePath());
-        EXPECT_EQ(folder.ownerId(), ::geteuid());
-        EXPECT_EQ(int(folder.permissions() & 0x7077), int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    // (The tests' own cache folder lies inside their temporary folder.)
+    EXPECT_NE(QFileInfo(path).absolutePath(), QDir::tempPath()) << path.toStdString();
+    EXPECT_FALSE(path.startsWith(takenFallback)) << path.toStdString();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    EXPECT_TRUE(path.startsWith(cache + QLatin1Char('/'))) << path.toStdString();
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    EXPECT_EQ(folder.ownerId(), ::geteuid());
+    EXPECT_EQ(int(folder.permissions() & 0x7077), int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }

@@ -1,6 +1,7 @@
 #include "features/web_platforms/web_platforms.h"
 
 #include "core/app_config_providers.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/network/http_errors.h"

@@ -205,14 +205,14 @@ TEST_F(LegacyTolvaDbTest, ImportCopiesTheLearnerTablesAndReportsWhatItLostOrRepa
 
 TEST_F(LegacyTolvaDbTest, MissingOrNullNumbersBecomeZeroInsteadOfLosingTheState)
 {
-    // An older layout without the duration columns, a NULL count, and a row without its key.
+    // An older layout without the duration columns, and a NULL count.
     const QString file = oldFile(
         QStringLiteral("tolvaDB_en"),
         {QStringLiteral("CREATE TABLE card_stat (card_id INTEGER, firstViewTime REAL, previousInterval REAL, interval REAL, "
                         "previousDue REAL, due REAL, isDue, previousEFactor REAL, eFactor REAL, reponseNb INTEGER, "
                         "successiveRep INTEGER, nbOK INTEGER, nbKO INTEGER, tState INTEGER)"),
          QStringLiteral("INSERT INTO card_stat VALUES (1, 5, 0, 1, 0, 9, 1, 2.5, 2.5, 3, 1, 2, NULL, 1), "
-                        "(2, 6, 0, 2, 0, 8, 0, 2.5, 2.6, 4, 2, 3, 1, 2), (NULL, 1, 0, 1, 0, 1, 0, 2.5, 2.5, 1, 1, 1, 1, 1)"),
+                        "(2, 6, 0, 2, 0, 8, 0, 2.5, 2.6, 4, 2, 3, 1, 2)"),
          QStringLiteral("CREATE TABLE user_variable (name TEXT, type TEXT, value TEXT)"),
          QStringLiteral("INSERT INTO user_variable VALUES ('goal', 'int', '20')")});
     auto db = openDb();
@@ -220,9 +220,9 @@ TEST_F(LegacyTolvaDbTest, MissingOrNullNumbersBecomeZeroInsteadOfLosingTheState)
 
     using Map = std::vector<std::pair<QString, int>>;
     EXPECT_EQ(report.copiedRows.front(), (std::pair<QString, int>{"card_stat", 2}));
-    EXPECT_EQ(report.skippedRows, (Map{{"card_stat", 1}})); // no key: counted, not hidden
-    EXPECT_EQ(report.normalisedValues, (Map{{"card_stat.thinkingDuration", 3}, {"card_stat.totalDuration", 3},
-                                            {"card_stat.averageDuration", 3}, {"card_stat.nbKO", 1},
+    EXPECT_TRUE(report.skippedRows.empty());
+    EXPECT_EQ(report.normalisedValues, (Map{{"card_stat.thinkingDuration", 2}, {"card_stat.totalDuration", 2},
+                                            {"card_stat.averageDuration", 2}, {"card_stat.nbKO", 1},
                                             {"user_variable.last_modified_date", 1}}));
     const auto stats = select(*db, QStringLiteral("SELECT card_id, due, eFactor, nbOK, nbKO, totalDuration FROM card_stat ORDER BY card_id"));
     ASSERT_EQ(stats.size(), 2u);

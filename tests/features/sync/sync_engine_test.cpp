@@ -421,7 +421,8 @@ TEST_F(SyncEngineTest, AValueThatIsNotUtf8IsLeftOutAndTheRestIsSent)
         ASSERT_TRUE(result.ok) << result.message.toStdString();
     }
     bool sawBad = false, sawGood = false;
-    for (const auto &row : request(0)["data"]["variable"]) {
+    const SyncTestJson sent = request(0);
+    for (const auto &row : sent["data"]["variable"]) {
         if (row["name"] == "bad") {
             sawBad = true;
             EXPECT_FALSE(row.contains("value"));
@@ -430,7 +431,7 @@ TEST_F(SyncEngineTest, AValueThatIsNotUtf8IsLeftOutAndTheRestIsSent)
             EXPECT_EQ(row["value"], "ok");
         }
     }
-    EXPECT_TRUE(sawBad && sawGood);
+    EXPECT_TRUE(sawBad && sawGood) << sent["data"]["variable"].dump();
     EXPECT_TRUE(logs.contains("sync", "syncNow : valeur non UTF-8 non envoyée (variable.value, name=bad)"));
 }
 

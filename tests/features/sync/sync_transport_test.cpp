@@ -100,7 +100,6 @@ TEST_F(SyncTransportTest, ManyChunksWithOrWithoutALengthReportEachChunk)
 TEST_F(SyncTransportTest, AnAnswerPastTheSizeLimitFails)
 {
     server.setResponse("/content/appsync", {200, QByteArray(256 * 1024, ' ') + "{}"});
-    server.setChunks(16 * 1024, 0);
     for (const bool announce : {true, false}) {
         SCOPED_TRACE(announce ? "announced" : "chunked");
         server.setAnnounceLength(announce);
