@@ -12,7 +12,8 @@ Text {
 
     text: TolvaMarkup.styledText(html, indicationTappable)
     textFormat: Text.StyledText
-    wrapMode: Text.Wrap
+    // A very long word is broken anywhere, never laid out whole first.
+    wrapMode: TolvaMarkup.wrapsAnywhere(html) ? Text.WrapAnywhere : Text.Wrap
     linkColor: TolvaTheme.yellow
     onLinkActivated: link => {
         if (link === "indication:" && indicationTappable)

@@ -6,7 +6,12 @@ namespace tolva {
 
 QString TolvaMarkup::styledText(const QString &html, bool indicationTappable) const
 {
-    return cardRunsToStyledText(cardHtmlSpans(html, indicationTappable));
+    return cardRunsToStyledText(capCardRuns(cardHtmlSpans(html, indicationTappable)));
+}
+
+bool TolvaMarkup::wrapsAnywhere(const QString &html) const
+{
+    return hasWordLongerThan(capCardRuns(cardHtmlSpans(html, false)));
 }
 
 QString TolvaMarkup::stripHtml(const QString &html) const

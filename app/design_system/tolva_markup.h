@@ -13,8 +13,11 @@ public:
     using QObject::QObject;
 
     // Styled text for a QML Text in StyledText format; run texts are escaped, and indication
-    // runs become "indication:" links when `indicationTappable`.
+    // runs become "indication:" links when `indicationTappable`. At most kCardTextMaxChars
+    // characters, then an ellipsis.
     Q_INVOKABLE QString styledText(const QString &html, bool indicationTappable) const;
+    // True when the card text holds a word too long to wrap at blanks: it is wrapped anywhere.
+    Q_INVOKABLE bool wrapsAnywhere(const QString &html) const;
     Q_INVOKABLE QString stripHtml(const QString &html) const;
     Q_INVOKABLE QString decodeHtmlEntities(const QString &text) const;
 };

@@ -1,5 +1,6 @@
 #include "shell/single_instance.h"
 
+#include "core/clock.h"
 #include "handoff/instance_channel.h"
 
 #include <QLocalSocket>
@@ -18,16 +19,32 @@ SingleInstance::SingleInstance(QObject *parent)
     _server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = _server.nextPendingConnection()) {
+            // Only this user's processes hand over arguments.
+            if (!handoff::peerIsThisUser(socket->socketDescriptor())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             auto buffer = std::make_shared<QByteArray>();
+            auto idle = std::make_shared<bool>(false);
+            // A connection that does not finish its message in time is closed.
+            QPointer<QLocalSocket> guard(socket);
+            auto timer = Timers::instance().start(kIdleLimitMs, [guard, idle] {
+                if (!guard)
+                    return;
+                *idle = true;
+                guard->abort();
+            });
             connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
                 buffer->append(socket->readAll());
                 if (buffer->size() > kInstanceMessageLimit)
                     socket->abort();
             });
-            connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+            connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer, idle, timer] {
+                timer->cancel();
                 buffer->append(socket->readAll());
                 socket->deleteLater();
-                if (buffer->size() > kInstanceMessageLimit)
+                if (*idle || buffer->size() > kInstanceMessageLimit)
                     return;
                 if (const auto arguments = handoff::decodeInstanceMessage(*buffer))
                     emit argumentsReceived(*arguments);
@@ -38,15 +55,19 @@ SingleInstance::SingleInstance(QObject *parent)
 
 bool SingleInstance::listen(const QString &socketPath)
 {
+    if (socketPath.isEmpty())
+        return false;
     if (_server.listen(socketPath))
         return true;
     if (_server.serverError() != QAbstractSocket::AddressInUseError)
         return false;
     QLocalSocket probe;
     probe.connectToServer(socketPath);
-    if (probe.waitForConnected(500))
+    if (probe.waitForConnected(500) && handoff::peerIsThisUser(probe.socketDescriptor()))
         return false;
-    // Nobody answers: the socket file is a dead instance's.
+    probe.abort();
+    // Nobody answers, or a process of another user: the socket file is not a running instance
+    // of ours, and the folder is this user's.
     QLocalServer::removeServer(socketPath);
     return _server.listen(socketPath);
 }

@@ -2,7 +2,8 @@
 
 // One running application per user and data folder. The first start listens on the instance
 // socket; a later start hands its arguments over it (`handoff::sendToRunningInstance`) and
-// ends. A socket left by an instance that died is taken over.
+// ends. A socket left by an instance that died, or by another user, is taken over; connections
+// from another user's processes are refused, and one that stays idle is closed.
 
 #include <QLocalServer>
 #include <QObject>
@@ -13,6 +14,8 @@ namespace tolva {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    static constexpr qint64 kIdleLimitMs = 5000;
+
     explicit SingleInstance(QObject *parent = nullptr);
     // Listens on `socketPath`; false when another instance answers there or it cannot listen.
     bool listen(const QString &socketPath);

@@ -1,4 +1,5 @@
 #include "handoff/shared_container.h"
+#include "handoff/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,8 +155,7 @@ bool SharedDefaults::synchronize() const
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QByteArray::fromStdString(object.dump()));
-    return file.commit();
+    return writeWholeFile(file, QByteArray::fromStdString(object.dump()));
 }
 
 } // namespace tolva::handoff

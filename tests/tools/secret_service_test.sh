@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the keychain tests against a real Secret Service: a private session bus with an
-# unlocked keyring daemon in a temporary home.
+# unlocked keyring daemon in a temporary home; then, in a process of its own, against a service
+# that never answers.
 set -eu
 tests=$1
 home=$(mktemp -d)
@@ -9,4 +10,5 @@ chmod 700 "$home"
 export HOME=$home XDG_RUNTIME_DIR=$home XDG_DATA_HOME=$home/data TOLVA_REQUIRE_SECRET_SERVICE=1
 exec dbus-run-session -- sh -c '
   printf "keyring-of-the-tests" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  "$0" --gtest_filter="SecretServiceKeychain.*"' "$tests"
+  "$0" --gtest_filter="SecretServiceKeychain.*" &&
+  "$0" --gtest_filter="SilentSecretService.*"' "$tests"

@@ -185,7 +185,21 @@ QString LocalSyncServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(_port);
 }
 
-LocalSyncServer::~LocalSyncServer() = default;
+LocalSyncServer::~LocalSyncServer()
+{
+    takeHeld();
+}
+
+std::unique_ptr<LocalSyncServer::Held> LocalSyncServer::takeHeld()
+{
+    auto held = std::move(_held);
+    if (held && (!held->socket || held->socket->state() != QAbstractSocket::ConnectedState)) {
+        // The client gave up: the responder must not touch the connection it was made for, not
+        // even when it is destroyed. It owns nothing else, so leaving it loses only its own bytes.
+        (void)held.release();
+    }
+    return held;
+}
 
 bool LocalSyncServer::listen(quint16 port)
 {
@@ -400,7 +414,8 @@ void LocalSyncServer::handle(const QHttpServerRequest &request, QHttpServerRespo
     ex.status = status;
     _exchanges.push_back(std::move(ex));
     if (script.hold) {
-        _held.reset(new Held{std::move(responder), body, status});
+        QPointer<QTcpSocket> socket = responder.socket();
+        _held.reset(new Held{std::move(responder), socket, body, status});
     } else {
         responder.write(body, {{"Content-Type", "application/json"}}, QHttpServerResponder::StatusCode(status));
     }
@@ -409,9 +424,9 @@ void LocalSyncServer::handle(const QHttpServerRequest &request, QHttpServerRespo
 
 void LocalSyncServer::release()
 {
-    if (!_held)
+    auto held = takeHeld();
+    if (!held)
         return;
-    auto held = std::move(_held);
     held->responder.write(held->body, {{"Content-Type", "application/json"}}, QHttpServerResponder::StatusCode(held->status));
 }
 

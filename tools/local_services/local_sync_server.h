@@ -11,8 +11,10 @@
 #include <QHttpServer>
 #include <QHttpServerResponder>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -84,7 +86,7 @@ public:
     QString baseUrl() const;
 
     void queue(Script script) { _scripts.push_back(std::move(script)); }
-    // Sends the held answer.
+    // Sends the held answer (to nobody when the client has given up).
     void release();
     bool holding() const { return bool(_held); }
 
@@ -116,11 +118,15 @@ private:
     };
     struct Held {
         QHttpServerResponder responder;
+        // The client may give up before release(): its connection is then closed and deleted.
+        QPointer<QTcpSocket> socket;
         QByteArray body;
         int status;
     };
 
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    // The held answer, or null when there is none or its client is gone.
+    std::unique_ptr<Held> takeHeld();
     QStringList checkFormat(const QHttpServerRequest &request, const nlohmann::ordered_json &body, QString *email,
                             QString *password) const;
     nlohmann::ordered_json exchange(Account &account, const nlohmann::ordered_json &request, const Script &script);

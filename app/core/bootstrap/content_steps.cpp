@@ -166,7 +166,8 @@ QCoro::Task<LegacyImportAttempt> importLegacyFile(LegacyDatabases &legacy, AppDa
         const int total = report.rowsSkipped();
         if (total > 0)
             logError(QStringLiteral("import"), QStringLiteral("tolvaDB legacy ") + name + QStringLiteral(" : ") + QString::number(total) +
-                                                   QStringLiteral(" ligne(s) non importée(s) ") + LegacyImportReport::mapText(report.skippedRows));
+                                                   QStringLiteral(" ligne(s) non importée(s) ") + LegacyImportReport::mapText(report.skippedRows) +
+                                                   QStringLiteral(" : fichier gardé pour un nouvel essai"));
         co_return LegacyImportAttempt{LegacyImportOutcome::imported, total};
     } catch (...) {
         const auto error = std::current_exception();
@@ -291,7 +292,11 @@ QCoro::Task<LegacyImportAttempt> importLegacyProgressionIfAny(AppDatabasePtr db,
     co_await std::move(writing3);
     auto importing = importLegacyFile(legacy, db, learning, *live, translation);
     const LegacyImportAttempt result = co_await std::move(importing);
-    const QString after = result.outcome == LegacyImportOutcome::failed ? QStringLiteral("failed@") + buildTag : toString(*result.outcome);
+    // Rows that could not be imported: what was imported stays, and the file is not marked done,
+    // so that a later build tries it again.
+    const bool lost = result.outcome == LegacyImportOutcome::imported && result.count > 0;
+    const QString after = result.outcome == LegacyImportOutcome::failed || lost ? QStringLiteral("failed@") + buildTag
+                                                                               : toString(*result.outcome);
     auto writing4 = noteOutcome(*store, recorded, after);
     co_await std::move(writing4);
     co_return result;

@@ -2,6 +2,8 @@
 
 // The download of one file of the content store.
 
+#include "core/network/http_send.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -18,7 +20,7 @@ inline constexpr qint64 kContentDownloadTimeoutMs = 60000;
 // The whole of one download: a server that sends a byte now and then cannot keep it open.
 inline constexpr qint64 kContentDownloadTotalLimitMs = 5 * 60000;
 // Far above any real content file (a few MiB); a larger answer is refused, announced or not.
-inline constexpr qint64 kContentDownloadMaxBytes = 64 * 1024 * 1024;
+inline constexpr qint64 kContentDownloadMaxBytes = kHttpBodyMaxBytes;
 
 // GET `url`; opening the connection, sending the request and every chunk of the body must each
 // come within `timeoutMs` of the previous step. The body is decoded as strict UTF-8.

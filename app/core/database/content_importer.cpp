@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/number_text.h"
+#include "core/utils/bounded_json.h"
 
 #include <QCoroFuture>
 #include <QRegularExpression>
@@ -33,29 +34,8 @@ const QString kRelinkStatement =
 // text is left to the decoder.
 void requireSaneDepth(const char *p, const char *end)
 {
-    int depth = 0;
-    while (p < end) {
-        const char c = *p++;
-        if (c == '"') {
-            // Skip the string: its end is the first quote not escaped by an odd run of '\'.
-            for (;;) {
-                const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-                if (!quote)
-                    return;
-                const char *b = quote;
-                while (b > p && b[-1] == '\\')
-                    --b;
-                p = quote + 1;
-                if ((quote - b) % 2 == 0)
-                    break;
-            }
-        } else if (c == '{' || c == '[') {
-            if (++depth > kMaxContentDepth)
-                throw ContentTooDeepError(QStringLiteral("the content is nested deeper than %1 levels").arg(kMaxContentDepth));
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
+    if (jsonNestsDeeperThan(p, end, kMaxContentDepth))
+        throw ContentTooDeepError(QStringLiteral("the content is nested deeper than %1 levels").arg(kMaxContentDepth));
 }
 
 } // namespace

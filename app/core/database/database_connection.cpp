@@ -3,6 +3,7 @@
 #include "core/database/database_errors.h"
 #include "core/database/search_fold.h"
 #include "core/database/written_table.h"
+#include "core/storage/app_directories.h"
 
 #include <QCoreApplication>
 
@@ -393,8 +394,10 @@ private:
             _path = path;
         }
         const QFileInfo info(path);
-        if (!QDir().mkpath(info.absolutePath()))
+        // The database may hold the previous version's password copy: only this user reads it.
+        if (!dirs::makePrivateFolder(info.absolutePath()))
             throw DatabaseOpenError(SQLITE_CANTOPEN, QStringLiteral("dossier de la base impossible à créer : ") + info.absolutePath());
+
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -404,6 +407,9 @@ private:
             throw DatabaseOpenError(rc, QStringLiteral("ouverture de la base impossible : %1 (%2)").arg(path, message));
         }
         _db = db;
+        // Before any log file exists: SQLite gives them the mode of the database file.
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            dirs::makeFilePrivate(path + QLatin1String(suffix));
         sqlite3_extended_result_codes(_db, 1);
         sqlite3_busy_timeout(_db, 5000);
         // No checkpoint when a file that fails its check is closed: it would write the pages

@@ -79,6 +79,24 @@ bool isSchemaBooleanColumn(const QString &table, const QString &column)
     return false;
 }
 
+const TableInfo *schemaTable(const QString &table)
+{
+    for (const TableInfo *info : schema::allTables())
+        if (info->name() == table)
+            return info;
+    return nullptr;
+}
+
+// NOT NULL numbers that are neither a key nor a boolean: an old file may leave them NULL or lack
+// them (an older layout), and the row would then be refused. They are filled with 0, as the
+// booleans are.
+bool isFilledNumberColumn(const TableInfo &info, const ColumnInfo &c)
+{
+    return !c.nullable && (c.sqlType == QLatin1String("INTEGER") || c.sqlType == QLatin1String("REAL")) &&
+           c.name != info.primaryKey() && !c.constraint.contains(QLatin1String("PRIMARY KEY")) &&
+           !isSchemaBooleanColumn(info.name(), c.name);
+}
+
 std::optional<bool> schemaColumnNullable(const QString &table, const QString &column)
 {
     for (const TableInfo *info : schema::allTables())
@@ -231,6 +249,25 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
         if (converted > 0)
             putReportEntry(report->normalisedValues, table + QLatin1Char('.') + c, converted);
         expressions.append(legacyBooleanExpression(qc, schemaColumnNullable(table, c).value_or(true)));
+    }
+    if (const TableInfo *info = schemaTable(table)) {
+        for (const ColumnInfo &c : info->columns()) {
+            if (!isFilledNumberColumn(*info, c) || !newColumns.contains(c.name))
+                continue;
+            const QString qc = legacySqlIdentifier(c.name);
+            const qsizetype at = common.indexOf(c.name);
+            auto counting = tx->customSelect(at >= 0 ? QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE %2 IS NULL").arg(qt, qc)
+                                                     : QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1").arg(qt));
+            const int filled = int(legacyCountOf(co_await std::move(counting)));
+            if (filled > 0)
+                putReportEntry(report->normalisedValues, table + QLatin1Char('.') + c.name, filled);
+            if (at >= 0) {
+                expressions[at] = QStringLiteral("coalesce(%1, 0)").arg(qc);
+            } else {
+                columnList.append(qc);
+                expressions.append(QStringLiteral("0"));
+            }
+        }
     }
 
     auto emptying = tx->customStatement(QStringLiteral("DELETE FROM main.%1").arg(qt));

@@ -29,6 +29,7 @@ public:
     const QString &name() const { return _name; }
     const std::vector<ColumnInfo> &columns() const { return _columns; }
     const ColumnInfo *column(const QString &name) const;
+    const QString &primaryKey() const { return _primaryKey; }
     QString createStatement() const;
     // NOT NULL columns that SQLite cannot fill by itself: an insert must give them.
     QStringList requiredForInsert() const;

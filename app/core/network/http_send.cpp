@@ -62,8 +62,13 @@ QString decodeUtf8Strict(const QByteArray &bytes)
 }
 
 
+void throwBodyTooLarge(qint64 maxBytes)
+{
+    throw HttpProtocolError(QStringLiteral("Answer larger than %1 bytes: refused").arg(maxBytes));
+}
+
 QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::optional<HttpForm> form,
-                                        HttpHeaders headers, bool readBody)
+                                        HttpHeaders headers, bool readBody, qint64 maxBytes)
 {
     requireAllowedRequestUrl(address);
 
@@ -86,9 +91,22 @@ QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::o
     detail::ReplyWatch watch(reply);
     watch.arm(timeLimitMs);
     QByteArray body;
+    qint64 received = 0;
+    const auto tooLarge = [&](qint64 size) {
+        if (size <= maxBytes)
+            return false;
+        watch.abort();
+        return true;
+    };
     while (true) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && tooLarge(length.toLongLong()))
+            throwBodyTooLarge(maxBytes);
         if (reply->bytesAvailable() > 0) {
+            if (tooLarge(received + reply->bytesAvailable()))
+                throwBodyTooLarge(maxBytes);
             const QByteArray chunk = reply->readAll();
+            received += chunk.size();
             if (readBody)
                 body += chunk;
         }
@@ -101,8 +119,12 @@ QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::o
             throw TimeoutError(timeLimitMs);
         }
     }
-    if (reply->bytesAvailable() > 0 && readBody)
-        body += reply->readAll();
+    if (reply->bytesAvailable() > 0) {
+        if (tooLarge(received + reply->bytesAvailable()))
+            throwBodyTooLarge(maxBytes);
+        if (readBody)
+            body += reply->readAll();
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();

@@ -9,7 +9,9 @@
 // Every status is a result; failures are TimeoutError (the limit passed; the connection is
 // closed), HttpConnectionError, HttpProtocolError, FormatError (the body is not UTF-8) and
 // ArgumentError (an address that is not https, loopback excepted, at the start or as the target
-// of a redirect). TLS errors are never ignored. Nothing is logged.
+// of a redirect). TLS errors are never ignored. Nothing is logged. A body announced or grown
+// past `maxBytes` ends the exchange with HttpProtocolError (the same limit as content
+// downloads: an answer from outside never fills the memory).
 
 #include <QCoroTask>
 #include <QString>
@@ -25,6 +27,10 @@ namespace tolva {
 using HttpForm = std::vector<std::pair<QString, QString>>;
 using HttpHeaders = std::vector<std::pair<QString, QString>>;
 
+// The largest body read from a server: content downloads, simple calls, the synchronisation's
+// answer and sounds alike.
+inline constexpr qint64 kHttpBodyMaxBytes = 64 * 1024 * 1024;
+
 struct HttpResponse {
     int status = 0;
     QString body;
@@ -32,7 +38,10 @@ struct HttpResponse {
 };
 
 QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::optional<HttpForm> form = std::nullopt,
-                                        HttpHeaders headers = {}, bool readBody = true);
+                                        HttpHeaders headers = {}, bool readBody = true, qint64 maxBytes = kHttpBodyMaxBytes);
+
+// The failure of an answer past `maxBytes` bytes; the exchange has been aborted.
+[[noreturn]] void throwBodyTooLarge(qint64 maxBytes);
 
 // application/x-www-form-urlencoded: key=value joined with "&"; a space is "+", the unreserved
 // characters stay, every other UTF-8 byte is %XX in upper case.

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <exception>
+
 namespace tolva {
 
 // The container that the mounted QML tree reads through its models. The boot sets it when it
@@ -26,15 +28,25 @@ private:
 };
 
 // Base of the C++ models that QML screens bind to: holds the container and the subscriptions
-// that keep the model's properties in step with the providers it watches.
+// that keep the model's properties in step with the providers it watches. A provider that
+// cannot be read (one the start-up has not mounted yet: the course database) fails the
+// screen's load, shown through `loadError`, never the process: QML creates the models, and an
+// exception must not leave their constructors.
 class ProviderModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
 public:
     explicit ProviderModel(QObject *parent = nullptr, ProviderContainer *container = nullptr)
         : QObject(parent)
         , _container(container ? container : ProviderScope::current())
     {
     }
+
+    bool loadFailed() const { return bool(_loadError); }
+    std::exception_ptr loadError() const { return _loadError; }
+
+signals:
+    void loadFailedChanged();
 
 protected:
     ProviderContainer &container() const
@@ -45,15 +57,22 @@ protected:
     }
     bool hasContainer() const { return !_container.isNull(); }
 
-    // Calls `onChange` now and after every change of the provider's value.
+    // Calls `onChange` now and after every change of the provider's value; a provider that
+    // cannot be read fails the load instead of throwing.
     template <class P, class F>
     void watch(const P &provider, F onChange)
     {
-        _subscriptions.push_back(container().listen(provider, std::move(onChange), true));
+        try {
+            _subscriptions.push_back(container().listen(provider, std::move(onChange), true));
+        } catch (...) {
+            failLoad(std::current_exception());
+        }
     }
+    void failLoad(std::exception_ptr error);
 
 private:
     QPointer<ProviderContainer> _container;
+    std::exception_ptr _loadError;
     std::vector<ProviderSubscription> _subscriptions;
 };
 

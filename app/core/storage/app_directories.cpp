@@ -54,6 +54,32 @@ QString caches()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
 
+bool makePrivateFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const bool existed = QFileInfo::exists(clean);
+    if (!QDir().mkpath(clean))
+        return false;
+    // A folder found elsewhere (a shared one) keeps its mode; the application's own are narrowed.
+    const auto within = [&clean](const QString &root) {
+        const QString r = QDir::cleanPath(root);
+        return !r.isEmpty() && (clean == r || clean.startsWith(r + QLatin1Char('/')));
+    };
+    if (existed && !within(appData()) && !within(deviceSettings()) && !within(caches()))
+        return true;
+    const QFileInfo info(clean);
+    if (!info.isSymLink() && info.ownerId() == ::geteuid())
+        QFile::setPermissions(clean, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+void makeFilePrivate(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile() && !info.isSymLink() && info.ownerId() == ::geteuid())
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 QString privateCache(const QString &name)
 {
     const QString path = caches() + QLatin1Char('/') + name;

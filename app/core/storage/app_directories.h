@@ -24,5 +24,10 @@ QString caches();
 // put back to 0700 when found wider; empty when it cannot be made so. For short-lived files
 // (the learner's recording) that must not lie in the shared temporary folder.
 QString privateCache(const QString &name);
+// Creates `path` when missing and puts a folder of this user back to 0700 (earlier versions
+// made them 0755). False when the folder cannot be made.
+bool makePrivateFolder(const QString &path);
+// Puts a file of this user back to 0600 when it exists.
+void makeFilePrivate(const QString &path);
 
 } // namespace tolva::dirs

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
+#include "handoff/whole_file_write.h"
 
 #include <QCoroFuture>
 #include <QDBusConnection>
@@ -12,10 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSaveFile>
 #include <QtConcurrent>
 
 #include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <thread>
+#include <variant>
 
 #undef signals
 #include <libsecret/secret.h>
@@ -142,7 +148,7 @@ std::map<QString, QString> FileKeychain::load() const
 
 void FileKeychain::save(const std::map<QString, QString> &items) const
 {
-    QDir().mkpath(QFileInfo(_path).absolutePath());
+    dirs::makePrivateFolder(QFileInfo(_path).absolutePath());
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto &[k, v] : items)
         json[k.toStdString()] = v.toStdString();
@@ -150,8 +156,7 @@ void FileKeychain::save(const std::map<QString, QString> &items) const
     if (!file.open(QIODevice::WriteOnly))
         throw PlatformError(QStringLiteral("io"), file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QByteArray::fromStdString(json.dump(2)));
-    if (!file.commit())
+    if (!writeWholeFile(file, QByteArray::fromStdString(json.dump(2))))
         throw PlatformError(QStringLiteral("io"), file.errorString());
 }
 
@@ -218,11 +223,72 @@ const SecretSchema *schema()
     throw PlatformError(code, message);
 }
 
+// Each question to the bus while choosing the store.
+constexpr int kBusQuestionLimitMs = 2000;
+
+// A blocking libsecret call with a time limit. It runs on a thread of its own, not the pool:
+// a call that never returns must not hold a pool thread, which the end of the process waits
+// for. Past the limit the call is cancelled and fails with PlatformError("timeout").
+template <class R>
+QCoro::Task<R> secretCall(qint64 limitMs, std::shared_ptr<std::atomic<bool>> unresponsive, std::function<R(GCancellable *)> work)
+{
+    // Once a call found the service silent, the others fail at once rather than each waiting
+    // for the limit (the start-up reads several settings).
+    if (unresponsive->load())
+        throw PlatformError(QStringLiteral("timeout"), QStringLiteral("service de secrets sans réponse"));
+    using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+    using Outcome = std::variant<Value, std::exception_ptr>;
+    GCancellable *cancellable = g_cancellable_new();
+    QPromise<Outcome> promise;
+    QFuture<Outcome> future = promise.future();
+    g_object_ref(cancellable); // the thread's own reference
+    std::thread([promise = std::move(promise), work = std::move(work), cancellable]() mutable {
+        promise.start();
+        Outcome outcome;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work(cancellable);
+                outcome = Value{};
+            } else {
+                outcome = work(cancellable);
+            }
+        } catch (...) {
+            outcome = std::current_exception();
+        }
+        promise.addResult(std::move(outcome));
+        promise.finish();
+        g_object_unref(cancellable);
+    }).detach();
+
+    auto waiting = [](QFuture<Outcome> f) -> QCoro::Task<Outcome> { co_return co_await f; }(future);
+    std::optional<Outcome> outcome;
+    bool timedOut = false;
+    try {
+        outcome = co_await withTimeout(std::move(waiting), limitMs);
+    } catch (const TimeoutError &) {
+        timedOut = true;
+    }
+    if (timedOut) {
+        g_cancellable_cancel(cancellable);
+        if (!unresponsive->exchange(true))
+            logWarn(QStringLiteral("keychain"), QStringLiteral("Service de secrets sans réponse après %1 ms : plus interrogé").arg(limitMs));
+    }
+    g_object_unref(cancellable);
+    // A keychain failure like the others, which every caller already handles.
+    if (timedOut)
+        throw PlatformError(QStringLiteral("timeout"), QStringLiteral("service de secrets sans réponse après %1 ms").arg(limitMs));
+    if (auto *error = std::get_if<std::exception_ptr>(&*outcome))
+        std::rethrow_exception(*error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(std::get<Value>(*outcome));
+}
+
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(QString service)
+SecretServiceKeychain::SecretServiceKeychain(QString service, qint64 limitMs)
     : _service(std::move(service))
+    , _limitMs(limitMs)
 {
 }
 
@@ -230,6 +296,13 @@ bool SecretServiceKeychain::available()
 {
     // Plain messages rather than QDBusConnectionInterface: this runs on a pool thread, and
     // QDBusConnection::call is safe from any thread.
+    // No address and no bus socket: asking would make D-Bus launch a bus, then a keyring that
+    // may stop the start-up at its first write.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus")))
+            return false;
+    }
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
@@ -238,7 +311,7 @@ bool SecretServiceKeychain::available()
         auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                                       QStringLiteral("org.freedesktop.DBus"), method);
         message.setArguments(arguments);
-        const QDBusMessage reply = bus.call(message);
+        const QDBusMessage reply = bus.call(message, QDBus::Block, kBusQuestionLimitMs);
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
     };
     if (ask(QStringLiteral("NameHasOwner"), {name}).toBool())
@@ -249,9 +322,9 @@ bool SecretServiceKeychain::available()
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    auto work = runOffThread([service, account]() -> std::optional<QString> {
+    auto work = secretCall<std::optional<QString>>(_limitMs, _unresponsive, [service, account](GCancellable *cancellable) -> std::optional<QString> {
         GError *error = nullptr;
-        gchar *value = secret_password_lookup_sync(schema(), nullptr, &error, "service", service.constData(), "account",
+        gchar *value = secret_password_lookup_sync(schema(), cancellable, &error, "service", service.constData(), "account",
                                                    account.constData(), nullptr);
         if (error)
             throwGError(error);
@@ -267,10 +340,10 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
 QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8(), secret = value.toUtf8();
-    auto work = runOffThread([service, account, secret] {
+    auto work = secretCall<void>(_limitMs, _unresponsive, [service, account, secret](GCancellable *cancellable) {
         GError *error = nullptr;
         const QByteArray label = "Quendrel: " + account;
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr,
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), cancellable,
                                    &error, "service", service.constData(), "account", account.constData(), nullptr);
         if (error)
             throwGError(error);
@@ -281,9 +354,9 @@ QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
 QCoro::Task<void> SecretServiceKeychain::remove(QString key)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    auto work = runOffThread([service, account] {
+    auto work = secretCall<void>(_limitMs, _unresponsive, [service, account](GCancellable *cancellable) {
         GError *error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), "account",
+        secret_password_clear_sync(schema(), cancellable, &error, "service", service.constData(), "account",
                                    account.constData(), nullptr);
         if (error)
             throwGError(error);
@@ -294,14 +367,14 @@ QCoro::Task<void> SecretServiceKeychain::remove(QString key)
 QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
 {
     const QByteArray service = _service.toUtf8();
-    auto work = runOffThread([service] {
+    auto work = secretCall<std::map<QString, QString>>(_limitMs, _unresponsive, [service](GCancellable *cancellable) {
         std::map<QString, QString> items;
         GError *error = nullptr;
         GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
         g_hash_table_insert(attributes, (gpointer) "service", (gpointer) service.constData());
         GList *found = secret_password_searchv_sync(
             schema(), attributes, SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-            nullptr, &error);
+            cancellable, &error);
         g_hash_table_unref(attributes);
         if (error)
             throwGError(error);
@@ -309,7 +382,7 @@ QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
             auto *item = SECRET_RETRIEVABLE(l->data);
             GHashTable *attrs = secret_retrievable_get_attributes(item);
             const auto *account = static_cast<const char *>(g_hash_table_lookup(attrs, "account"));
-            SecretValue *value = secret_retrievable_retrieve_secret_sync(item, nullptr, nullptr);
+            SecretValue *value = secret_retrievable_retrieve_secret_sync(item, cancellable, nullptr);
             if (account)
                 items[QString::fromUtf8(account)] = value ? QString::fromUtf8(secret_value_get_text(value)) : QString();
             if (value)
@@ -325,9 +398,9 @@ QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
 QCoro::Task<void> SecretServiceKeychain::removeAll()
 {
     const QByteArray service = _service.toUtf8();
-    auto work = runOffThread([service] {
+    auto work = secretCall<void>(_limitMs, _unresponsive, [service](GCancellable *cancellable) {
         GError *error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), nullptr);
+        secret_password_clear_sync(schema(), cancellable, &error, "service", service.constData(), nullptr);
         if (error)
             throwGError(error);
     });
@@ -375,11 +448,10 @@ void DeviceKeychain::choose(bool secretServiceAvailable)
         QDir().mkpath(QFileInfo(note).absolutePath());
         QSaveFile file(note);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write("The Secret Service holds this device's settings since " +
-                       Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() +
-                       ".\nWithout it the application starts with defaults and writes nothing;\n"
-                       "delete this file to keep the settings in this folder instead.\n");
-            file.commit();
+            writeWholeFile(file, "The Secret Service holds this device's settings since " +
+                                     Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() +
+                                     ".\nWithout it the application starts with defaults and writes nothing;\n"
+                                     "delete this file to keep the settings in this folder instead.\n");
         }
         if (!QFile::exists(note))
             logWarn(QStringLiteral("keychain"), QStringLiteral("Note du service de secrets non écrite : ") + note);

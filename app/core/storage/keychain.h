@@ -9,6 +9,7 @@
 
 #include <QFuture>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,9 +75,14 @@ private:
 };
 
 // The Secret Service through libsecret; calls run off the UI thread (libsecret's calls block).
+// Each call has a time limit (a keyring may wait for the learner to choose a password, or not
+// answer at all): past it the call is cancelled and fails with PlatformError("timeout"). The calls run on
+// threads of their own, which the end of the process never waits for. After one call passed its
+// limit, the others fail at once.
 class SecretServiceKeychain final : public Keychain {
 public:
-    explicit SecretServiceKeychain(QString service = QStringLiteral("quendrel"));
+    static constexpr qint64 kDefaultLimitMs = 5000;
+    explicit SecretServiceKeychain(QString service = QStringLiteral("quendrel"), qint64 limitMs = kDefaultLimitMs);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
@@ -85,11 +91,15 @@ public:
     QCoro::Task<void> removeAll() override;
 
     // True when a Secret Service is registered or activatable on the session bus. Blocks on
-    // D-Bus: call it off the UI thread.
+    // D-Bus (each question at most a short time): call it off the UI thread. Without a session
+    // bus it answers false at once, never starting one (D-Bus would launch one, and a keyring).
     static bool available();
 
 private:
     QString _service;
+    qint64 _limitMs;
+    // Set when a call passed its limit: later calls fail at once.
+    std::shared_ptr<std::atomic<bool>> _unresponsive = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The application's keychain. Which store holds the device's settings is decided once, off the

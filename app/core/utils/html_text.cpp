@@ -212,6 +212,39 @@ std::vector<CardTextRun> cardHtmlSpans(const QString &html, bool indicationTappa
     return std::move(builder.runs);
 }
 
+std::vector<CardTextRun> capCardRuns(std::vector<CardTextRun> runs, qsizetype maxChars)
+{
+    qsizetype shown = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        QString &text = runs[i].text;
+        if (shown + text.size() <= maxChars) {
+            shown += text.size();
+            continue;
+        }
+        qsizetype keep = maxChars - shown;
+        // Never half of a surrogate pair.
+        if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text = text.left(keep) + QChar(0x2026);
+        runs.resize(i + 1);
+        break;
+    }
+    return runs;
+}
+
+bool hasWordLongerThan(const std::vector<CardTextRun> &runs, qsizetype length)
+{
+    qsizetype stretch = 0;
+    for (const auto &run : runs) {
+        for (const QChar c : run.text) {
+            stretch = c.isSpace() ? 0 : stretch + 1;
+            if (stretch > length)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString cardRunsToStyledText(const std::vector<CardTextRun> &runs)
 {
     QString out;

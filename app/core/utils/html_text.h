@@ -48,4 +48,14 @@ std::vector<CardTextRun> cardHtmlSpans(const QString &html, bool indicationTappa
 // escaped, tappable runs become links to "indication:".
 QString cardRunsToStyledText(const std::vector<CardTextRun> &runs);
 
+// What a card shows at most: laying out an unbroken word of 100,000 characters took seconds.
+inline constexpr qsizetype kCardTextMaxChars = 2000;
+// Past this many characters without a blank, a word is broken anywhere to fit the line.
+inline constexpr qsizetype kCardWordWrapLength = 40;
+
+// The runs cut after `maxChars` characters, the cut marked with an ellipsis.
+std::vector<CardTextRun> capCardRuns(std::vector<CardTextRun> runs, qsizetype maxChars = kCardTextMaxChars);
+// True when the runs hold a stretch of more than `length` characters without a blank.
+bool hasWordLongerThan(const std::vector<CardTextRun> &runs, qsizetype length = kCardWordWrapLength);
+
 } // namespace tolva

@@ -4,6 +4,7 @@
 #include "core/network/http_errors.h"
 #include "core/network/http_send.h"
 #include "core/number_text.h"
+#include "core/utils/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -186,7 +187,7 @@ QCoro::Task<ThirdPartyAccount> setupThirdPartyAccount(QString appName, std::opti
 ThirdPartyAccount parseThirdPartyAccount(const QString &body, int status, const QString &sentEmail,
                                          const QString &noEmailPlaceholder)
 {
-    auto json = nlohmann::ordered_json::parse(body.toStdString(), nullptr, false);
+    auto json = parseBoundedJson(body.toUtf8());
     if (!json.is_object())
         json = nlohmann::ordered_json::object();
     const auto textMember = [&json](const char *name) -> std::optional<QString> {

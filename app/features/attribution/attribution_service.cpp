@@ -92,7 +92,7 @@ QCoro::Task<void> AttributionService::startSequence(std::shared_ptr<AttributionS
     std::exception_ptr failure;
     try {
         auto asking = client->requestTrackingAuthorization();
-        if (!co_await std::move(asking) || !*self)
+        if (!co_await std::move(asking) || !*self || (*self)->_stopped)
             co_return;
         std::weak_ptr<AttributionService *> weak = self;
         client->onDeepLink([weak](const QString &status, const std::optional<QVariantMap> &clickEvent) {
@@ -122,7 +122,10 @@ QCoro::Task<void> AttributionService::startSequence(std::shared_ptr<AttributionS
 
 void AttributionService::stop()
 {
-    if (!_started)
+    // A start still on its way (authorisation, initialisation) is stopped too: the sequence
+    // checks `_stopped` before it starts the client, and the consent it gave is withdrawn.
+    const bool starting = _pendingStart && !_pendingStart->isSet();
+    if (!_started && !starting)
         return;
     _stopped = true;
     _started = false;

@@ -8,6 +8,10 @@
 #include <QTextToSpeech>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace tolva {
 
@@ -101,7 +105,25 @@ private:
     bool _await = false;
 };
 
+// Set once speech-dispatcher did not answer in time: later engines go straight to flite.
+std::atomic<bool> speechServiceSilent{false};
+
 } // namespace
+
+bool answersWithin(std::function<bool()> probe, qint64 limitMs)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    std::thread([probe = std::move(probe), answer] {
+        bool ok = false;
+        try {
+            ok = probe();
+        } catch (...) {
+        }
+        answer->set_value(ok);
+    }).detach();
+    return answered.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready && answered.get();
+}
 
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngine()
 {
@@ -109,6 +131,22 @@ std::unique_ptr<SpeechEngine> makePlatformSpeechEngine()
     for (const char *name : {"speechd", "flite"}) {
         if (!engines.contains(QLatin1String(name)))
             continue;
+        // Made on the UI thread only once the service answered elsewhere within the limit: an
+        // engine that waits for it would freeze the application.
+        if (QLatin1String(name) == QLatin1String("speechd")) {
+            if (speechServiceSilent)
+                continue;
+            const bool answers = answersWithin(
+                [] {
+                    QTextToSpeech probe(QStringLiteral("speechd"));
+                    return probe.state() != QTextToSpeech::Error;
+                },
+                kSpeechServiceLimitMs);
+            if (!answers) {
+                speechServiceSilent = true;
+                continue;
+            }
+        }
         auto *tts = new QTextToSpeech(QLatin1String(name));
         if (tts->state() != QTextToSpeech::Error && !tts->availableLocales().isEmpty())
             return std::make_unique<QtSpeechEngine>(tts);

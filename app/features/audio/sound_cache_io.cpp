@@ -120,11 +120,17 @@ QCoro::Task<bool> FileSoundCache::download(QString url, QString path)
             QFile part(partPath);
             if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw std::runtime_error("part file");
-            bool written = true;
+            // A sound is small: an answer past the limit of every download is not one.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            bool written = !length.isValid() || length.toLongLong() <= _maxBytes;
+            qint64 received = 0;
             while (written) {
                 if (reply->bytesAvailable() > 0) {
                     const QByteArray chunk = reply->readAll();
-                    written = part.write(chunk) == chunk.size();
+                    received += chunk.size();
+                    written = received <= _maxBytes && part.write(chunk) == chunk.size();
+                    if (!written)
+                        break;
                 }
                 if (reply->isFinished() && reply->bytesAvailable() == 0)
                     break;

@@ -4,6 +4,7 @@
 // the remote store. A download writes "<file>.part" and renames it, so a half-written file is
 // never seen; at most one download per file runs, and later callers wait for it.
 
+#include "core/network/http_send.h"
 #include "core/one_shot.h"
 #include "features/audio/sound_cache.h"
 
@@ -30,6 +31,9 @@ public:
     QCoro::Task<std::optional<bool>> remoteExists(QString url) override;
     void evict(const QString &fileName) override;
 
+    // The largest sound kept (kHttpBodyMaxBytes); tests lower it.
+    static void setMaxBytesForTests(qint64 maxBytes) { _maxBytes = maxBytes; }
+
 private:
     using Flights = QHash<QString, OneShot<bool>>;
     // Static with everything by value: a download may outlive the cache object.
@@ -39,6 +43,7 @@ private:
 
     QString _directory;
     std::shared_ptr<Flights> _inFlight = std::make_shared<Flights>();
+    static inline qint64 _maxBytes = kHttpBodyMaxBytes;
 };
 
 } // namespace tolva

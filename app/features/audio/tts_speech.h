@@ -29,8 +29,16 @@ public:
 using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 
 // QtTextToSpeech over speech-dispatcher (espeak-ng voices), flite where speech-dispatcher does
-// not answer; throws PlatformError when neither does.
+// not answer; throws PlatformError when neither does. Speech-dispatcher is a service that may
+// never answer: it is first asked on a thread of its own, for at most kSpeechServiceLimitMs,
+// and once silent it is not asked again in this run.
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngine();
+
+inline constexpr qint64 kSpeechServiceLimitMs = 2000;
+
+// Runs `probe` on a thread of its own (which the end of the process does not wait for) and
+// answers its result, or false when it has not answered within `limitMs`.
+bool answersWithin(std::function<bool()> probe, qint64 limitMs);
 
 // "en" -> "en-US", "cn" -> "zh-CN", ...; other codes unchanged.
 QString ttsLocaleOf(const QString &languageCode);

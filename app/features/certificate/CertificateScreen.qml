@@ -20,6 +20,8 @@ Item {
             const answering = TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: yes, cancelLabel: cancel})
             if (answering)
                 answering.then(function(answer) { certificate.answerConfirm(answer === true) })
+            else
+                certificate.answerConfirm(false) // no dialog could be shown: nothing may wait for it
         }
         onMessageRequested: function(title, text, closeLabel) {
             TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: closeLabel})

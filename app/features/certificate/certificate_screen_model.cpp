@@ -14,6 +14,8 @@
 #include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"
 
+#include <QMetaMethod>
+
 namespace tolva {
 
 CertificateScreenModel::CertificateScreenModel(QObject *parent, ProviderContainer *container)
@@ -68,15 +70,16 @@ void CertificateScreenModel::saveName(const QString &text)
 
 void CertificateScreenModel::answerConfirm(bool confirmed)
 {
-    if (_confirm)
-        std::exchange(_confirm, std::nullopt)->set(confirmed);
+    _confirm.answer(confirmed);
 }
 
 QCoro::Task<void> CertificateScreenModel::confirmAndSave(QPointer<CertificateScreenModel> self, QString name)
 {
     const auto texts = self->container().read(appLocalizationsProvider);
-    OneShot<bool> answer;
-    self->_confirm = answer;
+    OneShot<bool> answer = self->_confirm.ask();
+    // Without a view to show it, the question is declined at once.
+    if (!self->isSignalConnected(QMetaMethod::fromSignal(&CertificateScreenModel::confirmRequested)))
+        self->_confirm.answer(false);
     emit self->confirmRequested(texts->message(QStringLiteral("learningCertificate")),
                                 stripHtml(texts->message(QStringLiteral("confirmFullNameMsg"), {name})), texts->message(QStringLiteral("yes")),
                                 texts->message(QStringLiteral("cancel")));

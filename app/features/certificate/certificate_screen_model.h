@@ -4,6 +4,7 @@
 // account, the name form until a name is stored, then the preview and e-mail buttons.
 
 #include "core/one_shot.h"
+#include "core/view_question.h"
 #include "core/state/provider_scope.h"
 #include "features/certificate/certificate.h"
 
@@ -52,7 +53,7 @@ private:
     bool _nameKnown = false;
     std::optional<QString> _savedName;
     bool _busy = false;
-    std::optional<OneShot<bool>> _confirm;
+    ViewQuestion _confirm;
     OneShot<> _running;
 };
 

@@ -1,6 +1,7 @@
 #include "features/exploration/video_thumbnail.h"
 
 #include "core/network/http_errors.h"
+#include "core/utils/bounded_json.h"
 #include "features/web_platforms/web_platforms.h"
 
 #include <QRegularExpression>
@@ -67,7 +68,7 @@ QCoro::Task<std::optional<QString>> vimeoThumbnailLookup(Ref ref, QString link)
     const VideoHttpGet get = ref.read(videoHttpGetProvider);
     try {
         const QString body = co_await get(vimeoOembedUrl(videoAddressOf(link)));
-        const auto doc = nlohmann::ordered_json::parse(body.toStdString());
+        const auto doc = parseBoundedJson(body.toUtf8());
         if (!doc.is_object())
             co_return std::nullopt;
         const auto it = doc.find("thumbnail_url");

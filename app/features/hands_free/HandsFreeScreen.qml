@@ -55,8 +55,19 @@ Item {
         }
     }
 
+    // Opened before the course was mounted: the screen says it could not load.
+    TolvaText {
+        objectName: "handsFreeLoadError"
+        visible: handsFree.loadFailed
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 480)
+        horizontalAlignment: Text.AlignHCenter
+        text: Messages.texts.flashcardsSaveErrorMSG
+    }
+
     Item {
         id: body
+        visible: !handsFree.loadFailed
         anchors.top: progressTrack.bottom
         anchors.bottom: controls.top
         anchors.horizontalCenter: parent.horizontalCenter

@@ -32,7 +32,7 @@ HandsFreeScreenModel::HandsFreeScreenModel(QObject *parent, ProviderContainer *c
 
 HandsFreeController *HandsFreeScreenModel::controller() const
 {
-    return hasContainer() ? &container().readNotifier(handsFreeControllerProvider) : nullptr;
+    return hasContainer() && !loadFailed() ? &container().readNotifier(handsFreeControllerProvider) : nullptr;
 }
 
 QString HandsFreeScreenModel::phase() const

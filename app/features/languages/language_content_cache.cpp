@@ -1,8 +1,13 @@
 #include "features/languages/language_content_cache.h"
 
+#include "core/app_config.h"
+#include "core/async.h"
 #include "core/content/content_store.h"
 #include "core/database/app_database.h"
+#include "core/database/content_importer.h"
 #include "core/errors.h"
+#include "core/log.h"
+#include "handoff/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,13 +52,34 @@ QCoro::Task<QString> LanguageContentCache::contentJson(Course course, DownloadPr
 
     auto downloading = _download(containerContentUrl(course, translation), std::move(onProgress), kSwitchContentDownloadLimitMs);
     const QString json = co_await std::move(downloading);
+    const QByteArray bytes = json.toUtf8();
+    // A 200 answer may be no content at all (a captive portal's page): cached, it would be
+    // reused by every later switch. Such an answer fails here and is never kept.
+    auto checking = runOffThread([bytes] {
+        if (!parseContentDocument(bytes).is_object())
+            throw ContentTypeError(QStringLiteral("the content document is not an object"));
+        return true;
+    });
+    co_await std::move(checking);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw StateError(QStringLiteral("dossier du cache de contenu impossible à créer"));
     // Written whole or not at all: a cut file would be used as it is by every later switch.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !writeWholeFile(file, bytes))
         throw StateError(QStringLiteral("cache de contenu impossible à écrire : ") + QFileInfo(path).fileName());
     co_return json;
+}
+
+void LanguageContentCache::forget(const Course &course, const QString &translation) const
+{
+    QString path;
+    try {
+        path = cacheFilePath(course, translation);
+    } catch (const ArgumentError &) {
+        return;
+    }
+    if (QFile::exists(path) && QFile::remove(path))
+        logWarn(QStringLiteral("language"), QStringLiteral("cache de contenu inutilisable supprimé : ") + QFileInfo(path).fileName());
 }
 
 } // namespace tolva

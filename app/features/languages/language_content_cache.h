@@ -31,6 +31,10 @@ public:
     // ArgumentError when a code would not stay a plain file name.
     QString cacheFilePath(const Course &course, const QString &translation) const;
 
+    // Drops the cached file of the course, if any: its content could not be installed, and the
+    // next switch downloads it again.
+    void forget(const Course &course, const QString &translation) const;
+
 private:
     ContentDownloader _download;
     std::function<QString()> _supportDirectory;

@@ -195,8 +195,17 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
     std::exception_ptr error;
     try {
         setProgress(LanguageSwitchPhase::applying);
-        auto installing = switchLanguageContent(opened, json.toUtf8(), contentLanguageCode(target), translation);
-        co_await std::move(installing);
+        std::exception_ptr installError;
+        try {
+            auto installing = switchLanguageContent(opened, json.toUtf8(), contentLanguageCode(target), translation);
+            co_await std::move(installing);
+        } catch (...) {
+            installError = std::current_exception();
+        }
+        if (installError) {
+            cache->forget(course, translation);
+            std::rethrow_exception(installError);
+        }
         checkAlive();
         auto importing = importLegacyProgressionIfAny(opened, course, store, translation, finder);
         co_await std::move(importing);

@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/network/http_errors.h"
 #include "core/network/http_send.h"
+#include "core/utils/bounded_json.h"
 
 #include <QRegularExpression>
 
@@ -83,8 +84,8 @@ UserAppsFailure::UserAppsFailure(QString message, bool auth, UserAppsFailureKind
 
 QList<UserApp> parseUserApps(const QString &body)
 {
-    const QByteArray bytes = body.toUtf8();
-    const auto document = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    // The nesting is bounded: a value written back as text (jsonText) is walked recursively.
+    const auto document = parseBoundedJson(body.toUtf8());
     if (document.is_discarded())
         throw FormatError(QStringLiteral("réponse des cours du compte illisible"));
     QList<UserApp> apps;

@@ -4,6 +4,7 @@
 #include "core/app_config_providers.h"
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "core/storage/global_param_store.h"
 #include "core/storage/settings_repository.h"
 #include "core/utils/external_links.h"
@@ -744,10 +745,22 @@ void OnboardingScreenModel::answerNotifications(bool yes)
 
 QCoro::Task<void> OnboardingScreenModel::runNotifications(QPointer<OnboardingScreenModel> self, bool yes)
 {
-    auto setting = self->container().readNotifier(notificationsProvider).setActivated(yes);
-    co_await std::move(setting);
+    std::exception_ptr failure;
+    try {
+        auto setting = self->container().readNotifier(notificationsProvider).setActivated(yes);
+        co_await std::move(setting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (failure) {
+        // The view stays, ready for another answer: busy must not outlive the attempt.
+        logError(QStringLiteral("onboarding"), QStringLiteral("Notifications non réglées"), failure);
+        self->_busy = false;
+        emit self->changed();
+        co_return;
+    }
     self->setStep(OnboardingAccountStep::success);
     OneShot<> done;
     self->_pattern = done;

@@ -7,6 +7,7 @@
 #include "core/storage/settings_repository.h"
 
 #include <QDate>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -641,26 +642,38 @@ bool statsListedRoot(const SqlRow &row)
 
 } // namespace
 
-// Depth first over the category tree.
+// Over the category tree below `id`, each category once: the tree may hold a cycle (from
+// content, or a learner category planted by the sync server), which would otherwise be walked
+// for ever. A list of categories to visit rather than recursion, so that a deep chain does not
+// nest frames either.
 QCoro::Task<LearnedAndTotal> countCategorySubtree(AppDatabasePtr db, QString id)
 {
     LearnedAndTotal counts;
-    auto totalCount = statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE card.category = ?"), SqlArgs{id});
-    counts.total = co_await std::move(totalCount);
-    if (counts.total > 0) {
-        auto learnedCount =
-            statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND card.category = ? AND ")
-                           + learntCardSql(),
-                       SqlArgs{id});
-        counts.learned = co_await std::move(learnedCount);
-    }
-    auto childrenQuery = db->customSelect(QStringLiteral("SELECT id FROM unified_category_view WHERE father_cat_id = ?"), SqlArgs{id});
-    const SqlRows children = co_await std::move(childrenQuery);
-    for (const SqlRow &child : children) {
-        auto counting = countCategorySubtree(db, child.at(0).toOptionalText().value_or(QString()));
-        const LearnedAndTotal sub = co_await std::move(counting);
-        counts.learned += sub.learned;
-        counts.total += sub.total;
+    QSet<QString> seen{id};
+    std::vector<QString> pending{id};
+    while (!pending.empty()) {
+        const QString current = std::move(pending.back());
+        pending.pop_back();
+        auto totalCount = statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE card.category = ?"), SqlArgs{current});
+        const auto total = co_await std::move(totalCount);
+        counts.total += total;
+        if (total > 0) {
+            auto learnedCount = statsCount(
+                *db,
+                QStringLiteral("SELECT count(*) AS cnt FROM card, card_stat WHERE card.id = card_stat.card_id AND card.category = ? AND ")
+                    + learntCardSql(),
+                SqlArgs{current});
+            counts.learned += co_await std::move(learnedCount);
+        }
+        auto childrenQuery = db->customSelect(QStringLiteral("SELECT id FROM unified_category_view WHERE father_cat_id = ?"), SqlArgs{current});
+        const SqlRows children = co_await std::move(childrenQuery);
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            QString childId = child->at(0).toOptionalText().value_or(QString());
+            if (!seen.contains(childId)) {
+                seen.insert(childId);
+                pending.push_back(std::move(childId));
+            }
+        }
     }
     co_return counts;
 }

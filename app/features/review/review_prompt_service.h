@@ -1,8 +1,8 @@
 #pragma once
 
 // The platform's in-app store review. This desktop has no review sheet: the local service
-// records each request (inspectable in tests and on the administration screen) and shows
-// nothing.
+// answers that none is available (so that no prompt is counted as shown), records each request
+// it still gets (inspectable in tests and on the administration screen) and shows nothing.
 
 #include "core/state/provider_container.h"
 
@@ -32,7 +32,7 @@ public:
     void setAvailable(bool available) { _available = available; }
 
 private:
-    bool _available = true;
+    bool _available = false;
     std::vector<qint64> _requests;
 };
 

@@ -25,6 +25,8 @@ Item {
                                                            cancelLabel: cancelLabel, isDestructive: destructive})
             if (answering)
                 answering.then(function(answer) { prefs.answerConfirm(answer === true) })
+            else
+                prefs.answerConfirm(false) // no dialog could be shown: nothing may wait for it
         }
         onMessageRequested: function(title, text, closeLabel) {
             TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: closeLabel})

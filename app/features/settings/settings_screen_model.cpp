@@ -32,6 +32,7 @@
 #include "navigation/app_router.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <cmath>
@@ -464,8 +465,10 @@ QCoro::Task<void> SettingsScreenModel::runSync(Self self)
 QCoro::Task<bool> SettingsScreenModel::confirm(QString titleKey, QString textKey, QString confirmKey, bool destructive)
 {
     const auto texts = container().read(appLocalizationsProvider);
-    OneShot<bool> answer;
-    _confirm = answer;
+    OneShot<bool> answer = _confirm.ask();
+    // Without a view to show it, the question is declined at once.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&SettingsScreenModel::confirmRequested)))
+        _confirm.answer(false);
     emit confirmRequested(texts->message(titleKey), texts->message(textKey), texts->message(confirmKey),
                           texts->message(QStringLiteral("cancel")), destructive);
     co_return co_await answer.wait();
@@ -473,8 +476,7 @@ QCoro::Task<bool> SettingsScreenModel::confirm(QString titleKey, QString textKey
 
 void SettingsScreenModel::answerConfirm(bool confirmed)
 {
-    if (_confirm)
-        std::exchange(_confirm, std::nullopt)->set(confirmed);
+    _confirm.answer(confirmed);
 }
 
 void SettingsScreenModel::signOut()

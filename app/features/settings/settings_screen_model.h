@@ -6,6 +6,7 @@
 // comes from its provider; every change is written, then what reads it is invalidated.
 
 #include "core/one_shot.h"
+#include "core/view_question.h"
 #include "core/privacy_choice.h"
 #include "core/state/provider_scope.h"
 #include "features/settings/settings_provider.h"
@@ -164,7 +165,7 @@ private:
     bool _gameCenterAvailable = false;
     bool _gameCenterOn = false;
     PrivacyChoice _privacy;
-    std::optional<OneShot<bool>> _confirm;
+    ViewQuestion _confirm;
     OneShot<> _running;
 };
 

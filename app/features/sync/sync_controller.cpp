@@ -440,7 +440,7 @@ QCoro::Task<void> SyncController::syncWithSavedAccount()
     if (!saved->email || !saved->password) {
         // Never over a running synchronisation or exclusive action: that state is the lock.
         if (!state().isLoading())
-            moveTo(SyncControllerState::failed(std::make_exception_ptr(StateError(QStringLiteral("Aucun compte mémorisé"))),
+            moveTo(SyncControllerState::failed(std::make_exception_ptr(NoSavedAccountError(QStringLiteral("Aucun compte mémorisé"))),
                                                savedAccountTrace));
         co_return;
     }

@@ -107,9 +107,18 @@ SyncJson syncJsonOf(const SqlValue &v)
     case SqlValue::Type::Text:
         return v.text().toStdString();
     case SqlValue::Type::Blob:
+        // Copied as they were by the import of the previous application: only UTF-8 can be
+        // written as JSON text (buildSyncRequest leaves the others out).
+        if (!QByteArrayView(v.blob()).isValidUtf8())
+            return nullptr;
         return v.blob().toStdString();
     }
     return nullptr;
+}
+
+bool sendableSyncValue(const SqlValue &v)
+{
+    return v.type() != SqlValue::Type::Blob || QByteArrayView(v.blob()).isValidUtf8();
 }
 
 // Rows are cleaned as they are made (the encoder's rules), so the whole request is written
@@ -136,6 +145,13 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
             SyncJson object = SyncJson::object();
             const auto &values = row.values();
             for (size_t c = 0; c < values.size(); ++c) {
+                if (!sendableSyncValue(values[c])) {
+                    // One such value must not stop every exchange: the rest of the row goes.
+                    logWarn(kSyncTag, QStringLiteral("syncNow : valeur non UTF-8 non envoyée (%1.%2, %3=%4)")
+                                          .arg(QString::fromLatin1(kSyncTables[i].name), QString::fromStdString(names[c]), key,
+                                               syncKeyText(row.value(key)).value_or(QStringLiteral("null"))));
+                    continue;
+                }
                 SyncJson v = syncJsonOf(values[c]);
                 if (!v.is_null() && !(v.is_string() && v.get_ref<const std::string &>().empty()))
                     object[names[c]] = cleanSyncJson(v);
@@ -395,7 +411,20 @@ void runSyncWrites(StatementExecutor &ex, const std::vector<SyncWrite> &writes)
     }
 }
 
-qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, const SyncProgressCallback &progress)
+// Keys of `table` changed on the device after the request was built: the answer's rows for them
+// are older than the learner's edit, which the next exchange sends.
+QSet<QString> keysChangedSince(StatementExecutor &ex, const QString &table, qint64 logLimit)
+{
+    QSet<QString> keys;
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid > ?"),
+                                     {table, logLimit})) {
+        if (auto text = syncKeyText(r.at(0)))
+            keys.insert(*text);
+    }
+    return keys;
+}
+
+qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 logLimit, const SyncProgressCallback &progress)
 {
     const SyncJson *data = syncMember(answer, "data");
     if (!data || !data->is_object() || data->empty())
@@ -421,15 +450,25 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, const Sync
         const QString key = QString::fromLatin1(t.key);
         cardStatTouched = cardStatTouched || table == QLatin1String("card_stat");
 
+        const QSet<QString> editedMeanwhile = keysChangedSince(ex, table, logLimit);
+        std::vector<const SyncJson *> kept;
         std::vector<std::optional<QString>> keys;
         keys.reserve(rows.size());
         std::vector<QString> lookup;
         for (const SyncJson *row : rows) {
             const SyncJson *k = syncMember(*row, t.key);
-            keys.push_back(k ? syncKeyText(*k) : std::nullopt);
+            std::optional<QString> text = k ? syncKeyText(*k) : std::nullopt;
+            if (text && editedMeanwhile.contains(*text))
+                continue;
+            kept.push_back(row);
+            keys.push_back(std::move(text));
             if (keys.back())
                 lookup.push_back(*keys.back());
         }
+        if (kept.size() < rows.size())
+            logInfo(kSyncTag, QStringLiteral("syncNow : %1 ligne(s) de %2 modifiée(s) pendant l'échange gardent la valeur locale")
+                                  .arg(rows.size() - kept.size())
+                                  .arg(table));
         QSet<QString> existing;
         for (size_t start = 0; start < lookup.size(); start += kSyncIdChunk) {
             const size_t end = std::min(lookup.size(), start + size_t(kSyncIdChunk));
@@ -451,10 +490,10 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, const Sync
 
         SyncColumns columns(ex, table);
         std::vector<SyncWrite> writes;
-        writes.reserve(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
+        writes.reserve(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
             const bool exists = keys[i] && existing.contains(*keys[i]);
-            writes.push_back(planSyncWrite(*rows[i], key, columns, exists, keys[i]));
+            writes.push_back(planSyncWrite(*kept[i], key, columns, exists, keys[i]));
         }
         runSyncWrites(ex, writes);
         applied += qint64(rows.size());
@@ -640,7 +679,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
         qint64 received = 0;
         ex.atomically([&] {
             const qint64 applyStart = lastChangeLogRow(ex);
-            received = applySyncAnswer(ex, *decoded, progress);
+            received = applySyncAnswer(ex, *decoded, request->logLimit, progress);
             finishSync(ex, *decoded, dateText, *request, applyStart);
         });
         return received;

@@ -53,6 +53,8 @@ QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts)
             failure.code() == sync_codes::koServer)
             return texts.syncFailNetworkDescription();
         return texts.syncKoMsg();
+    } catch (const NoSavedAccountError &) {
+        return texts.syncNoSavedAccount();
     } catch (...) {
         return texts.syncFailNetworkDescription();
     }

@@ -64,6 +64,9 @@ private:
     QString _message;
 };
 
+// A synchronisation asked for while no account (or no password) is remembered on the device.
+TOLVA_ERROR_TYPE(NoSavedAccountError, StateError)
+
 // The text shown to the learner for a failed synchronisation or sign-in (null: no error).
 QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts);
 

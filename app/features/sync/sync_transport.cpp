@@ -63,12 +63,20 @@ QCoro::Task<SyncTransportAnswer> postSyncRequest(SyncTransportOptions options, Q
         const qint64 n = length.toLongLong(&ok);
         if (length.isValid() && ok && n >= 0)
             total = n;
+        if (total && *total > options.maxBytes) {
+            watch.abort();
+            throwBodyTooLarge(options.maxBytes);
+        }
         report({SyncPhase::downloading, 0, total, 0, std::nullopt, std::nullopt});
     };
     const auto takeChunk = [&] {
         if (reply->bytesAvailable() <= 0)
             return;
         takeHead();
+        if (received + reply->bytesAvailable() > options.maxBytes) {
+            watch.abort();
+            throwBodyTooLarge(options.maxBytes);
+        }
         QByteArray chunk = reply->readAll();
         received += chunk.size();
         chunks.push_back(std::move(chunk));

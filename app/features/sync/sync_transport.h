@@ -4,6 +4,7 @@
 // exchange (connecting, sending, waiting and downloading), with progress per received chunk.
 
 #include "core/network/http_errors.h"
+#include "core/network/http_send.h"
 #include "features/sync/sync_progress.h"
 
 #include <QByteArray>
@@ -38,6 +39,8 @@ struct SyncTransportOptions {
     QString password;
     qint64 timeoutMs = 31000;
     QUrl url;
+    // An answer past this size fails (HttpProtocolError): the same limit as content downloads.
+    qint64 maxBytes = kHttpBodyMaxBytes;
 };
 
 // Each call has its own client. Failures: TimeoutError when the deadline passes (the

@@ -133,7 +133,8 @@ QCoro::Task<QString> readInstallationId(SqlDatabase &database, CordovaUuidReader
     auto stored = database.customSelect(QStringLiteral("SELECT value FROM local_param WHERE name = 'device_uuid'"));
     const SqlRows rows = co_await std::move(stored);
     if (!rows.empty()) {
-        if (auto value = rows.front().optText(QStringLiteral("value")))
+        // A NULL or empty value is no id: it is replaced below.
+        if (auto value = rows.front().optText(QStringLiteral("value")); value && !value->isEmpty())
             co_return *value;
     }
     std::optional<QString> id;
@@ -152,7 +153,7 @@ QCoro::Task<QString> readInstallationId(SqlDatabase &database, CordovaUuidReader
             id.reset();
     }
     const QString chosen = id ? *id : makeInstallationId();
-    auto insert = database.customStatement(QStringLiteral("INSERT INTO local_param (name, value) VALUES ('device_uuid', ?)"), chosen);
+    auto insert = database.customStatement(QStringLiteral("INSERT OR REPLACE INTO local_param (name, value) VALUES ('device_uuid', ?)"), chosen);
     co_await std::move(insert);
     co_return chosen;
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_config_providers.h"
 #include "core/network/http_send.h"
+#include "core/utils/bounded_json.h"
 #include "features/exploration/lesson_dom.h"
 
 #include <QCryptographicHash>
@@ -44,8 +45,7 @@ std::optional<QString> TranslationService::extractTranslation(const QString &bod
 {
     if (!body.contains(QLatin1String("data")))
         return std::nullopt;
-    const std::string bytes = body.toStdString();
-    const auto json = nlohmann::ordered_json::parse(bytes, nullptr, false);
+    const auto json = parseBoundedJson(body.toUtf8());
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
     const auto data = json.find("data");

@@ -1,6 +1,7 @@
 #include "features/web_platforms/bridge_message.h"
 
 #include "core/number_text.h"
+#include "core/utils/bounded_json.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -37,7 +38,7 @@ NavigateInApp bridgeInternalRoute(const QString &route)
 
 std::optional<BridgeAction> parseBridgeMessage(const QString &message)
 {
-    const auto doc = nlohmann::ordered_json::parse(message.toStdString(), nullptr, false);
+    const auto doc = parseBoundedJson(message.toUtf8());
     if (doc.is_discarded() || !doc.is_object())
         return std::nullopt;
     const auto type = doc.find("eventType");

@@ -7,6 +7,7 @@
 #include "core/network/http_errors.h"
 #include "core/network/http_send.h"
 #include "core/storage/global_param_store.h"
+#include "core/utils/bounded_json.h"
 #include "core/utils/query_value.h"
 #include "features/sync/sync_controller.h"
 #include "navigation/app_router.h"
@@ -110,7 +111,9 @@ QCoro::Task<std::optional<QString>> TolvawebSsoService::authorize(QString email)
 {
     auto getting = _get(QUrl(_platforms.authorizeUrl(email), QUrl::StrictMode));
     const QString body = co_await std::move(getting);
-    const auto doc = nlohmann::ordered_json::parse(body.toStdString());
+    const auto doc = parseBoundedJson(body.toUtf8());
+    if (doc.is_discarded())
+        throw FormatError(QStringLiteral("sign-on answer is not JSON"));
     if (!doc.is_object())
         throw FormatError(QStringLiteral("sign-on answer is not an object"));
     const auto key = doc.find("key");

@@ -183,13 +183,26 @@ TEST(LegacyImport, AKilledImportGetsOneLastTryPerBuild)
     EXPECT_EQ(attempt, (LegacyImportAttempt{LegacyImportOutcome::imported, 2}));
     EXPECT_TRUE(l.log.contains(QStringLiteral("import"),
                                QStringLiteral("Import du tolvaDB legacy tolvaDB_en-lite interrompu (process tué) : dernier essai pour ce build")));
-    EXPECT_EQ(l.entry("tolvaDB_en-lite"), QStringLiteral("imported"));
+    // Two rows were lost: the file is kept for a later build's try.
+    EXPECT_EQ(l.entry("tolvaDB_en-lite"), QStringLiteral("failed@") + kTag);
+    EXPECT_TRUE(l.log.contains(QStringLiteral("import"), QStringLiteral("tolvaDB legacy tolvaDB_en-lite : 2 ligne(s) non importée(s) "
+                                                                        "{stat: 2} : fichier gardé pour un nouvel essai")));
     EXPECT_EQ(l.lastDiagnostic(), QStringLiteral("import tolvaDB_en-lite : imported (card_stat 10 ; lignes ignorées {stat: 2})"));
 
-    // Settled: nothing more.
+    // Settled for this build: nothing more.
     l.legacy->imported.clear();
     EXPECT_EQ(l.run(), LegacyImportAttempt{});
     EXPECT_TRUE(l.legacy->imported.isEmpty());
+
+    // A complete import is done for good.
+    l.keychain->items[QStringLiteral("legacy_tolvadb_import:tolvaDB_en-lite")] = QStringLiteral("failed");
+    l.legacy->onImport = [] {
+        LegacyImportReport r;
+        r.copiedRows = {{QStringLiteral("card_stat"), 10}};
+        return r;
+    };
+    EXPECT_EQ(l.run(), (LegacyImportAttempt{LegacyImportOutcome::imported, 0}));
+    EXPECT_EQ(l.entry("tolvaDB_en-lite"), QStringLiteral("imported"));
 }
 
 TEST(LegacyImport, BookkeepingStates)

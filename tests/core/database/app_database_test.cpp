@@ -331,6 +331,38 @@ TEST_F(AppDatabaseTest, TheCourseFileLivesInTheDataFolderUnderItsStem)
     EXPECT_EQ(db->connection()->path(), databaseFilePath("xx"));
 }
 
+// The course database may hold the previous version's password copy: others read nothing,
+// whether the folder and files are new or were left readable by an earlier version.
+TEST_F(AppDatabaseTest, TheDataFolderAndTheDatabaseAreTheUsersAlone)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const auto mode = [](const QString &p) { return int(QFileInfo(p).permissions() & 0x7077); };
+    const int ownerOnlyFolder = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int ownerOnlyFile = int(QFile::ReadOwner | QFile::WriteOwner);
+    const int others = int(QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    for (const bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen ? "left readable by an earlier version" : "new");
+        const QString file = databaseFilePath(leftOpen ? "yy" : "zz");
+        if (leftOpen) {
+            auto first = std::make_shared<AppDatabase>(openAppDatabaseExecutor("yy"));
+            EXPECT_EQ(count(*first, "SELECT count(*) FROM stat"), 4);
+            awaitTask(first->close());
+            QFile::setPermissions(folder, QFileDevice::Permissions(ownerOnlyFolder | others));
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::setPermissions(file + suffix, QFileDevice::Permissions(ownerOnlyFile | int(QFile::ReadGroup | QFile::ReadOther)));
+        }
+        auto db = std::make_shared<AppDatabase>(openAppDatabaseExecutor(leftOpen ? "yy" : "zz"));
+        exec(*db, "INSERT INTO stat (name, value) VALUES ('x', 'y')");
+        EXPECT_EQ(mode(folder), ownerOnlyFolder);
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            if (QFile::exists(file + suffix))
+                EXPECT_EQ(mode(file + suffix), ownerOnlyFile) << suffix;
+        }
+        EXPECT_TRUE(QFile::exists(file + "-wal"));
+        awaitTask(db->close());
+    }
+}
+
 TEST_F(AppDatabaseTest, ASecondHandleOnTheConnectionRunsNoSecondRepair)
 {
     auto clock = std::make_shared<FakeClock>(111);

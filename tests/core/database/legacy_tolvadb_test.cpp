@@ -203,6 +203,37 @@ TEST_F(LegacyTolvaDbTest, ImportCopiesTheLearnerTablesAndReportsWhatItLostOrRepa
     EXPECT_EQ(attachedSchemas(*db), QStringList{"main"});
 }
 
+TEST_F(LegacyTolvaDbTest, MissingOrNullNumbersBecomeZeroInsteadOfLosingTheState)
+{
+    // An older layout without the duration columns, and a NULL count.
+    const QString file = oldFile(
+        QStringLiteral("tolvaDB_en"),
+        {QStringLiteral("CREATE TABLE card_stat (card_id INTEGER, firstViewTime REAL, previousInterval REAL, interval REAL, "
+                        "previousDue REAL, due REAL, isDue, previousEFactor REAL, eFactor REAL, reponseNb INTEGER, "
+                        "successiveRep INTEGER, nbOK INTEGER, nbKO INTEGER, tState INTEGER)"),
+         QStringLiteral("INSERT INTO card_stat VALUES (1, 5, 0, 1, 0, 9, 1, 2.5, 2.5, 3, 1, 2, NULL, 1), "
+                        "(2, 6, 0, 2, 0, 8, 0, 2.5, 2.6, 4, 2, 3, 1, 2)"),
+         QStringLiteral("CREATE TABLE user_variable (name TEXT, type TEXT, value TEXT)"),
+         QStringLiteral("INSERT INTO user_variable VALUES ('goal', 'int', '20')")});
+    auto db = openDb();
+    const LegacyImportReport report = awaitTask(importLegacyTolvaDb(db, QStringLiteral("en"), file, QStringLiteral("fr")));
+
+    using Map = std::vector<std::pair<QString, int>>;
+    EXPECT_EQ(report.copiedRows.front(), (std::pair<QString, int>{"card_stat", 2}));
+    EXPECT_TRUE(report.skippedRows.empty());
+    EXPECT_EQ(report.normalisedValues, (Map{{"card_stat.thinkingDuration", 2}, {"card_stat.totalDuration", 2},
+                                            {"card_stat.averageDuration", 2}, {"card_stat.nbKO", 1},
+                                            {"user_variable.last_modified_date", 1}}));
+    const auto stats = select(*db, QStringLiteral("SELECT card_id, due, eFactor, nbOK, nbKO, totalDuration FROM card_stat ORDER BY card_id"));
+    ASSERT_EQ(stats.size(), 2u);
+    EXPECT_EQ(stats[0].realValue("due"), 9.0);
+    EXPECT_EQ(stats[0].intValue("nbOK"), 2);
+    EXPECT_EQ(stats[0].intValue("nbKO"), 0);
+    EXPECT_EQ(stats[0].realValue("totalDuration"), 0.0);
+    EXPECT_EQ(stats[1].realValue("eFactor"), 2.6);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_variable WHERE name = 'goal' AND last_modified_date = 0")), 1);
+}
+
 TEST_F(LegacyTolvaDbTest, AFailedImportRollsBackAndDetaches)
 {
     const QString file = oldFile(QStringLiteral("tolvaDB_en"), {kOldCardStatTable, oldCardStatRow(1, "1", "0"),

@@ -102,6 +102,22 @@ TEST_F(HttpSendTest, WithoutAFormSendsAGetWithoutBody)
     EXPECT_EQ(req.header("Authorization"), "Basic eA==");
 }
 
+// An answer past the limit ends the exchange, announced or not, whether the body is read or not.
+TEST_F(HttpSendTest, AnAnswerPastTheSizeLimitFails)
+{
+    server.setResponse("/big", {200, QByteArray(5000, 'x')});
+    for (const bool announce : {true, false}) {
+        for (const bool readBody : {true, false}) {
+            SCOPED_TRACE(std::string(announce ? "announced" : "chunked") + (readBody ? ", read" : ", not read"));
+            server.setAnnounceLength(announce);
+            const auto error = failureOf<HttpProtocolError>(tolvaHttpSend(QUrl(server.url("/big")), 10000, std::nullopt, {}, readBody, 4096));
+            EXPECT_TRUE(error.text.contains(QStringLiteral("larger than 4096 bytes"))) << error.text.toStdString();
+        }
+    }
+    server.setAnnounceLength(true);
+    EXPECT_EQ(await(tolvaHttpSend(QUrl(server.url("/big")), 10000, std::nullopt, {}, true, 5000)).body.size(), 5000);
+}
+
 TEST_F(HttpSendTest, ErrorStatusesAreResultsWithTheirBody)
 {
     server.setResponse("/boom", {500, "Erreur interne é"});

@@ -4,9 +4,14 @@
 #include "core/storage/keychain.h"
 #include "support/qt_test_helpers.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -179,4 +184,64 @@ TEST(SecretServiceKeychain, RoundTripWhenAServiceAnswers)
     EXPECT_EQ(await(kc.readAll()).count(QStringLiteral("a")), 1u);
     await(kc.removeAll());
     EXPECT_EQ(await(kc.read(QStringLiteral("a"))), std::nullopt);
+}
+
+namespace {
+
+// A Secret Service that takes every call and never answers (a keyring waiting for the learner
+// to choose a password, or hung).
+class SilentObject : public QDBusVirtualObject {
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        message.setDelayedReply(true);
+        ++calls;
+        return true;
+    }
+    std::atomic<int> calls{0};
+};
+
+} // namespace
+
+// Run by secret_service_test.sh in a process of its own (libsecret keeps the first service it
+// meets): the keychain's calls fail within their limit, and no pool thread stays behind, which
+// the end of the process would wait for.
+TEST(SilentSecretService, CallsFailInTimeAndHoldNoPoolThread)
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        if (qEnvironmentVariableIsSet("TOLVA_REQUIRE_SECRET_SERVICE"))
+            FAIL() << "no session bus in the test session";
+        GTEST_SKIP() << "no session bus";
+    }
+    const QString name = QStringLiteral("org.quendrel.tests.SilentSecrets");
+    SilentObject silent;
+    ASSERT_TRUE(bus.registerService(name));
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+    qputenv("SECRET_SERVICE_BUS_NAME", name.toUtf8());
+
+    SecretServiceKeychain kc(QStringLiteral("quendrel-tests"), 300);
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<std::pair<const char *, std::function<QCoro::Task<void>()>>> calls = {
+        {"write", [&] { return kc.write(QStringLiteral("a"), QStringLiteral("1")); }},
+        {"read", [&]() -> QCoro::Task<void> { co_await kc.read(QStringLiteral("a")); }},
+        {"readAll", [&]() -> QCoro::Task<void> { co_await kc.readAll(); }},
+    };
+    qint64 first = 0;
+    for (const auto &[what, call] : calls) {
+        const auto error = captureError([&] { await(call()); });
+        EXPECT_EQ(error.typeName, QStringLiteral("PlatformException")) << what;
+        EXPECT_TRUE(error.text.contains(QStringLiteral("timeout"))) << what << ": " << error.text.toStdString();
+        if (!first)
+            first = clock.elapsed();
+    }
+    EXPECT_GE(first, 300);
+    EXPECT_LT(first, 3000);
+    EXPECT_LT(clock.elapsed() - first, 250) << "once silent, the service is not waited for again";
+    EXPECT_GT(silent.calls.load(), 0) << "the calls reached the silent service";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(500));
+    bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    bus.unregisterService(name);
 }

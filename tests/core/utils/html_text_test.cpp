@@ -1,6 +1,7 @@
 // Card-text markup: entity decoding, plain text, styled runs.
 
 #include "core/utils/html_text.h"
+#include "design_system/tolva_markup.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,36 @@ TEST(CardRunsToStyledText, EscapesRunTextAndLinksIndications)
               QStringLiteral("x<br><a href=\"indication:\">y</a>"));
     EXPECT_EQ(cardRunsToStyledText(cardHtmlSpans(QStringLiteral("<span class=indication>y</span>"), false)),
               QStringLiteral("<font color=\"#f8d67f\"><u>y</u></font>"));
+}
+
+// An unbroken word of a million characters took a minute to lay out: a card shows at most
+// kCardTextMaxChars characters, and a word too long for blanks is wrapped anywhere.
+TEST(CapCardRuns, ShowsAtMostTheLimitWithAnEllipsis)
+{
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        std::vector<CardTextRun> runs;
+        qsizetype max;
+        std::vector<QString> texts;
+    };
+    const std::vector<Case> cases = {
+        {{CardTextRun::plain("short")}, 10, {"short"}},
+        {{CardTextRun::plain("exactly10!")}, 10, {"exactly10!"}},
+        {{CardTextRun::plain("abcdefghijkl")}, 10, {"abcdefghij" + ellipsis}},
+        {{CardTextRun::plain("abcdef"), CardTextRun::plain("ghijkl"), CardTextRun::plain("mn")}, 10, {"abcdef", "ghij" + ellipsis}},
+        {{CardTextRun::plain("abcdefghi" + QString::fromUtf8("😀"))}, 10, {"abcdefghi" + ellipsis}}, // never half a pair
+    };
+    for (const auto &c : cases) {
+        std::vector<QString> got;
+        for (const auto &run : capCardRuns(c.runs, c.max))
+            got.push_back(run.text);
+        EXPECT_EQ(got, c.texts);
+    }
+    TolvaMarkup markup;
+    const QString huge(1'000'000, QLatin1Char('w'));
+    const QString shown = markup.styledText(huge, false);
+    EXPECT_EQ(shown, QString(kCardTextMaxChars, QLatin1Char('w')) + ellipsis);
+    EXPECT_TRUE(markup.wrapsAnywhere(huge));
+    EXPECT_FALSE(markup.wrapsAnywhere(QStringLiteral("a sentence of ordinary words, as cards have")));
+    EXPECT_TRUE(markup.wrapsAnywhere(QStringLiteral("see ") + QString(41, QLatin1Char('x'))));
 }

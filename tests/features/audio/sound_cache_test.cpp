@@ -76,6 +76,23 @@ TEST_F(SoundCacheFixture, FailedAnswersLeaveNoFile)
     EXPECT_TRUE(cacheFiles().isEmpty());
 }
 
+// An answer past the size limit of every download is no sound: nothing is kept, whether its
+// length is announced or not.
+TEST_F(SoundCacheFixture, AnAnswerPastTheSizeLimitLeavesNoFile)
+{
+    FileSoundCache::setMaxBytesForTests(5000);
+    store.putSound(locator, 16, sound);
+    for (const bool announce : {true, false}) {
+        SCOPED_TRACE(announce ? "announced" : "chunked");
+        store.setAnnounceLength(announce);
+        EXPECT_FALSE(await(cache->store(url(16), file(16))));
+        EXPECT_TRUE(cacheFiles().isEmpty());
+    }
+    FileSoundCache::setMaxBytesForTests(kHttpBodyMaxBytes);
+    store.setAnnounceLength(true);
+    EXPECT_TRUE(await(cache->store(url(16), file(16))));
+}
+
 TEST_F(SoundCacheFixture, AnEmptyCopyCountsAsAbsent)
 {
     QDir().mkpath(cache->directory());

@@ -2,7 +2,12 @@
 #include "support/audio_fakes.h"
 #include "support/qt_test_helpers.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
 
 using namespace tolva;
 using tolva::test::await;
@@ -91,4 +96,22 @@ TEST_F(SpeechFixture, VolumeIsClampedAndAppliedOnceTheEngineExists)
     speech.setVolume(0.6);
     speech.stop();
     EXPECT_EQ(log->calls, (QStringList{QStringLiteral("volume 0.6"), QStringLiteral("stop")}));
+}
+
+// A speech service that never answers must not freeze the application: the engine is first
+// asked elsewhere, and given up past its limit.
+TEST(SpeechEngineCreation, AProbeThatNeverAnswersIsGivenUpAtItsLimit)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(answersWithin([released] { released.wait(); return true; }, 200));
+    EXPECT_GE(clock.elapsed(), 150);
+    EXPECT_LT(clock.elapsed(), 2000);
+    release.set_value();
+
+    EXPECT_TRUE(answersWithin([] { return true; }, 2000));
+    EXPECT_FALSE(answersWithin([] { return false; }, 2000));
+    EXPECT_FALSE(answersWithin([]() -> bool { throw std::runtime_error("no engine"); }, 2000));
 }

@@ -400,3 +400,22 @@ TEST(HandsFreeUnitWordTest, PicksTheFormByCount)
 }
 
 } // namespace
+
+// Opened before the start-up mounted the course (no database holder yet): the screen's load
+// fails and says so; the process goes on, and its controls do nothing.
+TEST(HandsFreeScreen, OpenedBeforeTheCourseIsMountedItFailsItsLoadNotTheProcess)
+{
+    ProviderContainer unmounted;
+    std::unique_ptr<HandsFreeScreenModel> model;
+    EXPECT_NO_THROW(model = std::make_unique<HandsFreeScreenModel>(nullptr, &unmounted));
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->loadFailed());
+    EXPECT_TRUE(model->loadError());
+    EXPECT_EQ(model->phase(), QStringLiteral("settings"));
+    EXPECT_NO_THROW({
+        model->mainAction();
+        model->setCardCount(10);
+        model->setThinkingSeconds(5);
+        model->back();
+    });
+}

@@ -13,6 +13,7 @@
 #include "support/picky_keychain.h"
 #include "support/qt_test_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -227,6 +228,15 @@ TEST_F(LanguageSwitcherTest, AFailureBeforeTheSwapLeavesThePreviousCourseInPlace
          [&] { server.writeFile("ios/ko/sw/tolva_content_fr_ko.json", "<html>maintenance</html>"); }},
         {"content of another shape",
          [&] { server.writeFile("ios/ko/sw/tolva_content_fr_ko.json", R"({"categories":[],"cards":[{"id":"x"}]})"); }},
+        // A captive portal's page cached by an earlier version: dropped, so the next switch
+        // downloads again.
+        {"a bad file in the cache",
+         [&] {
+             QDir().mkpath(supportDir.filePath("content_cache"));
+             QFile bad(supportDir.filePath("content_cache/tolva_content_fr_ko.json"));
+             ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+             bad.write("<html>Sign in to the Wi-Fi</html>");
+         }},
     };
     for (const auto &k : cases) {
         server.setStatusOverride(std::nullopt);
@@ -237,9 +247,8 @@ TEST_F(LanguageSwitcherTest, AFailureBeforeTheSwapLeavesThePreviousCourseInPlace
         EXPECT_FALSE(test::await(store->currentCourse())) << k.name;
         EXPECT_FALSE(test::await(store->uiForTarget("ko"))) << k.name;
         EXPECT_EQ(c->read(pushMessagingProvider)->topics(), QStringList()) << k.name;
-        QFile::remove(supportDir.filePath("content_cache/tolva_content_fr_ko.json"));
+        EXPECT_FALSE(QFile::exists(supportDir.filePath("content_cache/tolva_content_fr_ko.json"))) << "nothing unusable is kept: " << k.name;
     }
-    EXPECT_FALSE(QFile::exists(supportDir.filePath("content_cache/tolva_content_fr_ko.json"))) << "no cache of a refused download";
 
     // The failures did not block the queue.
     publish("ko", "ko", "fr", "annyeong");

@@ -130,6 +130,19 @@ TEST_F(UserAppsFetchTest, InvalidJsonIsUnreadable)
     EXPECT_FALSE(f.status());
 }
 
+// A member nested a million levels deep: once written back as text it took the process down.
+TEST(UserAppsParse, AnAnswerNestedPastAnyRealOneIsUnreadable)
+{
+    const QString deep = QStringLiteral("{\"apps\": [{\"lng\": \"es\", \"version\": ") + QString(1'000'000, QLatin1Char('[')) +
+                         QString(1'000'000, QLatin1Char(']')) + QStringLiteral("}]}");
+    EXPECT_EQ(captureError([&] { parseUserApps(deep); }).typeName, QStringLiteral("FormatError"));
+    // Real answers, brackets inside texts included, are read as before.
+    const auto apps = parseUserApps(QStringLiteral("{\"apps\": [{\"lng\": \"es\", \"version\": \"[[[[ (fr-es)\", \"x\": [[[1]]]}]}"));
+    ASSERT_EQ(apps.size(), 1);
+    EXPECT_EQ(apps.front().lng, QStringLiteral("es"));
+    EXPECT_EQ(apps.front().source, QStringLiteral("fr"));
+}
+
 TEST_F(UserAppsFetchTest, TimeOutAndConnectionFailures)
 {
     auto timers = std::make_shared<FakeTimers>();

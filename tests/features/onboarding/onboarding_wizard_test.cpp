@@ -3,6 +3,8 @@
 #include "core/clock.h"
 #include "core/content/content_store.h"
 #include "core/database/db_holder.h"
+#include "core/errors.h"
+#include "core/log.h"
 #include "core/storage/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "core/storage/settings_repository.h"
@@ -128,10 +130,13 @@ public:
     QCoro::Task<void> setActivated(bool enabled) override
     {
         answers.push_back(enabled);
+        if (refuse)
+            throw PlatformError(QStringLiteral("denied"), QStringLiteral("no notification service"));
         co_return;
     }
     QCoro::Task<void> refresh(bool) override { co_return; }
     std::vector<bool> answers;
+    bool refuse = false;
 };
 
 // A controller whose state a test sets, as a failed synchronisation leaves it.
@@ -588,6 +593,26 @@ TEST_F(WizardFixture, ReminderQuestionSuccessPatternAndFinish)
     EXPECT_TRUE(c->read(onboardingDoneProvider));
     EXPECT_EQ(test::await(store->onboardingDone()), true);
     EXPECT_EQ(router->path(), "/");
+}
+
+TEST_F(WizardFixture, AReminderAnswerThatFailsEndsBusyAndCanBeGivenAgain)
+{
+    wizard->openLogin();
+    wizard->submitLogin(QStringLiteral("ana@mail.example"), QStringLiteral("pw"));
+    test::processEvents();
+    ASSERT_EQ(wizard->accountStep(), OnboardingScreenModel::Notifications);
+    notifications().refuse = true;
+    LogCapture logs;
+    wizard->answerNotifications(true);
+    ASSERT_TRUE(test::processUntil([&] { return !wizard->busy(); }, 2000)) << "busy for ever after a failure";
+    EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Notifications);
+    EXPECT_FALSE(logs.withTag(QStringLiteral("onboarding")).empty());
+
+    notifications().refuse = false;
+    wizard->answerNotifications(true);
+    test::processEvents();
+    EXPECT_EQ(notifications().answers, (std::vector<bool>{true, true}));
+    EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Success);
 }
 
 TEST_F(WizardFixture, FinishingWithoutAnswersWritesNoneOfThem)

@@ -312,6 +312,29 @@ TEST_F(StatsStoreTest, LevelAndCategoryLists)
     EXPECT_EQ(categories[4], (StatItem{QStringLiteral("pack_a"), 0, QStringLiteral("Pack A"), 1}));
 }
 
+// A cycle under a listed category (a learner category planted by the sync server pointing back
+// up): each category counts once and the walk ends.
+TEST_F(StatsStoreTest, ACategoryCycleIsWalkedOnce)
+{
+    // A learner category (listed as 90000000 + its id) under "apple", which the content's "fruit"
+    // names as its parent: fruit -> apple -> 90000007 -> fruit.
+    exec(QStringLiteral("INSERT INTO category (id, name, type, father_cat_id, priority) VALUES ('food', 'Food', 'THEME', NULL, 10), "
+                        "('fruit', 'Fruit', 'THEME', '90000007', 1), ('apple', 'Apple', 'THEME', 'fruit', 1), "
+                        "('self', 'Self', 'THEME', 'self', 1)"));
+    exec(QStringLiteral("INSERT INTO user_category (id, name, father_cat_id, priority) VALUES (7, 'Mine', 'apple', 1)"));
+    addCards({card(1).level(1).category(QStringLiteral("food")), card(2).level(1).category(QStringLiteral("fruit")),
+              card(3).level(1).category(QStringLiteral("apple")), card(4).level(1).category(QStringLiteral("90000007"))});
+    addStats({stat(2, 1)});
+
+    // Each entry point of the cycle counts its three categories once.
+    for (const char *start : {"fruit", "apple", "90000007"}) {
+        const auto counts = await(countCategorySubtree(db, QString::fromLatin1(start)), 2000);
+        EXPECT_EQ(counts, (LearnedAndTotal{1, 3})) << start;
+    }
+    EXPECT_EQ(await(countCategorySubtree(db, QStringLiteral("self")), 2000), (LearnedAndTotal{0, 0}));
+    EXPECT_EQ(await(countCategorySubtree(db, QStringLiteral("food")), 2000), (LearnedAndTotal{0, 1}));
+}
+
 TEST_F(StatsStoreTest, ReviewedEntriesSinceAMoment)
 {
     const qint64 monday = localMs(2026, 5, 11, 0, 0);

@@ -345,6 +345,8 @@ TEST(ReviewPromptService, TheLocalServiceRecordsRequestsAndShowsNothing)
     auto clock = std::make_shared<FakeClock>(1234);
     Clock::setInstance(clock);
     LocalReviewPromptService service;
+    EXPECT_FALSE(await(service.isAvailable())) << "nothing here can show the sheet: no prompt may be counted";
+    service.setAvailable(true);
     EXPECT_TRUE(await(service.isAvailable()));
     await(service.requestReview());
     EXPECT_EQ(service.requests(), std::vector<qint64>{1234});

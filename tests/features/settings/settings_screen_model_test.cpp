@@ -221,6 +221,35 @@ TEST_F(SignOutTest, CancelledSignOutKeepsTheAccount)
     EXPECT_TRUE(model->hasAccount());
 }
 
+// A question that no view answers is declined: the sign-out neither runs later nor waits for
+// ever holding the course database.
+TEST_F(SignOutTest, AQuestionWithoutAViewIsDeclined)
+{
+    const long holders = world.course.db.use_count();
+    struct Case {
+        const char *name;
+        bool viewed; // a view listens, then goes away with the question pending
+    };
+    for (const Case k : {Case{"no view", false}, Case{"view gone", true}}) {
+        SCOPED_TRACE(k.name);
+        std::optional<QSignalSpy> asked;
+        if (k.viewed)
+            asked.emplace(model.get(), &SettingsScreenModel::confirmRequested);
+        model->signOut();
+        if (k.viewed) {
+            ASSERT_TRUE(processUntil([&] { return asked->count() == 1; }));
+            asked.reset();
+            model = std::make_unique<SettingsScreenModel>(nullptr, world.container.get());
+        }
+        settle();
+        EXPECT_EQ(world.course.db.use_count(), holders) << "nothing waits holding the database";
+        model->answerConfirm(true); // too late: no question is pending
+        settle();
+        EXPECT_EQ(world.keychainItem(QStringLiteral("userPassword")), QStringLiteral("s3cret"));
+        EXPECT_TRUE(processUntil([&] { return model->hasAccount(); }));
+    }
+}
+
 TEST_F(SignOutTest, AKeychainFailureStillForgetsTheDatabasesAccount)
 {
     world.keychain->failure = std::make_pair(QStringLiteral("-25308"), QStringLiteral("locked"));

@@ -10,6 +10,7 @@
 #include "features/sync/reconnect_sync.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_runner.h"
+#include "l10n/app_localizations.h"
 #include "support/course_db.h"
 #include "support/local_sync_server.h"
 
@@ -390,6 +391,8 @@ TEST_F(SyncControllerTest, BackgroundSynchronisationsAndTheResumeThrottle)
     EXPECT_EQ(exchanges(), 0u);
     ASSERT_TRUE(state().hasError());
     EXPECT_EQ(describeError(state().error).text, QStringLiteral("Aucun compte mémorisé"));
+    // Said as it is, not as a server that cannot be reached.
+    EXPECT_EQ(syncErrorText(state().error, AppLocalizationsEn()), QStringLiteral("No account is remembered on this device. Sign in to synchronise your progress."));
 
     saveCredentials(syncCtlEmail, syncCtlPassword);
     test::await(controller().syncInBackground());

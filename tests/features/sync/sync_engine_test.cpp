@@ -109,6 +109,24 @@ protected:
     }
     // One full exchange so that later ones are incremental.
     void firstSyncDone() { ASSERT_TRUE(sync().ok) << server.problems().join('\n').toStdString(); }
+    // An exchange during which the learner's `edit` runs, after the request left and before
+    // the answer came.
+    SyncResult syncWithEditOnTheWay(LocalSyncServer::Script script, const QString &edit)
+    {
+        script.hold = true;
+        server.queue(std::move(script));
+        test::detail::Outcome<SyncResult> out;
+        auto running = test::detail::settle(runSync(handle, std::nullopt, syncTestEmail, syncTestPassword, 30000, server.url(), false,
+                                                    info(), {}),
+                                            &out);
+        EXPECT_TRUE(processUntil([&] { return server.holding(); }));
+        course.exec(edit);
+        server.release();
+        EXPECT_TRUE(processUntil([&] { return out.done; }));
+        if (out.error)
+            std::rethrow_exception(out.error);
+        return out.value.value_or(SyncResult{});
+    }
 
     CourseDb course;
     std::shared_ptr<SqlDatabase> handle;
@@ -375,18 +393,8 @@ TEST_F(SyncEngineTest, AnEditMadeDuringTheExchangeIsSentByTheNextOne)
     firstSyncDone();
     course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 1 WHERE card_id = 1"));
 
-    server.queue({.hold = true});
-    test::detail::Outcome<SyncResult> out;
-    auto running = test::detail::settle(runSync(handle, std::nullopt, syncTestEmail, syncTestPassword, 30000, server.url(), false,
-                                                info(), {}),
-                                        &out);
-    ASSERT_TRUE(processUntil([&] { return server.holding(); }));
     // The learner answers the same card again while the request is on its way.
-    course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 2 WHERE card_id = 1"));
-    server.release();
-    ASSERT_TRUE(processUntil([&] { return out.done; }));
-    ASSERT_FALSE(out.error);
-    ASSERT_TRUE(out.value->ok);
+    ASSERT_TRUE(syncWithEditOnTheWay({}, QStringLiteral("UPDATE card_stat SET nbOK = 2 WHERE card_id = 1")).ok);
     EXPECT_EQ(request(1)["data"]["card_stat"][0]["nbOK"], 1);
     EXPECT_EQ(pending("card_stat"), 1);
 
@@ -394,6 +402,56 @@ TEST_F(SyncEngineTest, AnEditMadeDuringTheExchangeIsSentByTheNextOne)
     EXPECT_EQ(request(2)["data"]["card_stat"][0]["nbOK"], 2);
     EXPECT_EQ(pending("card_stat"), 0);
     EXPECT_EQ(server.rows(syncTestEmail, "card_stat")["1"]["nbOK"], 2);
+}
+
+TEST_F(SyncEngineTest, AnEditMadeDuringTheExchangeKeepsItsValueWhenTheAnswerCarriesTheRow)
+{
+    course.addCardStat(1);
+    course.addCardStat(2);
+    firstSyncDone();
+    course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 1 WHERE card_id IN (1, 2)"));
+
+    // Another device changed both cards; the learner answers card 1 while the request travels.
+    ASSERT_TRUE(syncWithEditOnTheWay({.extraRows = {{"card_stat", {{{"card_id", 1}, {"nbOK", 9}}, {{"card_id", 2}, {"nbOK", 9}}}}}},
+                                     QStringLiteral("UPDATE card_stat SET nbOK = 2 WHERE card_id = 1"))
+                    .ok);
+
+    const auto nbOK = [&](int card) {
+        return course.select(QStringLiteral("SELECT nbOK FROM card_stat WHERE card_id = ?"), {card}).at(0).intValue("nbOK");
+    };
+    EXPECT_EQ(nbOK(1), 2); // the learner's newer value
+    EXPECT_EQ(nbOK(2), 9); // not touched here: the answer's value
+    EXPECT_EQ(pending("card_stat"), 1);
+    ASSERT_TRUE(sync().ok);
+    const auto sent = request(2)["data"]["card_stat"];
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["card_id"], 1);
+    EXPECT_EQ(sent[0]["nbOK"], 2);
+    EXPECT_EQ(server.rows(syncTestEmail, "card_stat")["1"]["nbOK"], 2);
+}
+
+TEST_F(SyncEngineTest, AValueThatIsNotUtf8IsLeftOutAndTheRestIsSent)
+{
+    // The import of the previous application copies values as they are, blobs included.
+    course.exec(QStringLiteral("INSERT INTO variable (name, value) VALUES ('bad', X'FF00FE'), ('good', CAST('ok' AS BLOB))"));
+    LogCapture logs;
+    for (int round = 0; round < 2; ++round) {
+        const SyncResult result = sync();
+        ASSERT_TRUE(result.ok) << result.message.toStdString();
+    }
+    bool sawBad = false, sawGood = false;
+    const SyncTestJson sent = request(0);
+    for (const auto &row : sent["data"]["variable"]) {
+        if (row["name"] == "bad") {
+            sawBad = true;
+            EXPECT_FALSE(row.contains("value"));
+        } else if (row["name"] == "good") {
+            sawGood = true;
+            EXPECT_EQ(row["value"], "ok");
+        }
+    }
+    EXPECT_TRUE(sawBad && sawGood) << sent["data"]["variable"].dump();
+    EXPECT_TRUE(logs.contains("sync", "syncNow : valeur non UTF-8 non envoyée (variable.value, name=bad)"));
 }
 
 TEST_F(SyncEngineTest, AScreenStatementSentDuringTheSyncTransactionRunsAfterIt)

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/content/content_download.h"
 #include "core/log.h"
 #include "features/sync/sync_engine.h"
 #include "features/sync/sync_runner.h"
@@ -25,9 +26,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.listen()); }
     void TearDown() override { Timers::setInstance(nullptr); }
 
-    SyncTransport transport(qint64 timeoutMs = 10000, std::optional<QString> method = std::nullopt)
+    SyncTransport transport(qint64 timeoutMs = 10000, std::optional<QString> method = std::nullopt, qint64 maxBytes = kHttpBodyMaxBytes)
     {
         SyncTransportOptions o;
+        o.maxBytes = maxBytes;
         o.authenticationMethod = std::move(method);
         o.email = QStringLiteral("ana@example.com");
         o.password = QStringLiteral("pä:ss");
@@ -91,6 +93,21 @@ TEST_F(SyncTransportTest, ManyChunksWithOrWithoutALengthReportEachChunk)
         for (const auto &p : down)
             EXPECT_EQ(p.totalBytes, announce ? std::optional<qint64>(body.size()) : std::nullopt);
     }
+}
+
+// A huge answer once took 1.7 GB while it was read and decoded: past the limit of every
+// download it fails as the server's fault, announced or not.
+TEST_F(SyncTransportTest, AnAnswerPastTheSizeLimitFails)
+{
+    server.setResponse("/content/appsync", {200, QByteArray(256 * 1024, ' ') + "{}"});
+    for (const bool announce : {true, false}) {
+        SCOPED_TRACE(announce ? "announced" : "chunked");
+        server.setAnnounceLength(announce);
+        const auto error = captureError([&] { await(transport(10000, std::nullopt, 64 * 1024)(QByteArray("{}"))); });
+        EXPECT_EQ(error.typeName, QStringLiteral("HttpProtocolError")) << error.text.toStdString();
+        EXPECT_TRUE(error.text.contains(QStringLiteral("larger than 65536 bytes"))) << error.text.toStdString();
+    }
+    EXPECT_EQ(kHttpBodyMaxBytes, kContentDownloadMaxBytes);
 }
 
 TEST_F(SyncTransportTest, ABodyThatIsNotUtf8FailsTheExchange)

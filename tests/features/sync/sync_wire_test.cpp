@@ -110,6 +110,19 @@ TEST(SyncInstallationId, PrefersThePreviousApplicationsIdAndSurvivesItsFailure)
     }
 }
 
+TEST(SyncInstallationId, AStoredRowWithoutAValueIsReplaced)
+{
+    for (const char *stored : {"NULL", "''"}) {
+        SCOPED_TRACE(stored);
+        CourseDb course;
+        course.exec(QStringLiteral("INSERT INTO local_param (name, value) VALUES ('device_uuid', %1)").arg(QLatin1String(stored)));
+        const QString id = await(readInstallationId(*course.db, nullptr));
+        EXPECT_TRUE(id.startsWith("quendrel-")) << id.toStdString();
+        EXPECT_EQ(course.localParam("device_uuid"), id);
+        EXPECT_EQ(await(readInstallationId(*course.db, nullptr)), id);
+    }
+}
+
 TEST(SyncAnswerReading, FlagsCountsAndAddress)
 {
     const std::vector<std::pair<WireTestJson, bool>> flags = {
