@@ -111,13 +111,17 @@ public:
             _thread.join();
     }
 
-    void submit(Job job)
+    // True when nothing was queued or running before the job.
+    bool submit(Job job)
     {
+        bool idle = false;
         {
             std::lock_guard lock(_mutex);
+            idle = _queue.empty() && !_busy;
             _queue.push_back(std::move(job));
         }
         _cv.notify_all();
+        return idle;
     }
 
     bool installSetUp(DatabaseConnection::SetUp setUp)
@@ -579,11 +583,13 @@ private:
             Job job;
             {
                 std::unique_lock lock(_mutex);
+                _busy = false;
                 for (;;) {
                     auto it = pick();
                     if (it != _queue.end()) {
                         job = std::move(*it);
                         _queue.erase(it);
+                        _busy = true;
                         break;
                     }
                     if (_stopping) {
@@ -616,6 +622,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _cv;
     std::deque<Job> _queue;
+    bool _busy = false; // a job is running (guarded by _mutex)
     bool _stopping = false;
     DatabaseConnection::SetUp _setUp;
     QString _path;
@@ -734,9 +741,9 @@ QString DatabaseConnection::path() const
     return _worker->path();
 }
 
-void DatabaseConnection::submit(Job job)
+bool DatabaseConnection::submit(Job job)
 {
-    _worker->submit(std::move(job));
+    return _worker->submit(std::move(job));
 }
 
 detail::JobAwaiter<quint64> DatabaseConnection::beginLease()

@@ -26,12 +26,26 @@ void TableUpdateHub::post(QSet<QString> tables)
 {
     if (tables.isEmpty())
         return;
-    QMetaObject::invokeMethod(this, [this, tables] { deliver(tables); }, Qt::QueuedConnection);
+    _undelivered.fetch_add(1, std::memory_order_acq_rel);
+    QMetaObject::invokeMethod(
+        this,
+        [this, tables] {
+            _undelivered.fetch_sub(1, std::memory_order_acq_rel);
+            deliver(tables);
+        },
+        Qt::QueuedConnection);
 }
 
 void TableUpdateHub::postToUi(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    _undelivered.fetch_add(1, std::memory_order_acq_rel);
+    QMetaObject::invokeMethod(
+        this,
+        [this, work = std::move(work)] {
+            _undelivered.fetch_sub(1, std::memory_order_acq_rel);
+            work();
+        },
+        Qt::QueuedConnection);
 }
 
 void TableUpdateHub::deliver(const QSet<QString> &tables)

@@ -51,6 +51,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             input.placeholderText: Messages.texts.search
             input.inputMethodHints: Qt.ImhNoAutoUppercase
+            input.maximumLength: searchModel.maxQueryLength
             input.focus: true
             onEdited: function(text) { searchModel.type(text) }
             Connections {
