@@ -117,7 +117,9 @@ public:
         bool idle = false;
         {
             std::lock_guard lock(_mutex);
-            idle = _queue.empty() && !_busy;
+            // Waiting pays only where the caller may resume at once: off the UI thread.
+            const QCoreApplication *app = QCoreApplication::instance();
+            idle = _queue.empty() && !_busy && (!app || QThread::currentThread() != app->thread());
             _queue.push_back(std::move(job));
         }
         _cv.notify_all();

@@ -7,6 +7,11 @@ namespace tolva {
 
 TableUpdateHub::TableUpdateHub()
 {
+    // Never idle for now: a UI-thread caller resumed inside the call that sent its statement
+    // broke code that starts a task and goes on (a provider whose build starts a read and then
+    // returns its first value overwrote what the read set). UI-thread callers therefore always
+    // resume from the event loop, as before; other threads resume at once.
+    _undelivered.store(1, std::memory_order_release);
     if (auto *app = QCoreApplication::instance(); app && thread() != app->thread())
         moveToThread(app->thread());
 }
