@@ -123,16 +123,25 @@ void BM_Search(benchmark::State &state)
     ExplorationRepository repo(Course::instance().db);
     const QString query = QString::fromUtf8(kQueries[state.range(0)]);
     state.SetLabel(kQueries[state.range(0)]);
+    // The folded copy of the new course is made by its first search, outside the measure.
+    wait(repo.searchCards(QStringLiteral("warm")));
     runOurs(state, [&] { return repo.searchCards(query); });
 }
 BENCHMARK(BM_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The search as one statement that folds every card's texts as it reads them (the search
+// before the folded copy and its index), run directly: what the index saves.
 void BM_SearchDirect(benchmark::State &state)
 {
     const QString query = QString::fromUtf8(kQueries[state.range(0)]);
     state.SetLabel(kQueries[state.range(0)]);
-    const SqlStatement s = CardQuery::statement(ExplorationRepository::searchSpec(query));
-    runDirect(state, s.sql, s.args);
+    const SearchPatterns p = SearchPatterns::of(query);
+    runDirect(state,
+              QStringLiteral("SELECT * FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE "
+                             "(tolva_fold(card.original) like ?1 OR UPPER(card.original) like ?2 OR tolva_fold(card.translation) "
+                             "like ?1 OR UPPER(card.translation) like ?2) ORDER BY CASE WHEN tolva_fold(card.original) = ?3 OR "
+                             "tolva_fold(card.translation) = ?3 THEN 0 ELSE 1 END, card.level ASC LIMIT 100"),
+              {p.inFolded, p.encoded, p.folded});
 }
 BENCHMARK(BM_SearchDirect)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,5 @@
-// The search screen on a generated course of 100,000 cards: a ten-letter query typed key by
-// key, measured from the last key (its 300 ms pause is moved on a fake timer, so the figure is
+// The search screen on a generated course of 100,000 cards: a query typed key by key, measured
+// from the last key (its 300 ms pause is moved on a fake timer, so the figure is
 // our work alone) to the results model holding its rows.
 
 #include "core/clock.h"
@@ -8,6 +8,7 @@
 #include "core/state/provider_container.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/exploration/exploration_providers.h"
+#include "features/exploration/exploration_repository.h"
 #include "features/exploration/explore_screen_models.h"
 #include "generated_course.h"
 
@@ -39,23 +40,55 @@ struct SearchCourse {
     }
 };
 
+// Queries that no earlier iteration typed: a provider keeps the rows of a query it has seen
+// (and shows them while it searches again), so a repeated query would measure no search.
+// Selective: "numéro 100", "numéro 101"... (111 cards each). Matching every card: the pieces
+// of one to three letters of the texts that every card holds.
+QStringList benchQueries(bool selective)
+{
+    QStringList queries;
+    if (selective) {
+        for (int n = 100; n < 1000; ++n)
+            queries.append(QStringLiteral("numéro %1").arg(n));
+        return queries;
+    }
+    for (const QString &text : {QStringLiteral("la phrase numéro"), QStringLiteral("pour apprendre"), QStringLiteral("sentence number")}) {
+        for (int length = 1; length <= 3; ++length)
+            for (qsizetype at = 0; at + length <= text.size(); ++at) {
+                const QString piece = text.mid(at, length).trimmed();
+                if (!piece.isEmpty() && !queries.contains(piece))
+                    queries.append(piece);
+            }
+    }
+    return queries;
+}
+
 void BM_SearchScreenTyping(benchmark::State &state)
 {
     const AppDatabasePtr db = SearchCourse::instance().db;
+    const bool selective = state.range(0) == 0;
+    state.SetLabel(selective ? "selective" : "matches every card");
+    const QStringList queries = benchQueries(selective);
     auto timers = std::make_shared<FakeTimers>();
     Timers::setInstance(timers);
     {
         ProviderContainer container({databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); })});
-        const QString query = QStringLiteral("numéro 424");
+        // The folded copy of a new course is made by its first search, before the measure.
+        bench::wait(ExplorationRepository(db).searchCards(QStringLiteral("warm")));
         int rows = 0;
+        qsizetype next = 0;
         for (auto _ : state) {
             state.PauseTiming();
+            if (next == queries.size()) {
+                state.SkipWithError("out of fresh queries");
+                break;
+            }
+            const QString query = queries.at(next++);
             SearchScreenModel model(nullptr, &container);
             for (int i = 1; i < query.size(); ++i) {
                 model.type(query.left(i));
                 timers->advance(80);
             }
-            searchResultsProvider.invalidateAll(container);
             state.ResumeTiming();
 
             model.type(query);
@@ -68,6 +101,6 @@ void BM_SearchScreenTyping(benchmark::State &state)
     }
     Timers::setInstance(nullptr);
 }
-BENCHMARK(BM_SearchScreenTyping)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchScreenTyping)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 } // namespace

@@ -1,27 +1,38 @@
 // Budgets of the whole application, each measured against a bare Qt Quick window (one
-// rectangle) started the same way in the same run:
-// - cold start: a fresh process on empty data folders, offscreen with the software scene graph,
-//   until its window renders its first frame, and until the first frame after the start-up
-//   mounted the application (the course installed from the shipped content);
-// - memory: the peak resident size of a process that runs one review session over a seeded
-//   course database to its end and goes back home, and its resident size at rest there.
+// rectangle) started the same way in the same run, each figure from a fresh process, as the
+// minimum and the median of the runs; offscreen and, when Xvfb is installed, under an X server
+// of its own, both with the software scene graph:
+// - start: the first frame, and the moment the start settled (the end of its last frame over
+//   20 ms), of the application's first start on empty folders, and of a second start to the
+//   home over a seeded course (the review probe);
+// - memory and processor at rest on the home of the second start, against the bare window at
+//   rest (resident size read from /proc of the process itself, never ru_maxrss, which counts
+//   the forking benchmark);
+// - memory: what one review session of 30 cards leaves on top of the home at rest.
 // Frames are told by the scene graph's own timing lines (qt.scenegraph.time.renderloop).
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <poll.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -29,25 +40,60 @@ extern char **environ;
 
 namespace {
 
+// Where a process draws: offscreen, or on an X server (DISPLAY).
+struct Platform {
+    QByteArray qpa = "offscreen";
+    QByteArray display;
+};
+
 struct Launch {
     std::optional<double> firstFrameMs;
     std::optional<double> markFrameMs; // first frame after the line holding the mark
-    long peakRssKb = 0;
+    std::optional<double> markMs;      // the line holding the mark
+    // The end of the last frame over 20 ms (or the first frame), once no frame came for the
+    // quiet time; none when the process never went quiet.
+    std::optional<double> settledMs;
+    long restRssKb = 0; // VmRSS of the process when it was ended
     int status = -1;
     QByteArray output;
 };
 
+struct LaunchOptions {
+    QByteArray mark;      // the frame after this line; empty: the first frame
+    bool toExit = false;  // run until it ends by itself
+    QString home;         // empty: a fresh one
+    double quietMs = 0;   // after the mark's frame, wait until no frame came for this long
+    Platform platform;
+};
+
+QByteArray binary(const char *name);
+
+long statusKb(pid_t pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
 // Runs `args[0]` with a fresh home (or `home`) until it renders the frame after `mark` (or its
 // first frame without a mark), then ends it; with `toExit` it runs until it ends by itself.
-Launch launch(const std::vector<QByteArray> &args, const QByteArray &mark, bool toExit, const QString &home = {})
+Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
 {
+    const QByteArray &mark = options.mark;
+    const bool toExit = options.toExit;
+    const QString &home = options.home;
     QTemporaryDir ownHome;
     const QByteArray root = (home.isEmpty() ? ownHome.path() : home).toUtf8();
     std::vector<QByteArray> env;
     for (char **e = environ; *e; ++e) {
         const QByteArray entry(*e);
         static const char *replaced[] = {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "QT_QUICK_BACKEND=", "QT_LOGGING_RULES=",
-                                         "DBUS_SESSION_BUS_ADDRESS="};
+                                         "DBUS_SESSION_BUS_ADDRESS=", "DISPLAY="};
         bool skip = false;
         for (const char *r : replaced)
             skip = skip || entry.startsWith(r);
@@ -60,7 +106,9 @@ Launch launch(const std::vector<QByteArray> &args, const QByteArray &mark, bool 
     env.push_back("XDG_CACHE_HOME=" + root + "/cache");
     env.push_back("XDG_RUNTIME_DIR=" + root);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + root + "/no-bus");
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("QT_QPA_PLATFORM=" + options.platform.qpa);
+    if (!options.platform.display.isEmpty())
+        env.push_back("DISPLAY=" + options.platform.display);
     env.push_back("QT_QUICK_BACKEND=software");
     env.push_back("QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true");
     std::vector<char *> argv;
@@ -92,9 +140,17 @@ Launch launch(const std::vector<QByteArray> &args, const QByteArray &mark, bool 
     bool markSeen = mark.isEmpty();
     QByteArray pending;
     bool ended = false;
+    std::optional<double> lastFrameMs;
+    std::optional<double> lastSlowFrameMs;
+    static const QRegularExpression frameTime(QStringLiteral(" in (\\d+) ?ms"));
+    auto quiet = [&] {
+        return options.quietMs > 0 && result.markFrameMs && lastFrameMs && elapsedMs() - *lastFrameMs >= options.quietMs;
+    };
     while (!ended && elapsedMs() < 120000) {
+        if (!toExit && quiet())
+            break;
         pollfd p{pipeFds[0], POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0)
+        if (::poll(&p, 1, 20) <= 0)
             continue;
         char buffer[8192];
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
@@ -114,23 +170,122 @@ Launch launch(const std::vector<QByteArray> &args, const QByteArray &mark, bool 
                 result.firstFrameMs = at;
             if (frame && markSeen && !result.markFrameMs)
                 result.markFrameMs = at;
-            if (!markSeen && line.contains(mark))
+            if (frame) {
+                lastFrameMs = at;
+                const auto m = frameTime.match(QString::fromLatin1(line));
+                if (m.hasMatch() && m.captured(1).toInt() > 20)
+                    lastSlowFrameMs = at;
+            }
+            if (!markSeen && line.contains(mark)) {
                 markSeen = true;
+                result.markMs = at;
+            }
         }
-        if (!toExit && result.markFrameMs)
+        if (!toExit && options.quietMs <= 0 && result.markFrameMs)
             break;
     }
-    if (!ended)
+    if ((toExit ? ended : quiet()) && result.firstFrameMs)
+        result.settledMs = std::max(*result.firstFrameMs, lastSlowFrameMs.value_or(0));
+    if (!ended) {
+        result.restRssKb = statusKb(pid, "VmRSS:");
         ::kill(pid, toExit ? SIGKILL : SIGTERM);
+    }
     // Drain, so that the process never blocks on a full pipe while it ends.
     char sink[8192];
     while (::read(pipeFds[0], sink, sizeof sink) > 0) {
     }
     ::close(pipeFds[0]);
-    rusage usage{};
-    ::wait4(pid, &result.status, 0, &usage);
-    result.peakRssKb = usage.ru_maxrss;
+    ::waitpid(pid, &result.status, 0);
     return result;
+}
+
+// Minimum and median of the runs, as counters "<name>_min" and "<name>_median".
+struct Figures {
+    std::map<std::string, std::vector<double>> values;
+    void add(const std::string &name, double v) { values[name].push_back(v); }
+    void report(benchmark::State &state) const
+    {
+        for (const auto &[name, list] : values) {
+            std::vector<double> sorted = list;
+            std::sort(sorted.begin(), sorted.end());
+            if (sorted.empty())
+                continue;
+            const size_t n = sorted.size();
+            const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+            state.counters[name + "_min"] = sorted.front();
+            state.counters[name + "_median"] = median;
+        }
+    }
+};
+
+// An X server of the benchmark's own for the runs under X (none when Xvfb is missing).
+class XServer {
+public:
+    XServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        for (int n = 91; n < 120 && _display.isEmpty(); ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            const QByteArray display = ":" + QByteArray::number(n);
+            _pid = ::fork();
+            if (_pid == 0) {
+                const QByteArray path = xvfb.toLocal8Bit();
+                ::execl(path.constData(), "Xvfb", display.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                        static_cast<char *>(nullptr));
+                ::_exit(127);
+            }
+            for (int wait = 0; wait < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                _display = display;
+        }
+    }
+    ~XServer()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            ::waitpid(_pid, nullptr, 0);
+        }
+    }
+    static XServer &instance()
+    {
+        static XServer server;
+        return server;
+    }
+    const QByteArray &display() const { return _display; }
+
+private:
+    pid_t _pid = -1;
+    QByteArray _display;
+};
+
+// Arg 0: offscreen; arg 1: under Xvfb. False (and the benchmark skipped) when there is no X server.
+bool platformOf(benchmark::State &state, Platform &platform)
+{
+    if (state.range(0) == 0) {
+        state.SetLabel("offscreen");
+        return true;
+    }
+    state.SetLabel("Xvfb");
+    platform.qpa = "xcb";
+    platform.display = XServer::instance().display();
+    if (platform.display.isEmpty()) {
+        state.SkipWithError("Xvfb is not installed");
+        return false;
+    }
+    return true;
+}
+
+// The bare window to its first frame and at rest.
+Launch launchBare(const Platform &platform)
+{
+    LaunchOptions o;
+    o.quietMs = 1000;
+    o.platform = platform;
+    return launch({binary("tolva_bare_window")}, o);
 }
 
 QByteArray binary(const char *name)
@@ -138,73 +293,160 @@ QByteArray binary(const char *name)
     return QByteArray(TOLVA_BENCH_BIN_DIR) + '/' + name;
 }
 
-// The application against the bare window, alternately, so that both see the same machine.
+// The application's first start on empty folders against the bare window, alternately, so
+// that both see the same machine: first frame, the first frame after the container was made,
+// and the settled start (the first start shows the consent screen, not the home).
 void BM_ColdStartToFirstFrame(benchmark::State &state)
 {
-    double bare = 0, first = 0, mounted = 0;
-    int runs = 0;
+    Platform platform;
+    if (!platformOf(state, platform))
+        return;
+    Figures f;
     for (auto _ : state) {
-        const Launch b = launch({binary("tolva_bare_window")}, {}, false);
-        const Launch a = launch({binary("quendrel")}, "boot: container", false);
-        if (!b.firstFrameMs || !a.firstFrameMs || !a.markFrameMs) {
+        const Launch b = launchBare(platform);
+        LaunchOptions o;
+        o.mark = "boot: container";
+        o.quietMs = 1000;
+        o.platform = platform;
+        const Launch a = launch({binary("quendrel")}, o);
+        if (!b.firstFrameMs || !a.firstFrameMs || !a.markFrameMs || !a.settledMs) {
             state.SkipWithError(("no frame: " + (a.markFrameMs ? b.output : a.output).right(2000)).constData());
             return;
         }
-        state.SetIterationTime(*a.markFrameMs / 1000.0);
-        bare += *b.firstFrameMs;
-        first += *a.firstFrameMs;
-        mounted += *a.markFrameMs;
-        ++runs;
+        state.SetIterationTime(*a.settledMs / 1000.0);
+        f.add("bare_ms", *b.firstFrameMs);
+        f.add("app_first_frame_ms", *a.firstFrameMs);
+        f.add("app_mounted_frame_ms", *a.markFrameMs);
+        f.add("app_settled_ms", *a.settledMs);
+        f.add("first_frame_ratio", *a.firstFrameMs / *b.firstFrameMs);
+        f.add("settled_ratio", *a.settledMs / *b.firstFrameMs);
     }
-    state.counters["bare_ms"] = bare / runs;
-    state.counters["app_first_frame_ms"] = first / runs;
-    state.counters["app_mounted_frame_ms"] = mounted / runs;
-    state.counters["first_frame_ratio"] = first / bare;
-    state.counters["mounted_frame_ratio"] = mounted / bare;
+    f.report(state);
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColdStartToFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The review session's process over a home that its own first run seeded; the bare window's
-// peak for comparison.
-void BM_MemoryAfterReviewSession(benchmark::State &state)
+// A home seeded by the probe's first run (the shipped course, 30 learnt cards due).
+struct SeededHome {
+    QTemporaryDir dir;
+    bool ok = false;
+    QByteArray output;
+    SeededHome()
+    {
+        LaunchOptions o;
+        o.toExit = true;
+        o.home = dir.path();
+        const Launch prepared = launch({binary("tolva_review_probe"), "prepare", dir.path().toUtf8()}, o);
+        ok = prepared.status == 0;
+        output = prepared.output;
+    }
+    static SeededHome &instance()
+    {
+        static SeededHome home;
+        return home;
+    }
+    // A copy for one run: each run starts from the same folder.
+    bool copyTo(const QString &target) const
+    {
+        const QByteArray copy = "cp -a '" + dir.path().toUtf8() + "/.' '" + target.toUtf8() + "/'";
+        return std::system(copy.constData()) == 0;
+    }
+};
+
+double valueAfter(const QByteArray &output, const char *key)
 {
-    QTemporaryDir home;
-    const Launch prepared = launch({binary("tolva_review_probe"), "prepare", home.path().toUtf8()}, {}, true, home.path());
-    if (prepared.status != 0) {
-        state.SkipWithError(("the probe could not seed its course: " + prepared.output.right(2000)).constData());
+    const qsizetype at = output.indexOf(key);
+    if (at < 0)
+        return -1;
+    const qsizetype from = at + qsizetype(std::strlen(key));
+    return output.mid(from, output.indexOf('\n', from) - from).trimmed().toDouble();
+}
+
+// A second start to the home over a seeded course, against the bare window: the first frame,
+// the home shown (the harness saw it) and the start settled (the end of its last frame over
+// 20 ms), then the resident size and the processor's share over ten seconds at rest. The probe
+// is the application with the journeys' harness around it (local servers, a fake clock).
+void BM_SecondStartToHome(benchmark::State &state)
+{
+    Platform platform;
+    if (!platformOf(state, platform))
+        return;
+    const SeededHome &seeded = SeededHome::instance();
+    if (!seeded.ok) {
+        state.SkipWithError(("the probe could not seed its course: " + seeded.output.right(2000)).constData());
         return;
     }
-    double bare = 0, peak = 0, rest = 0;
-    int runs = 0;
+    Figures f;
+    for (auto _ : state) {
+        QTemporaryDir runHome;
+        if (!seeded.copyTo(runHome.path())) {
+            state.SkipWithError("could not copy the seeded folder");
+            return;
+        }
+        const Launch b = launchBare(platform);
+        LaunchOptions o;
+        o.mark = "home_shown";
+        o.toExit = true;
+        o.home = runHome.path();
+        o.platform = platform;
+        const Launch a = launch({binary("tolva_review_probe"), "home", runHome.path().toUtf8()}, o);
+        const double rss = valueAfter(a.output, "rest_rss_kb=");
+        if (a.status != 0 || !a.markMs || !a.settledMs || !b.firstFrameMs || rss <= 0 || b.restRssKb <= 0) {
+            state.SkipWithError(("the home probe failed: " + a.output.right(3000)).constData());
+            return;
+        }
+        state.SetIterationTime(*a.settledMs / 1000.0);
+        f.add("bare_first_frame_ms", *b.firstFrameMs);
+        f.add("first_frame_ms", *a.firstFrameMs);
+        f.add("home_shown_ms", *a.markMs);
+        f.add("home_settled_ms", *a.settledMs);
+        f.add("first_frame_ratio", *a.firstFrameMs / *b.firstFrameMs);
+        f.add("home_settled_ratio", *a.settledMs / *b.firstFrameMs);
+        f.add("bare_rest_mib", double(b.restRssKb) / 1024.0);
+        f.add("home_rest_mib", rss / 1024.0);
+        f.add("home_rest_ratio", rss / double(b.restRssKb));
+        f.add("home_rest_cpu_percent", valueAfter(a.output, "rest_cpu_percent="));
+    }
+    f.report(state);
+}
+BENCHMARK(BM_SecondStartToHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What one review session of 30 cards leaves on top of the home at rest, and the process's
+// own high mark; the bare window at rest for comparison.
+void BM_MemoryAfterReviewSession(benchmark::State &state)
+{
+    const SeededHome &seeded = SeededHome::instance();
+    if (!seeded.ok) {
+        state.SkipWithError(("the probe could not seed its course: " + seeded.output.right(2000)).constData());
+        return;
+    }
+    Figures f;
     for (auto _ : state) {
         state.PauseTiming();
-        // Each run reviews the same seeded course: a copy of the prepared folder.
         QTemporaryDir runHome;
-        QDir().mkpath(runHome.path());
-        const QByteArray copy = "cp -a '" + home.path().toUtf8() + "/.' '" + runHome.path().toUtf8() + "/'";
-        if (std::system(copy.constData()) != 0) {
+        if (!seeded.copyTo(runHome.path())) {
             state.SkipWithError("could not copy the seeded folder");
             return;
         }
         state.ResumeTiming();
-        const Launch b = launch({binary("tolva_bare_window")}, {}, false);
-        const Launch r = launch({binary("tolva_review_probe"), "review", runHome.path().toUtf8()}, {}, true, runHome.path());
-        const qsizetype at = r.output.indexOf("rest_rss_kb=");
-        if (r.status != 0 || at < 0) {
+        const Launch b = launchBare(Platform{});
+        LaunchOptions o;
+        o.toExit = true;
+        o.home = runHome.path();
+        const Launch r = launch({binary("tolva_review_probe"), "review", runHome.path().toUtf8()}, o);
+        const double before = valueAfter(r.output, "home_rss_kb="), after = valueAfter(r.output, "rest_rss_kb="),
+                     peak = valueAfter(r.output, "peak_rss_kb=");
+        if (r.status != 0 || before <= 0 || after <= 0 || b.restRssKb <= 0) {
             state.SkipWithError(("the review probe failed: " + r.output.right(3000)).constData());
             return;
         }
-        bare += double(b.peakRssKb);
-        peak += double(r.peakRssKb);
-        rest += r.output.mid(at + 12, r.output.indexOf('\n', at) - at - 12).trimmed().toDouble();
-        ++runs;
+        f.add("bare_rest_mib", double(b.restRssKb) / 1024.0);
+        f.add("home_before_mib", before / 1024.0);
+        f.add("home_after_mib", after / 1024.0);
+        f.add("session_added_mib", (after - before) / 1024.0);
+        f.add("peak_mib", peak / 1024.0);
     }
-    state.counters["bare_peak_mib"] = bare / runs / 1024.0;
-    state.counters["review_peak_mib"] = peak / runs / 1024.0;
-    state.counters["review_rest_mib"] = rest / runs / 1024.0;
-    state.counters["peak_ratio"] = peak / bare;
-    state.counters["rest_ratio"] = rest / bare;
+    f.report(state);
 }
-BENCHMARK(BM_MemoryAfterReviewSession)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemoryAfterReviewSession)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

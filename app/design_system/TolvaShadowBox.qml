@@ -1,4 +1,5 @@
 import QtQuick
+import Tolva.Models
 
 // A filled rounded box with one soft shadow, painted without shader effects so that it also
 // draws with the software renderer. The shadow may spill outside the box; nothing is clipped.
@@ -20,50 +21,24 @@ Item {
 
     readonly property real _spill: shadowBlur + Math.max(Math.abs(shadowOffsetX), Math.abs(shadowOffsetY))
 
-    Canvas {
-        id: canvas
+    // The blur is drawn once per look and shared (ShadowBoxPainter): no painting per frame,
+    // and a size change only stretches the shared patch.
+    ShadowBoxPainter {
         x: -root._spill
         y: -root._spill
         width: root.width + 2 * root._spill
         height: root.height + 2 * root._spill
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const s = root._spill
-            const w = root.width, h = root.height
-            const r = (v) => Math.min(v < 0 ? root.radius : v, w / 2, h / 2)
-            const tl = r(root.topLeftRadius), tr = r(root.topRightRadius)
-            const bl = r(root.bottomLeftRadius), br = r(root.bottomRightRadius)
-            ctx.beginPath()
-            ctx.moveTo(s + tl, s)
-            ctx.lineTo(s + w - tr, s)
-            ctx.arcTo(s + w, s, s + w, s + tr, tr)
-            ctx.lineTo(s + w, s + h - br)
-            ctx.arcTo(s + w, s + h, s + w - br, s + h, br)
-            ctx.lineTo(s + bl, s + h)
-            ctx.arcTo(s, s + h, s, s + h - bl, bl)
-            ctx.lineTo(s, s + tl)
-            ctx.arcTo(s, s, s + tl, s, tl)
-            ctx.closePath()
-            if (root.shadowBlur > 0 || root.shadowOffsetX !== 0 || root.shadowOffsetY !== 0) {
-                ctx.shadowColor = root.shadowColor
-                ctx.shadowBlur = root.shadowBlur
-                ctx.shadowOffsetX = root.shadowOffsetX
-                ctx.shadowOffsetY = root.shadowOffsetY
-            }
-            ctx.fillStyle = root.color
-            ctx.fill()
-            if (root.borderWidth > 0) {
-                ctx.shadowColor = "transparent"
-                ctx.lineWidth = root.borderWidth
-                ctx.strokeStyle = root.borderColor
-                ctx.stroke()
-            }
-        }
+        spill: root._spill
+        color: root.color
+        shadowColor: root.shadowColor
+        shadowBlur: root.shadowBlur
+        shadowOffsetX: root.shadowOffsetX
+        shadowOffsetY: root.shadowOffsetY
+        topLeftRadius: root.topLeftRadius < 0 ? root.radius : root.topLeftRadius
+        topRightRadius: root.topRightRadius < 0 ? root.radius : root.topRightRadius
+        bottomLeftRadius: root.bottomLeftRadius < 0 ? root.radius : root.bottomLeftRadius
+        bottomRightRadius: root.bottomRightRadius < 0 ? root.radius : root.bottomRightRadius
+        borderColor: root.borderColor
+        borderWidth: root.borderWidth
     }
-    onWidthChanged: canvas.requestPaint()
-    onHeightChanged: canvas.requestPaint()
-    onColorChanged: canvas.requestPaint()
-    onShadowColorChanged: canvas.requestPaint()
-    onBorderColorChanged: canvas.requestPaint()
 }

@@ -2,7 +2,6 @@
 
 #include "core/log.h"
 
-#include <QDir>
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -10,11 +9,6 @@
 namespace tolva {
 
 namespace {
-
-const char *const kRobotoDirs[] = {
-    "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF",
-    "/usr/share/fonts/truetype/roboto/hinted",
-};
 
 int addFonts(const QString &dir, const QStringList &patterns)
 {
@@ -38,13 +32,10 @@ int loadFonts()
     if (done || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return 0;
     done = true;
-    int loaded = addFonts(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.woff"), QStringLiteral("*.ttf")});
-    // fontconfig usually knows Roboto already; loading the files makes sure of it.
-    if (!QFontDatabase::families().contains(QStringLiteral("Roboto"))) {
-        for (const char *dir : kRobotoDirs)
-            loaded += addFonts(QString::fromLatin1(dir), {QStringLiteral("Roboto-*.ttf")});
-    }
-    return loaded;
+    // Only the application's own fonts: Roboto comes with the system (a package that the
+    // application depends on), and asking the font database whether it knows a family would
+    // list every family of the system on the way to the first frame.
+    return addFonts(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.woff"), QStringLiteral("*.ttf")});
 }
 
 } // namespace tolva

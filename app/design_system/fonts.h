@@ -2,8 +2,8 @@
 
 namespace tolva {
 
-// Makes the two families of the themes available: Mulish from the application's resources,
-// Roboto from the system's fonts-roboto files. Call once after the QGuiApplication exists;
+// Makes the application's own family available: Mulish from its resources (Roboto, the
+// other family of the themes, is the system's, from fonts-roboto). Call once after the QGuiApplication exists;
 // later calls do nothing. Returns the number of font files loaded by this call.
 int loadFonts();
 

@@ -62,6 +62,8 @@
 #include "navigation/nav_shell_model.h"
 #include "navigation/router_model.h"
 
+#include "qml/shadow_box_painter.h"
+
 #include <QCoreApplication>
 
 #include <QQmlEngine>
@@ -170,6 +172,7 @@ void registerQmlTypes()
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaMarkup", new TolvaMarkup(qApp));
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaModal", new TolvaModal(qApp));
     qmlRegisterSingletonInstance(uri, 1, 0, "CoachMark", new CoachMark(qApp));
+    qmlRegisterType<ShadowBoxPainter>(uri, 1, 0, "ShadowBoxPainter");
     qmlRegisterUncreatableType<CoachMarkController>(uri, 1, 0, "CoachMarkController",
                                                     QStringLiteral("made by CoachMark.show"));
     qmlRegisterUncreatableMetaObject(CoachMarkEnums::staticMetaObject, uri, 1, 0, "CoachMarkEnums",

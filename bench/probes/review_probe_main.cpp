@@ -1,7 +1,12 @@
-// The process whose memory the budget measures: the real application over a seeded course,
-// driven through one review session to its end and back home, the way journeys drive it.
+// The process whose start and memory the budgets measure: the real application over a seeded
+// course, driven the way journeys drive it.
 //   tolva_review_probe prepare <home>   first start over <home>, then 30 learnt cards made due
-//   tolva_review_probe review <home>    the review session; prints "rest_rss_kb=<n>" at rest
+//   tolva_review_probe home <home>      a second start to the home; prints "home_shown" when the
+//                                       home is there, then at rest "rest_rss_kb=<n>" and
+//                                       "rest_cpu_percent=<x>" (one core, over ten seconds)
+//   tolva_review_probe review <home>    the review session; prints "home_rss_kb=<n>" at rest on
+//                                       the home before it, "rest_rss_kb=<n>" at rest after it,
+//                                       and "peak_rss_kb=<n>" (this process's own high mark)
 
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"
@@ -9,6 +14,7 @@
 #include "resident_kb.h"
 #include "qml/web_engine_setup.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,7 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
@@ -26,6 +35,33 @@ using tolva::bench::residentKb;
 
 QString g_mode;
 QString g_home;
+
+// A size of the kernel's status of this process ("VmRSS:", "VmHWM:"), in KiB: the process's
+// own, whatever process forked it.
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void print(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
 
 TEST(ReviewProbe, Runs)
 {
@@ -40,13 +76,30 @@ TEST(ReviewProbe, Runs)
         return;
     }
     app.start();
+    ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
+    if (g_mode == QLatin1String("home")) {
+        print("home_shown");
+        // At rest on the home: what the start left behind has settled.
+        app.waitUntil([] { return false; }, 3000);
+        const double cpuBefore = cpuSeconds();
+        QElapsedTimer rest;
+        rest.start();
+        app.waitUntil([] { return false; }, 10000);
+        const double share = (cpuSeconds() - cpuBefore) / (double(rest.nsecsElapsed()) / 1e9) * 100.0;
+        std::printf("rest_cpu_percent=%.3f\nrest_rss_kb=%ld\n", share, statusKb("VmRSS:"));
+        std::fflush(stdout);
+        app.stop();
+        return;
+    }
+    app.waitUntil([] { return false; }, 2000);
+    std::printf("home_rss_kb=%ld\n", statusKb("VmRSS:"));
     app.tap(QStringLiteral("cardPrimary"));
     EXPECT_GT(app.answerCardsUntilEnd(), 0);
     app.tap(QStringLiteral("homeButton"));
     ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
     // At rest on the home: what the session left behind has settled.
     app.waitUntil([] { return false; }, 2000);
-    std::printf("rest_rss_kb=%ld\n", residentKb());
+    std::printf("rest_rss_kb=%ld\npeak_rss_kb=%ld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     std::fflush(stdout);
     app.stop();
 }
@@ -56,7 +109,7 @@ TEST(ReviewProbe, Runs)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tolva_review_probe prepare|review <home>\n");
+        std::fprintf(stderr, "usage: tolva_review_probe prepare|home|review <home>\n");
         return 2;
     }
     g_mode = QString::fromLocal8Bit(argv[1]);

@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 
 #include "core/clock.h"
+#include "core/database/card_search.h"
 #include "core/database/database_errors.h"
 #include "core/database/sync_tracking.h"
 #include "core/errors.h"
@@ -156,6 +157,12 @@ void repairAppDatabase(StatementExecutor &ex, qint64 nowMs)
         ex.execute(schema::kLocalParamStatement);
         for (const auto &sql : schema::kLearningIndexStatements)
             ex.execute(sql);
+        // The search's folded copy: a file made before it lists all its cards for folding,
+        // done at the first search rather than here, on the way to the first screen.
+        for (const auto &sql : schema::kCardSearchStatements)
+            ex.execute(sql);
+        if (!names.contains(QStringLiteral("card_search")))
+            ex.execute(schema::kCardSearchFillStatement);
         // 5. Seed rows.
         if (isNew || !created.isEmpty())
             writeSeed(ex, nowMs);

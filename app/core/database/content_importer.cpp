@@ -1,6 +1,7 @@
 #include "core/database/content_importer.h"
 
 #include "core/async.h"
+#include "core/database/card_search.h"
 #include "core/number_text.h"
 #include "core/utils/bounded_json.h"
 
@@ -501,6 +502,8 @@ QCoro::Task<void> ContentImporter::write(std::shared_ptr<const ContentRows> rows
             });
             if (how != Write::Import)
                 ex.execute(kRelinkStatement);
+            // The search's folded copy of the new texts, in the same transaction.
+            refreshCardSearch(ex);
         });
         return std::monostate{};
     };

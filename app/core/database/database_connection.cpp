@@ -112,13 +112,19 @@ public:
             _thread.join();
     }
 
-    void submit(Job job)
+    // True when nothing was queued or running before the job.
+    bool submit(Job job)
     {
+        bool idle = false;
         {
             std::lock_guard lock(_mutex);
+            // Waiting pays only where the caller may resume at once: off the UI thread.
+            const QCoreApplication *app = QCoreApplication::instance();
+            idle = _queue.empty() && !_busy && (!app || QThread::currentThread() != app->thread());
             _queue.push_back(std::move(job));
         }
         _cv.notify_all();
+        return idle;
     }
 
     bool installSetUp(DatabaseConnection::SetUp setUp)
@@ -585,11 +591,13 @@ private:
             Job job;
             {
                 std::unique_lock lock(_mutex);
+                _busy = false;
                 for (;;) {
                     auto it = pick();
                     if (it != _queue.end()) {
                         job = std::move(*it);
                         _queue.erase(it);
+                        _busy = true;
                         break;
                     }
                     if (_stopping) {
@@ -622,6 +630,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _cv;
     std::deque<Job> _queue;
+    bool _busy = false; // a job is running (guarded by _mutex)
     bool _stopping = false;
     DatabaseConnection::SetUp _setUp;
     QString _path;
@@ -740,9 +749,9 @@ QString DatabaseConnection::path() const
     return _worker->path();
 }
 
-void DatabaseConnection::submit(Job job)
+bool DatabaseConnection::submit(Job job)
 {
-    _worker->submit(std::move(job));
+    return _worker->submit(std::move(job));
 }
 
 detail::JobAwaiter<quint64> DatabaseConnection::beginLease()

@@ -8,11 +8,13 @@
 #include "core/database/sql_value.h"
 #include "core/database/table_updates.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -69,6 +71,11 @@ bool databasesShuttingDown();
 // no event loop (then an await blocks until the result is there).
 QObject *resumeContext();
 
+// How long a caller on a thread with an event loop waits for the result of a job sent to an
+// idle worker before it suspends: a statement that answers within it resumes the caller at
+// once, without a trip through the event loop.
+inline constexpr std::chrono::microseconds kQuickResultWait{250};
+
 template <class T>
 struct JobState {
     std::mutex mutex;
@@ -78,6 +85,9 @@ struct JobState {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
     QObject *context = nullptr;
+    // The connection's notices (null for none), and whether the job went to an idle worker.
+    const TableUpdateHub *hub = nullptr;
+    bool quick = false;
 
     void complete(T v)
     {
@@ -112,16 +122,22 @@ public:
         : _state(std::move(state))
     {
     }
-    // Always suspends: the caller resumes from its event loop, after the table notices that
-    // the worker posted before the result, so watchers have been told when the caller goes on.
+    // The caller always resumes on its own thread, and on the UI thread only once the table
+    // notices that the worker posted before the result were delivered, so watchers have been
+    // told when the caller goes on: at once when the result is there and no notice waits (a
+    // read, mostly), else from its event loop, queued behind the notices.
     bool await_ready() const noexcept { return false; }
     bool await_suspend(std::coroutine_handle<> h)
     {
         QObject *ctx = resumeContext();
         std::unique_lock lock(_state->mutex);
         if (ctx) {
+            if (!_state->done && _state->quick)
+                _state->cv.wait_for(lock, kQuickResultWait, [this] { return _state->done; });
             if (_state->done) {
                 lock.unlock();
+                if (noticesDelivered(ctx))
+                    return false;
                 QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
                 return true;
             }
@@ -141,6 +157,15 @@ public:
     }
 
 private:
+    // Notices are delivered on the thread of the application object; the worker posts them
+    // before it settles the job, so an idle hub seen after the result means none is pending.
+    // Jobs without a hub (the ends of a transaction, whose commit posts its notices) always
+    // go through the event loop.
+    bool noticesDelivered(QObject *ctx) const
+    {
+        return ctx != QCoreApplication::instance() || (_state->hub && _state->hub->idle());
+    }
+
     std::shared_ptr<JobState<T>> _state;
 };
 
@@ -195,7 +220,8 @@ public:
             }
         };
         job.fail = [state](std::exception_ptr e) { state->fail(std::move(e)); };
-        submit(std::move(job));
+        state->hub = _hub.get();
+        state->quick = submit(std::move(job));
         return detail::JobAwaiter<T>(state);
     }
 
@@ -211,7 +237,8 @@ public:
 
 private:
     DatabaseConnection(PathResolver resolve);
-    void submit(Job job);
+    // True when the worker was idle: nothing queued or running before the job.
+    bool submit(Job job);
 
     std::unique_ptr<SqliteWorker> _worker;
     std::unique_ptr<TableUpdateHub, void (*)(TableUpdateHub *)> _hub;

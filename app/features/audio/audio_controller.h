@@ -40,6 +40,8 @@ public:
     virtual void stop() = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
+    // Stops everything and frees the players until the next sound.
+    virtual void release() { stop(); }
     virtual bool playing() const = 0;
     // Of the source loaded in the card player; none while not known.
     virtual std::optional<std::chrono::microseconds> currentDuration() const = 0;
@@ -72,6 +74,8 @@ public:
     void pause() { _playback->pause(); }
     void resume() { _playback->resume(); }
     void stop() { _playback->stop(); }
+    // The screen that played sounds went away: the players are freed until the next sound.
+    void release() { _playback->release(); }
 
     QCoro::Task<void> playUiSound(QString fileName);
     QCoro::Task<void> playPageFlip() { return playUiSound(QStringLiteral("pageflipping.mp3")); }

@@ -47,6 +47,8 @@ public:
     virtual void stop() = 0;
     virtual void setSpeed(double rate) = 0;
     virtual void setVolume(double volume) = 0;
+    // Stops and frees what the platform holds for playing (the next load makes it again).
+    virtual void release() {}
 
 signals:
     void stateChanged(tolva::PlayerState state);

@@ -128,6 +128,13 @@ void PlatformAudioPlayback::stop()
     _cardPlayer->stop();
 }
 
+void PlatformAudioPlayback::release()
+{
+    stop();
+    _cardPlayer->release();
+    _uiPlayer->release();
+}
+
 void PlatformAudioPlayback::pause()
 {
     _cardPlayer->pause();

@@ -27,6 +27,7 @@ public:
     void stop() override;
     void pause() override;
     void resume() override;
+    void release() override;
     bool playing() const override { return _playing; }
     std::optional<std::chrono::microseconds> currentDuration() const override { return _cardPlayer->duration(); }
 

@@ -7,6 +7,8 @@
 #include <QMediaPlayer>
 #include <QPointer>
 
+#include <utility>
+
 
 namespace tolva {
 
@@ -54,11 +56,21 @@ PlatformError replaced()
 
 QtAudioPlayer::QtAudioPlayer(QObject *parent)
     : AudioPlayer(parent)
-    , _player(new QMediaPlayer(this))
-    , _output(new QAudioOutput(this))
     , _shared(std::make_shared<Shared>())
 {
+}
+
+QMediaPlayer &QtAudioPlayer::player()
+{
+    if (_player)
+        return *_player;
+    // Made at the first sound: a media player starts the multimedia backend (GStreamer and its
+    // plugin scan), which has no business on the way to the first screen.
+    _player = new QMediaPlayer(this);
+    _output = new QAudioOutput(this);
+    _output->setVolume(_volume);
     _player->setAudioOutput(_output);
+    _player->setPlaybackRate(_rate);
     connect(_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::update);
     connect(_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::update);
     connect(_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
@@ -69,6 +81,21 @@ QtAudioPlayer::QtAudioPlayer(QObject *parent)
         if (error != QMediaPlayer::NoError)
             fail(QString::number(int(error)), text);
     });
+    return *_player;
+}
+
+void QtAudioPlayer::release()
+{
+    if (!_player)
+        return;
+    ++_shared->generation;
+    _shared->stopped = true;
+    _player->disconnect(this);
+    _player->stop();
+    // Later: the backend may still be inside one of the player's calls.
+    std::exchange(_player, nullptr)->deleteLater();
+    std::exchange(_output, nullptr)->deleteLater();
+    update();
 }
 
 QtAudioPlayer::~QtAudioPlayer()
@@ -76,7 +103,8 @@ QtAudioPlayer::~QtAudioPlayer()
     // Waiters resume from the event loop, see `gone` and touch nothing of this player.
     _shared->gone = true;
     Shared::wakeLater(_shared);
-    _player->disconnect(this);
+    if (_player)
+        _player->disconnect(this);
 }
 
 PlayerState QtAudioPlayer::state() const
@@ -86,7 +114,7 @@ PlayerState QtAudioPlayer::state() const
 
 std::optional<std::chrono::microseconds> QtAudioPlayer::duration() const
 {
-    const qint64 live = _player->duration();
+    const qint64 live = _player ? _player->duration() : 0;
     const qint64 ms = live > 0 ? live : _shared->durationMs;
     if (_shared->stopped || ms <= 0)
         return std::nullopt;
@@ -96,8 +124,8 @@ std::optional<std::chrono::microseconds> QtAudioPlayer::duration() const
 void QtAudioPlayer::update()
 {
     PlayerState next;
-    next.playing = !_shared->stopped && _player->playbackState() == QMediaPlayer::PlayingState;
-    next.processing = _shared->stopped ? ProcessingState::idle : processingOf(_player->mediaStatus());
+    next.playing = !_shared->stopped && _player && _player->playbackState() == QMediaPlayer::PlayingState;
+    next.processing = _shared->stopped || !_player ? ProcessingState::idle : processingOf(_player->mediaStatus());
     if (std::exchange(_shared->state, next) != next)
         emit stateChanged(next);
     Shared::wakeLater(_shared);
@@ -122,7 +150,7 @@ QCoro::Task<void> QtAudioPlayer::load(QUrl source)
         update();
         throw PlatformError(QStringLiteral("404"), QStringLiteral("No such shipped file: ") + source.path());
     }
-    _player->setSource(source);
+    player().setSource(source);
     update();
     while (true) {
         if (shared->gone || shared->generation != mine)
@@ -142,7 +170,7 @@ QCoro::Task<void> QtAudioPlayer::load(QUrl source)
 QCoro::Task<void> QtAudioPlayer::play()
 {
     auto shared = _shared;
-    if (shared->stopped)
+    if (shared->stopped || !_player)
         co_return;
     const quint64 mine = shared->generation;
     _player->play();
@@ -160,7 +188,8 @@ QCoro::Task<void> QtAudioPlayer::play()
 
 void QtAudioPlayer::pause()
 {
-    _player->pause();
+    if (_player)
+        _player->pause();
     update();
 }
 
@@ -168,18 +197,23 @@ void QtAudioPlayer::stop()
 {
     ++_shared->generation;
     _shared->stopped = true;
-    _player->stop();
+    if (_player)
+        _player->stop();
     update();
 }
 
 void QtAudioPlayer::setSpeed(double rate)
 {
-    _player->setPlaybackRate(rate);
+    _rate = rate;
+    if (_player)
+        _player->setPlaybackRate(rate);
 }
 
 void QtAudioPlayer::setVolume(double volume)
 {
-    _output->setVolume(float(volume));
+    _volume = float(volume);
+    if (_output)
+        _output->setVolume(_volume);
 }
 
 } // namespace tolva

@@ -1,6 +1,7 @@
 #pragma once
 
-// The platform audio player: QMediaPlayer with its own QAudioOutput (GStreamer backend).
+// The platform audio player: QMediaPlayer with its own QAudioOutput (GStreamer backend), made
+// at the first sound and deleted by release().
 // Shipped files are played from the resources ("qrc:/assets/..."), which QMediaPlayer streams.
 
 #include "features/audio/audio_player.h"
@@ -26,15 +27,22 @@ public:
     void stop() override;
     void setSpeed(double rate) override;
     void setVolume(double volume) override;
+    void release() override;
+    // True once a sound made the media player (and until release).
+    bool hasMediaPlayer() const { return _player != nullptr; }
 
     struct Shared;
 
 private:
+    QMediaPlayer &player();
     void update();
     void fail(const QString &code, const QString &message);
 
-    QMediaPlayer *_player;
-    QAudioOutput *_output;
+    // Made by the first load, deleted by release.
+    QMediaPlayer *_player = nullptr;
+    QAudioOutput *_output = nullptr;
+    double _rate = 1.0;
+    float _volume = 1.0f;
     // What waiting coroutines look at; it outlives this player while one waits.
     std::shared_ptr<Shared> _shared;
 };

@@ -63,6 +63,7 @@ Item {
             input.inputMethodHints: Qt.ImhNoAutoUppercase
             // The keyboard's action key says "search".
             input.EnterKey.type: Qt.EnterKeySearch
+            input.maximumLength: searchModel.maxQueryLength
             input.focus: true
             onEdited: function(text) { searchModel.type(text) }
             Connections {

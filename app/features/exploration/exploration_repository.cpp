@@ -5,7 +5,14 @@
 #include "core/errors.h"
 #include "core/utils/text_encoding.h"
 
+#include "core/database/card_search.h"
+#include "core/database/database_connection.h"
+
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace tolva {
 
@@ -20,6 +27,7 @@ const QString kNotHiddenPage = QStringLiteral("(card.tags IS NULL OR card.tags N
 const QString kByLevelThenId = QStringLiteral("case when card.level IS NULL THEN 0 else card.level end ASC, card.id ASC");
 
 constexpr int kSearchLimit = 100;
+constexpr qint64 kIndexedCandidateLimit = 2000;
 
 } // namespace
 
@@ -175,27 +183,147 @@ QCoro::Task<TaggedCards> ExplorationRepository::cardsWithAnyTag(QStringList tags
     co_return result;
 }
 
-CardQuerySpec ExplorationRepository::searchSpec(const QString &query)
+QString capSearchQuery(const QString &query)
 {
-    const QString folded = searchFold(query);
-    // Percent signs and underscores of the query stay LIKE wildcards, as do the escapes' "%".
-    const QString p1 = QLatin1Char('%') + folded + QLatin1Char('%');
-    const QString p2 = QLatin1Char('%') + encodeUri(query.toUpper()) + QLatin1Char('%');
-    CardQuerySpec spec;
-    spec.presence = StatPresence::any;
-    spec.where = QStringLiteral("tolva_fold(card.original) like ? OR UPPER(card.original) like ? OR tolva_fold(card.translation) like ? "
-                                "OR UPPER(card.translation) like ?");
-    spec.orderBy = QStringLiteral(
-        "CASE WHEN tolva_fold(card.original) = ? OR tolva_fold(card.translation) = ? THEN 0 ELSE 1 END, card.level ASC");
-    spec.limit = kSearchLimit;
-    spec.args = {p1, p2, p1, p2, folded, folded};
-    return spec;
+    if (query.size() <= kSearchQueryMaxLength)
+        return query;
+    // Never half a surrogate pair: its encoded form would differ from the character's.
+    qsizetype n = kSearchQueryMaxLength;
+    if (query.at(n - 1).isHighSurrogate())
+        --n;
+    return query.left(n);
 }
+
+SearchPatterns SearchPatterns::of(const QString &query)
+{
+    SearchPatterns p;
+    p.folded = searchFold(query);
+    // Percent signs and underscores of the query stay LIKE wildcards, as do the escapes' "%".
+    p.inFolded = QLatin1Char('%') + p.folded + QLatin1Char('%');
+    p.encoded = QLatin1Char('%') + encodeUri(query.toUpper()) + QLatin1Char('%');
+    // A text whose upper case holds the encoded pattern holds its pieces, in order, in its
+    // folded form too: the pieces are ASCII, which folding keeps (but for the backquote, which
+    // the encoding escapes). An underscore of the pattern may stand for a letter that folding
+    // drops or doubles, so in the folded text every wildcard becomes "%".
+    p.encodedInFolded = p.encoded;
+    p.encodedInFolded.replace(QLatin1Char('_'), QLatin1Char('%'));
+    p.encodedNeeded = p.encodedInFolded != p.inFolded;
+    return p;
+}
+
+bool SearchPatterns::hasTrigram(const QString &pattern)
+{
+    int run = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            run = 0;
+            continue;
+        }
+        // The index counts characters, not UTF-16 units.
+        if (c.isLowSurrogate() && i > 0 && pattern.at(i - 1).isHighSurrogate())
+            continue;
+        if (++run >= 3)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Up to kSearchLimit card ids in the order of the search: exact folded matches first, then by
+// level and id. Worker thread.
+std::vector<qint64> searchIds(StatementExecutor &ex, const SearchPatterns &p)
+{
+    refreshCardSearch(ex);
+    // The cards that the index finds for each pattern in each text; none when a pattern has no
+    // piece long enough for the index, or when so many cards match that reading them all costs
+    // less than the index.
+    std::optional<QSet<qint64>> candidates;
+    QStringList patterns{p.inFolded};
+    if (p.encodedNeeded)
+        patterns.append(p.encodedInFolded);
+    if (std::all_of(patterns.begin(), patterns.end(), SearchPatterns::hasTrigram)) {
+        candidates.emplace();
+        for (const QString &pattern : std::as_const(patterns)) {
+            for (const char *column : {"original", "translation"}) {
+                const SqlRows rows = ex.select(QStringLiteral("SELECT rowid AS id FROM card_search_index WHERE %1 LIKE ? LIMIT ?")
+                                                   .arg(QLatin1String(column)),
+                                               {pattern, kIndexedCandidateLimit + 1});
+                if (qint64(rows.size()) > kIndexedCandidateLimit) {
+                    candidates.reset();
+                    break;
+                }
+                for (const SqlRow &row : rows)
+                    candidates->insert(row.intValue(QStringLiteral("id")));
+            }
+            if (!candidates)
+                break;
+        }
+    }
+    QString sql = QStringLiteral("SELECT s.id AS id FROM card_search s");
+    if (p.encodedNeeded)
+        sql += QStringLiteral(" JOIN card ON card.id = s.id");
+    sql += QStringLiteral(" WHERE ");
+    SqlValue ids;
+    if (candidates) {
+        if (candidates->isEmpty())
+            return {};
+        QByteArray list = "[";
+        for (const qint64 id : std::as_const(*candidates))
+            list += QByteArray::number(id) + ',';
+        list.back() = ']';
+        ids = QString::fromLatin1(list);
+        sql += QStringLiteral("s.id IN (SELECT value FROM json_each(?3)) AND ");
+    }
+    sql += QStringLiteral("(s.original LIKE ?1 OR s.translation LIKE ?1");
+    if (p.encodedNeeded)
+        sql += QStringLiteral(" OR UPPER(card.original) LIKE ?2 OR UPPER(card.translation) LIKE ?2");
+    sql += QStringLiteral(") ORDER BY CASE WHEN s.original = ?4 OR s.translation = ?4 THEN 0 ELSE 1 END, s.level ASC, s.id ASC LIMIT ?5");
+    const SqlRows rows = ex.select(sql, {p.inFolded, p.encoded, ids, p.folded, qint64(kSearchLimit)});
+    std::vector<qint64> out;
+    out.reserve(rows.size());
+    for (const SqlRow &row : rows)
+        out.push_back(row.intValue(QStringLiteral("id")));
+    return out;
+}
+
+} // namespace
 
 QCoro::Task<std::vector<ExploreCard>> ExplorationRepository::searchCards(QString query)
 {
-    auto reading = cards(searchSpec(query));
-    auto found = co_await std::move(reading);
+    const SearchPatterns patterns = SearchPatterns::of(capSearchQuery(query));
+    // One visit to the worker: the folded copy is brought up to date, the ids are found, then
+    // their cards are read.
+    std::function<SqlRows(StatementExecutor &)> body = [patterns](StatementExecutor &ex) {
+        const std::vector<qint64> ids = searchIds(ex, patterns);
+        if (ids.empty())
+            return SqlRows{};
+        QByteArray list = "[";
+        for (const qint64 id : ids)
+            list += QByteArray::number(id) + ',';
+        list.back() = ']';
+        CardQuerySpec spec;
+        spec.presence = StatPresence::any;
+        spec.where = QStringLiteral("card.id IN (SELECT value FROM json_each(?))");
+        spec.args = {QString::fromLatin1(list)};
+        const SqlStatement statement = CardQuery::statement(spec);
+        SqlRows rows = ex.select(statement.sql, statement.args);
+        std::unordered_map<qint64, size_t> rank;
+        for (size_t i = 0; i < ids.size(); ++i)
+            rank.emplace(ids[i], i);
+        std::sort(rows.begin(), rows.end(), [&rank](const SqlRow &a, const SqlRow &b) {
+            return rank.at(a.intValue(QStringLiteral("id"))) < rank.at(b.intValue(QStringLiteral("id")));
+        });
+        return rows;
+    };
+    auto connection = _db->connection();
+    auto reading = connection->run<SqlRows>(0, std::move(body));
+    const SqlRows rows = co_await std::move(reading);
+    std::vector<ExploreCard> found;
+    found.reserve(rows.size());
+    for (const CardWithStat &row : CardQuery::decodeAll(rows))
+        found.push_back(ExploreCard::fromQuery(row));
     std::erase_if(found, [](const ExploreCard &c) { return isBonusLockedCard(c) || isPageCard(c.card); });
     co_return found;
 }

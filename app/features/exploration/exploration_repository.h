@@ -2,7 +2,8 @@
 
 // The read side of course content for browsing outside the learning sessions: the category
 // tree, the cards of a category, a level or a set of tags, the per-category progress and the
-// card search. It never writes; card-state changes go through the learning repository.
+// card search. It writes only the search's folded copy of the card texts (card_search.h);
+// card-state changes go through the learning repository.
 //
 //   ExplorationRepository repo(db);
 //   auto cards = co_await repo.cardsOfCategory("pack_12");   // the alias is resolved first
@@ -46,6 +47,26 @@ struct CategoryProgress {
 };
 using CategoryProgressMap = std::map<QString, CategoryProgress>;
 
+// The longest search query, in UTF-16 units, as the search field takes it: the LIKE patterns
+// made from it stay well inside SQLite's pattern length limit (50,000 bytes; an encoded
+// character takes up to 9).
+inline constexpr qsizetype kSearchQueryMaxLength = 1000;
+// The query cut to kSearchQueryMaxLength, never inside a surrogate pair.
+QString capSearchQuery(const QString &query);
+
+// The LIKE patterns of a search query.
+struct SearchPatterns {
+    QString folded;          // the query folded (searchFold)
+    QString inFolded;        // "%" folded "%": matched against the folded texts
+    QString encoded;         // the query upper-cased and URI-encoded, between "%": matched against the upper-cased texts
+    QString encodedInFolded; // what the folded text holds when its text matches `encoded`
+    bool encodedNeeded = true; // false when encodedInFolded is inFolded: the folded match then covers the encoded one
+
+    static SearchPatterns of(const QString &query);
+    // A run of three characters without a wildcard: the trigram index can find the pattern.
+    static bool hasTrigram(const QString &pattern);
+};
+
 // Tag to its cards, in the order of the tags asked for.
 using TaggedCards = std::vector<std::pair<QString, std::vector<ExploreCard>>>;
 
@@ -74,14 +95,13 @@ public:
     // One statement for all tags; a card carrying several of them is listed under each. Lesson
     // pages are left out (a lesson carries the tags it embeds).
     QCoro::Task<TaggedCards> cardsWithAnyTag(QStringList tags);
-    // Up to 100 cards, exact folded matches first, then by level; locked bonus cards and lesson
-    // pages are dropped after the limit. `query` is already trimmed and not empty.
+    // Up to 100 cards, exact folded matches first, then by level and id; locked bonus cards and
+    // lesson pages are dropped after the limit. `query` is already trimmed and not empty; it is
+    // cut to kSearchQueryMaxLength.
     QCoro::Task<std::vector<ExploreCard>> searchCards(QString query);
     // Per child category of `parentId` that has cards: its learnt and total card counts.
     QCoro::Task<CategoryProgressMap> childCategoriesProgress(QString parentId);
 
-    // The search's card query, for measurements against the bare statement.
-    static CardQuerySpec searchSpec(const QString &query);
 
 private:
     QCoro::Task<bool> categoryExists(QString id);

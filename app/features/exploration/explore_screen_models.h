@@ -151,6 +151,8 @@ class SearchScreenModel : public ExploreCardListModel {
     // Each: label, description, url, icon, colour, providerKey.
     Q_PROPERTY(QVariantList links READ links NOTIFY queryChanged)
     Q_PROPERTY(QString createLabel READ createLabel NOTIFY queryChanged)
+    // The field's maximumLength: the search reads no more of a query.
+    Q_PROPERTY(int maxQueryLength READ maxQueryLength CONSTANT)
 public:
     static constexpr qint64 kDebounceMs = 300;
 
@@ -163,6 +165,7 @@ public:
     bool hasResults() const { return !shownCards().empty(); }
     QVariantList links() const;
     QString createLabel() const;
+    static int maxQueryLength() { return int(kSearchQueryMaxLength); }
 
     // A keystroke: the query follows 300 ms after the last one.
     Q_INVOKABLE void type(const QString &text);

@@ -43,7 +43,7 @@ LearnSessionModel::LearnSessionModel(QObject *parent, ProviderContainer *contain
 LearnSessionModel::~LearnSessionModel()
 {
     if (_audio)
-        _audio->stop();
+        _audio->release();
 }
 
 void LearnSessionModel::setModeName(const QString &name)

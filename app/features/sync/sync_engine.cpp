@@ -1,6 +1,7 @@
 #include "features/sync/sync_engine.h"
 
 #include "core/async.h"
+#include "core/database/card_search.h"
 #include "core/database/content_importer.h"
 #include "core/database/sql_database.h"
 #include "core/database/sync_tracking.h"
@@ -508,6 +509,8 @@ void finishSync(StatementExecutor &ex, const SyncJson &answer, const QString &sy
                 qint64 applyStart)
 {
     ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {syncDate});
+    // Card texts that the synchronisation changed are folded for the search now.
+    refreshCardSearch(ex);
     // Only the entries the request was built from: a row changed on the device since then
     // keeps its pending mark.
     for (size_t i = 0; i < kSyncTables.size(); ++i)

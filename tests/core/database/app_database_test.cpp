@@ -51,6 +51,25 @@ const std::map<QString, QString> kExpectedSchema = {
     {"index_tableName_newElem", "CREATE INDEX index_tableName_newElem on new_elem (table_name)"},
     {"index_card_stat_learn", "CREATE INDEX index_card_stat_learn ON card_stat (tState, firstViewTime)"},
     {"index_card_stat_due", "CREATE INDEX index_card_stat_due ON card_stat (due) WHERE tState >= 0"},
+    // The search's folded copy, its trigram index (with the index's own tables) and its triggers.
+    {"card_search", "CREATE TABLE card_search (id INTEGER PRIMARY KEY, level, original, translation)"},
+    {"card_search_pending", "CREATE TABLE card_search_pending (id INTEGER PRIMARY KEY)"},
+    {"card_search_index",
+     "CREATE VIRTUAL TABLE card_search_index USING fts5(original, translation, content='card_search', content_rowid='id', "
+     "tokenize='trigram')"},
+    {"card_search_index_data", "CREATE TABLE 'card_search_index_data'(id INTEGER PRIMARY KEY, block BLOB)"},
+    {"card_search_index_idx", "CREATE TABLE 'card_search_index_idx'(segid, term, pgno, PRIMARY KEY(segid, term)) WITHOUT ROWID"},
+    {"card_search_index_docsize", "CREATE TABLE 'card_search_index_docsize'(id INTEGER PRIMARY KEY, sz BLOB)"},
+    {"card_search_index_config", "CREATE TABLE 'card_search_index_config'(k PRIMARY KEY, v) WITHOUT ROWID"},
+    {"card_search_inserted",
+     "CREATE TRIGGER card_search_inserted AFTER INSERT ON card BEGIN INSERT OR IGNORE INTO card_search_pending (id) VALUES "
+     "(new.id); END"},
+    {"card_search_updated",
+     "CREATE TRIGGER card_search_updated AFTER UPDATE OF id, original, translation, level ON card BEGIN INSERT OR IGNORE INTO "
+     "card_search_pending (id) VALUES (old.id); INSERT OR IGNORE INTO card_search_pending (id) VALUES (new.id); END"},
+    {"card_search_deleted",
+     "CREATE TRIGGER card_search_deleted AFTER DELETE ON card BEGIN INSERT OR IGNORE INTO card_search_pending (id) VALUES "
+     "(old.id); END"},
 };
 
 std::map<QString, QString> expectedWithTriggers()

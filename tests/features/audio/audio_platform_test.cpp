@@ -100,6 +100,32 @@ TEST(AudioPlatform, AWaiterThatDropsThePlayerResumesOutsideTheBackendsSignals)
     }
 }
 
+// The multimedia backend starts with the first sound, not with the player (which the root
+// model makes at start), and a released player holds nothing until the next sound.
+TEST(AudioPlatform, TheMediaPlayerIsMadeAtTheFirstSoundAndFreedByRelease)
+{
+    QtAudioPlayer player;
+    player.setVolume(0.5);
+    player.setSpeed(1.5);
+    player.pause();
+    player.stop();
+    EXPECT_FALSE(player.hasMediaPlayer()) << "nothing was played yet";
+    EXPECT_EQ(player.state(), PlayerState{});
+    EXPECT_FALSE(player.duration());
+    player.release();
+    if (!QMediaPlayer().isAvailable())
+        GTEST_SKIP() << "no QtMultimedia backend on this machine";
+    try {
+        await(player.load(QUrl(QStringLiteral("qrc:/assets/data/assets/sounds/en/sound/en_101001.mp3"))));
+    } catch (const PlatformError &) {
+        // A machine without an audio output may refuse the file; the player was made all the same.
+    }
+    EXPECT_TRUE(player.hasMediaPlayer());
+    player.release();
+    EXPECT_FALSE(player.hasMediaPlayer());
+    EXPECT_EQ(player.state().processing, ProcessingState::idle);
+}
+
 TEST(AudioPlatform, RecordsIntoThePrivateFolder)
 {
     auto recorder = std::make_shared<VoiceRecorder>();

@@ -1,0 +1,220 @@
+#include "qml/shadow_box_painter.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace tolva {
+
+namespace {
+
+int gPatchesDrawn = 0;
+
+QPainterPath roundedPath(const QRectF &r, qreal tl, qreal tr, qreal bl, qreal br)
+{
+    QPainterPath p;
+    p.moveTo(r.left() + tl, r.top());
+    p.lineTo(r.right() - tr, r.top());
+    p.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
+    p.lineTo(r.right(), r.bottom() - br);
+    p.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    p.lineTo(r.left() + bl, r.bottom());
+    p.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    p.lineTo(r.left(), r.top() + tl);
+    p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
+    p.closeSubpath();
+    return p;
+}
+
+// One pass of a box blur of width 2 * radius + 1 along rows (or columns), on premultiplied
+// ARGB; what lies outside the image counts as transparent.
+void boxBlurPass(QImage &image, int radius, bool horizontal)
+{
+    if (radius <= 0)
+        return;
+    const int w = image.width(), h = image.height();
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const int window = 2 * radius + 1;
+    std::vector<QRgb> line(static_cast<size_t>(length));
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> QRgb & {
+            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(l))[i] : reinterpret_cast<QRgb *>(image.scanLine(i))[l];
+        };
+        for (int i = 0; i < length; ++i)
+            line[size_t(i)] = at(i);
+        std::array<int, 4> sum{};
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= length)
+                return;
+            const QRgb c = line[size_t(i)];
+            sum[0] += sign * qAlpha(c);
+            sum[1] += sign * qRed(c);
+            sum[2] += sign * qGreen(c);
+            sum[3] += sign * qBlue(c);
+        };
+        for (int i = -radius; i <= radius; ++i)
+            add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            at(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+            add(i - radius, -1);
+            add(i + radius + 1, 1);
+        }
+    }
+}
+
+// A Gaussian blur of standard deviation `sigma` (the canvas's shadowBlur / 2), approached by
+// three box blurs.
+void gaussianBlur(QImage &image, qreal sigma)
+{
+    if (sigma <= 0)
+        return;
+    constexpr int n = 3;
+    const qreal ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const qreal m = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4 * lower - 4);
+    const int smaller = int(std::round(m));
+    for (int i = 0; i < n; ++i) {
+        const int size = i < smaller ? lower : upper;
+        boxBlurPass(image, (size - 1) / 2, true);
+        boxBlurPass(image, (size - 1) / 2, false);
+    }
+}
+
+struct Look {
+    qreal spill, blur, offsetX, offsetY, tl, tr, bl, br, borderWidth;
+    QColor color, shadowColor, borderColor;
+};
+
+QImage drawPatch(const Look &look, int width, int height)
+{
+    ++gPatchesDrawn;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const qreal s = look.spill;
+    const QPainterPath path = roundedPath(QRectF(s, s, width - 2 * s, height - 2 * s), look.tl, look.tr, look.bl, look.br);
+    const bool shadow = look.blur > 0 || look.offsetX != 0 || look.offsetY != 0;
+    if (shadow && look.shadowColor.alpha() > 0 && look.color.alpha() > 0) {
+        // As a canvas does: the shadow of the filled shape, as opaque as the fill.
+        QColor shade = look.shadowColor;
+        shade.setAlphaF(shade.alphaF() * look.color.alphaF());
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path.translated(look.offsetX, look.offsetY), shade);
+        p.end();
+        gaussianBlur(image, look.blur / 2);
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, look.color);
+    if (look.borderWidth > 0)
+        p.strokePath(path, QPen(look.borderColor, look.borderWidth));
+    return image;
+}
+
+// Patches by look; a handful of looks exist, the cache stays small.
+QHash<QString, QImage> &patchCache()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+// A dimension of the item cut into nine-patch segments: source and target edges.
+struct Cut {
+    std::vector<std::pair<int, int>> source;
+    std::vector<std::pair<qreal, qreal>> target;
+};
+
+Cut cutOf(int patch, int border, qreal size, bool stretch)
+{
+    Cut c;
+    if (!stretch) {
+        c.source = {{0, patch}};
+        c.target = {{0, size}};
+        return c;
+    }
+    c.source = {{0, border}, {border, border + 1}, {border + 1, patch}};
+    const qreal b = border;
+    c.target = {{0, b}, {b, size - b}, {size - b, size}};
+    return c;
+}
+
+} // namespace
+
+ShadowBoxPainter::ShadowBoxPainter(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(false);
+    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
+    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+}
+
+int ShadowBoxPainter::patchesDrawn() const
+{
+    return gPatchesDrawn;
+}
+
+void ShadowBoxPainter::paint(QPainter *painter)
+{
+    const qreal W = width(), H = height();
+    const qreal s = std::max<qreal>(0, _spill);
+    const qreal w = W - 2 * s, h = H - 2 * s;
+    if (w <= 0 || h <= 0)
+        return;
+    const qreal limit = std::min(w, h) / 2;
+    auto radius = [limit](qreal r) { return std::clamp<qreal>(std::round(r * 2) / 2, 0, limit); };
+    Look look{s,          std::max<qreal>(0, _blur), _offsetX,          _offsetY,           radius(_topLeft),
+              radius(_topRight), radius(_bottomLeft), radius(_bottomRight), std::max<qreal>(0, _borderWidth),
+              _color,     _shadowColor,              _borderColor};
+    // Rows and columns beyond `border` from each edge are alike (straight edges of the box and
+    // of its shadow): the patch keeps one of them, stretched to the box's size.
+    const qreal largest = std::max({look.tl, look.tr, look.bl, look.br});
+    const int border = int(std::ceil(s + largest + 1.5 * look.blur + std::max(std::abs(_offsetX), std::abs(_offsetY)) + look.borderWidth)) + 1;
+    const int full = 2 * border + 1;
+    const bool stretchX = W >= full, stretchY = H >= full;
+    const int pw = stretchX ? full : int(std::ceil(W));
+    const int ph = stretchY ? full : int(std::ceil(H));
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5,%6 %7/%8/%9/%10 %11 %12 %13 %14")
+                            .arg(pw)
+                            .arg(ph)
+                            .arg(s)
+                            .arg(look.blur)
+                            .arg(_offsetX)
+                            .arg(_offsetY)
+                            .arg(look.tl)
+                            .arg(look.tr)
+                            .arg(look.bl)
+                            .arg(look.br)
+                            .arg(look.borderWidth)
+                            .arg(_color.rgba())
+                            .arg(_shadowColor.rgba())
+                            .arg(_borderColor.rgba());
+    auto &cache = patchCache();
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 256)
+            cache.clear();
+        it = cache.insert(key, drawPatch(look, pw, ph));
+    }
+    const QImage &patch = *it;
+    const Cut xs = cutOf(pw, border, W, stretchX);
+    const Cut ys = cutOf(ph, border, H, stretchY);
+    for (size_t j = 0; j < ys.source.size(); ++j) {
+        for (size_t i = 0; i < xs.source.size(); ++i) {
+            const QRectF target(QPointF(xs.target[i].first, ys.target[j].first), QPointF(xs.target[i].second, ys.target[j].second));
+            const QRectF source(QPointF(xs.source[i].first, ys.source[j].first), QPointF(xs.source[i].second, ys.source[j].second));
+            if (!target.isEmpty())
+                painter->drawImage(target, patch, source);
+        }
+    }
+}
+
+} // namespace tolva

@@ -1,0 +1,65 @@
+import QtQuick
+import QtTest
+import Tolva
+import Tolva.Models
+
+// The kit's shadowed box: the blur is drawn once per look, a box that changes size reuses it,
+// and the shadow is there around the box.
+Rectangle {
+    id: scene
+    width: 390
+    height: 400
+    color: "white"
+
+    TolvaShadowBox {
+        id: box
+        x: 60
+        y: 60
+        width: 200
+        height: 100
+        radius: 12
+        color: "white"
+        shadowColor: "#60000000"
+        shadowBlur: 10
+        shadowOffsetY: 3
+    }
+
+    TestCase {
+        name: "ShadowBox"
+        when: windowShown
+
+        function painterOf(item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                if (item.children[i].patchesDrawn !== undefined)
+                    return item.children[i]
+            }
+            return null
+        }
+
+        function test_a_resized_box_reuses_its_blur_and_casts_a_shadow() {
+            const painter = painterOf(box)
+            verify(painter)
+            waitForRendering(scene)
+            const drawn = painter.patchesDrawn()
+            // A layout that settles over several frames: the patch is stretched, never blurred again.
+            for (let step = 0; step < 6; ++step) {
+                box.width = 200 + step * 17
+                box.height = 100 + step * 5
+                waitForRendering(scene)
+            }
+            compare(painter.patchesDrawn(), drawn)
+
+            const image = grabImage(scene)
+            const middle = box.x + box.width / 2
+            // Just under the box: shaded; inside the box: its own white; far from it: the page.
+            verify(image.red(middle, box.y + box.height + 4) < 245, "shadow under the box")
+            compare(image.red(middle, box.y + box.height / 2), 255)
+            compare(image.red(middle, box.y + box.height + 40), 255)
+
+            // Another look is drawn once.
+            box.color = "#eeeeee"
+            waitForRendering(scene)
+            compare(painter.patchesDrawn(), drawn + 1)
+        }
+    }
+}
