@@ -105,7 +105,8 @@ TEST_F(DialogScreensTest, TheStepsPageFollowsTheProgressAndItsButtonContinuesOrF
     test::processEvents();
     EXPECT_EQ(steps.buttonLabel(), texts->message(QStringLiteral("done")));
     steps.next();
-    EXPECT_EQ(location(), QStringLiteral("/dialogs"));
+    // A finished dialogue goes back to where it was opened: here the fixture's learning stack.
+    EXPECT_EQ(location(), QStringLiteral("/stack"));
 }
 
 TEST_F(DialogScreensTest, StepLabelsNameTheLanguages)
