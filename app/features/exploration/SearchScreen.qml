@@ -34,7 +34,6 @@ Item {
             width: 48
             height: 48
             readonly property bool backControl: true
-            function activate() { router.pop() }
             anchors.verticalCenter: parent.verticalCenter
             function activate() { TolvaHaptics.select(); router.pop() }
             activeFocusOnTab: true

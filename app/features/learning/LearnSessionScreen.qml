@@ -57,7 +57,6 @@ Item {
             x: 4
             width: 48; height: 48
             readonly property bool backControl: true
-            function activate() { session.quit() }
             anchors.verticalCenter: parent.verticalCenter
             function activate() { TolvaHaptics.select(); session.quit() }
             activeFocusOnTab: true
