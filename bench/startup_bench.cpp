@@ -11,6 +11,8 @@
 // - memory: what one review session of 30 cards leaves on top of the home at rest.
 // Frames are told by the scene graph's own timing lines (qt.scenegraph.time.renderloop).
 
+#include "probes/resident_kb.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -67,18 +69,6 @@ struct LaunchOptions {
 };
 
 QByteArray binary(const char *name);
-
-long statusKb(pid_t pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // Runs `args[0]` with a fresh home (or `home`) until it renders the frame after `mark` (or its
 // first frame without a mark), then ends it; with `toExit` it runs until it ends by itself.
@@ -187,7 +177,7 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
     if ((toExit ? ended : quiet()) && result.firstFrameMs)
         result.settledMs = std::max(*result.firstFrameMs, lastSlowFrameMs.value_or(0));
     if (!ended) {
-        result.restRssKb = statusKb(pid, "VmRSS:");
+        result.restRssKb = tolva::bench::statusKb("VmRSS:", pid);
         ::kill(pid, toExit ? SIGKILL : SIGTERM);
     }
     // Drain, so that the process never blocks on a full pipe while it ends.

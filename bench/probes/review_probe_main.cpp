@@ -31,24 +31,10 @@ Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 namespace {
 
-using tolva::bench::residentKb;
+using tolva::bench::statusKb;
 
 QString g_mode;
 QString g_home;
-
-// A size of the kernel's status of this process ("VmRSS:", "VmHWM:"), in KiB: the process's
-// own, whatever process forked it.
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 double cpuSeconds()
 {
