@@ -409,14 +409,10 @@ QCoro::Task<void> Boot::bootAndRun()
         auto seedingUi = seedUiForTargetFromExplicit(*store, c.read(targetLanguageProvider));
         co_await std::move(seedingUi);
 
-        std::optional<bool> hasPassword;
-        try {
-            auto reading2 = c.read(credentialStoreProvider)->password();
-            hasPassword = (co_await std::move(reading2)).has_value();
-        } catch (...) {
-        }
+        // The password is a secret, read from the Secret Service, which may keep a caller waiting:
+        // it is read after the mount (below), not here.
         const SettingsRepository settings(db);
-        auto resolvingOnboarding = resolveOnboardingDone(settings, *store, hasPassword.value_or(false));
+        auto resolvingOnboarding = resolveOnboardingDone(settings, *store, false);
         const bool done = co_await std::move(resolvingOnboarding);
         c.readNotifier(onboardingDoneProvider).set(done);
         if (!done) {
@@ -426,9 +422,6 @@ QCoro::Task<void> Boot::bootAndRun()
             } catch (...) {
             }
         }
-        if (!imported && hasPassword == false && reconciliation == IdentityReconciliation::adopted)
-            logError(QStringLiteral("secure-storage"), QStringLiteral("Secure storage looks lost: the database has an account but "
-                                                                      "neither its password nor its email is stored (#437)"));
         step(QStringLiteral("B22"));
 
         ProviderScope::setCurrent(_container.get());
@@ -436,6 +429,7 @@ QCoro::Task<void> Boot::bootAndRun()
         setStage(Stage::App);
         emit mounted();
         step(QStringLiteral("B23"));
+        startDetached(checkSavedPassword(done, !imported && reconciliation == IdentityReconciliation::adopted));
         startJobs();
         step(QStringLiteral("B24"));
     } catch (...) {
@@ -474,6 +468,36 @@ QCoro::Task<void> Boot::recordForegroundTimeBeforeExit(qint64 limitMs)
     if (failure)
         logWarn(QStringLiteral("stats"), QStringLiteral("Temps au premier plan non enregistré avant la fermeture : ") +
                                              describeError(failure).text);
+}
+
+QCoro::Task<void> Boot::checkSavedPassword(bool onboardingDone, bool accountAdopted)
+{
+    QPointer<ProviderContainer> container(_container.get());
+    std::optional<bool> hasPassword;
+    try {
+        auto reading = container->read(credentialStoreProvider)->password();
+        hasPassword = (co_await std::move(reading)).has_value();
+    } catch (...) {
+    }
+    if (!container)
+        co_return;
+    if (accountAdopted && hasPassword == false)
+        logError(QStringLiteral("secure-storage"), QStringLiteral("Secure storage looks lost: the database has an account but "
+                                                                  "neither its password nor its email is stored (#437)"));
+    if (onboardingDone || hasPassword != true)
+        co_return;
+    // A saved password means an account was set up: onboarding is over.
+    std::exception_ptr failure;
+    try {
+        auto marking = container->read(globalParamStoreProvider)->markOnboardingDone();
+        co_await std::move(marking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logWarn(QStringLiteral("boot"), QStringLiteral("Fin de l'accueil non enregistrée : ") + describeError(failure).text);
+    if (container)
+        container->readNotifier(onboardingDoneProvider).set(true);
 }
 
 void Boot::startJobs()

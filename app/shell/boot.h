@@ -112,6 +112,9 @@ signals:
 private:
     QCoro::Task<std::optional<PrivacyChoice>> readPrivacyChoice();
     QCoro::Task<void> reportBaseUserProperties();
+    // After the mount: the saved password (a secret, from a keychain that may be slow) ends
+    // onboarding when nothing else did, and its absence is reported for an adopted account.
+    QCoro::Task<void> checkSavedPassword(bool onboardingDone, bool accountAdopted);
     void step(const QString &name);
     void setStage(Stage stage);
     void startJobs();

@@ -9,10 +9,12 @@
 #include "features/notifications/notifications.h"
 #include "core/review_signals.h"
 #include "core/storage/app_directories.h"
+#include "core/storage/install_marker.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "core/state/provider_scope.h"
+#include "support/held_keychain.h"
 #include "support/recording_sync_controller.h"
 #include "support/qt_test_helpers.h"
 
@@ -379,6 +381,78 @@ TEST(Boot, ADamagedCourseFileCanBeSetAsideToStartAgainWithAnEmptyCourse)
     Boot english(BootServices{});
     english.setDeviceLanguage(QStringLiteral("de"));
     EXPECT_EQ(english.startOverLabel(), QStringLiteral("Mit einem leeren Kurs neu beginnen"));
+}
+
+// A keyring that waits for the learner to choose a password (or hangs) answers nothing: the
+// splash and the application come up without it, and the saved password counts when it comes.
+TEST(Boot, TheApplicationComesUpWhileTheSecretServiceDoesNotAnswer)
+{
+    for (const bool newInstallation : {true, false}) {
+        SCOPED_TRACE(newInstallation ? "a new installation over an earlier one's keyring" : "a device whose settings are copied");
+        BootRig rig;
+        const QString fallback = rig.dir.filePath(QStringLiteral("device/device_settings.json"));
+        const FileInstallMarker marker(rig.dir.filePath(QStringLiteral("support")), rig.dir.filePath(QStringLiteral("documents")),
+                                       QStringLiteral("1.0"), 1);
+        const auto deviceOver = [&fallback](std::shared_ptr<Keychain> service) {
+            return std::make_shared<DeviceKeychain>(DeviceKeychain::Sources{[] { return true; }, [service] { return service; }, fallback});
+        };
+        auto held = std::make_shared<test::HeldKeychain>();
+        if (newInstallation) {
+            held->inner.items = {{QStringLiteral("onboarding_done"), QStringLiteral("true")},
+                                 {QStringLiteral("userPassword"), QStringLiteral("old")}};
+        } else {
+            // Earlier starts, with a keyring that answered, finished onboarding.
+            auto answering = std::make_shared<MemoryKeychain>();
+            auto earlier = deviceOver(answering);
+            test::await(GlobalParamStore(earlier, isOfferedCourse).markOnboardingDone());
+            test::await(earlier->settled());
+            marker.write();
+            held->inner.items = answering->items;
+        }
+        auto device = deviceOver(held);
+        Keychain::setApplication(device);
+        auto services = rig.services();
+        services.keychain = [device] { return device; };
+        services.forgetPreviousInstallKeychain = [&marker, device] { return forgetPreviousInstallKeychain(marker, *device); };
+        Boot boot(std::move(services));
+        QElapsedTimer clock;
+        clock.start();
+        test::await(boot.runMain(), 2000);
+        ASSERT_EQ(boot.stage(), Boot::Stage::App);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(boot.container()->read(onboardingDoneProvider), !newInstallation)
+            << "nothing of an earlier installation is read";
+        EXPECT_GT(held->calls, 0) << "the keyring was asked";
+
+        held->release();
+        test::await(device->settled());
+        test::processEvents();
+        if (newInstallation) {
+            EXPECT_FALSE(held->inner.items.count(QStringLiteral("userPassword"))) << "the earlier installation's items are deleted";
+            EXPECT_EQ(test::await(device->read(QStringLiteral("onboarding_done"))), std::nullopt);
+        }
+        EXPECT_EQ(held->inner.items[QStringLiteral("first_session_event")], newInstallation ? QStringLiteral("armed") : QString())
+            << "the keyring gets the writes once it answers";
+        Keychain::setApplication(rig.keychain);
+    }
+}
+
+TEST(Boot, ASavedPasswordThatComesLateStillEndsOnboarding)
+{
+    BootRig rig;
+    auto held = std::make_shared<test::HeldKeychain>();
+    held->inner.items = {{QStringLiteral("userPassword"), QStringLiteral("pw")}};
+    Keychain::setApplication(held);
+    auto services = rig.services();
+    services.keychain = [&rig] { return std::shared_ptr<Keychain>(rig.keychain); };
+    Boot boot(std::move(services));
+    test::await(boot.runMain(), 2000);
+    ASSERT_EQ(boot.stage(), Boot::Stage::App);
+    EXPECT_FALSE(boot.container()->read(onboardingDoneProvider));
+    held->release();
+    EXPECT_TRUE(test::processUntil([&] { return boot.container()->read(onboardingDoneProvider); }));
+    EXPECT_EQ(rig.keychain->items[QStringLiteral("onboarding_done")], QStringLiteral("true"));
+    Keychain::setApplication(rig.keychain);
 }
 
 TEST(Boot, AStepOfMainThatFailsDoesNotStopTheStart)

@@ -79,6 +79,8 @@ QString toString(PreviousInstallKeychain value)
         return QStringLiteral("fresh");
     case PreviousInstallKeychain::cleared:
         return QStringLiteral("cleared");
+    case PreviousInstallKeychain::clearing:
+        return QStringLiteral("clearing");
     case PreviousInstallKeychain::unreadable:
         return QStringLiteral("unreadable");
     case PreviousInstallKeychain::failed:
@@ -96,6 +98,14 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const Install
             marker.write();
             addBootDiagnostic(QStringLiteral("keychain : installation antérieure au marqueur, conservé"));
             co_return PreviousInstallKeychain::adopted;
+        }
+        if (auto *device = dynamic_cast<DeviceKeychain *>(&keychain)) {
+            auto forgetting = device->forgetEverythingInBackground();
+            if (co_await std::move(forgetting)) {
+                marker.write();
+                addBootDiagnostic(QStringLiteral("keychain : éléments d’une installation précédente effacés en arrière-plan"));
+                co_return PreviousInstallKeychain::clearing;
+            }
         }
         std::map<QString, QString> items;
         try {

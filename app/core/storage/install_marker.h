@@ -42,7 +42,9 @@ private:
     int _buildNumber;
 };
 
-enum class PreviousInstallKeychain { owned, adopted, fresh, cleared, unreadable, failed };
+// `clearing`: the device keychain forgets the earlier items in the background (the Secret
+// Service is not waited for at start).
+enum class PreviousInstallKeychain { owned, adopted, fresh, cleared, clearing, unreadable, failed };
 QString toString(PreviousInstallKeychain value);
 
 QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const InstallMarker &marker, Keychain &keychain);

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <deque>
 #include <thread>
 #include <variant>
 
@@ -409,6 +410,166 @@ QCoro::Task<void> SecretServiceKeychain::removeAll()
 
 // --- the application's keychain ----------------------------------------------------------------
 
+namespace {
+// In the copy: written last by a fill, so a copy without it is not read.
+const QString kCopyComplete = QStringLiteral("settings_copy_complete");
+} // namespace
+
+// What the Secret Service gets in the background, in order, and the copy that answers reads.
+struct DeviceKeychain::Background {
+    struct Op {
+        enum class Kind { write, remove, forgetAll } kind;
+        QString key;
+        QString value;
+        // Set when a caller awaits the operation: its failure, or none.
+        std::shared_ptr<QPromise<std::exception_ptr>> done;
+    };
+
+    std::shared_ptr<Keychain> secretService;
+    std::shared_ptr<FileKeychain> copy;
+    bool copyComplete = false;
+    bool filling = false;
+    // Changes made while a fill reads the Secret Service: they win over what it read.
+    std::map<QString, std::optional<QString>> sinceFill;
+    std::deque<Op> queue;
+    bool draining = false;
+    std::vector<std::shared_ptr<QPromise<void>>> waiters;
+
+    void wakeWaitersIfIdle()
+    {
+        if (draining || filling)
+            return;
+        for (auto &w : std::exchange(waiters, {})) {
+            w->start();
+            w->finish();
+        }
+    }
+};
+
+namespace {
+
+QCoro::Task<void> drain(std::shared_ptr<DeviceKeychain::Background> bg)
+{
+    using Kind = DeviceKeychain::Background::Op::Kind;
+    bg->draining = true;
+    while (!bg->queue.empty()) {
+        auto op = std::move(bg->queue.front());
+        bg->queue.pop_front();
+        std::exception_ptr failure;
+        try {
+            if (op.kind == Kind::write) {
+                auto writing = bg->secretService->write(op.key, op.value);
+                co_await std::move(writing);
+            } else if (op.kind == Kind::remove) {
+                auto removing = bg->secretService->remove(op.key);
+                co_await std::move(removing);
+            } else {
+                auto reading = bg->secretService->readAll();
+                const auto items = co_await std::move(reading);
+                auto removing = bg->secretService->removeAll();
+                co_await std::move(removing);
+                QStringList keys;
+                for (const auto &[key, value] : items)
+                    keys.append(key);
+                // Key names only: values may be secrets.
+                if (!keys.isEmpty())
+                    logWarn(QStringLiteral("keychain"), QString::number(keys.size()) +
+                                                            QStringLiteral(" item(s) of a previous install deleted: ") +
+                                                            keys.join(QStringLiteral(", ")));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (op.done) {
+            op.done->start();
+            op.done->addResult(failure);
+            op.done->finish();
+        } else if (failure) {
+            // The key only: values may be secrets.
+            logWarn(QStringLiteral("keychain"), QStringLiteral("Réglage non recopié dans le service de secrets : ") +
+                                                    (op.key.isEmpty() ? QStringLiteral("*") : op.key) + QStringLiteral(" (") +
+                                                    describeError(failure).text + QLatin1Char(')'));
+        }
+    }
+    bg->draining = false;
+    bg->wakeWaitersIfIdle();
+}
+
+// Queues an operation for the Secret Service; the returned future (when `awaited`) gives its
+// failure, or none.
+std::optional<QFuture<std::exception_ptr>> enqueue(const std::shared_ptr<DeviceKeychain::Background> &bg,
+                                                   DeviceKeychain::Background::Op op, bool awaited)
+{
+    std::optional<QFuture<std::exception_ptr>> future;
+    if (awaited) {
+        op.done = std::make_shared<QPromise<std::exception_ptr>>();
+        future = op.done->future();
+    }
+    bg->queue.push_back(std::move(op));
+    if (!bg->draining)
+        startDetached(drain(bg));
+    return future;
+}
+
+QCoro::Task<void> awaitQueued(QFuture<std::exception_ptr> future)
+{
+    const std::exception_ptr failure = co_await future;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool copyIsComplete(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // A damaged copy is not complete: the fill writes it again.
+    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    return json.is_object() && json.contains(kCopyComplete.toStdString());
+}
+
+// Copies the settings that are not secrets from the Secret Service, once per device.
+QCoro::Task<void> fill(std::shared_ptr<DeviceKeychain::Background> bg)
+{
+    bg->filling = true;
+    bg->sinceFill.clear();
+    std::exception_ptr failure;
+    try {
+        auto reading = bg->secretService->readAll();
+        auto items = co_await std::move(reading);
+        // Completed meanwhile (a new installation forgot everything): what was read is stale.
+        if (!bg->copyComplete) {
+            for (const auto &[key, value] : bg->sinceFill) {
+                if (value)
+                    items[key] = *value;
+                else
+                    items.erase(key);
+            }
+            auto clearing = bg->copy->removeAll();
+            co_await std::move(clearing);
+            for (const auto &[key, value] : items) {
+                if (isSecretKey(key) || key == kCopyComplete)
+                    continue;
+                auto writing = bg->copy->write(key, value);
+                co_await std::move(writing);
+            }
+            auto marking = bg->copy->write(kCopyComplete, QStringLiteral("yes"));
+            co_await std::move(marking);
+            bg->copyComplete = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Copie des réglages non faite, le service de secrets reste lu : ") +
+                                                describeError(failure).text);
+    bg->sinceFill.clear();
+    bg->filling = false;
+    bg->wakeWaitersIfIdle();
+}
+
+} // namespace
+
 DeviceKeychain::DeviceKeychain(Sources sources)
     : _sources(std::move(sources))
 {
@@ -417,6 +578,11 @@ DeviceKeychain::DeviceKeychain(Sources sources)
 QString DeviceKeychain::secretServiceNotePath(const QString &fallbackPath)
 {
     return QFileInfo(fallbackPath).absolutePath() + QStringLiteral("/settings_in_secret_service");
+}
+
+QString DeviceKeychain::settingsCopyPath(const QString &fallbackPath)
+{
+    return QFileInfo(fallbackPath).absolutePath() + QStringLiteral("/settings_copy.json");
 }
 
 QCoro::Task<std::shared_ptr<Keychain>> DeviceKeychain::chosen()
@@ -440,6 +606,12 @@ void DeviceKeychain::choose(bool secretServiceAvailable)
     if (secretServiceAvailable) {
         _store = Store::secretService;
         _keychain = _sources.secretService();
+        _background = std::make_shared<Background>();
+        _background->secretService = _keychain;
+        _background->copy = std::make_shared<FileKeychain>(settingsCopyPath(_sources.fallbackPath));
+        _background->copyComplete = copyIsComplete(settingsCopyPath(_sources.fallbackPath));
+        if (!_background->copyComplete)
+            startDetached(fill(_background));
         if (QFile::exists(note))
             return;
         if (QFile::exists(_sources.fallbackPath))
@@ -477,11 +649,71 @@ void DeviceKeychain::dropped(const QString &key) const
     logWarn(QStringLiteral("keychain"), QStringLiteral("Réglage non écrit, service de secrets absent : ") + key);
 }
 
+bool DeviceKeychain::readsFromCopy(const QString &key) const
+{
+    return _background && _background->copyComplete && !isSecretKey(key);
+}
+
 QCoro::Task<DeviceKeychain::Store> DeviceKeychain::store()
 {
     auto choosing = chosen();
     co_await std::move(choosing);
     co_return *_store;
+}
+
+QCoro::Task<void> DeviceKeychain::settled()
+{
+    auto choosing = chosen();
+    co_await std::move(choosing);
+    const auto bg = _background;
+    if (!bg || (!bg->draining && !bg->filling))
+        co_return;
+    auto waiter = std::make_shared<QPromise<void>>();
+    bg->waiters.push_back(waiter);
+    QFuture<void> idle = waiter->future();
+    co_await idle;
+}
+
+QCoro::Task<bool> DeviceKeychain::forgetEverythingInBackground()
+{
+    auto choosing = chosen();
+    co_await std::move(choosing);
+    const auto bg = _background;
+    if (!bg)
+        co_return false;
+    auto clearing = bg->copy->removeAll();
+    co_await std::move(clearing);
+    auto marking = bg->copy->write(kCopyComplete, QStringLiteral("yes"));
+    co_await std::move(marking);
+    // A fill that is still reading would bring the old items back.
+    bg->sinceFill.clear();
+    bg->copyComplete = true;
+    enqueue(bg, {Background::Op::Kind::forgetAll, {}, {}, {}}, false);
+    co_return true;
+}
+
+QCoro::Task<void> DeviceKeychain::change(QString key, std::optional<QString> value)
+{
+    const auto bg = _background;
+    if (bg->copyComplete) {
+        if (value) {
+            auto writing = bg->copy->write(key, *value);
+            co_await std::move(writing);
+        } else {
+            auto removing = bg->copy->remove(key);
+            co_await std::move(removing);
+        }
+    } else if (bg->filling) {
+        bg->sinceFill[key] = value;
+    }
+    using Kind = Background::Op::Kind;
+    // Read from the copy: the Secret Service is not waited for.
+    const bool waitForIt = !bg->copyComplete || isSecretKey(key);
+    auto future = enqueue(bg, {value ? Kind::write : Kind::remove, key, value.value_or(QString()), {}}, waitForIt);
+    if (future) {
+        auto waiting = awaitQueued(*future);
+        co_await std::move(waiting);
+    }
 }
 
 QCoro::Task<std::optional<QString>> DeviceKeychain::read(QString key)
@@ -490,6 +722,10 @@ QCoro::Task<std::optional<QString>> DeviceKeychain::read(QString key)
     const auto keychain = co_await std::move(choosing);
     if (!keychain)
         co_return std::nullopt;
+    if (readsFromCopy(key)) {
+        auto copying = _background->copy->read(key);
+        co_return co_await std::move(copying);
+    }
     auto reading = keychain->read(key);
     co_return co_await std::move(reading);
 }
@@ -502,6 +738,11 @@ QCoro::Task<void> DeviceKeychain::write(QString key, QString value)
         dropped(key);
         co_return;
     }
+    if (_background) {
+        auto changing = change(key, value);
+        co_await std::move(changing);
+        co_return;
+    }
     auto writing = keychain->write(key, value);
     co_await std::move(writing);
 }
@@ -512,6 +753,11 @@ QCoro::Task<void> DeviceKeychain::remove(QString key)
     const auto keychain = co_await std::move(choosing);
     if (!keychain) {
         dropped(key);
+        co_return;
+    }
+    if (_background) {
+        auto changing = change(key, std::nullopt);
+        co_await std::move(changing);
         co_return;
     }
     auto removing = keychain->remove(key);
@@ -536,6 +782,11 @@ QCoro::Task<void> DeviceKeychain::removeAll()
     const auto keychain = co_await std::move(choosing);
     if (!keychain) {
         dropped(QStringLiteral("*"));
+        co_return;
+    }
+    if (_background) {
+        auto forgetting = forgetEverythingInBackground();
+        co_await std::move(forgetting);
         co_return;
     }
     auto removing = keychain->removeAll();

@@ -109,6 +109,14 @@ private:
 // writes are dropped with a log line, listing all items fails as unreadable) instead of reading,
 // then overwriting, a file that is not where the settings are. Deleting the note moves the
 // device to the file for good.
+//
+// The Secret Service may keep every caller waiting (a keyring asking the learner for a
+// password, or hung), and the start-up reads settings before the first screen. So while it
+// holds the settings, a 0600 copy of the ones that are not secrets (never a secret) answers the
+// reads at once and takes the writes at once; the Secret Service gets the writes in the
+// background, in order. The copy is filled from the Secret Service once, in the background, by
+// the first start of a device that had none; until then reads ask the Secret Service. Secrets
+// are always read from and written to the Secret Service.
 class DeviceKeychain final : public Keychain {
 public:
     enum class Store { secretService, file, readOnly };
@@ -129,17 +137,32 @@ public:
     // The store in use (decides it on the first call).
     QCoro::Task<Store> store();
     static QString secretServiceNotePath(const QString &fallbackPath);
+    static QString settingsCopyPath(const QString &fallbackPath);
+
+    // A new installation forgets what an earlier one left. With the Secret Service this returns
+    // true at once: the copy starts empty (reads answer none from now on) and the Secret
+    // Service's items are deleted in the background. Otherwise false, and nothing is done.
+    QCoro::Task<bool> forgetEverythingInBackground();
+    // Resolves when the background writes queued so far are done (tests, and the end of a fill).
+    QCoro::Task<void> settled();
+
+    struct Background;
 
 private:
     // The chosen store; null when read-only.
     QCoro::Task<std::shared_ptr<Keychain>> chosen();
     void choose(bool secretServiceAvailable);
     void dropped(const QString &key) const;
+    // Where the settings that are not secrets are read: the copy once it is complete.
+    bool readsFromCopy(const QString &key) const;
+    // A write or removal (no value) of a setting that is not a secret, by the copy.
+    QCoro::Task<void> change(QString key, std::optional<QString> value);
 
     Sources _sources;
     std::optional<QFuture<bool>> _probe;
     std::optional<Store> _store;
     std::shared_ptr<Keychain> _keychain;
+    std::shared_ptr<Background> _background;
 };
 
 } // namespace tolva

@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/keychain.h"
+#include "support/held_keychain.h"
 #include "support/qt_test_helpers.h"
 
 #include <QDBusConnection>
@@ -169,6 +170,78 @@ TEST(DeviceKeychain, AStartWithoutTheSecretServiceAfterItHeldTheSettingsWritesNo
     auto third = Start{path, std::make_shared<MemoryKeychain>(), false}.keychain();
     EXPECT_EQ(await(third->read(QStringLiteral("ui_locale"))), QStringLiteral("de"));
     EXPECT_EQ(await(third->store()), DeviceKeychain::Store::file);
+}
+
+// The start-up reads and writes settings before the first screen: with a Secret Service that
+// does not answer (a keyring waiting for a password), none of that may wait for it.
+TEST(DeviceKeychain, SettingsDoNotWaitForASecretServiceThatDoesNotAnswer)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("device/device_settings.json"));
+    const auto startWith = [&path](std::shared_ptr<Keychain> service, QString at = {}) {
+        return std::make_shared<DeviceKeychain>(
+            DeviceKeychain::Sources{[] { return true; }, [service] { return service; }, at.isEmpty() ? path : at});
+    };
+    const auto ui = QStringLiteral("ui_locale"), course = QStringLiteral("current_learning_lang"),
+               password = QStringLiteral("userPassword");
+    constexpr int kAtOnce = 1000; // the await's limit: far below any keyring's prompt
+
+    // A device whose Secret Service held the settings before the copy existed: the first start
+    // copies them in the background.
+    auto answering = std::make_shared<MemoryKeychain>();
+    answering->items = {{ui, QStringLiteral("de")}, {course, QStringLiteral("es")}, {password, QStringLiteral("pw")}};
+    auto first = startWith(answering);
+    EXPECT_EQ(await(first->read(ui)), QStringLiteral("de"));
+    await(first->settled());
+    QFile copy(DeviceKeychain::settingsCopyPath(path));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray copied = copy.readAll();
+    EXPECT_TRUE(copied.contains("\"es\""));
+    EXPECT_FALSE(copied.contains("pw")) << "never a secret in the copy";
+    EXPECT_FALSE(copied.contains("userPassword"));
+    EXPECT_EQ(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    // A later start, the keyring silent: settings are read and written at once; a secret waits.
+    auto held = std::make_shared<test::HeldKeychain>();
+    held->inner.items = answering->items;
+    auto second = startWith(held);
+    EXPECT_EQ(await(second->read(course), kAtOnce), QStringLiteral("es"));
+    await(second->write(ui, QStringLiteral("fr")), kAtOnce);
+    await(second->write(ui, QStringLiteral("it")), kAtOnce);
+    await(second->remove(course), kAtOnce);
+    EXPECT_EQ(await(second->read(ui), kAtOnce), QStringLiteral("it"));
+    EXPECT_EQ(await(second->read(course), kAtOnce), std::nullopt);
+    bool secretRead = false;
+    std::optional<QString> secret;
+    // Named: the coroutine reads its captures from the closure after it resumes.
+    const auto readSecret = [&]() -> QCoro::Task<void> {
+        secret = co_await second->read(password);
+        secretRead = true;
+    };
+    auto readingSecret = readSecret();
+    test::processEvents();
+    EXPECT_FALSE(secretRead) << "secrets live in the Secret Service only";
+    // The Secret Service gets the writes in their order once it answers.
+    held->release();
+    await(second->settled());
+    ASSERT_TRUE(test::processUntil([&] { return secretRead; }));
+    EXPECT_EQ(secret, QStringLiteral("pw"));
+    EXPECT_EQ(held->inner.items[ui], QStringLiteral("it"));
+    EXPECT_FALSE(held->inner.items.count(course));
+
+    // A new installation (a data folder without a copy): the earlier items are forgotten
+    // without waiting, and the copy's first fill, still waiting, does not bring them back.
+    auto silent = std::make_shared<test::HeldKeychain>();
+    silent->inner.items = held->inner.items;
+    auto fresh = startWith(silent, dir.filePath(QStringLiteral("new/device_settings.json")));
+    EXPECT_TRUE(await(fresh->forgetEverythingInBackground(), kAtOnce));
+    EXPECT_EQ(await(fresh->read(ui), kAtOnce), std::nullopt) << "nothing of the earlier installation is read";
+    await(fresh->write(course, QStringLiteral("fr")), kAtOnce);
+    silent->release();
+    await(fresh->settled());
+    EXPECT_EQ(silent->inner.items, (std::map<QString, QString>{{course, QStringLiteral("fr")}}));
+    EXPECT_EQ(await(fresh->read(ui)), std::nullopt);
+    EXPECT_EQ(await(fresh->read(course)), QStringLiteral("fr"));
 }
 
 TEST(SecretServiceKeychain, RoundTripWhenAServiceAnswers)
