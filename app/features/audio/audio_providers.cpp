@@ -8,6 +8,7 @@ namespace tolva {
 
 AudioControllerPtr makeAudioController(const Course &course, SettingsRepositoryPtr settings, QString soundBaseUrl)
 {
+    speechServiceAnswer();
     auto speech = std::make_shared<TtsSpeech>(course.language, 1.0);
     auto playback = std::make_shared<PlatformAudioPlayback>(std::move(speech));
     return std::make_shared<AudioController>(SoundLocator::forCourse(course, std::move(soundBaseUrl)), std::move(playback),

@@ -5,10 +5,11 @@
 #include "features/audio/change_waiters.h"
 #include "features/audio/tts_speech.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QTextToSpeech>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -105,10 +106,30 @@ private:
     bool _await = false;
 };
 
-// Set once speech-dispatcher did not answer in time: later engines go straight to flite.
-std::atomic<bool> speechServiceSilent{false};
-
 } // namespace
+
+QFuture<bool> speechServiceAnswer()
+{
+    static const QFuture<bool> answer = [] {
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        QFuture<bool> future = promise->future();
+        // A thread of its own, which the end of the process does not wait for: the service may
+        // never answer.
+        std::thread([promise] {
+            bool ok = false;
+            try {
+                QTextToSpeech probe(QStringLiteral("speechd"));
+                ok = probe.state() != QTextToSpeech::Error;
+            } catch (...) {
+            }
+            promise->addResult(ok);
+            promise->finish();
+        }).detach();
+        return future;
+    }();
+    return answer;
+}
 
 bool answersWithin(std::function<bool()> probe, qint64 limitMs)
 {
@@ -127,26 +148,21 @@ bool answersWithin(std::function<bool()> probe, qint64 limitMs)
 
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngine()
 {
+    return makePlatformSpeechEngineGiven(speechServiceAnswer());
+}
+
+std::unique_ptr<SpeechEngine> makePlatformSpeechEngineGiven(QFuture<bool> speechServiceAnswer)
+{
     const QStringList engines = QTextToSpeech::availableEngines();
     for (const char *name : {"speechd", "flite"}) {
         if (!engines.contains(QLatin1String(name)))
             continue;
-        // Made on the UI thread only once the service answered elsewhere within the limit: an
-        // engine that waits for it would freeze the application.
-        if (QLatin1String(name) == QLatin1String("speechd")) {
-            if (speechServiceSilent)
-                continue;
-            const bool answers = answersWithin(
-                [] {
-                    QTextToSpeech probe(QStringLiteral("speechd"));
-                    return probe.state() != QTextToSpeech::Error;
-                },
-                kSpeechServiceLimitMs);
-            if (!answers) {
-                speechServiceSilent = true;
-                continue;
-            }
-        }
+        // Made on the UI thread only once the service answered elsewhere: an engine that waits
+        // for it would freeze the application. Its answer is never waited for (the first card
+        // turned over froze for the whole limit): until it comes, flite speaks.
+        if (QLatin1String(name) == QLatin1String("speechd") &&
+            (!speechServiceAnswer.isFinished() || speechServiceAnswer.resultCount() == 0 || !speechServiceAnswer.result()))
+            continue;
         auto *tts = new QTextToSpeech(QLatin1String(name));
         if (tts->state() != QTextToSpeech::Error && !tts->availableLocales().isEmpty())
             return std::make_unique<QtSpeechEngine>(tts);

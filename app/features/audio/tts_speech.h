@@ -4,6 +4,7 @@
 // of the course (or of a given language), at the learner's speech speed.
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -30,11 +31,13 @@ using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 
 // QtTextToSpeech over speech-dispatcher (espeak-ng voices), flite where speech-dispatcher does
 // not answer; throws PlatformError when neither does. Speech-dispatcher is a service that may
-// never answer: it is first asked on a thread of its own, for at most kSpeechServiceLimitMs,
-// and once silent it is not asked again in this run.
+// never answer: it is asked once per run on a thread of its own (speechServiceAnswer), and
+// nothing waits for its answer; until it has answered yes, flite speaks.
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngine();
-
-inline constexpr qint64 kSpeechServiceLimitMs = 2000;
+std::unique_ptr<SpeechEngine> makePlatformSpeechEngineGiven(QFuture<bool> speechServiceAnswer);
+// Speech-dispatcher's answer; the first call asks it. Asked when the audio is made, so that it
+// is known by the first card turned over.
+QFuture<bool> speechServiceAnswer();
 
 // Runs `probe` on a thread of its own (which the end of the process does not wait for) and
 // answers its result, or false when it has not answered within `limitMs`.

@@ -3,6 +3,7 @@
 #include "support/qt_test_helpers.h"
 
 #include <QElapsedTimer>
+#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,23 @@ TEST_F(SpeechFixture, VolumeIsClampedAndAppliedOnceTheEngineExists)
     speech.setVolume(0.6);
     speech.stop();
     EXPECT_EQ(log->calls, (QStringList{QStringLiteral("volume 0.6"), QStringLiteral("stop")}));
+}
+
+// Speech-dispatcher's answer is never waited for: before it comes, the engine is made without
+// it (the first card turned over used to freeze for the whole limit).
+TEST(SpeechEngineCreation, AServiceThatHasNotAnsweredYetIsNotWaitedFor)
+{
+    QPromise<bool> pending;
+    pending.start();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        makePlatformSpeechEngineGiven(pending.future());
+    } catch (const PlatformError &) {
+        // No other engine on this machine: said at once all the same.
+    }
+    EXPECT_LT(clock.elapsed(), 1000);
+    pending.finish();
 }
 
 // A speech service that never answers must not freeze the application: the engine is first

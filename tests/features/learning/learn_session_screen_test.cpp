@@ -7,6 +7,9 @@
 #include "core/storage/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "core/storage/settings_repository.h"
+#include "core/utils/html_text.h"
+#include "design_system/coach_mark.h"
+#include "l10n/app_localizations_provider.h"
 #include "features/attribution/attribution_service.h"
 #include "features/audio/audio_providers.h"
 #include "features/learning/session_fixture.h"
@@ -213,6 +216,34 @@ TEST_F(LearnScreenJourneyTest, ReviewSessionToItsEndSavesEveryCardAndTheDaysStat
     EXPECT_EQ(prompt->sessionEnds(), 1);
     ASSERT_TRUE(processUntil([&] { return !attributionClient->events.empty(); }));
     EXPECT_EQ(attributionClient->events[0].first, QStringLiteral("af_tutorial_completion"));
+}
+
+// A card failed again and again: once it turns, a coach mark points at the back's corner (the
+// card's page), which exists only once the back is made.
+TEST_F(LearnScreenJourneyTest, TheTooDifficultCoachMarkPointsAtTheCornerOfTheTurnedCard)
+{
+    const double nowSeconds = double(clock->nowMs()) / 1000.0;
+    addCards({card(1).original(QStringLiteral("one"))});
+    addStats({stat(1, tstate::passed).due(nowSeconds - 3600)});
+    exec(QStringLiteral("UPDATE card_stat SET reponseNb = 10, nbKO = 9 WHERE card_id = 1"));
+    openScreen(QStringLiteral("review"));
+    ASSERT_TRUE(processUntil([&] { return currentCard() != 0; }));
+    QQuickItem *body = find(QStringLiteral("flashcardBody"));
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->findChildren<CoachMarkController *>().isEmpty()) << "nothing before the card turns";
+
+    press(QStringLiteral("flipCardButton"));
+    CoachMarkController *mark = nullptr;
+    ASSERT_TRUE(processUntil([&] {
+        const auto marks = body->findChildren<CoachMarkController *>();
+        mark = marks.isEmpty() ? nullptr : marks.front();
+        return mark != nullptr;
+    }));
+    auto *target = qobject_cast<QQuickItem *>(mark->target());
+    ASSERT_TRUE(target) << "the coach mark has its target";
+    EXPECT_EQ(target->objectName(), QStringLiteral("cardViewButton"));
+    EXPECT_TRUE(target->isVisible());
+    EXPECT_EQ(mark->message(), stripHtml(container->read(appLocalizationsProvider)->message(QStringLiteral("tooltipReviewTooDifficult"))));
 }
 
 TEST_F(LearnScreenJourneyTest, LearnSessionOfNewCardsPutsThemUnderReview)
