@@ -92,7 +92,9 @@ QCoro::Task<void> switchLanguageContent(AppDatabasePtr db, QByteArray contentJso
 
 namespace {
 
-enum class Entry { none, settled, retry, interrupted };
+// `retryAfterLoss`: an earlier build's import failed or lost rows; what it imported, and what the
+// learner did since, stays, and the rows missing are added.
+enum class Entry { none, settled, retry, retryAfterLoss, interrupted };
 
 Entry entryOf(const std::optional<QString> &value, const QString &buildTag)
 {
@@ -102,7 +104,7 @@ Entry entryOf(const std::optional<QString> &value, const QString &buildTag)
     const QString status = at < 0 ? *value : value->left(at);
     const QString tag = at < 0 ? QString() : value->mid(at + 1);
     if (status == QLatin1String("failed"))
-        return at >= 0 && tag == buildTag ? Entry::settled : Entry::retry;
+        return at >= 0 && tag == buildTag ? Entry::settled : Entry::retryAfterLoss;
     if (status == QLatin1String("started"))
         return at >= 0 && tag == buildTag ? Entry::interrupted : Entry::retry;
     return Entry::settled;
@@ -148,11 +150,11 @@ QCoro::Task<std::optional<QString>> liveLegacyFile(LegacyDatabases &legacy, AppD
 }
 
 QCoro::Task<LegacyImportAttempt> importLegacyFile(LegacyDatabases &legacy, AppDatabasePtr db, QString learning, QString file,
-                                                  QString translation)
+                                                  QString translation, LegacyImportMode mode)
 {
     const QString name = baseName(file);
     try {
-        auto writing = legacy.importLegacyTolvaDb(db, learning, file, contentLanguageCode(translation));
+        auto writing = legacy.importLegacyTolvaDb(db, learning, file, contentLanguageCode(translation), mode);
         const auto report = co_await std::move(writing);
         if (!report.didImport()) {
             logInfo(QStringLiteral("import"),
@@ -189,6 +191,7 @@ struct LegacyPlan {
     bool settled = false;
     std::optional<QString> interrupted;
     std::optional<QString> retried;
+    bool retriedAfterLoss = false;
 };
 
 QCoro::Task<LegacyPlan> planLegacyImport(Course course, const GlobalParamStore &store, LegacyFinder findLegacy,
@@ -208,8 +211,10 @@ QCoro::Task<LegacyPlan> planLegacyImport(Course course, const GlobalParamStore &
         }
         if (entry == Entry::interrupted)
             plan.interrupted = name;
-        else if (entry == Entry::retry)
+        else if (entry == Entry::retry || entry == Entry::retryAfterLoss) {
             plan.retried = name;
+            plan.retriedAfterLoss = plan.retriedAfterLoss || entry == Entry::retryAfterLoss;
+        }
     }
     co_return plan;
 }
@@ -290,7 +295,8 @@ QCoro::Task<LegacyImportAttempt> importLegacyProgressionIfAny(AppDatabasePtr db,
     const QString before = (lastTry ? QStringLiteral("failed@") : QStringLiteral("started@")) + buildTag;
     auto writing3 = noteOutcome(*store, recorded, before);
     co_await std::move(writing3);
-    auto importing = importLegacyFile(legacy, db, learning, *live, translation);
+    auto importing = importLegacyFile(legacy, db, learning, *live, translation,
+                                      plan.retriedAfterLoss ? LegacyImportMode::mergeIntoFilled : LegacyImportMode::intoEmpty);
     const LegacyImportAttempt result = co_await std::move(importing);
     // Rows that could not be imported: what was imported stays, and the file is not marked done,
     // so that a later build tries it again.

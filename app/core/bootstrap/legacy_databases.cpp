@@ -14,9 +14,9 @@ public:
     }
     QCoro::Task<bool> canImportInto(AppDatabasePtr db) override { return tolva::canImportInto(std::move(db)); }
     QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString learning, QString file,
-                                                        QString translation) override
+                                                        QString translation, LegacyImportMode mode) override
     {
-        return tolva::importLegacyTolvaDb(std::move(db), std::move(learning), std::move(file), std::move(translation));
+        return tolva::importLegacyTolvaDb(std::move(db), std::move(learning), std::move(file), std::move(translation), mode);
     }
 };
 

@@ -22,7 +22,7 @@ public:
     virtual QCoro::Task<LegacySyncProbe> probeLegacySync(AppDatabasePtr db, QString file) = 0;
     virtual QCoro::Task<bool> canImportInto(AppDatabasePtr db) = 0;
     virtual QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString learning, QString file,
-                                                                QString translation) = 0;
+                                                                QString translation, LegacyImportMode mode) = 0;
 
     static LegacyDatabases &application();
     // Null puts the application's implementation back.

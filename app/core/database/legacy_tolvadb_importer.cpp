@@ -203,7 +203,9 @@ QCoro::Task<void> materializeUserCardsWith(Runner *runner, QString L, QString T)
     }
 }
 
-QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportReport *report)
+// `merge`: the course database already holds rows (an earlier import that lost some, and what
+// the learner did since): only the rows it lacks are added, nothing is replaced.
+QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportReport *report, bool merge)
 {
     auto readingOld = legacyTableColumns(tx, QStringLiteral("legacy"), table);
     const QStringList oldColumns = co_await std::move(readingOld);
@@ -270,18 +272,46 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
         }
     }
 
-    auto emptying = tx->customStatement(QStringLiteral("DELETE FROM main.%1").arg(qt));
-    co_await std::move(emptying);
-    auto copying = tx->customStatement(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) SELECT %3 FROM legacy.%1")
-                                           .arg(qt, columnList.join(QStringLiteral(", ")), expressions.join(QStringLiteral(", "))));
-    co_await std::move(copying);
+    const QString columns = columnList.join(QStringLiteral(", ")), values = expressions.join(QStringLiteral(", "));
     auto countingOld = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1").arg(qt));
     const int oldCount = int(legacyCountOf(co_await std::move(countingOld)));
-    auto countingNew = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt));
-    const int newCount = int(legacyCountOf(co_await std::move(countingNew)));
-    putReportEntry(report->copiedRows, table, newCount);
-    if (oldCount - newCount > 0)
-        putReportEntry(report->skippedRows, table, oldCount - newCount);
+    if (!merge) {
+        auto emptying = tx->customStatement(QStringLiteral("DELETE FROM main.%1").arg(qt));
+        co_await std::move(emptying);
+        auto copying = tx->customStatement(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) SELECT %3 FROM legacy.%1").arg(qt, columns, values));
+        co_await std::move(copying);
+        auto countingNew = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt));
+        const int newCount = int(legacyCountOf(co_await std::move(countingNew)));
+        putReportEntry(report->copiedRows, table, newCount);
+        if (oldCount - newCount > 0)
+            putReportEntry(report->skippedRows, table, oldCount - newCount);
+        co_return;
+    }
+
+    // A row is present when its key is (the learner's row wins), or, in a table without a key,
+    // when an equal row is.
+    auto readingKey = tx->customSelect(QStringLiteral("PRAGMA main.table_info(%1)").arg(qt));
+    QStringList keyMatch;
+    for (const auto &row : co_await std::move(readingKey)) {
+        const QString name = row.textValue(QStringLiteral("name"));
+        if (row.intValue(QStringLiteral("pk")) > 0 && common.contains(name))
+            keyMatch.append(QStringLiteral("m.%1 IS l.%1").arg(legacySqlIdentifier(name)));
+    }
+    auto countingBefore = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt));
+    const int before = int(legacyCountOf(co_await std::move(countingBefore)));
+    const QString absent = keyMatch.isEmpty()
+                               ? QStringLiteral("SELECT %2 FROM legacy.%1 EXCEPT SELECT %3 FROM main.%1").arg(qt, values, columns)
+                               : QStringLiteral("SELECT %2 FROM legacy.%1 AS l WHERE NOT EXISTS (SELECT 1 FROM main.%1 AS m WHERE %3)")
+                                     .arg(qt, values, keyMatch.join(QStringLiteral(" AND ")));
+    auto copying = tx->customStatement(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) %3").arg(qt, columns, absent));
+    co_await std::move(copying);
+    auto countingAfter = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt));
+    const int added = int(legacyCountOf(co_await std::move(countingAfter))) - before;
+    putReportEntry(report->copiedRows, table, added);
+    auto countingLeft = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM (%1)").arg(absent));
+    const int left = int(legacyCountOf(co_await std::move(countingLeft)));
+    if (left > 0)
+        putReportEntry(report->skippedRows, table, left);
 }
 
 QCoro::Task<void> detachLegacyDatabase(AppDatabasePtr db, QString schemaName)
@@ -360,12 +390,14 @@ QCoro::Task<bool> canImportInto(AppDatabasePtr db)
     co_return legacyCountOf(co_await std::move(synced)) == 0;
 }
 
-QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString learning, QString file, QString translation)
+QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString learning, QString file, QString translation,
+                                                    LegacyImportMode mode)
 {
     if (!isLegacyColumnCode(learning) || !isLegacyColumnCode(translation))
         throw ArgumentError(QStringLiteral("codes de langue invalides : ") + learning + QStringLiteral(", ") + translation);
     auto checking = canImportInto(db);
-    if (!co_await std::move(checking))
+    const bool merge = !co_await std::move(checking);
+    if (merge && mode != LegacyImportMode::mergeIntoFilled)
         co_return LegacyImportReport{};
 
     auto attaching = db->customStatement(QStringLiteral("ATTACH DATABASE ? AS legacy"), file);
@@ -374,14 +406,17 @@ QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString l
     LegacyImportReport report;
     std::exception_ptr failure;
     try {
-        auto copying = db->transaction([&report, learning, translation](Transaction &tx) -> QCoro::Task<void> {
+        auto copying = db->transaction([&report, learning, translation, merge](Transaction &tx) -> QCoro::Task<void> {
             auto creating = tx.customStatement(
                 QStringLiteral("CREATE TABLE IF NOT EXISTS new_elem (table_name TEXT NOT NULL, id TEXT NOT NULL)"));
             co_await std::move(creating);
             auto creating2 = tx.customStatement(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP)"));
             co_await std::move(creating2);
             for (const QString &table : legacyCopiedTables()) {
-                auto copyingTable = copyLegacyTable(&tx, table, &report);
+                // The database's own synchronisation state stands.
+                if (merge && table == QLatin1String("sync_info"))
+                    continue;
+                auto copyingTable = copyLegacyTable(&tx, table, &report, merge);
                 co_await std::move(copyingTable);
             }
             auto materializing = materializeUserCardsWith(&tx, learning, translation);

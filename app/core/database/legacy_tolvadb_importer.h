@@ -41,11 +41,18 @@ struct LegacyImportReport {
 QCoro::Task<LegacySyncProbe> probeLegacySync(AppDatabasePtr db, QString file);
 // True when the course database holds no progress and was never synchronised.
 QCoro::Task<bool> canImportInto(AppDatabasePtr db);
+// `mergeIntoFilled`: a new try after an import that lost rows. A database that already holds
+// progress then gets the rows it lacks (by key, or equal rows where a table has none), and
+// keeps every row it has; its synchronisation state is not copied.
+enum class LegacyImportMode { intoEmpty, mergeIntoFilled };
+
 // Copies the learner tables of `file` into an empty course database in one transaction; the
-// empty report when the database already holds progress. The codes are the column codes of
-// the old files ("cn", "jp"): two lower-case letters, else ArgumentError. Throws on failure
-// after rolling back and detaching.
-QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString learning, QString file, QString translation);
+// empty report when the database already holds progress (unless merging). The codes are the
+// column codes of the old files ("cn", "jp"): two lower-case letters, else ArgumentError.
+// Throws on failure after rolling back and detaching. In a merge the report counts the rows
+// added, and as skipped the rows still missing.
+QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString learning, QString file, QString translation,
+                                                    LegacyImportMode mode = LegacyImportMode::intoEmpty);
 
 // The learner's cards of a language pair (column codes) become card rows again.
 QCoro::Task<void> materializeUserCards(AppDatabasePtr db, QString learning, QString translation);

@@ -24,13 +24,15 @@ struct FakeLegacy : LegacyDatabases {
         return r;
     };
     QStringList imported;
+    QList<LegacyImportMode> modes;
 
     QStringList findLegacyTolvaDbs(const Course &) override { return files; }
     QCoro::Task<LegacySyncProbe> probeLegacySync(AppDatabasePtr, QString file) override { co_return probes.at(file); }
     QCoro::Task<bool> canImportInto(AppDatabasePtr) override { co_return canImport; }
-    QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr, QString, QString file, QString) override
+    QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr, QString, QString file, QString, LegacyImportMode mode) override
     {
         imported.append(file);
+        modes.append(mode);
         co_return onImport();
     }
 };
@@ -213,11 +215,14 @@ TEST(LegacyImport, BookkeepingStates)
         std::optional<LegacyImportOutcome> outcome;
         const char *after;
         bool imports;
+        // An earlier build's import that lost rows: the new try adds what is missing.
+        bool merges = false;
     };
     const std::vector<Case> cases{
         {nullptr, true, LegacyImportOutcome::imported, "imported", true},
         {"failed@12.1.1+36/r2", true, std::nullopt, "failed@12.1.1+36/r2", false},
-        {"failed@12.1.0+30/r2", true, LegacyImportOutcome::imported, "imported", true},
+        {"failed@12.1.0+30/r2", true, LegacyImportOutcome::imported, "imported", true, true},
+        {"failed@12.1.0+30/r2", false, LegacyImportOutcome::imported, "imported", true, true},
         {"started@12.1.0+30/r2", true, LegacyImportOutcome::imported, "imported", true},
         {"started@12.1.1+36/r2", false, LegacyImportOutcome::skipped, "skipped", false},
         {"skipped", true, std::nullopt, "skipped", false},
@@ -233,6 +238,8 @@ TEST(LegacyImport, BookkeepingStates)
         EXPECT_EQ(l.run().outcome, k.outcome);
         EXPECT_EQ(l.entry("tolvaDB_en-lite"), QString::fromLatin1(k.after));
         EXPECT_EQ(!l.legacy->imported.isEmpty(), k.imports);
+        if (k.imports)
+            EXPECT_EQ(l.legacy->modes, QList<LegacyImportMode>{k.merges ? LegacyImportMode::mergeIntoFilled : LegacyImportMode::intoEmpty});
     }
 }
 

@@ -234,6 +234,58 @@ TEST_F(LegacyTolvaDbTest, MissingOrNullNumbersBecomeZeroInsteadOfLosingTheState)
     EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_variable WHERE name = 'goal' AND last_modified_date = 0")), 1);
 }
 
+// A later build tries again a file whose import lost rows: the database holds what that import
+// brought and what the learner did since; only the rows it lacks are added.
+TEST_F(LegacyTolvaDbTest, ANewTryAfterLostRowsAddsOnlyWhatIsMissing)
+{
+    const QString file = oldFile(QStringLiteral("tolvaDB_en"),
+                                 {kOldCardStatTable, oldCardStatRow(1, "1", "0"), oldCardStatRow(2, "1", "0"), oldCardStatRow(3, "0", "1"),
+                                  QStringLiteral("CREATE TABLE variable (name TEXT, value TEXT)"),
+                                  QStringLiteral("INSERT INTO variable VALUES ('Level', '3'), ('goal', '20')"),
+                                  QStringLiteral("CREATE TABLE new_elem (table_name TEXT, id TEXT)"),
+                                  QStringLiteral("INSERT INTO new_elem VALUES ('card_stat', '1'), ('card_stat', '2')"),
+                                  QStringLiteral("CREATE TABLE sync_info (last_sync TIMESTAMP)"),
+                                  QStringLiteral("INSERT INTO sync_info VALUES (1600000000)")});
+    auto db = openDb();
+    // Card 1 came with the first import and was answered since; card 50 was learnt since.
+    exec(*db, QStringLiteral("INSERT INTO card_stat SELECT * FROM (SELECT 1, 0, 0, 0, 0, 0, 0, 2.5, 2.5, 9, 0, 0, 0, 0, 0, 0, 1, NULL)"));
+    exec(*db, QStringLiteral("INSERT INTO card_stat SELECT * FROM (SELECT 50, 0, 0, 0, 0, 0, 0, 2.5, 2.5, 1, 0, 0, 0, 0, 0, 0, 1, NULL)"));
+    exec(*db, QStringLiteral("INSERT INTO variable (name, value) VALUES ('Level', '5')"));
+    exec(*db, QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP)"));
+    exec(*db, QStringLiteral("INSERT INTO sync_info VALUES (1800000000)"));
+
+    // Without the merge, a filled database is left alone.
+    EXPECT_FALSE(awaitTask(importLegacyTolvaDb(db, QStringLiteral("en"), file, QStringLiteral("fr"))).didImport());
+
+    const LegacyImportReport report =
+        awaitTask(importLegacyTolvaDb(db, QStringLiteral("en"), file, QStringLiteral("fr"), LegacyImportMode::mergeIntoFilled));
+    // The rows added are marked for the synchronisation by the database itself (new_elem).
+    using Map = std::vector<std::pair<QString, int>>;
+    EXPECT_EQ(Map(report.copiedRows.begin(), report.copiedRows.end() - 1),
+              (Map{{"card_stat", 2}, {"stat", 0}, {"user_card", 0}, {"user_category", 0}, {"variable", 1}, {"user_variable", 0}}));
+    EXPECT_TRUE(report.skippedRows.empty());
+    const qint64 marks = count(*db, QStringLiteral("SELECT COUNT(*) FROM new_elem"));
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM card_stat")), 4);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT reponseNb FROM card_stat WHERE card_id = 1")), 9) << "the learner's row wins";
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM card_stat WHERE card_id IN (2, 3, 50)")), 3);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT CAST(value AS INTEGER) FROM variable WHERE name = 'Level'")), 5);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT CAST(value AS INTEGER) FROM variable WHERE name = 'goal'")), 20);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM new_elem GROUP BY table_name, id HAVING COUNT(*) > 1)")), 0)
+        << "no mark twice";
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM new_elem WHERE table_name = 'card_stat' AND id IN ('1', '2', '3', '50')")), 4);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM new_elem WHERE table_name = 'variable' AND id = 'goal'")), 1);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sync_info WHERE last_sync = 1800000000")), 1);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sync_info")), 1) << "the database's own synchronisation stands";
+    EXPECT_EQ(attachedSchemas(*db), QStringList{"main"});
+
+    // Once more: nothing is missing any more.
+    const LegacyImportReport again =
+        awaitTask(importLegacyTolvaDb(db, QStringLiteral("en"), file, QStringLiteral("fr"), LegacyImportMode::mergeIntoFilled));
+    EXPECT_EQ(again.copiedRows.front(), (std::pair<QString, int>{"card_stat", 0}));
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM card_stat")), 4);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM new_elem")), marks);
+}
+
 TEST_F(LegacyTolvaDbTest, AFailedImportRollsBackAndDetaches)
 {
     const QString file = oldFile(QStringLiteral("tolvaDB_en"), {kOldCardStatTable, oldCardStatRow(1, "1", "0"),
