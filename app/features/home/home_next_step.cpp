@@ -198,8 +198,10 @@ QString homeReviewChartValue(const std::array<std::optional<int>, 7> &values)
 std::vector<HomeShortcut> homeShortcuts(const AppLocalizations &texts, const std::optional<CategoryRow> &lessons, bool hasDialogs)
 {
     std::vector<HomeShortcut> out;
+    // Named in the interface's language: the category's own name is in the course's (an English
+    // course for French speakers calls it "Leçons").
     if (lessons)
-        out.push_back({QStringLiteral("lessons"), QStringLiteral("/explore/cat/") + lessons->id, lessons->name.value_or(QString()),
+        out.push_back({QStringLiteral("lessons"), QStringLiteral("/explore/cat/") + lessons->id, homeText(texts, "homeShortcutLessons"),
                        QStringLiteral("qrc:/assets/icons/lecon.svg")});
     if (hasDialogs)
         out.push_back({QStringLiteral("dialogues"), QStringLiteral("/dialogs"), homeText(texts, "menuDialog"),

@@ -171,12 +171,14 @@ TEST(HomeShortcuts, LessonsAndDialoguesOnlyWhenTheCourseHasThem)
     EXPECT_EQ(targets(homeShortcuts(en, std::nullopt, false)), (QStringList{"hands_free=/hands-free", "create_card=/explore/card/new"}));
     CategoryRow lessons;
     lessons.id = QStringLiteral("789");
-    lessons.name = QStringLiteral("Lessons");
+    // The course's own name is in the language the course is written for.
+    lessons.name = QStringLiteral("Leçons");
     const auto all = homeShortcuts(en, lessons, true);
     EXPECT_EQ(targets(all), (QStringList{"lessons=/explore/cat/789", "dialogues=/dialogs", "hands_free=/hands-free", "create_card=/explore/card/new"}));
-    EXPECT_EQ(all.front().label, QStringLiteral("Lessons"));
+    EXPECT_EQ(all.front().label, QStringLiteral("Lessons")) << "named in the interface's language";
     lessons.name.reset();
-    EXPECT_EQ(homeShortcuts(en, lessons, false).front().label, QString());
+    EXPECT_EQ(homeShortcuts(en, lessons, false).front().label, QStringLiteral("Lessons"));
+    EXPECT_EQ(homeShortcuts(AppLocalizationsFr(), lessons, false).front().label, QStringLiteral("Leçons"));
 }
 
 TEST(HomeLayout, WideNeedsBothWidthAndHeight)
