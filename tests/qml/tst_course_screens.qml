@@ -26,6 +26,17 @@ Item {
     Component { id: statGraphComponent; StatGraphScreen { width: 390; height: 844 } }
     Component { id: dialogComponent; DialogScreen { width: 390; height: 844 } }
     Component { id: routerComponent; RouterModel {} }
+    Component {
+        id: switchComponent
+        Item {
+            width: 390
+            height: 844
+            property alias button: below
+            property alias overlay: overlay
+            TolvaButton { id: below; objectName: "below"; label: "below"; width: 200; action: function() {} }
+            LanguageSwitchOverlay { id: overlay }
+        }
+    }
 
     TestCase {
         name: "CourseScreens"
@@ -307,6 +318,23 @@ Item {
             verify(testHooks.accessibleText(close).endsWith(": " + Messages.texts.close), testHooks.accessibleText(close))
             keyClick(Qt.Key_Return)
             tryVerify(() => findNamed(overlay, "moreInfoClose") === null, 5000, "the sheet has closed")
+        }
+
+        // While a language switch runs, its overlay holds the keyboard (Tab does not reach the
+        // screen under it) and reads as a progress bar; the focus comes back afterwards.
+        function test_switchOverlayHoldsTheKeyboard() {
+            testHooks.useScreenContainer("", false)
+            const page = createTemporaryObject(switchComponent, scene)
+            page.button.forceActiveFocus()
+            page.overlay.model.showPreview(true, 0.4)
+            tryVerify(() => page.overlay.visible && page.overlay.activeFocus, 2000)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Return)
+            verify(page.overlay.activeFocus, "Tab stays on the overlay")
+            verify(!page.button.activeFocus)
+            verify(testHooks.accessibleText(page.overlay).endsWith(": " + Messages.texts.loading), testHooks.accessibleText(page.overlay))
+            page.overlay.model.showPreview(false, -1)
+            tryVerify(() => !page.overlay.visible && page.button.activeFocus, 2000, "the focus is back")
         }
 
         // The More hub opens what its tiles name.
