@@ -49,13 +49,54 @@ Item {
     z: 2000000
     visible: controller !== null && !controller.finished && controller.hostRouteCurrent
 
-    Component.onCompleted: remeasure()
+    Component.onCompleted: {
+        remeasure()
+        Qt.callLater(takeKeyboard)
+    }
     onWidthChanged: remeasure()
     onHeightChanged: remeasure()
-    onVisibleChanged: if (visible) remeasure()
+    onVisibleChanged: {
+        if (visible) {
+            remeasure()
+            Qt.callLater(takeKeyboard)
+        } else {
+            giveKeyboardBack()
+        }
+    }
+
+    // The veil stops only the pointer: while the mark is shown the keyboard is in the bubble
+    // (its main button has the focus, Tab goes between its buttons, Escape skips), and it goes
+    // back where it was when the mark hides.
+    property Item focusBefore: null
+    function takeKeyboard() {
+        if (!visible || mainButton.activeFocus)
+            return
+        if (!focusBefore)
+            focusBefore = Window.activeFocusItem
+        mainButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function giveKeyboardBack() {
+        const before = focusBefore
+        focusBefore = null
+        if (before && before.visible)
+            before.forceActiveFocus()
+    }
+    function otherButton() {
+        if (skipButton.visible && !skipButton.activeFocus)
+            skipButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            mainButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function leave() {
+        if (root.controller)
+            root.controller.isLast ? root.controller.next() : root.controller.skip()
+    }
     Connections {
         target: root.controller
-        function onIndexChanged() { root.remeasure() }
+        function onIndexChanged() {
+            root.remeasure()
+            Qt.callLater(root.takeKeyboard)
+        }
     }
     Timer {
         id: settle
@@ -207,7 +248,13 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
                         TolvaButton {
+                            id: skipButton
                             objectName: "coachMarkSkip"
+                            // On the button itself: a focused control moves the focus on Tab
+                            // before its parents see the key.
+                            Keys.onTabPressed: root.otherButton()
+                            Keys.onBacktabPressed: root.otherButton()
+                            Keys.onEscapePressed: root.leave()
                             visible: root.controller && !root.controller.isLast
                             anchors.verticalCenter: parent.verticalCenter
                             width: implicitWidth
@@ -219,6 +266,11 @@ Item {
                         TolvaButton {
                             id: mainButton
                             objectName: "coachMarkNext"
+                            // On the button itself: a focused control moves the focus on Tab
+                            // before its parents see the key.
+                            Keys.onTabPressed: root.otherButton()
+                            Keys.onBacktabPressed: root.otherButton()
+                            Keys.onEscapePressed: root.leave()
                             anchors.verticalCenter: parent.verticalCenter
                             width: implicitWidth
                             variant: TolvaButtonVariant.Primary

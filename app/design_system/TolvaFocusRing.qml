@@ -14,6 +14,8 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: TolvaTheme.current.focusRing
-    visible: !!target && target.activeFocus
+    // A control of Qt Quick Controls also takes the focus when clicked: ring it only when the
+    // keyboard brought the focus (`visualFocus`).
+    visible: !!target && (target.visualFocus !== undefined ? target.visualFocus : target.activeFocus)
     z: 1000
 }

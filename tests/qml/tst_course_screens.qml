@@ -23,7 +23,20 @@ Item {
     Component { id: certificateComponent; CertificateScreen { width: 390; height: 844 } }
     Component { id: gameCenterComponent; GameCenterScreen { width: 390; height: 844 } }
     Component { id: plusHubComponent; PlusHubScreen { width: 390; height: 844 } }
+    Component { id: statGraphComponent; StatGraphScreen { width: 390; height: 844 } }
+    Component { id: dialogComponent; DialogScreen { width: 390; height: 844 } }
     Component { id: routerComponent; RouterModel {} }
+    Component {
+        id: switchComponent
+        Item {
+            width: 390
+            height: 844
+            property alias button: below
+            property alias overlay: overlay
+            TolvaButton { id: below; objectName: "below"; label: "below"; width: 200; action: function() {} }
+            LanguageSwitchOverlay { id: overlay }
+        }
+    }
 
     TestCase {
         name: "CourseScreens"
@@ -228,13 +241,17 @@ Item {
                 {tag: "certificate", component: certificateComponent, least: 2, ready: "certificateConnectButton"},
                 {tag: "gameService", component: gameCenterComponent, least: 0, ready: "gameCenterEmpty"},
                 {tag: "more", component: plusHubComponent, least: 5, ready: "plusSearch"},
+                {tag: "chart", component: statGraphComponent, least: 2, ready: "progressChart"},
+                {tag: "dialogueCards", component: dialogComponent, least: 4, dialogue: true, ready: "dialogChatRow_0"},
             ]
         }
         function test_tabReachesNamedControls(data) {
             // The seeded cards are the same in every seeded course.
             verify(testHooks.useSeededCourse())
             const card = testHooks.seededCard(5)
+            const dialogue = data.dialogue ? testHooks.courseQuery("SELECT category FROM card WHERE category LIKE 'dialog_%' LIMIT 1") : ""
             const page = data.cardPage ? {args: {cardId: card}, location: "/explore/card/" + card}
+                       : data.dialogue ? {args: {dialogId: dialogue, step: "chooseCard"}, location: "/dialogs/" + dialogue + "/play/chooseCard"}
                                        : data.page
             const screen = open(data.component, page ? {page: page} : {})
             waitFor(screen, data.ready)
@@ -253,6 +270,71 @@ Item {
                 verify(!heard.startsWith("0:"), "focus " + (i + 1) + " (" + item + ") has no role")
             }
             verify(reached.length >= data.least, reached.length + " controls reached by Tab")
+        }
+
+        // The chart's moment is chosen with the keyboard too: the focus shows the last day,
+        // Left and Right move from day to day.
+        function test_chartMomentByKeyboard() {
+            const screen = open(statGraphComponent)
+            const chart = waitFor(screen, "progressChart")
+            const tooltip = findNamed(chart, "chartTooltip")
+            verify(tooltip === null, "no moment before the focus")
+            screen.forceActiveFocus()
+            for (let i = 0; i < 5 && !chart.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(chart.activeFocus, "Tab reaches the chart")
+            const points = chart.model.knownPoints.length
+            compare(chart.keyIndex, points - 1)
+            const last = waitFor(chart, "chartTooltip").children[0].text
+            verify(last !== "")
+            keyClick(Qt.Key_Left)
+            compare(chart.keyIndex, points - 2)
+            const before = findNamed(chart, "chartTooltip").children[0].text
+            verify(before !== last, before)
+            verify(testHooks.accessibleText(chart).endsWith(before), testHooks.accessibleText(chart))
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Right)
+            compare(chart.keyIndex, points - 1, "the last day stays the last")
+            compare(findNamed(chart, "chartTooltip").children[0].text, last)
+            keyClick(Qt.Key_Home)
+            compare(chart.keyIndex, 0)
+            keyClick(Qt.Key_Tab)
+            verify(findNamed(chart, "chartTooltip") === null, "the moment hides with the focus")
+        }
+
+        // A sheet opened from the keyboard is closed from it: Tab reaches its close cross,
+        // which is named, and Enter closes the sheet.
+        function test_sheetClosesByKeyboard() {
+            const screen = open(progressComponent)
+            const button = waitFor(screen, "moreInfoButton")
+            button.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            const overlay = scene.Window.contentItem
+            const close = waitFor(overlay, "moreInfoClose")
+            const window = scene.Window.window
+            for (let i = 0; i < 5 && window.activeFocusItem !== close; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(window.activeFocusItem, close, "Tab reaches the close cross")
+            verify(testHooks.accessibleText(close).endsWith(": " + Messages.texts.close), testHooks.accessibleText(close))
+            keyClick(Qt.Key_Return)
+            tryVerify(() => findNamed(overlay, "moreInfoClose") === null, 5000, "the sheet has closed")
+        }
+
+        // While a language switch runs, its overlay holds the keyboard (Tab does not reach the
+        // screen under it) and reads as a progress bar; the focus comes back afterwards.
+        function test_switchOverlayHoldsTheKeyboard() {
+            testHooks.useScreenContainer("", false)
+            const page = createTemporaryObject(switchComponent, scene)
+            page.button.forceActiveFocus()
+            page.overlay.model.showPreview(true, 0.4)
+            tryVerify(() => page.overlay.visible && page.overlay.activeFocus, 2000)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Return)
+            verify(page.overlay.activeFocus, "Tab stays on the overlay")
+            verify(!page.button.activeFocus)
+            verify(testHooks.accessibleText(page.overlay).endsWith(": " + Messages.texts.loading), testHooks.accessibleText(page.overlay))
+            page.overlay.model.showPreview(false, -1)
+            tryVerify(() => !page.overlay.visible && page.button.activeFocus, 2000, "the focus is back")
         }
 
         // The More hub opens what its tiles name.

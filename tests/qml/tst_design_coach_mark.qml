@@ -19,6 +19,11 @@ Item {
         TapHandler { onTapped: lowTarget.taps++ }
     }
 
+    Item {
+        id: pageButton; x: 200; y: 400; width: 40; height: 40
+        activeFocusOnTab: true
+    }
+
     QtObject {
         id: router
         property bool onHost: true
@@ -160,6 +165,26 @@ Item {
             verify(view.visible)
             compare(controller.index, 1)
             compare(find(view, "coachMarkMessage").text, "two")
+        }
+
+        // The veil stops only the pointer: the keyboard goes to the bubble (its main button),
+        // Tab goes between its two buttons and never to the page, Escape skips, and the focus
+        // comes back to where it was.
+        function test_keyboard_stays_in_the_bubble() {
+            pageButton.forceActiveFocus()
+            const view = show([{ target: highTarget, message: "one" }, { target: lowTarget, message: "two" }])
+            const main = find(view, "coachMarkNext")
+            const skip = find(view, "coachMarkSkip")
+            tryVerify(() => main.activeFocus, 2000, "the main button has the focus")
+            keyClick(Qt.Key_Tab)
+            verify(skip.activeFocus, "Tab goes to the other button")
+            keyClick(Qt.Key_Tab)
+            verify(main.activeFocus, "and back, not to the page")
+            keyClick(Qt.Key_Return)
+            compare(controller.index, 1)
+            keyClick(Qt.Key_Escape)
+            verify(controller.finished)
+            tryVerify(() => pageButton.activeFocus, 2000, "the focus is back on the page")
         }
 
         Component {

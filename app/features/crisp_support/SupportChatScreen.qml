@@ -98,33 +98,20 @@ FocusScope {
             color: root.theme.appBarBackground
             z: 1
 
-            Item {
+            TolvaIconButton {
                 id: closeButton
                 objectName: "supportChatClose"
                 x: 4
                 width: 48
                 height: 48
                 anchors.verticalCenter: parent.verticalCenter
-                Accessible.role: Accessible.Button
-                Accessible.name: Messages.texts["close"]
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: 40
-                    height: 40
-                    radius: 20
-                    color: root.theme.onSurface
-                    opacity: closeTap.pressed ? 0.12 : 0
-                }
-                TolvaIcon {
-                    anchors.centerIn: parent
-                    asset: TolvaIcons.close
-                    size: 22
-                    color: root.theme.appBarForeground
-                }
-                TapHandler {
-                    id: closeTap
-                    onTapped: root.close()
-                }
+                discSize: 40
+                label: Messages.texts["close"]
+                icon: TolvaIcons.close
+                iconSize: 22
+                iconColor: root.theme.appBarForeground
+                pressedFill: Qt.rgba(root.theme.onSurface.r, root.theme.onSurface.g, root.theme.onSurface.b, 0.12)
+                onActivated: root.close()
             }
             TolvaText {
                 objectName: "supportChatTitle"

@@ -11,7 +11,18 @@ Rectangle {
     property bool listening: false
     property real maxWidth: 300
     property bool compact: false
+    // A bubble that plays its line when tapped: reached with Tab, Space or Enter plays it.
+    property bool interactive: false
     signal tapped()
+
+    activeFocusOnTab: interactive && visible
+    Accessible.role: interactive ? Accessible.Button : Accessible.StaticText
+    Accessible.name: listening ? Messages.texts.listen : text
+    Accessible.onPressAction: if (interactive) tapped()
+    Keys.onSpacePressed: tapped()
+    Keys.onReturnPressed: tapped()
+    Keys.onEnterPressed: tapped()
+    TolvaFocusRing { radius: root.radius + 2 }
 
     readonly property var theme: TolvaTheme.current
     readonly property real padding: compact ? 12 : 16
@@ -37,5 +48,5 @@ Rectangle {
         size: 24
         color: root.isRight ? (root.theme.isDark ? "#FFC857" : "#9A6200") : (root.theme.isDark ? "#3AD4C0" : "#007B7D")
     }
-    TapHandler { onTapped: root.tapped() }
+    TapHandler { enabled: root.interactive; onTapped: root.tapped() }
 }

@@ -31,6 +31,14 @@ Item {
         font.italic: true
         color: root.theme.onSurfaceVariant
         text: root.lineText
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: root.play()
+        Keys.onSpacePressed: root.play()
+        Keys.onReturnPressed: root.play()
+        Keys.onEnterPressed: root.play()
+        TolvaFocusRing { radius: 6 }
         TapHandler { onTapped: root.play() }
     }
 
@@ -52,6 +60,7 @@ Item {
         maxWidth: parent.width - avatar.width - stateButton.width - 24
         x: root.rightSide ? avatar.x - 8 - width : avatar.width + 8
         text: root.lineText
+        interactive: true
         onTapped: root.play()
     }
     Item {
@@ -72,6 +81,10 @@ Item {
         Keys.onReturnPressed: activate()
         TolvaFocusRing { radius: width / 2 }
         Accessible.role: Accessible.Button
+        Accessible.name: root.lineState === "toLearn" ? Messages.texts.cardStatusToLearn
+                       : root.lineState === "excluded" ? Messages.texts.exploreCardDontWantToLearn
+                       : root.lineState === "learnt" ? Messages.texts.learnedCard
+                       : Messages.texts.addCardAction
         TolvaIcon {
             anchors.centerIn: parent
             size: 24
@@ -81,7 +94,7 @@ Item {
                  : "qrc:/assets/icons/circle_outline.svg"
             color: root.lineState === "toLearn" ? "#3AD4C0"
                  : root.lineState === "excluded" ? root.theme.error
-                 : root.lineState === "learnt" ? TolvaTheme.yellow
+                 : root.lineState === "learnt" ? (root.theme.isDark ? TolvaTheme.yellow : "#9A6200")
                  : root.theme.onSurfaceVariant
         }
         TapHandler {

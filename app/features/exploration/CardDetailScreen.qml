@@ -264,6 +264,7 @@ Item {
                 TolvaButton {
                     objectName: "cardSendBug"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, parent.width)
                     variant: TolvaButtonVariant.Text
                     label: Messages.texts.sendBug
                     action: function() { detail.reportProblem() }

@@ -37,17 +37,19 @@ FocusScope {
         height: root.theme.appBarHeight + 8
         color: root.theme.appBarBackground
         z: 1
-        Item {
+        TolvaIconButton {
             id: closeButton
             objectName: "inAppBrowserClose"
             x: 4
             width: 48
             height: 48
             anchors.verticalCenter: parent.verticalCenter
-            Accessible.role: Accessible.Button
-            Accessible.name: Messages.texts["close"]
-            TolvaIcon { anchors.centerIn: parent; asset: TolvaIcons.close; size: 22; color: root.theme.appBarForeground }
-            TapHandler { onTapped: root.close() }
+            discSize: 40
+            label: Messages.texts["close"]
+            icon: TolvaIcons.close
+            iconSize: 22
+            iconColor: root.theme.appBarForeground
+            onActivated: root.close()
         }
         Column {
             anchors.left: closeButton.right

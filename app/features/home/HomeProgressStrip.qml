@@ -183,15 +183,21 @@ TolvaShadowBox {
                         color: root.theme.onSurfaceVariant
                         text: Messages.texts.homeLongTerm
                     }
-                    Item {
+                    TolvaIconButton {
+                        id: info
+                        objectName: "longTermInfo"
+                        // Space or Enter shows the text until the focus leaves.
+                        property bool opened: false
                         width: 16
                         height: 16
-                        Accessible.name: Messages.texts.homeLongTermInfo
-                        TolvaIcon { anchors.fill: parent; asset: "qrc:/assets/icons/info.svg"; size: 16; color: root.theme.onSurfaceVariant }
+                        icon: "qrc:/assets/icons/info.svg"
+                        iconSize: 16
+                        label: Messages.texts.homeLongTermInfo
+                        onActivated: opened = !opened
+                        onActiveFocusChanged: if (!activeFocus) opened = false
                         HoverHandler { id: infoHover }
-                        TapHandler { id: infoTap }
                         ToolTipText {
-                            shownNow: infoHover.hovered || infoTap.pressed
+                            shownNow: infoHover.hovered || info.pressed || (info.opened && info.activeFocus)
                             text: Messages.texts.homeLongTermInfo
                         }
                     }

@@ -23,6 +23,7 @@ TolvaShadowBox {
         id: title
         x: 16
         y: 16
+        width: parent.width - 32
         textStyle: root.theme.labelMedium
         font.weight: 700
         color: root.theme.onSurfaceVariant

@@ -39,7 +39,7 @@ Item {
                 textStyle: root.theme.headlineSmall
                 text: sheetModel.title
             }
-            AbstractButton {
+            TolvaIconButton {
                 id: closeButton
                 objectName: "languageSheetClose"
                 visible: sheetModel.closable
@@ -48,13 +48,10 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: if (root.sheet) root.sheet.closeWith(null)
-                contentItem: TolvaIcon {
-                    asset: "qrc:/assets/icons/close.svg"
-                    size: 20
-                    color: root.theme.onSurfaceVariant
-                }
-                background: Rectangle { radius: 24; color: closeButton.pressed ? root.theme.surfaceContainerHighest : "transparent" }
+                icon: "qrc:/assets/icons/close.svg"
+                iconSize: 20
+                label: Messages.texts.close
+                onActivated: if (root.sheet) root.sheet.closeWith(null)
             }
         }
         TolvaText {
@@ -98,6 +95,10 @@ Item {
                 height: Math.max(56, content.implicitHeight + 20)
                 enabled: !sheetModel.busy
                 onClicked: { TolvaHaptics.select(); sheetModel.choose(index) }
+                Accessible.name: (model.detail || "") !== "" ? model.label + ", " + model.detail : model.label
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                TolvaFocusRing { radius: 18 }
                 background: Rectangle {
                     radius: 16
                     color: model.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)

@@ -4,13 +4,31 @@ import Tolva
 
 // Covers the screen while a course or interface switch runs: a centred card with the loading
 // text, a progress bar (moving without a known fraction) and the percentage when known.
-Item {
+// While shown it holds the keyboard (Tab would reach the screen below) and screen readers
+// read it as a progress bar; the focus goes back where it was when it hides.
+FocusScope {
     id: root
     property alias model: overlayModel
     readonly property var theme: TolvaTheme.current
     visible: overlayModel.loading
     anchors.fill: parent
     z: 100
+
+    property Item focusBefore: null
+    onVisibleChanged: {
+        if (visible) {
+            focusBefore = Window.activeFocusItem
+            forceActiveFocus()
+        } else {
+            if (focusBefore && focusBefore.visible)
+                focusBefore.forceActiveFocus()
+            focusBefore = null
+        }
+    }
+    Keys.onPressed: (event) => { event.accepted = true }
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: Messages.texts.loading
+    Accessible.description: overlayModel.percentText
 
     LanguageSwitchOverlayModel { id: overlayModel }
 

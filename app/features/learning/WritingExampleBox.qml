@@ -26,21 +26,16 @@ Rectangle {
         y: 12
         width: root.width - 24
         spacing: 12
-        Rectangle {
+        TolvaIconButton {
             id: play
             objectName: "examplePlayButton"
-            width: 28; height: 28; radius: 14
-            color: tap.pressed ? "#223AD4C0" : "transparent"
-            TolvaIcon {
-                anchors.centerIn: parent
-                asset: "qrc:/assets/icons/audio.svg"
-                size: 24
-                color: TolvaTheme.current.isDark ? "#F5F8FF" : "#13005A"
-            }
-            TapHandler {
-                id: tap
-                onTapped: if (typeof root.playAction === "function") root.playAction()
-            }
+            width: 28; height: 28
+            icon: "qrc:/assets/icons/audio.svg"
+            iconSize: 24
+            iconColor: TolvaTheme.current.isDark ? "#F5F8FF" : "#13005A"
+            pressedFill: "#223AD4C0"
+            label: Messages.texts.listen
+            onActivated: if (typeof root.playAction === "function") root.playAction()
         }
         Column {
             width: row.width - play.width - row.spacing

@@ -67,6 +67,13 @@ OnboardingPage {
         width: parent.width
         height: Math.max(32, newsletterTexts.implicitHeight + 8)
         onClicked: form.wizard.newsletter = !form.wizard.newsletter
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: Messages.texts.newsletterConsent
+        Accessible.checkable: true
+        Accessible.checked: form.wizard.newsletter
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        TolvaFocusRing { radius: 8 }
         background: Item {}
         contentItem: Item {
             Rectangle {

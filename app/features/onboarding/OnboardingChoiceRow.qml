@@ -15,6 +15,12 @@ AbstractButton {
     readonly property var theme: TolvaTheme.current
     width: parent ? parent.width : 320
     height: Math.max(60, texts.implicitHeight + 24)
+    Accessible.name: detail !== "" ? label + ", " + detail : label
+    Accessible.checkable: true
+    Accessible.checked: current
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    TolvaFocusRing { radius: 18 }
 
     background: Rectangle {
         radius: 16

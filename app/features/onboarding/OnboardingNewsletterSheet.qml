@@ -29,7 +29,7 @@ Item {
                 textStyle: root.theme.headlineSmall
                 text: Messages.texts.newsletterPopupTitle
             }
-            AbstractButton {
+            TolvaIconButton {
                 id: close
                 objectName: "newsletterSheetClose"
                 width: 48
@@ -37,9 +37,10 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: -12
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: if (root.sheet) root.sheet.closeWith(null)
-                contentItem: TolvaIcon { asset: "qrc:/assets/icons/close.svg"; size: 20; color: root.theme.onSurfaceVariant }
-                background: Rectangle { radius: 24; color: close.pressed ? root.theme.surfaceContainerHighest : "transparent" }
+                icon: "qrc:/assets/icons/close.svg"
+                iconSize: 20
+                label: Messages.texts.close
+                onActivated: if (root.sheet) root.sheet.closeWith(null)
             }
         }
         Rectangle {

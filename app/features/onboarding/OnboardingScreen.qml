@@ -79,6 +79,10 @@ Item {
                     wizard.back()
             }
             onClicked: activate()
+            Accessible.name: wizard.leadingAction === "close" ? Messages.texts.close : Messages.texts.navigateBack
+            Keys.onReturnPressed: activate()
+            Keys.onEnterPressed: activate()
+            TolvaFocusRing { radius: width / 2; gap: -2 }
             contentItem: TolvaIcon {
                 asset: wizard.leadingAction === "close" ? "qrc:/assets/icons/close.svg" : "qrc:/assets/icons/arrow_back.svg"
                 size: 24
@@ -115,6 +119,10 @@ Item {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             onClicked: root.openUiLanguageSheet()
+            Accessible.name: Messages.texts.chooseUiLanguageTitle
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            TolvaFocusRing { radius: width / 2; gap: -2 }
             contentItem: Item {
                 Rectangle {
                     anchors.centerIn: parent
@@ -182,6 +190,10 @@ Item {
                     height: pager.height
                     // Pages far from the one shown are not kept.
                     active: Math.abs(index - wizard.page) <= 1
+                    // Only a page inside the window takes input: Tab would reach the controls
+                    // of a neighbour kept loaded outside it. (Not `visible`: the row would
+                    // close up the hidden pages.)
+                    enabled: Math.abs(strip.x + index * pager.width) < pager.width
                     sourceComponent: modelData
                 }
             }
@@ -309,6 +321,10 @@ Item {
                         width: tiles.tileWidth
                         height: Math.max(tiles.tileWidth * 112 * Math.max(1, wizard.textScale) / 320, 64)
                         onClicked: wizard.selectCourse(index)
+                        Accessible.name: model.label
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        TolvaFocusRing { radius: 18 }
                         background: Rectangle {
                             radius: 16
                             color: model.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)

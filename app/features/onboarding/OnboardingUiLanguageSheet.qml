@@ -30,7 +30,7 @@ Item {
                 textStyle: root.theme.headlineSmall
                 text: Messages.texts.chooseUiLanguageTitle
             }
-            AbstractButton {
+            TolvaIconButton {
                 id: close
                 objectName: "uiLanguageSheetClose"
                 width: 48
@@ -38,9 +38,10 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: if (root.sheet) root.sheet.closeWith(null)
-                contentItem: TolvaIcon { asset: "qrc:/assets/icons/close.svg"; size: 20; color: root.theme.onSurfaceVariant }
-                background: Rectangle { radius: 24; color: close.pressed ? root.theme.surfaceContainerHighest : "transparent" }
+                icon: "qrc:/assets/icons/close.svg"
+                iconSize: 20
+                label: Messages.texts.close
+                onActivated: if (root.sheet) root.sheet.closeWith(null)
             }
         }
         Flow {
@@ -57,6 +58,10 @@ Item {
                     height: 48
                     enabled: !root.wizard.switchRunning
                     onClicked: root.wizard.chooseUiLanguage(index)
+                    Accessible.name: model.label
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    TolvaFocusRing { radius: 26 }
                     background: Rectangle {
                         radius: 24
                         color: model.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)

@@ -164,6 +164,41 @@ Item {
         tooltipText.text = root.model.tooltipAt(dataX(clamped))
         root.touchedX = clamped
     }
+
+    // The keyboard's moment: Left and Right move it from point to point of the known line,
+    // Home and End to the first and last; it shows while the chart has the focus.
+    property int keyIndex: -1
+    function select(index) {
+        const points = root.model ? root.model.knownPoints : []
+        if (points.length === 0)
+            return
+        root.keyIndex = Math.max(0, Math.min(points.length - 1, index))
+        root.touch(root.px(points[root.keyIndex].x))
+    }
+    activeFocusOnTab: visible
+    onActiveFocusChanged: {
+        if (activeFocus) {
+            select(keyIndex >= 0 ? keyIndex : (root.model ? root.model.knownPoints.length - 1 : 0))
+        } else {
+            root.keyIndex = -1
+            root.touchedX = -1
+        }
+    }
+    Keys.onLeftPressed: select(keyIndex - 1)
+    Keys.onRightPressed: select(keyIndex + 1)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Home)
+            select(0)
+        else if (event.key === Qt.Key_End)
+            select(root.model ? root.model.knownPoints.length - 1 : 0)
+        else
+            return
+        event.accepted = true
+    }
+    Accessible.role: Accessible.Chart
+    Accessible.name: root.touchedX >= 0 && tooltipText.text !== "" ? tooltipText.text : Messages.texts.statGraphProgressTitle
+    TolvaFocusRing { radius: 12 }
+
     DragHandler {
         target: null
         onCentroidChanged: if (active) root.touch(centroid.position.x)

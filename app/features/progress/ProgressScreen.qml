@@ -190,23 +190,18 @@ Item {
                     textStyle: root.theme.headlineSmall
                     text: Messages.texts.moreInfo
                 }
-                Rectangle {
+                TolvaIconButton {
                     objectName: "moreInfoClose"
                     anchors.right: parent.right
-                    anchors.rightMargin: 20
+                    anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 32
-                    height: 32
-                    radius: 16
-                    color: root.theme.surfaceContainerHighest
-                    TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/close.svg"; size: 18; color: root.theme.onSurfaceVariant }
-                    TapHandler {
-                        onTapped: {
-                            TolvaHaptics.select()
-                            if (sheetBody.sheet)
-                                sheetBody.sheet.closeWith(null)
-                        }
-                    }
+                    discSize: 32
+                    icon: "qrc:/assets/icons/close.svg"
+                    iconSize: 18
+                    label: Messages.texts.close
+                    fill: root.theme.surfaceContainerHighest
+                    pressedFill: root.theme.outline
+                    onActivated: if (sheetBody.sheet) sheetBody.sheet.closeWith(null)
                 }
             }
             TolvaText {

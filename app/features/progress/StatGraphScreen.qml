@@ -79,12 +79,21 @@ Item {
                         anchors.bottomMargin: 12
                         width: parent.width - 16
                     }
-                    Row {
+                    // One entry a line when both do not fit (large text sizes).
+                    Grid {
                         id: legend
+                        readonly property real lineWidth: {
+                            let sum = 0
+                            for (let i = 0; i < children.length; ++i)
+                                sum += children[i].implicitWidth
+                            return sum + columnSpacing
+                        }
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 16
                         anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: 20
+                        columns: lineWidth <= parent.width - 32 ? 2 : 1
+                        columnSpacing: 20
+                        rowSpacing: 6
                         Repeater {
                             model: [{label: Messages.texts.statGraphProgressLabelCardKnown, colour: chart.knownColor},
                                     {label: Messages.texts.statGraphProgressLabelCardMature, colour: chart.matureColor}]
