@@ -8,7 +8,7 @@
 #include "features/languages/language_providers.h"
 #include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"

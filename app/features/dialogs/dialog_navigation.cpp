@@ -4,7 +4,7 @@
 #include "core/utils/html_text.h"
 #include "features/dialogs/dialog_providers.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"
 #include "navigation/push_dialog_start.h"

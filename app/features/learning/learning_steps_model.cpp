@@ -7,7 +7,7 @@
 #include "features/learning/learning_path.h"
 #include "features/learning/learning_stack.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/tutorial/tutorial_runner.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"

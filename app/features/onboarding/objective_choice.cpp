@@ -5,7 +5,7 @@
 #include "core/app_config_providers.h"
 #include "design_system/tolva_haptics.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/onboarding/onboarding.h"
 #include "features/onboarding/onboarding_wizard.h"
 #include "l10n/app_localizations_provider.h"

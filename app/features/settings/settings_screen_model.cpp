@@ -17,7 +17,7 @@
 #include "features/learning/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/notifications.h"
 #include "features/onboarding/objective_choice.h"

@@ -8,7 +8,7 @@
 #include "features/languages/polish_target_flag.h"
 #include "features/learning/learning_repository.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/onboarding/onboarding.h"
 #include "features/sync/sync_controller.h"
 #include "features/user_cards/translation_service.h"
