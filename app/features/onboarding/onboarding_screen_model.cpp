@@ -376,7 +376,6 @@ void OnboardingScreenModel::chooseCourse(const Course &course)
 
 QCoro::Task<void> OnboardingScreenModel::runSwitch(ProviderContainer *container, Course course, OneShot<> done)
 {
-    QPointer<ProviderContainer> guard(container);
     try {
         auto switching = container->readNotifier(languageSwitcherProvider).switchTo(course);
         co_await std::move(switching);
@@ -462,7 +461,6 @@ void OnboardingScreenModel::chooseUiLanguage(int row)
 QCoro::Task<void> OnboardingScreenModel::runUiLanguage(QPointer<OnboardingScreenModel> self, QString code)
 {
     ProviderContainer *c = &self->container();
-    QPointer<ProviderContainer> guard(c);
     if (self->_courseChosen) {
         // The course's content follows the interface language: the switcher changes both.
         try {
