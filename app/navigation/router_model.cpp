@@ -24,7 +24,7 @@ RouterModel::RouterModel(QObject *parent, ProviderContainer *container)
 {
     if (!hasContainer())
         return;
-    _router = this->container().read(routerProvider);
+    _router = this->container().read(appRouterProvider);
     connect(_router.get(), &AppRouter::changed, this, &RouterModel::changed);
 }
 

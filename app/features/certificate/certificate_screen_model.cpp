@@ -12,7 +12,7 @@
 #include "l10n/language_labels.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QMetaMethod>
 

@@ -23,7 +23,7 @@
 #include "features/sync/sync_progress.h"
 #include "features/sync/sync_result.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 

@@ -29,7 +29,7 @@
 #include "features/sync/sync_result.h"
 #include "features/tutorial/tutorial_repository.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QDateTime>
 #include <QMetaMethod>

@@ -14,7 +14,7 @@
 #include "features/user_cards/translation_service.h"
 #include "features/user_cards/user_cards_providers.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QRegularExpression>
 #include <QTimer>

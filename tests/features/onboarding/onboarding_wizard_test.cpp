@@ -583,7 +583,7 @@ TEST_F(WizardFixture, ReminderQuestionSuccessPatternAndFinish)
               QStringList({"flip", "heavy", "retry", "flip", "heavy", "retry", "flip", "retry", "heavy", "flip", "flip", "retry"}))
         << "the answer's light impact, then the eleven beats";
 
-    auto router = c->read(routerProvider);
+    auto router = c->read(appRouterProvider);
     router->go(QStringLiteral("/onboarding"));
     wizard->done();
     wizard->done(); // a second press while finishing does nothing more
@@ -695,7 +695,7 @@ TEST_F(WizardFixture, ObjectiveChoicePage)
 
     // The opener pushes the page and answers what it is popped with.
     c->readNotifier(onboardingDoneProvider).set(true);
-    auto router = c->read(routerProvider);
+    auto router = c->read(appRouterProvider);
     router->go(QStringLiteral("/"));
     auto opening = c->read(objectiveChoiceOpenerProvider)();
     test::processEvents();
