@@ -1,4 +1,4 @@
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/push_dialog_start.h"
 
 #include "core/navigation/router.h"
 

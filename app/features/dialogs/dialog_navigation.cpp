@@ -7,7 +7,7 @@
 #include "l10n/language_labels.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/push_dialog_start.h"
 
 #include <QRegularExpression>
 

@@ -15,7 +15,7 @@
 #include "features/review/review_prompt_providers.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/push_dialog_start.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "features/exploration/explore_card.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/push_dialog_start.h"
 
 namespace tolva {
 
