@@ -9,7 +9,7 @@
 #include "core/storage/keychain.h"
 #include "core/storage/settings_repository.h"
 #include "design_system/tolva_haptics.h"
-#include "features/account/account_server_calls.h"
+#include "core/account/account_server_calls.h"
 #include "features/attribution/attribution_service.h"
 #include "features/languages/language_providers.h"
 #include "features/localization/app_locale.h"
