@@ -221,13 +221,9 @@ void ShareController::handleFile(const QUrl &source, SharedMediaType type)
         if (!info)
             return;
         _sharedMedia.push_back({location, mime, handoff::locationOf(info->first), info->second, {}, SharedMediaType::video});
-        if (_preview.isNull())
-            keepPreview(QImage(info->first));
         return;
     }
     _sharedMedia.push_back({location, mime, {}, {}, {}, type});
-    if (type == SharedMediaType::image && _preview.isNull())
-        keepPreview(QImage(destination));
 }
 
 std::optional<std::pair<QString, std::optional<qint64>>> ShareController::videoInfo(const QString &copy, const QString &copyName)
@@ -260,8 +256,6 @@ void ShareController::handleImage(const QImage &image, SharedMediaType type)
                                 type == SharedMediaType::image ? std::optional(QStringLiteral("image/png")) : std::nullopt,
                                 {}, {}, {}, type});
     }
-    if (_preview.isNull())
-        keepPreview(image);
 }
 
 bool ShareController::writeTempFile(const QImage &image, const QString &destination)
@@ -282,11 +276,6 @@ bool ShareController::writeTempFile(const QImage &image, const QString &destinat
         return false;
     }
     return true;
-}
-
-void ShareController::keepPreview(const QImage &image)
-{
-    _preview = image;
 }
 
 ShareEnd ShareController::saveAndRedirect(const std::optional<QString> &message)

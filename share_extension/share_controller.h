@@ -73,7 +73,6 @@ public:
     ShareEnd run(const std::vector<ShareAttachment> &attachments);
 
     const SharedMediaList &sharedMedia() const { return _sharedMedia; }
-    const QImage &previewImage() const { return _preview; }
 
 private:
     void handleAttachment(const ShareAttachment &attachment);
@@ -83,7 +82,6 @@ private:
     QString containerName(const QString &wanted, SharedMediaType type);
     std::optional<std::pair<QString, std::optional<qint64>>> videoInfo(const QString &source, const QString &copyName);
     bool writeTempFile(const QImage &image, const QString &destination);
-    void keepPreview(const QImage &image);
     ShareEnd saveAndRedirect(const std::optional<QString> &message);
 
     handoff::SharedGroup _group;
@@ -91,7 +89,6 @@ private:
     VideoReader _videos;
     Opener _opener;
     SharedMediaList _sharedMedia;
-    QImage _preview;
     std::set<QString> _usedNames;
     bool _ended = false;
 };

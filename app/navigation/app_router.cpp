@@ -10,7 +10,7 @@
 namespace tolva {
 
 AppRouter::AppRouter(GateReader gate, QObject *parent)
-    : QObject(parent)
+    : Router(parent)
     , _gate(std::move(gate))
 {
     go(QStringLiteral("/"));
@@ -25,6 +25,14 @@ AppRouter::~AppRouter()
 bool AppRouter::shellInStack() const
 {
     return std::any_of(_root.begin(), _root.end(), [](const RootEntry &e) { return e.shell; });
+}
+
+bool AppRouter::holdsPage(quint64 key) const
+{
+    const auto inRoot = std::any_of(_root.begin(), _root.end(), [key](const RootEntry &e) { return !e.shell && e.page.key == key; });
+    return inRoot || std::any_of(_branches.begin(), _branches.end(), [key](const std::vector<RoutePage> &branch) {
+               return std::any_of(branch.begin(), branch.end(), [key](const RoutePage &page) { return page.key == key; });
+           });
 }
 
 const RoutePage *AppRouter::topPage() const
@@ -229,7 +237,7 @@ void AppRouter::refresh()
         go(target.isNull() ? current : target);
 }
 
-const Provider<AppRouterPtr> routerProvider(QStringLiteral("routerProvider"), [](Ref &ref) {
+const Provider<RouterPtr> routerProvider(QStringLiteral("routerProvider"), [](Ref &ref) -> RouterPtr {
     ProviderContainer *container = &ref.container();
     auto router = std::make_shared<AppRouter>([container] { return container->read(launchGateProvider); });
     std::weak_ptr<AppRouter> weak = router;
@@ -238,6 +246,10 @@ const Provider<AppRouterPtr> routerProvider(QStringLiteral("routerProvider"), []
             r->refresh();
     });
     return router;
+});
+
+const Provider<AppRouterPtr> appRouterProvider(QStringLiteral("appRouterProvider"), [](Ref &ref) {
+    return std::static_pointer_cast<AppRouter>(ref.watch(routerProvider));
 });
 
 } // namespace tolva

@@ -5,7 +5,7 @@
 // while another branch is shown. Every navigation goes through the launch gate.
 
 #include "core/analytics/analytics_navigator_observer.h"
-#include "core/one_shot.h"
+#include "core/navigation/router.h"
 #include "core/state/provider_container.h"
 #include "navigation/launch_gate.h"
 #include "navigation/route_table.h"
@@ -22,10 +22,7 @@
 
 namespace tolva {
 
-// The result of a pushed page: set when it is popped (none when it goes away otherwise).
-using PageResult = OneShot<QVariant>;
-
-class AppRouter : public QObject {
+class AppRouter : public Router {
     Q_OBJECT
 public:
     using GateReader = std::function<LaunchGate()>;
@@ -36,14 +33,14 @@ public:
     ~AppRouter() override;
 
     // Replaces the stack with the one the location describes.
-    void go(const QString &location, const QVariant &extra = {});
+    void go(const QString &location, const QVariant &extra = {}) override;
     // Puts the location's page on top; completes with the value it is popped with. A page of
     // another tab opened from a tab stacks on the tab in front (a tab's root location switches
     // tabs). From a page above the shell, a location inside the shell is rewritten (see pushPage).
-    QCoro::Task<QVariant> push(QString location, QVariant extra = {});
-    std::shared_ptr<PageResult> pushPage(const QString &location, const QVariant &extra = {});
+    QCoro::Task<QVariant> push(QString location, QVariant extra = {}) override;
+    std::shared_ptr<PageResult> pushPage(const QString &location, const QVariant &extra = {}) override;
     // Pops the top page of the navigator in front; false when there is nothing to pop.
-    bool pop(const QVariant &result = {});
+    bool pop(const QVariant &result = {}) override;
     // Shows branch `index` at the location it last showed.
     void switchBranch(int index);
     // Runs the gate again for the current location (the gate changed).
@@ -57,22 +54,19 @@ public:
     const std::vector<RoutePage> &branchStack(int branch) const { return _branches.at(branch); }
     int currentBranch() const { return _currentBranch; }
     bool shellInStack() const;
-    bool shellOnTop() const { return !_root.empty() && _root.back().shell; }
+    bool shellOnTop() const override { return !_root.empty() && _root.back().shell; }
+    bool canPop() const override { return shellOnTop() ? _branches[_currentBranch].size() > 1 : _root.size() > 1; }
     // The page in front (the current branch's top when the shell is in front).
     const RoutePage *topPage() const;
     // Its location (path and query), and its path.
-    QString location() const;
-    QString path() const { return locationPath(location()); }
+    QString location() const override;
     // The path the shell shows (its current branch's top page), whatever lies above it.
-    QString shellPath() const
+    QString shellPath() const override
     {
         const auto &branch = _branches[_currentBranch];
         return branch.empty() ? QString() : branch.back().name;
     }
-
-signals:
-    // After every change of the stacks.
-    void changed();
+    bool holdsPage(quint64 key) const override;
 
 private:
     // The gate's target for `location`; `location` itself when it may be shown.
@@ -95,7 +89,8 @@ private:
 
 using AppRouterPtr = std::shared_ptr<AppRouter>;
 
-// The application's router, made on first read; the gate's changes refresh it.
-extern const Provider<AppRouterPtr> routerProvider;
+// The router with what the shell needs of it (the stacks, the branches): the one of
+// routerProvider, made on first read; the gate's changes refresh it.
+extern const Provider<AppRouterPtr> appRouterProvider;
 
 } // namespace tolva

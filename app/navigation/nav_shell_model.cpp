@@ -34,7 +34,7 @@ NavShellModel::NavShellModel(QObject *parent, ProviderContainer *container)
 {
     if (!hasContainer())
         return;
-    _router = this->container().read(routerProvider);
+    _router = this->container().read(appRouterProvider);
     connect(_router.get(), &AppRouter::changed, this, &NavShellModel::recompute);
     auto again = [this](const auto &) { recompute(); };
     watch(shellLearningInputsProvider, again);

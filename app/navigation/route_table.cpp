@@ -249,16 +249,6 @@ bool matchNode(const Node &node, const QStringList &segments, int pos, const QSt
 
 } // namespace
 
-QString locationPath(const QString &location)
-{
-    QString path = location.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    if (path.isEmpty())
-        path = QStringLiteral("/");
-    return path;
-}
-
 QString learnModeFromQuery(const std::optional<QString> &mode)
 {
     if (mode == QLatin1String("review"))

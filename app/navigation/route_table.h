@@ -4,6 +4,8 @@
 // Locations are paths with an optional query; a path inside one of the five tab branches
 // gives the chain of pages from the branch root down to it.
 
+#include "core/navigation/router.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -40,9 +42,6 @@ RoutePage notFoundPage(const QString &location);
 
 // Matches a location against the table; `extra` is the object given with a push.
 RouteMatch matchLocation(const QString &location, const QVariant &extra = {});
-
-// The path of a location, without query or fragment; "" and trailing slashes are normalised.
-QString locationPath(const QString &location);
 
 // The session mode named by the `mode` query of "/learn", compared as exact text.
 QString learnModeFromQuery(const std::optional<QString> &mode);

@@ -1,6 +1,6 @@
 #include "navigation/router_model.h"
 
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/push_dialog_start.h"
 #include "navigation/screen_registry.h"
 
 namespace tolva {
@@ -24,7 +24,7 @@ RouterModel::RouterModel(QObject *parent, ProviderContainer *container)
 {
     if (!hasContainer())
         return;
-    _router = this->container().read(routerProvider);
+    _router = this->container().read(appRouterProvider);
     connect(_router.get(), &AppRouter::changed, this, &RouterModel::changed);
 }
 

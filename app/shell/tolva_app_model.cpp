@@ -5,7 +5,7 @@
 #include "core/content/missing_content_recovery.h"
 #include "core/log.h"
 #include "features/audio/audio_providers.h"
-#include "features/audio/sound_prefetch.h"
+#include "features/learning/sound_prefetch.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
 #include "features/notifications/push_service.h"

@@ -4,7 +4,7 @@
 #include "core/content/content_store.h"
 #include "core/network/http_send.h"
 #include "core/services_address.h"
-#include "features/account/account_server_calls.h"
+#include "core/account/account_server_calls.h"
 #include "features/user_cards/translation_service.h"
 #include "local_services/trial_services.h"
 #include "support/qt_test_helpers.h"

@@ -85,7 +85,7 @@ struct Shell {
     {
         c.readNotifier(privacyProvider).set(PrivacyChoice{});
         c.readNotifier(onboardingDoneProvider).set(true);
-        c.read(routerProvider)->go(QStringLiteral("/"));
+        c.read(appRouterProvider)->go(QStringLiteral("/"));
         model = std::make_unique<NavShellModel>(nullptr, &c);
     }
     void settle() { test::processEvents(); }
@@ -142,7 +142,7 @@ TEST(NavShell, ReviewTabStartsAReviewWhenReviewsWait)
 {
     {
         Shell shell(learning(3, 50, false));
-        auto router = shell.c.read(routerProvider);
+        auto router = shell.c.read(appRouterProvider);
         shell.settle();
         shell.model->selectTab(1);
         ASSERT_TRUE(test::processUntil([&] { return router->path() == "/learn"; }));
@@ -150,7 +150,7 @@ TEST(NavShell, ReviewTabStartsAReviewWhenReviewsWait)
         EXPECT_EQ(router->currentBranch(), 0) << "the branch does not change";
     }
     Shell shell(learning(0, 50, false));
-    auto router = shell.c.read(routerProvider);
+    auto router = shell.c.read(appRouterProvider);
     shell.settle();
     shell.model->selectTab(1);
     ASSERT_TRUE(test::processUntil([&] { return router->path() == "/stack"; }));
@@ -159,7 +159,7 @@ TEST(NavShell, ReviewTabStartsAReviewWhenReviewsWait)
 TEST(NavShell, WideEntriesSelection)
 {
     Shell shell;
-    auto router = shell.c.read(routerProvider);
+    auto router = shell.c.read(appRouterProvider);
     auto selected = [&] {
         QStringList ids;
         for (const auto &e : shell.model->wideEntries())
@@ -203,7 +203,7 @@ TEST(NavShell, LeavingHandsFreePlaybackAsksFirst)
     Shell shell(std::move(overrides));
     // The screen keeps the controller while it is shown.
     auto shown = shell.c.listen(handsFreeControllerProvider, [](const HandsFreeState &) {});
-    auto router = shell.c.read(routerProvider);
+    auto router = shell.c.read(appRouterProvider);
     router->go(QStringLiteral("/hands-free"));
     static_cast<RunningHandsFree &>(shell.c.readNotifier(handsFreeControllerProvider)).play();
     QStringList asked;
@@ -242,7 +242,7 @@ TEST(NavShell, LeavingHandsFreePlaybackAsksFirst)
 TEST(NavShell, HomeTutorialArmsOncePerArrivalOnHome)
 {
     Shell shell;
-    auto router = shell.c.read(routerProvider);
+    auto router = shell.c.read(appRouterProvider);
     auto completer = shell.c.read(homeStartupMessagesShownProvider);
     // The previous application taught a course that this one does not: each arrival on the
     // home checks for its notice, shown once per device.
@@ -364,7 +364,7 @@ TEST(NavShell, AcademyEntryAddsTheLanguagesTheAcademyTakes)
         Shell shell;
         shell.c.readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(k.ui)));
         shell.c.readNotifier(targetLanguageProvider).set(QString::fromLatin1(k.target));
-        auto router = shell.c.read(routerProvider);
+        auto router = shell.c.read(appRouterProvider);
         shell.model->activateEntry(QStringLiteral("academy"));
         ASSERT_TRUE(test::processUntil([&] { return router->topPage() && router->topPage()->screen == QLatin1String("AcademyPageScreen"); }))
             << k.ui;

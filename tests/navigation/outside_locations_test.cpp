@@ -20,7 +20,7 @@ TEST(OutsideLocations, SharedTextIsAWordNeverAPath)
     ProviderContainer c;
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
-    auto router = c.read(routerProvider);
+    auto router = c.read(appRouterProvider);
     QTemporaryDir data;
     HandoffReceiver receiver(handoff::SharedGroup(QStringLiteral("group.test"), data.path()), QStringLiteral("test"));
     auto &intake = SharedTextIntake::instance();
@@ -60,7 +60,7 @@ TEST(OutsideLocations, PendingDeepLinkGoesThroughTheTable)
     ProviderContainer c({databaseHolderProvider.overrideWith([&course] { return std::make_unique<DbHolder>(course.db); })});
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
-    auto router = c.read(routerProvider);
+    auto router = c.read(appRouterProvider);
     auto push = c.read(pushServiceProvider);
     const auto storeLink = [&course](const QString &link) {
         course.exec(QStringLiteral("INSERT OR REPLACE INTO local_param (name, value) VALUES ('deeplink_from_push_notif', ?)"), {link});

@@ -186,7 +186,7 @@ TEST(LaunchGate, RedirectTable)
 TEST(LaunchGate, RouterFollowsTheStoredChoices)
 {
     ProviderContainer c;
-    auto router = c.read(routerProvider);
+    auto router = c.read(appRouterProvider);
     EXPECT_EQ(router->location(), "/privacy");
     router->go(QStringLiteral("/explore/card/7"));
     EXPECT_EQ(router->location(), "/privacy");

@@ -249,7 +249,7 @@ public:
         overrides.push_back(tolva::attributionSwitchProvider.overrideWithValue(attribution));
         _screenContainer = std::make_unique<tolva::ProviderContainer>(std::move(overrides));
         // Read now: the router starts at "/" and the screens' pushes go above it.
-        _screenContainer->read(tolva::routerProvider);
+        _screenContainer->read(tolva::appRouterProvider);
         tolva::ProviderScope::setCurrent(_screenContainer.get());
     }
     Q_INVOKABLE void restoreContainer()
@@ -357,7 +357,7 @@ public:
     // answers "not supported").
     Q_INVOKABLE void offerOutsideIdentity() { _offerOutsideIdentity = true; }
     // The location that the screen container's router shows.
-    Q_INVOKABLE QString routerLocation() const { return _screenContainer->read(tolva::routerProvider)->location(); }
+    Q_INVOKABLE QString routerLocation() const { return _screenContainer->read(tolva::appRouterProvider)->location(); }
     // The saved consent as {statistics, adMeasurement, adPersonalization}; null before a choice.
     Q_INVOKABLE QVariant privacyChoice() const
     {

@@ -5,7 +5,7 @@
 #include "core/database/db_holder.h"
 #include "core/state/async_value.h"
 #include "core/widgets/keep_screen_awake.h"
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/push_dialog_start.h"
 #include "shell/tolva_app_model.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/audio/audio_providers.h"

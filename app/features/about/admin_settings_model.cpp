@@ -12,6 +12,7 @@
 #include "core/storage/global_param_store.h"
 #include "features/exploration/explore_card.h"
 #include "features/images/card_image.h"
+#include "features/images/card_image_network.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
@@ -307,7 +308,7 @@ QCoro::Task<void> AdminSettingsModel::runClearImageCache(QPointer<AdminSettingsM
     // The pictures in memory and those on screen, then the downloaded pictures on disk.
     CardImageMemory::instance().clear();
     QNetworkDiskCache cache;
-    cache.setCacheDirectory(dirs::caches() + QStringLiteral("/card_images"));
+    cache.setCacheDirectory(cardImageCacheFolder());
     cache.clear();
     co_await delay(0);
     if (self)

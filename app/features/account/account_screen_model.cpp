@@ -1,7 +1,7 @@
 #include "features/account/account_screen_model.h"
 
 #include "core/async.h"
-#include "features/account/account_server_calls.h"
+#include "core/account/account_server_calls.h"
 #include "features/onboarding/onboarding_wizard.h"
 #include "features/account/apple_sign_in.h"
 #include "features/account/sign_in_sheets.h"

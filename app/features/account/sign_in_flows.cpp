@@ -4,11 +4,11 @@
 #include "core/app_config_providers.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
-#include "features/account/account_server_calls.h"
+#include "core/account/account_server_calls.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
@@ -18,27 +18,6 @@
 namespace tolva {
 
 namespace {
-
-const QString signInTag = QStringLiteral("sync");
-
-QString userAppsFailureCause(UserAppsFailureKind kind)
-{
-    switch (kind) {
-    case UserAppsFailureKind::http:
-        return QStringLiteral("http");
-    case UserAppsFailureKind::timeout:
-        return QStringLiteral("timeout");
-    case UserAppsFailureKind::socket:
-        return QStringLiteral("socket");
-    case UserAppsFailureKind::tls:
-        return QStringLiteral("tls");
-    case UserAppsFailureKind::unreadable:
-        return QStringLiteral("unreadable");
-    case UserAppsFailureKind::other:
-        break;
-    }
-    return QStringLiteral("other");
-}
 
 QString courseSetText(const QList<Course> &courses)
 {
@@ -135,55 +114,6 @@ QCoro::Task<bool> loginWithAccountLanguage(SignInHost host, ProviderContainer *c
         co_await std::move(after);
     }
     co_return ok;
-}
-
-void reportUserAppsFailure(const UserAppsFailure &failure, bool freshInstall, const std::optional<QString> &method)
-{
-    if (failure.auth())
-        return;
-    try {
-        logWarn(signInTag, QStringLiteral("getUserAppsInfo failed at sign-in: ") + failure.text());
-        Analytics::instance().logLoginCoursesFetchFailed(userAppsFailureCause(failure.kind()), freshInstall,
-                                                         method.value_or(QStringLiteral("email")), failure.status(),
-                                                         failure.bodyExcerpt());
-    } catch (...) {
-        logWarn(signInTag, QStringLiteral("report getUserAppsInfo failure failed: ") + describeError(std::current_exception()).text);
-    }
-}
-
-void reportSpecializedApps(const SpecializedAppsInfo &info)
-{
-    if (info.codes.isEmpty())
-        return;
-    try {
-        logInfo(signInTag, QStringLiteral("compte avec app(s) spécialisée(s) : ") + info.toString());
-        Analytics::instance().logSpecializedAppDetected(info.codes, info.languages, int(info.codes.size()));
-    } catch (...) {
-        logWarn(signInTag, QStringLiteral("report app spécialisée échoué: ") + describeError(std::current_exception()).text);
-    }
-}
-
-QCoro::Task<void> subscribeLearnerToNewsletter(ProviderContainer *container, QString email, QString firstName)
-{
-    try {
-        const auto texts = container->read(appLocalizationsProvider);
-        const QString ui = uiLanguageCode(container->read(appLocaleProvider));
-        const Course course = container->read(courseProvider);
-        QString languages = languageLabel(*texts, course.language).trimmed();
-        if (!languages.isEmpty())
-            languages[0] = languages[0].toUpper();
-        // The edition word is the build's suffix without its dash ("-lite" gives "LITE").
-        const QString edition = AppConfig::editionSuffix.mid(1).toUpper();
-        NewsletterContact contact{texts->idMailingList().trimmed(), email,
-                                  ui + QLatin1Char('-') + course.code() + QLatin1Char('-') + edition +
-                                      QStringLiteral(" iOS User"),
-                                  languages, firstName};
-        auto subscribing = subscribeToNewsletter(std::move(contact), container->read(accountServersProvider));
-        co_await std::move(subscribing);
-    } catch (...) {
-        logWarn(QStringLiteral("newsletter"),
-                QStringLiteral("Inscription Brevo échouée : ") + describeError(std::current_exception()).text);
-    }
 }
 
 } // namespace tolva

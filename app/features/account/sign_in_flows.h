@@ -37,11 +37,4 @@ struct SignInHost {
 QCoro::Task<bool> loginWithAccountLanguage(SignInHost host, ProviderContainer *container, QString email,
                                            QString password, std::optional<QString> authMethod = std::nullopt);
 
-// Logged and sent to analytics; nothing for a refused password.
-void reportUserAppsFailure(const UserAppsFailure &failure, bool freshInstall, const std::optional<QString> &method);
-void reportSpecializedApps(const SpecializedAppsInfo &info);
-
-// The subscription of a new account's learner; a failure is logged and never fails the caller.
-QCoro::Task<void> subscribeLearnerToNewsletter(ProviderContainer *container, QString email, QString firstName);
-
 } // namespace tolva

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/sync/sync_controller.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -195,7 +195,7 @@ std::optional<QString> resolveAttributionDeepLink(const QVariantMap &parameters)
     return std::nullopt;
 }
 
-void followAttributionDeepLink(AppRouter &router, const QVariantMap &parameters)
+void followAttributionDeepLink(Router &router, const QVariantMap &parameters)
 {
     if (const auto route = resolveAttributionDeepLink(parameters))
         router.go(*route);

@@ -19,7 +19,7 @@
 
 namespace tolva {
 
-class AppRouter;
+class Router;
 
 struct AttributionConsent {
     bool subjectToGdpr = true;
@@ -119,7 +119,7 @@ public:
 // The route of an attribution link's "deep_link_value" (trimmed, lower-cased); none otherwise.
 std::optional<QString> resolveAttributionDeepLink(const QVariantMap &parameters);
 // Goes to that route (replacing the location) when there is one.
-void followAttributionDeepLink(AppRouter &router, const QVariantMap &parameters);
+void followAttributionDeepLink(Router &router, const QVariantMap &parameters);
 
 // The client the service drives; tests give a LocalAttributionClient of their own.
 extern const Provider<std::shared_ptr<AttributionClient>> attributionClientProvider;

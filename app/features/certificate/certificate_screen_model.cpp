@@ -9,10 +9,10 @@
 #include "core/utils/external_links.h"
 #include "core/utils/html_text.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QMetaMethod>
 

@@ -4,10 +4,10 @@
 #include "core/utils/html_text.h"
 #include "features/dialogs/dialog_providers.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/router.h"
+#include "core/navigation/push_dialog_start.h"
 
 #include <QRegularExpression>
 
@@ -31,9 +31,8 @@ void leaveDialogStep(ProviderContainer &container, const QString &dialogId, Dial
 {
     if (advanceTo)
         container.readNotifier(dialogProgressProvider).set(dialogId, *advanceTo);
-    const AppRouterPtr router = container.read(routerProvider);
-    const bool canPop = router->shellOnTop() ? router->branchStack(router->currentBranch()).size() > 1 : router->rootStack().size() > 1;
-    if (canPop) {
+    const RouterPtr router = container.read(routerProvider);
+    if (router->canPop()) {
         router->pop();
         return;
     }
@@ -44,7 +43,7 @@ void leaveDialog(ProviderContainer &container, const QString &dialogId)
 {
     // Back to where the dialogue was opened (its list, the home, a session's end) with the
     // dialogue's own pages gone; the list of dialogues when nothing lies below them.
-    const AppRouterPtr router = container.read(routerProvider);
+    const RouterPtr router = container.read(routerProvider);
     const QString own = QStringLiteral("/dialogs/") + dialogId + QLatin1Char('/');
     bool left = false;
     while (router->path().startsWith(own) && router->pop())

@@ -13,7 +13,7 @@
 #include "features/onboarding/onboarding.h"
 #include "features/tutorial/help_page.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QTimer>
 

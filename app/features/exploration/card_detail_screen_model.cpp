@@ -21,7 +21,7 @@
 #include "features/sync/sync_controller.h"
 #include "features/tutorial/help_page.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <set>
 

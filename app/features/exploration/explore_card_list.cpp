@@ -10,7 +10,7 @@
 #include "features/learning/learning_repository.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 

@@ -14,7 +14,7 @@
 #include "features/onboarding/onboarding.h"
 #include "features/tutorial/tutorial_runner.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QTimer>
 
@@ -36,8 +36,8 @@ QCoro::Task<void> runExploreTutorial(QPointer<ProviderContainer> c, QPointer<QOb
     if (!c || !host)
         co_return;
     const auto texts = c->read(appLocalizationsProvider);
-    const AppRouterPtr router = c->read(routerProvider);
-    std::weak_ptr<AppRouter> weakRouter = router;
+    const RouterPtr router = c->read(routerProvider);
+    std::weak_ptr<Router> weakRouter = router;
     std::vector<CoachMarkStep> marks;
     for (const ExploreCoachStep &s : steps) {
         CoachMarkStep mark;
@@ -302,7 +302,7 @@ void CategoryScreenModel::openCategory(int row)
     if (row < 0 || row >= _rows->rowCount())
         return;
     const CategoryTileRow &tile = _rows->rows()[std::size_t(row)];
-    const AppRouterPtr router = container().read(routerProvider);
+    const RouterPtr router = container().read(routerProvider);
     if (view() == QLatin1String("windows"))
         router->pushPage(categoryLocation(_id) + QStringLiteral("?from=") + tile.id);
     else

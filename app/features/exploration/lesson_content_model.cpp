@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/utils/external_links.h"
 #include "features/exploration/video_thumbnail.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 
@@ -264,7 +264,7 @@ void LessonContentModel::pressCta(const QString &target, const QString &key, boo
         if (key.startsWith(QLatin1String("http://")) || key.startsWith(QLatin1String("https://")))
             startDetached(openExternalUrl(key));
     } else if (target == QLatin1String("route") && _container) {
-        const AppRouterPtr router = _container->read(routerProvider);
+        const RouterPtr router = _container->read(routerProvider);
         if (replacesStack)
             router->go(key);
         else

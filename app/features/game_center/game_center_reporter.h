@@ -9,23 +9,13 @@
 #include "core/state/provider_container.h"
 #include "core/storage/settings_repository.h"
 #include "features/game_center/game_center_service.h"
+#include "features/game_center/game_center_stats.h"
 
 #include <functional>
 #include <memory>
 
 namespace tolva {
 
-enum class GameCenterSession { learning, review };
-
-// The statistics a session report needs.
-struct GameCenterStats {
-    int bestStreak = 0;
-    double cardsByDay = 0;
-    int known = 0;
-    int mature = 0;
-    int weekly = 0;
-    bool operator==(const GameCenterStats &) const = default;
-};
 using GameCenterStatsLoader = std::function<QCoro::Task<GameCenterStats>()>;
 
 struct GameCenterReport {

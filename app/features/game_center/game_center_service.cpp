@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/storage/app_directories.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,8 +118,8 @@ QString gameCenterRecordPath()
 }
 
 const Provider<std::shared_ptr<GameCenterService>> gameCenterServiceProvider(QStringLiteral("gameCenterServiceProvider"), [](Ref &ref) {
-    const AppRouterPtr router = ref.read(routerProvider);
-    std::weak_ptr<AppRouter> weakRouter = router;
+    const RouterPtr router = ref.read(routerProvider);
+    std::weak_ptr<Router> weakRouter = router;
     return std::shared_ptr<GameCenterService>(std::make_shared<LocalGameCenter>(gameCenterRecordPath(), [weakRouter] {
         if (const auto r = weakRouter.lock())
             r->pushPage(kGameCenterRoute);

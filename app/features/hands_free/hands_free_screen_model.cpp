@@ -6,7 +6,7 @@
 #include "core/utils/html_text.h"
 #include "features/tutorial/help_page.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QRegularExpression>
 
@@ -216,7 +216,7 @@ void HandsFreeScreenModel::answerLeave(bool leave)
 void HandsFreeScreenModel::leave()
 {
     // Opened from the More tab's menu it is the branch's only page: back leads to the menu.
-    const AppRouterPtr router = container().read(routerProvider);
+    const RouterPtr router = container().read(routerProvider);
     if (!router->pop())
         router->go(QStringLiteral("/settings"));
 }

@@ -1,7 +1,7 @@
 #include "features/home/home_coach_message.h"
 
 #include "features/learning/learning_session.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "l10n/app_localizations.h"
 
 #include <QRegularExpression>

@@ -11,7 +11,7 @@
 #include "features/onboarding/onboarding.h"
 #include "features/tutorial/help_page.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 

@@ -13,7 +13,7 @@
 #include "features/onboarding/onboarding.h"
 #include "features/tutorial/tutorial_runner.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QTimer>
 
@@ -261,8 +261,8 @@ QCoro::Task<void> NextStepHomeModel::runTutorial(QPointer<NextStepHomeModel> sel
     if (!self)
         co_return;
     ProviderContainer *c = &self->container();
-    const AppRouterPtr router = c->read(routerProvider);
-    std::weak_ptr<AppRouter> weakRouter = router;
+    const RouterPtr router = c->read(routerProvider);
+    std::weak_ptr<Router> weakRouter = router;
     QPointer<QObject> target = self->_tutorialTarget;
     const QString message =
         c->read(appLocalizationsProvider)->message(firstLaunch ? QStringLiteral("tooltipStartLearning") : QStringLiteral("tooltipDashboardMemorize"));
@@ -295,7 +295,7 @@ void NextStepHomeModel::act(int action)
         Analytics::instance().logHomePrimaryCtaTapped(_state->analyticsKey());
     if (!target.secondaryTarget.isEmpty())
         Analytics::instance().logHomeSecondaryTapped(target.secondaryTarget);
-    const AppRouterPtr router = container().read(routerProvider);
+    const RouterPtr router = container().read(routerProvider);
     switch (target.kind) {
     case NextStepTarget::Go:
         router->go(target.location);
@@ -317,7 +317,7 @@ QCoro::Task<void> NextStepHomeModel::resume(QPointer<NextStepHomeModel> self)
     std::vector<LearningCard> cards = co_await std::move(reading);
     if (!self)
         co_return;
-    const AppRouterPtr router = c->read(routerProvider);
+    const RouterPtr router = c->read(routerProvider);
     if (cards.empty()) {
         router->go(QStringLiteral("/stack"));
         co_return;

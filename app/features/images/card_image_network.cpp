@@ -7,8 +7,13 @@
 
 namespace tolva {
 
+QString cardImageCacheFolder()
+{
+    return dirs::caches() + QStringLiteral("/card_images");
+}
+
 CardImageNetworkFactory::CardImageNetworkFactory(QString cacheFolder)
-    : _cacheFolder(cacheFolder.isEmpty() ? dirs::caches() + QStringLiteral("/card_images") : std::move(cacheFolder))
+    : _cacheFolder(cacheFolder.isEmpty() ? cardImageCacheFolder() : std::move(cacheFolder))
 {
 }
 

@@ -8,9 +8,12 @@
 
 namespace tolva {
 
+// The folder of the downloaded card pictures: the cache folder's "card_images".
+QString cardImageCacheFolder();
+
 class CardImageNetworkFactory final : public QQmlNetworkAccessManagerFactory {
 public:
-    // Without a folder: the cache folder's "card_images".
+    // Without a folder: cardImageCacheFolder().
     explicit CardImageNetworkFactory(QString cacheFolder = {});
     QNetworkAccessManager *create(QObject *parent) override;
 

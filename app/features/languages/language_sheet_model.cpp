@@ -6,7 +6,7 @@
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/onboarding/onboarding.h"
 #include "l10n/app_localizations_provider.h"

@@ -1,6 +1,6 @@
 #include "features/languages/professional_courses.h"
 
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 
 namespace tolva {
 

@@ -4,7 +4,7 @@
 #include "core/utils/html_text.h"
 #include "features/audio/audio_providers.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 

@@ -12,7 +12,7 @@
 #include "features/learning/review_quota.h"
 #include "features/tutorial/help_page.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "features/learning/learning_session.h"
 #include "features/learning/learning_stack.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <algorithm>
 
@@ -61,7 +61,7 @@ QCoro::Task<bool> runLearningStep(QPointer<ProviderContainer> container, Learnin
 {
     if (!container)
         co_return false;
-    const AppRouterPtr router = container->read(routerProvider);
+    const RouterPtr router = container->read(routerProvider);
     if (step == LearningStep::evaluate)
         router->go(QStringLiteral("/"));
     // The session that the page runs is dropped when nothing watches it: keep it until its

@@ -14,7 +14,7 @@
 #include "features/onboarding/objective_choice.h"
 #include "features/tutorial/help_page.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QTimer>
 
@@ -245,7 +245,7 @@ void LearningStackModel::learn()
 
 QCoro::Task<void> LearningStackModel::openSteps(QPointer<LearningStackModel> self)
 {
-    const AppRouterPtr router = self->container().read(routerProvider);
+    const RouterPtr router = self->container().read(routerProvider);
     auto pushing = router->push(QStringLiteral("/stack/steps"));
     co_await std::move(pushing);
     if (self)

@@ -7,10 +7,10 @@
 #include "features/learning/learning_path.h"
 #include "features/learning/learning_stack.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/tutorial/tutorial_runner.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -85,15 +85,9 @@ LearningStepsModel::~LearningStepsModel()
     if (!hasContainer() || _pageKey.isEmpty())
         return;
     // A page that only went out of view (another tab) keeps its step for when it comes back.
-    const AppRouterPtr router = container().read(routerProvider);
-    bool kept = false;
-    for (const auto &entry : router->rootStack())
-        kept = kept || (!entry.shell && QString::number(entry.page.key) == _pageKey);
-    for (int b = 0; b < kBranchCount; ++b) {
-        for (const auto &page : router->branchStack(b))
-            kept = kept || QString::number(page.key) == _pageKey;
-    }
-    if (!kept)
+    bool isKey = false;
+    const quint64 key = _pageKey.toULongLong(&isKey);
+    if (!isKey || !container().read(routerProvider)->holdsPage(key))
         container().read(learningPathPagesProvider)->current.erase(_pageKey);
 }
 
@@ -247,8 +241,8 @@ QCoro::Task<void> LearningStepsModel::runTutorial(QPointer<LearningStepsModel> s
         co_return;
     ProviderContainer *c = &self->container();
     const auto texts = c->read(appLocalizationsProvider);
-    const AppRouterPtr router = c->read(routerProvider);
-    std::weak_ptr<AppRouter> weakRouter = router;
+    const RouterPtr router = c->read(routerProvider);
+    std::weak_ptr<Router> weakRouter = router;
     QPointer<QObject> target = self->_tutorialTarget;
     const QString message = texts->message(QStringLiteral("tooltipLearningStep"));
     TutorialRun run;

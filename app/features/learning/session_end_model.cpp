@@ -14,8 +14,8 @@
 #include "features/progress/human_duration.h"
 #include "features/review/review_prompt_providers.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/router.h"
+#include "core/navigation/push_dialog_start.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 #include "core/storage/settings_repository.h"
 #include "core/storage/app_directories.h"
 #include "features/notifications/push_links.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QCryptographicHash>
 #include <QDBusMessage>

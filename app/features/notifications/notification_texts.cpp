@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/utils/html_text.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "l10n/app_localizations.h"
 
 #include <QFile>

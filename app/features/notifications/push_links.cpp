@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/utils/external_links.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,7 +107,7 @@ std::optional<PushAction> resolveLocalNotificationPayload(const std::optional<QS
     return resolveDeeplink(url.toString());
 }
 
-void performPushAction(const PushAction &action, const std::shared_ptr<AppRouter> &router)
+void performPushAction(const PushAction &action, const std::shared_ptr<Router> &router)
 {
     if (action.kind == PushAction::Kind::openLocation) {
         if (router)

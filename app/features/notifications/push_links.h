@@ -11,7 +11,7 @@
 
 namespace tolva {
 
-class AppRouter;
+class Router;
 
 struct PushAction {
     enum class Kind {
@@ -49,6 +49,6 @@ std::optional<ForegroundPush> foregroundPush(const std::optional<QString> &title
 std::optional<PushAction> resolveLocalNotificationPayload(const std::optional<QString> &payload);
 
 // Outside addresses open only when they are http or https; locations go through the router.
-void performPushAction(const PushAction &action, const std::shared_ptr<AppRouter> &router);
+void performPushAction(const PushAction &action, const std::shared_ptr<Router> &router);
 
 } // namespace tolva

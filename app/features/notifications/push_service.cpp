@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QPointer>
 

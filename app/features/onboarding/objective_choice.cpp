@@ -5,16 +5,16 @@
 #include "core/app_config_providers.h"
 #include "design_system/tolva_haptics.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/onboarding/onboarding.h"
 #include "features/onboarding/onboarding_wizard.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 
 namespace {
-QCoro::Task<std::optional<bool>> pushObjectiveChoice(AppRouterPtr router)
+QCoro::Task<std::optional<bool>> pushObjectiveChoice(RouterPtr router)
 {
     const QVariant result = co_await router->push(QStringLiteral("/objective"));
     if (result.typeId() != QMetaType::Bool)

@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "core/network/http_errors.h"
-#include "features/account/account_server_calls.h"
-#include "features/localization/language_labels.h"
+#include "core/account/account_server_calls.h"
+#include "l10n/language_labels.h"
 #include "features/sync/sync_result.h"
 
 namespace tolva {

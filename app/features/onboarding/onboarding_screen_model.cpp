@@ -13,7 +13,7 @@
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/notifications.h"
 #include "features/onboarding/onboarding.h"
@@ -23,7 +23,7 @@
 #include "features/sync/sync_progress.h"
 #include "features/sync/sync_result.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 
@@ -376,7 +376,6 @@ void OnboardingScreenModel::chooseCourse(const Course &course)
 
 QCoro::Task<void> OnboardingScreenModel::runSwitch(ProviderContainer *container, Course course, OneShot<> done)
 {
-    QPointer<ProviderContainer> guard(container);
     try {
         auto switching = container->readNotifier(languageSwitcherProvider).switchTo(course);
         co_await std::move(switching);
@@ -462,7 +461,6 @@ void OnboardingScreenModel::chooseUiLanguage(int row)
 QCoro::Task<void> OnboardingScreenModel::runUiLanguage(QPointer<OnboardingScreenModel> self, QString code)
 {
     ProviderContainer *c = &self->container();
-    QPointer<ProviderContainer> guard(c);
     if (self->_courseChosen) {
         // The course's content follows the interface language: the switcher changes both.
         try {

@@ -1,7 +1,7 @@
 #include "features/onboarding/onboarding_wizard.h"
 
 #include "core/utils/html_text.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 
 #include <QRegularExpression>
 

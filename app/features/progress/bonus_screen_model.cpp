@@ -3,8 +3,8 @@
 #include "core/widgets/tolva_async_view.h"
 #include "features/exploration/explore_card.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/router.h"
+#include "core/navigation/push_dialog_start.h"
 
 namespace tolva {
 
@@ -50,7 +50,7 @@ void BonusScreenModel::openPack(int row)
     if (row < 0 || row >= int(_packs.size()))
         return;
     const BonusPack &pack = _packs[std::size_t(row)];
-    const AppRouterPtr router = container().read(routerProvider);
+    const RouterPtr router = container().read(routerProvider);
     if (pack.isDialog()) {
         if (bonusLockLifted() || pack.learned > 0)
             pushDialogStart(*router, pack.id);

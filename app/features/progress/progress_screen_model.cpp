@@ -9,7 +9,7 @@
 #include "features/onboarding/onboarding.h"
 #include "features/progress/human_duration.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 
 #include "core/database/app_database.h"
 #include "core/state/provider_container.h"
-#include "features/game_center/game_center_reporter.h"
+#include "features/game_center/game_center_stats.h"
 #include "features/progress/progress_chart.h"
 #include "features/progress/streaks.h"
 

@@ -9,7 +9,7 @@
 #include "features/tutorial/help_page.h"
 #include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 

@@ -17,7 +17,7 @@
 #include "features/learning/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/notifications.h"
 #include "features/onboarding/objective_choice.h"
@@ -29,7 +29,7 @@
 #include "features/sync/sync_result.h"
 #include "features/tutorial/tutorial_repository.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QDateTime>
 #include <QMetaMethod>

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/utils/query_value.h"
 #include "features/sharing/handoff_receiver.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +17,7 @@ SharedTextIntake &SharedTextIntake::instance()
     return intake;
 }
 
-void SharedTextIntake::start(std::weak_ptr<AppRouter> router, HandoffReceiver *receiver)
+void SharedTextIntake::start(std::weak_ptr<Router> router, HandoffReceiver *receiver)
 {
     if (_started)
         return;

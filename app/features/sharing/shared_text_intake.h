@@ -12,7 +12,7 @@
 
 namespace tolva {
 
-class AppRouter;
+class Router;
 class HandoffReceiver;
 
 class SharedTextIntake {
@@ -20,7 +20,7 @@ public:
     static SharedTextIntake &instance();
     // Safe to call again: a started intake does nothing. `receiver` defaults to the
     // application's.
-    void start(std::weak_ptr<AppRouter> router, HandoffReceiver *receiver = nullptr);
+    void start(std::weak_ptr<Router> router, HandoffReceiver *receiver = nullptr);
     void dispose();
     bool started() const { return _started; }
 
@@ -30,7 +30,7 @@ public:
     void handleList(const QString &json, const QString &failureMessage);
 
 private:
-    std::weak_ptr<AppRouter> _router;
+    std::weak_ptr<Router> _router;
     HandoffReceiver *_receiver = nullptr;
     QMetaObject::Connection _subscription;
     bool _started = false;

@@ -10,7 +10,7 @@
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
-#include "features/account/sign_in_flows.h"
+#include "features/sync/sign_in_reports.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/languages/professional_courses.h"

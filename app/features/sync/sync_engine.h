@@ -41,8 +41,6 @@ public:
     // syncNow, repeated at most 3 more times while the answer raises a consistency flag.
     QCoro::Task<SyncResult> syncWithConsistency(SyncInfo info);
 
-    bool firstSync() const { return _firstSync; }
-
 private:
     std::shared_ptr<SqlDatabase> _db;
     SyncTransport _transport;

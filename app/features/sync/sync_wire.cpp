@@ -19,11 +19,6 @@ namespace tolva {
 
 using SyncJson = nlohmann::ordered_json;
 
-QUrl productionSyncUrl()
-{
-    return QUrl(AppConfig{}.syncServerUrl + kTolvaSyncPath);
-}
-
 const Provider<QUrl> syncUrlProvider(QStringLiteral("syncUrlProvider"), [](Ref &ref) {
     return QUrl(ref.watch(appConfigProvider).syncServerUrl + kTolvaSyncPath);
 });

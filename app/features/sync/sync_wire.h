@@ -27,7 +27,6 @@ class SqlDatabase;
 // The exchange's address: the synchronisation server of AppConfig with this path. Callers read
 // it through syncUrlProvider, which tests override with their local server.
 inline const QString kTolvaSyncPath = QStringLiteral("/content/appsync");
-QUrl productionSyncUrl();
 extern const Provider<QUrl> syncUrlProvider;
 
 // The synchronised tables, in the order in which they are read, sent and applied.

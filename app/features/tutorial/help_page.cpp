@@ -5,7 +5,7 @@
 #include "core/storage/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/progress/progress_providers.h"
 #include "features/tutorial/help_repository.h"

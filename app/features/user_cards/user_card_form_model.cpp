@@ -8,13 +8,13 @@
 #include "features/languages/polish_target_flag.h"
 #include "features/learning/learning_repository.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/onboarding/onboarding.h"
 #include "features/sync/sync_controller.h"
 #include "features/user_cards/translation_service.h"
 #include "features/user_cards/user_cards_providers.h"
 #include "l10n/app_localizations_provider.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QRegularExpression>
 #include <QTimer>

@@ -11,7 +11,7 @@
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/web_platforms/web_platforms.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "core/utils/bounded_json.h"
 #include "core/utils/query_value.h"
 #include "features/sync/sync_controller.h"
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include "features/audio/audio_providers.h"
 #include "features/learning/stack_path_fixture.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "l10n/app_localizations_provider.h"
 #include "support/audio_fakes.h"
 

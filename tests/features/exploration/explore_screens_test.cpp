@@ -13,7 +13,7 @@
 #include "features/exploration/exploration_providers.h"
 #include "features/exploration/lesson_content_model.h"
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "l10n/app_localizations_provider.h"
 #include "support/fake_platform_links.h"
 #include "support/recording_sync_controller.h"

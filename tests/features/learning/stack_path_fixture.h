@@ -28,7 +28,7 @@ protected:
         router()->go(QStringLiteral("/stack"));
         return c;
     }
-    AppRouterPtr router() { return container->read(routerProvider); }
+    AppRouterPtr router() { return container->read(appRouterProvider); }
     QString location() { return router()->location(); }
 
     // Cards from..to at `level`, never seen.

@@ -1,5 +1,5 @@
 #include "features/localization/app_locale.h"
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "l10n/app_localizations_provider.h"
 

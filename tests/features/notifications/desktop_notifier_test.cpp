@@ -113,7 +113,7 @@ TEST_F(DesktopNotifierTest, ShowsOnTimeThroughTheServiceAndAClickOpensTheLocatio
     ASSERT_TRUE(test::processUntil([&] { return notifier->delivered().size() == 1; }));
     EXPECT_TRUE(notifier->recorded().empty());
 
-    auto router = container->read(routerProvider);
+    auto router = container->read(appRouterProvider);
     EXPECT_NE(router->location(), "/learn?mode=review");
     service->click(service->shown[0].id);
     ASSERT_TRUE(test::processUntil([&] { return router->location() == "/learn?mode=review"; }));
@@ -130,7 +130,7 @@ TEST_F(DesktopNotifierTest, AStartByAClickOnAReminderOpensItsLink)
 {
     DesktopNotifier::setLaunchPayload(QStringLiteral(R"({"url":"/learn?mode=review"})"));
     notifier = makeNotifier();
-    auto router = container->read(routerProvider);
+    auto router = container->read(appRouterProvider);
     EXPECT_NE(router->location(), "/learn?mode=review");
     test::await(notifier->init());
     ASSERT_TRUE(test::processUntil([&] { return router->location() == "/learn?mode=review"; }));

@@ -148,7 +148,7 @@ TEST(ForegroundPushDialog, ShowsWithAndWithoutAnActionWhileTheShellIsThere)
     ProviderContainer c({databaseHolderProvider.overrideWith([&course] { return std::make_unique<DbHolder>(course.db); })});
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
-    auto router = c.read(routerProvider);
+    auto router = c.read(appRouterProvider);
 
     showForegroundPush(ForegroundPush{"Lost", std::nullopt, std::nullopt}, c);
     EXPECT_EQ(c.read(foregroundPushProvider), std::nullopt) << "no shell to show it";

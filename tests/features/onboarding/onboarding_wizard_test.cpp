@@ -9,7 +9,7 @@
 #include "core/storage/keychain.h"
 #include "core/storage/settings_repository.h"
 #include "design_system/tolva_haptics.h"
-#include "features/account/account_server_calls.h"
+#include "core/account/account_server_calls.h"
 #include "features/attribution/attribution_service.h"
 #include "features/languages/language_providers.h"
 #include "features/localization/app_locale.h"
@@ -583,7 +583,7 @@ TEST_F(WizardFixture, ReminderQuestionSuccessPatternAndFinish)
               QStringList({"flip", "heavy", "retry", "flip", "heavy", "retry", "flip", "retry", "heavy", "flip", "flip", "retry"}))
         << "the answer's light impact, then the eleven beats";
 
-    auto router = c->read(routerProvider);
+    auto router = c->read(appRouterProvider);
     router->go(QStringLiteral("/onboarding"));
     wizard->done();
     wizard->done(); // a second press while finishing does nothing more
@@ -695,7 +695,7 @@ TEST_F(WizardFixture, ObjectiveChoicePage)
 
     // The opener pushes the page and answers what it is popped with.
     c->readNotifier(onboardingDoneProvider).set(true);
-    auto router = c->read(routerProvider);
+    auto router = c->read(appRouterProvider);
     router->go(QStringLiteral("/"));
     auto opening = c->read(objectiveChoiceOpenerProvider)();
     test::processEvents();

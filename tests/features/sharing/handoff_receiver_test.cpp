@@ -138,7 +138,7 @@ TEST(SharedTextIntake, OpensTheFormForTheFirstTextAndResetsTheReceiver)
     ProviderContainer c;
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
-    auto router = c.read(routerProvider);
+    auto router = c.read(appRouterProvider);
     router->go(QStringLiteral("/"));
 
     // Shared at launch, before the intake listens.
@@ -190,7 +190,7 @@ TEST(SharedTextIntake, ShareProgramOpensTheFormInTheRunningApplication)
     ProviderContainer c;
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
-    auto router = c.read(routerProvider);
+    auto router = c.read(appRouterProvider);
     router->go(QStringLiteral("/"));
     SingleInstance instance;
     ASSERT_TRUE(instance.listen(socketPath));

@@ -147,9 +147,11 @@ TEST(SyncAnswerReading, FlagsCountsAndAddress)
     EXPECT_EQ(r.uid(), WireTestJson(123));
     EXPECT_TRUE(r.receivedUserCards());
 
-    EXPECT_EQ(syncRequestUrl(productionSyncUrl(), QStringLiteral("apple")).query(), "authenticationMethod=apple");
-    EXPECT_EQ(syncRequestUrl(productionSyncUrl(), std::nullopt), productionSyncUrl());
-    EXPECT_TRUE(productionSyncUrl().scheme() == "https" && productionSyncUrl().path() == "/content/appsync");
+    ProviderContainer container;
+    const QUrl syncUrl = container.read(syncUrlProvider);
+    EXPECT_EQ(syncRequestUrl(syncUrl, QStringLiteral("apple")).query(), "authenticationMethod=apple");
+    EXPECT_EQ(syncRequestUrl(syncUrl, std::nullopt), syncUrl);
+    EXPECT_TRUE(syncUrl.scheme() == "https" && syncUrl.path() == "/content/appsync");
 }
 
 TEST(SyncProgressValue, TravelsAsAMapAndBack)

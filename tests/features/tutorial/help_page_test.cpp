@@ -1,6 +1,7 @@
 #include "core/async.h"
 #include "features/tutorial/help_page.h"
 
+#include "core/app_config_providers.h"
 #include "core/async.h"
 #include "core/storage/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"

@@ -216,7 +216,7 @@ TEST_F(AuthenticatedWebViewTest, BridgeMessagesAreTakenFromTheAcademyOriginOnly)
     answer();
     const int attempt = model->attempt();
     model->pageFinished(attempt);
-    auto router = container.read(routerProvider);
+    auto router = container.read(appRouterProvider);
     const QUrl page(webViewTestOrigin + QStringLiteral("/courses/"));
     QSignalSpy external(model.get(), &AuthenticatedWebViewModel::externalLinkRequested);
 

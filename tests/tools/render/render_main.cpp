@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
             c.readNotifier(tolva::privacyProvider).set(std::nullopt);
         if (g == QLatin1String("privacy") || g == QLatin1String("onboarding"))
             c.readNotifier(tolva::onboardingDoneProvider).set(false);
-        c.read(tolva::routerProvider)->go(location.isEmpty() ? QStringLiteral("/") : location);
+        c.read(tolva::appRouterProvider)->go(location.isEmpty() ? QStringLiteral("/") : location);
     };
 
     std::unique_ptr<tolva::Boot> boot;
@@ -185,7 +185,7 @@ int main(int argc, char *argv[])
         // Which screen the top page shows, so that anyone can check which screens exist.
         tolva::ProviderContainer *c = boot ? boot->container() : container.get();
         if (appMode && c) {
-            const tolva::RoutePage *top = c->read(tolva::routerProvider)->topPage();
+            const tolva::RoutePage *top = c->read(tolva::appRouterProvider)->topPage();
             std::printf("shown: %s\n", top ? qPrintable(tolva::shownScreenLabel(top->screen)) : "not-found");
         }
         app.exit(ok ? 0 : 1);

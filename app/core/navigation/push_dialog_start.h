@@ -6,8 +6,8 @@
 
 namespace tolva {
 
-class AppRouter;
+class Router;
 
-void pushDialogStart(AppRouter &router, const QString &id);
+void pushDialogStart(Router &router, const QString &id);
 
 } // namespace tolva

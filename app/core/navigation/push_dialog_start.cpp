@@ -1,10 +1,10 @@
-#include "navigation/push_dialog_start.h"
+#include "core/navigation/push_dialog_start.h"
 
-#include "navigation/app_router.h"
+#include "core/navigation/router.h"
 
 namespace tolva {
 
-void pushDialogStart(AppRouter &router, const QString &id)
+void pushDialogStart(Router &router, const QString &id)
 {
     // Neither push is awaited: the playback lands above the steps at once.
     router.pushPage(QStringLiteral("/dialogs/") + id + QStringLiteral("/steps/audio"));

@@ -1,4 +1,4 @@
-#include "features/localization/language_labels.h"
+#include "l10n/language_labels.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "features/account/account_server_calls.h"
+#include "core/account/account_server_calls.h"
 
 #include "core/app_config_providers.h"
 #include "core/network/http_errors.h"

@@ -1,4 +1,4 @@
-#include "features/audio/sound_prefetch.h"
+#include "features/learning/sound_prefetch.h"
 
 #include "core/async.h"
 #include "core/cards/review_clock.h"

@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "features/account/account_server_calls.h"
+#include "core/account/account_server_calls.h"
 #include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
 
