@@ -23,8 +23,14 @@ Popup {
 
     signal finished(var result)
 
+    // The control that had the keyboard gets it back when the sheet closes.
+    property Item _focusBefore: null
+    property int _focusReason: Qt.OtherFocusReason
+
     function show() {
         _result = null
+        _focusBefore = parent && parent.Window ? parent.Window.activeFocusItem : null
+        _focusReason = _focusBefore && _focusBefore.visualFocus === false ? Qt.OtherFocusReason : Qt.TabFocusReason
         open()
         return new Promise(resolve => { _resolve = resolve })
     }
@@ -49,6 +55,10 @@ Popup {
         _result = null
         dragOffset = 0
         finished(result)
+        const before = _focusBefore
+        _focusBefore = null
+        if (before && before.visible)
+            before.forceActiveFocus(_focusReason)
         if (_resolve) {
             const resolve = _resolve
             _resolve = null

@@ -2,7 +2,8 @@ import QtQuick
 import Tolva.Models
 
 // The ring drawn around a control while it has the keyboard's focus. Put it inside the control;
-// `radius` follows the control's shape.
+// `radius` follows the control's shape. When it shows, the list or page that scrolls the
+// control brings it into view (Tab would otherwise go on out of sight).
 Rectangle {
     id: ring
     objectName: "focusRing"
@@ -18,4 +19,25 @@ Rectangle {
     // keyboard brought the focus (`visualFocus`).
     visible: !!target && (target.visualFocus !== undefined ? target.visualFocus : target.activeFocus)
     z: 1000
+
+    onVisibleChanged: if (visible) Qt.callLater(reveal)
+    function reveal() {
+        if (!visible || !target)
+            return
+        for (let p = target.parent; p; p = p.parent) {
+            // The nearest vertical Flickable (ListView, page) around the control.
+            if (p.contentItem === undefined || p.contentY === undefined || p.flickableDirection === undefined
+                    || p.flickableDirection === Flickable.HorizontalFlick || p.contentHeight <= p.height)
+                continue
+            const margin = 16
+            const box = target.mapToItem(p.contentItem, 0, 0, target.width, target.height)
+            const lowest = p.originY - p.topMargin
+            const highest = Math.max(lowest, p.originY + p.contentHeight + p.bottomMargin - p.height)
+            if (box.y < p.contentY + margin)
+                p.contentY = Math.max(lowest, box.y - margin)
+            else if (box.y + box.height > p.contentY + p.height - margin)
+                p.contentY = Math.min(highest, Math.min(box.y - margin, box.y + box.height + margin - p.height))
+            return
+        }
+    }
 }

@@ -303,7 +303,7 @@ Item {
         }
 
         // A sheet opened from the keyboard is closed from it: Tab reaches its close cross,
-        // which is named, and Enter closes the sheet.
+        // which is named, Enter closes the sheet and the focus goes back to its opener.
         function test_sheetClosesByKeyboard() {
             const screen = open(progressComponent)
             const button = waitFor(screen, "moreInfoButton")
@@ -318,6 +318,7 @@ Item {
             verify(testHooks.accessibleText(close).endsWith(": " + Messages.texts.close), testHooks.accessibleText(close))
             keyClick(Qt.Key_Return)
             tryVerify(() => findNamed(overlay, "moreInfoClose") === null, 5000, "the sheet has closed")
+            tryVerify(() => button.activeFocus, 2000, "the focus is back on the button that opened it")
         }
 
         // While a language switch runs, its overlay holds the keyboard (Tab does not reach the
