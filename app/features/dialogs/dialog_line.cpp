@@ -17,12 +17,18 @@ QString genreOf(const DialogLine &line)
     return line.card.card.genre.value_or(QString());
 }
 
-constexpr std::array<std::pair<DialogMode, const char *>, 5> kSegments{{
-    {DialogMode::audio, "audio"},
-    {DialogMode::audioOst, "audioOST"},
-    {DialogMode::audioTrad, "audioTST"},
-    {DialogMode::chooseCard, "chooseCard"},
-    {DialogMode::finished, "finished"},
+// Each step with its segment in locations and its name in the route table's arguments.
+struct DialogStepNames {
+    DialogMode mode;
+    const char *segment;
+    const char *name;
+};
+constexpr std::array<DialogStepNames, 5> kDialogSteps{{
+    {DialogMode::audio, "audio", "audio"},
+    {DialogMode::audioOst, "audioOST", "audioOst"},
+    {DialogMode::audioTrad, "audioTST", "audioTrad"},
+    {DialogMode::chooseCard, "chooseCard", "chooseCard"},
+    {DialogMode::finished, "finished", "finished"},
 }};
 
 } // namespace
@@ -52,18 +58,34 @@ std::optional<QString> DialogLine::persona() const
 
 QString routeSegment(DialogMode mode)
 {
-    for (const auto &[m, segment] : kSegments)
-        if (m == mode)
-            return QString::fromLatin1(segment);
+    for (const auto &step : kDialogSteps)
+        if (step.mode == mode)
+            return QString::fromLatin1(step.segment);
     return QStringLiteral("audio");
 }
 
 DialogMode dialogModeFromSegment(const std::optional<QString> &segment)
 {
     if (segment)
-        for (const auto &[mode, text] : kSegments)
-            if (*segment == QLatin1String(text))
-                return mode;
+        for (const auto &step : kDialogSteps)
+            if (*segment == QLatin1String(step.segment))
+                return step.mode;
+    return DialogMode::audio;
+}
+
+QString dialogModeName(DialogMode mode)
+{
+    for (const auto &step : kDialogSteps)
+        if (step.mode == mode)
+            return QString::fromLatin1(step.name);
+    return QStringLiteral("audio");
+}
+
+DialogMode dialogModeFromName(const QString &name)
+{
+    for (const auto &step : kDialogSteps)
+        if (name == QLatin1String(step.name))
+            return step.mode;
     return DialogMode::audio;
 }
 

@@ -33,6 +33,9 @@ enum class DialogMode { audio, audioOst, audioTrad, chooseCard, finished };
 QString routeSegment(DialogMode mode);
 // The step named by `segment` (exact, case-sensitive); `audio` for anything else.
 DialogMode dialogModeFromSegment(const std::optional<QString> &segment);
+// The route table passes the step to the screens by its name ("audioOst"); `audio` for anything else.
+QString dialogModeName(DialogMode mode);
+DialogMode dialogModeFromName(const QString &name);
 
 // The avatar image of a speaker, "assets/dialog/<key>_<left|right>.png", facing the middle of
 // the conversation; none for a speaker the application has no picture of.

@@ -93,30 +93,4 @@ int dialogStepNumber(DialogMode mode)
     return std::min(dialogStepPosition(mode) + 1, dialogStepPosition(DialogMode::chooseCard) + 1);
 }
 
-namespace {
-const std::pair<const char *, DialogMode> kDialogModeNames[] = {{"audio", DialogMode::audio},
-                                                                {"audioOst", DialogMode::audioOst},
-                                                                {"audioTrad", DialogMode::audioTrad},
-                                                                {"chooseCard", DialogMode::chooseCard},
-                                                                {"finished", DialogMode::finished}};
-} // namespace
-
-QString dialogModeName(DialogMode mode)
-{
-    for (const auto &[text, m] : kDialogModeNames) {
-        if (m == mode)
-            return QString::fromLatin1(text);
-    }
-    return QStringLiteral("audio");
-}
-
-DialogMode dialogModeFromName(const QString &name)
-{
-    for (const auto &[text, mode] : kDialogModeNames) {
-        if (name == QLatin1String(text))
-            return mode;
-    }
-    return DialogMode::audio;
-}
-
 } // namespace tolva

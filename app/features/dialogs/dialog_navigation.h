@@ -37,8 +37,5 @@ int dialogStepPosition(DialogMode mode);
 // The step's number as the learner reads it, 1 to 4: `finished` is the last step done, not a
 // fifth one.
 int dialogStepNumber(DialogMode mode);
-// The route table passes the step by its name ("audioOst"); `audio` for anything else.
-QString dialogModeName(DialogMode mode);
-DialogMode dialogModeFromName(const QString &name);
 
 } // namespace tolva

@@ -4,7 +4,7 @@
 // learner: conditional blocks whose condition is false go, and elements marked with a
 // replacement class get the learner's value (language name, card counts) as plain text.
 
-#include "features/exploration/lesson_dom.h"
+#include "core/utils/html_tree.h"
 
 #include <QString>
 #include <QStringList>

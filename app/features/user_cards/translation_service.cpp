@@ -3,7 +3,7 @@
 #include "core/app_config_providers.h"
 #include "core/network/http_send.h"
 #include "core/utils/bounded_json.h"
-#include "features/exploration/lesson_dom.h"
+#include "core/utils/html_tree.h"
 
 #include <QCryptographicHash>
 

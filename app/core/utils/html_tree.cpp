@@ -1,4 +1,4 @@
-#include "features/exploration/lesson_dom.h"
+#include "core/utils/html_tree.h"
 
 #include <gumbo.h>
 
