@@ -1,12 +1,18 @@
 // The lesson list (TolvaLessonContent, as the lesson screen shows it) over a generated page of
 // realistic markup, in a phone-sized window of its own (offscreen, software scene graph):
 // - the time from handing over the page to its first rendered frame, and the memory it added;
-// - the time of each frame while the list scrolls down by a finger's step per frame.
+// - the time of each frame while the list scrolls down by a finger's step per frame; before
+//   each frame the events waiting are handled (a long page builds its rest between frames);
+// - the time until the whole page is built and the memory it added then.
 // Frames are rendered on demand (the window's grab: polish, synchronisation and drawing of the
 // whole window), so the figures hold the work of a frame without the display's pacing.
-//   tolva_lesson_probe <paragraphs>
-// prints one line: "first_frame_ms=<t> added_rss_kb=<n> frames=<n> frame_mean_ms=<t>
-// frame_p95_ms=<t> frame_max_ms=<t> blocks=<n>".
+//   tolva_lesson_probe <paragraphs> [warm]
+// With "warm" a short page is shown first, so that the figures leave out what only the first
+// page of the process pays (loading the blocks' QML types, the first glyphs of the fonts).
+// On a shared machine the main thread's processor time tells more than the clock: the first
+// frame is given in both.
+// prints one line: "first_frame_ms=<t> first_frame_cpu_ms=<t> added_rss_kb=<n> frames=<n> frame_mean_ms=<t>
+// frame_p95_ms=<t> frame_max_ms=<t> built_ms=<t> built_rss_kb=<n> blocks=<n>".
 
 #include "core/state/provider_container.h"
 #include "core/state/provider_scope.h"
@@ -25,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
@@ -59,6 +66,14 @@ double msSince(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The processor time of the calling thread.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,33 +104,61 @@ int main(int argc, char **argv)
     window.show();
     window.grabWindow();
     QObject *lesson = list->property("lesson").value<QObject *>();
+    if (argc > 2 && QByteArray(argv[2]) == "warm") {
+        lesson->setProperty("html", generatedLesson(60));
+        window.grabWindow();
+    }
 
     const QString html = generatedLesson(paragraphs);
     const long before = residentKb();
     QElapsedTimer opening;
     opening.start();
+    const double cpuBefore = threadCpuMs();
     lesson->setProperty("html", html);
     window.grabWindow();
     const double firstFrame = msSince(opening);
+    const double firstFrameCpu = threadCpuMs() - cpuBefore;
     const long added = residentKb() - before;
 
     std::vector<double> frames;
+    // When the page was whole: the last change of its count.
+    int count = lesson->property("count").toInt();
+    double built = firstFrame;
+    long builtAdded = added;
+    const auto noteCount = [&] {
+        if (const int now = lesson->property("count").toInt(); now != count) {
+            count = now;
+            built = msSince(opening);
+            builtAdded = residentKb() - before;
+        }
+    };
     const qreal step = 12; // a finger's flick, frame by frame
     for (int i = 0; i < 600; ++i) {
         QElapsedTimer frame;
         frame.start();
+        QCoreApplication::processEvents();
         list->setProperty("contentY", list->property("contentY").toReal() + step);
         window.grabWindow();
         frames.push_back(msSince(frame));
+        noteCount();
+    }
+    // The rest of the page, if any, until the count stands still.
+    for (int still = 0; still < 20; ++still) {
+        const int was = count;
+        QCoreApplication::processEvents();
+        noteCount();
+        if (count != was)
+            still = 0;
     }
     std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
     double sum = 0;
     for (double f : frames)
         sum += f;
-    std::printf("first_frame_ms=%.1f added_rss_kb=%ld frames=%zu frame_mean_ms=%.2f frame_p95_ms=%.2f frame_max_ms=%.2f blocks=%d\n",
-                firstFrame, added, frames.size(), sum / double(frames.size()), sorted[sorted.size() * 95 / 100], sorted.back(),
-                lesson->property("count").toInt());
+    std::printf("first_frame_ms=%.1f first_frame_cpu_ms=%.1f added_rss_kb=%ld frames=%zu frame_mean_ms=%.2f frame_p95_ms=%.2f frame_max_ms=%.2f "
+                "built_ms=%.1f built_rss_kb=%ld blocks=%d\n",
+                firstFrame, firstFrameCpu, added, frames.size(), sum / double(frames.size()), sorted[sorted.size() * 95 / 100], sorted.back(), built,
+                builtAdded, count);
     std::fflush(stdout);
     delete list;
     return 0;

@@ -94,7 +94,8 @@ Item {
             html += "<p>Paragraph " + i + " of a long lesson, with <b>some</b> words.</p>"
         page.model.html = html
         waitForRendering(page)
-        compare(page.count, 3000)
+        // A long page gets its rest between frames.
+        tryCompare(page, "count", 3000)
         const made = itemsNamed(page, "lessonText", []).length
         verify(made > 5 && made < 150, "made " + made)
         // The end of the page is reached and drawn.

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -13,15 +14,21 @@ namespace tolva {
 std::unique_ptr<HtmlNode> HtmlNode::element(QString name)
 {
     std::unique_ptr<HtmlNode> node(new HtmlNode(Type::Element));
-    node->_name = std::move(name);
+    node->_value = std::move(name);
     return node;
 }
 
 std::unique_ptr<HtmlNode> HtmlNode::text(QString text)
 {
     std::unique_ptr<HtmlNode> node(new HtmlNode(Type::Text));
-    node->_text = std::move(text);
+    node->_value = std::move(text);
     return node;
+}
+
+const QString &HtmlNode::noValue()
+{
+    static const QString none;
+    return none;
 }
 
 std::optional<QString> HtmlNode::attribute(const QString &name) const
@@ -121,8 +128,7 @@ std::unique_ptr<HtmlNode> HtmlNode::clone() const
 {
     const auto copyOf = [](const HtmlNode &from) {
         std::unique_ptr<HtmlNode> copy(new HtmlNode(from._type));
-        copy->_name = from._name;
-        copy->_text = from._text;
+        copy->_value = from._value;
         copy->_attributes = from._attributes;
         copy->_classes = from._classes;
         return copy;
@@ -145,7 +151,7 @@ std::unique_ptr<HtmlNode> HtmlNode::clone() const
 QString HtmlNode::textContent() const
 {
     if (isText())
-        return _text;
+        return _value;
     QString out;
     lessonDomPreorder(_children, [&](const HtmlNode *n) {
         if (n->isText())
@@ -198,8 +204,15 @@ namespace {
 
 QString lessonDomTagName(const GumboElement &element)
 {
-    if (element.tag != GUMBO_TAG_UNKNOWN)
-        return QString::fromUtf8(gumbo_normalized_tagname(element.tag));
+    // Known names are shared by every element of every page.
+    static const std::vector<QString> known = [] {
+        std::vector<QString> names;
+        for (int tag = 0; tag < GUMBO_TAG_UNKNOWN; ++tag)
+            names.push_back(QString::fromUtf8(gumbo_normalized_tagname(static_cast<GumboTag>(tag))));
+        return names;
+    }();
+    if (const int tag = static_cast<int>(element.tag); tag >= 0 && tag < GUMBO_TAG_UNKNOWN)
+        return known[static_cast<size_t>(tag)];
     GumboStringPiece piece = element.original_tag;
     gumbo_tag_from_original_text(&piece);
     return QString::fromUtf8(piece.data, static_cast<qsizetype>(piece.length)).toLower();
@@ -256,6 +269,7 @@ std::unique_ptr<HtmlNode> lessonDomConvert(const GumboNode *root)
                 break;
             }
             std::unique_ptr<HtmlNode> element = lessonDomElement(child->v.element);
+            element->reserveChildren(child->v.element.children.length);
             HtmlNode *raw = element.get();
             into->appendChild(std::move(element));
             stack.push_back({child, raw, depth + 1, 0});
@@ -269,7 +283,9 @@ std::unique_ptr<HtmlNode> lessonDomConvert(const GumboNode *root)
 }
 
 // The parser's memory, all given back at once: its own clean-up walks the tree with one call
-// per level.
+// per level. Blocks are cut from large chunks; a freed small block waits in a list of its size
+// for the parser's next request of that size (it frees a buffer for each token it reads), a
+// freed large one stays until the end.
 class GumboArena {
 public:
     GumboArena() = default;
@@ -277,45 +293,62 @@ public:
     GumboArena &operator=(const GumboArena &) = delete;
     ~GumboArena()
     {
-        while (_head.next != &_head) {
-            Header *h = _head.next;
-            unlink(h);
-            std::free(h);
-        }
+        for (void *chunk : _chunks)
+            std::free(chunk);
     }
 
     static void *allocate(void *userData, size_t size)
     {
         auto *arena = static_cast<GumboArena *>(userData);
-        auto *h = static_cast<Header *>(std::malloc(sizeof(Header) + size));
-        if (!h)
-            std::abort(); // the parser cannot go on without memory
-        h->prev = &arena->_head;
-        h->next = arena->_head.next;
-        arena->_head.next->prev = h;
-        arena->_head.next = h;
+        const size_t rounded = (std::max<size_t>(size, 1) + kAlign - 1) / kAlign * kAlign;
+        const size_t sizeClass = rounded / kAlign;
+        if (sizeClass < kClasses && arena->_free[sizeClass]) {
+            Header *h = arena->_free[sizeClass];
+            arena->_free[sizeClass] = h->nextFree;
+            return h + 1;
+        }
+        const size_t needed = sizeof(Header) + rounded;
+        if (needed > arena->_left) {
+            // Chunks grow with the page, so that a large page needs few of them.
+            const size_t growth = std::min<size_t>(arena->_chunks.size(), kChunkDoublings);
+            const size_t chunk = std::max(needed, kFirstChunk << growth);
+            arena->_next = static_cast<char *>(std::malloc(chunk));
+            if (!arena->_next)
+                std::abort(); // the parser cannot go on without memory
+            arena->_chunks.push_back(arena->_next);
+            arena->_left = chunk;
+        }
+        auto *h = reinterpret_cast<Header *>(arena->_next);
+        h->sizeClass = sizeClass;
+        arena->_next += needed;
+        arena->_left -= needed;
         return h + 1;
     }
-    static void deallocate(void *, void *ptr)
+    static void deallocate(void *userData, void *ptr)
     {
         if (!ptr)
             return;
+        auto *arena = static_cast<GumboArena *>(userData);
         Header *h = static_cast<Header *>(ptr) - 1;
-        unlink(h);
-        std::free(h);
+        if (h->sizeClass < kClasses) {
+            h->nextFree = arena->_free[h->sizeClass];
+            arena->_free[h->sizeClass] = h;
+        }
     }
 
 private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kClasses = 512 / kAlign + 1;
+    static constexpr size_t kFirstChunk = 64 * 1024;
+    static constexpr size_t kChunkDoublings = 7; // up to 8 MiB
     struct alignas(std::max_align_t) Header {
-        Header *prev;
-        Header *next;
+        size_t sizeClass;
+        Header *nextFree;
     };
-    static void unlink(Header *h)
-    {
-        h->prev->next = h->next;
-        h->next->prev = h->prev;
-    }
-    Header _head{&_head, &_head};
+    std::vector<void *> _chunks;
+    char *_next = nullptr;
+    size_t _left = 0;
+    Header *_free[kClasses] = {};
 };
 
 std::atomic<quint64> lessonDomParses{0};

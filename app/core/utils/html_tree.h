@@ -32,9 +32,9 @@ public:
     bool isElement() const { return _type == Type::Element; }
     bool isText() const { return _type == Type::Text; }
     // Local name of an element, lower case ("" for a text node).
-    const QString &name() const { return _name; }
+    const QString &name() const { return isElement() ? _value : noValue(); }
     // The text of a text node.
-    const QString &data() const { return _text; }
+    const QString &data() const { return isText() ? _value : noValue(); }
 
     const std::vector<std::pair<QString, QString>> &attributes() const { return _attributes; }
     std::optional<QString> attribute(const QString &name) const;
@@ -45,6 +45,7 @@ public:
     HtmlNode *parent() const { return _parent; }
     const std::vector<std::unique_ptr<HtmlNode>> &children() const { return _children; }
     void appendChild(std::unique_ptr<HtmlNode> child);
+    void reserveChildren(size_t count) { _children.reserve(count); }
     // Detaches `child` and gives it back (null when it is not a child of this node).
     std::unique_ptr<HtmlNode> removeChild(const HtmlNode *child);
     // Detaches every child and gives them back.
@@ -69,9 +70,10 @@ private:
     {
     }
 
+    static const QString &noValue();
+
     Type _type;
-    QString _name;
-    QString _text;
+    QString _value; // an element's name or a text node's text
     std::vector<std::pair<QString, QString>> _attributes;
     QStringList _classes;
     HtmlNode *_parent = nullptr;

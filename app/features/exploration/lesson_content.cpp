@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
@@ -162,8 +163,17 @@ public:
             _actionClasses.append(key);
     }
 
-    LessonPage page;
+    // Where the addresses of tappable links go (a run's link is its index there).
+    QStringList *links = nullptr;
 
+    // After the blocks of a top-level node: the facts of its nodes are not asked for again.
+    // (Kept for the whole page, they would take as much memory as its tree.)
+    void forgetFacts()
+    {
+        _facts.clear();
+        _text.resize(0);
+        _madeNodes.clear();
+    }
     void appendBlocks(const HtmlNode &node, std::vector<LessonBlock> &out);
 
 private:
@@ -237,6 +247,9 @@ private:
     const LessonActionLabels &_actions;
     bool _hasCardBuilder;
     QString _text; // the text of every node with facts, in the order they were found
+    // Nodes made during the build live as long as their facts: a later node at the same
+    // address must not find them.
+    std::vector<std::unique_ptr<HtmlNode>> _madeNodes;
     std::unordered_map<const HtmlNode *, LessonNodeFacts> _facts;
     QStringList _actionClasses;
     QSet<QString> _markedAnchors;
@@ -389,7 +402,7 @@ void LessonBuilder::inlineRuns(const HtmlNode &node, const LessonTextStyle &styl
         const int outerLink = top.link;
         if (child.isText()) {
             if (!child.data().isEmpty())
-                out.push_back(LessonRun{child.data(), outer, outerLink, std::nullopt});
+                out.push_back(LessonRun{child.data(), outer, outerLink, nullptr});
             continue;
         }
         const QString &name = child.name();
@@ -412,15 +425,15 @@ void LessonBuilder::inlineRuns(const HtmlNode &node, const LessonTextStyle &styl
             // Only web addresses open; any other address (in-page ones included) is drawn as a
             // link that does nothing.
             if (lessonIsHttp(h)) {
-                target = static_cast<int>(page.links.size());
-                page.links.append(h);
+                target = static_cast<int>(links->size());
+                links->append(h);
             }
         } else if (name == QLatin1String("br")) {
-            out.push_back(LessonRun{QStringLiteral("\n"), outer, outerLink, std::nullopt});
+            out.push_back(LessonRun{QStringLiteral("\n"), outer, outerLink, nullptr});
             continue;
         } else if (name == QLatin1String("img")) {
             if (auto image = lessonImage(child, 200))
-                out.push_back(LessonRun{QString(), outer, outerLink, std::move(image)});
+                out.push_back(LessonRun{QString(), outer, outerLink, std::make_shared<const LessonImage>(std::move(*image))});
             continue;
         } else if (name == QLatin1String("span")) {
             s = spanStyle(child, outer);
@@ -482,6 +495,7 @@ bool LessonBuilder::splitAroundActions(const HtmlNode &element, std::vector<Less
             for (const HtmlNode *n : pending)
                 part->appendChild(n->clone());
             appendBlocks(*part, out);
+            _madeNodes.push_back(std::move(part));
         }
         pending.clear();
     };
@@ -603,7 +617,7 @@ void LessonBuilder::appendBlocks(const HtmlNode &node, std::vector<LessonBlock> 
 {
     if (node.isText()) {
         if (!node.data().trimmed().isEmpty())
-            appendParagraph({LessonRun{node.data(), _theme.base(), -1, std::nullopt}}, QString(), out);
+            appendParagraph({LessonRun{node.data(), _theme.base(), -1, nullptr}}, QString(), out);
         return;
     }
     const QString id = node.attribute(QStringLiteral("id")).value_or(QString());
@@ -932,14 +946,66 @@ LessonPage buildLessonPage(const QString &html, const LessonContext &context, co
 LessonPage buildLessonPage(const HtmlDocument &document, const LessonContext &context, const LessonTheme &theme,
                            const LessonActionLabels &actions, bool hasCardBuilder)
 {
-    LessonBuilder builder(theme, actions, hasCardBuilder);
-    if (!document.body)
-        return std::move(builder.page);
-    const std::unique_ptr<HtmlNode> body = document.body->clone();
-    preprocessLessonDom(*body, context);
-    for (const auto &child : body->children())
-        builder.appendBlocks(*child, builder.page.blocks);
-    return std::move(builder.page);
+    LessonPage page;
+    LessonPageBuilder builder(document, context, theme, actions, hasCardBuilder);
+    builder.build(page.blocks, page.links, std::numeric_limits<size_t>::max());
+    return page;
+}
+
+struct LessonPageBuilder::State {
+    State(const LessonTheme &t, LessonActionLabels a, bool hasCardBuilder)
+        : theme(t)
+        , actions(std::move(a))
+        , builder(theme, actions, hasCardBuilder)
+    {
+    }
+    const LessonTheme theme;
+    const LessonActionLabels actions;
+    LessonBuilder builder;
+    std::unique_ptr<HtmlNode> adapted;
+    const HtmlNode *body = nullptr;
+    size_t next = 0;
+};
+
+LessonPageBuilder::LessonPageBuilder(const HtmlDocument &document, const LessonContext &context, const LessonTheme &theme,
+                                     LessonActionLabels actions, bool hasCardBuilder)
+    : _state(std::make_unique<State>(theme, std::move(actions), hasCardBuilder))
+{
+    _state->body = document.body;
+    if (!_state->body)
+        return;
+    // The learner's adaptation changes the tree: it works on a copy, made only when it is needed.
+    if (lessonDomNeedsPreprocessing(*_state->body, context)) {
+        _state->adapted = _state->body->clone();
+        preprocessLessonDom(*_state->adapted, context);
+        _state->body = _state->adapted.get();
+    }
+}
+
+LessonPageBuilder::~LessonPageBuilder() = default;
+
+bool LessonPageBuilder::done() const
+{
+    return !_state->body || _state->next >= _state->body->children().size();
+}
+
+size_t LessonPageBuilder::nodeCount() const
+{
+    return _state->body ? _state->body->children().size() : 0;
+}
+
+bool LessonPageBuilder::build(std::vector<LessonBlock> &out, QStringList &links, size_t nodes)
+{
+    if (!_state->body)
+        return true;
+    const auto &children = _state->body->children();
+    _state->builder.links = &links;
+    for (size_t n = 0; n < nodes && _state->next < children.size(); ++n) {
+        _state->builder.appendBlocks(*children[_state->next++], out);
+        _state->builder.forgetFacts();
+    }
+    _state->builder.links = nullptr;
+    return done();
 }
 
 bool isLessonAnchorTarget(const QString &id)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,13 +39,18 @@ struct LessonImage {
     bool operator==(const LessonImage &) const = default;
 };
 
-// A run of text in one style, or an inline picture.
+// A run of text in one style, or an inline picture (held apart: a long page has many runs and
+// few pictures).
 struct LessonRun {
     QString text;
     LessonTextStyle style;
     int link = -1; // index in LessonPage::links when the run is part of a tappable link
-    std::optional<LessonImage> image;
-    bool operator==(const LessonRun &) const = default;
+    std::shared_ptr<const LessonImage> image;
+    bool operator==(const LessonRun &other) const
+    {
+        return text == other.text && style == other.style && link == other.link
+            && (image == other.image || (image && other.image && *image == *other.image));
+    }
 };
 
 struct LessonCell {
@@ -110,6 +116,29 @@ LessonPage buildLessonPage(const QString &html, const LessonContext &context, co
 // The same from a page parsed before (it is left as it is: the build works on a copy).
 LessonPage buildLessonPage(const HtmlDocument &document, const LessonContext &context, const LessonTheme &theme,
                            const LessonActionLabels &actions, bool hasCardBuilder);
+
+// Builds the blocks of a page part by part, in document order: each call adds the blocks of
+// the body's next top-level nodes. The document must outlive the builder and stay unchanged.
+class LessonPageBuilder {
+public:
+    LessonPageBuilder(const HtmlDocument &document, const LessonContext &context, const LessonTheme &theme,
+                      LessonActionLabels actions, bool hasCardBuilder);
+    ~LessonPageBuilder();
+    LessonPageBuilder(const LessonPageBuilder &) = delete;
+    LessonPageBuilder &operator=(const LessonPageBuilder &) = delete;
+
+    // Appends the blocks of at most `nodes` more top-level nodes to `out`, the addresses of their
+    // links to `links` (the same list at every call: runs hold indexes in it); true when the page
+    // is done.
+    bool build(std::vector<LessonBlock> &out, QStringList &links, size_t nodes);
+    bool done() const;
+    // The number of top-level nodes of the page (about the number of its blocks).
+    size_t nodeCount() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
 
 // An in-page address ("#home", "#12") naming an anchor; none otherwise.
 std::optional<QString> lessonIntraDocAnchor(const QString &href);

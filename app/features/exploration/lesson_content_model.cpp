@@ -5,6 +5,10 @@
 #include "features/exploration/video_thumbnail.h"
 #include "core/navigation/router.h"
 
+#include <QElapsedTimer>
+
+#include <limits>
+
 namespace tolva {
 
 LessonVideoPoster lessonVideoPoster(const QString &link, const std::optional<QString> &contentThumb, const VimeoLookup &vimeo)
@@ -21,6 +25,9 @@ LessonContentModel::LessonContentModel(QObject *parent, ProviderContainer *conta
     : QAbstractListModel(parent)
     , _container(container ? container : ProviderScope::current())
 {
+    _continuation.setSingleShot(true);
+    _continuation.setInterval(0);
+    connect(&_continuation, &QTimer::timeout, this, [this] { continueBuilding(false); });
 }
 
 int LessonContentModel::rowCount(const QModelIndex &parent) const
@@ -55,6 +62,8 @@ void LessonContentModel::loadHtml(const QString &html)
     if (_html == html)
         return;
     _html = html;
+    // The rest of the former page is not needed any more, and it reads the former tree.
+    _building.reset();
     // An empty page has no blocks: nothing to parse.
     _document = html.isEmpty() ? HtmlDocument() : HtmlDocument::parse(html);
     _stale = true;
@@ -128,8 +137,9 @@ QStringList LessonContentModel::embeddedCardTags() const
     return _document.body ? tolva::embeddedCardTags(*_document.body) : QStringList();
 }
 
-int LessonContentModel::anchorRow(const QString &id) const
+int LessonContentModel::anchorRow(const QString &id)
 {
+    continueBuilding(true);
     for (size_t row = 0; row < _page.blocks.size(); ++row) {
         std::vector<const LessonBlock *> pending{&_page.blocks[row]};
         while (!pending.empty()) {
@@ -144,11 +154,30 @@ int LessonContentModel::anchorRow(const QString &id) const
     return -1;
 }
 
+namespace {
+// The top-level nodes of a page built at once when it opens: every shipped lesson and help page.
+constexpr size_t kLessonFirstPart = 400;
+// Then, between frames, parts of this many nodes for at most a few milliseconds.
+constexpr size_t kLessonLaterPart = 16;
+constexpr int kLessonSliceMs = 4;
+} // namespace
+
 void LessonContentModel::rebuild()
 {
+    // A page that is opening (new HTML, or not built to its end yet) shows its first part now; a
+    // page already shown is built whole, and only the rows that differ change.
+    const bool opening = _stale || _page.blocks.empty() || _building;
     _stale = false;
-    LessonPage page = _document.body ? buildLessonPage(_document, _context, LessonTheme::of(_dark), actionLabels(), _hasCardBuilder)
-                                     : LessonPage();
+    _building.reset();
+    _continuation.stop();
+    LessonPage page;
+    if (_document.body) {
+        auto builder = std::make_unique<LessonPageBuilder>(_document, _context, LessonTheme::of(_dark), actionLabels(), _hasCardBuilder);
+        if (!builder->build(page.blocks, page.links, opening ? kLessonFirstPart : std::numeric_limits<size_t>::max())) {
+            _building = std::move(builder);
+            _continuation.start();
+        }
+    }
     std::vector<LessonBlock> &rows = _page.blocks;
     std::vector<LessonBlock> &next = page.blocks;
     const int before = static_cast<int>(rows.size());
@@ -184,8 +213,41 @@ void LessonContentModel::rebuild()
     if (common > 0) {
         emit dataChanged(index(int(prefix)), index(int(prefix + common) - 1), {BlockRole});
     }
+    if (_building) {
+        // Room for the rest at once: moving every block built so far while the list scrolls
+        // would cost a frame.
+        const size_t expected = _building->nodeCount() + _building->nodeCount() / 4;
+        rows.reserve(expected);
+        _rows.reserve(expected);
+    }
     if (before != static_cast<int>(rows.size()))
         emit countChanged();
+}
+
+void LessonContentModel::continueBuilding(bool whole)
+{
+    if (!_building)
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    std::vector<LessonBlock> more;
+    bool done = false;
+    while (!done && (whole || spent.elapsed() < kLessonSliceMs))
+        done = _building->build(more, _page.links, kLessonLaterPart);
+    if (done) {
+        _building.reset();
+        _continuation.stop();
+    } else {
+        _continuation.start();
+    }
+    if (more.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(more.size()) - 1);
+    _page.blocks.insert(_page.blocks.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    _rows.resize(_page.blocks.size());
+    endInsertRows();
+    emit countChanged();
 }
 
 QVariantMap LessonContentModel::blockMap(const LessonBlock &b) const

@@ -3,7 +3,9 @@
 // What TolvaLessonContent.qml draws: the blocks of one page as rows (each a map; a list item's
 // own blocks are nested in it). The page is parsed once per change of its HTML; a change of
 // context, actions, theme or text size builds the blocks again from that tree and updates only
-// the rows that differ. A row's map is made when the view first asks for it.
+// the rows that differ. A row's map is made when the view first asks for it. A long page that
+// opens shows its first part at once; the rest is built a few milliseconds at a time between
+// frames.
 // The screen that shows the page gives the context and binds the actions; taps come back here:
 // web links and video posters open outside the application, call-to-action buttons scroll,
 // navigate or open, action buttons run their callback.
@@ -12,6 +14,7 @@
 #include "features/exploration/lesson_content.h"
 
 #include <QAbstractListModel>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
@@ -81,12 +84,14 @@ public:
     void loadHtml(const QString &html);
     // Context and actions at once: at most one build.
     void setPage(LessonContext context, LessonActions actions);
+    // The blocks built so far (all of them unless a long page is still opening).
     const LessonPage &page() const { return _page; }
     // The tags of the card lists that the held page embeds.
     QStringList embeddedCardTags() const;
 
-    // The row of the page that holds anchor `id` (itself or in a list item), -1 when none.
-    Q_INVOKABLE int anchorRow(const QString &id) const;
+    // The row of the page that holds anchor `id` (itself or in a list item), -1 when none; a
+    // page still opening is finished first.
+    Q_INVOKABLE int anchorRow(const QString &id);
 
     // A tap on link `index` of the page's rich text ("link:<index>").
     Q_INVOKABLE void openLink(const QString &link);
@@ -109,6 +114,8 @@ signals:
 
 private:
     void rebuild();
+    // Appends the blocks of the next part of a page still opening (`whole`: all of the rest).
+    void continueBuilding(bool whole);
     QVariantMap blockMap(const LessonBlock &block) const;
     LessonActionLabels actionLabels() const;
 
@@ -122,6 +129,9 @@ private:
     LessonContext _context;
     LessonActions _actions;
     LessonPage _page;
+    // The rest of a long page that is opening (reads _document: declared after it).
+    std::unique_ptr<LessonPageBuilder> _building;
+    QTimer _continuation;
     mutable std::vector<std::optional<QVariantMap>> _rows; // by row, made on first use
     std::map<QString, VimeoLookup> _vimeo;
     std::set<QString> _lookingUp;

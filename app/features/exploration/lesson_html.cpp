@@ -139,6 +139,24 @@ void preprocessLessonDom(HtmlNode &root, const LessonContext &context)
     }
 }
 
+bool lessonDomNeedsPreprocessing(const HtmlNode &root, const LessonContext &context)
+{
+    return root.firstDescendant([&](const HtmlNode &n) {
+        if (!n.isElement())
+            return false;
+        if (n.name() == QLatin1String("div") && n.attribute(QStringLiteral("data-type")) == QStringLiteral("condition")) {
+            const auto condition = n.attribute(QStringLiteral("data-condition"));
+            if (condition && !context.evaluateCondition(*condition))
+                return true;
+        }
+        for (const auto &[key, value] : context.replacements) {
+            if (n.hasClass(key))
+                return true;
+        }
+        return false;
+    }) != nullptr;
+}
+
 QStringList embeddedCardTags(const QString &html)
 {
     const HtmlDocument doc = HtmlDocument::parse(html);

@@ -38,6 +38,9 @@ struct LessonContext {
 // Removes the conditional div blocks whose condition is false, then fills the replacement
 // elements, entry by entry in map order.
 void preprocessLessonDom(HtmlNode &root, const LessonContext &context);
+// Whether preprocessLessonDom would change the tree below `root` (a page without conditions or
+// replacement elements is drawn as it was parsed, without a copy).
+bool lessonDomNeedsPreprocessing(const HtmlNode &root, const LessonContext &context);
 
 // The tags of the card lists a lesson embeds (span.cardsWithTag ids), trimmed, first occurrence
 // kept, document order.

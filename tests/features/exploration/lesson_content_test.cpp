@@ -1,4 +1,7 @@
 #include "features/exploration/lesson_content.h"
+#include "features/exploration/lesson_content_model.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 
@@ -121,6 +124,10 @@ TEST(LessonBlocks, ActionsBindByClassOrWholeBlock)
             {"unbound built-in action inside a paragraph", R"(<p>Text <span class="resetTutorial">r</span> more</p>)",
              "p: \"Text \"\np: \" more\""},
             {"unbound built-in whole block draws nothing", R"(<p><span class="showLeaderBoardBtn">Top</span></p>)", ""},
+            // The parts are made one after the other: each is read for itself, not as the one before.
+            {"each part of a split paragraph is its own block",
+             R"(<p><span class="note">N</span><span class="contactFormButton">c</span>plain<span class="contactFormButton">c</span><img src="https://x.example/a.png"></p>)",
+             "note: \"N\"\naction contactFormButton \"Contact\"\np: \"plain\"\naction contactFormButton \"Contact\"\nimage https://x.example/a.png"},
         },
         actions);
     // Without a binding the learn button is absent.
@@ -275,4 +282,33 @@ TEST(LessonBlocks, DeepNestingIsFlattenedNotFatal)
         // Far from the minutes that the square of the depth took.
         EXPECT_LT(clock.elapsed(), 5000) << c.name;
     }
+}
+
+// A long page opens with its first part and gets the rest between frames: in the end the same
+// blocks and links as the page built whole, also when the theme changes while it opens; an
+// anchor asked for while it opens is found at once.
+TEST(LessonBlocks, ALongPageOpensInPartsAndEndsWhole)
+{
+    QString html;
+    for (int i = 0; i < 1500; ++i)
+        html += QStringLiteral("<p>Part %1 <a href=\"https://example.org/%1\">link</a></p>").arg(i);
+    LessonContentModel model;
+    model.setHtml(html);
+    EXPECT_GT(model.rowCount(), 0);
+    EXPECT_LT(model.rowCount(), 1500);
+    model.setDark(true);
+    QElapsedTimer waited;
+    waited.start();
+    while (model.rowCount() < 1500 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const LessonPage whole = buildLessonPage(html, LessonContext(), LessonTheme::of(true), {}, false);
+    EXPECT_TRUE(model.page().blocks == whole.blocks);
+    EXPECT_EQ(model.page().links, whole.links);
+    EXPECT_EQ(model.page().links.value(1499), QStringLiteral("https://example.org/1499"));
+
+    LessonContentModel other;
+    other.setHtml(html + QStringLiteral("<h2 id=\"12\">End</h2>"));
+    EXPECT_LT(other.rowCount(), 1502);
+    EXPECT_EQ(other.anchorRow(QStringLiteral("12")), 1500);
+    EXPECT_EQ(other.rowCount(), 1502);
 }
