@@ -63,6 +63,7 @@
 #include "navigation/router_model.h"
 
 #include "qml/shadow_box_painter.h"
+#include "qml/web_engine_setup.h"
 
 #include <QCoreApplication>
 
@@ -173,6 +174,7 @@ void registerQmlTypes()
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaModal", new TolvaModal(qApp));
     qmlRegisterSingletonInstance(uri, 1, 0, "CoachMark", new CoachMark(qApp));
     qmlRegisterType<ShadowBoxPainter>(uri, 1, 0, "ShadowBoxPainter");
+    qmlRegisterSingletonInstance(uri, 1, 0, "WebEngineGate", new WebEngineGate(qApp));
     qmlRegisterUncreatableType<CoachMarkController>(uri, 1, 0, "CoachMarkController",
                                                     QStringLiteral("made by CoachMark.show"));
     qmlRegisterUncreatableMetaObject(CoachMarkEnums::staticMetaObject, uri, 1, 0, "CoachMarkEnums",

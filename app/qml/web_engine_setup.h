@@ -1,9 +1,12 @@
 #pragma once
 
-// Web pages (the support chat) are shown by the web engine's own QML module, loaded the first
-// time a page opens: the engine's libraries stay out of the start-up, which they would slow
-// down by about a quarter. What the engine needs before the application object exists is set
-// here instead of calling its initialise function, which would link the engine in.
+// Web pages (the support chat, the in-application browser, the web platforms) are shown by the
+// web engine's own QML module, loaded the first time a page opens: the engine's libraries stay
+// out of the start-up, which they would slow down by about a quarter. What the engine needs
+// before the application object exists is set here instead of calling its initialise function,
+// which would link the engine in.
+
+#include <QObject>
 
 namespace tolva {
 
@@ -11,5 +14,26 @@ enum class WebEngineRun { application, tests };
 
 // Call before constructing the QGuiApplication.
 void prepareWebEngine(WebEngineRun run);
+
+// Call before the first web page is made (UI thread): makes the OpenGL context that the engine
+// shares with the windows when start-up did not (software scene graph). Idempotent.
+void prepareWebViews();
+
+// prepareWebViews for QML (singleton WebEngineGate): web screens call prepare() before they
+// load the file that imports the engine; `ready` says it was done.
+class WebEngineGate : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+public:
+    using QObject::QObject;
+    bool ready() const { return _ready; }
+    Q_INVOKABLE void prepare();
+
+signals:
+    void readyChanged();
+
+private:
+    bool _ready = false;
+};
 
 } // namespace tolva

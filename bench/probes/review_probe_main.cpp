@@ -15,8 +15,10 @@
 #include "qml/web_engine_setup.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,15 @@ double cpuSeconds()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Lets the application run for `ms` with the event loop asleep between its events (the
+// harness's waits poll, which would be the processor time measured).
+void restFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void print(const char *line)
 {
     std::printf("%s\n", line);
@@ -66,25 +77,25 @@ TEST(ReviewProbe, Runs)
     if (g_mode == QLatin1String("home")) {
         print("home_shown");
         // At rest on the home: what the start left behind has settled.
-        app.waitUntil([] { return false; }, 3000);
+        restFor(3000);
         const double cpuBefore = cpuSeconds();
         QElapsedTimer rest;
         rest.start();
-        app.waitUntil([] { return false; }, 10000);
+        restFor(10000);
         const double share = (cpuSeconds() - cpuBefore) / (double(rest.nsecsElapsed()) / 1e9) * 100.0;
         std::printf("rest_cpu_percent=%.3f\nrest_rss_kb=%ld\n", share, statusKb("VmRSS:"));
         std::fflush(stdout);
         app.stop();
         return;
     }
-    app.waitUntil([] { return false; }, 2000);
+    restFor(2000);
     std::printf("home_rss_kb=%ld\n", statusKb("VmRSS:"));
     app.tap(QStringLiteral("cardPrimary"));
     EXPECT_GT(app.answerCardsUntilEnd(), 0);
     app.tap(QStringLiteral("homeButton"));
     ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
     // At rest on the home: what the session left behind has settled.
-    app.waitUntil([] { return false; }, 2000);
+    restFor(2000);
     std::printf("rest_rss_kb=%ld\npeak_rss_kb=%ld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     std::fflush(stdout);
     app.stop();

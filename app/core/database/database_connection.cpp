@@ -42,6 +42,9 @@ namespace {
 // so in practice it holds every statement the application uses.
 constexpr int kStatementCacheLimit = 200;
 
+// How long a worker that has just run a job waits, awake, for the next one.
+constexpr std::chrono::microseconds kNextJobSpin{50};
+
 // Per connection: 32 MiB of page cache, and up to 1 GiB of the file mapped into memory
 // (address space, not memory: pages are loaded as they are read).
 constexpr int kCacheKiB = 32768;
@@ -118,10 +121,9 @@ public:
         bool idle = false;
         {
             std::lock_guard lock(_mutex);
-            // Waiting pays only where the caller may resume at once: off the UI thread.
-            const QCoreApplication *app = QCoreApplication::instance();
-            idle = _queue.empty() && !_busy && (!app || QThread::currentThread() != app->thread());
+            idle = _queue.empty() && !_busy;
             _queue.push_back(std::move(job));
+            _submitted.fetch_add(1, std::memory_order_release);
         }
         _cv.notify_all();
         return idle;
@@ -610,6 +612,8 @@ private:
                         lock.lock();
                         continue;
                     }
+                    if (std::exchange(_justWorked, false) && nextJobSoon(lock))
+                        continue;
                     _cv.wait(lock);
                 }
                 if (!job.run && !job.fail) {
@@ -619,7 +623,25 @@ private:
                 }
             }
             process(job);
+            _justWorked = true;
         }
+    }
+
+    // A caller awaiting statement after statement sends the next one within microseconds of
+    // the last result: a short spin after a job spares it the wake-up of a sleeping thread.
+    // Called with the lock held; true when a job came or the worker must stop.
+    bool nextJobSoon(std::unique_lock<std::mutex> &lock)
+    {
+        const quint64 seen = _submitted.load(std::memory_order_acquire);
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kNextJobSpin;
+        bool came = false;
+        while (!(came = _submitted.load(std::memory_order_acquire) != seen) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        lock.lock();
+        // A job sent (or a stop asked) after the spin but before the lock was taken again
+        // notified nobody.
+        return came || _submitted.load(std::memory_order_acquire) != seen || _stopping;
     }
 
     DatabaseConnection::PathResolver _resolve;
@@ -629,6 +651,8 @@ private:
 
     mutable std::mutex _mutex;
     std::condition_variable _cv;
+    std::atomic<quint64> _submitted{0}; // jobs sent, ever
+    bool _justWorked = false;           // worker thread only
     std::deque<Job> _queue;
     bool _busy = false; // a job is running (guarded by _mutex)
     bool _stopping = false;

@@ -72,8 +72,9 @@ bool databasesShuttingDown();
 QObject *resumeContext();
 
 // How long a caller on a thread with an event loop waits for the result of a job sent to an
-// idle worker before it suspends: a statement that answers within it resumes the caller at
-// once, without a trip through the event loop.
+// idle worker before it suspends. A statement that answers within it costs no sleep in the
+// event loop: off the UI thread the caller resumes at once, on the UI thread from an event it
+// posts to itself, which the loop runs without waiting.
 inline constexpr std::chrono::microseconds kQuickResultWait{250};
 
 template <class T>
@@ -85,8 +86,7 @@ struct JobState {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
     QObject *context = nullptr;
-    // The connection's notices (null for none), and whether the job went to an idle worker.
-    const TableUpdateHub *hub = nullptr;
+    // The job went to an idle worker: its result is near.
     bool quick = false;
 
     void complete(T v)
@@ -122,31 +122,34 @@ public:
         : _state(std::move(state))
     {
     }
-    // The caller always resumes on its own thread, and on the UI thread only once the table
-    // notices that the worker posted before the result were delivered, so watchers have been
-    // told when the caller goes on: at once when the result is there and no notice waits (a
-    // read, mostly), else from its event loop, queued behind the notices.
+    // The caller always resumes on its own thread. On the UI thread it resumes from the event
+    // loop, never inside the call that sent the statement: code there starts a task and goes
+    // on (a provider's build starts a read, then returns its first value, which the read's
+    // result must follow), and the table notices that the worker posted before the result are
+    // delivered before the caller goes on. Other threads resume at once when the result is
+    // there.
     bool await_ready() const noexcept { return false; }
     bool await_suspend(std::coroutine_handle<> h)
     {
         QObject *ctx = resumeContext();
         std::unique_lock lock(_state->mutex);
-        if (ctx) {
-            if (!_state->done && _state->quick)
-                _state->cv.wait_for(lock, kQuickResultWait, [this] { return _state->done; });
-            if (_state->done) {
-                lock.unlock();
-                if (noticesDelivered(ctx))
-                    return false;
-                QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
-                return true;
-            }
-            _state->waiter = h;
-            _state->context = ctx;
+        if (!ctx) {
+            _state->cv.wait(lock, [this] { return _state->done; });
+            return false;
+        }
+        if (!_state->done && _state->quick)
+            _state->cv.wait_for(lock, kQuickResultWait, [this] { return _state->done; });
+        if (_state->done) {
+            lock.unlock();
+            if (ctx != QCoreApplication::instance())
+                return false;
+            // Posted by this thread, behind the notices: the loop runs it without sleeping.
+            QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
             return true;
         }
-        _state->cv.wait(lock, [this] { return _state->done; });
-        return false;
+        _state->waiter = h;
+        _state->context = ctx;
+        return true;
     }
     T await_resume()
     {
@@ -157,15 +160,6 @@ public:
     }
 
 private:
-    // Notices are delivered on the thread of the application object; the worker posts them
-    // before it settles the job, so an idle hub seen after the result means none is pending.
-    // Jobs without a hub (the ends of a transaction, whose commit posts its notices) always
-    // go through the event loop.
-    bool noticesDelivered(QObject *ctx) const
-    {
-        return ctx != QCoreApplication::instance() || (_state->hub && _state->hub->idle());
-    }
-
     std::shared_ptr<JobState<T>> _state;
 };
 
@@ -220,7 +214,6 @@ public:
             }
         };
         job.fail = [state](std::exception_ptr e) { state->fail(std::move(e)); };
-        state->hub = _hub.get();
         state->quick = submit(std::move(job));
         return detail::JobAwaiter<T>(state);
     }

@@ -7,11 +7,6 @@ namespace tolva {
 
 TableUpdateHub::TableUpdateHub()
 {
-    // Never idle for now: a UI-thread caller resumed inside the call that sent its statement
-    // broke code that starts a task and goes on (a provider whose build starts a read and then
-    // returns its first value overwrote what the read set). UI-thread callers therefore always
-    // resume from the event loop, as before; other threads resume at once.
-    _undelivered.store(1, std::memory_order_release);
     if (auto *app = QCoreApplication::instance(); app && thread() != app->thread())
         moveToThread(app->thread());
 }
@@ -31,26 +26,12 @@ void TableUpdateHub::post(QSet<QString> tables)
 {
     if (tables.isEmpty())
         return;
-    _undelivered.fetch_add(1, std::memory_order_acq_rel);
-    QMetaObject::invokeMethod(
-        this,
-        [this, tables] {
-            _undelivered.fetch_sub(1, std::memory_order_acq_rel);
-            deliver(tables);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, tables] { deliver(tables); }, Qt::QueuedConnection);
 }
 
 void TableUpdateHub::postToUi(std::function<void()> work)
 {
-    _undelivered.fetch_add(1, std::memory_order_acq_rel);
-    QMetaObject::invokeMethod(
-        this,
-        [this, work = std::move(work)] {
-            _undelivered.fetch_sub(1, std::memory_order_acq_rel);
-            work();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
 void TableUpdateHub::deliver(const QSet<QString> &tables)

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <map>
 
@@ -61,8 +60,6 @@ public:
     void post(QSet<QString> tables);
     // Any thread: runs `work` on the UI thread, in order with the notices.
     void postToUi(std::function<void()> work);
-    // Any thread: true while nothing posted waits for the UI thread.
-    bool idle() const { return _undelivered.load(std::memory_order_acquire) == 0; }
 
 signals:
     void tablesUpdated(const QSet<QString> &tables);
@@ -76,7 +73,6 @@ private:
     };
     std::map<quint64, Listener> _listeners;
     quint64 _nextId = 1;
-    std::atomic<int> _undelivered{0};
 };
 
 } // namespace tolva

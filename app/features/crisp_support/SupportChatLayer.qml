@@ -16,8 +16,10 @@ Item {
         function follow() {
             if (!supportChat.shown)
                 source = ""
-            else if (status === Loader.Null)
+            else if (status === Loader.Null) {
+                WebEngineGate.prepare()
                 setSource("qrc:/Tolva/features/crisp_support/SupportChatScreen.qml", {chat: supportChat})
+            }
         }
         Connections {
             target: supportChat

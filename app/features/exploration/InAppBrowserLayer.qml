@@ -17,8 +17,10 @@ Item {
         function follow() {
             if (!browser.shown)
                 source = ""
-            else if (status === Loader.Null)
+            else if (status === Loader.Null) {
+                WebEngineGate.prepare()
                 setSource("qrc:/Tolva/features/exploration/InAppBrowserScreen.qml", {browser: browser})
+            }
         }
         Connections {
             target: browser

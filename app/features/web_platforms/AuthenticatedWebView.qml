@@ -67,7 +67,9 @@ Item {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-        active: viewModel.url.toString() !== "" && !viewModel.failed
+        // The engine's shared context first (made here under the software scene graph).
+        active: WebEngineGate.ready && viewModel.url.toString() !== "" && !viewModel.failed
+        Component.onCompleted: WebEngineGate.prepare()
         sourceComponent: Component {
             WebEngineView {
                 id: web
