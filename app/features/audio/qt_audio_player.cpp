@@ -92,6 +92,10 @@ void QtAudioPlayer::release()
     _shared->stopped = true;
     _player->disconnect(this);
     _player->stop();
+    // The backend takes its decoder apart now, while the player is whole: freed with the
+    // player, the decoder's last pad would call back into a half-destroyed player (a crash
+    // when a session closed while its sound was still open).
+    _player->setSource(QUrl());
     // Later: the backend may still be inside one of the player's calls.
     std::exchange(_player, nullptr)->deleteLater();
     std::exchange(_output, nullptr)->deleteLater();
@@ -103,8 +107,10 @@ QtAudioPlayer::~QtAudioPlayer()
     // Waiters resume from the event loop, see `gone` and touch nothing of this player.
     _shared->gone = true;
     Shared::wakeLater(_shared);
-    if (_player)
+    if (_player) {
         _player->disconnect(this);
+        _player->setSource(QUrl()); // see release()
+    }
 }
 
 PlayerState QtAudioPlayer::state() const
