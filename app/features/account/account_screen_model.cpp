@@ -2,10 +2,10 @@
 
 #include "core/async.h"
 #include "core/account/account_server_calls.h"
-#include "features/onboarding/onboarding_wizard.h"
+#include "core/account/email_address.h"
 #include "features/account/apple_sign_in.h"
 #include "features/account/sign_in_sheets.h"
-#include "features/tutorial/help_page.h"
+#include "core/navigation/help_page_opener.h"
 #include "l10n/app_localizations_provider.h"
 
 #include <QRegularExpression>

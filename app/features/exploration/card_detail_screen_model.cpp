@@ -19,7 +19,7 @@
 #include "features/localization/locale_providers.h"
 #include "features/progress/stats_repository.h"
 #include "features/sync/sync_controller.h"
-#include "features/tutorial/help_page.h"
+#include "features/exploration/course_lesson_context.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
 

@@ -1,12 +1,8 @@
 #include "features/exploration/explore_card.h"
 
-#include <atomic>
+#include "features/progress/bonus_repository.h"
 
 namespace tolva {
-
-namespace {
-std::atomic<bool> g_bonusLockLifted{false};
-} // namespace
 
 ExploreCard ExploreCard::fromQuery(const CardWithStat &row)
 {
@@ -38,16 +34,6 @@ bool isBonusLockedCard(const ExploreCard &card)
     if (bonusLockLifted() || card.tState)
         return false;
     return hasTag(card.card.tags, QStringLiteral("mem")) || hasTag(card.card.tags, QStringLiteral("mature"));
-}
-
-bool bonusLockLifted()
-{
-    return g_bonusLockLifted.load();
-}
-
-void setBonusLockLifted(bool lifted)
-{
-    g_bonusLockLifted.store(lifted);
 }
 
 QString lessonTitle(const CardRow &card)

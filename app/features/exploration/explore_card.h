@@ -28,10 +28,8 @@ struct ExploreCard {
 bool isPageCard(const CardRow &card);
 
 // A bonus card (tag mem or mature) is locked until it has a learning state, unless the
-// administration screen lifted the lock. The switch is process-wide, off at start, never stored.
+// administration screen lifted the lock (bonusLockLifted).
 bool isBonusLockedCard(const ExploreCard &card);
-bool bonusLockLifted();
-void setBonusLockLifted(bool lifted);
 
 // Whether the comma-separated tag list holds `tag` as a whole item.
 bool hasTag(const std::optional<QString> &tags, const QString &tag);

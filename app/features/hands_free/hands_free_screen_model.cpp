@@ -4,7 +4,7 @@
 
 #include "core/async.h"
 #include "core/utils/html_text.h"
-#include "features/tutorial/help_page.h"
+#include "core/navigation/help_page_opener.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
 

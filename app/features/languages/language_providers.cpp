@@ -8,11 +8,9 @@
 #include "core/log.h"
 #include "core/storage/app_directories.h"
 #include "core/storage/global_param_store.h"
-#include "features/exploration/exploration_providers.h"
-#include "features/learning/learning_repository.h"
+#include "features/languages/course_switch_hooks.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
-#include "features/notifications/push_service.h"
 
 namespace tolva {
 
@@ -239,11 +237,11 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
             co_await std::move(writing);
         }
         checkAlive();
-        auto moving = c.read(pushServiceProvider)->syncLanguageTopic(target);
+        const CourseSwitchHooks hooks = c.read(courseSwitchHooksProvider);
+        auto moving = hooks.followCourse(c, target);
         co_await std::move(moving);
         checkAlive();
-        c.invalidate(learningRepositoryProvider);
-        c.invalidate(explorationRepositoryProvider);
+        hooks.dropCourseContent(c);
         c.readNotifier(courseSwitchedProvider).publish();
     } catch (...) {
         error = std::current_exception();
@@ -255,8 +253,7 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
     if (swapped) {
         // The new database is current and stays open; what follows the course must follow it.
         c.readNotifier(courseProvider).set(course);
-        c.invalidate(learningRepositoryProvider);
-        c.invalidate(explorationRepositoryProvider);
+        c.read(courseSwitchHooksProvider).dropCourseContent(c);
     } else {
         try {
             auto closingOpened = opened->close();
@@ -310,8 +307,7 @@ QCoro::Task<void> LanguageSwitcher::interfaceBody(QString ui)
     co_await std::move(writingTarget);
     checkAlive();
     c.readNotifier(appLocaleProvider).set(QLocale(ui));
-    c.invalidate(learningRepositoryProvider);
-    c.invalidate(explorationRepositoryProvider);
+    c.read(courseSwitchHooksProvider).dropCourseContent(c);
 }
 
 QCoro::Task<bool> LanguageSwitcher::ensureTarget(Course course)

@@ -7,6 +7,7 @@
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning/learning_counters.h"
 #include "features/learning/review_quota.h"
+#include "features/learning/session_end_stats.h"
 #include "features/notifications/notifications.h"
 #include "features/progress/progress_providers.h"
 #include "features/sync/sync_controller.h"

@@ -11,8 +11,8 @@
 #include "features/learning/learning_counters.h"
 #include "features/learning/learning_stack.h"
 #include "features/learning/review_quota.h"
-#include "features/onboarding/objective_choice.h"
-#include "features/tutorial/help_page.h"
+#include "core/navigation/objective_choice_opener.h"
+#include "core/navigation/help_page_opener.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// The objective choice page ("/objective"), pushed from the learning stack's level sheet and
-// the settings: true when the learner stored another objective, false when the stored one was
-// tapped, none when the page was left otherwise.
+// The objective choice page ("/objective"); others open it through
+// core/navigation/objective_choice_opener.h.
 
 #include "core/state/provider_scope.h"
 #include "features/onboarding/onboarding_screen_model.h"
@@ -13,10 +12,6 @@
 #include <optional>
 
 namespace tolva {
-
-using ObjectiveChoiceOpener = std::function<QCoro::Task<std::optional<bool>>()>;
-// Pushes the page on the router and answers its result.
-extern const Provider<ObjectiveChoiceOpener> objectiveChoiceOpenerProvider;
 
 class ObjectiveChoiceModel : public ProviderModel {
     Q_OBJECT

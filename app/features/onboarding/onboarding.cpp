@@ -2,9 +2,7 @@
 
 #include "core/errors.h"
 #include "core/network/http_errors.h"
-#include "core/account/account_server_calls.h"
 #include "l10n/language_labels.h"
-#include "features/sync/sync_result.h"
 
 namespace tolva {
 
@@ -244,19 +242,6 @@ QString courseUnavailableText(std::exception_ptr error, const AppLocalizations &
         }
     }
     return connection ? texts.needConnectionForCourse(courseLabel) : texts.unavailableErrorMsg();
-}
-
-QString accountCreationErrorText(const AppLocalizations &texts, std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const RegistrationException &e) {
-        // Without an answer the connection is what is missing, not the servers.
-        return e.connectionFailed() ? texts.syncFailNetworkDescription() : texts.unableCreateServerAccount();
-    } catch (...) {
-    }
-    return syncErrorText(error, texts);
 }
 
 } // namespace tolva

@@ -60,8 +60,5 @@ std::optional<Course> objectiveCourseOffer(const QString &objective, const Cours
 // The text shown when a course's content could not be obtained: no error or a connection
 // failure or time-out asks for a connection; anything else is a general failure.
 QString courseUnavailableText(std::exception_ptr error, const AppLocalizations &texts, const QString &courseLabel);
-// The text shown when account creation failed: a refused registration names the servers;
-// anything else reads as a failed synchronisation.
-QString accountCreationErrorText(const AppLocalizations &texts, std::exception_ptr error);
 
 } // namespace tolva

@@ -7,6 +7,7 @@
 #include "features/account/sign_in_flows.h"
 #include "features/account/sign_in_sheets.h"
 #include "features/sync/sync_controller.h"
+#include "features/sync/sync_result.h"
 
 #include <QPointer>
 
@@ -94,5 +95,18 @@ OnboardingAccountActions accountActionsOf(QPointer<ProviderContainer> container)
 const Provider<OnboardingAccountActions> onboardingAccountActionsProvider(
     QStringLiteral("onboardingAccountActionsProvider"),
     [](Ref &ref) { return accountActionsOf(QPointer<ProviderContainer>(&ref.container())); });
+
+QString accountCreationErrorText(const AppLocalizations &texts, std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const RegistrationException &e) {
+        // Without an answer the connection is what is missing, not the servers.
+        return e.connectionFailed() ? texts.syncFailNetworkDescription() : texts.unableCreateServerAccount();
+    } catch (...) {
+    }
+    return syncErrorText(error, texts);
+}
 
 } // namespace tolva

@@ -46,4 +46,8 @@ struct OnboardingAccountActions {
 // are shown by the sign-in host that the application's root mounts.
 extern const Provider<OnboardingAccountActions> onboardingAccountActionsProvider;
 
+// The text shown when account creation failed: a refused registration names the servers;
+// anything else reads as a failed synchronisation.
+QString accountCreationErrorText(const AppLocalizations &texts, std::exception_ptr error);
+
 } // namespace tolva

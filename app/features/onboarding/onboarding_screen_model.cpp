@@ -2,6 +2,7 @@
 
 #include "core/analytics/analytics.h"
 #include "core/app_config_providers.h"
+#include "core/account/email_address.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"

@@ -16,14 +16,6 @@ double onboardingProgress(int page, OnboardingAccountStep step)
     return double(page + 1) / onboarding_pages::count;
 }
 
-bool isPlausibleEmail(const QString &email)
-{
-    // Unicode properties: a blank of any script counts as a blank.
-    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    return pattern.match(email).hasMatch();
-}
-
 QStringList onboardingObjectives(const QString &language)
 {
     QStringList keys{QStringLiteral("travel"), QStringLiteral("speak"), QStringLiteral("business"), QStringLiteral("study"), QStringLiteral("exam")};

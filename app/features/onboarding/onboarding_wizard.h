@@ -30,10 +30,6 @@ enum class OnboardingAccountStep { form, login, notifications, success };
 // the share of pages reached.
 double onboardingProgress(int page, OnboardingAccountStep step);
 
-// Something before the at sign, something after it, a dot after that and something after the
-// dot, with no blank anywhere.
-bool isPlausibleEmail(const QString &email);
-
 // The objective keys offered for a learning language ("sanvo" only for English), in order.
 QStringList onboardingObjectives(const QString &language);
 QString objectiveIconAsset(const QString &key);

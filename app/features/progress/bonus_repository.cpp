@@ -2,13 +2,16 @@
 
 #include "core/clock.h"
 #include "core/database/db_holder.h"
-#include "features/exploration/explore_card.h"
 #include "features/learning/card_query.h"
 #include "features/progress/stats_repository.h"
+
+#include <atomic>
 
 namespace tolva {
 
 namespace {
+std::atomic<bool> g_bonusLockLifted{false};
+
 QCoro::Task<void> unlockCards(Transaction &tx, QString tag, SqlValue category, SqlValue level, bool dialogue, qint64 cardId,
                               double nowSeconds)
 {
@@ -38,6 +41,16 @@ QCoro::Task<void> unlockCards(Transaction &tx, QString tag, SqlValue category, S
     }
 }
 } // namespace
+
+bool bonusLockLifted()
+{
+    return g_bonusLockLifted.load();
+}
+
+void setBonusLockLifted(bool lifted)
+{
+    g_bonusLockLifted.store(lifted);
+}
 
 QCoro::Task<std::optional<UnlockedBonus>> BonusRepository::unlockNext(QString tag, int count) const
 {

@@ -50,6 +50,11 @@ struct BonusCard {
     bool operator==(const BonusCard &) const = default;
 };
 
+// Whether the administration screen lifted the lock of the bonus cards: then every bonus card
+// shows as unlocked. The switch is process-wide, off at start, never stored.
+bool bonusLockLifted();
+void setBonusLockLifted(bool lifted);
+
 // The category whose children are the bonus packs.
 inline const QString kBonusRootCategoryId = QStringLiteral("bonus_130000");
 

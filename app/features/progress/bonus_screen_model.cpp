@@ -1,7 +1,7 @@
 #include "features/progress/bonus_screen_model.h"
 
 #include "core/widgets/tolva_async_view.h"
-#include "features/exploration/explore_card.h"
+#include "features/progress/bonus_repository.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
 #include "core/navigation/push_dialog_start.h"

@@ -6,7 +6,7 @@
 #include "features/dialogs/dialog_providers.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
-#include "features/tutorial/help_page.h"
+#include "core/navigation/help_page_opener.h"
 #include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"

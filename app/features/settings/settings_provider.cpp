@@ -2,7 +2,6 @@
 
 #include "core/number_text.h"
 #include "core/storage/settings_repository.h"
-#include "features/learning/learning_counters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +42,13 @@ const FutureProvider<AppSettings> settingsProvider(QStringLiteral("settingsProvi
     auto reminders = settings->localNotificationsActivated();
     s.localNotifications = co_await std::move(reminders);
     co_return s;
+});
+
+const FutureProvider<bool> transcriptionEnabledProvider(QStringLiteral("transcriptionEnabledProvider"), [](Ref ref) -> QCoro::Task<bool> {
+    const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+    auto reading = settings->getVariable(settings_keys::transcriptionEnabled);
+    const std::optional<QString> value = co_await std::move(reading);
+    co_return value != QStringLiteral("false");
 });
 
 QString settingSwitchKey(SettingSwitch which)

@@ -26,6 +26,9 @@ struct AppSettings {
 // Rebuilt from the store each time it builds (after an invalidation or a course change).
 extern const FutureProvider<AppSettings> settingsProvider;
 
+// On unless the variable transcriptionEnabled is "false".
+extern const FutureProvider<bool> transcriptionEnabledProvider;
+
 // The five switches the settings screen changes; the reminders switch belongs to the reminders.
 enum class SettingSwitch { soundEffects, images, darkMode, exampleOnFront, transcription };
 QString settingSwitchKey(SettingSwitch which);

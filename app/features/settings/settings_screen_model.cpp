@@ -20,7 +20,7 @@
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/notifications.h"
-#include "features/onboarding/objective_choice.h"
+#include "core/navigation/objective_choice_opener.h"
 #include "features/onboarding/onboarding.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/settings/sign_out.h"

@@ -1,4 +1,4 @@
-#include "features/tutorial/help_page.h"
+#include "core/navigation/help_page_opener.h"
 
 #include "core/app_config_providers.h"
 #include "core/async.h"
@@ -7,7 +7,7 @@
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
-#include "features/progress/progress_providers.h"
+#include "features/exploration/course_lesson_context.h"
 #include "features/tutorial/help_repository.h"
 #include "features/tutorial/help_sheet.h"
 #include "l10n/app_localizations_provider.h"
@@ -43,32 +43,6 @@ QCoro::Task<void> helpPageResetTutorials(QPointer<ProviderContainer> container, 
 }
 
 } // namespace
-
-LessonContext currentLessonContext(ProviderContainer &container, const std::optional<QString> &pageLanguage)
-{
-    const QString target = container.read(targetLanguageProvider);
-    std::shared_ptr<const AppLocalizations> texts = container.read(appLocalizationsProvider);
-    if (pageLanguage && texts->localeName().section(QLatin1Char('_'), 0, 0) != *pageLanguage) {
-        try {
-            texts = lookupAppLocalizations(*pageLanguage);
-        } catch (const std::exception &) {
-            // A language without texts of its own: the interface's name it.
-        }
-    }
-    LessonContext context;
-    context.original = target;
-    const QString spec = container.read(courseProvider).specialization;
-    if (!spec.isEmpty())
-        context.typeVersion = spec;
-    const QString name = languageLabel(*texts, target);
-    context.replacements = {{QStringLiteral("originalLngName"), name}, {QStringLiteral("originalLngNameUpper"), name.toUpper()}};
-    const auto &counters = container.read(progressCountersProvider);
-    if (counters.hasValue()) {
-        context.replacements.emplace_back(QStringLiteral("nbCardKnown"), QString::number(counters.value().known));
-        context.replacements.emplace_back(QStringLiteral("nbCardMature"), QString::number(counters.value().mature));
-    }
-    return context;
-}
 
 QCoro::Task<void> showTolvaHelpPage(ProviderContainer *container, QString pageId)
 {

@@ -1,7 +1,7 @@
 #include "features/tutorial/help_sheet.h"
 
 #include "core/async.h"
-#include "features/tutorial/help_page.h"
+#include "core/navigation/help_page_opener.h"
 
 namespace tolva {
 

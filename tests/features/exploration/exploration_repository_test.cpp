@@ -1,6 +1,7 @@
 #include "features/exploration/exploration_repository.h"
 
 #include "features/exploration/exploration_fixture.h"
+#include "features/progress/bonus_repository.h"
 
 #include <gtest/gtest.h>
 

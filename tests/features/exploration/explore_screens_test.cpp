@@ -10,6 +10,7 @@
 #include "design_system/coach_mark.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/exploration/exploration_fixture.h"
+#include "features/progress/bonus_repository.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/exploration/lesson_content_model.h"
 #include "features/localization/app_locale.h"

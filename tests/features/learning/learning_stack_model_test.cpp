@@ -5,7 +5,7 @@
 #include "features/learning/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/stack_path_fixture.h"
-#include "features/onboarding/objective_choice.h"
+#include "core/navigation/objective_choice_opener.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 #include "core/async.h"
-#include "features/tutorial/help_page.h"
+#include "core/navigation/help_page_opener.h"
 
 #include "core/app_config_providers.h"
 #include "core/async.h"

@@ -1,0 +1,37 @@
+#include "features/exploration/course_lesson_context.h"
+
+#include "core/app_config_providers.h"
+#include "features/localization/locale_providers.h"
+#include "features/progress/progress_providers.h"
+#include "l10n/app_localizations_provider.h"
+#include "l10n/language_labels.h"
+
+namespace tolva {
+
+LessonContext currentLessonContext(ProviderContainer &container, const std::optional<QString> &pageLanguage)
+{
+    const QString target = container.read(targetLanguageProvider);
+    std::shared_ptr<const AppLocalizations> texts = container.read(appLocalizationsProvider);
+    if (pageLanguage && texts->localeName().section(QLatin1Char('_'), 0, 0) != *pageLanguage) {
+        try {
+            texts = lookupAppLocalizations(*pageLanguage);
+        } catch (const std::exception &) {
+            // A language without texts of its own: the interface's name it.
+        }
+    }
+    LessonContext context;
+    context.original = target;
+    const QString spec = container.read(courseProvider).specialization;
+    if (!spec.isEmpty())
+        context.typeVersion = spec;
+    const QString name = languageLabel(*texts, target);
+    context.replacements = {{QStringLiteral("originalLngName"), name}, {QStringLiteral("originalLngNameUpper"), name.toUpper()}};
+    const auto &counters = container.read(progressCountersProvider);
+    if (counters.hasValue()) {
+        context.replacements.emplace_back(QStringLiteral("nbCardKnown"), QString::number(counters.value().known));
+        context.replacements.emplace_back(QStringLiteral("nbCardMature"), QString::number(counters.value().mature));
+    }
+    return context;
+}
+
+} // namespace tolva

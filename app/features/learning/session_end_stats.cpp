@@ -1,0 +1,79 @@
+#include "features/learning/session_end_stats.h"
+
+#include "core/cards/review_clock.h"
+#include "core/clock.h"
+#include "core/database/db_holder.h"
+#include "features/learning/learning_repository.h"
+#include "features/progress/progress_providers.h"
+#include "features/progress/stats_repository.h"
+
+#include <cmath>
+
+namespace tolva {
+
+namespace {
+// The end view opens while the session's last answers and statistics are still being written:
+// its figures follow them as the home's do.
+const QStringList kEndSessionTables = {QStringLiteral("card_stat"), QStringLiteral("stat"), QStringLiteral("variable")};
+} // namespace
+
+const FutureProvider<EndSessionStats> endSessionStatsProvider(
+    QStringLiteral("endSessionStatsProvider"), [](Ref ref) -> QCoro::Task<EndSessionStats> {
+        watchTables(ref, kEndSessionTables);
+        const LearningRepositoryPtr repo = ref.watch(learningRepositoryProvider);
+        const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        // Known, mature and the streak are the home's own counters.
+        auto counting = ref.watchFuture(progressCountersProvider);
+        const double nowSeconds = double(Clock::instance().nowMs()) / 1000.0;
+        const ProgressCounters counters = co_await std::move(counting);
+        const int known = counters.known;
+        auto usageReading = stats->usageSeconds();
+        const double usage = co_await std::move(usageReading);
+        const double days = usage < 86400 ? 1.0 : usage / 86400;
+        EndSessionStats result;
+        auto tomorrow = repo->countCardsToReview(nowSeconds + 86400);
+        result.toReviewTomorrow = co_await std::move(tomorrow);
+        auto now = repo->countCardsToReview(ReviewClock::thresholdSeconds());
+        result.toReviewNow = co_await std::move(now);
+        result.mature = counters.mature;
+        result.streak = counters.streak;
+        auto totalReading = stats->totalReviewTime();
+        const double total = co_await std::move(totalReading);
+        result.avgTimeByDaySeconds = total / days;
+        result.known = known;
+        result.knownIn3Months = known + int(std::floor(double(known) / days * 90));
+        co_return result;
+    });
+
+namespace {
+QCoro::Task<std::optional<UnlockedBonus>> unlockedBonus(Ref ref, SessionMode mode)
+{
+    const BonusRepositoryPtr bonus = ref.watch(bonusRepositoryProvider);
+    const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+    if (mode == SessionMode::review) {
+        auto counting = stats->nbCardMature();
+        const int mature = co_await std::move(counting);
+        auto unlocking = bonus->unlockNext(QStringLiteral("mature"), mature);
+        co_return co_await std::move(unlocking);
+    }
+    auto counting = stats->nbCardKnown();
+    const int known = co_await std::move(counting);
+    auto unlocking = bonus->unlockNext(QStringLiteral("mem"), known);
+    co_return co_await std::move(unlocking);
+}
+
+constexpr SessionMode kBonusSessionModes[] = {SessionMode::learnNewCards, SessionMode::review, SessionMode::memorize, SessionMode::write,
+                                     SessionMode::listenRepeat};
+} // namespace
+
+const FutureFamily<std::optional<UnlockedBonus>, SessionMode> &unlockedBonusProvider =
+    *makeFutureFamily<std::optional<UnlockedBonus>, SessionMode>(
+        QStringLiteral("unlockedBonusProvider"), [](Ref ref, const SessionMode &mode) { return unlockedBonus(std::move(ref), mode); });
+
+void invalidateUnlockedBonuses(ProviderContainer &container)
+{
+    for (const SessionMode mode : kBonusSessionModes)
+        container.invalidate(unlockedBonusProvider(mode));
+}
+
+} // namespace tolva
