@@ -9,7 +9,7 @@
 
 #include "core/database/app_database.h"
 #include "generated_course.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <QCoroTask>
 #include <QFile>

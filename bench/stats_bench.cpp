@@ -6,7 +6,7 @@
 #include "core/database/db_holder.h"
 #include "core/state/provider_container.h"
 #include "features/home/home_providers.h"
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "generated_course.h"

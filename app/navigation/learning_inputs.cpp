@@ -1,6 +1,6 @@
 #include "navigation/learning_inputs.h"
 
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 
 namespace tolva {

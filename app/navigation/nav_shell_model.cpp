@@ -8,7 +8,7 @@
 #include "features/home/home_providers.h"
 #include "features/home/home_state.h"
 #include "features/languages/professional_course_notice.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 #include "features/tutorial/tutorial_runner.h"
 #include "features/learning/learning_session.h"
 #include "features/localization/app_locale.h"

@@ -16,7 +16,7 @@
 #include "features/hands_free/hands_free_screen_model.h"
 #include "features/images/card_image.h"
 #include "features/exploration/lesson_content_model.h"
-#include "features/tutorial/help_sheet.h"
+#include "features/help/help_sheet.h"
 #include "features/certificate/certificate_screen_model.h"
 #include "features/game_center/game_center_screen_model.h"
 #include "features/settings/plus_hub_model.h"

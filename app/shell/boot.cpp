@@ -24,7 +24,7 @@
 #include "features/attribution/attribution_service.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/languages/language_providers.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/languages/startup_languages.h"
 #include "features/localization/app_locale.h"

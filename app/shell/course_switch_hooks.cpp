@@ -1,7 +1,7 @@
 #include "features/languages/course_switch_hooks.h"
 
 #include "features/exploration/exploration_providers.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 #include "features/notifications/push_service.h"
 
 namespace tolva {

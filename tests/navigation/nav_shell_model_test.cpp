@@ -5,7 +5,7 @@
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "core/prototype_flags.h"
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "navigation/learning_inputs.h"
 #include "navigation/nav_shell_model.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // Opening a help page (a titled page of the shipped help file, shown in a bottom sheet) by its
-// id. The help pages (features/tutorial/help_page.cpp) make both; screens of any layer open
+// id. The help pages (features/help/help_page.cpp) make both; screens of any layer open
 // pages through them.
 
 #include "core/state/provider_container.h"

@@ -1,5 +1,6 @@
 #include "features/account/apple_sign_in.h"
 
+#include "core/app_config_providers.h"
 #include "core/log.h"
 #include "core/account/account_server_calls.h"
 #include "features/languages/language_providers.h"

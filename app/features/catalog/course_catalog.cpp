@@ -1,4 +1,4 @@
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 
 #include "core/errors.h"
 #include "core/network/http_errors.h"

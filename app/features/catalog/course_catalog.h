@@ -1,9 +1,9 @@
 #pragma once
 
-// What the onboarding wizard and many screens share: whether onboarding is done, where the
-// wizard's answers are stored, which courses a learner may choose and which specialised course
-// to offer for an objective, and the labels and pictures of languages, courses, objectives and
-// levels.
+// The course catalogue that the onboarding wizard and many features read: which courses a
+// learner may choose and which specialised course to offer for an objective, the labels and
+// pictures of languages, courses, objectives and levels, the text of a course that could not be
+// obtained, and whether onboarding is done and where the wizard's answers are stored.
 
 #include "core/course.h"
 #include "core/storage/global_param_store.h"

@@ -8,7 +8,7 @@
 #include "core/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "features/dialogs/dialog_line.h"
-#include "features/learning/card_query.h"
+#include "features/learning_data/card_query.h"
 
 #include <QCoroTask>
 

@@ -14,7 +14,7 @@
 #include "features/exploration/exploration_providers.h"
 #include "features/exploration/lesson_html.h"
 #include "features/game_center/game_center_reporter.h"
-#include "features/learning/learning_stack.h"
+#include "features/learning_data/learning_stack.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/progress/stats_repository.h"

@@ -9,7 +9,7 @@
 #include "features/exploration/exploration_repository.h"
 #include "features/exploration/explore_card_list.h"
 #include "features/exploration/lesson_content_model.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <QVariantList>
 

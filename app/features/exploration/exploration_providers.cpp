@@ -3,8 +3,8 @@
 #include "core/cards/review_clock.h"
 #include "core/database/db_holder.h"
 #include "core/storage/settings_repository.h"
-#include "features/learning/learning_counters.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_counters.h"
+#include "features/learning_data/learning_repository.h"
 
 namespace tolva {
 

@@ -16,7 +16,7 @@
 #include "core/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "features/exploration/explore_card.h"
-#include "features/learning/card_query.h"
+#include "features/learning_data/card_query.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -13,8 +13,8 @@
 #include "core/state/provider_container.h"
 #include "features/audio/audio_controller.h"
 #include "features/hands_free/hands_free_playlist.h"
-#include "features/learning/learning_counters.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_counters.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "features/hands_free/hands_free_playlist.h"
 
-#include "features/learning/srs.h"
+#include "features/learning_data/srs.h"
 
 #include <algorithm>
 

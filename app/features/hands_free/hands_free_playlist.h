@@ -12,7 +12,7 @@
 //       ... play card ...
 //   }
 
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <QDateTime>
 

@@ -8,8 +8,8 @@
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/exploration/course_lesson_context.h"
-#include "features/tutorial/help_repository.h"
-#include "features/tutorial/help_sheet.h"
+#include "features/help/help_repository.h"
+#include "features/help/help_sheet.h"
 #include "l10n/app_localizations_provider.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "features/tutorial/help_repository.h"
+#include "features/help/help_repository.h"
 
 #include "core/errors.h"
 

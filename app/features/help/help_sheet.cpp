@@ -1,4 +1,4 @@
-#include "features/tutorial/help_sheet.h"
+#include "features/help/help_sheet.h"
 
 #include "core/async.h"
 #include "core/navigation/help_page_opener.h"

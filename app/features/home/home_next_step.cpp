@@ -1,7 +1,7 @@
 #include "features/home/home_next_step.h"
 
 #include "core/utils/date_format.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 #include "l10n/app_localizations.h"
 
 #include <QDate>

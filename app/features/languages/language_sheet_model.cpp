@@ -8,7 +8,7 @@
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 #include "l10n/app_localizations_provider.h"
 
 #include <cmath>

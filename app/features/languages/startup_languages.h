@@ -6,7 +6,7 @@
 #include "core/course.h"
 #include "core/storage/global_param_store.h"
 #include "features/localization/app_locale.h"
-#include "features/settings/text_scale.h"
+#include "features/preferences/text_scale.h"
 
 namespace tolva {
 

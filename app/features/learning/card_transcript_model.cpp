@@ -1,6 +1,6 @@
 #include "features/learning/card_transcript_model.h"
 
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 
 namespace tolva {
 

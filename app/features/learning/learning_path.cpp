@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "features/learning/learning_session.h"
-#include "features/learning/learning_stack.h"
+#include "features/learning_data/learning_stack.h"
 #include "core/navigation/router.h"
 
 #include <algorithm>

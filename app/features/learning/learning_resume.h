@@ -4,7 +4,7 @@
 // parameter learningResume, e.g. {"step":"write","cards":[1042,1043,1077]}).
 
 #include "core/state/provider_container.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <QCoroTask>
 #include <QString>

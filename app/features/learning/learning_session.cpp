@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "features/game_center/game_center_reporter.h"
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_end_stats.h"
 #include "features/notifications/notifications.h"

@@ -17,7 +17,7 @@
 // completes at once; the verdict being saved is the one that counts.
 
 #include "core/state/provider_container.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 #include "features/learning/session_mode.h"
 
 #include <QCoroTask>

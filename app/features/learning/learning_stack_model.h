@@ -9,7 +9,7 @@
 
 #include "core/one_shot.h"
 #include "core/state/provider_scope.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

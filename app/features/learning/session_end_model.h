@@ -7,7 +7,7 @@
 
 #include "core/clock.h"
 #include "core/state/provider_scope.h"
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/learning/session_end_stats.h"
 #include "features/learning/session_mode.h"
 

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/cards/review_clock.h"
 #include "features/audio/audio_providers.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 namespace tolva {
 

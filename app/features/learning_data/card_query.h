@@ -18,7 +18,7 @@
 #include "core/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "core/database/sql_value.h"
-#include "features/learning/srs.h"
+#include "features/learning_data/srs.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 
 #include "core/app_config_providers.h"
 #include "core/cards/review_clock.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
 #include "core/storage/settings_repository.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // card_stat. The end of a session's figures are in features/learning/session_end_stats.h.
 
 #include "core/state/provider_container.h"
-#include "features/settings/settings_provider.h"
+#include "features/preferences/settings_provider.h"
 
 #include <QString>
 

@@ -19,8 +19,8 @@
 #include "core/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "core/state/provider_container.h"
-#include "features/learning/card_query.h"
-#include "features/learning/srs.h"
+#include "features/learning_data/card_query.h"
+#include "features/learning_data/srs.h"
 
 #include <QCoroTask>
 #include <QString>

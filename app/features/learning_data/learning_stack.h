@@ -5,7 +5,7 @@
 // of cards handed to the learning path or to a lesson.
 
 #include "core/state/provider_container.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <QCoroTask>
 

@@ -6,7 +6,7 @@
 #include "design_system/tolva_haptics.h"
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 #include "features/onboarding/onboarding_wizard.h"
 #include "l10n/app_localizations_provider.h"
 

@@ -4,7 +4,7 @@
 // before the first screen; the launch gate watches it.
 
 #include "core/state/provider_container.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 
 namespace tolva {
 

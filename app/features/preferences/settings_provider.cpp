@@ -1,4 +1,4 @@
-#include "features/settings/settings_provider.h"
+#include "features/preferences/settings_provider.h"
 
 #include "core/number_text.h"
 #include "core/storage/settings_repository.h"

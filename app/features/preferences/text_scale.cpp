@@ -1,4 +1,4 @@
-#include "features/settings/text_scale.h"
+#include "features/preferences/text_scale.h"
 
 #include "core/errors.h"
 #include "core/log.h"

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database/db_holder.h"
-#include "features/learning/card_query.h"
+#include "features/learning_data/card_query.h"
 #include "features/progress/stats_repository.h"
 
 #include <atomic>

@@ -6,7 +6,7 @@
 #include "core/utils/html_text.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/game_center/game_center_reporter.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 #include "features/progress/human_duration.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"

@@ -9,7 +9,7 @@
 #include "core/view_question.h"
 #include "core/privacy_choice.h"
 #include "core/state/provider_scope.h"
-#include "features/settings/settings_provider.h"
+#include "features/preferences/settings_provider.h"
 #include "features/sync/sync_controller.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "core/database/db_holder.h"
 #include "features/exploration/card_detail_screen_model.h"
 #include "features/exploration/exploration_providers.h"
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/localization/app_locale.h"
 
 namespace tolva {

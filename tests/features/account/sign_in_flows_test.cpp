@@ -15,7 +15,7 @@
 #include "features/localization/app_locale.h"
 #include "features/sync/connectivity.h"
 #include "features/sync/sync_controller.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 #include "features/onboarding/onboarding_account_actions.h"
 #include "features/onboarding/onboarding_wizard.h"
 #include "features/sync/sync_result.h"

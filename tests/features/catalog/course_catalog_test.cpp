@@ -1,6 +1,6 @@
 #include "core/network/http_errors.h"
 #include "core/storage/global_param_store.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 #include "support/course_db.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
 #include "features/progress/progress_providers.h"
-#include "features/tutorial/help_repository.h"
-#include "features/tutorial/help_sheet.h"
+#include "features/help/help_repository.h"
+#include "features/help/help_sheet.h"
 #include "support/qt_test_helpers.h"
 
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "features/home/home_providers.h"
 
 #include "core/storage/settings_repository.h"
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/learning/learning_session.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_fixture.h"

@@ -9,7 +9,7 @@
 #include "core/analytics/home_funnel.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/crisp_support/crisp_support.h"
-#include "features/learning/learning_stack.h"
+#include "features/learning_data/learning_stack.h"
 #include "features/learning/stack_path_fixture.h"
 #include "features/progress/bonus_screen_model.h"
 #include "navigation/app_router.h"

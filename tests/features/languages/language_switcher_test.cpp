@@ -4,6 +4,7 @@
 #include "core/database/db_holder.h"
 #include "core/storage/app_directories.h"
 #include "core/storage/global_param_store.h"
+#include "features/languages/course_switch_hooks.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"
@@ -52,6 +53,8 @@ protected:
         overrides.push_back(languageContentCacheProvider.overrideWithValue(std::make_shared<LanguageContentCache>(
             [](QUrl url, DownloadProgress progress, qint64 limit) { return downloadContent(std::move(url), std::move(progress), limit); },
             [support] { return support; })));
+        if (recordHooks)
+            overrides.push_back(courseSwitchHooksProvider.overrideWithValue(recordingHooks()));
         c = std::make_unique<ProviderContainer>(std::move(overrides));
         c->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("fr")));
         c->readNotifier(courseProvider).set(Course("en"));
@@ -101,6 +104,20 @@ protected:
         EXPECT_NO_THROW(firstCard(db)) << "the previous database is open";
     }
 
+    // Hooks that only say when they run, in `events`.
+    CourseSwitchHooks recordingHooks()
+    {
+        CourseSwitchHooks hooks;
+        hooks.followCourse = [this](ProviderContainer &, QString target) -> QCoro::Task<void> {
+            events << QStringLiteral("follow ") + target;
+            co_return;
+        };
+        hooks.dropCourseContent = [this](ProviderContainer &) { events << QStringLiteral("drop"); };
+        return hooks;
+    }
+
+    bool recordHooks = false;
+    QStringList events;
     QTemporaryDir supportDir;
     test::LocalContentStore server{supportDir.filePath(QStringLiteral("store"))};
     std::shared_ptr<test::PickyKeychain> keychain = std::make_shared<test::PickyKeychain>();
@@ -111,7 +128,31 @@ protected:
     QStringList courses;
 };
 
+class CourseSwitchHooksTest : public LanguageSwitcherTest {
+protected:
+    void SetUp() override
+    {
+        recordHooks = true;
+        LanguageSwitcherTest::SetUp();
+    }
+};
+
 } // namespace
+
+// The features above the languages follow a switch through the hooks: a course switch moves
+// what follows the course before the content is dropped and the switch is announced; an
+// interface switch only drops the content.
+TEST_F(CourseSwitchHooksTest, RunInTheOrderOfTheSwitch)
+{
+    publish("es", "es", "fr", "hola");
+    publish("es", "es", "de", "hola");
+    auto announced = c->listen(courseSwitchedProvider, [this](int) { events << QStringLiteral("switched"); });
+    test::await(switcher->switchTo(Course("es")));
+    EXPECT_EQ(events, QStringList({"follow es", "drop", "switched"}));
+    events.clear();
+    test::await(switcher->switchInterface(QStringLiteral("de")));
+    EXPECT_EQ(events, QStringList({"drop"}));
+}
 
 TEST_F(LanguageSwitcherTest, SwitchesBetweenDownloadedCachedAndShippedCourses)
 {

@@ -1,5 +1,5 @@
-#include "features/learning/learning_counters.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_counters.h"
+#include "features/learning_data/learning_repository.h"
 #include "features/learning/session_end_stats.h"
 
 #include "core/app_config_providers.h"

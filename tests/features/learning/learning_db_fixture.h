@@ -4,7 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/database_connection.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 #include "support/qt_test_helpers.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/storage/settings_repository.h"
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_fixture.h"
 #include "support/recording_sync_controller.h"

@@ -2,7 +2,7 @@
 
 #include "core/content/content_update.h"
 #include "core/widgets/tolva_async_view.h"
-#include "features/learning/learning_counters.h"
+#include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/stack_path_fixture.h"
 #include "core/navigation/objective_choice_opener.h"

@@ -8,7 +8,7 @@
 #include "core/storage/keychain.h"
 #include "core/storage/settings_repository.h"
 #include "features/learning/learning_session.h"
-#include "features/learning/learning_stack.h"
+#include "features/learning_data/learning_stack.h"
 #include "features/learning/session_fixture.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"

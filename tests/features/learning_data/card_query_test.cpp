@@ -1,4 +1,4 @@
-#include "features/learning/card_query.h"
+#include "features/learning_data/card_query.h"
 
 #include "features/learning/learning_db_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include "core/app_config_providers.h"
 #include "core/database/db_holder.h"

@@ -1,4 +1,4 @@
-#include "features/learning/learning_stack.h"
+#include "features/learning_data/learning_stack.h"
 
 #include "core/log.h"
 #include "core/storage/settings_repository.h"

@@ -1,4 +1,4 @@
-#include "features/learning/srs.h"
+#include "features/learning_data/srs.h"
 
 #include "core/clock.h"
 #include "core/errors.h"

@@ -17,7 +17,7 @@
 #include "features/notifications/notifications.h"
 #include "core/navigation/objective_choice_opener.h"
 #include "features/onboarding/objective_choice.h"
-#include "features/onboarding/onboarding.h"
+#include "features/catalog/course_catalog.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/onboarding/onboarding_screen_model.h"
 #include "features/privacy/privacy_provider.h"

@@ -1,7 +1,7 @@
-#include "features/learning/learning_counters.h"
-#include "features/settings/settings_provider.h"
-#include "features/settings/text_scale.h"
-#include "settings_test_fixture.h"
+#include "features/learning_data/learning_counters.h"
+#include "features/preferences/settings_provider.h"
+#include "features/preferences/text_scale.h"
+#include "features/settings/settings_test_fixture.h"
 
 #include "core/log.h"
 

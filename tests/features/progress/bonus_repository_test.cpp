@@ -2,7 +2,7 @@
 
 #include "features/learning/learning_db_fixture.h"
 #include "features/exploration/explore_card.h"
-#include "features/learning/learning_repository.h"
+#include "features/learning_data/learning_repository.h"
 
 #include <gtest/gtest.h>
 
