@@ -7,10 +7,18 @@
 #include "core/state/provider_container.h"
 #include "l10n/app_localizations.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace tolva {
 
 extern const Provider<std::shared_ptr<const AppLocalizations>> appLocalizationsProvider;
+
+// What a screen model shows: the texts and interface-language code of its container; without
+// one (a model made outside the application, as previews are) the English texts and "en", the
+// default interface language, so that the two always agree.
+std::shared_ptr<const AppLocalizations> modelTexts(ProviderContainer *container);
+QString modelUiLanguageCode(ProviderContainer *container);
 
 } // namespace tolva

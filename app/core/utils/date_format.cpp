@@ -48,4 +48,9 @@ QString formatDatePattern(const QDateTime &date, const QString &pattern, const s
     return dateFormatApply(&format, date, status);
 }
 
+QString numericDateTimeText(const QDateTime &date)
+{
+    return date.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
 } // namespace tolva

@@ -17,4 +17,8 @@ QString formatDateSkeleton(const QDateTime &date, const QString &skeleton, const
 // An explicit pattern ("EEEEE": the narrow weekday name).
 QString formatDatePattern(const QDateTime &date, const QString &pattern, const std::optional<QString> &localeName = std::nullopt);
 
+// A date and time as the settings and the account screen show the last synchronisation: in local
+// time, "dd/MM/yyyy HH:mm" whatever the locale ("07/03/2025 09:05").
+QString numericDateTimeText(const QDateTime &date);
+
 } // namespace tolva

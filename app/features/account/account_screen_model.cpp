@@ -1,8 +1,9 @@
 #include "features/account/account_screen_model.h"
 
-#include "core/async.h"
 #include "core/account/account_server_calls.h"
 #include "core/account/email_address.h"
+#include "core/async.h"
+#include "core/utils/date_format.h"
 #include "features/account/apple_sign_in.h"
 #include "features/account/sign_in_sheets.h"
 #include "core/navigation/help_page_opener.h"
@@ -78,7 +79,7 @@ AppleSignInAvailability::AppleSignInAvailability(QObject *parent, ProviderContai
 
 void SyncProgressModel::show(const std::optional<SyncProgress> &progress)
 {
-    const auto texts = hasContainer() ? container().read(appLocalizationsProvider) : std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(QStringLiteral("en")));
+    const auto texts = modelTexts(hasContainer() ? &container() : nullptr);
     SyncProgressDisplay next = syncProgressDisplay(progress, *texts);
     if (std::exchange(_shown, next) != next)
         emit changed();
@@ -107,7 +108,7 @@ PasswordResetDialogModel::PasswordResetDialogModel(QObject *parent, ProviderCont
 
 std::shared_ptr<const AppLocalizations> PasswordResetDialogModel::texts() const
 {
-    return hasContainer() ? container().read(appLocalizationsProvider) : std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(QStringLiteral("en")));
+    return modelTexts(hasContainer() ? &container() : nullptr);
 }
 
 void PasswordResetDialogModel::submit(const QString &email)
@@ -148,11 +149,6 @@ QCoro::Task<void> PasswordResetDialogModel::run(QPointer<PasswordResetDialogMode
 
 // --- account screen ------------------------------------------------------------------------
 
-QString accountSyncDateText(const QDateTime &date)
-{
-    return date.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-}
-
 AccountScreenModel::AccountScreenModel(QObject *parent, ProviderContainer *container)
     : ProviderModel(parent, container)
 {
@@ -172,7 +168,7 @@ AccountScreenModel::~AccountScreenModel() = default;
 
 std::shared_ptr<const AppLocalizations> AccountScreenModel::texts() const
 {
-    return hasContainer() ? container().read(appLocalizationsProvider) : std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(QStringLiteral("en")));
+    return modelTexts(hasContainer() ? &container() : nullptr);
 }
 
 QString AccountScreenModel::shownEmail() const
@@ -186,7 +182,7 @@ QString AccountScreenModel::lastSyncText() const
 {
     if (!_account || !_account->lastSync)
         return {};
-    return texts()->accountLastSyncLabel() + QLatin1Char(' ') + accountSyncDateText(*_account->lastSync);
+    return texts()->accountLastSyncLabel() + QLatin1Char(' ') + numericDateTimeText(*_account->lastSync);
 }
 
 QString AccountScreenModel::errorText() const

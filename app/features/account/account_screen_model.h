@@ -141,7 +141,4 @@ private:
     bool _changing = false;
 };
 
-// "dd/MM/yyyy HH:mm", as the settings show the last synchronisation.
-QString accountSyncDateText(const QDateTime &date);
-
 } // namespace tolva

@@ -217,19 +217,25 @@ const Provider<std::shared_ptr<AttributionService>> attributionServiceProvider(
                 if (container)
                     followAttributionDeepLink(*container->read(routerProvider), parameters);
             });
-        // The consent starts it and its withdrawal stops it.
-        std::weak_ptr<AttributionService> weak = service;
-        ref.listen(privacyProvider, [weak](const std::optional<PrivacyChoice> &choice) {
-            const auto held = weak.lock();
-            if (!held)
-                return;
-            if (choice && choice->adMeasurement)
-                startDetached(held->start());
-            else
-                held->stop();
-        });
+        // The consent's save starts and stops it (attributionSwitchProvider below).
         return service;
     });
+
+namespace {
+QCoro::Task<void> startAttributionFor(std::shared_ptr<AttributionService> service)
+{
+    auto starting = service->start();
+    co_await std::move(starting);
+}
+} // namespace
+
+const Provider<AttributionSwitch> attributionSwitchProvider(QStringLiteral("attributionSwitchProvider"), [](Ref &ref) {
+    const std::shared_ptr<AttributionService> service = ref.read(attributionServiceProvider);
+    AttributionSwitch out;
+    out.start = [service] { return startAttributionFor(service); };
+    out.stop = [service] { service->stop(); };
+    return out;
+});
 
 const Provider<bool> attributionCustomerIdProvider(QStringLiteral("attributionCustomerIdProvider"), [](Ref &ref) {
     QPointer<ProviderContainer> container(&ref.container());

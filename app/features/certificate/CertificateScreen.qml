@@ -16,12 +16,12 @@ Item {
 
     CertificateScreenModel {
         id: certificate
-        onConfirmRequested: function(title, text, yes, cancel) {
+        onConfirmRequested: function(title, text, yes, cancel, question) {
             const answering = TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: yes, cancelLabel: cancel})
             if (answering)
-                answering.then(function(answer) { certificate.answerConfirm(answer === true) })
+                answering.then(function(answer) { certificate.answerConfirm(answer === true, question) })
             else
-                certificate.answerConfirm(false) // no dialog could be shown: nothing may wait for it
+                certificate.answerConfirm(false, question) // no dialog could be shown: nothing may wait for it
         }
         onMessageRequested: function(title, text, closeLabel) {
             TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: closeLabel})

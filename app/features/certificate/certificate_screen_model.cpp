@@ -68,9 +68,9 @@ void CertificateScreenModel::saveName(const QString &text)
     start(confirmAndSave(QPointer<CertificateScreenModel>(this), name));
 }
 
-void CertificateScreenModel::answerConfirm(bool confirmed)
+void CertificateScreenModel::answerConfirm(bool confirmed, int question)
 {
-    _confirm.answer(confirmed);
+    _confirm.answer(confirmed, question);
 }
 
 QCoro::Task<void> CertificateScreenModel::confirmAndSave(QPointer<CertificateScreenModel> self, QString name)
@@ -82,7 +82,7 @@ QCoro::Task<void> CertificateScreenModel::confirmAndSave(QPointer<CertificateScr
         self->_confirm.answer(false);
     emit self->confirmRequested(texts->message(QStringLiteral("learningCertificate")),
                                 stripHtml(texts->message(QStringLiteral("confirmFullNameMsg"), {name})), texts->message(QStringLiteral("yes")),
-                                texts->message(QStringLiteral("cancel")));
+                                texts->message(QStringLiteral("cancel")), self->_confirm.number());
     auto waiting = answer.wait();
     const bool confirmed = co_await std::move(waiting);
     if (!confirmed || !self)

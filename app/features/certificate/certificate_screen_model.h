@@ -28,7 +28,8 @@ public:
     Q_INVOKABLE void connectAccount();
     // The name form's button: asks to confirm the trimmed name, then stores it.
     Q_INVOKABLE void saveName(const QString &text);
-    Q_INVOKABLE void answerConfirm(bool confirmed);
+    // The answer of confirmation `question` (0: the one asked last).
+    Q_INVOKABLE void answerConfirm(bool confirmed, int question = 0);
     Q_INVOKABLE void preview();
     Q_INVOKABLE void email();
 
@@ -37,7 +38,7 @@ public:
 
 signals:
     void changed();
-    void confirmRequested(const QString &title, const QString &text, const QString &yes, const QString &cancel);
+    void confirmRequested(const QString &title, const QString &text, const QString &yes, const QString &cancel, int question);
     void messageRequested(const QString &title, const QString &text, const QString &closeLabel);
     void snackRequested(const QString &text, int ms);
 

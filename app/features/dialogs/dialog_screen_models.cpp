@@ -53,18 +53,7 @@ QHash<int, QByteArray> DialogCategoriesModel::roleNames() const
 
 void DialogCategoriesModel::setRows(std::vector<CategoryRow> rows)
 {
-    if (rows.size() != _rows.size()) {
-        beginResetModel();
-        _rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (_rows[i] == rows[i])
-            continue;
-        _rows[i] = std::move(rows[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
+    replaceRowsById(_rows, std::move(rows), [](const CategoryRow &row) { return row.id; });
 }
 
 DialogListModel::DialogListModel(QObject *parent, ProviderContainer *container)
@@ -260,18 +249,7 @@ QHash<int, QByteArray> DialogLinesModel::roleNames() const
 
 void DialogLinesModel::setLines(std::vector<DialogLine> lines)
 {
-    if (lines.size() != _lines.size()) {
-        beginResetModel();
-        _lines = std::move(lines);
-        endResetModel();
-        return;
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (_lines[i] == lines[i])
-            continue;
-        _lines[i] = std::move(lines[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
+    replaceRowsById(_lines, std::move(lines), [](const DialogLine &line) { return line.card.card.id; });
 }
 
 void DialogLinesModel::setTexts(std::shared_ptr<const AppLocalizations> texts)

@@ -5,6 +5,7 @@
 // ("/dialogs/:id/play/:mode"), which plays a listening step or shows the lines as a chat in
 // which the learner picks cards to learn.
 
+#include "core/state/list_rows.h"
 #include "core/state/provider_scope.h"
 #include "features/dialogs/dialog_line.h"
 #include "features/dialogs/dialog_player.h"
@@ -20,11 +21,11 @@
 namespace tolva {
 
 // Dialogues and folders, one row per category.
-class DialogCategoriesModel : public QAbstractListModel {
+class DialogCategoriesModel : public RowListModel {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, TitleRole, SubtitleRole, IsDialogRole };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -100,7 +101,7 @@ private:
 };
 
 // The lines as the chat and the player show them.
-class DialogLinesModel : public QAbstractListModel {
+class DialogLinesModel : public RowListModel {
     Q_OBJECT
 public:
     enum Role {
@@ -114,12 +115,12 @@ public:
         CardIdRole,
         LearnStateRole
     };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     const std::vector<DialogLine> &lines() const { return _lines; }
-    // Same number of lines: changed rows are updated in place.
+    // The same cards in the same order: changed rows are updated in place; else a reset.
     void setLines(std::vector<DialogLine> lines);
     // The interface texts that name the passers-by.
     void setTexts(std::shared_ptr<const AppLocalizations> texts);

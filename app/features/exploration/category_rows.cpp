@@ -79,12 +79,8 @@ QHash<int, QByteArray> CategoryRowsModel::roleNames() const
 
 void CategoryRowsModel::setRows(std::vector<CategoryTileRow> rows)
 {
-    if (updateRowsInPlace(*this, _rows, rows, [](const auto &row) { return row.id; }))
-        return;
-    beginResetModel();
-    _rows = std::move(rows);
-    endResetModel();
-    emit countChanged();
+    if (replaceRowsById(_rows, std::move(rows), [](const auto &row) { return row.id; }))
+        emit countChanged();
 }
 
 } // namespace tolva

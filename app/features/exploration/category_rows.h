@@ -3,6 +3,8 @@
 // The category lists of the browsing screens (root categories, sub-categories, the windows of
 // a long category), updated row by row, and the icon a category's picture name stands for.
 
+#include "core/state/list_rows.h"
+
 #include <QAbstractListModel>
 
 #include <optional>
@@ -22,25 +24,6 @@ QString categoryLocation(const QString &id);
 // The id of a category location's segment (the inverse of categoryLocation's encoding).
 QString categoryIdFromSegment(const QString &segment);
 
-// When `rows` holds the same ids as `current` in the same order, updates the changed rows in
-// place (their delegates stay) and answers true; otherwise touches nothing and answers false
-// (the caller resets its model).
-template <class Row, class Id>
-bool updateRowsInPlace(QAbstractListModel &model, std::vector<Row> &current, std::vector<Row> &rows, Id id)
-{
-    const bool same = rows.size() == current.size()
-        && std::equal(rows.begin(), rows.end(), current.begin(), [&](const Row &a, const Row &b) { return id(a) == id(b); });
-    if (!same)
-        return false;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == current[i])
-            continue;
-        current[i] = std::move(rows[i]);
-        emit model.dataChanged(model.index(int(i)), model.index(int(i)));
-    }
-    return true;
-}
-
 struct CategoryTileRow {
     QString id;
     QString title;
@@ -51,12 +34,12 @@ struct CategoryTileRow {
     bool operator==(const CategoryTileRow &) const = default;
 };
 
-class CategoryRowsModel : public QAbstractListModel {
+class CategoryRowsModel : public RowListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
     enum Role { IdRole = Qt::UserRole + 1, TitleRole, SubtitleRole, IconRole, LearnedRole, TotalRole };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -88,12 +88,8 @@ QHash<int, QByteArray> ExploreCardsModel::roleNames() const
 
 void ExploreCardsModel::setRows(std::vector<ExploreTileRow> rows)
 {
-    if (updateRowsInPlace(*this, _rows, rows, [](const auto &row) { return row.cardId; }))
-        return;
-    beginResetModel();
-    _rows = std::move(rows);
-    endResetModel();
-    emit countChanged();
+    if (replaceRowsById(_rows, std::move(rows), [](const auto &row) { return row.cardId; }))
+        emit countChanged();
 }
 
 std::vector<qint64> selectAllCandidates(const std::vector<ExploreCard> &cards)

@@ -40,7 +40,7 @@ struct ExploreTileTexts {
 };
 ExploreTileRow exploreTileRow(const ExploreCard &card, const ExploreTileTexts &texts);
 
-class ExploreCardsModel : public QAbstractListModel {
+class ExploreCardsModel : public RowListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
@@ -57,7 +57,7 @@ public:
         RecapLinesRole,
         AnchorRole, // the first card that is not a lesson page (the tutorial's anchor)
     };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

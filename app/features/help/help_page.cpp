@@ -2,7 +2,6 @@
 
 #include "core/app_config_providers.h"
 #include "core/async.h"
-#include "core/storage/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
@@ -10,6 +9,7 @@
 #include "features/exploration/course_lesson_context.h"
 #include "features/help/help_repository.h"
 #include "features/help/help_sheet.h"
+#include "features/tutorial/tutorial_repository.h"
 #include "l10n/app_localizations_provider.h"
 
 #include <QPointer>
@@ -30,8 +30,8 @@ QCoro::Task<void> helpPageResetTutorials(QPointer<ProviderContainer> container, 
 {
     if (!container)
         co_return;
-    auto store = container->read(globalParamStoreProvider);
-    co_await store->resetTutorials();
+    const auto repository = container->read(tutorialRepositoryProvider);
+    co_await repository->resetAll();
     if (!container)
         co_return;
     const auto presenter = container->read(helpSheetPresenterProvider);

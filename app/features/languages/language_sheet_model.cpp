@@ -73,9 +73,7 @@ LanguageSheetModel::LanguageSheetModel(QObject *parent, ProviderContainer *conta
 
 std::shared_ptr<const AppLocalizations> LanguageSheetModel::texts() const
 {
-    if (hasContainer())
-        return container().read(appLocalizationsProvider);
-    return lookupAppLocalizations(QStringLiteral("en"));
+    return modelTexts(hasContainer() ? &container() : nullptr);
 }
 
 void LanguageSheetModel::setKind(Kind kind)
@@ -127,11 +125,18 @@ void LanguageSheetModel::useOwnedCourses(const QStringList &codes, const QString
     setOwnedCourses(owned);
 }
 
+LanguagePillsModel::Pill uiLanguagePill(const AppLocalizations &texts, const QString &code, const Course &course,
+                                        bool current)
+{
+    return {code, course, std::nullopt, languageTitle(texts, code), QStringLiteral("qrc:/") + targetLanguageFlagAsset(code), {},
+            current};
+}
+
 void LanguageSheetModel::rebuild()
 {
     const auto t = texts();
     const Course current = hasContainer() ? container().read(courseProvider) : Course(QStringLiteral("en"));
-    const QString ui = hasContainer() ? uiLanguageCode(container().read(appLocaleProvider)) : QStringLiteral("fr");
+    const QString ui = modelUiLanguageCode(hasContainer() ? &container() : nullptr);
     const auto flagOf = [](const QString &language) { return QStringLiteral("qrc:/") + targetLanguageFlagAsset(language); };
     std::vector<LanguagePillsModel::Pill> pills;
     const auto addCourse = [&](const Course &course, const std::optional<QString> &source) {
@@ -162,9 +167,10 @@ void LanguageSheetModel::rebuild()
         }
         break;
     case InterfaceLanguage:
+        // Opened because the interface is not valid for the course: the current one is not offered.
         for (const QLocale &locale : selectableUiLocalesFor(current)) {
             const QString code = uiLanguageCode(locale);
-            pills.push_back({code, current, std::nullopt, languageTitle(*t, code), flagOf(code), {}, code == ui});
+            pills.push_back(uiLanguagePill(*t, code, current, code == ui));
         }
         break;
     }

@@ -41,6 +41,11 @@ private:
     std::vector<Pill> _pills;
 };
 
+// The pill of an interface language offered for `course`: its title and flag, highlighted when it
+// is the current one.
+LanguagePillsModel::Pill uiLanguagePill(const AppLocalizations &texts, const QString &code, const Course &course,
+                                        bool current);
+
 class LanguageSheetModel : public ProviderModel {
     Q_OBJECT
     Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY changed)

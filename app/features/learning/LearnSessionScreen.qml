@@ -32,9 +32,13 @@ Item {
         id: session
         mode: root.args.mode || "learnNewCards"
         fromStack: root.args.fromStack === true
-        onConfirmQuitRequested: (title, content, confirmLabel, cancelLabel) => {
-            TolvaModal.showDialog(root, {title: title, content: content, confirmLabel: confirmLabel, cancelLabel: cancelLabel})
-                .then(answer => session.answerQuit(answer))
+        onConfirmQuitRequested: (title, content, confirmLabel, cancelLabel, question) => {
+            const answering = TolvaModal.showDialog(root, {title: title, content: content,
+                                                           confirmLabel: confirmLabel, cancelLabel: cancelLabel})
+            if (answering)
+                answering.then(answer => session.answerQuit(answer, question))
+            else
+                session.answerQuit(false, question) // no dialog could be shown: nothing may wait for it
         }
         onStateChanged: root.syncBody()
     }

@@ -22,11 +22,13 @@ Item {
 
     Connections {
         target: stackModel
-        function onDialogRequested(title, message, confirmLabel, cancelLabel) {
+        function onDialogRequested(title, message, confirmLabel, cancelLabel, question) {
             const answering = TolvaModal.showDialog(root, {title: title, content: message,
                                                            confirmLabel: confirmLabel, cancelLabel: cancelLabel})
             if (answering)
-                answering.then(function(answer) { stackModel.answerDialog(answer) })
+                answering.then(function(answer) { stackModel.answerDialog(answer, question) })
+            else
+                stackModel.answerDialog(false, question) // no dialog could be shown: nothing may wait for it
         }
         function onLevelSheetRequested(sheet) {
             root.pendingSheet = sheet

@@ -32,33 +32,27 @@ FlashcardBodyModel::FlashcardBodyModel(QObject *parent)
 
 FlashcardBodyModel::FlashcardBodyModel(QObject *parent, ProviderContainer *container, RecorderFactory makeRecorder)
     : LearnBodyModel(parent, container)
-    , _makeRecorder(std::move(makeRecorder))
+    , _take(new LearnerRecording(std::move(makeRecorder), this))
 {
+    connect(_take, &LearnerRecording::recordingChanged, this, &FlashcardBodyModel::recordingChanged);
+    connect(_take, &LearnerRecording::playingChanged, this, &FlashcardBodyModel::recordingChanged);
+    connect(_take, &LearnerRecording::unavailable, this, &FlashcardBodyModel::tellRecordingUnavailable);
     connect(this, &LearnBodyModel::stateChanged, this, &FlashcardBodyModel::syncExercise);
     connect(this, &LearnBodyModel::stateChanged, this, &FlashcardBodyModel::startPendingTutorial);
     connect(this, &FlashcardBodyModel::cornerTargetChanged, this, &FlashcardBodyModel::startPendingTutorial);
     connect(&_exercise, &WritingExerciseModel::changed, this, &FlashcardBodyModel::typingChanged);
 }
 
-// The recorder and its player are released with the body.
-FlashcardBodyModel::~FlashcardBodyModel()
-{
-    if (_recorder)
-        _recorder->dispose();
-}
+// The recorder and its player are released with the body (by the recording, a child).
+FlashcardBodyModel::~FlashcardBodyModel() = default;
 
 void FlashcardBodyModel::componentComplete()
 {
     LearnBodyModel::componentComplete();
     if (standalone() || !hasContainer())
         return;
-    if (canRecord() && !_recorder) {
-        _recorder = _makeRecorder();
-        connect(_recorder.get(), &VoiceRecorder::playingChanged, this, [this](bool playing) {
-            if (std::exchange(_recordingPlaying, playing) != playing)
-                emit recordingChanged();
-        });
-    }
+    if (canRecord() && !_take->hasRecorder())
+        _take->renew();
     // Cannot be unwatched before the body goes: kept with the model's other subscriptions.
     watch(settingsProvider, [this](const AsyncValue<AppSettings> &v) {
         const AppSettings *s = v.valueOrNull();
@@ -178,11 +172,10 @@ QCoro::Task<void> FlashcardBodyModel::turnCardTask()
 {
     QPointer<FlashcardBodyModel> self(this);
     TolvaHaptics::instance().flip();
-    co_await finishRecordingIfActive();
+    co_await _take->finishIfActive();
     if (!self)
         co_return;
-    if (_recorder)
-        _recorder->stopPlayback();
+    _take->stopPlayback();
     flip();
 }
 
@@ -237,59 +230,15 @@ QCoro::Task<void> FlashcardBodyModel::answerTask()
     }
 }
 
-void FlashcardBodyModel::setRecording(bool recording)
-{
-    _recording = recording;
-    emit recordingChanged();
-}
-
 void FlashcardBodyModel::toggleRecording()
 {
-    if (_recorder)
-        startDetached(toggleRecordingTask());
-}
-
-QCoro::Task<void> FlashcardBodyModel::toggleRecordingTask()
-{
-    QPointer<FlashcardBodyModel> self(this);
-    const auto recorder = _recorder;
-    if (_recording) {
-        co_await recorder->stop();
-        if (!self)
-            co_return;
-        setRecording(false);
-        co_await recorder->play();
-        co_return;
-    }
     // At most the minimal recording time: no card sound length is given.
-    const bool started = co_await recorder->start([self, recorder] {
-        if (!self)
-            return;
-        self->setRecording(false);
-        startDetached(recorder->play());
-    });
-    if (!self)
-        co_return;
-    setRecording(started);
-    if (!started)
-        tellRecordingUnavailable();
-}
-
-QCoro::Task<void> FlashcardBodyModel::finishRecordingIfActive()
-{
-    if (!_recording)
-        co_return;
-    QPointer<FlashcardBodyModel> self(this);
-    const auto recorder = _recorder;
-    co_await recorder->stop();
-    if (self)
-        self->setRecording(false);
+    startDetached(_take->toggle(std::nullopt));
 }
 
 void FlashcardBodyModel::playRecording()
 {
-    if (hasRecording())
-        startDetached(_recorder->play());
+    _take->play();
 }
 
 void FlashcardBodyModel::scheduleFlipTutorial()

@@ -5,8 +5,8 @@
 // swipe the card out once and then answer, what the back shows after typing (the check, the
 // correction, the letters), and the first-time tutorials. A new body is made for each card.
 
-#include "features/audio/voice_recorder.h"
 #include "features/learning/learn_body_model.h"
+#include "features/learning/learner_recording.h"
 #include "features/learning/session_mode.h"
 #include "features/learning/writing_exercise_model.h"
 #include "features/tutorial/tutorial_runner.h"
@@ -53,7 +53,7 @@ class FlashcardBodyModel : public LearnBodyModel {
     // The back's corner button: it exists once the card shows its back.
     Q_PROPERTY(QObject *cornerTarget MEMBER _cornerTarget NOTIFY cornerTargetChanged)
 public:
-    using RecorderFactory = std::function<std::shared_ptr<VoiceRecorder>()>;
+    using RecorderFactory = LearnerRecording::RecorderFactory;
 
     explicit FlashcardBodyModel(QObject *parent = nullptr);
     FlashcardBodyModel(QObject *parent, ProviderContainer *container, RecorderFactory makeRecorder);
@@ -71,9 +71,9 @@ public:
     bool typed() const { return _typed; }
     QVariant typedCheck() const;
     bool canHint() const { return typing() && _exercise.canHint(); }
-    bool recording() const { return _recording; }
-    bool hasRecording() const { return _recorder && _recorder->lastRecording().has_value(); }
-    bool recordingPlaying() const { return _recordingPlaying; }
+    bool recording() const { return _take->recording(); }
+    bool hasRecording() const { return _take->hasRecording(); }
+    bool recordingPlaying() const { return _take->playing(); }
     QVariantMap imageCard() const;
     QString phon() const;
     bool showsPhon() const;
@@ -114,23 +114,18 @@ signals:
 
 private:
     QCoro::Task<void> turnCardTask();
-    QCoro::Task<void> finishRecordingIfActive();
-    QCoro::Task<void> toggleRecordingTask();
     QCoro::Task<void> answerTask();
     QCoro::Task<void> runFlipTutorial();
     void syncExercise();
     void startPendingTutorial();
-    void setRecording(bool recording);
 
     SessionMode _mode = SessionMode::learnNewCards;
-    RecorderFactory _makeRecorder;
-    std::shared_ptr<VoiceRecorder> _recorder;
+    // Made with a recorder only in review, the mode that records.
+    LearnerRecording *_take;
     WritingExerciseModel _exercise;
     bool _exerciseBuilt = false;
     bool _keyboardOpen = false;
     bool _typed = false;
-    bool _recording = false;
-    bool _recordingPlaying = false;
     bool _tutorialScheduled = false;
     bool _exampleOnFront = true;
     // The verdict of the card, once given.

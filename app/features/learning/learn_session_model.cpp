@@ -15,6 +15,7 @@
 #include "core/navigation/router.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QTimer>
 
@@ -196,15 +197,25 @@ void LearnSessionModel::quit()
         close();
         return;
     }
-    emit confirmQuitRequested(text("askConfirmationLeavingLearningTitle"), text("askConfirmationLeavingLearningMsg"),
-                              text("yes"), text("no"));
+    startDetached(confirmQuit(QPointer<LearnSessionModel>(this)));
 }
 
-void LearnSessionModel::answerQuit(const QVariant &answer)
+QCoro::Task<void> LearnSessionModel::confirmQuit(QPointer<LearnSessionModel> self)
 {
-    // Dismissed (null) and cancelled (false) both keep the session.
-    if (answer.typeId() == QMetaType::Bool && answer.toBool())
-        close();
+    OneShot<bool> answer = self->_quitQuestion.ask();
+    if (!self->isSignalConnected(QMetaMethod::fromSignal(&LearnSessionModel::confirmQuitRequested)))
+        self->_quitQuestion.answer(false);
+    emit self->confirmQuitRequested(self->text("askConfirmationLeavingLearningTitle"),
+                                    self->text("askConfirmationLeavingLearningMsg"), self->text("yes"), self->text("no"),
+                                    self->_quitQuestion.number());
+    // Dismissed and cancelled both keep the session.
+    if (co_await answer.wait() && self)
+        self->close();
+}
+
+void LearnSessionModel::answerQuit(const QVariant &answer, int question)
+{
+    _quitQuestion.answer(answer, question);
 }
 
 void LearnSessionModel::openHelp()

@@ -6,10 +6,12 @@
 // help. The page closes itself when a practice step is over.
 
 #include "core/state/provider_scope.h"
+#include "core/view_question.h"
 #include "features/audio/audio_controller.h"
 #include "features/learning/learning_session.h"
 #include "features/learning/session_mode.h"
 
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
 
@@ -66,20 +68,21 @@ public:
     // The back button and the system's back: asks first in an unfinished session other than a
     // review, else closes at once.
     Q_INVOKABLE void quit();
-    // The answer of the quit dialog: only true closes the page.
-    Q_INVOKABLE void answerQuit(const QVariant &answer);
+    // The answer of quit dialog `question`: true, false or null; only true closes the page.
+    Q_INVOKABLE void answerQuit(const QVariant &answer, int question = 0);
     Q_INVOKABLE void openHelp();
 
 signals:
     void modeChanged();
     void stateChanged();
-    // The view shows the dialog and gives its answer to answerQuit.
+    // The view shows the dialog and gives its answer to answerQuit with the question's number.
     void confirmQuitRequested(const QString &title, const QString &content, const QString &confirmLabel,
-                              const QString &cancelLabel);
+                              const QString &cancelLabel, int question);
     void closed();
 
 private:
     void start();
+    static QCoro::Task<void> confirmQuit(QPointer<LearnSessionModel> self);
     void onSession(const LearningSessionState &s);
     void followCategory();
     void close();
@@ -98,6 +101,7 @@ private:
     QString _categoryName;
     ProviderSubscription _categorySubscription;
     AudioControllerPtr _audio;
+    ViewQuestion _quitQuestion;
 };
 
 } // namespace tolva

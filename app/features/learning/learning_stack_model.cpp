@@ -16,6 +16,7 @@
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 namespace tolva {
@@ -117,11 +118,8 @@ LearningStackModel::LearningStackModel(QObject *parent, ProviderContainer *conta
     });
 }
 
-LearningStackModel::~LearningStackModel()
-{
-    if (_dialogAnswer)
-        _dialogAnswer->set({});
-}
+// A dialog still asked is answered "no" by the question itself.
+LearningStackModel::~LearningStackModel() = default;
 
 QCoro::Task<void> LearningStackModel::opening() const
 {
@@ -288,30 +286,27 @@ QCoro::Task<void> LearningStackModel::maybeAskToReview(QPointer<LearningStackMod
     auto &c = self->container();
     const auto answer = self->askDialog(stackModelText(c, QStringLiteral("menuReview")), stackModelText(c, QStringLiteral("askToReviewDialogMsg")),
                                         stackModelText(c, QStringLiteral("yes")), stackModelText(c, QStringLiteral("no")));
-    co_await answer->ready();
-    const QVariant value = answer->value();
-    if (!self || value.typeId() != QMetaType::Bool || !value.toBool())
+    const bool yes = co_await answer.wait();
+    if (!self || !yes)
         co_return;
     // The quota goes first, so that the review session is not refused.
     startDetached(self->container().readNotifier(reviewQuotaUsedProvider).reset());
     self->container().read(routerProvider)->pushPage(QStringLiteral("/learn?mode=review"));
 }
 
-std::shared_ptr<OneShot<QVariant>> LearningStackModel::askDialog(const QString &title, const QString &message,
-                                                                 const QString &confirmLabel, const QString &cancelLabel)
+OneShot<bool> LearningStackModel::askDialog(const QString &title, const QString &message, const QString &confirmLabel,
+                                            const QString &cancelLabel)
 {
-    if (_dialogAnswer)
-        _dialogAnswer->set({});
-    _dialogAnswer = std::make_shared<OneShot<QVariant>>();
-    auto answer = _dialogAnswer;
-    emit dialogRequested(title, message, confirmLabel, cancelLabel);
+    OneShot<bool> answer = _dialog.ask();
+    if (!isSignalConnected(QMetaMethod::fromSignal(&LearningStackModel::dialogRequested)))
+        _dialog.answer(false);
+    emit dialogRequested(title, message, confirmLabel, cancelLabel, _dialog.number());
     return answer;
 }
 
-void LearningStackModel::answerDialog(const QVariant &answer)
+void LearningStackModel::answerDialog(const QVariant &answer, int question)
 {
-    if (auto pending = std::exchange(_dialogAnswer, nullptr))
-        pending->set(answer);
+    _dialog.answer(answer, question);
 }
 
 void LearningStackModel::openLevelSheet()

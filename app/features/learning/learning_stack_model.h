@@ -9,6 +9,7 @@
 
 #include "core/one_shot.h"
 #include "core/state/provider_scope.h"
+#include "core/view_question.h"
 #include "features/learning_data/learning_repository.h"
 
 #include <QAbstractListModel>
@@ -93,8 +94,8 @@ public:
     // Taps in the sheet with that id; each sheet acts on its first level or accepted objective.
     Q_INVOKABLE void chooseLevel(int sheetId, int level);
     Q_INVOKABLE void changeObjective(int sheetId);
-    // The answer of the dialog asked last: true, false or null.
-    Q_INVOKABLE void answerDialog(const QVariant &answer);
+    // The answer of dialog `question` (0: the one asked last): true, false or null; only true is yes.
+    Q_INVOKABLE void answerDialog(const QVariant &answer, int question = 0);
 
     // The running steps, for tests: the opening's review offer and the last warning check.
     QCoro::Task<void> opening() const;
@@ -105,7 +106,7 @@ signals:
     void optionsExpandedChanged();
     void contentChanged();
     void dialogRequested(const QString &title, const QString &message, const QString &confirmLabel,
-                         const QString &cancelLabel);
+                         const QString &cancelLabel, int question);
     // sheetId, message, objectiveLabel, levels: [{level, title, description, samples, learnt, total, current}]
     void levelSheetRequested(const QVariantMap &sheet);
     void levelSheetCloseRequested(int sheetId);
@@ -113,8 +114,9 @@ signals:
 private:
     void onStack(const AsyncValue<std::vector<LearningCard>> &value);
     void onContent(const AsyncValue<bool> &value);
-    // The answer of a dialog shown by the view (none when another dialog replaced it).
-    std::shared_ptr<OneShot<QVariant>> askDialog(const QString &title, const QString &message, const QString &confirmLabel,
+    // Whether the view's dialog was answered yes ("no" when another dialog replaced it, when no
+    // view listens, or when the model goes away first).
+    OneShot<bool> askDialog(const QString &title, const QString &message, const QString &confirmLabel,
                                                  const QString &cancelLabel);
     void startWarning(QCoro::Task<bool> change);
 
@@ -134,7 +136,7 @@ private:
     bool _contentKnown = false;
     bool _hasContent = true;
     bool _recovering = false;
-    std::shared_ptr<OneShot<QVariant>> _dialogAnswer;
+    ViewQuestion _dialog;
     int _nextSheetId = 1;
     std::map<int, bool> _sheetHandled;
     OneShot<> _opening;

@@ -15,9 +15,12 @@ ListenRepeatModel::ListenRepeatModel(QObject *parent)
 ListenRepeatModel::ListenRepeatModel(QObject *parent, ProviderContainer *container, RecorderFactory makeRecorder,
                                      CardDuration cardDuration)
     : LearnBodyModel(parent, container)
-    , _makeRecorder(std::move(makeRecorder))
+    , _take(new LearnerRecording(std::move(makeRecorder), this))
     , _cardDuration(std::move(cardDuration))
 {
+    connect(_take, &LearnerRecording::recordingChanged, this, &ListenRepeatModel::recordingChanged);
+    connect(_take, &LearnerRecording::playingChanged, this, &ListenRepeatModel::takePlayingChanged);
+    connect(_take, &LearnerRecording::unavailable, this, &ListenRepeatModel::tellRecordingUnavailable);
     if (!_cardDuration) {
         _cardDuration = [this]() -> std::optional<std::chrono::microseconds> {
             const auto a = audio();
@@ -37,88 +40,22 @@ ListenRepeatModel::ListenRepeatModel(QObject *parent, ProviderContainer *contain
 
 void ListenRepeatModel::startCard()
 {
-    if (_recorder) {
-        _recorder->disconnect(this);
-        _recorder->dispose();
-    }
-    _recorder = _makeRecorder();
-    connect(_recorder.get(), &VoiceRecorder::playingChanged, this, [this](bool playing) {
-        if (std::exchange(_takePlaying, playing) != playing)
-            emit takePlayingChanged();
-    });
-    _recording = false;
     _leaving = false;
-    _takePlaying = false;
-    emit recordingChanged();
-    emit takePlayingChanged();
+    _take->renew();
 }
 
-// The auto-stop timer is cancelled and the recorder and its player released with the card.
-ListenRepeatModel::~ListenRepeatModel()
-{
-    _recorder->dispose();
-}
-
-void ListenRepeatModel::setRecording(bool recording)
-{
-    _recording = recording;
-    emit recordingChanged();
-}
+// The auto-stop timer is cancelled and the recorder and its player released with the card (by
+// the recording, a child).
+ListenRepeatModel::~ListenRepeatModel() = default;
 
 void ListenRepeatModel::toggleRecording()
 {
-    startDetached(toggleRecordingTask());
-}
-
-void ListenRepeatModel::afterAutoStop()
-{
-    setRecording(false);
-    startDetached(_recorder->play());
-}
-
-QCoro::Task<void> ListenRepeatModel::toggleRecordingTask()
-{
-    QPointer<ListenRepeatModel> self(this);
-    const auto recorder = _recorder;
-    // Still mounted and still on the same card.
-    const auto current = [self, recorder] { return self && self->_recorder == recorder; };
-    const auto duration = _cardDuration();
-    if (_recording) {
-        co_await recorder->stop();
-        if (!current())
-            co_return;
-        setRecording(false);
-        co_await recorder->play();
-        co_return;
-    }
-    const bool started = co_await recorder->start(
-        [current, self] {
-            if (current())
-                self->afterAutoStop();
-        },
-        duration);
-    if (!current())
-        co_return;
-    setRecording(started);
-    if (!started)
-        tellRecordingUnavailable();
-}
-
-QCoro::Task<void> ListenRepeatModel::finishRecordingIfActive()
-{
-    if (!_recording)
-        co_return;
-    QPointer<ListenRepeatModel> self(this);
-    const auto recorder = _recorder;
-    co_await recorder->stop();
-    if (self && self->_recorder == recorder)
-        self->setRecording(false);
+    startDetached(_take->toggle(_cardDuration()));
 }
 
 void ListenRepeatModel::playTake()
 {
-    if (hasRecording())
-        startDetached(_recorder->play());
+    _take->play();
 }
 
 void ListenRepeatModel::turnCard()
@@ -130,7 +67,7 @@ QCoro::Task<void> ListenRepeatModel::turnCardTask()
 {
     QPointer<ListenRepeatModel> self(this);
     TolvaHaptics::instance().flip();
-    co_await finishRecordingIfActive();
+    co_await _take->finishIfActive();
     if (self)
         self->flip();
 }
@@ -152,7 +89,7 @@ void ListenRepeatModel::next()
 QCoro::Task<void> ListenRepeatModel::nextTask()
 {
     QPointer<ListenRepeatModel> self(this);
-    co_await finishRecordingIfActive();
+    co_await _take->finishIfActive();
     if (!self)
         co_return;
     TolvaHaptics::instance().flip();

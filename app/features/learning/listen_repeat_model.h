@@ -5,8 +5,8 @@
 // minimum, then plays back), and `next`, which ends a running recording without playing it
 // before the card leaves. Each card gets a new model, so a new recorder.
 
-#include "features/audio/voice_recorder.h"
 #include "features/learning/learn_body_model.h"
+#include "features/learning/learner_recording.h"
 
 #include <chrono>
 #include <functional>
@@ -24,7 +24,7 @@ class ListenRepeatModel : public LearnBodyModel {
     Q_PROPERTY(bool takePlaying READ takePlaying NOTIFY takePlayingChanged)
 public:
     using CardDuration = std::function<std::optional<std::chrono::microseconds>()>;
-    using RecorderFactory = std::function<std::shared_ptr<VoiceRecorder>()>;
+    using RecorderFactory = LearnerRecording::RecorderFactory;
 
     explicit ListenRepeatModel(QObject *parent = nullptr);
     // A new recorder from `makeRecorder` for each card.
@@ -32,10 +32,10 @@ public:
                       CardDuration cardDuration);
     ~ListenRepeatModel() override;
 
-    bool recording() const { return _recording; }
-    bool hasRecording() const { return _recorder->lastRecording().has_value(); }
-    bool hasTake() const { return hasRecording() && !_recording; }
-    bool takePlaying() const { return _takePlaying; }
+    bool recording() const { return _take->recording(); }
+    bool hasRecording() const { return _take->hasRecording(); }
+    bool hasTake() const { return hasRecording() && !recording(); }
+    bool takePlaying() const { return _take->playing(); }
 
     Q_INVOKABLE void toggleRecording();
     Q_INVOKABLE void playTake();
@@ -53,21 +53,14 @@ signals:
     void swipeRequested(int direction);
 
 private:
-    QCoro::Task<void> toggleRecordingTask();
-    QCoro::Task<void> finishRecordingIfActive();
     QCoro::Task<void> turnCardTask();
     QCoro::Task<void> nextTask();
-    void setRecording(bool recording);
-    void afterAutoStop();
     // Each card starts afresh: a new recorder, not recording, free to leave.
     void startCard();
 
-    RecorderFactory _makeRecorder;
-    std::shared_ptr<VoiceRecorder> _recorder;
+    LearnerRecording *_take;
     std::optional<qint64> _cardId;
     CardDuration _cardDuration;
-    bool _recording = false;
-    bool _takePlaying = false;
     bool _leaving = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <unicode/locid.h>
 
+#include <algorithm>
+
 namespace tolva {
 
 const QStringList &supportedUiLanguageCodes()
@@ -71,6 +73,15 @@ QList<QLocale> selectableUiLocalesFor(const Course &course)
             result << locale;
     }
     return result;
+}
+
+QList<QLocale> uiLocaleChoicesFor(const Course &course, const QLocale &current)
+{
+    QList<QLocale> locales = selectableUiLocalesFor(course);
+    const QString code = uiLanguageCode(current);
+    if (std::none_of(locales.begin(), locales.end(), [&](const QLocale &l) { return uiLanguageCode(l) == code; }))
+        locales.prepend(QLocale(code));
+    return locales;
 }
 
 QLocale defaultUiLocaleFor(const QString &preferred, const QString &target)

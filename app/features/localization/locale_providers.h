@@ -29,6 +29,10 @@ bool isValidUiFor(const QString &ui, const QString &target);
 bool isValidUiForCourse(const QString &ui, const Course &course);
 QList<QLocale> selectableUiLocales(const QStringList &targets);
 QList<QLocale> selectableUiLocalesFor(const Course &course);
+// The interface languages a learner picks from on the onboarding's sheet and in the settings:
+// selectableUiLocalesFor(course), with the current interface language inserted first when it is
+// not among them.
+QList<QLocale> uiLocaleChoicesFor(const Course &course, const QLocale &current);
 QLocale defaultUiLocaleFor(const QString &preferred, const QString &target);
 
 // The supported interface locale of the device's language, English when there is none.

@@ -135,14 +135,12 @@ OnboardingScreenModel::~OnboardingScreenModel()
 
 std::shared_ptr<const AppLocalizations> OnboardingScreenModel::texts() const
 {
-    if (hasContainer())
-        return container().read(appLocalizationsProvider);
-    return lookupAppLocalizations(QStringLiteral("en"));
+    return modelTexts(hasContainer() ? &container() : nullptr);
 }
 
 QString OnboardingScreenModel::uiCode() const
 {
-    return hasContainer() ? uiLanguageCode(container().read(appLocaleProvider)) : QStringLiteral("fr");
+    return modelUiLanguageCode(hasContainer() ? &container() : nullptr);
 }
 
 QString OnboardingScreenModel::learningLanguageTitle() const
@@ -270,13 +268,10 @@ void OnboardingScreenModel::rebuildUiLanguages()
     const QString ui = uiCode();
     const Course current = hasContainer() ? container().read(courseProvider) : _course;
     std::vector<LanguagePillsModel::Pill> pills;
-    const auto pill = [&](const QString &code) {
-        return LanguagePillsModel::Pill{code, current, std::nullopt, languageTitle(*t, code), QStringLiteral("qrc:/") + targetLanguageFlagAsset(code), {}, code == ui};
-    };
-    for (const QLocale &locale : selectableUiLocalesFor(current))
-        pills.push_back(pill(uiLanguageCode(locale)));
-    if (std::none_of(pills.begin(), pills.end(), [&](const auto &p) { return p.code == ui; }))
-        pills.insert(pills.begin(), pill(ui));
+    for (const QLocale &locale : uiLocaleChoicesFor(current, QLocale(ui))) {
+        const QString code = uiLanguageCode(locale);
+        pills.push_back(uiLanguagePill(*t, code, current, code == ui));
+    }
     _uiLanguages->setPills(std::move(pills));
 }
 

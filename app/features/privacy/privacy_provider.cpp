@@ -8,7 +8,6 @@
 #include "core/next_signal.h"
 #include "core/storage/global_param_store.h"
 #include "core/storage/legacy_local_storage_recovery.h"
-#include "features/attribution/attribution_service.h"
 
 #include <QPointer>
 
@@ -22,12 +21,6 @@ QCoro::Task<void> applyPrivacyToAnalytics(std::optional<PrivacyChoice> choice)
     co_await std::move(applying);
     auto applyingProduct = applyPostHogConsent(choice);
     co_await std::move(applyingProduct);
-}
-
-QCoro::Task<void> startAttributionFor(std::shared_ptr<AttributionService> service)
-{
-    auto starting = service->start();
-    co_await std::move(starting);
 }
 
 QCoro::Task<TrackingStatus> trackingNotAvailableHere()
@@ -68,14 +61,6 @@ const Provider<ApplyMeasurementConsent> applyMeasurementConsentProvider(QStringL
                                                                         [](Ref &) {
                                                                             return ApplyMeasurementConsent(applyPrivacyToAnalytics);
                                                                         });
-
-const Provider<AttributionSwitch> attributionSwitchProvider(QStringLiteral("attributionSwitchProvider"), [](Ref &ref) {
-    const std::shared_ptr<AttributionService> service = ref.read(attributionServiceProvider);
-    AttributionSwitch out;
-    out.start = [service] { return startAttributionFor(service); };
-    out.stop = [service] { service->stop(); };
-    return out;
-});
 
 QCoro::Task<void> PrivacyNotifier::save(PrivacyChoice choice)
 {

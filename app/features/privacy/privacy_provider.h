@@ -39,7 +39,8 @@ extern const FutureProvider<bool> trackingAllowedProvider;
 using ApplyMeasurementConsent = std::function<QCoro::Task<void>(std::optional<PrivacyChoice>)>;
 extern const Provider<ApplyMeasurementConsent> applyMeasurementConsentProvider;
 
-// Install attribution as the consent drives it.
+// Install attribution as the consent drives it: `save` is the only place that starts or stops it
+// for a choice. Defined with the attribution service (features/attribution), which sits above.
 struct AttributionSwitch {
     std::function<QCoro::Task<void>()> start;
     std::function<void()> stop;

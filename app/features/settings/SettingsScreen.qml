@@ -20,13 +20,13 @@ Item {
     SettingsScreenModel {
         id: prefs
         onSnackRequested: function(text) { snack.show(text) }
-        onConfirmRequested: function(title, text, confirmLabel, cancelLabel, destructive) {
+        onConfirmRequested: function(title, text, confirmLabel, cancelLabel, destructive, question) {
             const answering = TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: confirmLabel,
                                                            cancelLabel: cancelLabel, isDestructive: destructive})
             if (answering)
-                answering.then(function(answer) { prefs.answerConfirm(answer === true) })
+                answering.then(function(answer) { prefs.answerConfirm(answer === true, question) })
             else
-                prefs.answerConfirm(false) // no dialog could be shown: nothing may wait for it
+                prefs.answerConfirm(false, question) // no dialog could be shown: nothing may wait for it
         }
         onMessageRequested: function(title, text, closeLabel) {
             TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: closeLabel})

@@ -30,6 +30,7 @@
 #include "features/tutorial/tutorial_repository.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
+#include "core/utils/date_format.h"
 
 #include <QDateTime>
 #include <QMetaMethod>
@@ -69,11 +70,6 @@ QList<int> reviewSizeChoices(int current)
         sizes.push_back(current);
     std::sort(sizes.begin(), sizes.end());
     return sizes;
-}
-
-QString settingsDateText(const QDateTime &date)
-{
-    return date.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 int textScaleStepIndex(double scale)
@@ -177,13 +173,7 @@ QString SettingsScreenModel::courseLabelText() const
 
 QList<QLocale> SettingsScreenModel::uiLocales() const
 {
-    QList<QLocale> locales = selectableUiLocalesFor(container().read(courseProvider));
-    const QLocale current = container().read(appLocaleProvider);
-    const QString code = uiLanguageCode(current);
-    const bool listed = std::any_of(locales.begin(), locales.end(), [&](const QLocale &l) { return uiLanguageCode(l) == code; });
-    if (!listed)
-        locales.prepend(current);
-    return locales;
+    return uiLocaleChoicesFor(container().read(courseProvider), container().read(appLocaleProvider));
 }
 
 QStringList SettingsScreenModel::uiLanguageNames() const
@@ -223,7 +213,7 @@ QString SettingsScreenModel::lastSyncText() const
     if (!_account.lastSync)
         return {};
     return container().read(appLocalizationsProvider)->message(QStringLiteral("lastSync")) + QStringLiteral(" : ") +
-           settingsDateText(_account.lastSync->toLocalTime());
+           numericDateTimeText(*_account.lastSync);
 }
 
 QString SettingsScreenModel::reverseSubtitle() const
@@ -470,13 +460,13 @@ QCoro::Task<bool> SettingsScreenModel::confirm(QString titleKey, QString textKey
     if (!isSignalConnected(QMetaMethod::fromSignal(&SettingsScreenModel::confirmRequested)))
         _confirm.answer(false);
     emit confirmRequested(texts->message(titleKey), texts->message(textKey), texts->message(confirmKey),
-                          texts->message(QStringLiteral("cancel")), destructive);
+                          texts->message(QStringLiteral("cancel")), destructive, _confirm.number());
     co_return co_await answer.wait();
 }
 
-void SettingsScreenModel::answerConfirm(bool confirmed)
+void SettingsScreenModel::answerConfirm(bool confirmed, int question)
 {
-    _confirm.answer(confirmed);
+    _confirm.answer(confirmed, question);
 }
 
 void SettingsScreenModel::signOut()
@@ -490,11 +480,12 @@ QCoro::Task<void> SettingsScreenModel::runSignOut(Self self)
     const AppDatabasePtr db = c->read(appDatabaseProvider);
     const CredentialStorePtr credentials = c->read(credentialStoreProvider);
     const auto store = c->read(globalParamStoreProvider);
+    const WebSessionPurge purgeWebSession = c->read(webSessionPurgeProvider);
     auto asking = self->confirm(QStringLiteral("signOutTitle"), QStringLiteral("signOutBody"), QStringLiteral("signOut"), false);
     if (!co_await std::move(asking) || !c)
         co_return;
-    auto signingOut = c->readNotifier(syncControllerProvider).runExclusive([credentials, db, store]() -> QCoro::Task<void> {
-        return tolva::signOut(credentials, db, store);
+    auto signingOut = c->readNotifier(syncControllerProvider).runExclusive([credentials, db, store, purgeWebSession]() -> QCoro::Task<void> {
+        return tolva::signOut(credentials, db, store, purgeWebSession);
     });
     co_await std::move(signingOut);
     if (!self || !c)

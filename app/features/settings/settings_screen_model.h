@@ -26,8 +26,6 @@ class AppLocalizations;
 QString transcriptionLabel(const AppLocalizations &texts, const QString &learningLanguage);
 // The review-size choices: 5 to 50 and the current size, ascending.
 QList<int> reviewSizeChoices(int current);
-// "07/03/2025 09:05".
-QString settingsDateText(const QDateTime &date);
 // Index of the exact step among the text-size steps; 0 when it is none of them.
 int textScaleStepIndex(double scale);
 // True for a network failure: no connection, a broken one, or a time limit.
@@ -125,7 +123,8 @@ public:
     Q_INVOKABLE void syncNow();
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void requestDeletion();
-    Q_INVOKABLE void answerConfirm(bool confirmed);
+    // The answer of confirmation `question` (0: the one asked last).
+    Q_INVOKABLE void answerConfirm(bool confirmed, int question = 0);
     Q_INVOKABLE void retry();
 
     // The running step, for tests.
@@ -135,7 +134,7 @@ signals:
     void changed();
     void snackRequested(const QString &text);
     void confirmRequested(const QString &title, const QString &text, const QString &confirmLabel, const QString &cancelLabel,
-                          bool destructive);
+                          bool destructive, int question);
     void messageRequested(const QString &title, const QString &text, const QString &closeLabel);
 
 private:

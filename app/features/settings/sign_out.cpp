@@ -3,7 +3,6 @@
 #include "core/analytics/analytics.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
-#include "features/web_platforms/authenticated_web_view.h"
 
 namespace tolva {
 
@@ -36,7 +35,8 @@ QCoro::Task<void> forgetAccount(CredentialStorePtr credentials, AppDatabasePtr d
         logAccountNotForgotten(failure);
 }
 
-QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store)
+QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store,
+                          WebSessionPurge purgeWebSession)
 {
     const CredentialStorePtr credentialsForWeb = credentials;
     auto forgetting = forgetAccount(std::move(credentials), std::move(db));
@@ -46,7 +46,8 @@ QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std
     // The signed-out account's web session must not survive it.
     auto clearingToken = credentialsForWeb->clearWebSignOnToken();
     co_await std::move(clearingToken);
-    purgeWebViewCookies();
+    if (purgeWebSession)
+        purgeWebSession();
     Analytics::instance().resetUser();
 }
 

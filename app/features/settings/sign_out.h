@@ -4,6 +4,7 @@
 // kept; only what identifies or opens the account goes.
 
 #include "core/account/credential_store.h"
+#include "core/account/web_session.h"
 #include "core/database/app_database.h"
 
 #include <memory>
@@ -16,8 +17,10 @@ class GlobalParamStore;
 // runs even when the other failed; failures are logged, never thrown.
 QCoro::Task<void> forgetAccount(CredentialStorePtr credentials, AppDatabasePtr db);
 
-// forgetAccount, then the device's account e-mail, the web session, and the analytics identity.
-// The settings screen runs it inside SyncController::runExclusive.
-QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store);
+// forgetAccount, then the device's account e-mail, the web session (its sign-on token, then the
+// web views' cookies through `purgeWebSession`), and the analytics identity. The settings screen
+// runs it inside SyncController::runExclusive.
+QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store,
+                          WebSessionPurge purgeWebSession);
 
 } // namespace tolva

@@ -11,6 +11,13 @@ QCoro::Task<bool> TutorialRepository::hasSeen(QString id) const
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<void> TutorialRepository::markSeen(QString id) const
+{
+    const auto store = _store;
+    auto marking = store->markTutorialSeen(std::move(id));
+    co_await std::move(marking);
+}
+
 QCoro::Task<void> TutorialRepository::resetAll() const
 {
     const auto store = _store;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The tutorials already seen on this device (the device-wide list kept in the keychain).
+// The tutorials already seen on this device (the device-wide list kept in the keychain). The
+// tutorial runner, the help page's reset and the settings' reset all go through it.
 
 #include "core/state/provider_container.h"
 
@@ -19,6 +20,7 @@ public:
     {
     }
     QCoro::Task<bool> hasSeen(QString id) const;
+    QCoro::Task<void> markSeen(QString id) const;
     // Every tutorial shows again.
     QCoro::Task<void> resetAll() const;
 

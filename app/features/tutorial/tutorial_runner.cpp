@@ -1,7 +1,7 @@
 #include "features/tutorial/tutorial_runner.h"
 
 #include "core/errors.h"
-#include "core/storage/global_param_store.h"
+#include "features/tutorial/tutorial_repository.h"
 #include "l10n/app_localizations_provider.h"
 
 #include <QDebug>
@@ -12,8 +12,8 @@ QCoro::Task<void> maybeRunTutorial(ProviderContainer *container, TutorialRun run
 {
     std::exception_ptr failure;
     try {
-        auto store = container->read(globalParamStoreProvider);
-        auto reading = store->tutorialSeen(run.id);
+        const auto repository = container->read(tutorialRepositoryProvider);
+        auto reading = repository->hasSeen(run.id);
         const bool seen = co_await std::move(reading);
         if (!seen && run.host) {
             const auto table = container->read(appLocalizationsProvider);
@@ -28,7 +28,7 @@ QCoro::Task<void> maybeRunTutorial(ProviderContainer *container, TutorialRun run
                 auto waiting = controller->waitForResult();
                 const CoachMarkResult result = co_await std::move(waiting);
                 if (result != CoachMarkResult::Dismissed) {
-                    auto marking = store->markTutorialSeen(run.id);
+                    auto marking = repository->markSeen(run.id);
                     co_await std::move(marking);
                 }
             }

@@ -1,5 +1,6 @@
 #include "features/web_platforms/authenticated_web_view.h"
 
+#include "core/account/web_session.h"
 #include "core/app_config_providers.h"
 #include "core/async.h"
 #include "core/crash_reporter.h"
@@ -117,6 +118,9 @@ void purgeWebViewCookies()
 {
     WebViewStorage::application().purge();
 }
+
+const Provider<WebSessionPurge> webSessionPurgeProvider(QStringLiteral("webSessionPurgeProvider"),
+                                                        [](Ref &) { return WebSessionPurge(purgeWebViewCookies); });
 
 // --- view --------------------------------------------------------------------------------------
 

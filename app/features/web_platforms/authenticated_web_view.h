@@ -66,7 +66,8 @@ private:
     QString _root;
 };
 
-// Clears every cookie of the application's web views (sign-out calls it).
+// Clears every cookie of the application's web views; the sign-out reaches it through
+// webSessionPurgeProvider (core/account/web_session.h), defined with it.
 void purgeWebViewCookies();
 
 class AuthenticatedWebViewModel : public ProviderModel {

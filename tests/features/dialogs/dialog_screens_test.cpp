@@ -10,6 +10,8 @@
 #include "l10n/app_localizations_provider.h"
 #include "support/audio_fakes.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,6 +238,48 @@ TEST_F(DialogScreensTest, StopLeavesTheStepAndKeepsItsProgressOrReplacesThePageA
     EXPECT_EQ(playback->pending(), 0);
     EXPECT_EQ(progressOf(QStringLiteral("dialog_cafe")), DialogMode::audioOst);
     EXPECT_TRUE(location().endsWith(QStringLiteral("/dialogs/dialog_cafe/steps/audioOST"))) << location().toStdString();
+}
+
+// Lines of the same cards in the same order change row by row; as many lines of other cards (a
+// list of the same length) replace the rows, so no delegate keeps another line's state.
+TEST(DialogLinesModelRows, UpdatesTheSameCardsInPlaceAndResetsForOtherCards)
+{
+    const auto lines = [](std::initializer_list<std::pair<qint64, std::optional<qint64>>> specs) {
+        std::vector<DialogLine> out;
+        for (const auto &[id, tState] : specs) {
+            DialogLine line;
+            line.card.card.id = id;
+            line.card.tState = tState;
+            out.push_back(line);
+        }
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::vector<DialogLine> next;
+        int resets;
+        std::vector<int> changedRows;
+    };
+    const Case cases[] = {
+        {"same cards, one state changed", lines({{1, std::nullopt}, {2, 1}, {3, std::nullopt}}), 0, {1}},
+        {"same cards, nothing changed", lines({{1, std::nullopt}, {2, std::nullopt}, {3, std::nullopt}}), 0, {}},
+        {"other cards, same length", lines({{1, std::nullopt}, {7, std::nullopt}, {3, std::nullopt}}), 1, {}},
+        {"one line more", lines({{1, std::nullopt}, {2, std::nullopt}, {3, std::nullopt}, {4, std::nullopt}}), 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogLinesModel model;
+        model.setLines(lines({{1, std::nullopt}, {2, std::nullopt}, {3, std::nullopt}}));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setLines(c.next);
+        EXPECT_EQ(resets.count(), c.resets);
+        std::vector<int> changed;
+        for (const auto &args : changes)
+            changed.push_back(args.at(0).toModelIndex().row());
+        EXPECT_EQ(changed, c.changedRows);
+        EXPECT_EQ(model.lines(), c.next);
+    }
 }
 
 } // namespace

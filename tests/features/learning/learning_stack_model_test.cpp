@@ -222,6 +222,8 @@ TEST_F(LearningStackModelTest, OffersToReviewFirstAndResetsTheQuotaBeforeTheRevi
         QVariant answer;
         bool asks;
         bool reviews;
+        // No view listens: the offer is declined at once instead of waiting for ever.
+        bool noView = false;
     };
     const Case cases[] = {
         {true, 2, true, true, true},
@@ -229,9 +231,11 @@ TEST_F(LearningStackModelTest, OffersToReviewFirstAndResetsTheQuotaBeforeTheRevi
         {true, 2, QVariant(), true, false},
         {true, 0, true, false, false},
         {false, 2, true, false, false},
+        {true, 2, QVariant(), false, false, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "quota " << c.quotaUsed << " due " << c.due << " answer " << c.answer.toString().toStdString());
+        SCOPED_TRACE(testing::Message() << "quota " << c.quotaUsed << " due " << c.due << " answer " << c.answer.toString().toStdString()
+                                        << " no view " << c.noView);
         model.reset();
         exec(QStringLiteral("DELETE FROM card_stat"));
         exec(QStringLiteral("DELETE FROM card"));
@@ -245,14 +249,16 @@ TEST_F(LearningStackModelTest, OffersToReviewFirstAndResetsTheQuotaBeforeTheRevi
         if (c.quotaUsed)
             await(container->readNotifier(reviewQuotaUsedProvider).markUsed());
         model = std::make_unique<LearningStackModel>(nullptr, container.get());
-        QSignalSpy dialogs(model.get(), &LearningStackModel::dialogRequested);
+        int dialogs = 0;
+        if (!c.noView)
+            QObject::connect(model.get(), &LearningStackModel::dialogRequested, [&dialogs] { ++dialogs; });
         if (c.asks) {
-            ASSERT_TRUE(processUntil([&] { return !dialogs.isEmpty(); }));
+            ASSERT_TRUE(processUntil([&] { return dialogs > 0; }));
             model->answerDialog(c.answer);
         }
         await(model->opening());
         processEvents();
-        EXPECT_EQ(dialogs.count(), c.asks ? 1 : 0);
+        EXPECT_EQ(dialogs, c.asks ? 1 : 0);
         EXPECT_EQ(location(), c.reviews ? QStringLiteral("/learn?mode=review") : QStringLiteral("/stack"));
         EXPECT_EQ(container->read(reviewQuotaUsedProvider), c.quotaUsed && !c.reviews);
     }

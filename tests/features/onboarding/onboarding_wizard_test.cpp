@@ -13,6 +13,7 @@
 #include "core/account/email_address.h"
 #include "features/attribution/attribution_service.h"
 #include "features/languages/language_providers.h"
+#include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"
 #include "features/notifications/notifications.h"
 #include "core/navigation/objective_choice_opener.h"
@@ -108,6 +109,25 @@ TEST(OnboardingWizardRules, ProgressTextsAndAssets)
     EXPECT_EQ(objectiveIconAsset(QStringLiteral("all")), "assets/icons/onboarding/ic_objective_varied.png");
     EXPECT_EQ(onboardingIconAsset(QStringLiteral("assets/icons/onboarding/ic_time_5.png"), true), "assets/icons/onboarding/ic_time_5_dark.png");
     EXPECT_EQ(onboardingIconAsset(QStringLiteral("assets/icons/onboarding/ic_time_5.png"), false), "assets/icons/onboarding/ic_time_5.png");
+}
+
+// A model made without the application (a preview) shows English texts: the interface language
+// it highlights and flags is English too, never another language.
+TEST(OnboardingWizardRules, WithoutAnApplicationTheInterfaceLanguageIsTheTextsOne)
+{
+    OnboardingScreenModel wizard;
+    EXPECT_EQ(wizard.uiFlag(), "qrc:/" + targetLanguageFlagAsset(QStringLiteral("en")));
+    std::vector<QString> current;
+    for (const auto &pill : wizard.uiLanguageList())
+        if (pill.current)
+            current.push_back(pill.code);
+    EXPECT_EQ(current, std::vector<QString>{QStringLiteral("en")});
+    EXPECT_EQ(wizard.uiLanguageList().front().code, QStringLiteral("en")) << "inserted first: English courses do not offer it";
+
+    LanguageSheetModel sheet;
+    sheet.setKind(LanguageSheetModel::InterfaceLanguage);
+    for (const auto &pill : sheet.pillList())
+        EXPECT_FALSE(pill.current) << pill.code.toStdString();
 }
 
 TEST(OnboardingWizardRules, AccountCreationErrorText)

@@ -2,6 +2,7 @@
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "core/one_shot.h"
+#include "core/utils/date_format.h"
 #include "features/about/admin_settings_model.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning_data/learning_counters.h"
@@ -67,7 +68,7 @@ TEST(SettingsScreenRules, ChoicesLabelsAndDates)
     for (const char *code : {"it", "en", "fr", ""})
         EXPECT_TRUE(transcriptionLabel(en, QString::fromLatin1(code)).isEmpty()) << code;
 
-    EXPECT_EQ(settingsDateText(QDateTime(QDate(2025, 3, 7), QTime(9, 5))), QStringLiteral("07/03/2025 09:05"));
+    EXPECT_EQ(numericDateTimeText(QDateTime(QDate(2025, 3, 7), QTime(9, 5))), QStringLiteral("07/03/2025 09:05"));
     EXPECT_EQ(textScaleStepIndex(1.15), 1);
     EXPECT_EQ(textScaleStepIndex(2.0), 5);
     EXPECT_EQ(textScaleStepIndex(1.2), 0) << "a value that is not a step shows the first";
