@@ -27,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
@@ -52,6 +53,17 @@ void restFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The C heap of the process: what is handed out, and what is kept free inside it.
+void printHeap(const char *when)
+{
+    if (qEnvironmentVariableIsSet("PROBE_TRIM"))
+        malloc_trim(0);
+    const struct mallinfo2 m = mallinfo2();
+    std::printf("%s_heap_used_kb=%zu\n%s_heap_free_kb=%zu\n%s_heap_mmap_kb=%zu\n", when, m.uordblks / 1024, when,
+                m.fordblks / 1024, when, m.hblkhd / 1024);
+    std::fflush(stdout);
 }
 
 void print(const char *line)
@@ -83,19 +95,23 @@ TEST(ReviewProbe, Runs)
         rest.start();
         restFor(10000);
         const double share = (cpuSeconds() - cpuBefore) / (double(rest.nsecsElapsed()) / 1e9) * 100.0;
+        printHeap("rest");
         std::printf("rest_cpu_percent=%.3f\nrest_rss_kb=%ld\n", share, statusKb("VmRSS:"));
         std::fflush(stdout);
         app.stop();
         return;
     }
     restFor(2000);
+    printHeap("home");
     std::printf("home_rss_kb=%ld\n", statusKb("VmRSS:"));
+    std::fflush(stdout);
     app.tap(QStringLiteral("cardPrimary"));
     EXPECT_GT(app.answerCardsUntilEnd(), 0);
     app.tap(QStringLiteral("homeButton"));
     ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
     // At rest on the home: what the session left behind has settled.
     restFor(2000);
+    printHeap("rest");
     std::printf("rest_rss_kb=%ld\npeak_rss_kb=%ld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     std::fflush(stdout);
     app.stop();

@@ -13,6 +13,7 @@
 #include "features/tutorial/help_page.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
+#include "core/utils/memory_relief.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -44,6 +45,7 @@ LearnSessionModel::~LearnSessionModel()
 {
     if (_audio)
         _audio->release();
+    releaseMemorySoon(_engine);
 }
 
 void LearnSessionModel::setModeName(const QString &name)
@@ -57,6 +59,7 @@ void LearnSessionModel::setModeName(const QString &name)
 
 void LearnSessionModel::componentComplete()
 {
+    _engine = qmlEngine(this);
     start();
 }
 

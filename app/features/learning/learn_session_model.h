@@ -10,6 +10,8 @@
 #include "features/learning/learning_session.h"
 #include "features/learning/session_mode.h"
 
+#include <QPointer>
+#include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QString>
 
@@ -98,6 +100,8 @@ private:
     QString _categoryName;
     ProviderSubscription _categorySubscription;
     AudioControllerPtr _audio;
+    // The engine of the screen, for the memory it may drop once the screen has gone.
+    QPointer<QQmlEngine> _engine;
 };
 
 } // namespace tolva
