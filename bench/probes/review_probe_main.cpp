@@ -58,8 +58,6 @@ void restFor(int ms)
 // The C heap of the process: what is handed out, and what is kept free inside it.
 void printHeap(const char *when)
 {
-    if (qEnvironmentVariableIsSet("PROBE_TRIM"))
-        malloc_trim(0);
     const struct mallinfo2 m = mallinfo2();
     std::printf("%s_heap_used_kb=%zu\n%s_heap_free_kb=%zu\n%s_heap_mmap_kb=%zu\n", when, m.uordblks / 1024, when,
                 m.fordblks / 1024, when, m.hblkhd / 1024);
