@@ -7,6 +7,8 @@
 //   tolva_review_probe review <home>    the review session; prints "home_rss_kb=<n>" at rest on
 //                                       the home before it, "rest_rss_kb=<n>" at rest after it,
 //                                       and "peak_rss_kb=<n>" (this process's own high mark)
+// At rest each mode also prints the C heap ("<when>_heap_used_kb", "_heap_free_kb": free but
+// kept inside the heap, "_heap_mmap_kb": large blocks mapped on their own).
 
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"

@@ -45,7 +45,7 @@ LearnSessionModel::~LearnSessionModel()
 {
     if (_audio)
         _audio->release();
-    releaseMemorySoon(_engine);
+    releaseMemorySoon();
 }
 
 void LearnSessionModel::setModeName(const QString &name)
@@ -59,7 +59,6 @@ void LearnSessionModel::setModeName(const QString &name)
 
 void LearnSessionModel::componentComplete()
 {
-    _engine = qmlEngine(this);
     start();
 }
 

@@ -10,8 +10,6 @@
 #include "features/learning/learning_session.h"
 #include "features/learning/session_mode.h"
 
-#include <QPointer>
-#include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QString>
 
@@ -100,8 +98,6 @@ private:
     QString _categoryName;
     ProviderSubscription _categorySubscription;
     AudioControllerPtr _audio;
-    // The engine of the screen, for the memory it may drop once the screen has gone.
-    QPointer<QQmlEngine> _engine;
 };
 
 } // namespace tolva
