@@ -7,6 +7,8 @@
 //   tolva_review_probe review <home>    the review session; prints "home_rss_kb=<n>" at rest on
 //                                       the home before it, "rest_rss_kb=<n>" at rest after it,
 //                                       and "peak_rss_kb=<n>" (this process's own high mark)
+// At rest each mode also prints the C heap ("<when>_heap_used_kb", "_heap_free_kb": free but
+// kept inside the heap, "_heap_mmap_kb": large blocks mapped on their own).
 
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
@@ -52,6 +55,15 @@ void restFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The C heap of the process: what is handed out, and what is kept free inside it.
+void printHeap(const char *when)
+{
+    const struct mallinfo2 m = mallinfo2();
+    std::printf("%s_heap_used_kb=%zu\n%s_heap_free_kb=%zu\n%s_heap_mmap_kb=%zu\n", when, m.uordblks / 1024, when,
+                m.fordblks / 1024, when, m.hblkhd / 1024);
+    std::fflush(stdout);
 }
 
 void print(const char *line)
@@ -83,19 +95,23 @@ TEST(ReviewProbe, Runs)
         rest.start();
         restFor(10000);
         const double share = (cpuSeconds() - cpuBefore) / (double(rest.nsecsElapsed()) / 1e9) * 100.0;
+        printHeap("rest");
         std::printf("rest_cpu_percent=%.3f\nrest_rss_kb=%ld\n", share, statusKb("VmRSS:"));
         std::fflush(stdout);
         app.stop();
         return;
     }
     restFor(2000);
+    printHeap("home");
     std::printf("home_rss_kb=%ld\n", statusKb("VmRSS:"));
+    std::fflush(stdout);
     app.tap(QStringLiteral("cardPrimary"));
     EXPECT_GT(app.answerCardsUntilEnd(), 0);
     app.tap(QStringLiteral("homeButton"));
     ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
     // At rest on the home: what the session left behind has settled.
     restFor(2000);
+    printHeap("rest");
     std::printf("rest_rss_kb=%ld\npeak_rss_kb=%ld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     std::fflush(stdout);
     app.stop();

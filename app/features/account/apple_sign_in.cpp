@@ -1,8 +1,8 @@
 #include "features/account/apple_sign_in.h"
 
+#include "core/account/account_server_calls.h"
 #include "core/app_config_providers.h"
 #include "core/log.h"
-#include "core/account/account_server_calls.h"
 #include "features/languages/language_providers.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_result.h"

@@ -7,8 +7,10 @@
 #include <QMediaPlayer>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
+#include <dlfcn.h>
 
 namespace tolva {
 
@@ -48,6 +50,46 @@ ProcessingState processingOf(QMediaPlayer::MediaStatus status)
     return ProcessingState::idle;
 }
 
+// GStreamer picks a decoder by rank, then by name: among MP3 decoders of equal rank the one of
+// the libav plugin comes first, and loading that plugin maps the whole codec library and its
+// dependencies (about 30 MiB resident that stay for the rest of the run) to decode a few
+// seconds of MP3. The mpg123 decoder decodes the same files; it is ranked just above them.
+// Through the library that the multimedia backend has loaded (no build dependency); a rank
+// that the user sets in GST_PLUGIN_FEATURE_RANK is left alone.
+void preferLightMp3Decoder()
+{
+    static bool done = false;
+    if (std::exchange(done, true) || qEnvironmentVariable("GST_PLUGIN_FEATURE_RANK").contains(QLatin1String("mpg123audiodec")))
+        return;
+    void *gst = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!gst)
+        return;
+    using Registry = void *(*)();
+    using Lookup = void *(*)(void *, const char *);
+    using GetRank = unsigned (*)(void *);
+    using SetRank = void (*)(void *, unsigned);
+    using Unref = void (*)(void *);
+    const auto registry = reinterpret_cast<Registry>(dlsym(gst, "gst_registry_get"));
+    const auto lookup = reinterpret_cast<Lookup>(dlsym(gst, "gst_registry_lookup_feature"));
+    const auto getRank = reinterpret_cast<GetRank>(dlsym(gst, "gst_plugin_feature_get_rank"));
+    const auto setRank = reinterpret_cast<SetRank>(dlsym(gst, "gst_plugin_feature_set_rank"));
+    const auto unref = reinterpret_cast<Unref>(dlsym(gst, "gst_object_unref"));
+    if (registry && lookup && getRank && setRank && unref) {
+        if (void *reg = registry(); void *light = lookup(reg, "mpg123audiodec")) {
+            unsigned above = getRank(light);
+            for (const char *heavy : {"avdec_mp3", "avdec_mp3float"}) {
+                if (void *feature = lookup(reg, heavy)) {
+                    above = std::max(above, getRank(feature) + 1);
+                    unref(feature);
+                }
+            }
+            setRank(light, above);
+            unref(light);
+        }
+    }
+    dlclose(gst);
+}
+
 PlatformError replaced()
 {
     return PlatformError(QStringLiteral("abort"), QStringLiteral("Loading interrupted"));
@@ -67,6 +109,7 @@ QMediaPlayer &QtAudioPlayer::player()
     // Made at the first sound: a media player starts the multimedia backend (GStreamer and its
     // plugin scan), which has no business on the way to the first screen.
     _player = new QMediaPlayer(this);
+    preferLightMp3Decoder();
     _output = new QAudioOutput(this);
     _output->setVolume(_volume);
     _player->setAudioOutput(_output);

@@ -13,6 +13,7 @@
 #include "core/navigation/help_page_opener.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
+#include "core/utils/memory_relief.h"
 
 #include <QDateTime>
 #include <QMetaMethod>
@@ -45,6 +46,7 @@ LearnSessionModel::~LearnSessionModel()
 {
     if (_audio)
         _audio->release();
+    releaseMemorySoon();
 }
 
 void LearnSessionModel::setModeName(const QString &name)
