@@ -110,8 +110,9 @@ struct SeededHome {
     }
 };
 
-// Arg 0: offscreen; arg 1: under Xvfb.
-void BM_CpuAtRestOnEveryScreen(benchmark::State &state)
+// The probe in `mode` ("screens" or "browser") over a copy of the seeded home, each run; arg 0:
+// offscreen, arg 1: under Xvfb.
+void runRestProbe(benchmark::State &state, const QString &mode)
 {
     const SeededHome &seeded = SeededHome::instance();
     if (!seeded.ok) {
@@ -132,7 +133,7 @@ void BM_CpuAtRestOnEveryScreen(benchmark::State &state)
         state.SetLabel("offscreen");
     }
     static const QRegularExpression line(
-        QStringLiteral("^rest (\\S+) cpu_percent=(\\S+) children=(\\d+) rss_kb=(\\d+) children_pss_kb=(\\d+)$"),
+        QStringLiteral("^rest (\\S+) cpu_percent=(\\S+) children=(\\d+) rss_kb=(\\d+) children_pss_kb=(\\d+) anon_kb=(\\d+) file_kb=(\\d+)$"),
         QRegularExpression::MultilineOption);
     std::map<std::string, std::vector<double>> values;
     for (auto _ : state) {
@@ -142,7 +143,7 @@ void BM_CpuAtRestOnEveryScreen(benchmark::State &state)
             return;
         }
         QByteArray out;
-        if (!runProbe(QStringLiteral("screens"), runHome.path(), display, &out)) {
+        if (!runProbe(mode, runHome.path(), display, &out)) {
             state.SkipWithError(("the rest probe failed: " + out).constData());
             return;
         }
@@ -151,15 +152,18 @@ void BM_CpuAtRestOnEveryScreen(benchmark::State &state)
             const auto m = it.next();
             const std::string screen = m.captured(1).toStdString();
             const double cpu = m.captured(2).toDouble();
-            // A playing dialogue is not at rest (reported, not counted in the worst screen).
+            // What plays (a dialogue, a page that moves) is not at rest: reported, not counted in
+            // the worst screen.
             if (!m.captured(1).endsWith(QLatin1String("_playing")))
                 worst = std::max(worst, cpu);
             values[screen + "_cpu_percent"].push_back(cpu);
+            values[screen + "_rss_mib"].push_back(m.captured(4).toDouble() / 1024.0);
             // The web engine's processes and memory around the page.
             if (screen == "home" || screen.rfind("browser", 0) == 0) {
                 values[screen + "_children"].push_back(m.captured(3).toDouble());
-                values[screen + "_rss_mib"].push_back(m.captured(4).toDouble() / 1024.0);
                 values[screen + "_children_pss_mib"].push_back(m.captured(5).toDouble() / 1024.0);
+                values[screen + "_anon_mib"].push_back(m.captured(6).toDouble() / 1024.0);
+                values[screen + "_file_mib"].push_back(m.captured(7).toDouble() / 1024.0);
             }
         }
         values["worst_screen_cpu_percent"].push_back(worst);
@@ -171,6 +175,18 @@ void BM_CpuAtRestOnEveryScreen(benchmark::State &state)
         state.counters[name + "_median"] = n % 2 ? list[n / 2] : (list[n / 2 - 1] + list[n / 2]) / 2;
     }
 }
+void BM_CpuAtRestOnEveryScreen(benchmark::State &state)
+{
+    runRestProbe(state, QStringLiteral("screens"));
+}
 BENCHMARK(BM_CpuAtRestOnEveryScreen)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(5);
+
+// The same for the home and the in-application browser only: what the web engine takes and
+// gives back around one page.
+void BM_WebPageOpenedAndClosed(benchmark::State &state)
+{
+    runRestProbe(state, QStringLiteral("browser"));
+}
+BENCHMARK(BM_WebPageOpenedAndClosed)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(5);
 
 } // namespace

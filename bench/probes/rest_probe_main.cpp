@@ -8,11 +8,14 @@
 //                                      started (the web engine's) over ten seconds at rest, one
 //                                      line per screen:
 //                                      "rest <screen> cpu_percent=<x> children=<n> rss_kb=<n>
-//                                       children_pss_kb=<n>" (the children's proportional size:
-//                                      they share most of their pages)
+//                                       children_pss_kb=<n> anon_kb=<n> file_kb=<n>" (the
+//                                      children's proportional size: they share most of their
+//                                      pages; this process's resident size, anonymous and mapped
+//                                      from files)
 // The in-application browser is measured before a page opens (the home), while it shows a local
-// page, and on the home after it closed. A playing dialogue is measured too ("dialogue_playing"),
-// though it is not at rest: its lines play and a countdown leads to its next step.
+// page that keeps moving ("browser_open_playing"), and on the home after it closed. A playing
+// dialogue is measured too ("dialogue_playing"). What plays is not at rest: the benchmark leaves
+// those out of the worst screen.
 
 #include "core/navigation/router.h"
 #include "core/utils/platform_links.h"
@@ -177,8 +180,8 @@ void measureRest(const char *screen)
         if (pid != ::getpid())
             childrenKb += std::max(0L, pssKb(pid));
     }
-    std::printf("rest %s cpu_percent=%.3f children=%d rss_kb=%ld children_pss_kb=%ld\n", screen, share, int(tree.size()) - 1,
-                statusKb("VmRSS:"), childrenKb);
+    std::printf("rest %s cpu_percent=%.3f children=%d rss_kb=%ld children_pss_kb=%ld anon_kb=%ld file_kb=%ld\n", screen, share,
+                int(tree.size()) - 1, statusKb("VmRSS:"), childrenKb, statusKb("RssAnon:"), statusKb("RssFile:"));
     std::fflush(stdout);
 }
 
@@ -284,7 +287,7 @@ TEST(RestProbe, Runs)
             return web && !web->property("loading").toBool() && web->property("title").toString() == QLatin1String("Page");
         },
         30000));
-    measureRest("browser_open");
+    measureRest("browser_open_playing");
     app.tap(QStringLiteral("inAppBrowserClose"));
     ASSERT_TRUE(app.waitGone(QStringLiteral("inAppBrowserScreen")));
     measureRest("browser_closed");
