@@ -64,7 +64,7 @@ FocusScope {
                 color: root.theme.appBarForeground
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
-                text: web.title !== "" ? web.title : (root.browser ? root.browser.address.host : "")
+                text: web.title !== "" ? web.title : (root.browser ? root.browser.host : "")
             }
             TolvaText {
                 width: parent.width

@@ -19,12 +19,15 @@ class InAppBrowserModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QUrl address READ address NOTIFY changed)
+    // The address's host, the title until the page has one (a url has no parts in QML).
+    Q_PROPERTY(QString host READ host NOTIFY changed)
 public:
     explicit InAppBrowserModel(QObject *parent = nullptr);
     ~InAppBrowserModel() override;
 
     bool shown() const { return _shown; }
     QUrl address() const { return _address; }
+    QString host() const { return _address.host(); }
 
     // Shows an http or https address; false for anything else.
     bool show(const QUrl &address);

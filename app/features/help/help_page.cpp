@@ -59,10 +59,16 @@ QCoro::Task<void> showTolvaHelpPage(ProviderContainer *container, QString pageId
     request.context = currentLessonContext(*c);
     const int sheetId = presenter->nextId();
     request.actions = {
-        {QStringLiteral("contactFormButton"), LessonAction{texts->message(QStringLiteral("contactButton")), [c] {
-                                                          if (c)
-                                                              startDetached(openCrispSupport(c.data(), c));
-                                                      }}},
+        {QStringLiteral("contactFormButton"), LessonAction{texts->message(QStringLiteral("contactButton")), [c, sheetId] {
+             if (!c)
+                 return;
+             // The chat, or the notice that it cannot open, shows under a modal sheet: the sheet
+             // gives way first.
+             const auto sheets = c->read(helpSheetPresenterProvider);
+             if (sheets->isOpen(sheetId))
+                 sheets->close(sheetId);
+             startDetached(openCrispSupport(c.data(), c));
+         }}},
         {QStringLiteral("resetTutorial"), LessonAction{texts->message(QStringLiteral("resetTutorialBtn")),
                                                        [c, sheetId] { startDetached(helpPageResetTutorials(c, sheetId)); }}},
     };

@@ -7,6 +7,7 @@
 #include "core/bootstrap/content_steps.h"
 #include "core/boundary_warning.h"
 #include "core/clock.h"
+#include "core/database/database_errors.h"
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
@@ -411,8 +412,15 @@ QCoro::Task<void> SyncController::syncInBackground()
     if (state().isLoading())
         co_return;
     std::weak_ptr<int> alive = _alive;
-    auto reading = readSavedAccount();
-    const std::optional<SavedAccount> saved = co_await std::move(reading);
+    std::optional<SavedAccount> saved;
+    try {
+        auto reading = readSavedAccount();
+        saved = co_await std::move(reading);
+    } catch (const DatabaseClosedError &) {
+        // The database closed under the reading (the application ends, or the course changed,
+        // which asks for a synchronisation of its own): nothing to synchronise from.
+        co_return;
+    }
     if (!saved || !saved->email || !saved->password)
         co_return;
     _lastBackgroundMs = Clock::instance().nowMs();

@@ -133,11 +133,15 @@ TEST_F(HelpPageOpenerTest, ShowsThePageWithItsContextAndActionsUntilTheSheetClos
     EXPECT_EQ(r[3], std::make_pair(QStringLiteral("nbCardMature"), QStringLiteral("3")));
     EXPECT_EQ(r[1].second, r[0].second.toUpper());
 
-    // Contact opens the support chat, which records the support signal first.
+    // Contact opens the support chat, which records the support signal first; the sheet gives
+    // way, or it would cover the chat (and the notice that the chat cannot open).
     const auto store = container->read(globalParamStoreProvider);
     EXPECT_FALSE(await(store->reviewSupportOpenedAt()).has_value());
+    QSignalSpy closing(&host, &HelpPageHostModel::closeRequested);
     page.triggerAction(QStringLiteral("contactFormButton"));
     EXPECT_TRUE(processUntil([&] { return await(store->reviewSupportOpenedAt()).has_value(); }));
+    ASSERT_EQ(closing.count(), 1);
+    EXPECT_EQ(closing.at(0).at(0).toInt(), id);
 
     processEvents();
     EXPECT_FALSE(done);

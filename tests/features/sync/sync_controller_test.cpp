@@ -421,6 +421,17 @@ TEST_F(SyncControllerTest, BackgroundSynchronisationsAndTheResumeThrottle)
     EXPECT_EQ(keychain->items[QStringLiteral("userPassword")], QStringLiteral("changed elsewhere"));
 }
 
+// The application that ends right after its start closes the course database under the start's
+// background synchronisation: it ends quietly, not as an uncaught error.
+TEST_F(SyncControllerTest, ABackgroundSynchronisationWhoseDatabaseClosedEndsQuietly)
+{
+    saveCredentials(syncCtlEmail, syncCtlPassword);
+    test::await(course.db->close());
+    EXPECT_NO_THROW(test::await(controller().syncInBackground()));
+    EXPECT_EQ(exchanges(), 0u);
+    EXPECT_FALSE(state().isLoading());
+}
+
 TEST_F(SyncControllerTest, AnAccountIdAlreadyKeptStaysAndTheLearnersCardsAppear)
 {
     server.addAccount(syncCtlEmail, syncCtlPassword, QStringLiteral("123"));
