@@ -168,8 +168,8 @@ void LessonContentModel::adoptWholeDocument(bool wait)
     if (!_parsing || (!wait && !_parsing->isFinished()))
         return;
     const std::shared_ptr<WholePage> whole = _parsing->future().result();
-    // The watcher may be the sender of the signal being handled.
-    _parsing.release()->deleteLater();
+    // The watcher may be the sender of the signal being handled: it is kept until the next one.
+    _parsed = std::move(_parsing);
     // No builder reads the first tree: a page parsed in part is never built past its first part.
     _building.reset();
     _continuation.stop();

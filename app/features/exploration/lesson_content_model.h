@@ -133,6 +133,7 @@ private:
     // gives the tree and the tags of its card lists.
     using WholePage = std::pair<HtmlDocument, QStringList>;
     std::unique_ptr<QFutureWatcher<std::shared_ptr<WholePage>>> _parsing;
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<WholePage>>> _parsed; // the last one that finished
     bool _stale = false; // the held page was parsed after the last build
     bool _dark = false;
     qreal _textScale = 1.0;
