@@ -3,7 +3,8 @@
 // - the time from handing over the page to its first rendered frame, and the memory it added;
 // - the time of each frame while the list scrolls down by a finger's step per frame; before
 //   each frame the events waiting are handled (a long page builds its rest between frames);
-// - the time until the whole page is built and the memory it added then.
+// - the time until the whole page is built and the memory it added then (the last change of
+//   the list's count; the probe waits until it has stood still for five seconds).
 // Frames are rendered on demand (the window's grab: polish, synchronisation and drawing of the
 // whole window), so the figures hold the work of a frame without the display's pacing.
 //   tolva_lesson_probe <paragraphs> [warm]
@@ -27,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -142,13 +144,18 @@ int main(int argc, char **argv)
         frames.push_back(msSince(frame));
         noteCount();
     }
-    // The rest of the page, if any, until the count stands still.
-    for (int still = 0; still < 20; ++still) {
+    // The rest of the page, if any, until the count has stood still for five seconds (a long page
+    // is parsed whole on a worker thread before its rest is built).
+    QElapsedTimer still;
+    still.start();
+    while (still.elapsed() < 5000) {
         const int was = count;
         QCoreApplication::processEvents();
         noteCount();
         if (count != was)
-            still = 0;
+            still.restart();
+        else
+            QThread::msleep(2);
     }
     std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());

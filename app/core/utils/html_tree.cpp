@@ -2,12 +2,12 @@
 
 #include <gumbo.h>
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace tolva {
 
@@ -53,8 +53,20 @@ void HtmlNode::setAttribute(const QString &name, const QString &value)
     if (!found)
         _attributes.emplace_back(name, value);
     if (name == QLatin1String("class")) {
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        _classes = value.split(blanks, Qt::SkipEmptyParts);
+        // Split by hand on the blanks of a class list (ASCII, as "\\s" without Unicode classes):
+        // pages are also parsed on worker threads, and this runs for every class attribute.
+        _classes.clear();
+        const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r'; };
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= value.size(); ++i) {
+            if (i == value.size() || blank(value.at(i))) {
+                if (start >= 0)
+                    _classes.append(value.mid(start, i - start));
+                start = -1;
+            } else if (start < 0) {
+                start = i;
+            }
+        }
     }
 }
 
@@ -382,6 +394,199 @@ HtmlDocument HtmlDocument::parse(const QString &html)
         }
     }
     return doc;
+}
+
+namespace {
+
+bool htmlBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
+bool htmlLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The position after the '>' that ends a tag whose name ends at `i`, -1 when it never ends. A
+// quote opens a value only after '=', and a quoted value may hold '<' and '>'.
+qsizetype htmlTagEnd(QStringView s, qsizetype i)
+{
+    enum { BeforeName, Name, AfterName, BeforeValue, Unquoted } state = BeforeName;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'>')
+            return i + 1; // also where a value is missing
+        switch (state) {
+        case BeforeName:
+            if (!htmlBlank(c) && c != u'/')
+                state = Name; // even '=': it starts a name here
+            break;
+        case Name:
+            if (htmlBlank(c))
+                state = AfterName;
+            else if (c == u'/')
+                state = BeforeName;
+            else if (c == u'=')
+                state = BeforeValue;
+            break;
+        case AfterName:
+            if (c == u'=')
+                state = BeforeValue;
+            else if (c == u'/')
+                state = BeforeName;
+            else if (!htmlBlank(c))
+                state = Name;
+            break;
+        case BeforeValue:
+            if (c == u'"' || c == u'\'') {
+                i = s.indexOf(QChar(c), i + 1);
+                if (i < 0)
+                    return -1;
+                state = BeforeName;
+            } else if (!htmlBlank(c)) {
+                state = Unquoted;
+            }
+            break;
+        case Unquoted:
+            if (htmlBlank(c))
+                state = BeforeName;
+            break;
+        }
+    }
+    return -1;
+}
+
+// The lower-case name of a tag that starts at `i`; `i` is left after it.
+QString htmlTagName(QStringView s, qsizetype &i)
+{
+    const qsizetype start = i;
+    while (i < s.size() && !htmlBlank(s[i].unicode()) && s[i] != u'/' && s[i] != u'>')
+        ++i;
+    return s.mid(start, i - start).toString().toLower();
+}
+
+bool htmlNameIn(const QString &name, std::initializer_list<const char *> names)
+{
+    for (const char *n : names) {
+        if (name == QLatin1String(n))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+qsizetype HtmlDocument::prefixEnd(const QString &html, size_t nodes)
+{
+    const QStringView s(html);
+    std::vector<QString> open; // the elements the scan takes as open, innermost last
+    size_t counted = 0;
+    bool inTopText = false;
+    qsizetype i = 0;
+    // The end of a comment, doctype or processing instruction ("bogus comment") at `i`.
+    const auto declarationEnd = [&](qsizetype at) -> qsizetype {
+        if (s.mid(at + 2, 2) == u"--") {
+            // "<!-->" and "<!--->" end at once; otherwise the first "-->" or "--!>".
+            const qsizetype a = s.indexOf(u"-->", at + 2), b = s.indexOf(u"--!>", at + 4);
+            if (a < 0)
+                return b < 0 ? -1 : b + 4;
+            return b >= 0 && b < a ? b + 4 : a + 3;
+        }
+        const qsizetype gt = s.indexOf(u'>', at + 2);
+        return gt < 0 ? -1 : gt + 1;
+    };
+    while (i < s.size()) {
+        const char16_t c = s[i].unicode();
+        const char16_t d = i + 1 < s.size() ? s[i + 1].unicode() : 0;
+        const bool endTag = c == u'<' && d == u'/' && i + 2 < s.size() && htmlLetter(s[i + 2].unicode());
+        if (c != u'<' || !(htmlLetter(d) || endTag || d == u'!' || d == u'?' || d == u'/')) {
+            if (open.empty() && !inTopText) {
+                ++counted;
+                inTopText = true;
+            }
+            ++i;
+            continue;
+        }
+        inTopText = false;
+        if (d == u'!' || d == u'?' || (d == u'/' && !endTag)) {
+            if (d == u'/' && i + 2 < s.size() && s[i + 2] == u'>') {
+                i += 3; // "</>" is nothing
+                continue;
+            }
+            i = declarationEnd(i);
+            if (i < 0)
+                return -1;
+            continue;
+        }
+        if (endTag) {
+            qsizetype j = i + 2;
+            const QString name = htmlTagName(s, j);
+            i = htmlTagEnd(s, j);
+            if (i < 0)
+                return -1;
+            for (auto it = open.rbegin(); it != open.rend(); ++it) {
+                if (*it == name) {
+                    open.erase(std::next(it).base(), open.end());
+                    break;
+                }
+            }
+            continue;
+        }
+        qsizetype j = i + 1;
+        const QString name = htmlTagName(s, j);
+        // The end tags that HTML leaves out: a block closes a paragraph, an item the one before.
+        if (!open.empty()) {
+            const QString &last = open.back();
+            if ((last == QLatin1String("p")
+                 && htmlNameIn(name, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
+                                      "div", "dl", "dd", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1",
+                                      "h2", "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "li", "listing", "main",
+                                      "menu", "nav", "ol", "p", "pre", "section", "summary", "ul"}))
+                || (last == QLatin1String("li") && name == QLatin1String("li"))
+                || (htmlNameIn(last, {"dd", "dt"}) && htmlNameIn(name, {"dd", "dt"})))
+                open.pop_back();
+        }
+        // Foreign content has rules of its own (self-closing tags, CDATA); plain text never ends.
+        if (htmlNameIn(name, {"svg", "math", "plaintext"}))
+            return -1;
+        const qsizetype end = htmlTagEnd(s, j);
+        if (end < 0)
+            return -1;
+        if (open.empty() && counted >= nodes)
+            return i;
+        i = end;
+        if (open.empty())
+            ++counted;
+        if (htmlNameIn(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"})) {
+            // Raw text up to the element's own end tag.
+            const QString closing = QStringLiteral("</") + name;
+            qsizetype close = i;
+            for (;;) {
+                close = s.indexOf(closing, close, Qt::CaseInsensitive);
+                if (close < 0 || close + closing.size() >= s.size())
+                    return -1;
+                const char16_t after = s[close + closing.size()].unicode();
+                if (htmlBlank(after) || after == u'/' || after == u'>')
+                    break;
+                ++close;
+            }
+            // A script's comment markers change where it ends.
+            if (name == QLatin1String("script") && s.mid(i, close - i).contains(u"<!--"))
+                return -1;
+            i = htmlTagEnd(s, close + closing.size());
+            if (i < 0)
+                return -1;
+            continue;
+        }
+        if (!htmlNameIn(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
+                               "input", "keygen", "link", "meta", "param", "source", "track", "wbr"})) {
+            open.push_back(name);
+            if (open.size() > size_t(maxDepth) * 4)
+                return -1;
+        }
+    }
+    return -1;
 }
 
 quint64 HtmlDocument::parseCount()

@@ -91,6 +91,13 @@ struct HtmlDocument {
     HtmlNode *body = nullptr;
 
     static HtmlDocument parse(const QString &html);
+    // Where a long page can be cut for a first look at its beginning: the position (in UTF-16
+    // units) of the start tag that follows its first `nodes` top-level nodes, or -1 when the
+    // page is shorter or the light scan meets what it does not follow (foreign content, a script
+    // with comment markers, a comment or tag that never ends, nesting beyond reason). The scan
+    // knows tags, quoted attribute values, comments, raw text and the usual implied end tags, not
+    // every rule of the parser: a page shown from its prefix is built again from the whole page.
+    static qsizetype prefixEnd(const QString &html, size_t nodes);
     // How many pages were parsed in this process (tests and benchmarks count parses).
     static quint64 parseCount();
 };

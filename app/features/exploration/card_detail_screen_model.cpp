@@ -354,6 +354,15 @@ void CardDetailScreenModel::watchLesson()
     // The page is parsed here once; the builds that follow reuse its tree.
     _lesson->loadHtml(_card->card.original.value_or(QString()));
     _embeddedTags = _lesson->embeddedCardTags();
+    // A long page is parsed whole on a worker after its beginning is shown: its later card lists
+    // are known then.
+    connect(_lesson, &LessonContentModel::embeddedCardTagsChanged, this, [this] {
+        _embeddedTags = _lesson->embeddedCardTags();
+        _embedded.reset();
+        _embeddedShown = 0;
+        listenToEmbeddedCards();
+        updateLesson();
+    });
     _statsSub = c.listen(
         lessonStatsProvider,
         [this](const AsyncValue<std::pair<int, int>> &v) {
@@ -363,8 +372,15 @@ void CardDetailScreenModel::watchLesson()
             updateLesson();
         },
         true);
+    listenToEmbeddedCards();
+    updateLesson();
+}
+
+void CardDetailScreenModel::listenToEmbeddedCards()
+{
+    _embeddedSub = {};
     if (!_embeddedTags.isEmpty()) {
-        _embeddedSub = c.listen(
+        _embeddedSub = container().listen(
             embeddedCardsProvider(_embeddedTags.join(QLatin1Char(','))),
             [this](const AsyncValue<TaggedCards> &v) {
                 _embeddedShown = int(asyncViewShown(v));
@@ -379,7 +395,6 @@ void CardDetailScreenModel::watchLesson()
             },
             true);
     }
-    updateLesson();
 }
 
 void CardDetailScreenModel::updateLesson()

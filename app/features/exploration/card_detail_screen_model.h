@@ -102,6 +102,7 @@ signals:
 
 private:
     void watchLesson();
+    void listenToEmbeddedCards();
     void updateLesson();
     QString text(const QString &key) const;
     void afterStateChange(ProviderContainer &c);

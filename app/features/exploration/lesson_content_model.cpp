@@ -6,10 +6,22 @@
 #include "core/navigation/router.h"
 
 #include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
 
 namespace tolva {
+
+namespace {
+// The top-level nodes of a page built at once when it opens: every shipped lesson and help page.
+constexpr size_t kLessonFirstPart = 400;
+// Then, between frames, parts of this many nodes for at most a few milliseconds.
+constexpr size_t kLessonLaterPart = 16;
+constexpr int kLessonSliceMs = 4;
+// A page is parsed in two steps when it has this many more top-level nodes after its first part:
+// the last nodes of a cut page may not be what the whole page has there, so they are not shown.
+constexpr size_t kLessonPrefixMargin = 8;
+} // namespace
 
 LessonVideoPoster lessonVideoPoster(const QString &link, const std::optional<QString> &contentThumb, const VimeoLookup &vimeo)
 {
@@ -64,8 +76,27 @@ void LessonContentModel::loadHtml(const QString &html)
     _html = html;
     // The rest of the former page is not needed any more, and it reads the former tree.
     _building.reset();
+    _continuation.stop();
+    _parsing.reset();
     // An empty page has no blocks: nothing to parse.
-    _document = html.isEmpty() ? HtmlDocument() : HtmlDocument::parse(html);
+    if (html.isEmpty()) {
+        _document = HtmlDocument();
+    } else if (const qsizetype cut = HtmlDocument::prefixEnd(html, kLessonFirstPart + kLessonPrefixMargin); cut > 0) {
+        // The first part is drawn from the beginning of the page while a worker parses it whole.
+        _document = HtmlDocument::parse(html.left(cut));
+        _parsing = std::make_unique<QFutureWatcher<std::shared_ptr<WholePage>>>();
+        connect(_parsing.get(), &QFutureWatcherBase::finished, this, [this] { adoptWholeDocument(false); });
+        _parsing->setFuture(QtConcurrent::run([html] {
+            auto whole = std::make_shared<WholePage>();
+            whole->first = HtmlDocument::parse(html);
+            // Its card lists too: a walk of every node, better not done between two frames.
+            if (whole->first.body)
+                whole->second = tolva::embeddedCardTags(*whole->first.body);
+            return whole;
+        }));
+    } else {
+        _document = HtmlDocument::parse(html);
+    }
     _stale = true;
     emit htmlChanged();
 }
@@ -132,6 +163,26 @@ LessonActionLabels LessonContentModel::actionLabels() const
     return labels;
 }
 
+void LessonContentModel::adoptWholeDocument(bool wait)
+{
+    if (!_parsing || (!wait && !_parsing->isFinished()))
+        return;
+    const std::shared_ptr<WholePage> whole = _parsing->future().result();
+    // The watcher may be the sender of the signal being handled: it is kept until the next one.
+    _parsed = std::move(_parsing);
+    // No builder reads the first tree: a page parsed in part is never built past its first part.
+    _building.reset();
+    _continuation.stop();
+    const bool otherTags = embeddedCardTags() != whole->second;
+    _document = std::move(whole->first);
+    // The blocks shown from the first tree are built again from the whole one (only the rows that
+    // differ change); a page not built yet waits for its context.
+    if (!std::exchange(_stale, true))
+        rebuild();
+    if (otherTags)
+        emit embeddedCardTagsChanged();
+}
+
 QStringList LessonContentModel::embeddedCardTags() const
 {
     return _document.body ? tolva::embeddedCardTags(*_document.body) : QStringList();
@@ -139,6 +190,7 @@ QStringList LessonContentModel::embeddedCardTags() const
 
 int LessonContentModel::anchorRow(const QString &id)
 {
+    adoptWholeDocument(true);
     continueBuilding(true);
     for (size_t row = 0; row < _page.blocks.size(); ++row) {
         std::vector<const LessonBlock *> pending{&_page.blocks[row]};
@@ -154,14 +206,6 @@ int LessonContentModel::anchorRow(const QString &id)
     return -1;
 }
 
-namespace {
-// The top-level nodes of a page built at once when it opens: every shipped lesson and help page.
-constexpr size_t kLessonFirstPart = 400;
-// Then, between frames, parts of this many nodes for at most a few milliseconds.
-constexpr size_t kLessonLaterPart = 16;
-constexpr int kLessonSliceMs = 4;
-} // namespace
-
 void LessonContentModel::rebuild()
 {
     // A page that is opening (new HTML, or not built to its end yet) shows its first part now; a
@@ -173,7 +217,9 @@ void LessonContentModel::rebuild()
     LessonPage page;
     if (_document.body) {
         auto builder = std::make_unique<LessonPageBuilder>(_document, _context, LessonTheme::of(_dark), actionLabels(), _hasCardBuilder);
-        if (!builder->build(page.blocks, page.links, opening ? kLessonFirstPart : std::numeric_limits<size_t>::max())) {
+        // Of a page parsed in part only the first part is built: the rest comes from the whole tree.
+        const bool part = opening || _parsing;
+        if (!builder->build(page.blocks, page.links, part ? kLessonFirstPart : std::numeric_limits<size_t>::max()) && !_parsing) {
             _building = std::move(builder);
             _continuation.start();
         }

@@ -5,7 +5,9 @@
 // context, actions, theme or text size builds the blocks again from that tree and updates only
 // the rows that differ. A row's map is made when the view first asks for it. A long page that
 // opens shows its first part at once; the rest is built a few milliseconds at a time between
-// frames.
+// frames. A page too long to parse in a frame is first parsed only up to its first part, shown,
+// and parsed whole on a worker thread; the whole tree then replaces the first one, and every
+// block of the page is built from it.
 // The screen that shows the page gives the context and binds the actions; taps come back here:
 // web links and video posters open outside the application, call-to-action buttons scroll,
 // navigate or open, action buttons run their callback.
@@ -14,6 +16,7 @@
 #include "features/exploration/lesson_content.h"
 
 #include <QAbstractListModel>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -86,7 +89,8 @@ public:
     void setPage(LessonContext context, LessonActions actions);
     // The blocks built so far (all of them unless a long page is still opening).
     const LessonPage &page() const { return _page; }
-    // The tags of the card lists that the held page embeds.
+    // The tags of the card lists that the held page embeds; of its beginning while the whole page
+    // is parsed on a worker (embeddedCardTagsChanged tells when the whole page has others).
     QStringList embeddedCardTags() const;
 
     // The row of the page that holds anchor `id` (itself or in a list item), -1 when none; a
@@ -109,6 +113,7 @@ signals:
     void hasCardBuilderChanged();
     void countChanged();
     void posterRevisionChanged();
+    void embeddedCardTagsChanged();
     // The view scrolls the enclosing list to the marker of `anchorId` (when it is shown).
     void scrollToAnchorRequested(const QString &anchorId);
 
@@ -116,12 +121,19 @@ private:
     void rebuild();
     // Appends the blocks of the next part of a page still opening (`whole`: all of the rest).
     void continueBuilding(bool whole);
+    // Takes the whole tree of a page shown from its beginning (waits for it when `wait`).
+    void adoptWholeDocument(bool wait);
     QVariantMap blockMap(const LessonBlock &block) const;
     LessonActionLabels actionLabels() const;
 
     QPointer<ProviderContainer> _container;
     QString _html;
     HtmlDocument _document;
+    // While the whole page is parsed on a worker, _document holds its beginning only. The worker
+    // gives the tree and the tags of its card lists.
+    using WholePage = std::pair<HtmlDocument, QStringList>;
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<WholePage>>> _parsing;
+    std::unique_ptr<QFutureWatcher<std::shared_ptr<WholePage>>> _parsed; // the last one that finished
     bool _stale = false; // the held page was parsed after the last build
     bool _dark = false;
     qreal _textScale = 1.0;

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -292,16 +294,20 @@ TEST(LessonBlocks, ALongPageOpensInPartsAndEndsWhole)
     QString html;
     for (int i = 0; i < 1500; ++i)
         html += QStringLiteral("<p>Part %1 <a href=\"https://example.org/%1\">link</a></p>").arg(i);
+    const LessonPage whole = buildLessonPage(html, LessonContext(), LessonTheme::of(true), {}, false);
     LessonContentModel model;
     model.setHtml(html);
     EXPECT_GT(model.rowCount(), 0);
     EXPECT_LT(model.rowCount(), 1500);
     model.setDark(true);
+    // The first part, drawn from the beginning of the page while the whole is parsed, is already
+    // what the whole page has there.
+    ASSERT_GT(model.rowCount(), 0);
+    EXPECT_TRUE(std::equal(model.page().blocks.begin(), model.page().blocks.end(), whole.blocks.begin()));
     QElapsedTimer waited;
     waited.start();
     while (model.rowCount() < 1500 && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const LessonPage whole = buildLessonPage(html, LessonContext(), LessonTheme::of(true), {}, false);
     EXPECT_TRUE(model.page().blocks == whole.blocks);
     EXPECT_EQ(model.page().links, whole.links);
     EXPECT_EQ(model.page().links.value(1499), QStringLiteral("https://example.org/1499"));
@@ -311,4 +317,117 @@ TEST(LessonBlocks, ALongPageOpensInPartsAndEndsWhole)
     EXPECT_LT(other.rowCount(), 1502);
     EXPECT_EQ(other.anchorRow(QStringLiteral("12")), 1500);
     EXPECT_EQ(other.rowCount(), 1502);
+}
+
+// Where a long page is cut for its first look: never inside a comment, a script's or style's
+// text or an attribute value, and after the paragraphs HTML leaves unclosed; nowhere when the
+// scan cannot follow the page.
+TEST(LessonBlocks, APageIsCutOnlyBetweenTopLevelNodes)
+{
+    struct Case {
+        const char *name;
+        QString html;
+        size_t nodes;
+        const char *cutBefore; // what follows the cut, "" for no cut
+    };
+    const Case cases[] = {
+        {"after a comment holding tags", QStringLiteral("<p>1</p><!-- <p>x</p> --><p>2</p>"), 1, "<p>2</p>"},
+        {"after a comment ended by --!>", QStringLiteral("<p>1</p><!-- <p>x --!><p>2</p>"), 1, "<p>2</p>"},
+        {"after an empty comment", QStringLiteral("<p>1</p><!--><p>2</p>"), 1, "<p>2</p>"},
+        {"after a script holding end tags", QStringLiteral("<p>1</p><script>if (a <b) s = \"</p><p>\";</script ><p>2</p>"), 2, "<p>2</p>"},
+        {"after a style", QStringLiteral("<p>1</p><STYLE>p:after { content: \"<p>\" }</Style><p>2</p>"), 2, "<p>2</p>"},
+        {"after attribute values holding markup",
+         QStringLiteral("<p title=\"a <p> b>\" data-x='</p><p>' data-y=<i>1</p><p>2</p>"), 1, "<p>2</p>"},
+        {"after unclosed paragraphs", QStringLiteral("<p>1<p>2<div>3</div><p>4"), 3, "<p>4"},
+        {"after unclosed items", QStringLiteral("<ul><li>a<li>b</ul><p>2</p>"), 1, "<p>2</p>"},
+        {"text between tags is a node", QStringLiteral("<p>1</p>loose <b>text</b><p>2</p>"), 3, "<p>2</p>"},
+        {"nesting deeper than the tree keeps", QString(QStringLiteral("<div>")).repeated(300) + QString(QStringLiteral("</div>")).repeated(300)
+                                                   + QStringLiteral("<p>2</p>"),
+         1, "<p>2</p>"},
+        {"nesting beyond reason", QString(QStringLiteral("<div>")).repeated(600) + QStringLiteral("<p>2</p>"), 1, ""},
+        {"a comment that never ends", QStringLiteral("<p>1</p><!-- <p>2</p><p>3</p>"), 1, ""},
+        {"a tag that never ends", QStringLiteral("<p>1</p><p title=\"x><p>2</p>"), 1, ""},
+        {"a script with comment markers", QStringLiteral("<script><!-- </script> --></script><p>1</p><p>2</p>"), 1, ""},
+        {"foreign content", QStringLiteral("<svg><rect/></svg><p>1</p><p>2</p>"), 1, ""},
+        {"a page shorter than its first part", QStringLiteral("<p>1</p><p>2</p>"), 2, ""},
+    };
+    for (const Case &c : cases) {
+        const qsizetype cut = HtmlDocument::prefixEnd(c.html, c.nodes);
+        if (!*c.cutBefore)
+            EXPECT_EQ(cut, -1) << c.name;
+        else
+            EXPECT_EQ(c.html.mid(cut), QString::fromUtf8(c.cutBefore)) << c.name;
+    }
+}
+
+// A long page drawn first from its beginning ends as the page built whole, whatever lies where
+// it was cut; what it showed first was already the whole page's first part.
+TEST(LessonBlocks, APageParsedInTwoStepsEndsAsTheWholePage)
+{
+    const auto paragraphs = [](int from, int count) {
+        QString html;
+        for (int i = from; i < from + count; ++i)
+            html += QStringLiteral("<p>Part %1 <a href=\"https://example.org/%1\">link</a></p>").arg(i);
+        return html;
+    };
+    struct Case {
+        const char *name;
+        QString around; // placed about where the page is cut
+        bool cut;       // whether the page is parsed in two steps
+    };
+    const Case cases[] = {
+        {"a comment holding paragraphs", QStringLiteral("<!-- ") + paragraphs(0, 30) + QStringLiteral(" -->"), true},
+        {"scripts and styles holding markup",
+         QStringLiteral("<script>var s = \"</p><p>\";</script><style>p { color: red }</style>").repeated(20), true},
+        {"attribute values holding markup", QStringLiteral("<p title=\"a > b <p> c\">x</p><p><a href='<x>'>y</a></p>").repeated(20), true},
+        {"unclosed paragraphs and items", QStringLiteral("<p>one <p>two <ul><li>a<li>b</ul>").repeated(20), true},
+        {"nesting deeper than the tree keeps",
+         QString(QStringLiteral("<div>")).repeated(300) + QStringLiteral("deep") + QString(QStringLiteral("</div>")).repeated(300), true},
+        {"tables with implied rows", QStringLiteral("<table><td>x<td>y</table>").repeated(20), true},
+        {"bold left open across paragraphs", QStringLiteral("<p><b>bold</p><p>still bold</p>").repeated(20), true},
+        {"a comment that never ends", QStringLiteral("<!-- ") + paragraphs(0, 30), false},
+    };
+    LessonContext context;
+    const LessonTheme theme = LessonTheme::of(false);
+    for (const Case &c : cases) {
+        const QString html = paragraphs(0, 400) + c.around + paragraphs(400, 400);
+        const LessonPage whole = buildLessonPage(html, context, theme, {}, false);
+        LessonContentModel model;
+        model.setHtml(html);
+        const std::vector<LessonBlock> first = model.page().blocks;
+        ASSERT_LE(first.size(), whole.blocks.size()) << c.name;
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), whole.blocks.begin())) << c.name;
+        EXPECT_EQ(first.size() < whole.blocks.size(), c.cut) << c.name;
+        // Waits for the whole tree and builds the rest.
+        EXPECT_EQ(model.anchorRow(QStringLiteral("none")), -1) << c.name;
+        EXPECT_TRUE(model.page().blocks == whole.blocks) << c.name;
+        EXPECT_EQ(model.page().links, whole.links) << c.name;
+    }
+}
+
+// The card lists that a long page embeds after its first part are known once its whole tree comes
+// back from the worker; the screen is told.
+TEST(LessonBlocks, CardListsOfTheWholeLongPageAreKnownWhenItIsParsed)
+{
+    QString html = QStringLiteral("<p><span class=\"cardsWithTag\" id=\"early\"></span></p>");
+    for (int i = 0; i < 500; ++i)
+        html += QStringLiteral("<p>Part %1</p>").arg(i);
+    html += QStringLiteral("<p><span class=\"cardsWithTag\" id=\"late\"></span></p>");
+    LessonContentModel model;
+    int changes = 0;
+    QObject::connect(&model, &LessonContentModel::embeddedCardTagsChanged, [&] { ++changes; });
+    model.loadHtml(html);
+    EXPECT_EQ(model.embeddedCardTags(), QStringList{QStringLiteral("early")});
+    QElapsedTimer waited;
+    waited.start();
+    while (changes == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model.embeddedCardTags(), (QStringList{QStringLiteral("early"), QStringLiteral("late")}));
+    // Not built before its context came: the whole page is built then (its first part of 400 nodes,
+    // then the rest; without a card builder the card lists draw nothing).
+    model.setPage(LessonContext(), {});
+    EXPECT_EQ(model.rowCount(), 399);
+    EXPECT_EQ(model.anchorRow(QStringLiteral("none")), -1);
+    EXPECT_EQ(model.rowCount(), 500);
 }
