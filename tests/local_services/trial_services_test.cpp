@@ -9,6 +9,7 @@
 #include "local_services/trial_services.h"
 #include "support/qt_test_helpers.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ TEST_F(TrialServicesTest, EveryShippedCourseIsServedWithItsStampAndRecordings)
 TEST_F(TrialServicesTest, AnAccountCreatedThereOutlivesARestartAndItsPasswordIsNotWrittenInClear)
 {
     const QString password = QStringLiteral("plain-Secret-42");
+    const qint64 began = QDateTime::currentMSecsSinceEpoch();
     {
         TrialServices services(data());
         ASSERT_TRUE(services.start(0)) << qPrintable(services.errorText());
@@ -82,7 +84,10 @@ TEST_F(TrialServicesTest, AnAccountCreatedThereOutlivesARestartAndItsPasswordIsN
     }
     QFile saved(QDir(data()).filePath(QStringLiteral("accounts.json")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(saved.readAll().contains(password.toUtf8()));
+    const QByteArray state = saved.readAll();
+    EXPECT_FALSE(state.contains(password.toUtf8()));
+    // Its synchronisation dates are today's, not the tests' fixed clock.
+    EXPECT_GE(nlohmann::ordered_json::parse(state.toStdString(), nullptr, false).value("clock", qint64(0)), began);
     EXPECT_EQ(int(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
 
     TrialServices again(data());

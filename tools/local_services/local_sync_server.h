@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -93,6 +94,8 @@ public:
     // What the server knows of its accounts (passwords, courses, rows), to keep it between runs.
     nlohmann::ordered_json accountsState() const;
     void restoreAccounts(const nlohmann::ordered_json &state);
+    // Moves the server's clock (row versions and synchronisation dates, in ms) to at least `ms`.
+    void advanceClockTo(qint64 ms) { _clock = std::max(_clock, ms); }
     // Requests to paths that no route takes (404 when unset).
     void setFallback(std::function<void(const QHttpServerRequest &, QHttpServerResponder &&)> fallback);
 

@@ -1,5 +1,6 @@
 #include "local_services/trial_services.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -64,6 +65,9 @@ bool TrialServices::start(quint16 port)
         else
             _sync.restoreAccounts(state);
     }
+    // The tests' fixed starting clock would show a learner trying the application synchronisation
+    // dates of years ago.
+    _sync.advanceClockTo(QDateTime::currentMSecsSinceEpoch());
     if (!_sync.listen(port)) {
         _error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port);
         return false;
