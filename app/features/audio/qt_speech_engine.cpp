@@ -8,10 +8,13 @@
 #include <QFuture>
 #include <QPromise>
 #include <QTextToSpeech>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace tolva {
@@ -21,16 +24,69 @@ namespace {
 // How long a spoken text may take to begin before an awaited speech counts as over.
 constexpr qint64 kSpeechStartLimitMs = 5000;
 
+using VoiceState = BlockingSpeechVoice::State;
+
+VoiceState voiceStateOf(QTextToSpeech::State state)
+{
+    switch (state) {
+    case QTextToSpeech::Speaking:
+        return VoiceState::Speaking;
+    case QTextToSpeech::Error:
+        return VoiceState::Error;
+    default:
+        return VoiceState::Ready;
+    }
+}
+
+void setQtLanguage(QTextToSpeech &tts, QString locale)
+{
+    tts.setLocale(QLocale(locale.replace(QLatin1Char('-'), QLatin1Char('_'))));
+}
+
+void setQtRate(QTextToSpeech &tts, double rate) { tts.setRate(std::clamp((rate - 0.5) * 2.0, -1.0, 1.0)); }
+
 struct SpeechShared {
-    QTextToSpeech::State state = QTextToSpeech::Ready;
+    VoiceState state = VoiceState::Ready;
     bool gone = false;
     bool startPassed = false;
     quint64 generation = 0;
+    // Speaking states told so far: a short text may say Speaking and Ready before a waiter wakes.
+    quint64 speakingTold = 0;
+
+    void tell(VoiceState told)
+    {
+        state = told;
+        if (told == VoiceState::Speaking)
+            ++speakingTold;
+    }
     ChangeWaiters waiters;
 
     static void wakeLater(const std::shared_ptr<SpeechShared> &shared) { ChangeWaiters::wakeLater({shared, &shared->waiters}); }
 };
 
+// Waits for the end of the text handed over as `mine`: the engine says Speaking once the text
+// begins and Ready at its end; a text that never begins (no audio output) ends the wait after
+// `startLimitMs`. A later text, a stop or the engine's end ends it at once. `speakingBefore` is
+// `speakingTold` before the text was handed over.
+QCoro::Task<void> awaitSpokenEnd(std::shared_ptr<SpeechShared> shared, quint64 mine, quint64 speakingBefore, qint64 startLimitMs)
+{
+    shared->startPassed = false;
+    auto timer = Timers::instance().start(startLimitMs, [shared, mine] {
+        if (shared->generation == mine) {
+            shared->startPassed = true;
+            SpeechShared::wakeLater(shared);
+        }
+    });
+    while (!shared->gone && shared->generation == mine) {
+        const bool over = shared->speakingTold != speakingBefore || shared->state == VoiceState::Error || shared->startPassed;
+        if (shared->state != VoiceState::Speaking && over)
+            break;
+        co_await shared->waiters.next();
+    }
+    timer->cancel();
+}
+
+// A local engine (flite) that answers at once: driven on the caller's thread.
 class QtSpeechEngine final : public SpeechEngine {
 public:
     explicit QtSpeechEngine(QTextToSpeech *tts)
@@ -39,7 +95,7 @@ public:
     {
         auto shared = _shared;
         QObject::connect(_tts, &QTextToSpeech::stateChanged, _tts, [shared](QTextToSpeech::State state) {
-            shared->state = state;
+            shared->tell(voiceStateOf(state));
             SpeechShared::wakeLater(shared);
         });
     }
@@ -54,43 +110,20 @@ public:
 
     void setAwaitSpeakCompletion(bool await) override { _await = await; }
     void setVolume(double volume) override { _tts->setVolume(volume); }
-    void setLanguage(const QString &locale) override
-    {
-        QString name = locale;
-        _tts->setLocale(QLocale(name.replace(QLatin1Char('-'), QLatin1Char('_'))));
-    }
-    void setSpeechRate(double rate) override { _tts->setRate(std::clamp((rate - 0.5) * 2.0, -1.0, 1.0)); }
+    void setLanguage(const QString &locale) override { setQtLanguage(*_tts, locale); }
+    void setSpeechRate(double rate) override { setQtRate(*_tts, rate); }
 
     QCoro::Task<void> speak(QString text) override
     {
         auto shared = _shared;
         const quint64 mine = ++shared->generation;
         const bool await = _await;
+        const quint64 speakingBefore = shared->speakingTold;
         _tts->say(text);
         if (_tts->state() == QTextToSpeech::Error)
             throw PlatformError(QStringLiteral("speech"), _tts->errorString());
-        if (!await)
-            co_return;
-        // The engine says Speaking once the text begins and Ready at its end; a text that never
-        // begins (no audio output) ends the wait after a while.
-        shared->startPassed = false;
-        auto timer = Timers::instance().start(kSpeechStartLimitMs, [shared, mine] {
-            if (shared->generation == mine) {
-                shared->startPassed = true;
-                SpeechShared::wakeLater(shared);
-            }
-        });
-        bool begun = shared->state == QTextToSpeech::Speaking;
-        while (!shared->gone && shared->generation == mine) {
-            if (shared->state == QTextToSpeech::Speaking)
-                begun = true;
-            else if (begun || shared->state == QTextToSpeech::Error)
-                break;
-            else if (shared->startPassed)
-                break;
-            co_await shared->waiters.next();
-        }
-        timer->cancel();
+        if (await)
+            co_await awaitSpokenEnd(shared, mine, speakingBefore, kSpeechStartLimitMs);
     }
 
     void stop() override
@@ -105,6 +138,281 @@ private:
     std::shared_ptr<SpeechShared> _shared;
     bool _await = false;
 };
+
+// A QTextToSpeech made and used on a worker thread.
+class QtVoice final : public BlockingSpeechVoice {
+public:
+    explicit QtVoice(const QString &engine)
+        : _tts(std::make_unique<QTextToSpeech>(engine))
+    {
+        if (_tts->state() == QTextToSpeech::Error || _tts->availableLocales().isEmpty())
+            throw PlatformError(QStringLiteral("speech"), QStringLiteral("No speech engine answers"));
+        QObject::connect(_tts.get(), &QTextToSpeech::stateChanged, _tts.get(), [this](QTextToSpeech::State state) {
+            if (stateChanged)
+                stateChanged(voiceStateOf(state));
+        });
+    }
+    ~QtVoice() override
+    {
+        _tts->disconnect();
+        _tts->stop();
+    }
+
+    void setVolume(double volume) override { _tts->setVolume(volume); }
+    void setLanguage(const QString &locale) override { setQtLanguage(*_tts, locale); }
+    void setSpeechRate(double rate) override { setQtRate(*_tts, rate); }
+    void say(const QString &text) override
+    {
+        _tts->say(text);
+        if (_tts->state() == QTextToSpeech::Error)
+            throw PlatformError(QStringLiteral("speech"), _tts->errorString());
+    }
+    void stop() override { _tts->stop(); }
+
+private:
+    std::unique_ptr<QTextToSpeech> _tts;
+};
+
+// What the worker thread alone touches.
+struct VoiceHost {
+    std::unique_ptr<BlockingSpeechVoice> voice;
+};
+
+struct WorkerShared : SpeechShared {
+    quint64 posted = 0;
+    quint64 answered = 0;
+    bool givenUp = false;
+    quint64 givenUpGeneration = 0;
+    std::function<void()> onGivenUp;
+
+    static void giveUp(const std::shared_ptr<WorkerShared> &shared)
+    {
+        if (std::exchange(shared->givenUp, true))
+            return;
+        // An awaited speech ends now rather than at its start limit.
+        shared->givenUpGeneration = ++shared->generation;
+        wakeLater(shared);
+        if (shared->onGivenUp)
+            shared->onGivenUp();
+    }
+};
+
+// Runs `call` on the caller's thread later, if the shared state is still there.
+void backOnCallerThread(std::weak_ptr<WorkerShared> weak, std::function<void(const std::shared_ptr<WorkerShared> &)> call)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak = std::move(weak), call = std::move(call)] {
+            if (auto shared = weak.lock())
+                call(shared);
+        },
+        Qt::QueuedConnection);
+}
+
+class WorkerSpeechEngine final : public SpeechEngine {
+public:
+    WorkerSpeechEngine(BlockingSpeechVoiceFactory voice, SpeechEngineFactory fallback, SpeechWorkerOptions options)
+        : _fallbackFactory(std::move(fallback))
+        , _callLimitMs(options.callLimitMs)
+        , _startLimitMs(options.startLimitMs)
+        , _shared(std::make_shared<WorkerShared>())
+        , _host(new VoiceHost)
+        , _context(new QObject)
+        , _thread(new QThread)
+    {
+        _shared->onGivenUp = std::move(options.onGivenUp);
+        _thread->setObjectName(QStringLiteral("speech"));
+        _context->moveToThread(_thread);
+        _thread->start();
+        std::weak_ptr<WorkerShared> weak = _shared;
+        post([voice = std::move(voice), weak](VoiceHost &host) {
+            try {
+                host.voice = voice();
+            } catch (...) {
+                backOnCallerThread(weak, WorkerShared::giveUp);
+                return;
+            }
+            host.voice->stateChanged = [weak](VoiceState state) {
+                backOnCallerThread(weak, [state](const std::shared_ptr<WorkerShared> &shared) {
+                    shared->tell(state);
+                    SpeechShared::wakeLater(shared);
+                });
+            };
+        });
+    }
+
+    ~WorkerSpeechEngine() override
+    {
+        _shared->gone = true;
+        SpeechShared::wakeLater(_shared);
+        // The worker ends once it is free; a stuck one stays as it is (the object included: a
+        // running QThread must not be destroyed), and the end of the process does not wait for it.
+        QThread *thread = _thread;
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        QObject *context = _context;
+        VoiceHost *host = _host;
+        QMetaObject::invokeMethod(
+            context,
+            [host, context, thread] {
+                delete host;
+                context->deleteLater();
+                thread->quit();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void setAwaitSpeakCompletion(bool await) override
+    {
+        _await = await;
+        if (_fallback)
+            _fallback->setAwaitSpeakCompletion(await);
+    }
+    void setVolume(double volume) override
+    {
+        set(_volume, volume, [volume](auto &engine) { engine.setVolume(volume); });
+    }
+    void setLanguage(const QString &locale) override
+    {
+        set(_locale, locale, [locale](auto &engine) { engine.setLanguage(locale); });
+    }
+    void setSpeechRate(double rate) override
+    {
+        set(_rate, rate, [rate](auto &engine) { engine.setSpeechRate(rate); });
+    }
+
+    QCoro::Task<void> speak(QString text) override
+    {
+        auto shared = _shared;
+        if (shared->givenUp) {
+            auto speaking = fallback().speak(std::move(text));
+            co_await std::move(speaking);
+            co_return;
+        }
+        const quint64 mine = ++shared->generation;
+        const bool await = _await;
+        const quint64 speakingBefore = shared->speakingTold;
+        std::weak_ptr<WorkerShared> weak = shared;
+        post([text, weak](VoiceHost &host) {
+            if (!host.voice)
+                return;
+            try {
+                host.voice->say(text);
+            } catch (...) {
+                backOnCallerThread(weak, [](const std::shared_ptr<WorkerShared> &shared) {
+                    shared->tell(VoiceState::Error);
+                    SpeechShared::wakeLater(shared);
+                });
+            }
+        });
+        if (!await)
+            co_return;
+        co_await awaitSpokenEnd(shared, mine, speakingBefore, _startLimitMs);
+        if (!shared->gone && shared->givenUp && shared->givenUpGeneration == mine + 1 && shared->generation == mine + 1) {
+            // Stalled on this very text: the fallback says it, so that the card is still heard.
+            auto speaking = fallback().speak(std::move(text));
+            co_await std::move(speaking);
+            co_return;
+        }
+        if (shared->generation == mine && !shared->gone && shared->state == VoiceState::Error)
+            throw PlatformError(QStringLiteral("speech"), QStringLiteral("The text was not spoken"));
+    }
+
+    void stop() override
+    {
+        if (_shared->givenUp) {
+            if (_fallback)
+                _fallback->stop();
+            return;
+        }
+        ++_shared->generation;
+        SpeechShared::wakeLater(_shared);
+        post([](VoiceHost &host) {
+            if (host.voice)
+                host.voice->stop();
+        });
+    }
+
+private:
+    // Sends a changed setting to whichever engine speaks.
+    template <class T, class Apply>
+    void set(std::optional<T> &kept, const T &value, Apply apply)
+    {
+        if (kept == value)
+            return;
+        kept = value;
+        if (_shared->givenUp) {
+            if (_fallback)
+                apply(*_fallback);
+            return;
+        }
+        post([apply](VoiceHost &host) {
+            if (host.voice)
+                apply(*host.voice);
+        });
+    }
+
+    // Queues `call` on the worker; a call not back within the limit gives the voice up.
+    void post(std::function<void(VoiceHost &)> call)
+    {
+        const quint64 mine = ++_shared->posted;
+        std::weak_ptr<WorkerShared> weak = _shared;
+        VoiceHost *host = _host;
+        QMetaObject::invokeMethod(
+            _context,
+            [call = std::move(call), host, weak, mine] {
+                call(*host);
+                backOnCallerThread(weak, [mine](const std::shared_ptr<WorkerShared> &shared) {
+                    shared->answered = std::max(shared->answered, mine);
+                });
+            },
+            Qt::QueuedConnection);
+        Timers::instance().start(_callLimitMs, [weak, mine] {
+            if (auto shared = weak.lock(); shared && shared->answered < mine)
+                WorkerShared::giveUp(shared);
+        });
+    }
+
+    SpeechEngine &fallback()
+    {
+        if (!_fallback) {
+            auto engine = _fallbackFactory();
+            engine->setAwaitSpeakCompletion(_await);
+            if (_volume)
+                engine->setVolume(*_volume);
+            if (_locale)
+                engine->setLanguage(*_locale);
+            if (_rate)
+                engine->setSpeechRate(*_rate);
+            _fallback = std::move(engine);
+        }
+        return *_fallback;
+    }
+
+    SpeechEngineFactory _fallbackFactory;
+    std::unique_ptr<SpeechEngine> _fallback;
+    qint64 _callLimitMs;
+    qint64 _startLimitMs;
+    std::shared_ptr<WorkerShared> _shared;
+    VoiceHost *_host;
+    QObject *_context;
+    QThread *_thread;
+    bool _await = false;
+    std::optional<double> _volume;
+    std::optional<QString> _locale;
+    std::optional<double> _rate;
+};
+
+// Set once speech-dispatcher has stalled or failed: the rest of the run speaks with flite.
+std::atomic<bool> speechServiceGivenUp{false};
+
+std::unique_ptr<SpeechEngine> makeQtSpeechEngine(const char *name)
+{
+    auto *tts = new QTextToSpeech(QLatin1String(name));
+    if (tts->state() != QTextToSpeech::Error && !tts->availableLocales().isEmpty())
+        return std::make_unique<QtSpeechEngine>(tts);
+    delete tts;
+    return nullptr;
+}
 
 } // namespace
 
@@ -151,24 +459,34 @@ std::unique_ptr<SpeechEngine> makePlatformSpeechEngine()
     return makePlatformSpeechEngineGiven(speechServiceAnswer());
 }
 
+std::unique_ptr<SpeechEngine> makeWorkerSpeechEngine(BlockingSpeechVoiceFactory voice, SpeechEngineFactory fallback,
+                                                     SpeechWorkerOptions options)
+{
+    return std::make_unique<WorkerSpeechEngine>(std::move(voice), std::move(fallback), std::move(options));
+}
+
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngineGiven(QFuture<bool> speechServiceAnswer)
 {
     const QStringList engines = QTextToSpeech::availableEngines();
-    for (const char *name : {"speechd", "flite"}) {
-        if (!engines.contains(QLatin1String(name)))
-            continue;
-        // Made on the UI thread only once the service answered elsewhere: an engine that waits
-        // for it would freeze the application. Its answer is never waited for (the first card
-        // turned over froze for the whole limit): until it comes, flite speaks.
-        if (QLatin1String(name) == QLatin1String("speechd") &&
-            (!speechServiceAnswer.isFinished() || speechServiceAnswer.resultCount() == 0 || !speechServiceAnswer.result()))
-            continue;
-        auto *tts = new QTextToSpeech(QLatin1String(name));
-        if (tts->state() != QTextToSpeech::Error && !tts->availableLocales().isEmpty())
-            return std::make_unique<QtSpeechEngine>(tts);
-        delete tts;
+    auto flite = [engines]() -> std::unique_ptr<SpeechEngine> {
+        if (engines.contains(QLatin1String("flite")))
+            if (auto engine = makeQtSpeechEngine("flite"))
+                return engine;
+        throw PlatformError(QStringLiteral("speech"), QStringLiteral("No speech engine answers"));
+    };
+    // Made only once the service answered elsewhere, and then driven on a thread of its own:
+    // every call into it waits for the service, which may stop answering at any time. Its first
+    // answer is never waited for (the first card turned over froze for the whole limit): until
+    // it comes, flite speaks.
+    if (engines.contains(QLatin1String("speechd")) && !speechServiceGivenUp && speechServiceAnswer.isFinished() &&
+        speechServiceAnswer.resultCount() > 0 && speechServiceAnswer.result()) {
+        SpeechWorkerOptions options;
+        options.startLimitMs = kSpeechStartLimitMs;
+        options.onGivenUp = [] { speechServiceGivenUp = true; };
+        return makeWorkerSpeechEngine([] { return std::make_unique<QtVoice>(QStringLiteral("speechd")); }, flite,
+                                      std::move(options));
     }
-    throw PlatformError(QStringLiteral("speech"), QStringLiteral("No speech engine answers"));
+    return flite();
 }
 
 } // namespace tolva

@@ -29,10 +29,46 @@ public:
 
 using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 
+// A speech engine's own calls, any of which may block for good (a desktop service behind
+// them): made, driven and destroyed only on a worker thread. `rate` as for SpeechEngine.
+class BlockingSpeechVoice {
+public:
+    enum class State { Ready, Speaking, Error };
+    virtual ~BlockingSpeechVoice() = default;
+    virtual void setVolume(double volume) = 0;
+    virtual void setLanguage(const QString &locale) = 0;
+    virtual void setSpeechRate(double rate) = 0;
+    // Hands the text over; throws PlatformError when refused.
+    virtual void say(const QString &text) = 0;
+    virtual void stop() = 0;
+    // Told each state change, on the worker thread; set before the first call.
+    std::function<void(State)> stateChanged;
+};
+// Called on the worker thread; throws when there is no such voice.
+using BlockingSpeechVoiceFactory = std::function<std::unique_ptr<BlockingSpeechVoice>()>;
+
+struct SpeechWorkerOptions {
+    // A call into the voice not back within this counts the voice as stalled for good.
+    qint64 callLimitMs = 3000;
+    // How long a spoken text may take to begin before an awaited speech counts as over.
+    qint64 startLimitMs = 5000;
+    // Told once, on the caller's thread, when the voice stalls or cannot be made.
+    std::function<void()> onGivenUp;
+};
+
+// Drives the voice on a thread of its own with queued calls; its state changes come back to the
+// caller's thread, which never waits for it. Once a call has stalled (or the voice could not be
+// made), `fallback` (made on the caller's thread) speaks instead. A stuck worker is left behind:
+// never waited for, never destroyed.
+std::unique_ptr<SpeechEngine> makeWorkerSpeechEngine(BlockingSpeechVoiceFactory voice, SpeechEngineFactory fallback,
+                                                     SpeechWorkerOptions options = {});
+
 // QtTextToSpeech over speech-dispatcher (espeak-ng voices), flite where speech-dispatcher does
 // not answer; throws PlatformError when neither does. Speech-dispatcher is a service that may
-// never answer: it is asked once per run on a thread of its own (speechServiceAnswer), and
-// nothing waits for its answer; until it has answered yes, flite speaks.
+// never answer, or stop answering at any time: it is asked once per run on a thread of its own
+// (speechServiceAnswer), and nothing waits for its answer; until it has answered yes, flite
+// speaks. Once it has, it is driven on a worker thread (makeWorkerSpeechEngine) and flite
+// takes over for the rest of the run if it stalls.
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngine();
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngineGiven(QFuture<bool> speechServiceAnswer);
 // Speech-dispatcher's answer; the first call asks it. Asked when the audio is made, so that it

@@ -4,10 +4,14 @@
 
 #include <QElapsedTimer>
 #include <QPromise>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 
 using namespace tolva;
@@ -132,4 +136,171 @@ TEST(SpeechEngineCreation, AProbeThatNeverAnswersIsGivenUpAtItsLimit)
     EXPECT_TRUE(answersWithin([] { return true; }, 2000));
     EXPECT_FALSE(answersWithin([] { return false; }, 2000));
     EXPECT_FALSE(answersWithin([]() -> bool { throw std::runtime_error("no engine"); }, 2000));
+}
+
+namespace {
+// A voice on the worker thread whose say either answers (Speaking, then Ready) or blocks until
+// the test lets it go, as a speech service that stopped answering does.
+struct VoiceGate {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool blockSay = false;
+    bool open = false;
+    QStringList calls;
+    std::atomic<bool> gone{false};
+    std::atomic<bool> onCallerThread{false};
+
+    void log(const QString &call)
+    {
+        std::lock_guard lock(mutex);
+        calls << call;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        released.notify_all();
+    }
+    QStringList seen()
+    {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+};
+
+class GatedVoice final : public BlockingSpeechVoice {
+public:
+    explicit GatedVoice(std::shared_ptr<VoiceGate> gate)
+        : _gate(std::move(gate))
+    {
+    }
+    ~GatedVoice() override { _gate->gone = true; }
+    void setVolume(double volume) override { _gate->log(QStringLiteral("volume %1").arg(volume)); }
+    void setLanguage(const QString &locale) override { _gate->log(QStringLiteral("language ") + locale); }
+    void setSpeechRate(double rate) override { _gate->log(QStringLiteral("rate %1").arg(rate)); }
+    void say(const QString &text) override
+    {
+        _gate->log(QStringLiteral("say ") + text);
+        std::unique_lock lock(_gate->mutex);
+        if (_gate->blockSay) {
+            _gate->released.wait(lock, [this] { return _gate->open; });
+            return;
+        }
+        lock.unlock();
+        stateChanged(State::Speaking);
+        stateChanged(State::Ready);
+    }
+    void stop() override { _gate->log(QStringLiteral("stop")); }
+
+private:
+    std::shared_ptr<VoiceGate> _gate;
+};
+
+struct WorkerSpeechFixture : ::testing::Test {
+    std::shared_ptr<VoiceGate> gate = std::make_shared<VoiceGate>();
+    std::shared_ptr<test::SpeechLog> fallbackLog = std::make_shared<test::SpeechLog>();
+    int givenUp = 0;
+    bool voiceFails = false;
+
+    std::unique_ptr<TtsSpeech> makeSpeech(qint64 callLimitMs, qint64 startLimitMs)
+    {
+        return std::make_unique<TtsSpeech>(QStringLiteral("fr"), 1.0, [=, this] {
+            SpeechWorkerOptions options{callLimitMs, startLimitMs, [this] { ++givenUp; }};
+            const auto callerThread = QThread::currentThread();
+            return makeWorkerSpeechEngine(
+                [gate = gate, callerThread, fails = voiceFails]() -> std::unique_ptr<BlockingSpeechVoice> {
+                    gate->onCallerThread = QThread::currentThread() == callerThread;
+                    if (fails)
+                        throw PlatformError(QStringLiteral("speech"), QStringLiteral("no voice"));
+                    return std::make_unique<GatedVoice>(gate);
+                },
+                test::fakeSpeechFactory(fallbackLog), std::move(options));
+        });
+    }
+
+    // Lets a blocked worker go and waits for it to end, so that nothing outlives the test.
+    void releaseWorker()
+    {
+        gate->release();
+        EXPECT_TRUE(test::processUntil([this] { return gate->gone.load(); }, 5000));
+        drain();
+    }
+    // Lets an ended worker's thread be deleted.
+    static void drain()
+    {
+        test::processUntil([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); return false; }, 100);
+    }
+};
+} // namespace
+
+// The voice is driven on a thread of its own, and its state changes still end an awaited speech
+// (well before the start limit).
+TEST_F(WorkerSpeechFixture, AnAnsweringVoiceSpeaksOnItsThreadAndEndsAwaitedSpeech)
+{
+    auto speech = makeSpeech(5000, 20000);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(await(speech->speak(QStringLiteral("<b>bonjour</b>"), 1.0, true)));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(await(speech->speak(QStringLiteral("salut"), 1.0, true, QStringLiteral("en"))));
+    EXPECT_FALSE(gate->onCallerThread.load());
+    EXPECT_EQ(gate->seen(), (QStringList{QStringLiteral("volume 1"), QStringLiteral("language fr-FR"), QStringLiteral("rate 0.5"),
+                                         QStringLiteral("say bonjour"), QStringLiteral("language en-US"),
+                                         QStringLiteral("say salut")}));
+    EXPECT_EQ(fallbackLog->engines, 0);
+    EXPECT_EQ(givenUp, 0);
+    speech.reset();
+    releaseWorker();
+}
+
+// A voice that stops answering (speech-dispatcher without audio output) never holds up the
+// caller: the awaited speech ends at the call limit, that text and later ones go to the
+// fallback, and everything goes while the voice is still stuck.
+TEST_F(WorkerSpeechFixture, AStalledVoiceGivesWayToTheFallbackAndIsLeftBehind)
+{
+    gate->blockSay = true;
+    auto speech = makeSpeech(150, 20000);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(await(speech->speak(QStringLiteral("un"), 1.0, false)));
+    EXPECT_LT(clock.elapsed(), 1000) << "a speech not awaited returns at once";
+    EXPECT_TRUE(await(speech->speak(QStringLiteral("deux"), 1.0, true)));
+    EXPECT_LT(clock.elapsed(), 3000) << "an awaited speech ends at the call limit";
+    EXPECT_EQ(givenUp, 1);
+    EXPECT_TRUE(await(speech->speak(QStringLiteral("trois"), 1.5, true)));
+    speech->stop();
+    EXPECT_EQ(fallbackLog->engines, 1);
+    EXPECT_TRUE(fallbackLog->calls.contains(QStringLiteral("speak deux")));
+    EXPECT_TRUE(fallbackLog->calls.contains(QStringLiteral("speak trois")));
+    EXPECT_TRUE(fallbackLog->calls.contains(QStringLiteral("rate 0.75")));
+    EXPECT_EQ(fallbackLog->calls.back(), QStringLiteral("stop"));
+    EXPECT_FALSE(gate->seen().contains(QStringLiteral("say trois")));
+
+    clock.restart();
+    speech.reset();
+    test::processEvents();
+    EXPECT_LT(clock.elapsed(), 1000) << "the stuck worker is not waited for";
+    EXPECT_FALSE(gate->gone.load());
+    releaseWorker();
+}
+
+// Going before the limit with the voice stuck, or with a voice that could not be made.
+TEST_F(WorkerSpeechFixture, GoingWithTheVoiceStuckOrMissingWaitsForNothing)
+{
+    gate->blockSay = true;
+    auto speech = makeSpeech(5000, 20000);
+    EXPECT_TRUE(await(speech->speak(QStringLiteral("un"), 1.0, false)));
+    QElapsedTimer clock;
+    clock.start();
+    speech.reset();
+    EXPECT_LT(clock.elapsed(), 1000);
+    releaseWorker();
+
+    voiceFails = true;
+    speech = makeSpeech(5000, 20000);
+    EXPECT_TRUE(await(speech->speak(QStringLiteral("deux"), 1.0, true)));
+    EXPECT_EQ(givenUp, 1);
+    EXPECT_TRUE(fallbackLog->calls.contains(QStringLiteral("speak deux")));
+    speech.reset();
+    drain();
 }
