@@ -401,9 +401,13 @@ void BM_SecondStartToHome(benchmark::State &state)
 BENCHMARK(BM_SecondStartToHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What one review session of 30 cards leaves on top of the home at rest, and the process's
-// own high mark; the bare window at rest for comparison.
+// own high mark; the bare window at rest for comparison. Arg 0: the cards' recordings on the
+// sound host, cached by the start's prefetch (a learner's session); 1: the sound host out of
+// reach (each card tries the remote sound, then speaks its text).
 void BM_MemoryAfterReviewSession(benchmark::State &state)
 {
+    const bool unreachable = state.range(0) == 1;
+    state.SetLabel(unreachable ? "sound host unreachable" : "recordings cached");
     const SeededHome &seeded = SeededHome::instance();
     if (!seeded.ok) {
         state.SkipWithError(("the probe could not seed its course: " + seeded.output.right(2000)).constData());
@@ -422,7 +426,7 @@ void BM_MemoryAfterReviewSession(benchmark::State &state)
         LaunchOptions o;
         o.toExit = true;
         o.home = runHome.path();
-        const Launch r = launch({binary("tolva_review_probe"), "review", runHome.path().toUtf8()}, o);
+        const Launch r = launch({binary("tolva_review_probe"), unreachable ? "review-unreachable" : "review", runHome.path().toUtf8()}, o);
         const double before = valueAfter(r.output, "home_rss_kb="), after = valueAfter(r.output, "rest_rss_kb="),
                      peak = valueAfter(r.output, "peak_rss_kb=");
         if (r.status != 0 || before <= 0 || after <= 0 || b.restRssKb <= 0) {
@@ -437,6 +441,6 @@ void BM_MemoryAfterReviewSession(benchmark::State &state)
     }
     f.report(state);
 }
-BENCHMARK(BM_MemoryAfterReviewSession)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MemoryAfterReviewSession)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

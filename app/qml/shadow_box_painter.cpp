@@ -1,12 +1,17 @@
 #include "qml/shadow_box_painter.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tolva {
@@ -127,6 +132,54 @@ QHash<QString, QImage> &patchCache()
     return cache;
 }
 
+// Textures by window and look, shared by the boxes of one look; the last node that uses one
+// frees it (on the thread that renders).
+struct TextureKey {
+    const QQuickWindow *window;
+    QString look;
+    bool operator==(const TextureKey &) const = default;
+};
+size_t qHash(const TextureKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.window, k.look);
+}
+QMutex gTexturesLock;
+QHash<TextureKey, std::weak_ptr<QSGTexture>> &textureCache()
+{
+    static QHash<TextureKey, std::weak_ptr<QSGTexture>> cache;
+    return cache;
+}
+
+std::shared_ptr<QSGTexture> sharedTexture(QQuickWindow *window, const QString &look, const QImage &patch)
+{
+    QMutexLocker lock(&gTexturesLock);
+    auto &cache = textureCache();
+    const TextureKey key{window, look};
+    if (auto texture = cache.value(key).lock())
+        return texture;
+    // Expired entries go before a new one comes in: the cache holds only what nodes use.
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->expired() ? cache.erase(it) : std::next(it);
+    std::shared_ptr<QSGTexture> texture(window->createTextureFromImage(patch));
+    cache.insert(key, texture);
+    return texture;
+}
+
+// The nodes of one box: its look's texture, kept while the box shows it.
+class PatchNode : public QSGNode {
+public:
+    // The segments go before the texture they draw.
+    ~PatchNode() override
+    {
+        while (QSGNode *child = firstChild()) {
+            removeChildNode(child);
+            delete child;
+        }
+    }
+    QString look;
+    std::shared_ptr<QSGTexture> texture;
+};
+
 // A dimension of the item cut into nine-patch segments: source and target edges.
 struct Cut {
     std::vector<std::pair<int, int>> source;
@@ -150,9 +203,9 @@ Cut cutOf(int patch, int border, qreal size, bool stretch)
 } // namespace
 
 ShadowBoxPainter::ShadowBoxPainter(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(false);
+    setFlag(ItemHasContents);
     connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }
@@ -162,13 +215,16 @@ int ShadowBoxPainter::patchesDrawn() const
     return gPatchesDrawn;
 }
 
-void ShadowBoxPainter::paint(QPainter *painter)
+QSGNode *ShadowBoxPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
+    auto *node = static_cast<PatchNode *>(old);
     const qreal W = width(), H = height();
     const qreal s = std::max<qreal>(0, _spill);
     const qreal w = W - 2 * s, h = H - 2 * s;
-    if (w <= 0 || h <= 0)
-        return;
+    if (w <= 0 || h <= 0 || !window()) {
+        delete node;
+        return nullptr;
+    }
     const qreal limit = std::min(w, h) / 2;
     auto radius = [limit](qreal r) { return std::clamp<qreal>(std::round(r * 2) / 2, 0, limit); };
     Look look{s,          std::max<qreal>(0, _blur), _offsetX,          _offsetY,           radius(_topLeft),
@@ -204,17 +260,40 @@ void ShadowBoxPainter::paint(QPainter *painter)
             cache.clear();
         it = cache.insert(key, drawPatch(look, pw, ph));
     }
-    const QImage &patch = *it;
+    if (!node)
+        node = new PatchNode;
+    if (!node->texture || node->look != key) {
+        node->look = key;
+        node->texture = sharedTexture(window(), key, *it);
+    }
     const Cut xs = cutOf(pw, border, W, stretchX);
     const Cut ys = cutOf(ph, border, H, stretchY);
+    auto *child = static_cast<QSGImageNode *>(node->firstChild());
     for (size_t j = 0; j < ys.source.size(); ++j) {
         for (size_t i = 0; i < xs.source.size(); ++i) {
             const QRectF target(QPointF(xs.target[i].first, ys.target[j].first), QPointF(xs.target[i].second, ys.target[j].second));
             const QRectF source(QPointF(xs.source[i].first, ys.source[j].first), QPointF(xs.source[i].second, ys.source[j].second));
-            if (!target.isEmpty())
-                painter->drawImage(target, patch, source);
+            if (target.isEmpty())
+                continue;
+            if (!child) {
+                child = window()->createImageNode();
+                child->setFiltering(QSGTexture::Nearest);
+                node->appendChildNode(child);
+            }
+            child->setTexture(node->texture.get());
+            child->setRect(target);
+            child->setSourceRect(source);
+            child = static_cast<QSGImageNode *>(child->nextSibling());
         }
     }
+    // Segments no longer needed (the box became narrower than its patch).
+    while (child) {
+        auto *next = static_cast<QSGImageNode *>(child->nextSibling());
+        node->removeChildNode(child);
+        delete child;
+        child = next;
+    }
+    return node;
 }
 
 } // namespace tolva

@@ -2,16 +2,19 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 
 namespace tolva {
 
 // The picture of TolvaShadowBox: a filled rounded box, its border and one soft shadow. The
 // blur is computed once per look (radii, blur, offsets, colours, border) into a nine-patch
 // image shared by every box of that look; a box of another size stretches the patch's middle,
-// so a layout that settles over a few frames costs no blur at all. The item covers the box and
-// the shadow's spill around it: `spill` on every side.
-class ShadowBoxPainter : public QQuickPaintedItem {
+// so a layout that settles over a few frames costs no blur at all. The patch is drawn by up to
+// nine scene-graph image nodes over one texture per look and window: nothing of the box's own
+// size is kept (a painted item would keep a picture of its whole size, and the software scene
+// graph a copy of it). The item covers the box and the shadow's spill around it: `spill` on
+// every side.
+class ShadowBoxPainter : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY lookChanged)
     Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY lookChanged)
@@ -28,7 +31,7 @@ class ShadowBoxPainter : public QQuickPaintedItem {
 public:
     explicit ShadowBoxPainter(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
     QColor color() const { return _color; }
     QColor shadowColor() const { return _shadowColor; }

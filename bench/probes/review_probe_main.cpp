@@ -7,8 +7,14 @@
 //   tolva_review_probe review <home>    the review session; prints "home_rss_kb=<n>" at rest on
 //                                       the home before it, "rest_rss_kb=<n>" at rest after it,
 //                                       and "peak_rss_kb=<n>" (this process's own high mark)
+//   tolva_review_probe review-unreachable <home>
+//                                       the same session with the sound host out of reach: each
+//                                       card tries the remote sound, then speaks its text
 // At rest each mode also prints the C heap ("<when>_heap_used_kb", "_heap_free_kb": free but
 // kept inside the heap, "_heap_mmap_kb": large blocks mapped on their own).
+// The harness's content store serves the cards' recordings, as the trial services do (the
+// shipped recordings, one per card), so that the start's prefetch fills the sound cache and the
+// session plays files, as a learner's installation does.
 
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"
@@ -16,6 +22,7 @@
 #include "resident_kb.h"
 #include "qml/web_engine_setup.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -57,6 +64,23 @@ void restFor(int ms)
     loop.exec();
 }
 
+// Every learnt card gets a real recording on the content store, at the path the sound host
+// uses; the shipped recordings are handed out in turn.
+void publishCardSounds(tolva::journey::JourneyApp &app)
+{
+    const QString shipped = QStringLiteral(":/assets/data/assets/sounds/en/sound");
+    const QStringList files = QDir(shipped).entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty()) << "no shipped recording under " << qPrintable(shipped);
+    const auto rows = app.query(QStringLiteral("en"), QStringLiteral("SELECT card_id FROM card_stat ORDER BY card_id"));
+    qsizetype next = 0;
+    for (const QVariantMap &row : rows) {
+        QFile from(shipped + QLatin1Char('/') + files.at(next++ % files.size()));
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        const QString id = row.value(QStringLiteral("card_id")).toString();
+        app.contentStore().writeFile(QStringLiteral("en/data/assets/sounds/en/sound/en_%1.mp3").arg(id), from.readAll());
+    }
+}
+
 // The C heap of the process: what is handed out, and what is kept free inside it.
 void printHeap(const char *when)
 {
@@ -77,11 +101,14 @@ TEST(ReviewProbe, Runs)
     using tolva::journey::JourneyApp;
     JourneyApp app(g_home);
     app.seedReturningLearner();
+    if (g_mode != QLatin1String("review-unreachable"))
+        app.serveCardSounds();
     if (g_mode == QLatin1String("prepare")) {
         app.installWithoutWindow();
         // Thirty cards learnt three days ago, all due an hour ago.
         const qint64 now = app.clock().nowMs();
         app.seedLearntCards(QStringLiteral("en"), 30, now - 3 * 86400000LL, now - 3600000);
+        publishCardSounds(app);
         return;
     }
     app.start();
@@ -122,7 +149,7 @@ TEST(ReviewProbe, Runs)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tolva_review_probe prepare|home|review <home>\n");
+        std::fprintf(stderr, "usage: tolva_review_probe prepare|home|review|review-unreachable <home>\n");
         return 2;
     }
     g_mode = QString::fromLocal8Bit(argv[1]);

@@ -197,6 +197,8 @@ std::unique_ptr<Boot> JourneyApp::makeBoot() const
     // The maker's utility server (translation) is the content store's: journeys give it canned
     // answers.
     config.utilityServerUrl = _contentStore.baseUrl();
+    if (_cardSoundsServed)
+        config.cardSoundBaseUrl = _contentStore.baseUrl();
     services.extraOverrides.push_back(appConfigProvider.overrideWithValue(config));
     services.extraOverrides.push_back(syncUrlProvider.overrideWithValue(_syncServer.url()));
     for (const Override &o : _extraOverrides)

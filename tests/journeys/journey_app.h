@@ -72,6 +72,9 @@ public:
     void seedSignedInAccount(const QString &courseCode, const QString &email, const QString &password);
     // Services of the container replaced for the next starts (after the harness's own).
     void addOverride(Override o) { _extraOverrides.push_back(std::move(o)); }
+    // The next starts fetch card recordings from the content store (as from the trial services)
+    // instead of the maker's host, which the harness never reaches.
+    void serveCardSounds() { _cardSoundsServed = true; }
 
     // --- The application ---
     // Starts as `main` does and waits until the application (not the splash or error screen) is
@@ -176,6 +179,7 @@ private:
     QObject *_root = nullptr;
     bool _windowShown = false;
     qint64 _thinkingMs = 0;
+    bool _cardSoundsServed = false;
 };
 
 } // namespace tolva::journey
