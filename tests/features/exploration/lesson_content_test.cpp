@@ -13,6 +13,18 @@ using namespace tolva;
 
 namespace {
 
+// The address sanitizer makes this code several times slower.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVA_TEST_UNDER_ASAN 1
+#endif
+#endif
+#ifdef TOLVA_TEST_UNDER_ASAN
+constexpr qint64 kSanitizerSlowdown = 4;
+#else
+constexpr qint64 kSanitizerSlowdown = 1;
+#endif
+
 QString lessonDump(const QString &html, const LessonActionLabels &actions = {}, bool cards = false, bool dark = false)
 {
     LessonContext context;
@@ -282,7 +294,7 @@ TEST(LessonBlocks, DeepNestingIsFlattenedNotFatal)
         if (*c.dump)
             EXPECT_EQ(dumpLessonPage(page, theme), QString::fromUtf8(c.dump)) << c.name;
         // Far from the minutes that the square of the depth took.
-        EXPECT_LT(clock.elapsed(), 5000) << c.name;
+        EXPECT_LT(clock.elapsed(), 5000 * kSanitizerSlowdown) << c.name;
     }
 }
 
