@@ -23,6 +23,7 @@
 #include "journeys/journey_app.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
+#include "journey_probe.h"
 #include "resident_kb.h"
 
 #include <QDir>
@@ -47,6 +48,7 @@ Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 namespace {
 
+using tolva::bench::restFor;
 using tolva::bench::statusKb;
 
 QString g_mode;
@@ -108,15 +110,6 @@ long long treeTicks(const std::map<pid_t, ProcessStat> &tree)
     for (const auto &[pid, s] : tree)
         sum += s.ticks;
     return sum;
-}
-
-// Lets the application run for `ms` with the event loop asleep between its events (the
-// harness's waits poll, which would be the processor time measured).
-void restFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Processor ticks of each thread of the processes of `tree`, by "<pid>/<thread name>".
@@ -300,22 +293,5 @@ TEST(RestProbe, Runs)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: tolva_rest_probe prepare|screens|browser <home>\n");
-        return 2;
-    }
-    g_mode = QString::fromLocal8Bit(argv[1]);
-    g_home = QString::fromLocal8Bit(argv[2]);
-    qputenv("LANG", "fr_FR.UTF-8");
-    qputenv("TZ", "Europe/Paris");
-    tzset();
-    tolva::prepareWebEngine(tolva::WebEngineRun::tests);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
-    tolva::loadFonts();
-    tolva::registerQmlTypes();
-    int testArgc = 1;
-    ::testing::InitGoogleTest(&testArgc, argv);
-    return RUN_ALL_TESTS();
+    return tolva::bench::runJourneyProbe(argc, argv, "tolva_rest_probe prepare|screens|browser <home>", g_mode, g_home);
 }

@@ -19,6 +19,7 @@
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"
 #include "qml/register_types.h"
+#include "journey_probe.h"
 #include "resident_kb.h"
 #include "qml/web_engine_setup.h"
 
@@ -43,6 +44,7 @@ Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 namespace {
 
+using tolva::bench::restFor;
 using tolva::bench::statusKb;
 
 QString g_mode;
@@ -53,15 +55,6 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Lets the application run for `ms` with the event loop asleep between its events (the
-// harness's waits poll, which would be the processor time measured).
-void restFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Every learnt card gets a real recording on the content store, at the path the sound host
@@ -148,22 +141,5 @@ TEST(ReviewProbe, Runs)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: tolva_review_probe prepare|home|review|review-unreachable <home>\n");
-        return 2;
-    }
-    g_mode = QString::fromLocal8Bit(argv[1]);
-    g_home = QString::fromLocal8Bit(argv[2]);
-    qputenv("LANG", "fr_FR.UTF-8");
-    qputenv("TZ", "Europe/Paris");
-    tzset();
-    tolva::prepareWebEngine(tolva::WebEngineRun::tests);
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
-    tolva::loadFonts();
-    tolva::registerQmlTypes();
-    int testArgc = 1;
-    ::testing::InitGoogleTest(&testArgc, argv);
-    return RUN_ALL_TESTS();
+    return tolva::bench::runJourneyProbe(argc, argv, "tolva_review_probe prepare|home|review|review-unreachable <home>", g_mode, g_home);
 }
