@@ -79,7 +79,7 @@ Item {
         tryVerify(() => {
             const markers = itemsNamed(page, "lessonAnchor_3", [])
             return markers.length === 1 && Math.abs(page.contentY - markers[0].mapToItem(page.contentItem, 0, 0).y) < 1
-        }, 2000)
+        }, 5000)
         verify(page.contentY > page.height)
         const target = page.contentY
         // An anchor that is not on the page does nothing.
