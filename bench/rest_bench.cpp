@@ -4,6 +4,8 @@
 // median of the runs, each run a fresh process. Offscreen and under an X server of its own
 // (Xvfb), both with the software scene graph.
 
+#include "bench_support.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -68,31 +70,6 @@ bool runProbe(const QString &mode, const QString &home, const QString &display, 
     return true;
 }
 
-// An X server of the benchmark's own, on the first free display (none when Xvfb is missing).
-class XServer {
-public:
-    XServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        _process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (_process.waitForReadyRead(10000))
-            _display = QStringLiteral(":") + QString::fromLatin1(_process.readLine().trimmed());
-    }
-    ~XServer()
-    {
-        _process.terminate();
-        _process.waitForFinished(5000);
-    }
-    QString display() const { return _display; }
-
-private:
-    QProcess _process;
-    QString _display;
-};
-
 // A home seeded once by the probe (the shipped course, 30 cards due), copied for each run.
 struct SeededHome {
     QTemporaryDir dir;
@@ -119,12 +96,10 @@ void runRestProbe(benchmark::State &state, const QString &mode)
         state.SkipWithError(("the probe could not seed its course: " + seeded.failure).constData());
         return;
     }
-    std::unique_ptr<XServer> x;
     QString display;
     if (state.range(0) == 1) {
         state.SetLabel("Xvfb");
-        x = std::make_unique<XServer>();
-        display = x->display();
+        display = QString::fromLatin1(tolva::bench::XServer::instance().display());
         if (display.isEmpty()) {
             state.SkipWithError("Xvfb is not installed");
             return;
@@ -135,7 +110,7 @@ void runRestProbe(benchmark::State &state, const QString &mode)
     static const QRegularExpression line(
         QStringLiteral("^rest (\\S+) cpu_percent=(\\S+) children=(\\d+) rss_kb=(\\d+) children_pss_kb=(\\d+) anon_kb=(\\d+) file_kb=(\\d+)$"),
         QRegularExpression::MultilineOption);
-    std::map<std::string, std::vector<double>> values;
+    tolva::bench::Figures figures;
     for (auto _ : state) {
         QTemporaryDir runHome;
         if (!seeded.copyTo(runHome.path())) {
@@ -156,24 +131,19 @@ void runRestProbe(benchmark::State &state, const QString &mode)
             // the worst screen.
             if (!m.captured(1).endsWith(QLatin1String("_playing")))
                 worst = std::max(worst, cpu);
-            values[screen + "_cpu_percent"].push_back(cpu);
-            values[screen + "_rss_mib"].push_back(m.captured(4).toDouble() / 1024.0);
+            figures.add(screen + "_cpu_percent", cpu);
+            figures.add(screen + "_rss_mib", m.captured(4).toDouble() / 1024.0);
             // The web engine's processes and memory around the page.
             if (screen == "home" || screen.rfind("browser", 0) == 0) {
-                values[screen + "_children"].push_back(m.captured(3).toDouble());
-                values[screen + "_children_pss_mib"].push_back(m.captured(5).toDouble() / 1024.0);
-                values[screen + "_anon_mib"].push_back(m.captured(6).toDouble() / 1024.0);
-                values[screen + "_file_mib"].push_back(m.captured(7).toDouble() / 1024.0);
+                figures.add(screen + "_children", m.captured(3).toDouble());
+                figures.add(screen + "_children_pss_mib", m.captured(5).toDouble() / 1024.0);
+                figures.add(screen + "_anon_mib", m.captured(6).toDouble() / 1024.0);
+                figures.add(screen + "_file_mib", m.captured(7).toDouble() / 1024.0);
             }
         }
-        values["worst_screen_cpu_percent"].push_back(worst);
+        figures.add("worst_screen_cpu_percent", worst);
     }
-    for (auto &[name, list] : values) {
-        std::sort(list.begin(), list.end());
-        const size_t n = list.size();
-        state.counters[name + "_min"] = list.front();
-        state.counters[name + "_median"] = n % 2 ? list[n / 2] : (list[n / 2 - 1] + list[n / 2]) / 2;
-    }
+    figures.report(state);
 }
 void BM_CpuAtRestOnEveryScreen(benchmark::State &state)
 {

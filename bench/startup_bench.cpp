@@ -11,6 +11,7 @@
 // - memory: what one review session of 30 cards leaves on top of the home at rest.
 // Frames are told by the scene graph's own timing lines (qt.scenegraph.time.renderloop).
 
+#include "bench_support.h"
 #include "probes/resident_kb.h"
 
 #include <QByteArray>
@@ -41,6 +42,9 @@
 extern char **environ;
 
 namespace {
+
+using tolva::bench::Figures;
+using tolva::bench::XServer;
 
 // Where a process draws: offscreen, or on an X server (DISPLAY).
 struct Platform {
@@ -188,69 +192,6 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
     ::waitpid(pid, &result.status, 0);
     return result;
 }
-
-// Minimum and median of the runs, as counters "<name>_min" and "<name>_median".
-struct Figures {
-    std::map<std::string, std::vector<double>> values;
-    void add(const std::string &name, double v) { values[name].push_back(v); }
-    void report(benchmark::State &state) const
-    {
-        for (const auto &[name, list] : values) {
-            std::vector<double> sorted = list;
-            std::sort(sorted.begin(), sorted.end());
-            if (sorted.empty())
-                continue;
-            const size_t n = sorted.size();
-            const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-            state.counters[name + "_min"] = sorted.front();
-            state.counters[name + "_median"] = median;
-        }
-    }
-};
-
-// An X server of the benchmark's own for the runs under X (none when Xvfb is missing).
-class XServer {
-public:
-    XServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        for (int n = 91; n < 120 && _display.isEmpty(); ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            const QByteArray display = ":" + QByteArray::number(n);
-            _pid = ::fork();
-            if (_pid == 0) {
-                const QByteArray path = xvfb.toLocal8Bit();
-                ::execl(path.constData(), "Xvfb", display.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                        static_cast<char *>(nullptr));
-                ::_exit(127);
-            }
-            for (int wait = 0; wait < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                _display = display;
-        }
-    }
-    ~XServer()
-    {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            ::waitpid(_pid, nullptr, 0);
-        }
-    }
-    static XServer &instance()
-    {
-        static XServer server;
-        return server;
-    }
-    const QByteArray &display() const { return _display; }
-
-private:
-    pid_t _pid = -1;
-    QByteArray _display;
-};
 
 // Arg 0: offscreen; arg 1: under Xvfb. False (and the benchmark skipped) when there is no X server.
 bool platformOf(benchmark::State &state, Platform &platform)
