@@ -21,12 +21,12 @@ Item {
         initialWord: root.args.word || ""
         autoTranslate: root.args.autoTranslate === true
         onSnackRequested: function(text) { snack.show(text, 4000) }
-        onDiscardSoundConfirmRequested: function(title, message, yes, no) {
+        onDiscardSoundConfirmRequested: function(title, message, yes, no, question) {
             soundDialog.title = title
             soundDialog.content = message
             soundDialog.confirmLabel = yes
             soundDialog.cancelLabel = no
-            soundDialog.show().then(answer => form.answerDiscardSound(answer === null ? undefined : answer))
+            soundDialog.show().then(answer => form.answerDiscardSound(answer === null ? undefined : answer, question))
         }
     }
     Component.onCompleted: form.start()

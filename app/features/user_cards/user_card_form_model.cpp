@@ -16,6 +16,7 @@
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
 
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -57,8 +58,6 @@ UserCardFormModel::~UserCardFormModel()
 {
     if (_exampleTimer)
         _exampleTimer->cancel();
-    if (_discardAnswer)
-        _discardAnswer->set({});
 }
 
 QString UserCardFormModel::text(const QString &key) const
@@ -353,10 +352,9 @@ void UserCardFormModel::save()
     startDetached(runSave(QPointer(this)));
 }
 
-void UserCardFormModel::answerDiscardSound(const QVariant &answer)
+void UserCardFormModel::answerDiscardSound(const QVariant &answer, int question)
 {
-    if (auto pending = std::exchange(_discardAnswer, nullptr))
-        pending->set(answer);
+    _discardQuestion.answer(answer, question);
 }
 
 QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
@@ -386,19 +384,19 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
         input.keepSound = *cardId >= kFirstLearnerCardId ? false : self->_keepSound;
 
     if (cardId && *cardId < kFirstLearnerCardId && input.keepSound == false) {
-        if (self->_discardAnswer)
-            self->_discardAnswer->set({});
-        self->_discardAnswer = std::make_shared<OneShot<QVariant>>();
-        auto answer = self->_discardAnswer;
+        OneShot<bool> answer = self->_discardQuestion.ask();
+        // Without a view to show it, the question is declined at once.
+        if (!self->isSignalConnected(QMetaMethod::fromSignal(&UserCardFormModel::discardSoundConfirmRequested)))
+            self->_discardQuestion.answer(false);
         static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
         emit self->discardSoundConfirmRequested(self->text(QStringLiteral("cardIsModified")),
                                                 self->text(QStringLiteral("modifiedCardAudioWarning")).remove(tags).trimmed(),
-                                                self->text(QStringLiteral("yes")), self->text(QStringLiteral("no")));
-        co_await answer->ready();
-        const QVariant value = answer->value();
+                                                self->text(QStringLiteral("yes")), self->text(QStringLiteral("no")),
+                                                self->_discardQuestion.number());
+        const bool yes = co_await answer.wait();
         if (!self)
             co_return;
-        if (value.typeId() != QMetaType::Bool || !value.toBool()) {
+        if (!yes) {
             self->_saving = false;
             emit self->changed();
             co_return;

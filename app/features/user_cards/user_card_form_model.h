@@ -5,7 +5,7 @@
 // when opened with shared or searched text, never over what the learner typed.
 
 #include "core/clock.h"
-#include "core/one_shot.h"
+#include "core/view_question.h"
 #include "core/state/provider_scope.h"
 #include "features/user_cards/user_cards_repository.h"
 
@@ -74,7 +74,7 @@ public:
     Q_INVOKABLE void selectLearningLanguage(const QString &code);
     Q_INVOKABLE void save();
     // The answer of the recording dialog: true (yes), false (no) or undefined (dismissed).
-    Q_INVOKABLE void answerDiscardSound(const QVariant &answer);
+    Q_INVOKABLE void answerDiscardSound(const QVariant &answer, int question);
 
     qint64 cardId() const { return _cardId.value_or(-1); }
     void setCardId(qint64 id);
@@ -112,7 +112,8 @@ signals:
     void changed();
     void textsChanged();
     void snackRequested(const QString &text);
-    void discardSoundConfirmRequested(const QString &title, const QString &message, const QString &yes, const QString &no);
+    void discardSoundConfirmRequested(const QString &title, const QString &message, const QString &yes, const QString &no,
+                                      int question);
     void closeRequested();
 
 private:
@@ -150,7 +151,7 @@ private:
     QString _learned;
     QString _translationLanguage;
     QSet<QString> _hidden;
-    std::shared_ptr<OneShot<QVariant>> _discardAnswer;
+    ViewQuestion _discardQuestion;
 };
 
 } // namespace tolva

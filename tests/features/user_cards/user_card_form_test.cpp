@@ -215,24 +215,37 @@ TEST_F(UserCardFormTest, EditingAContentCardAsksBeforeDroppingItsRecording)
     EXPECT_TRUE(form.contentCard());
     EXPECT_EQ(form.word(), card[0].optText("original").value_or(QString()));
 
-    QVariant answer = false;
-    int asked = 0;
-    QObject::connect(&form, &UserCardFormModel::discardSoundConfirmRequested, [&](const QString &, const QString &message, const QString &, const QString &) {
-        ++asked;
-        EXPECT_FALSE(message.contains(QLatin1Char('<')));
-        QTimer::singleShot(0, &form, [&form, &answer] { form.answerDiscardSound(answer); });
-    });
+    const auto translation = [&] { return select(QStringLiteral("SELECT translation FROM card WHERE id = ?"), {id})[0].optText("translation"); };
     form.setKeepSound(false);
     form.setTranslation(QStringLiteral("edited"));
+
+    // With no view to ask, the question is declined at once and nothing is written.
+    form.save();
+    ASSERT_TRUE(processUntil([&] { return !form.saving(); }));
+    EXPECT_EQ(translation(), "chien");
+
+    QVariant answer = false;
+    int asked = 0;
+    int lastQuestion = 0;
+    QObject::connect(&form, &UserCardFormModel::discardSoundConfirmRequested,
+                     [&](const QString &, const QString &message, const QString &, const QString &, int question) {
+                         ++asked;
+                         EXPECT_FALSE(message.contains(QLatin1Char('<')));
+                         EXPECT_NE(question, lastQuestion);
+                         lastQuestion = question;
+                         QTimer::singleShot(0, &form, [&form, &answer, question] { form.answerDiscardSound(answer, question); });
+                     });
     form.save();
     ASSERT_TRUE(processUntil([&] { return asked == 1 && !form.saving(); }));
-    EXPECT_EQ(select(QStringLiteral("SELECT translation FROM card WHERE id = ?"), {id})[0].optText("translation"), "chien")
-        << "answering no writes nothing";
+    EXPECT_EQ(translation(), "chien") << "answering no writes nothing";
 
+    // The late yes of the earlier dialog does not answer this one; its own yes does.
     answer = true;
     form.save();
+    form.answerDiscardSound(true, lastQuestion - 1);
+    EXPECT_TRUE(form.saving());
     ASSERT_TRUE(processUntil([&] { return asked == 2 && !form.saving(); }));
-    ASSERT_TRUE(processUntil([&] { return select(QStringLiteral("SELECT translation FROM card WHERE id = ?"), {id})[0].optText("translation") == "edited"; }));
+    ASSERT_TRUE(processUntil([&] { return translation() == "edited"; }));
 }
 
 TEST_F(UserCardFormTest, ACardThatDoesNotExistShowsNotFound)
