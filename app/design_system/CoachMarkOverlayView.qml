@@ -87,6 +87,10 @@ Item {
         else
             mainButton.forceActiveFocus(Qt.TabFocusReason)
     }
+    // Escape and the mouse's back button skip the mark, as the window's back keys find the
+    // back control in front.
+    readonly property bool backControl: true
+    function activate() { leave() }
     function leave() {
         if (root.controller)
             root.controller.isLast ? root.controller.next() : root.controller.skip()

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <functional>
 
 namespace tolva {
@@ -61,7 +62,12 @@ QQuickItem *DesktopBackKeys::backControlInFront(QQuickItem *root)
             return;
         if (item->property("backControl").toBool())
             found = item;
-        for (QQuickItem *child : item->childItems())
+        // In stacking order: an overlay raised over the page (a coach mark) is in front of the
+        // page's own back arrow even when it was made first.
+        QList<QQuickItem *> children = item->childItems();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+        for (QQuickItem *child : children)
             walk(child);
     };
     if (root)

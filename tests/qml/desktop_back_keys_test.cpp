@@ -24,9 +24,11 @@ Window {
     width: 300; height: 300
     property int lowerBacks: 0
     property int upperBacks: 0
+    property int markBacks: 0
     property alias keys: keyTarget
     property alias lower: lower
     property alias upper: upper
+    property alias mark: mark
     property alias sheet: sheet
     property alias question: question
     Item {
@@ -35,6 +37,14 @@ Window {
         focus: true
         property int escapes: 0
         Keys.onEscapePressed: escapes++
+        Item {
+            id: mark
+            z: 10
+            visible: false
+            anchors.fill: parent
+            readonly property bool backControl: true
+            function activate() { markBacks++ }
+        }
         Item {
             id: lower
             width: 48; height: 48
@@ -78,6 +88,13 @@ TEST(DesktopBackKeys, EscapeAndTheMouseBackButtonDoWhatTheBackArrowInFrontDoes)
     EXPECT_EQ(count("upperBacks"), 2);
     QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(24, 24));
     EXPECT_EQ(count("upperBacks"), 2) << "other buttons do not go back";
+
+    // An overlay raised over the page, made before it, goes first.
+    item("mark")->setProperty("visible", true);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(count("markBacks"), 1);
+    EXPECT_EQ(count("upperBacks"), 2);
+    item("mark")->setProperty("visible", false);
 
     item("upper")->setProperty("visible", false);
     QTest::keyClick(window, Qt::Key_Escape);
