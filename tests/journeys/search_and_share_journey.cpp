@@ -9,6 +9,8 @@
 #include "handoff/shared_container.h"
 #include "share_controller.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using tolva::journey::JourneyApp;
@@ -47,7 +49,9 @@ TEST(SearchAndShareJourney, FavouriteFromSearchThenOwnCardFromSharedText)
         QObject *model = page ? page->property("model").value<QObject *>() : nullptr;
         return model && model->property("favourite").toBool();
     })) << "the card did not become a favourite";
-    app.tap(QStringLiteral("cardDetailClose"));
+    // The page has no back arrow; Escape closes it as its close button does.
+    QTest::keyClick(app.window(), Qt::Key_Escape);
+    ASSERT_TRUE(app.waitUntil([&] { return !app.find(QStringLiteral("cardDetailScreen")); })) << qPrintable(app.describeScreen());
 
     // Another application shares a sentence with a link: the share program hands it over, and
     // the running application opens the new-card form with the sentence without the link.

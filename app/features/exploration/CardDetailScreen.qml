@@ -38,6 +38,9 @@ Item {
             icon: "qrc:/assets/icons/close.svg"
             tooltip: Messages.texts.close
             onTriggered: detail.close()
+            // The page has no back arrow: Escape and the mouse's back button close it.
+            readonly property bool backControl: true
+            function activate() { detail.close() }
         }
     }
 
