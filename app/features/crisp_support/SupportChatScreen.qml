@@ -112,6 +112,8 @@ FocusScope {
                 iconColor: root.theme.appBarForeground
                 pressedFill: Qt.rgba(root.theme.onSurface.r, root.theme.onSurface.g, root.theme.onSurface.b, 0.12)
                 onActivated: root.close()
+                // Escape and the mouse's back button act through it, wherever the focus is.
+                readonly property bool backControl: true
             }
             TolvaText {
                 objectName: "supportChatTitle"

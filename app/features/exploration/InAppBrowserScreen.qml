@@ -50,6 +50,8 @@ FocusScope {
             iconSize: 22
             iconColor: root.theme.appBarForeground
             onActivated: root.close()
+            // Escape and the mouse's back button act through it, wherever the focus is.
+            readonly property bool backControl: true
         }
         Column {
             anchors.left: closeButton.right
