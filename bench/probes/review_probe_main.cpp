@@ -11,7 +11,10 @@
 //                                       the same session with the sound host out of reach: each
 //                                       card tries the remote sound, then speaks its text
 // At rest each mode also prints the C heap ("<when>_heap_used_kb", "_heap_free_kb": free but
-// kept inside the heap, "_heap_mmap_kb": large blocks mapped on their own).
+// kept inside the heap, "_heap_mmap_kb": large blocks mapped on their own). With
+// TOLVA_PROBE_SMAPS=<prefix> it also copies its /proc/self/smaps at each rest to
+// "<prefix>.<when>", to see what a session leaves mapped, and with TOLVA_PROBE_EXIT_AT=<when>
+// as well it ends right there (under heaptrack, what is allocated then counts as leaked).
 // The harness's content store serves the cards' recordings, as the trial services do (the
 // shipped recordings, one per card), so that the start's prefetch fills the sound cache and the
 // session plays files, as a learner's installation does.
@@ -83,6 +86,21 @@ void printHeap(const char *when)
     std::fflush(stdout);
 }
 
+void dumpMappings(const char *when)
+{
+    const QByteArray prefix = qgetenv("TOLVA_PROBE_SMAPS");
+    if (prefix.isEmpty())
+        return;
+    QFile from(QStringLiteral("/proc/self/smaps"));
+    QFile to(QString::fromLocal8Bit(prefix + '.' + when));
+    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        to.write(from.readAll());
+    to.close();
+    // For heaptrack: what is still allocated at this rest counts as leaked.
+    if (qgetenv("TOLVA_PROBE_EXIT_AT") == when)
+        std::_Exit(0);
+}
+
 void print(const char *line)
 {
     std::printf("%s\n", line);
@@ -123,6 +141,7 @@ TEST(ReviewProbe, Runs)
     }
     restFor(2000);
     printHeap("home");
+    dumpMappings("home");
     std::printf("home_rss_kb=%ld\n", statusKb("VmRSS:"));
     std::fflush(stdout);
     app.tap(QStringLiteral("cardPrimary"));
@@ -132,6 +151,7 @@ TEST(ReviewProbe, Runs)
     // At rest on the home: what the session left behind has settled.
     restFor(2000);
     printHeap("rest");
+    dumpMappings("rest");
     std::printf("rest_rss_kb=%ld\npeak_rss_kb=%ld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     std::fflush(stdout);
     app.stop();

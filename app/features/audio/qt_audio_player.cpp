@@ -50,46 +50,89 @@ ProcessingState processingOf(QMediaPlayer::MediaStatus status)
     return ProcessingState::idle;
 }
 
-// GStreamer picks a decoder by rank, then by name: among MP3 decoders of equal rank the one of
-// the libav plugin comes first, and loading that plugin maps the whole codec library and its
-// dependencies (about 30 MiB resident that stay for the rest of the run) to decode a few
-// seconds of MP3. The mpg123 decoder decodes the same files; it is ranked just above them.
-// Through the library that the multimedia backend has loaded (no build dependency); a rank
-// that the user sets in GST_PLUGIN_FEATURE_RANK is left alone.
-void preferLightMp3Decoder()
-{
-    static bool done = false;
-    if (std::exchange(done, true) || qEnvironmentVariable("GST_PLUGIN_FEATURE_RANK").contains(QLatin1String("mpg123audiodec")))
-        return;
-    void *gst = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (!gst)
-        return;
+// Declared here: the backend's library is opened at run time (no build dependency).
+struct GstApi {
+    using Init = int (*)(int *, char ***, void **);
     using Registry = void *(*)();
     using Lookup = void *(*)(void *, const char *);
     using GetRank = unsigned (*)(void *);
     using SetRank = void (*)(void *, unsigned);
     using Unref = void (*)(void *);
-    const auto registry = reinterpret_cast<Registry>(dlsym(gst, "gst_registry_get"));
-    const auto lookup = reinterpret_cast<Lookup>(dlsym(gst, "gst_registry_lookup_feature"));
-    const auto getRank = reinterpret_cast<GetRank>(dlsym(gst, "gst_plugin_feature_get_rank"));
-    const auto setRank = reinterpret_cast<SetRank>(dlsym(gst, "gst_plugin_feature_set_rank"));
-    const auto unref = reinterpret_cast<Unref>(dlsym(gst, "gst_object_unref"));
-    if (registry && lookup && getRank && setRank && unref) {
-        if (void *reg = registry(); void *light = lookup(reg, "mpg123audiodec")) {
-            unsigned above = getRank(light);
-            for (const char *heavy : {"avdec_mp3", "avdec_mp3float"}) {
-                if (void *feature = lookup(reg, heavy)) {
-                    above = std::max(above, getRank(feature) + 1);
-                    unref(feature);
-                }
-            }
-            setRank(light, above);
-            unref(light);
+    Init init = nullptr;
+    Registry registry = nullptr;
+    Lookup lookup = nullptr;
+    GetRank getRank = nullptr;
+    SetRank setRank = nullptr;
+    Unref unref = nullptr;
+
+    explicit GstApi(void *gst)
+        : init(reinterpret_cast<Init>(dlsym(gst, "gst_init_check")))
+        , registry(reinterpret_cast<Registry>(dlsym(gst, "gst_registry_get")))
+        , lookup(reinterpret_cast<Lookup>(dlsym(gst, "gst_registry_lookup_feature")))
+        , getRank(reinterpret_cast<GetRank>(dlsym(gst, "gst_plugin_feature_get_rank")))
+        , setRank(reinterpret_cast<SetRank>(dlsym(gst, "gst_plugin_feature_set_rank")))
+        , unref(reinterpret_cast<Unref>(dlsym(gst, "gst_object_unref")))
+    {
+    }
+    bool complete() const { return init && registry && lookup && getRank && setRank && unref; }
+};
+
+// GStreamer picks a decoder by rank, then by name: among MP3 decoders of equal rank the one of
+// the libav plugin comes first, and loading that plugin maps the whole codec library and its
+// dependencies (about 30 MiB resident that stay for the rest of the run) to decode a few
+// seconds of MP3. The mpg123 decoder decodes the same files; it is ranked just above them
+// (unless the user ranks it in GST_PLUGIN_FEATURE_RANK).
+void preferLightMp3Decoder(const GstApi &gst, void *registry)
+{
+    if (qEnvironmentVariable("GST_PLUGIN_FEATURE_RANK").contains(QLatin1String("mpg123audiodec")))
+        return;
+    void *light = gst.lookup(registry, "mpg123audiodec");
+    if (!light)
+        return;
+    unsigned above = gst.getRank(light);
+    for (const char *heavy : {"avdec_mp3", "avdec_mp3float"}) {
+        if (void *feature = gst.lookup(registry, heavy)) {
+            above = std::max(above, gst.getRank(feature) + 1);
+            gst.unref(feature);
         }
     }
-    dlclose(gst);
+    gst.setRank(light, above);
+    gst.unref(light);
 }
 
+// The backend watches every device class it has a provider for; the application uses no camera,
+// and the camera provider maps its plugin, libv4l and udev (about 0.7 MiB that stay) and opens
+// every video device to list it. A provider ranked none is not started.
+void skipCameraDevices(const GstApi &gst, void *registry)
+{
+    if (void *cameras = gst.lookup(registry, "v4l2deviceprovider")) {
+        gst.setRank(cameras, 0);
+        gst.unref(cameras);
+    }
+}
+} // namespace
+
+void prepareMediaBackend()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
+    if (const QByteArray backend = qgetenv("QT_MEDIA_BACKEND"); !backend.isEmpty() && backend != "gstreamer")
+        return;
+    // The library the multimedia backend is about to load; initialising it again there is a no-op.
+    void *handle = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY);
+    if (!handle)
+        return;
+    const GstApi gst(handle);
+    if (gst.complete() && gst.init(nullptr, nullptr, nullptr)) {
+        void *registry = gst.registry();
+        preferLightMp3Decoder(gst, registry);
+        skipCameraDevices(gst, registry);
+    }
+    // The library stays loaded: GStreamer is never unloaded once initialised.
+}
+
+namespace {
 PlatformError replaced()
 {
     return PlatformError(QStringLiteral("abort"), QStringLiteral("Loading interrupted"));
@@ -108,8 +151,8 @@ QMediaPlayer &QtAudioPlayer::player()
         return *_player;
     // Made at the first sound: a media player starts the multimedia backend (GStreamer and its
     // plugin scan), which has no business on the way to the first screen.
+    prepareMediaBackend();
     _player = new QMediaPlayer(this);
-    preferLightMp3Decoder();
     _output = new QAudioOutput(this);
     _output->setVolume(_volume);
     _player->setAudioOutput(_output);

@@ -13,6 +13,11 @@ class QMediaPlayer;
 
 namespace tolva {
 
+// Sets up GStreamer, before the multimedia backend starts it, as the application needs it: MP3
+// decoded by mpg123 rather than libav, no camera provider. Once per run; call it before the
+// first QMediaPlayer or QMediaCaptureSession. Without GStreamer it does nothing.
+void prepareMediaBackend();
+
 class QtAudioPlayer final : public AudioPlayer {
     Q_OBJECT
 public:

@@ -46,7 +46,7 @@ LearnSessionModel::~LearnSessionModel()
 {
     if (_audio)
         _audio->release();
-    releaseMemorySoon();
+    releaseMemorySoon(_engine);
 }
 
 void LearnSessionModel::setModeName(const QString &name)
@@ -60,6 +60,7 @@ void LearnSessionModel::setModeName(const QString &name)
 
 void LearnSessionModel::componentComplete()
 {
+    _engine = qmlEngine(this);
     start();
 }
 

@@ -12,6 +12,7 @@
 #include "features/learning/session_mode.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QString>
 
@@ -101,6 +102,8 @@ private:
     QString _categoryName;
     ProviderSubscription _categorySubscription;
     AudioControllerPtr _audio;
+    // Where the screen's objects live, for the memory relief after it closes.
+    QPointer<QQmlEngine> _engine;
     ViewQuestion _quitQuestion;
 };
 

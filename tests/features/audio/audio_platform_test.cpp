@@ -4,6 +4,7 @@
 
 #include "features/audio/platform_audio_playback.h"
 #include "features/audio/qt_audio_player.h"
+#include "features/audio/qt_audio_recorder.h"
 #include "features/audio/voice_recorder.h"
 #include "core/async.h"
 #include "support/audio_fakes.h"
@@ -20,6 +21,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <optional>
 
 using namespace tolva;
 using tolva::test::await;
@@ -124,6 +129,67 @@ TEST(AudioPlatform, TheMediaPlayerIsMadeAtTheFirstSoundAndFreedByRelease)
     player.release();
     EXPECT_FALSE(player.hasMediaPlayer());
     EXPECT_EQ(player.state().processing, ProcessingState::idle);
+}
+
+// GStreamer is set up before the backend starts it: MP3 goes to the mpg123 decoder rather than
+// libav's (whose plugin maps the whole codec library), and no camera provider is started.
+TEST(AudioPlatform, TheBackendPrefersMpg123AndStartsNoCameraProvider)
+{
+    prepareMediaBackend();
+    void *gst = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!gst)
+        GTEST_SKIP() << "no GStreamer on this machine";
+    const auto registry = reinterpret_cast<void *(*)()>(dlsym(gst, "gst_registry_get"));
+    const auto lookup = reinterpret_cast<void *(*)(void *, const char *)>(dlsym(gst, "gst_registry_lookup_feature"));
+    const auto getRank = reinterpret_cast<unsigned (*)(void *)>(dlsym(gst, "gst_plugin_feature_get_rank"));
+    const auto unref = reinterpret_cast<void (*)(void *)>(dlsym(gst, "gst_object_unref"));
+    ASSERT_TRUE(registry && lookup && getRank && unref);
+    const auto rank = [&](const char *name) -> std::optional<unsigned> {
+        void *feature = lookup(registry(), name);
+        if (!feature)
+            return std::nullopt;
+        const unsigned value = getRank(feature);
+        unref(feature);
+        return value;
+    };
+    bool checked = false;
+    if (const auto cameras = rank("v4l2deviceprovider")) {
+        EXPECT_EQ(*cameras, 0u) << "a provider ranked none is not started";
+        checked = true;
+    }
+    if (const auto light = rank("mpg123audiodec")) {
+        for (const char *heavy : {"avdec_mp3", "avdec_mp3float"}) {
+            if (const auto other = rank(heavy)) {
+                EXPECT_GT(*light, *other) << heavy;
+                checked = true;
+            }
+        }
+    }
+    dlclose(gst);
+    if (!checked)
+        GTEST_SKIP() << "neither the camera provider nor both MP3 decoders are installed";
+}
+
+// Each card body has a recorder, and most cards are never recorded: the capture session (a
+// pipeline of the backend) is made by the first recording only, and a disposed recorder does
+// not record.
+TEST(AudioPlatform, TheRecorderMakesItsCaptureSessionAtTheFirstRecording)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("take.m4a"));
+    QtAudioRecorder recorder;
+    const bool canRecord = await(recorder.hasPermission());
+    EXPECT_FALSE(await(recorder.stop())) << "nothing was recorded";
+    EXPECT_FALSE(recorder.hasCaptureSession());
+    if (canRecord) {
+        await(recorder.start(RecordingFormat{}, path));
+        EXPECT_TRUE(recorder.hasCaptureSession());
+        await(recorder.stop());
+    }
+    recorder.dispose();
+    EXPECT_FALSE(recorder.hasCaptureSession());
+    EXPECT_THROW(await(recorder.start(RecordingFormat{}, path)), PlatformError);
+    EXPECT_FALSE(recorder.hasCaptureSession());
 }
 
 TEST(AudioPlatform, RecordsIntoThePrivateFolder)

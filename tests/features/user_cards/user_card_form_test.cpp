@@ -3,6 +3,7 @@
 #include "features/user_cards/user_cards_providers.h"
 
 #include "core/app_config_providers.h"
+#include "features/localization/app_locale.h"
 #include "features/learning/session_fixture.h"
 #include "l10n/app_localizations_provider.h"
 #include "support/local_content_store.h"
