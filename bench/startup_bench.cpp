@@ -75,7 +75,7 @@ struct LaunchOptions {
     // resident size.
     double restMs = 0;
     Platform platform;
-    std::vector<QByteArray> env; // added to the environment
+    std::vector<QByteArray> env; // "NAME=value" set in the environment (replacing the benchmark's own)
 };
 
 // Processor time (user and system, all threads) of a process so far, in seconds.
@@ -112,6 +112,8 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
         bool skip = false;
         for (const char *r : replaced)
             skip = skip || entry.startsWith(r);
+        for (const QByteArray &e : options.env)
+            skip = skip || entry.startsWith(e.left(e.indexOf('=') + 1));
         if (!skip)
             env.push_back(entry);
     }
