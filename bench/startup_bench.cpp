@@ -31,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -60,6 +61,7 @@ struct Launch {
     // quiet time; none when the process never went quiet.
     std::optional<double> settledMs;
     long restRssKb = 0; // VmRSS of the process when it was ended
+    std::optional<double> restCpuPercent; // one core's share over `restMs` at rest
     int status = -1;
     QByteArray output;
 };
@@ -69,8 +71,27 @@ struct LaunchOptions {
     bool toExit = false;  // run until it ends by itself
     QString home;         // empty: a fresh one
     double quietMs = 0;   // after the mark's frame, wait until no frame came for this long
+    // Once quiet: three seconds more, then the processor's share over this long, then the
+    // resident size.
+    double restMs = 0;
     Platform platform;
+    std::vector<QByteArray> env; // "NAME=value" set in the environment (replacing the benchmark's own)
 };
+
+// Processor time (user and system, all threads) of a process so far, in seconds.
+double cpuSecondsOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which may hold spaces: state is the first; utime
+    // and stime are the 12th and 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
 
 QByteArray binary(const char *name);
 
@@ -91,6 +112,8 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
         bool skip = false;
         for (const char *r : replaced)
             skip = skip || entry.startsWith(r);
+        for (const QByteArray &e : options.env)
+            skip = skip || entry.startsWith(e.left(e.indexOf('=') + 1));
         if (!skip)
             env.push_back(entry);
     }
@@ -105,6 +128,7 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
         env.push_back("DISPLAY=" + options.platform.display);
     env.push_back("QT_QUICK_BACKEND=software");
     env.push_back("QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true");
+    env.insert(env.end(), options.env.begin(), options.env.end());
     std::vector<char *> argv;
     for (const QByteArray &a : args)
         argv.push_back(const_cast<char *>(a.constData()));
@@ -180,6 +204,28 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
     }
     if ((toExit ? ended : quiet()) && result.firstFrameMs)
         result.settledMs = std::max(*result.firstFrameMs, lastSlowFrameMs.value_or(0));
+    if (!toExit && options.restMs > 0 && result.settledMs) {
+        // Reads what the process writes meanwhile, so that it never blocks on a full pipe.
+        auto restFor = [&](double ms) {
+            const double until = elapsedMs() + ms;
+            while (!ended && elapsedMs() < until) {
+                pollfd p{pipeFds[0], POLLIN, 0};
+                if (::poll(&p, 1, int(std::max(1.0, until - elapsedMs()))) <= 0)
+                    continue;
+                char buffer[8192];
+                const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+                if (n <= 0)
+                    ended = true;
+                else
+                    result.output.append(buffer, n);
+            }
+        };
+        restFor(3000);
+        const double cpuBefore = cpuSecondsOf(pid), restStart = elapsedMs();
+        restFor(options.restMs);
+        if (!ended && cpuBefore >= 0)
+            result.restCpuPercent = (cpuSecondsOf(pid) - cpuBefore) / ((elapsedMs() - restStart) / 1000.0) * 100.0;
+    }
     if (!ended) {
         result.restRssKb = tolva::bench::statusKb("VmRSS:", pid);
         ::kill(pid, toExit ? SIGKILL : SIGTERM);
@@ -256,23 +302,30 @@ void BM_ColdStartToFirstFrame(benchmark::State &state)
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A home seeded by the probe's first run (the shipped course, 30 learnt cards due).
+// A home seeded by the probe's first run (the shipped course, 30 learnt cards due): for the
+// probe, on the harness's date; for the application itself, on today's, with the device's
+// settings in the application's own file.
 struct SeededHome {
     QTemporaryDir dir;
     bool ok = false;
     QByteArray output;
-    SeededHome()
+    explicit SeededHome(const char *mode)
     {
         LaunchOptions o;
         o.toExit = true;
         o.home = dir.path();
-        const Launch prepared = launch({binary("tolva_review_probe"), "prepare", dir.path().toUtf8()}, o);
+        const Launch prepared = launch({binary("tolva_review_probe"), mode, dir.path().toUtf8()}, o);
         ok = prepared.status == 0;
         output = prepared.output;
     }
     static SeededHome &instance()
     {
-        static SeededHome home;
+        static SeededHome home("prepare");
+        return home;
+    }
+    static SeededHome &forApplication()
+    {
+        static SeededHome home("prepare-app");
         return home;
     }
     // A copy for one run: each run starts from the same folder.
@@ -281,6 +334,71 @@ struct SeededHome {
         const QByteArray copy = "cp -a '" + dir.path().toUtf8() + "/.' '" + target.toUtf8() + "/'";
         return std::system(copy.constData()) == 0;
     }
+    // The harness's data folder as the application's (XDG_DATA_HOME of `launch`).
+    bool copyDataTo(const QString &target) const
+    {
+        const QByteArray copy = "mkdir -p '" + target.toUtf8() + "/data' && cp -a '" + dir.path().toUtf8() + "/data-first/.' '" +
+                                target.toUtf8() + "/data/'";
+        return std::system(copy.constData()) == 0;
+    }
+};
+
+// The trial services in a process of their own (as a learner's application talks to services
+// elsewhere), on a free port, for the runs of the application itself.
+class TrialServices {
+public:
+    TrialServices()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const QByteArray program = binary("tolva_dev_services"), data = _data.path().toUtf8();
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(program.constData(), "tolva_dev_services", "--port", "0", "--data", data.constData(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        _out = fds[0];
+        // "Trial services at <address> (…"
+        QByteArray line;
+        pollfd p{_out, POLLIN, 0};
+        while (!line.contains('\n') && ::poll(&p, 1, 30000) > 0) {
+            char c;
+            if (::read(_out, &c, 1) != 1)
+                break;
+            line.append(c);
+        }
+        const QByteArray prefix = "Trial services at ";
+        if (line.startsWith(prefix))
+            _address = line.mid(prefix.size(), line.indexOf(' ', prefix.size()) - prefix.size());
+    }
+    ~TrialServices()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            ::waitpid(_pid, nullptr, 0);
+        }
+        if (_out >= 0)
+            ::close(_out);
+    }
+    static TrialServices &instance()
+    {
+        static TrialServices services;
+        return services;
+    }
+    const QByteArray &address() const { return _address; }
+
+private:
+    QTemporaryDir _data;
+    pid_t _pid = -1;
+    int _out = -1; // kept open: the program's later lines must not end it
+    QByteArray _address;
 };
 
 double valueAfter(const QByteArray &output, const char *key)
@@ -340,6 +458,56 @@ void BM_SecondStartToHome(benchmark::State &state)
     f.report(state);
 }
 BENCHMARK(BM_SecondStartToHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The application itself (`quendrel`, nothing else in its process) on its second start to the
+// home over the seeded course, its services in another process: once the start has settled
+// (no frame for a second), three seconds more, then the processor's share over ten seconds
+// and the resident size; the bare window at rest in the same run.
+void BM_ApplicationAtRestOnHome(benchmark::State &state)
+{
+    Platform platform;
+    if (!platformOf(state, platform))
+        return;
+    const SeededHome &seeded = SeededHome::forApplication();
+    if (!seeded.ok) {
+        state.SkipWithError(("the probe could not seed its course: " + seeded.output.right(2000)).constData());
+        return;
+    }
+    const QByteArray &services = TrialServices::instance().address();
+    if (services.isEmpty()) {
+        state.SkipWithError("the trial services did not start");
+        return;
+    }
+    Figures f;
+    for (auto _ : state) {
+        QTemporaryDir runHome;
+        if (!seeded.copyDataTo(runHome.path())) {
+            state.SkipWithError("could not copy the seeded folder");
+            return;
+        }
+        const Launch b = launchBare(platform);
+        LaunchOptions o;
+        o.mark = "boot: container";
+        o.quietMs = 1000;
+        o.restMs = 10000;
+        o.home = runHome.path();
+        o.platform = platform;
+        o.env = {"LANG=fr_FR.UTF-8", "TZ=Europe/Paris"};
+        const Launch a = launch({binary("quendrel"), "--services", services}, o);
+        if (!a.settledMs || !a.restCpuPercent || a.restRssKb <= 0 || b.restRssKb <= 0) {
+            state.SkipWithError(("the application did not come to rest: " + a.output.right(3000)).constData());
+            return;
+        }
+        state.SetIterationTime(*a.settledMs / 1000.0);
+        f.add("home_settled_ms", *a.settledMs);
+        f.add("bare_rest_mib", double(b.restRssKb) / 1024.0);
+        f.add("home_rest_mib", double(a.restRssKb) / 1024.0);
+        f.add("home_rest_ratio", double(a.restRssKb) / double(b.restRssKb));
+        f.add("home_rest_cpu_percent", *a.restCpuPercent);
+    }
+    f.report(state);
+}
+BENCHMARK(BM_ApplicationAtRestOnHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What one review session of 30 cards leaves on top of the home at rest, and the process's
 // own high mark; the bare window at rest for comparison. Arg 0: the cards' recordings on the

@@ -108,40 +108,82 @@ Item {
         onTriggered: root.measure()
     }
 
-    Canvas {
+    // The veil with its hole, of plain rectangles: bands around the hole's box, the box's
+    // corners outside the rounded hole (the inner edge of a thick rounded border, clipped to the
+    // box), and the ring. A painted veil would keep a picture of the whole window.
+    Item {
         id: veil
         objectName: "coachMarkVeil"
         anchors.fill: parent
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const g = root.geometry
-            ctx.fillStyle = root.veilColor
-            ctx.beginPath()
-            ctx.rect(0, 0, width, height)
-            if (g.hasTarget) {
-                const h = g.hole
-                if (g.circle)
-                    ctx.ellipse(h.x, h.y, h.width, h.height)
-                else
-                    ctx.roundedRect(h.x, h.y, h.width, h.height, g.holeRadius, g.holeRadius)
-            }
-            ctx.fillRule = Qt.OddEvenFill
-            ctx.fill()
-            if (g.hasTarget) {
-                const h = g.hole
-                ctx.beginPath()
-                if (g.circle)
-                    ctx.ellipse(h.x, h.y, h.width, h.height)
-                else
-                    ctx.roundedRect(h.x, h.y, h.width, h.height, g.holeRadius, g.holeRadius)
-                ctx.lineWidth = 2
-                ctx.strokeStyle = root.ringColor
-                ctx.stroke()
+        readonly property bool hasHole: !!root.geometry.hasTarget
+        // Whole pixels, so that the bands and the corners meet without a seam.
+        readonly property real holeX: hasHole ? Math.round(root.geometry.hole.x) : 0
+        readonly property real holeY: hasHole ? Math.round(root.geometry.hole.y) : height
+        readonly property real holeWidth: hasHole ? Math.round(root.geometry.hole.width) : 0
+        readonly property real holeHeight: hasHole ? Math.round(root.geometry.hole.height) : 0
+        readonly property real holeRadius: !hasHole ? 0 : root.geometry.circle ? holeWidth / 2 : root.geometry.holeRadius
+        readonly property real bandTop: Math.max(0, Math.min(height, holeY))
+        readonly property real bandBottom: Math.max(bandTop, Math.min(height, holeY + holeHeight))
+        readonly property real bandLeft: Math.max(0, Math.min(width, holeX))
+        readonly property real bandRight: Math.max(bandLeft, Math.min(width, holeX + holeWidth))
+
+        Rectangle {
+            width: parent.width
+            height: veil.bandTop
+            color: root.veilColor
+        }
+        Rectangle {
+            y: veil.bandBottom
+            width: parent.width
+            height: parent.height - veil.bandBottom
+            color: root.veilColor
+        }
+        Rectangle {
+            y: veil.bandTop
+            width: veil.bandLeft
+            height: veil.bandBottom - veil.bandTop
+            color: root.veilColor
+        }
+        Rectangle {
+            x: veil.bandRight
+            y: veil.bandTop
+            width: parent.width - veil.bandRight
+            height: veil.bandBottom - veil.bandTop
+            color: root.veilColor
+        }
+        Item {
+            x: veil.holeX
+            y: veil.holeY
+            width: veil.holeWidth
+            height: veil.holeHeight
+            clip: true
+            visible: veil.hasHole && veil.holeRadius > 0
+            Rectangle {
+                x: -veil.holeRadius
+                y: -veil.holeRadius
+                width: parent.width + 2 * veil.holeRadius
+                height: parent.height + 2 * veil.holeRadius
+                radius: 2 * veil.holeRadius
+                color: "transparent"
+                border.width: veil.holeRadius
+                border.color: root.veilColor
+                antialiasing: true
             }
         }
+        Rectangle {
+            objectName: "coachMarkRing"
+            visible: veil.hasHole
+            x: veil.holeX - 1
+            y: veil.holeY - 1
+            width: veil.holeWidth + 2
+            height: veil.holeHeight + 2
+            radius: veil.holeRadius + 1
+            color: "transparent"
+            border.width: 2
+            border.color: root.ringColor
+            antialiasing: true
+        }
     }
-    onGeometryChanged: veil.requestPaint()
 
     MouseArea {
         // Every tap outside the bubble goes to the next step. A tap in the hole also reaches the

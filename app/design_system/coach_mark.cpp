@@ -194,6 +194,11 @@ CoachMarkController *CoachMark::show(QObject *host, std::vector<CoachMarkStep> s
         return controller;
     }
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/design_system/CoachMarkOverlayView.qml")));
+    // Creating from a component that failed to load crashes inside Qt.
+    if (!component.isReady()) {
+        logError(QStringLiteral("global"), component.errorString());
+        return controller;
+    }
     QObject *overlay = component.createWithInitialProperties(
         {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(controller)},
          {QStringLiteral("host"), QVariant::fromValue<QObject *>(host)}},

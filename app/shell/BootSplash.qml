@@ -18,6 +18,9 @@ Rectangle {
         Image {
             source: "qrc:/assets/brand/flags_wall.png"
             width: 232
+            // Decoded at the size shown: the full picture (924 px wide) would stay in memory
+            // after the splash is gone.
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
             height: width * (implicitWidth > 0 ? implicitHeight / implicitWidth : 0)
             fillMode: Image.PreserveAspectFit
             smooth: true

@@ -1,6 +1,10 @@
 // The process whose start and memory the budgets measure: the real application over a seeded
 // course, driven the way journeys drive it.
 //   tolva_review_probe prepare <home>   first start over <home>, then 30 learnt cards made due
+//   tolva_review_probe prepare-app <home>
+//                                       the same on today's date, and the device's settings
+//                                       written where the application keeps them without a
+//                                       Secret Service: a folder for `quendrel` itself
 //   tolva_review_probe home <home>      a second start to the home; prints "home_shown" when the
 //                                       home is there, then at rest "rest_rss_kb=<n>" and
 //                                       "rest_cpu_percent=<x>" (one core, over ten seconds)
@@ -20,12 +24,15 @@
 // session plays files, as a learner's installation does.
 
 #include "design_system/fonts.h"
+#include "core/storage/keychain.h"
 #include "journeys/journey_app.h"
+#include "support/qt_test_helpers.h"
 #include "qml/register_types.h"
 #include "journey_probe.h"
 #include "resident_kb.h"
 #include "qml/web_engine_setup.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -77,6 +84,17 @@ void publishCardSounds(tolva::journey::JourneyApp &app)
     }
 }
 
+// The harness keeps the device's settings (privacy choice, onboarding done) in a keychain in
+// memory; the application without a Secret Service reads them from its settings file.
+void writeDeviceSettings(tolva::journey::JourneyApp &app)
+{
+    tolva::FileKeychain file(tolva::FileKeychain::defaultPath());
+    for (const auto &[key, value] : app.keychain()->items) {
+        if (!tolva::isSecretKey(key))
+            tolva::test::await(file.write(key, value));
+    }
+}
+
 // The C heap of the process: what is handed out, and what is kept free inside it.
 void printHeap(const char *when)
 {
@@ -111,15 +129,20 @@ TEST(ReviewProbe, Runs)
 {
     using tolva::journey::JourneyApp;
     JourneyApp app(g_home);
+    const bool forApplication = g_mode == QLatin1String("prepare-app");
+    if (forApplication)
+        app.clock().set(QDateTime::currentMSecsSinceEpoch());
     app.seedReturningLearner();
     if (g_mode != QLatin1String("review-unreachable"))
         app.serveCardSounds();
-    if (g_mode == QLatin1String("prepare")) {
+    if (g_mode == QLatin1String("prepare") || forApplication) {
         app.installWithoutWindow();
         // Thirty cards learnt three days ago, all due an hour ago.
         const qint64 now = app.clock().nowMs();
         app.seedLearntCards(QStringLiteral("en"), 30, now - 3 * 86400000LL, now - 3600000);
         publishCardSounds(app);
+        if (forApplication)
+            writeDeviceSettings(app);
         return;
     }
     app.start();
@@ -161,5 +184,5 @@ TEST(ReviewProbe, Runs)
 
 int main(int argc, char **argv)
 {
-    return tolva::bench::runJourneyProbe(argc, argv, "tolva_review_probe prepare|home|review|review-unreachable <home>", g_mode, g_home);
+    return tolva::bench::runJourneyProbe(argc, argv, "tolva_review_probe prepare|prepare-app|home|review|review-unreachable <home>", g_mode, g_home);
 }

@@ -22,7 +22,7 @@ Item {
         function onRequested(id, kind, codes, sources, texts) {
             let closing = null
             if (kind === 4) {
-                closing = resetDialog.showFor(texts.length > 0 ? texts[0] : "")
+                closing = root.resetDialog().showFor(texts.length > 0 ? texts[0] : "")
             } else if (kind === 3) {
                 closing = TolvaModal.showDialog(root, {
                     title: texts[0], content: texts[1], confirmLabel: texts[2], cancelLabel: texts[3]
@@ -40,7 +40,15 @@ Item {
         }
     }
 
-    PasswordResetDialog { id: resetDialog }
+    // The password-reset dialog, made when it is first asked for: a start loads nothing of it.
+    property var _resetDialog: null
+    function resetDialog() {
+        if (!_resetDialog) {
+            _resetDialog = Qt.createComponent("qrc:/Tolva/features/account/PasswordResetDialog.qml")
+                .createObject(root, {parent: root})
+        }
+        return _resetDialog
+    }
 
     Component {
         id: sheetBody

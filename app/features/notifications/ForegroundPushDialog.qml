@@ -14,22 +14,30 @@ Item {
 
     ForegroundPushModel { id: pushModel }
 
-    TolvaDialog {
-        id: dialog
-        objectName: "foregroundPushDialog"
-        title: root.title
-        content: root.body
-        cancelLabel: Messages.texts.close
-        confirmLabel: root.hasAction ? Messages.texts.moreInfo : ""
-        onFinished: function(result) { pushModel.answer(result) }
+    // The dialog is made with the first message: a start that shows none loads nothing of it.
+    property var dialog: null
+    function makeDialog() {
+        const made = Qt.createComponent("qrc:/Tolva/design_system/TolvaDialog.qml")
+            .createObject(root, {parent: root, objectName: "foregroundPushDialog"})
+        made.title = Qt.binding(function() { return root.title })
+        made.content = Qt.binding(function() { return root.body })
+        made.cancelLabel = Qt.binding(function() { return Messages.texts.close })
+        made.confirmLabel = Qt.binding(function() { return root.hasAction ? Messages.texts.moreInfo : "" })
+        made.finished.connect(function(result) { pushModel.answer(result) })
+        dialog = made
     }
 
     function sync() {
+        if (root.showing && !dialog)
+            makeDialog()
+        if (!dialog)
+            return
         if (root.showing && !dialog.opened)
             dialog.show()
         else if (!root.showing && dialog.opened)
             dialog.close()
     }
     onShowingChanged: sync()
-    Component.onCompleted: sync()
+    // After the item is in its window: a popup opened before has nowhere to show.
+    Component.onCompleted: Qt.callLater(sync)
 }
