@@ -343,6 +343,35 @@ struct SeededHome {
     }
 };
 
+// Starts `program` with `args` in a child process whose standard output goes to `out` (or
+// nowhere when -1) and whose errors go nowhere; `env` ("NAME=value") is added to its environment.
+pid_t spawn(const QByteArray &program, const std::vector<QByteArray> &args, int out = -1, std::vector<QByteArray> env = {})
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (QByteArray &e : env)
+            ::putenv(e.data());
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(out >= 0 ? out : null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        std::vector<char *> argv{const_cast<char *>(program.constData())};
+        for (const QByteArray &a : args)
+            argv.push_back(const_cast<char *>(a.constData()));
+        argv.push_back(nullptr);
+        ::execvp(program.constData(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void endChild(pid_t pid)
+{
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
 // The trial services in a process of their own (as a learner's application talks to services
 // elsewhere), on a free port, for the runs of the application itself.
 class TrialServices {
@@ -352,17 +381,7 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        const QByteArray program = binary("tolva_dev_services"), data = _data.path().toUtf8();
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDERR_FILENO);
-            ::execl(program.constData(), "tolva_dev_services", "--port", "0", "--data", data.constData(), static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
+        _pid = spawn(binary("tolva_dev_services"), {"--port", "0", "--data", _data.path().toUtf8()}, fds[1]);
         ::close(fds[1]);
         _out = fds[0];
         // "Trial services at <address> (…"
@@ -380,10 +399,7 @@ public:
     }
     ~TrialServices()
     {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            ::waitpid(_pid, nullptr, 0);
-        }
+        endChild(_pid);
         if (_out >= 0)
             ::close(_out);
     }
@@ -398,6 +414,40 @@ private:
     QTemporaryDir _data;
     pid_t _pid = -1;
     int _out = -1; // kept open: the program's later lines must not end it
+    QByteArray _address;
+};
+
+// A sound server of the benchmark's own (PulseAudio with a silent output), when it is installed:
+// a learner's desktop has one, and without it the media backend tries every other output for
+// each sound and keeps their libraries.
+class SoundServer {
+public:
+    SoundServer()
+    {
+        const QByteArray program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).toUtf8();
+        if (program.isEmpty())
+            return;
+        const QByteArray socket = _dir.path().toUtf8() + "/native";
+        _pid = spawn(program, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L", "module-null-sink sink_name=silent",
+                               "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
+                     -1, {"HOME=" + _dir.path().toUtf8(), "XDG_CONFIG_HOME=" + _dir.path().toUtf8(), "XDG_RUNTIME_DIR=" + _dir.path().toUtf8()});
+        for (int i = 0; i < 100 && !QFile::exists(QString::fromUtf8(socket)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (QFile::exists(QString::fromUtf8(socket)))
+            _address = "unix:" + socket;
+    }
+    ~SoundServer() { endChild(_pid); }
+    static SoundServer &instance()
+    {
+        static SoundServer server;
+        return server;
+    }
+    // For PULSE_SERVER; empty without a server.
+    const QByteArray &address() const { return _address; }
+
+private:
+    QTemporaryDir _dir;
+    pid_t _pid = -1;
     QByteArray _address;
 };
 
@@ -516,7 +566,9 @@ BENCHMARK(BM_ApplicationAtRestOnHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(ben
 void BM_MemoryAfterReviewSession(benchmark::State &state)
 {
     const bool unreachable = state.range(0) == 1;
-    state.SetLabel(unreachable ? "sound host unreachable" : "recordings cached");
+    const QByteArray &soundServer = SoundServer::instance().address();
+    state.SetLabel(std::string(unreachable ? "sound host unreachable" : "recordings cached") +
+                   (soundServer.isEmpty() ? ", no sound server (pulseaudio not installed)" : ", sound server"));
     const SeededHome &seeded = SeededHome::instance();
     if (!seeded.ok) {
         state.SkipWithError(("the probe could not seed its course: " + seeded.output.right(2000)).constData());
@@ -535,6 +587,8 @@ void BM_MemoryAfterReviewSession(benchmark::State &state)
         LaunchOptions o;
         o.toExit = true;
         o.home = runHome.path();
+        if (!soundServer.isEmpty())
+            o.env = {"PULSE_SERVER=" + soundServer};
         const Launch r = launch({binary("tolva_review_probe"), unreachable ? "review-unreachable" : "review", runHome.path().toUtf8()}, o);
         const double before = valueAfter(r.output, "home_rss_kb="), after = valueAfter(r.output, "rest_rss_kb="),
                      peak = valueAfter(r.output, "peak_rss_kb=");
