@@ -1,10 +1,10 @@
 #include "features/home/home_next_step.h"
 
-#include "core/utils/date_format.h"
 #include "features/catalog/course_catalog.h"
 #include "l10n/app_localizations.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -144,11 +144,13 @@ bool homeGoalReached(const HomeProgress &progress)
 
 QStringList homeWeekdayNames(const QString &localeName)
 {
-    // A fixed Monday, so that the week starts on Monday in every locale.
-    const QDate monday(2026, 1, 5);
+    // Monday first in every locale. Qt's narrow day names are the date pattern "EEEEE" of the
+    // same locale data, without building a date formatter (and its calendar, zone and number
+    // data) on the way to the home.
+    const QLocale locale(localeName);
     QStringList names;
-    for (int i = 0; i < 7; ++i)
-        names << formatDatePattern(monday.addDays(i).startOfDay().addSecs(12 * 3600), QStringLiteral("EEEEE"), localeName);
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        names << locale.dayName(day, QLocale::NarrowFormat);
     return names;
 }
 

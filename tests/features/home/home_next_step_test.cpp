@@ -1,7 +1,10 @@
+#include "core/utils/date_format.h"
 #include "features/home/home_next_step.h"
 
 #include "features/onboarding/onboarding_wizard.h"
 #include "l10n/app_localizations.h"
+
+#include <QDate>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,15 @@ TEST(HomeStrip, WeekdayNamesStartOnMondayInTheInterfaceLanguage)
     EXPECT_EQ(homeWeekdayNames(QStringLiteral("en")), (QStringList{"M", "T", "W", "T", "F", "S", "S"}));
     EXPECT_EQ(homeWeekdayNames(QStringLiteral("fr")), (QStringList{"L", "M", "M", "J", "V", "S", "D"}));
     EXPECT_EQ(homeWeekdayNames(QStringLiteral("de")).first(), QStringLiteral("M"));
+    // The same names as the date pattern "EEEEE" of each interface language, from a Monday.
+    const QDate monday(2026, 1, 5);
+    for (const char *language : {"en", "fr", "es", "it", "de", "pt", "pl", "pt_BR"}) {
+        QStringList pattern;
+        for (int i = 0; i < 7; ++i)
+            pattern << formatDatePattern(monday.addDays(i).startOfDay().addSecs(12 * 3600), QStringLiteral("EEEEE"),
+                                         QString::fromLatin1(language));
+        EXPECT_EQ(homeWeekdayNames(QString::fromLatin1(language)), pattern) << language;
+    }
 }
 
 TEST(HomeReviewChart, BarHeightsKindsAndAccessibleValue)
