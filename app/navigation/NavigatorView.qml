@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 
 // Renders a stack of the router (pages with keys) and nothing more: one page more is a push,
 // fewer pages are a pop, anything else replaces the stack. The transition is the kind of the
