@@ -510,9 +510,10 @@ void BM_SecondStartToHome(benchmark::State &state)
 BENCHMARK(BM_SecondStartToHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The application itself (`quendrel`, nothing else in its process) on its second start to the
-// home over the seeded course, its services in another process: once the start has settled
-// (no frame for a second), three seconds more, then the processor's share over ten seconds
-// and the resident size; the bare window at rest in the same run.
+// home over the seeded course, its services in another process: its first frame and the start
+// settled (the end of its last frame over 20 ms, then no frame for a second) against the bare
+// window's first frame; then three seconds more, the processor's share over ten seconds and the
+// resident size; the bare window at rest in the same run.
 void BM_ApplicationAtRestOnHome(benchmark::State &state)
 {
     Platform platform;
@@ -550,6 +551,12 @@ void BM_ApplicationAtRestOnHome(benchmark::State &state)
         }
         state.SetIterationTime(*a.settledMs / 1000.0);
         f.add("home_settled_ms", *a.settledMs);
+        if (a.firstFrameMs && b.firstFrameMs) {
+            f.add("first_frame_ms", *a.firstFrameMs);
+            f.add("bare_first_frame_ms", *b.firstFrameMs);
+            f.add("first_frame_ratio", *a.firstFrameMs / *b.firstFrameMs);
+            f.add("home_settled_ratio", *a.settledMs / *b.firstFrameMs);
+        }
         f.add("bare_rest_mib", double(b.restRssKb) / 1024.0);
         f.add("home_rest_mib", double(a.restRssKb) / 1024.0);
         f.add("home_rest_ratio", double(a.restRssKb) / double(b.restRssKb));
