@@ -182,7 +182,8 @@ TEST_F(ReminderAgentTest, ALearnerWhoStopsTodayIsRemindedWhileTheApplicationIsCl
     for (const auto &n : appNotifier->pending())
         EXPECT_NE(n.title, agentText("evergreenPushMsg1Title"));
     advanceTo(48 + 30 * 24);
-    ASSERT_GT(service->shown.size(), beforeStart);
+    // Delivered through the bus: it arrives after the clock moved.
+    ASSERT_TRUE(test::processUntil([&] { return service->shown.size() > beforeStart; }));
     for (size_t i = beforeStart; i < service->shown.size(); ++i)
         EXPECT_EQ(service->shown[i].sender, appBus->baseService()) << "only the application delivers while it runs";
     std::set<std::pair<QString, QString>> seen;
