@@ -147,7 +147,11 @@ QStringList homeWeekdayNames(const QString &localeName)
     // Monday first in every locale. Qt's narrow day names are the date pattern "EEEEE" of the
     // same locale data, without building a date formatter (and its calendar, zone and number
     // data) on the way to the home.
-    const QLocale locale(localeName);
+    // No name: the default locale, as the date pattern had it; Qt's "C" locale numbers the days
+    // where the pattern gives the English letters.
+    QLocale locale = localeName.isEmpty() ? QLocale() : QLocale(localeName);
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
     QStringList names;
     for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
         names << locale.dayName(day, QLocale::NarrowFormat);

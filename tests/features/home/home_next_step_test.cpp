@@ -134,7 +134,7 @@ TEST(HomeStrip, WeekdayNamesStartOnMondayInTheInterfaceLanguage)
     EXPECT_EQ(homeWeekdayNames(QStringLiteral("de")).first(), QStringLiteral("M"));
     // The same names as the date pattern "EEEEE" of each interface language, from a Monday.
     const QDate monday(2026, 1, 5);
-    for (const char *language : {"en", "fr", "es", "it", "de", "pt", "pl", "pt_BR"}) {
+    for (const char *language : {"en", "fr", "es", "it", "de", "pt", "pl", "pt_BR", ""}) {
         QStringList pattern;
         for (int i = 0; i < 7; ++i)
             pattern << formatDatePattern(monday.addDays(i).startOfDay().addSecs(12 * 3600), QStringLiteral("EEEEE"),
