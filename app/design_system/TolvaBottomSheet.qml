@@ -4,12 +4,14 @@ import QtQuick.Templates as T
 import Tolva.Models
 
 // A modal sheet from the bottom of the window: a grabber, an optional title and the child
-// (a Component or an Item). `show()` returns a promise of the value given to `closeWith`, or
+// (a Component, an Item, or the address of a QML file made with `childProperties`, so that a
+// sheet's types are loaded when it first opens). `show()` returns a promise of the value given to `closeWith`, or
 // null when the sheet is dragged away or dismissed. A child with a `sheet` property gets the
 // sheet in it.
 Popup {
     id: root
     property var child: null
+    property var childProperties: ({})
     property string title
     property real heightFraction: 0.85
     // False for a sheet that must be answered: no dragging away, no closing from outside.
@@ -142,6 +144,10 @@ Popup {
                 height: parent.height
                 sourceComponent: root.child instanceof Component ? root.child : null
                 onLoaded: if (item.hasOwnProperty("sheet")) item.sheet = root
+                Component.onCompleted: {
+                    if (typeof root.child === "string")
+                        setSource(root.child, root.childProperties)
+                }
             }
             Component.onCompleted: {
                 if (root.child instanceof Item) {

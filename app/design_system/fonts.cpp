@@ -3,6 +3,7 @@
 #include "core/log.h"
 
 #include <QDirIterator>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 
@@ -35,7 +36,13 @@ int loadFonts()
     // Only the application's own fonts: Roboto comes with the system (a package that the
     // application depends on), and asking the font database whether it knows a family would
     // list every family of the system on the way to the first frame.
-    return addFonts(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.woff"), QStringLiteral("*.ttf")});
+    const int loaded = addFonts(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.woff"), QStringLiteral("*.ttf")});
+    // Text that names no family (notices, badges, the controls) is in the kit's body family,
+    // not the system's default face, which would also be one more font read at every start.
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("Roboto")});
+    QGuiApplication::setFont(font);
+    return loaded;
 }
 
 } // namespace tolva

@@ -13,10 +13,13 @@ QJSValue TolvaModal::showDialog(QObject *context, const QVariantMap &options)
     return open(context, "TolvaDialog.qml", options);
 }
 
-QJSValue TolvaModal::showSheet(QObject *context, const QVariant &child, const QString &title)
+QJSValue TolvaModal::showSheet(QObject *context, const QVariant &child, const QString &title,
+                               const QVariantMap &childProperties)
 {
     return open(context, "TolvaBottomSheet.qml",
-                {{QStringLiteral("title"), title}, {QStringLiteral("child"), child}});
+                {{QStringLiteral("title"), title},
+                 {QStringLiteral("child"), child},
+                 {QStringLiteral("childProperties"), childProperties}});
 }
 
 QJSValue TolvaModal::open(QObject *context, const char *file, QVariantMap properties)

@@ -19,10 +19,12 @@ public:
     // Options: title, confirmLabel, cancelLabel, content, contentWidget, isDestructive,
     // confirmAction, cancelAction. Returns a promise of true, false or null.
     Q_INVOKABLE QJSValue showDialog(QObject *context, const QVariantMap &options);
-    // `child` is a Component (or an Item) shown in the sheet; its code closes the sheet with
+    // `child` is a Component, an Item or the address of a QML file (made with
+    // `childProperties`) shown in the sheet; its code closes the sheet with
     // `sheet.closeWith(value)` through the `sheet` property it is given when it has one.
     // Returns a promise of that value (null when dragged away or dismissed).
-    Q_INVOKABLE QJSValue showSheet(QObject *context, const QVariant &child, const QString &title = {});
+    Q_INVOKABLE QJSValue showSheet(QObject *context, const QVariant &child, const QString &title = {},
+                                   const QVariantMap &childProperties = {});
 
 private:
     QJSValue open(QObject *context, const char *file, QVariantMap properties);

@@ -8,18 +8,19 @@ Item {
     id: root
     objectName: "helpPageHost"
     property alias model: hostModel
-    // The sheet on screen, its request id and the id of the one being opened.
+    // The sheet on screen and its request id.
     property var shownSheet: null
     property int shownId: 0
-    property int pendingId: 0
 
     HelpPageHostModel { id: hostModel }
 
     Connections {
         target: hostModel
         function onSheetRequested(id, title) {
-            root.pendingId = id
-            const closing = TolvaModal.showSheet(root, sheetContent, title)
+            // The body is made from its file when the sheet opens: the lesson blocks it draws
+            // are not loaded at start.
+            const closing = TolvaModal.showSheet(root, "qrc:/Tolva/features/help/HelpPageSheet.qml", title,
+                                                 {requestId: id, host: root})
             if (closing)
                 closing.then(function() { hostModel.sheetClosed(id) })
             else
@@ -34,22 +35,6 @@ Item {
             snack.opacity = 1
             snackTimer.interval = durationMs
             snackTimer.restart()
-        }
-    }
-
-    Component {
-        id: sheetContent
-        TolvaLessonContent {
-            id: scroller
-            objectName: "helpPageScroller"
-            property var sheet: null
-            readonly property int requestId: root.pendingId
-            implicitHeight: contentHeight + topMargin + bottomMargin
-            topMargin: 8
-            bottomMargin: 24
-            columnWidth: width - 48
-            onSheetChanged: if (sheet) { root.shownSheet = sheet; root.shownId = requestId }
-            Component.onCompleted: hostModel.attach(requestId, scroller.lesson)
         }
     }
 
