@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS App RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The audio backend module, which the application opens from its own folder at the first sound.
+install(TARGETS tolva_media LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The reminder agent beside the application, and the template of its autostart entry: the
 # application writes the entry (with the agent's full path) into the user's autostart folder

@@ -42,6 +42,9 @@ public:
     virtual void resume() = 0;
     // Stops everything and frees the players until the next sound.
     virtual void release() { stop(); }
+    // A screen that plays card sounds opened: starts finding out what its first sound needs,
+    // without waiting for it.
+    virtual void prepare() {}
     virtual bool playing() const = 0;
     // Of the source loaded in the card player; none while not known.
     virtual std::optional<std::chrono::microseconds> currentDuration() const = 0;
@@ -76,6 +79,8 @@ public:
     void stop() { _playback->stop(); }
     // The screen that played sounds went away: the players are freed until the next sound.
     void release() { _playback->release(); }
+    // A screen that plays card sounds (a session, hands-free, a dialogue) opened; nothing waits.
+    void prepare() { _playback->prepare(); }
 
     QCoro::Task<void> playUiSound(QString fileName);
     QCoro::Task<void> playPageFlip() { return playUiSound(QStringLiteral("pageflipping.mp3")); }

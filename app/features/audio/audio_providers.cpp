@@ -8,7 +8,8 @@ namespace tolva {
 
 AudioControllerPtr makeAudioController(const Course &course, SettingsRepositoryPtr settings, QString soundBaseUrl)
 {
-    speechServiceAnswer();
+    // Nothing here opens the audio backend: the players are made at the first sound, and
+    // speech-dispatcher is asked when a screen that plays card sounds opens (prepare()).
     auto speech = std::make_shared<TtsSpeech>(course.language, 1.0);
     auto playback = std::make_shared<PlatformAudioPlayback>(std::move(speech));
     return std::make_shared<AudioController>(SoundLocator::forCourse(course, std::move(soundBaseUrl)), std::move(playback),

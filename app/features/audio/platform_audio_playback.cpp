@@ -135,6 +135,11 @@ void PlatformAudioPlayback::release()
     _uiPlayer->release();
 }
 
+void PlatformAudioPlayback::prepare()
+{
+    speechServiceAnswer();
+}
+
 void PlatformAudioPlayback::pause()
 {
     _cardPlayer->pause();

@@ -1,22 +1,21 @@
 #pragma once
 
-// The platform audio player: QMediaPlayer with its own QAudioOutput (GStreamer backend), made
-// at the first sound and deleted by release().
+// The platform audio player: QMediaPlayer with its own QAudioOutput (GStreamer backend) in the
+// audio backend module, made at the first sound (which opens the module) and deleted by release().
 // Shipped files are played from the resources ("qrc:/assets/..."), which QMediaPlayer streams.
 
 #include "features/audio/audio_player.h"
+#include "features/audio/media_backend.h"
 
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
-
 namespace tolva {
 
-// Sets up GStreamer, before the multimedia backend starts it, as the application needs it: MP3
-// decoded by mpg123 rather than libav, no camera provider. Once per run; call it before the
-// first QMediaPlayer or QMediaCaptureSession. Without GStreamer it does nothing.
-void prepareMediaBackend();
+// Opens the audio backend module and sets up GStreamer, before the multimedia backend starts
+// it, as the application needs it: MP3 decoded by mpg123 rather than libav, no camera provider.
+// Once per run; call it before the first player or capture session. Without GStreamer it does
+// nothing; false when the module cannot be opened.
+bool prepareMediaBackend();
 
 class QtAudioPlayer final : public AudioPlayer {
     Q_OBJECT
@@ -39,13 +38,13 @@ public:
     struct Shared;
 
 private:
-    QMediaPlayer &player();
+    // Throws PlatformError when the module cannot be opened.
+    media::Player &player();
     void update();
     void fail(const QString &code, const QString &message);
 
     // Made by the first load, deleted by release.
-    QMediaPlayer *_player = nullptr;
-    QAudioOutput *_output = nullptr;
+    std::unique_ptr<media::Player> _player;
     double _rate = 1.0;
     float _volume = 1.0f;
     // What waiting coroutines look at; it outlives this player while one waits.

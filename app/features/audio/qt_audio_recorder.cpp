@@ -1,81 +1,101 @@
 #include "features/audio/qt_audio_recorder.h"
 
 #include "core/errors.h"
-#include "core/next_signal.h"
+#include "features/audio/change_waiters.h"
+#include "features/audio/media_module.h"
 #include "features/audio/qt_audio_player.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
-#include <QPointer>
 #include <QUrl>
 
 namespace tolva {
 
-QtAudioRecorder::QtAudioRecorder() = default;
+struct QtAudioRecorder::Shared {
+    // The capture session with its recorder: made by the first recording, freed by dispose.
+    std::unique_ptr<media::Recorder> recorder;
+    // State changes told so far: a wake-up posted before a wait began is not a change.
+    quint64 told = 0;
+    ChangeWaiters waiters;
+
+    // Until the recorder's next state change, or until it is freed.
+    static QCoro::Task<void> nextChange(std::shared_ptr<Shared> shared)
+    {
+        const quint64 before = shared->told;
+        while (shared->recorder && shared->told == before)
+            co_await shared->waiters.next();
+    }
+
+    static void wakeLater(const std::shared_ptr<Shared> &shared) { ChangeWaiters::wakeLater({shared, &shared->waiters}); }
+};
+
+QtAudioRecorder::QtAudioRecorder()
+    : _shared(std::make_shared<Shared>())
+{
+}
 
 QtAudioRecorder::~QtAudioRecorder()
 {
     dispose();
 }
 
+bool QtAudioRecorder::hasCaptureSession() const
+{
+    return _shared->recorder != nullptr;
+}
+
 QCoro::Task<bool> QtAudioRecorder::hasPermission()
 {
-    // Qt 6.4 has no permission request; a machine without an input cannot record.
-    prepareMediaBackend();
-    co_return !QMediaDevices::audioInputs().isEmpty();
+    // Qt 6.4 has no permission request; a machine without an input (or without the audio
+    // backend) cannot record.
+    if (!prepareMediaBackend())
+        co_return false;
+    co_return mediaBackend()->hasAudioInput();
 }
 
 QCoro::Task<void> QtAudioRecorder::start(RecordingFormat format, QString path)
 {
     if (_disposed)
         throw PlatformError(QStringLiteral("disposed"), QStringLiteral("Recorder released"));
-    if (!_session) {
-        prepareMediaBackend();
-        _session = std::make_unique<QMediaCaptureSession>();
-        _recorder = new QMediaRecorder;
-        _session->setRecorder(_recorder.data());
-        _input = new QAudioInput(QMediaDevices::defaultAudioInput());
-        _session->setAudioInput(_input);
+    auto shared = _shared;
+    if (!shared->recorder) {
+        if (!prepareMediaBackend())
+            throw PlatformError(QStringLiteral("unavailable"), QStringLiteral("No audio backend"));
+        std::weak_ptr<Shared> weak = shared;
+        shared->recorder = mediaBackend()->makeRecorder([weak] {
+            if (auto shared = weak.lock()) {
+                ++shared->told;
+                Shared::wakeLater(shared);
+            }
+        });
     }
-    QMediaFormat container(QMediaFormat::Mpeg4Audio);
-    container.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-    _recorder->setMediaFormat(container);
-    _recorder->setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
-    _recorder->setAudioBitRate(format.bitRate);
-    _recorder->setAudioSampleRate(format.sampleRate);
-    _recorder->setAudioChannelCount(format.channels);
-    _recorder->setOutputLocation(QUrl::fromLocalFile(path));
-    QPointer<QMediaRecorder> recorder = _recorder.data();
-    recorder->record();
-    while (recorder && recorder->recorderState() != QMediaRecorder::RecordingState) {
-        if (recorder->error() != QMediaRecorder::NoError)
-            throw PlatformError(QString::number(int(recorder->error())), recorder->errorString());
-        NextSignal changed{recorder.data(), &QMediaRecorder::recorderStateChanged};
-        co_await changed;
-        if (recorder && recorder->recorderState() == QMediaRecorder::StoppedState)
-            throw PlatformError(QStringLiteral("record"), recorder->errorString());
+    using State = media::Recorder::State;
+    shared->recorder->record(media::Recorder::Format{format.bitRate, format.sampleRate, format.channels},
+                             QUrl::fromLocalFile(path));
+    while (shared->recorder && shared->recorder->state() != State::recording) {
+        if (shared->recorder->error() != 0)
+            throw PlatformError(QString::number(shared->recorder->error()), shared->recorder->errorString());
+        auto changed = Shared::nextChange(shared);
+        co_await std::move(changed);
+        if (shared->recorder && shared->recorder->state() == State::stopped)
+            throw PlatformError(QStringLiteral("record"), shared->recorder->errorString());
     }
-    if (!recorder)
+    if (!shared->recorder)
         throw PlatformError(QStringLiteral("disposed"), QStringLiteral("Recorder released"));
 }
 
 QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()
 {
-    QPointer<QMediaRecorder> recorder = _recorder.data();
-    if (!recorder || recorder->recorderState() == QMediaRecorder::StoppedState)
+    auto shared = _shared;
+    using State = media::Recorder::State;
+    if (!shared->recorder || shared->recorder->state() == State::stopped)
         co_return std::nullopt;
-    recorder->stop();
-    while (recorder && recorder->recorderState() != QMediaRecorder::StoppedState) {
-        NextSignal changed{recorder.data(), &QMediaRecorder::recorderStateChanged};
-        co_await changed;
+    shared->recorder->stop();
+    while (shared->recorder && shared->recorder->state() != State::stopped) {
+        auto changed = Shared::nextChange(shared);
+        co_await std::move(changed);
     }
-    if (!recorder)
+    if (!shared->recorder)
         co_return std::nullopt;
-    const QUrl written = recorder->actualLocation();
+    const QUrl written = shared->recorder->actualLocation();
     if (written.isEmpty())
         co_return std::nullopt;
     co_return written.isLocalFile() ? written.toLocalFile() : written.toString();
@@ -84,18 +104,11 @@ QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()
 void QtAudioRecorder::dispose()
 {
     _disposed = true;
-    if (!_session)
+    if (!_shared->recorder)
         return;
-    if (_recorder) {
-        _recorder->stop();
-        _session->setRecorder(nullptr);
-        delete _recorder.data();
-    }
-    if (_input) {
-        _session->setAudioInput(nullptr);
-        delete _input.data();
-    }
-    _session.reset();
+    // Stops the recorder and frees the capture session; a waiter wakes and sees it gone.
+    _shared->recorder.reset();
+    Shared::wakeLater(_shared);
 }
 
 std::unique_ptr<AudioRecorder> makePlatformAudioRecorder()

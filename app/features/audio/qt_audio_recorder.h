@@ -1,18 +1,12 @@
 #pragma once
 
-// The platform recorder: QMediaRecorder on the default audio input (GStreamer backend). The
-// capture session and its recorder are made by the first recording, not with the recorder: each
-// card body has one, and most cards are never recorded.
+// The platform recorder: QMediaRecorder on the default audio input (GStreamer backend), in the
+// audio backend module. The capture session and its recorder are made by the first recording,
+// not with the recorder: each card body has one, and most cards are never recorded.
 
 #include "features/audio/voice_recorder.h"
 
-#include <QPointer>
-
 #include <memory>
-
-class QAudioInput;
-class QMediaCaptureSession;
-class QMediaRecorder;
 
 namespace tolva {
 
@@ -26,13 +20,14 @@ public:
     QCoro::Task<std::optional<QString>> stop() override;
     void dispose() override;
     // True from the first recording until dispose.
-    bool hasCaptureSession() const { return _session != nullptr; }
+    bool hasCaptureSession() const;
+
+    struct Shared;
 
 private:
     bool _disposed = false;
-    std::unique_ptr<QMediaCaptureSession> _session;
-    QPointer<QMediaRecorder> _recorder;
-    QPointer<QAudioInput> _input;
+    // What waiting coroutines look at; it outlives this recorder while one waits.
+    std::shared_ptr<Shared> _shared;
 };
 
 } // namespace tolva

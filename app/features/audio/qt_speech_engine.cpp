@@ -1,13 +1,13 @@
-// The platform speech synthesis: QtTextToSpeech.
+// The platform speech synthesis: QtTextToSpeech, in the audio backend module.
 
 #include "core/clock.h"
 #include "core/errors.h"
 #include "features/audio/change_waiters.h"
+#include "features/audio/media_module.h"
 #include "features/audio/tts_speech.h"
 
 #include <QFuture>
 #include <QPromise>
-#include <QTextToSpeech>
 #include <QThread>
 
 #include <algorithm>
@@ -26,24 +26,31 @@ constexpr qint64 kSpeechStartLimitMs = 5000;
 
 using VoiceState = BlockingSpeechVoice::State;
 
-VoiceState voiceStateOf(QTextToSpeech::State state)
+VoiceState voiceStateOf(media::Speech::State state)
 {
     switch (state) {
-    case QTextToSpeech::Speaking:
+    case media::Speech::State::speaking:
         return VoiceState::Speaking;
-    case QTextToSpeech::Error:
+    case media::Speech::State::error:
         return VoiceState::Error;
     default:
         return VoiceState::Ready;
     }
 }
 
-void setQtLanguage(QTextToSpeech &tts, QString locale)
+void setQtLanguage(media::Speech &tts, QString locale)
 {
     tts.setLocale(QLocale(locale.replace(QLatin1Char('-'), QLatin1Char('_'))));
 }
 
-void setQtRate(QTextToSpeech &tts, double rate) { tts.setRate(std::clamp((rate - 0.5) * 2.0, -1.0, 1.0)); }
+void setQtRate(media::Speech &tts, double rate) { tts.setRate(std::clamp((rate - 0.5) * 2.0, -1.0, 1.0)); }
+
+// A speech engine of the module; none without the module.
+std::unique_ptr<media::Speech> makeModuleSpeech(const QString &engine)
+{
+    media::Backend *backend = mediaBackend();
+    return backend ? backend->makeSpeech(engine) : nullptr;
+}
 
 struct SpeechShared {
     VoiceState state = VoiceState::Ready;
@@ -89,12 +96,12 @@ QCoro::Task<void> awaitSpokenEnd(std::shared_ptr<SpeechShared> shared, quint64 m
 // A local engine (flite) that answers at once: driven on the caller's thread.
 class QtSpeechEngine final : public SpeechEngine {
 public:
-    explicit QtSpeechEngine(QTextToSpeech *tts)
-        : _tts(tts)
+    explicit QtSpeechEngine(std::unique_ptr<media::Speech> tts)
+        : _tts(std::move(tts))
         , _shared(std::make_shared<SpeechShared>())
     {
         auto shared = _shared;
-        QObject::connect(_tts, &QTextToSpeech::stateChanged, _tts, [shared](QTextToSpeech::State state) {
+        _tts->setStateChanged([shared](media::Speech::State state) {
             shared->tell(voiceStateOf(state));
             SpeechShared::wakeLater(shared);
         });
@@ -103,9 +110,8 @@ public:
     {
         _shared->gone = true;
         SpeechShared::wakeLater(_shared);
-        _tts->disconnect();
+        _tts->setStateChanged({});
         _tts->stop();
-        delete _tts;
     }
 
     void setAwaitSpeakCompletion(bool await) override { _await = await; }
@@ -120,7 +126,7 @@ public:
         const bool await = _await;
         const quint64 speakingBefore = shared->speakingTold;
         _tts->say(text);
-        if (_tts->state() == QTextToSpeech::Error)
+        if (_tts->state() == media::Speech::State::error)
             throw PlatformError(QStringLiteral("speech"), _tts->errorString());
         if (await)
             co_await awaitSpokenEnd(shared, mine, speakingBefore, kSpeechStartLimitMs);
@@ -134,7 +140,7 @@ public:
     }
 
 private:
-    QTextToSpeech *_tts;
+    std::unique_ptr<media::Speech> _tts;
     std::shared_ptr<SpeechShared> _shared;
     bool _await = false;
 };
@@ -143,18 +149,18 @@ private:
 class QtVoice final : public BlockingSpeechVoice {
 public:
     explicit QtVoice(const QString &engine)
-        : _tts(std::make_unique<QTextToSpeech>(engine))
+        : _tts(makeModuleSpeech(engine))
     {
-        if (_tts->state() == QTextToSpeech::Error || _tts->availableLocales().isEmpty())
+        if (!_tts || _tts->state() == media::Speech::State::error || !_tts->hasLocales())
             throw PlatformError(QStringLiteral("speech"), QStringLiteral("No speech engine answers"));
-        QObject::connect(_tts.get(), &QTextToSpeech::stateChanged, _tts.get(), [this](QTextToSpeech::State state) {
+        _tts->setStateChanged([this](media::Speech::State state) {
             if (stateChanged)
                 stateChanged(voiceStateOf(state));
         });
     }
     ~QtVoice() override
     {
-        _tts->disconnect();
+        _tts->setStateChanged({});
         _tts->stop();
     }
 
@@ -164,13 +170,13 @@ public:
     void say(const QString &text) override
     {
         _tts->say(text);
-        if (_tts->state() == QTextToSpeech::Error)
+        if (_tts->state() == media::Speech::State::error)
             throw PlatformError(QStringLiteral("speech"), _tts->errorString());
     }
     void stop() override { _tts->stop(); }
 
 private:
-    std::unique_ptr<QTextToSpeech> _tts;
+    std::unique_ptr<media::Speech> _tts;
 };
 
 // What the worker thread alone touches.
@@ -407,10 +413,9 @@ std::atomic<bool> speechServiceGivenUp{false};
 
 std::unique_ptr<SpeechEngine> makeQtSpeechEngine(const char *name)
 {
-    auto *tts = new QTextToSpeech(QLatin1String(name));
-    if (tts->state() != QTextToSpeech::Error && !tts->availableLocales().isEmpty())
-        return std::make_unique<QtSpeechEngine>(tts);
-    delete tts;
+    auto tts = makeModuleSpeech(QLatin1String(name));
+    if (tts && tts->state() != media::Speech::State::error && tts->hasLocales())
+        return std::make_unique<QtSpeechEngine>(std::move(tts));
     return nullptr;
 }
 
@@ -427,8 +432,9 @@ QFuture<bool> speechServiceAnswer()
         std::thread([promise] {
             bool ok = false;
             try {
-                QTextToSpeech probe(QStringLiteral("speechd"));
-                ok = probe.state() != QTextToSpeech::Error;
+                // Opens the module on this thread, if nothing has yet.
+                const auto probe = makeModuleSpeech(QStringLiteral("speechd"));
+                ok = probe && probe->state() != media::Speech::State::error;
             } catch (...) {
             }
             promise->addResult(ok);
@@ -467,7 +473,8 @@ std::unique_ptr<SpeechEngine> makeWorkerSpeechEngine(BlockingSpeechVoiceFactory 
 
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngineGiven(QFuture<bool> speechServiceAnswer)
 {
-    const QStringList engines = QTextToSpeech::availableEngines();
+    media::Backend *backend = mediaBackend();
+    const QStringList engines = backend ? backend->speechEngines() : QStringList();
     auto flite = [engines]() -> std::unique_ptr<SpeechEngine> {
         if (engines.contains(QLatin1String("flite")))
             if (auto engine = makeQtSpeechEngine("flite"))

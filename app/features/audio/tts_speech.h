@@ -71,8 +71,10 @@ std::unique_ptr<SpeechEngine> makeWorkerSpeechEngine(BlockingSpeechVoiceFactory 
 // takes over for the rest of the run if it stalls.
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngine();
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngineGiven(QFuture<bool> speechServiceAnswer);
-// Speech-dispatcher's answer; the first call asks it. Asked when the audio is made, so that it
-// is known by the first card turned over.
+// Speech-dispatcher's answer; the first call asks it (and opens the audio backend module on
+// its thread). Asked when a screen that plays card sounds opens (AudioController::prepare), so
+// that it is known by the first card turned over, and at the latest by the first speech; not at
+// start, where it would map the audio libraries for a learner who plays nothing.
 QFuture<bool> speechServiceAnswer();
 
 // Runs `probe` on a thread of its own (which the end of the process does not wait for) and

@@ -280,6 +280,8 @@ DialogScreenModel::DialogScreenModel(QObject *parent, ProviderContainer *contain
     if (hasContainer()) {
         try {
             audio = this->container().read(audioControllerProvider);
+            if (audio)
+                audio->prepare();
         } catch (const std::exception &) {
             // No course open: the page shows its error view and plays nothing.
         }

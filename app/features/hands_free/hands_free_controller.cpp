@@ -101,6 +101,8 @@ bool handsFreeReversed(const ReverseLearning &reverse, const LearningCard &card)
 HandsFreeState HandsFreeController::build()
 {
     _audio = ref().read(audioControllerProvider);
+    if (_audio)
+        _audio->prepare();
     _settings = ref().read(settingsRepositoryProvider);
     auto shared = _shared;
     auto audio = _audio;

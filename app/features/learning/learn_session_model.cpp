@@ -71,6 +71,8 @@ void LearnSessionModel::start()
     _started = true;
     try {
         _audio = container().read(audioControllerProvider);
+        if (_audio)
+            _audio->prepare();
     } catch (...) {
         logWarn(QStringLiteral("learning"), QStringLiteral("Séance sans contrôleur audio"));
     }
