@@ -1,5 +1,7 @@
 #include "qml/local_pictures.h"
 
+#include "design_system/tolva_icons.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -80,7 +82,8 @@ LocalPictureProvider::LocalPictureProvider()
 
 QImage LocalPictureProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    const QString path = QQmlFile::urlToLocalFileOrQrc(QUrl(id));
+    const QUrl address(id);
+    const QString path = QQmlFile::urlToLocalFileOrQrc(address);
     if (path.isEmpty())
         return {};
     // Opened here: a reader that fails to open a file tries it with every suffix it knows,
@@ -93,6 +96,21 @@ QImage LocalPictureProvider::requestImage(const QString &id, QSize *size, const 
     if (isBuiltInFormat(suffix)) {
         reader.setFormat(suffix.toLatin1());
         reader.setAutoDetectImageFormat(false);
+    }
+
+    if (const auto tint = TolvaIcons::tintOf(address)) {
+        // A tinted icon: the picture fitted in the square that the Image asks for.
+        const QSize original = reader.size();
+        const int side = requestedSize.width() > 0 ? requestedSize.width() : original.width();
+        if (side <= 0)
+            return {};
+        reader.setScaledSize(original.isEmpty() ? QSize(side, side) : original.scaled(side, side, Qt::KeepAspectRatio));
+        const QImage source = reader.read();
+        if (source.isNull())
+            return {};
+        if (size)
+            *size = QSize(side, side);
+        return TolvaIcons::tint(source, side, *tint);
     }
 
     // For an SVG without a sourceSize, Qt hands over (-1, -1) times the window's pixel ratio,

@@ -16,7 +16,8 @@ namespace tolva {
 //
 // A URL interceptor rewrites qrc: and file: addresses that end in a picture suffix to
 // "image://local/<address>" where Qt resolves them for loading; what QML reads back from
-// `Image.source` stays the address it was given.
+// `Image.source` stays the address it was given (Qt.resolvedUrl of a picture's name does give
+// the rewritten address). The provider also draws tinted icons (TolvaIcons::tinted).
 inline constexpr char kLocalPictureProvider[] = "local";
 
 // Routes the engine's local pictures through the provider. Every engine that shows our screens
