@@ -113,14 +113,17 @@ QImage LocalPictureProvider::requestImage(const QString &id, QSize *size, const 
         return TolvaIcons::tint(source, side, *tint);
     }
 
-    // For an SVG without a sourceSize, Qt hands over (-1, -1) times the window's pixel ratio,
-    // rounded; the ratio itself, read on the UI thread, is taken when it rounds the same.
+    // For an SVG without a sourceSize, Qt hands over its unset sourceSize ((-1, -1), or (0, -1)
+    // with one side set to -1) times the window's pixel ratio, rounded. The ratio itself, read
+    // on the UI thread, is taken when it gives the same.
     double devicePixelRatio = 1.0;
-    if (requestedSize.width() < 0 && requestedSize.height() < 0) {
+    if (requestedSize.width() <= 0 && requestedSize.height() <= 0) {
         if (qGuiApp && QThread::currentThread() == qGuiApp->thread())
             _devicePixelRatio = qGuiApp->devicePixelRatio();
         const double seen = _devicePixelRatio;
-        devicePixelRatio = qRound(-seen) == requestedSize.width() ? seen : double(-requestedSize.width());
+        const QSize unset(requestedSize.width() < 0 ? -1 : 0, requestedSize.height() < 0 ? -1 : 0);
+        const int carried = -std::min(requestedSize.width(), requestedSize.height());
+        devicePixelRatio = carried == 0 || unset * seen == requestedSize ? seen : double(carried);
     }
 
     const auto readScaled = [&](QImageReader &from) {

@@ -1,11 +1,15 @@
-// Our pictures go through our image provider: a screen of qrc pictures maps no image-format
-// plugin but the one its pictures need, and the provider loads what Qt Quick's own local-file
-// path loads (sizes and pixels), fails where that path fails, and reads file names of any script.
+// Our pictures go through our image provider: a screen of qrc pictures and tinted icons maps no
+// image-format plugin but the one its pictures need, and the provider loads what Qt Quick's own
+// local-file path loads (sizes and pixels), fails where that path fails, and reads file names of
+// any script.
 
 #include "qml/local_pictures.h"
 
+#include "design_system/tolva_icons.h"
+
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -95,19 +99,23 @@ import QtQuick
 Item {
     width: 300; height: 300
     required property url spaced
+    required property url tinted
     Image { objectName: "png"; source: "qrc:/assets/brand/flags_wall.png"; sourceSize.width: 100 }
     Image { objectName: "svg"; source: "qrc:/assets/brand/logo_quendrel.svg" }
     Image { objectName: "later"; source: "qrc:/assets/flags/english_flag.svg"; asynchronous: true }
     Image { objectName: "spaced"; source: spaced }
+    Image { objectName: "tinted"; source: tinted; sourceSize: Qt.size(24, 24) }
     Image { objectName: "missing"; source: "qrc:/assets/brand/none.png" }
 }
-)", true, {{QStringLiteral("spaced"), QUrl::fromLocalFile(spaced)}});
+)", true, {{QStringLiteral("spaced"), QUrl::fromLocalFile(spaced)},
+           {QStringLiteral("tinted"), QUrl(TolvaIcons().tinted(QUrl(TolvaIcons::close()), Qt::red))}});
     ASSERT_TRUE(scene.root);
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(scene, "later") != 2; }));
     EXPECT_EQ(status(scene, "png"), kReady);
     EXPECT_EQ(status(scene, "svg"), kReady);
     EXPECT_EQ(status(scene, "later"), kReady);
     EXPECT_EQ(status(scene, "spaced"), kReady) << "a file name with spaces and other scripts";
+    EXPECT_EQ(status(scene, "tinted"), kReady) << "a tinted icon";
     EXPECT_EQ(status(scene, "missing"), kError);
     auto *spacedItem = scene.root->findChild<QQuickItem *>(QStringLiteral("spaced"));
     EXPECT_EQ(spacedItem->implicitWidth(), 96);
@@ -203,6 +211,7 @@ TEST(LocalPictures, ProviderReadsAtTheSizeQtAsksAndFailsWhereThePictureIsNotTher
         {"not a picture", QUrl::fromLocalFile(text).toString(), QSize(-1, -1), QSize(0, 0)},
         {"not a local address", QStringLiteral("https://mine.test/a.png"), QSize(-1, -1), QSize(0, 0)},
     };
+    ASSERT_EQ(qGuiApp->devicePixelRatio(), 1.0) << "the cases without a sourceSize are written for a ratio of 1";
     LocalPictureProvider provider;
     for (const Case &c : cases) {
         QSize read;
