@@ -11,7 +11,7 @@
 #include <QQmlFile>
 #include <QThread>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tolva {
 
