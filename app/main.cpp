@@ -11,6 +11,7 @@
 #include "features/notifications/reminder_agent.h"
 #include "features/sharing/handoff_receiver.h"
 #include "handoff/instance_channel.h"
+#include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
 
@@ -139,7 +140,7 @@ int main(int argc, char *argv[])
     // Outlives the engine that uses it.
     tolva::CardImageNetworkFactory networkFactory;
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    tolva::setUpQmlEngine(engine);
     engine.setNetworkAccessManagerFactory(&networkFactory);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

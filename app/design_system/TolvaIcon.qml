@@ -20,7 +20,7 @@ Item {
     Image {
         anchors.fill: parent
         source: root.asset.toString() === "" ? ""
-              : root.tinted ? TolvaIcons.tinted(root.asset, root.pixelSize, root.color) : root.asset
+              : root.tinted ? TolvaIcons.tinted(root.asset, root.color) : root.asset
         sourceSize: Qt.size(root.pixelSize, root.pixelSize)
         fillMode: Image.PreserveAspectFit
         smooth: true

@@ -1,47 +1,48 @@
 #include "design_system/tolva_icons.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QFileInfo>
 #include <QPainter>
+#include <QUrlQuery>
 
 namespace tolva {
 
-QString TolvaIcons::tinted(const QUrl &asset, int pixelSize, const QColor &color)
+namespace {
+
+const QString kTint = QStringLiteral("tint");
+
+} // namespace
+
+QString TolvaIcons::tinted(const QUrl &asset, const QColor &color) const
 {
-    if (pixelSize <= 0 || asset.isEmpty())
+    const QString file = asset.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + asset.path() : asset.toLocalFile();
+    if (file.isEmpty() || !QFileInfo::exists(file))
         return {};
-    const QString key = asset.toString() + QLatin1Char('|') + QString::number(pixelSize) + QLatin1Char('|')
-        + color.name(QColor::HexArgb);
-    if (const auto it = _tinted.constFind(key); it != _tinted.constEnd())
-        return *it;
+    QUrl address = asset;
+    QUrlQuery query;
+    query.addQueryItem(kTint, color.name(QColor::HexArgb));
+    address.setQuery(query);
+    return address.toString(QUrl::FullyEncoded);
+}
 
-    const QString file = asset.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + asset.path()
-                                                               : asset.toLocalFile();
-    QImageReader reader(file);
-    const QSize natural = reader.size();
-    QSize target(pixelSize, pixelSize);
-    if (natural.isValid() && !natural.isEmpty())
-        target = natural.scaled(target, Qt::KeepAspectRatio);
-    reader.setScaledSize(target);
-    QImage source = reader.read();
-    if (source.isNull())
-        return {};
+std::optional<QColor> TolvaIcons::tintOf(const QUrl &address)
+{
+    const QUrlQuery query(address);
+    if (!query.hasQueryItem(kTint))
+        return std::nullopt;
+    const QColor color = QColor::fromString(query.queryItemValue(kTint, QUrl::FullyDecoded));
+    return color.isValid() ? std::optional(color) : std::nullopt;
+}
 
-    QImage image(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
+QImage TolvaIcons::tint(const QImage &source, int side, const QColor &color)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.drawImage((pixelSize - source.width()) / 2, (pixelSize - source.height()) / 2, source);
+    painter.drawImage((side - source.width()) / 2, (side - source.height()) / 2, source);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     painter.end();
-
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const QString url = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
-    _tinted.insert(key, url);
-    return url;
+    return image;
 }
 
 } // namespace tolva

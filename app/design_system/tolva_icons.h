@@ -4,10 +4,12 @@
 // application on a 24 × 24 grid, single colour so that it can be tinted).
 
 #include <QColor>
-#include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 namespace tolva {
 
@@ -32,13 +34,17 @@ public:
     static QString pending() { return path("pending"); }
     static QString close() { return path("close"); }
 
-    // The image at `asset` rendered `pixelSize` pixels square with every painted pixel in
-    // `color` (keeping its coverage), as a data URL for an Image. Empty when it cannot be read.
-    Q_INVOKABLE QString tinted(const QUrl &asset, int pixelSize, const QColor &color);
+    // The address of the image at `asset` with every painted pixel in `color` (keeping its
+    // coverage), for an Image whose sourceSize gives the square to draw it in: the asset's
+    // address with "tint=<#aarrggbb>" as its query, which the application's picture provider
+    // draws with tint() below. Empty when there is no such asset.
+    Q_INVOKABLE QString tinted(const QUrl &asset, const QColor &color) const;
+    // The colour that the address of tinted() asks for, if any.
+    static std::optional<QColor> tintOf(const QUrl &address);
+    // `source` centred in a transparent square of `side` pixels, every painted pixel in `color`.
+    static QImage tint(const QImage &source, int side, const QColor &color);
 
 private:
-    QHash<QString, QString> _tinted;
-
     static QString path(const char *name)
     {
         return QStringLiteral("qrc:/assets/icons/%1.svg").arg(QLatin1String(name));

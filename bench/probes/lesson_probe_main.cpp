@@ -18,6 +18,7 @@
 #include "core/state/provider_container.h"
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"
+#include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "resident_kb.h"
 
@@ -91,7 +92,7 @@ int main(int argc, char **argv)
     tolva::ProviderScope::setCurrent(new tolva::ProviderContainer({}, {}, QStringLiteral("state"), &app));
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    tolva::setUpQmlEngine(engine);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tolva\nTolvaLessonContent { columnWidth: width - 32 }", QUrl());
     QQuickWindow window;

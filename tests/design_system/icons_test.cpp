@@ -1,6 +1,7 @@
 // Tinted icons: the colour replaces every painted pixel and keeps its coverage.
 
 #include "design_system/tolva_icons.h"
+#include "qml/local_pictures.h"
 
 #include <QFile>
 #include <QImage>
@@ -20,14 +21,19 @@ TEST(TolvaIcons, TintKeepsCoverageAndReplacesColour)
                R"(<circle cx="12" cy="12" r="6" fill="#00ff00"/></svg>)");
     file.close();
 
+    // The address asks for the colour; the application's picture provider draws it in the
+    // square that the Image's sourceSize gives.
     TolvaIcons icons;
-    const QString url = icons.tinted(QUrl::fromLocalFile(path), 48, QColor(0xEB, 0x52, 0x4A));
-    ASSERT_TRUE(url.startsWith(QLatin1String("data:image/png;base64,")));
-    const QImage image = QImage::fromData(QByteArray::fromBase64(url.mid(url.indexOf(',') + 1).toLatin1()), "PNG");
+    const QString url = icons.tinted(QUrl::fromLocalFile(path), QColor(0xEB, 0x52, 0x4A));
+    EXPECT_EQ(QUrl(url).path(), path);
+    EXPECT_EQ(TolvaIcons::tintOf(QUrl(url)), QColor(0xEB, 0x52, 0x4A));
+    EXPECT_EQ(TolvaIcons::tintOf(QUrl::fromLocalFile(path)), std::nullopt);
+    LocalPictureProvider provider;
+    QSize read;
+    const QImage image = provider.requestImage(url, &read, QSize(48, 48));
     ASSERT_EQ(image.size(), QSize(48, 48));
     EXPECT_EQ(image.pixelColor(24, 24), QColor(0xEB, 0x52, 0x4A));
     EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
-    // The same request comes from the cache; a missing file gives nothing.
-    EXPECT_EQ(icons.tinted(QUrl::fromLocalFile(path), 48, QColor(0xEB, 0x52, 0x4A)), url);
-    EXPECT_TRUE(icons.tinted(QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.svg"))), 48, Qt::red).isEmpty());
+    // A missing file gives nothing.
+    EXPECT_TRUE(icons.tinted(QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.svg"))), Qt::red).isEmpty());
 }

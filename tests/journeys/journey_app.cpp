@@ -13,6 +13,7 @@
 #include "core/database/db_holder.h"
 #include "features/sharing/handoff_receiver.h"
 #include "features/sync/sync_wire.h"
+#include "qml/local_pictures.h"
 #include "shell/boot.h"
 #include "support/qt_test_helpers.h"
 
@@ -243,7 +244,7 @@ void JourneyApp::start()
     // Never destroyed: an engine destroyed while its image reader thread runs waits for it
     // forever.
     auto *engine = new QQmlEngine;
-    engine->addImportPath(QStringLiteral("qrc:/"));
+    setUpQmlEngine(*engine);
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/Main.qml")));
     _root = component.create();
     ASSERT_TRUE(_root) << qPrintable(component.errorString());

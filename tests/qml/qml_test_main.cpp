@@ -19,6 +19,7 @@
 #include "features/sync/sync_result.h"
 #include "features/web_platforms/authenticated_web_view.h"
 #include "navigation/app_router.h"
+#include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
 #include "support/local_content_store.h"
@@ -426,7 +427,7 @@ public slots:
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        engine->addImportPath(QStringLiteral("qrc:/"));
+        tolva::setUpQmlEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("testHooks"), new TestHooks(engine));
     }
 };

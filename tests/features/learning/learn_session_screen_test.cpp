@@ -14,6 +14,7 @@
 #include "features/audio/audio_providers.h"
 #include "features/learning/session_fixture.h"
 #include "features/review/review_prompt_providers.h"
+#include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "support/audio_fakes.h"
 
@@ -40,7 +41,7 @@ QQmlEngine &journeyEngine()
 {
     static QQmlEngine *engine = [] {
         auto *e = new QQmlEngine;
-        e->addImportPath(QStringLiteral("qrc:/"));
+        setUpQmlEngine(*e);
         return e;
     }();
     return *engine;

@@ -24,6 +24,7 @@
 #include "design_system/tolva_theme.h"
 #include "navigation/app_router.h"
 #include "navigation/screen_registry.h"
+#include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
 
@@ -150,7 +151,7 @@ int main(int argc, char *argv[])
     // Outlives the engine that uses it.
     tolva::CardImageNetworkFactory networkFactory;
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    tolva::setUpQmlEngine(engine);
     engine.setNetworkAccessManagerFactory(&networkFactory);
     const QUrl url = boot        ? QUrl(QStringLiteral("qrc:/Tolva/Main.qml"))
                      : container && appMode ? QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml"))
