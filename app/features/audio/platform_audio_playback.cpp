@@ -55,6 +55,9 @@ PlatformAudioPlayback::~PlatformAudioPlayback()
 QCoro::Task<bool> PlatformAudioPlayback::tryPlay(QUrl source, double rate, bool awaitEnd)
 {
     const auto self = weak_from_this().lock();
+    // A card sound opens the audio backend anyway: speech-dispatcher's answer is then ready for
+    // the card that has to be spoken (a screen without a session never asked it).
+    prepare();
     QPointer<AudioPlayer> player = _cardPlayer.get();
     try {
         player->stop();
