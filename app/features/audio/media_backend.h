@@ -30,9 +30,11 @@ inline constexpr char kEntryName[] = "tolva_media_backend";
 enum class MediaStatus { noMedia, loading, loaded, stalled, buffering, buffered, endOfMedia, invalid };
 enum class PlaybackState { stopped, playing, paused };
 
-// A QMediaPlayer with its QAudioOutput. Destroying it disconnects the events, stops, lets the
-// backend take the source apart while the player is whole, and deletes the player from the event
-// loop (the backend may still be inside one of its calls).
+// A player with QMediaPlayer's statuses and states: local MP3 files are decoded by the module and
+// played through the sound server's client, other sources by a QMediaPlayer with its
+// QAudioOutput. Destroying it disconnects the events, stops, lets the backend take the source
+// apart while the player is whole, and deletes the Qt objects from the event loop (the backend
+// may still be inside one of their calls).
 class Player {
 public:
     struct Events {
@@ -100,8 +102,9 @@ public:
 // The module's entry point; it lives until the process ends.
 class Backend {
 public:
-    // Sets GStreamer up as the application needs it (see the module); once per run, before the
-    // first player or capture session.
+    // Readies what the first sound needs; once per run, before the first player or capture
+    // session. GStreamer itself is set up (see the module) by the first source that needs it:
+    // local MP3 files, the card sounds, play without it.
     virtual void prepare() = 0;
     virtual std::unique_ptr<Player> makePlayer(Player::Events events) = 0;
     virtual bool hasAudioInput() = 0;

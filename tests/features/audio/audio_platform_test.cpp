@@ -131,11 +131,85 @@ TEST(AudioPlatform, TheMediaPlayerIsMadeAtTheFirstSoundAndFreedByRelease)
     EXPECT_EQ(player.state().processing, ProcessingState::idle);
 }
 
-// GStreamer is set up before the backend starts it: MP3 goes to the mpg123 decoder rather than
-// libav's (whose plugin maps the whole codec library), and no camera provider is started.
+// A card's recording (a local MP3 file) plays without GStreamer, at the learner's speed and for
+// the time the sound lasts at that speed, pauses and goes on, and gives way to the next sound.
+TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
+{
+    const QUrl sound(QStringLiteral("qrc:/assets/data/assets/sounds/en/sound/en_101001.mp3"));
+    QtAudioPlayer player;
+    await(player.load(sound));
+    EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::ready}));
+    ASSERT_TRUE(player.duration());
+    // "hello", 0.73 s long: decoded whole, its length is known before it plays.
+    EXPECT_NEAR(double(player.duration()->count()), 733'000.0, 60'000.0);
+
+    for (const double rate : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE(rate);
+        await(player.load(sound));
+        player.setSpeed(rate);
+        QElapsedTimer clock;
+        clock.start();
+        await(player.play(), 20000);
+        const double expected = 733.0 / rate;
+        EXPECT_GE(double(clock.elapsed()), expected * 0.85);
+        EXPECT_LE(double(clock.elapsed()), expected + 1500.0);
+        EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::completed}));
+    }
+
+    // Paused for half a second on the way: it ends that much later.
+    player.setSpeed(1.0);
+    await(player.load(sound));
+    QElapsedTimer clock;
+    clock.start();
+    startDetached(player.play());
+    ASSERT_TRUE(test::processUntil([&] { return clock.elapsed() >= 200; }));
+    player.pause();
+    EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::ready}));
+    test::processUntil([] { return false; }, 500);
+    EXPECT_EQ(player.state().processing, ProcessingState::ready) << "a pause is no end";
+    startDetached(player.play());
+    ASSERT_TRUE(test::processUntil([&] { return player.state().processing == ProcessingState::completed; }, 20000));
+    EXPECT_GE(clock.elapsed(), 733 * 0.85 + 500);
+
+    // A new sound while one plays: the first play ends at once, the second sound loads.
+    await(player.load(sound));
+    bool firstEnded = false;
+    startDetached([](QtAudioPlayer &p, bool &done) -> QCoro::Task<void> {
+        co_await p.play();
+        done = true;
+    }(player, firstEnded));
+    ASSERT_TRUE(test::processUntil([&] { return player.state().playing; }));
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("en_101001.mp3"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/assets/data/assets/sounds/en/sound/en_101001.mp3"), copy));
+    await(player.load(QUrl::fromLocalFile(copy)));
+    EXPECT_TRUE(test::processUntil([&] { return firstEnded; }, 200));
+    EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::ready}));
+    player.stop();
+    EXPECT_EQ(player.state(), PlayerState{});
+}
+
+// GStreamer is set up before the backend starts it, by the first source that is not a local MP3
+// file: MP3 goes to the mpg123 decoder rather than libav's (whose plugin maps the whole codec
+// library), and no camera provider is started.
 TEST(AudioPlatform, TheBackendPrefersMpg123AndStartsNoCameraProvider)
 {
-    prepareMediaBackend();
+    // Alone in its process (as CTest runs it), nothing has started GStreamer yet.
+    const bool startedBefore = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+    QtAudioPlayer player;
+    await(player.load(QUrl(QStringLiteral("qrc:/assets/data/assets/sounds/en/sound/en_101001.mp3"))));
+    if (!startedBefore)
+        EXPECT_FALSE(dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD)) << "a card's recording needs no GStreamer";
+    QTemporaryDir dir;
+    QFile other(dir.filePath(QStringLiteral("other.wav")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(QByteArray("RIFF\x24\x08\x00\x00WAVEfmt ", 16) + QByteArray(400, '\0'));
+    other.close();
+    try {
+        await(player.load(QUrl::fromLocalFile(other.fileName())), 20000);
+    } catch (const PlatformError &) {
+        // Not a whole sound; GStreamer was asked all the same.
+    }
     void *gst = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
     if (!gst)
         GTEST_SKIP() << "no GStreamer on this machine";

@@ -44,6 +44,12 @@ std::string audioLibrariesMapped()
     return found;
 }
 
+bool isMapped(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 class FixedCourse : public CurrentCourse {
 public:
     Course build() override { return Course(QStringLiteral("en")); }
@@ -82,10 +88,12 @@ TEST(MediaModuleLoading, MakingTheAudioOpensNothingAndTheFirstSoundOpensTheModul
     EXPECT_EQ(audioLibrariesMapped(), "") << "nothing played yet";
     EXPECT_FALSE(mediaBackendOpened());
 
-    // Whether this machine can play it or not, the sound opens the backend.
+    // Whether this machine can play it or not, the sound opens the backend. A card's recording
+    // (an MP3 file) plays without GStreamer.
     await(audio.controller->playback().playAsset(kShippedSound, 1.0, false), 20000);
     EXPECT_TRUE(mediaBackendOpened());
     EXPECT_EQ(audioLibrariesMapped(), "libquendrel-media.so, libQt6Multimedia.so, libQt6TextToSpeech.so");
+    EXPECT_FALSE(isMapped("libgstreamer-1.0.so"));
 }
 
 // A screen that plays card sounds asks speech-dispatcher when it opens, on a thread of its own:

@@ -2,29 +2,41 @@
 
 #include "features/audio/module/qt_media.h"
 
+#include "features/audio/module/mp3_decoder.h"
+
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTextToSpeech>
 
+#include <mutex>
 #include <utility>
 
 namespace tolva::media {
 
 namespace {
 
+// GStreamer set up before the first pipeline of the backend, on the thread that makes it.
+void prepareGStreamerOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, prepareGStreamer);
+}
+
 class QtBackend final : public Backend {
 public:
-    void prepare() override
+    // Opens the MP3 decoder; GStreamer waits for the first source that needs it.
+    void prepare() override { mp3DecoderAvailable(); }
+    std::unique_ptr<Player> makePlayer(Player::Events events) override
     {
-        static bool done = false;
-        if (std::exchange(done, true))
-            return;
-        prepareGStreamer();
+        return makeRoutedPlayer(std::move(events), [](Player::Events full) {
+            prepareGStreamerOnce();
+            return makeQtPlayer(std::move(full));
+        });
     }
-    std::unique_ptr<Player> makePlayer(Player::Events events) override { return makeQtPlayer(std::move(events)); }
     bool hasAudioInput() override { return !QMediaDevices::audioInputs().isEmpty(); }
     std::unique_ptr<Recorder> makeRecorder(std::function<void()> stateChanged) override
     {
+        prepareGStreamerOnce();
         return makeQtRecorder(std::move(stateChanged));
     }
     QStringList speechEngines() override { return QTextToSpeech::availableEngines(); }

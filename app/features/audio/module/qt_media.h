@@ -6,7 +6,12 @@
 
 namespace tolva::media {
 
+// A QMediaPlayer (GStreamer).
 std::unique_ptr<Player> makeQtPlayer(Player::Events events);
+// Local MP3 files decoded here and played through the sound server's client; every other source
+// through the player that `makeFull` makes at its first such source.
+std::unique_ptr<Player> makeRoutedPlayer(Player::Events events,
+                                         std::function<std::unique_ptr<Player>(Player::Events)> makeFull);
 std::unique_ptr<Recorder> makeQtRecorder(std::function<void()> stateChanged);
 std::unique_ptr<Speech> makeQtSpeech(const QString &engine);
 // Ranks GStreamer's features as the application needs them; without GStreamer it does nothing.
