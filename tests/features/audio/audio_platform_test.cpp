@@ -24,6 +24,7 @@
 
 #include <dlfcn.h>
 
+#include <map>
 #include <optional>
 
 using namespace tolva;
@@ -143,6 +144,9 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
     // "hello", 0.73 s long: decoded whole, its length is known before it plays.
     EXPECT_NEAR(double(player.duration()->count()), 733'000.0, 60'000.0);
 
+    // A sound server starts its output a little late (a fresh one up to a second and a half):
+    // the speeds are told apart by how long each play lasts against the others.
+    std::map<double, qint64> lasted;
     for (const double rate : {1.0, 2.0, 0.5}) {
         SCOPED_TRACE(rate);
         await(player.load(sound));
@@ -150,11 +154,13 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
         QElapsedTimer clock;
         clock.start();
         await(player.play(), 20000);
-        const double expected = 733.0 / rate;
-        EXPECT_GE(double(clock.elapsed()), expected * 0.85);
-        EXPECT_LE(double(clock.elapsed()), expected + 1500.0);
+        lasted[rate] = clock.elapsed();
+        EXPECT_GE(double(lasted[rate]), 733.0 / rate * 0.85) << "heard to its end";
+        EXPECT_LE(double(lasted[rate]), 733.0 / rate + 3000.0);
         EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::completed}));
     }
+    EXPECT_LT(lasted[2.0], lasted[1.0] - 200) << "twice as fast";
+    EXPECT_GT(lasted[0.5], lasted[1.0] + 400) << "half as fast";
 
     // Paused for half a second on the way: it ends that much later.
     player.setSpeed(1.0);

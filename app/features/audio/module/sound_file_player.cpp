@@ -28,7 +28,7 @@ constexpr int kResourceError = 1;
 constexpr int kFormatError = 2;
 
 // An output that stops being fed for this long has finished, whatever it says of its position.
-constexpr qint64 kStalledOutputMs = 2000;
+constexpr qint64 kStalledOutputMs = 3000;
 
 // Where the decoding and stretching threads hand their results back: the player's context
 // while it lives. A result already on its way when the player goes is dropped on arrival.
@@ -103,8 +103,13 @@ public:
     ~SoundFilePlayer() override
     {
         _inbox->close();
-        if (_sink)
+        // Nothing of the output or the clock may call back into this player any more.
+        _timer->disconnect();
+        _timer->stop();
+        if (_sink) {
+            _sink->disconnect();
             _sink->stop();
+        }
         // Later: this may run inside one of the output's own signals.
         _context->deleteLater();
     }
@@ -302,20 +307,19 @@ private:
 
     void startOutput(const QAudioFormat &format)
     {
-        if (_sink && _sinkFormat != format) {
-            _sink->stop();
-            _sink->deleteLater();
-            _sink = nullptr;
-        }
+        // A new output for another format, or when the learner chose another default device.
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (_sink && (_sinkFormat != format || _sinkDevice != device))
+            dropOutput();
         if (!_sink) {
-            const QAudioDevice device = QMediaDevices::defaultAudioOutput();
             if (device.isNull() || !device.isFormatSupported(format))
                 return; // in silence
             _sink = new QAudioSink(device, format, _context);
             _sinkFormat = format;
-            QObject::connect(_sink, &QAudioSink::stateChanged, _context, [this](QAudio::State state) {
+            _sinkDevice = device;
+            QObject::connect(_sink, &QAudioSink::stateChanged, _context, [this, sink = _sink](QAudio::State state) {
                 // The output went away mid-sound: the rest plays in silence.
-                if (state == QAudio::StoppedState && _sink && _sink->error() != QAudio::NoError &&
+                if (sink == _sink && state == QAudio::StoppedState && sink->error() != QAudio::NoError &&
                     _state == PlaybackState::playing)
                     dropOutput();
             });
@@ -416,6 +420,7 @@ private:
     bool _outputStarted = false;
     QAudioSink *_sink = nullptr;
     QAudioFormat _sinkFormat;
+    QAudioDevice _sinkDevice;
     QBuffer *_buffer = nullptr;
     // Playing time: in silence the clock's, otherwise the output's position.
     QElapsedTimer _clock;
