@@ -193,6 +193,17 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
     EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::ready}));
     player.stop();
     EXPECT_EQ(player.state(), PlayerState{});
+
+    // The speed changes again while the sound is being stretched for the first one: it plays at
+    // the last one.
+    await(player.load(sound));
+    player.setSpeed(2.0);
+    QElapsedTimer restarted;
+    restarted.start();
+    startDetached(player.play());
+    player.setSpeed(0.5);
+    ASSERT_TRUE(test::processUntil([&] { return player.state().processing == ProcessingState::completed; }, 20000));
+    EXPECT_GE(restarted.elapsed(), 733 / 0.5 * 0.85);
 }
 
 // GStreamer is set up before the backend starts it, by the first source that is not a local MP3

@@ -72,6 +72,12 @@ private:
     QObject *_context;
 };
 
+// The file behind a "qrc:" or "file:" address.
+QString localPath(const QUrl &source)
+{
+    return source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path() : source.toLocalFile();
+}
+
 // One thread decodes and stretches for every player: each thread that allocates gets a heap of
 // its own from the C library, which keeps its high mark resident (the global pool spread half a
 // megabyte over each of its threads).
@@ -222,11 +228,6 @@ public:
     QString errorString() const override { return _error; }
 
 private:
-    static QString localPath(const QUrl &source)
-    {
-        return source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path() : source.toLocalFile();
-    }
-
     void changed()
     {
         if (_events.changed)
@@ -274,8 +275,14 @@ private:
         decodingThread().start([inbox = _inbox, this, sound = _sound, generation, rate] {
             QByteArray prepared = stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate);
             inbox->post([this, generation, prepared, rate] {
-                if (generation != _generation || rate != _rate)
+                if (generation != _generation)
                     return;
+                // The speed changed again meanwhile: the waiting play needs that one.
+                if (rate != _rate) {
+                    if (_pendingPlay)
+                        restretch();
+                    return;
+                }
                 _prepared = prepared;
                 _preparedRate = rate;
                 if (std::exchange(_pendingPlay, false) && _state == PlaybackState::playing)
@@ -491,10 +498,7 @@ private:
     static bool isLightSource(const QUrl &source)
     {
         const bool local = source.scheme() == QLatin1String("qrc") || source.isLocalFile();
-        if (!local || !mp3DecoderAvailable())
-            return false;
-        return isWholeMp3File(source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + source.path()
-                                                                      : source.toLocalFile());
+        return local && mp3DecoderAvailable() && isWholeMp3File(localPath(source));
     }
 
     // Events of the player in use only.
