@@ -585,14 +585,17 @@ TEST_F(SignInFlowsTest, AccountScreenSignInAndChangeOfAccount)
     QList<bool> offers;
     QObject::connect(&screen, &AccountScreenModel::signInFinished, [&](bool offer) { offers << offer; });
 
+    // The screen's texts follow the controller's state from the event loop, after the signal: on a
+    // loaded machine the wait covers both.
     screen.signIn(QStringLiteral(" ana@example.com "), QStringLiteral("wrong"));
-    test::processUntil([&] { return !offers.isEmpty(); });
+    ASSERT_TRUE(test::processUntil([&] { return !offers.isEmpty() && !screen.errorText().isEmpty(); }, 20000));
     EXPECT_EQ(offers, QList<bool>{false}) << "no offer to keep refused credentials";
     EXPECT_EQ(screen.errorText(), texts->syncFailWrongPasswordDescription());
     EXPECT_FALSE(screen.signedIn());
 
     screen.signIn(signInEmail, signInPassword);
-    test::processUntil([&] { return offers.size() == 2 && screen.signedIn(); });
+    ASSERT_TRUE(test::processUntil(
+        [&] { return offers.size() == 2 && screen.signedIn() && !screen.loading() && screen.errorText().isEmpty(); }, 20000));
     EXPECT_EQ(offers.back(), true);
     EXPECT_EQ(screen.shownEmail(), signInEmail);
     EXPECT_TRUE(screen.errorText().isEmpty());
