@@ -291,20 +291,26 @@ TEST(AudioPlatform, RecordsIntoThePrivateFolder)
         EXPECT_FALSE(await(recorder->start({})));
         GTEST_SKIP() << "no audio input on this machine: the microphone counts as refused and start() gave false";
     }
-    ASSERT_TRUE(await(recorder->start({})));
-    bool waited = false;
-    // Three seconds: over PulseAudio the recorder reports "recording" about a second before the
-    // first data arrives, and a one-second file then holds no audio track.
-    QTimer::singleShot(3000, [&] { waited = true; });
-    ASSERT_TRUE(test::processUntil([&] { return waited; }));
-    await(recorder->stop());
-    ASSERT_TRUE(recorder->lastRecording());
-    const QFileInfo file(*recorder->lastRecording());
-    EXPECT_EQ(file.absolutePath(), QFileInfo(recorder->folder()).absoluteFilePath());
-    EXPECT_EQ(file.fileName(), QStringLiteral("myrecording.m4a"));
-    QFile written(file.absoluteFilePath());
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray bytes = written.readAll();
+    // Over PulseAudio the recorder reports "recording" about a second before the first data
+    // arrives (longer on a loaded machine), and a file that got no data holds no audio track:
+    // a second, longer recording then.
+    QByteArray bytes;
+    for (const int recordMs : {3000, 10000}) {
+        ASSERT_TRUE(await(recorder->start({})));
+        bool waited = false;
+        QTimer::singleShot(recordMs, [&] { waited = true; });
+        ASSERT_TRUE(test::processUntil([&] { return waited; }, recordMs + 5000));
+        await(recorder->stop());
+        ASSERT_TRUE(recorder->lastRecording());
+        const QFileInfo file(*recorder->lastRecording());
+        EXPECT_EQ(file.absolutePath(), QFileInfo(recorder->folder()).absoluteFilePath());
+        EXPECT_EQ(file.fileName(), QStringLiteral("myrecording.m4a"));
+        QFile written(file.absoluteFilePath());
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        bytes = written.readAll();
+        if (bytes.contains("mp4a"))
+            break;
+    }
     EXPECT_EQ(bytes.mid(4, 4), QByteArray("ftyp")) << "an MPEG-4 file";
     EXPECT_TRUE(bytes.contains("mp4a")) << "with AAC audio";
 }
