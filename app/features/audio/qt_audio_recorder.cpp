@@ -96,6 +96,10 @@ QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()
     if (!shared->recorder)
         co_return std::nullopt;
     const QUrl written = shared->recorder->actualLocation();
+    // The capture session keeps the microphone open (a record stream of the sound server, and
+    // its threads) for as long as it lives: it goes with the recording, and the next one makes
+    // its own.
+    shared->recorder.reset();
     if (written.isEmpty())
         co_return std::nullopt;
     co_return written.isLocalFile() ? written.toLocalFile() : written.toString();

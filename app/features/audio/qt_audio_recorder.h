@@ -1,8 +1,9 @@
 #pragma once
 
 // The platform recorder: QMediaRecorder on the default audio input (GStreamer backend), in the
-// audio backend module. The capture session and its recorder are made by the first recording,
-// not with the recorder: each card body has one, and most cards are never recorded.
+// audio backend module. The capture session and its recorder are made by each recording and
+// freed when it stops, not kept with the recorder: each card body has one, most cards are never
+// recorded, and a live capture session keeps the microphone open.
 
 #include "features/audio/voice_recorder.h"
 

@@ -262,9 +262,9 @@ TEST(AudioPlatform, TheBackendPrefersMpg123AndStartsNoCameraProvider)
 }
 
 // Each card body has a recorder, and most cards are never recorded: the capture session (a
-// pipeline of the backend) is made by the first recording only, and a disposed recorder does
-// not record.
-TEST(AudioPlatform, TheRecorderMakesItsCaptureSessionAtTheFirstRecording)
+// pipeline of the backend) is made by a recording only and goes with it (it holds the microphone
+// open), and a disposed recorder does not record.
+TEST(AudioPlatform, TheRecorderHoldsACaptureSessionOnlyWhileItRecords)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("take.m4a"));
@@ -276,6 +276,12 @@ TEST(AudioPlatform, TheRecorderMakesItsCaptureSessionAtTheFirstRecording)
         await(recorder.start(RecordingFormat{}, path));
         EXPECT_TRUE(recorder.hasCaptureSession());
         await(recorder.stop());
+        EXPECT_FALSE(recorder.hasCaptureSession()) << "the microphone closes with the recording";
+        // And the next recording opens it again.
+        await(recorder.start(RecordingFormat{}, path));
+        EXPECT_TRUE(recorder.hasCaptureSession());
+        EXPECT_TRUE(await(recorder.stop()));
+        EXPECT_FALSE(recorder.hasCaptureSession());
     }
     recorder.dispose();
     EXPECT_FALSE(recorder.hasCaptureSession());
