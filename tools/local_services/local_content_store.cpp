@@ -227,6 +227,10 @@ void LocalContentStore::sendNextChunk(Connection *c)
     else
         c->socket->write(piece);
     c->socket->flush();
+    // A client that went away (one that stops reading past its size limit) is noticed while
+    // flushing: the socket said disconnected there, and the connection was freed with it.
+    if (std::find(_connections.begin(), _connections.end(), c) == _connections.end())
+        return;
     c->sent += size;
     ++c->chunksSent;
     QPointer<QTcpSocket> socket = c->socket;

@@ -128,7 +128,6 @@ public:
         _prepared.clear();
         _preparedRate = 0.0;
         _pendingPlay = false;
-        _durationMs = 0;
         _error.clear();
         _state = PlaybackState::stopped;
         if (source.isEmpty()) {
@@ -224,7 +223,7 @@ public:
 
     MediaStatus mediaStatus() const override { return _status; }
     PlaybackState playbackState() const override { return _state; }
-    qint64 durationMs() const override { return _durationMs; }
+    qint64 durationMs() const override { return _sound ? _sound->durationMs() : 0; }
     QString errorString() const override { return _error; }
 
 private:
@@ -252,10 +251,9 @@ private:
         _sound = std::make_shared<const DecodedSound>(std::move(*sound));
         _prepared = prepared;
         _preparedRate = rate;
-        _durationMs = _sound->durationMs();
         _status = MediaStatus::loaded;
         if (_events.durationChanged)
-            _events.durationChanged(_durationMs);
+            _events.durationChanged(_sound->durationMs());
         if (std::exchange(_pendingPlay, false)) {
             if (_preparedRate == _rate) {
                 begin();
@@ -416,7 +414,6 @@ private:
     MediaStatus _status = MediaStatus::noMedia;
     PlaybackState _state = PlaybackState::stopped;
     QString _error;
-    qint64 _durationMs = 0;
     std::shared_ptr<const DecodedSound> _sound;
     double _rate = 1.0;
     float _volume = 1.0f;
