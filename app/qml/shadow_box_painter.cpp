@@ -260,14 +260,25 @@ QSGNode *ShadowBoxPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             cache.clear();
         it = cache.insert(key, drawPatch(look, pw, ph));
     }
+    const Cut xs = cutOf(pw, border, W, stretchX);
+    const Cut ys = cutOf(ph, border, H, stretchY);
+    int segments = 0;
+    for (const auto &[top, bottom] : ys.target)
+        for (const auto &[left, right] : xs.target)
+            segments += left < right && top < bottom ? 1 : 0;
+    // A node on screen takes no more segments: the software renderer would draw one added to
+    // it without the item's place, and read it before it has a texture. A box that needs more
+    // gets a new node, which the scene graph places as it places any new one.
+    if (node && node->childCount() < segments) {
+        delete node;
+        node = nullptr;
+    }
     if (!node)
         node = new PatchNode;
     if (!node->texture || node->look != key) {
         node->look = key;
         node->texture = sharedTexture(window(), key, *it);
     }
-    const Cut xs = cutOf(pw, border, W, stretchX);
-    const Cut ys = cutOf(ph, border, H, stretchY);
     auto *child = static_cast<QSGImageNode *>(node->firstChild());
     for (size_t j = 0; j < ys.source.size(); ++j) {
         for (size_t i = 0; i < xs.source.size(); ++i) {

@@ -61,5 +61,28 @@ Rectangle {
             waitForRendering(scene)
             compare(painter.patchesDrawn(), drawn + 1)
         }
+
+        // A box shown narrower than its patch (one segment) that grows wide needs the nine
+        // segments of a stretched patch while it is on screen: it is drawn as a box shown at
+        // that size at once.
+        function test_a_shown_box_that_grows_past_its_patch_is_drawn_in_place() {
+            box.width = 220
+            box.height = 120
+            waitForRendering(scene)
+            const atOnce = grabImage(scene)
+            box.width = 10
+            box.height = 10
+            waitForRendering(scene)
+            box.width = 220
+            box.height = 120
+            waitForRendering(scene)
+            const grown = grabImage(scene)
+            let differ = 0
+            for (let y = 0; y < scene.height; y += 4) {
+                for (let x = 0; x < scene.width; x += 4)
+                    differ += grown.red(x, y) !== atOnce.red(x, y) ? 1 : 0
+            }
+            compare(differ, 0)
+        }
     }
 }
