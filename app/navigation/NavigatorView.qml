@@ -63,6 +63,24 @@ StackView {
     onPagesChanged: sync()
     onPageDelegateChanged: sync()
 
+    // A page that stands in the stack while nothing moves is at rest: opaque and in place. A
+    // push that follows another at once stops the first page's entrance before it has run, and
+    // that entrance starts at opacity 0; a page left so would come back invisible when the
+    // page above it goes.
+    function restPages() {
+        if (busy)
+            return
+        for (let i = 0; i < depth; ++i) {
+            const item = get(i, StackView.DontLoad)
+            if (item) {
+                item.opacity = 1
+                item.x = 0
+                item.y = 0
+            }
+        }
+    }
+    onBusyChanged: restPages()
+
     pushEnter: Transition {
         NumberAnimation { property: "opacity"; from: nav.kind === "fade" ? 0 : 1; to: 1; duration: nav.kind === "fade" ? 300 : 0 }
         NumberAnimation {
@@ -73,7 +91,12 @@ StackView {
         NumberAnimation { property: "x"; from: nav.kind === "platform" ? nav.width : 0; to: 0; duration: nav.kind === "platform" ? 300 : 0; easing.type: Easing.OutCubic }
     }
     pushExit: Transition { PauseAnimation { duration: 300 } }
-    popEnter: Transition { PauseAnimation { duration: 0 } }
+    // The page that comes back is shown at rest under the one that leaves.
+    popEnter: Transition {
+        PropertyAction { property: "opacity"; value: 1 }
+        PropertyAction { property: "x"; value: 0 }
+        PropertyAction { property: "y"; value: 0 }
+    }
     popExit: Transition {
         NumberAnimation { property: "opacity"; from: 1; to: nav.kind === "fade" ? 0 : 1; duration: nav.kind === "fade" ? 300 : 0 }
         NumberAnimation {

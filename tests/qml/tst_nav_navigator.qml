@@ -57,5 +57,43 @@ Item {
             compare(nav.busy, false)
             compare(keysOf(nav), ["z"])
         }
+            // Two pushes back to back stop the first page's entrance before it has run. Once the
+        // stack stands still every page is at rest; the page comes back opaque and in place when
+        // the one above it goes, with or without a transition, whether the pushes had ended or
+        // not, and is shown as soon as the upper page starts to leave.
+        function test_aPageRevealedByAPopIsAtRest_data() {
+            const rows = []
+            for (const kind of ["fade", "slideUp", "platform"]) {
+                for (const settled of [true, false]) {
+                    const when = settled ? "" : " at once"
+                    rows.push({tag: kind + when, kind: kind, settled: settled, immediate: false})
+                    rows.push({tag: kind + when + " immediate", kind: kind, settled: settled, immediate: true})
+                }
+            }
+            return rows
+        }
+        function test_aPageRevealedByAPopIsAtRest(data) {
+            const nav = createTemporaryObject(navComponent, scene, {width: 390, height: 844})
+            nav.pages = pages(["a"], data.kind)
+            nav.pages = pages(["a", "b"], data.kind)
+            nav.pages = pages(["a", "b", "c"], data.kind)
+            if (data.settled) {
+                tryCompare(nav, "busy", false)
+                for (let i = 0; i < nav.depth; ++i)
+                    compare(nav.get(i).opacity, 1, "page " + i + " at rest under the others")
+            }
+            nav.immediateNext = data.immediate
+            nav.pages = pages(["a", "b"], data.kind)
+            const revealed = nav.get(1)
+            compare(revealed.pageKey, "b")
+            compare(nav.currentItem, revealed)
+            if (!data.immediate)
+                compare(revealed.opacity, 1, "shown while the upper page leaves")
+            tryCompare(nav, "busy", false)
+            tryCompare(revealed, "opacity", 1)
+            compare(revealed.x, 0)
+            compare(revealed.y, 0)
+            verify(revealed.visible)
+        }
     }
 }
