@@ -37,9 +37,16 @@ Popup {
         return new Promise(resolve => { _resolve = resolve })
     }
     function closeWith(value) {
+        // The first answer holds: a closing sheet takes no other.
+        if (_closing)
+            return
         _result = value === undefined ? null : value
         close()
     }
+    // From the moment the sheet starts to close until it is gone.
+    property bool _closing: false
+    onAboutToShow: _closing = false
+    onAboutToHide: _closing = true
 
     modal: true
     dim: true
@@ -74,6 +81,7 @@ Popup {
     T.Overlay.modal: Rectangle { color: "#8A000000" }
 
     background: Item {
+        TolvaModalSurface {}
         Rectangle {
             anchors.fill: parent
             color: root.theme.sheetBackground
@@ -89,74 +97,84 @@ Popup {
         }
     }
 
-    contentItem: Column {
-        id: column
-        width: root.width
+    contentItem: Item {
+        implicitWidth: column.implicitWidth
+        implicitHeight: column.implicitHeight
 
-        DragHandler {
-            id: drag
-            target: null
-            enabled: root.dismissible
-            xAxis.enabled: false
+        Column {
+            id: column
+            width: root.width
+
+            DragHandler {
+                id: drag
+                target: null
+                enabled: root.dismissible
+                xAxis.enabled: false
                 onActiveChanged: {
-                if (active)
-                    return
-                if (root.dragOffset > root.height / 3)
-                    root.closeWith(null)
-                else
-                    root.dragOffset = 0
+                    if (active)
+                        return
+                    if (root.dragOffset > root.height / 3)
+                        root.closeWith(null)
+                    else
+                        root.dragOffset = 0
+                }
+                onTranslationChanged: root.dragOffset = Math.max(0, translation.y)
             }
-            onTranslationChanged: root.dragOffset = Math.max(0, translation.y)
-        }
 
-        Item {
-            // The grabber; dragging it (or the title) down far enough dismisses the sheet.
-            width: parent.width
-            height: 16
-            Rectangle {
-                y: 12
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 36
-                height: 4
-                radius: 2
-                color: root.theme.outline
-            }
-        }
-        TolvaText {
-            visible: root.title !== ""
-            width: parent.width
-            leftPadding: 24
-            rightPadding: 24
-            topPadding: 16
-            bottomPadding: 8
-            horizontalAlignment: Text.AlignHCenter
-            textStyle: root.theme.headlineSmall
-            text: root.title
-        }
-        Item {
-            id: childHolder
-            width: parent.width
-            readonly property real room: root.maxHeight - y
-            height: root.childItem ? Math.min(root.childItem.implicitHeight, room) : 0
-            Loader {
-                id: childLoader
+            Item {
+                // The grabber; dragging it (or the title) down far enough dismisses the sheet.
                 width: parent.width
-                height: parent.height
-                sourceComponent: root.child instanceof Component ? root.child : null
-                onLoaded: if (item.hasOwnProperty("sheet")) item.sheet = root
+                height: 16
+                Rectangle {
+                    y: 12
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 36
+                    height: 4
+                    radius: 2
+                    color: root.theme.outline
+                }
+            }
+            TolvaText {
+                visible: root.title !== ""
+                width: parent.width
+                leftPadding: 24
+                rightPadding: 24
+                topPadding: 16
+                bottomPadding: 8
+                horizontalAlignment: Text.AlignHCenter
+                textStyle: root.theme.headlineSmall
+                text: root.title
+            }
+            Item {
+                id: childHolder
+                width: parent.width
+                readonly property real room: root.maxHeight - y
+                height: root.childItem ? Math.min(root.childItem.implicitHeight, room) : 0
+                Loader {
+                    id: childLoader
+                    width: parent.width
+                    height: parent.height
+                    sourceComponent: root.child instanceof Component ? root.child : null
+                    onLoaded: if (item.hasOwnProperty("sheet")) item.sheet = root
+                    Component.onCompleted: {
+                        if (typeof root.child === "string")
+                            setSource(root.child, root.childProperties)
+                    }
+                }
                 Component.onCompleted: {
-                    if (typeof root.child === "string")
-                        setSource(root.child, root.childProperties)
+                    if (root.child instanceof Item) {
+                        root.child.parent = childHolder
+                        root.child.width = Qt.binding(() => childHolder.width)
+                        if (root.child.hasOwnProperty("sheet"))
+                            root.child.sheet = root
+                    }
                 }
             }
-            Component.onCompleted: {
-                if (root.child instanceof Item) {
-                    root.child.parent = childHolder
-                    root.child.width = Qt.binding(() => childHolder.width)
-                    if (root.child.hasOwnProperty("sheet"))
-                        root.child.sheet = root
-                }
-            }
+        }
+        // While the sheet fades out, a tap lands here and nowhere else.
+        TolvaModalSurface {
+            objectName: "sheetClosingShield"
+            visible: root._closing
         }
     }
 }

@@ -60,6 +60,7 @@ Popup {
     background: Rectangle {
         color: root.theme.dialogBackground
         radius: root.theme.dialogRadius
+        TolvaModalSurface {}
     }
 
     contentItem: Column {

@@ -32,6 +32,51 @@ Item {
             child: Item { implicitHeight: 120 }
         }
     }
+    // A page button under the whole scene, a sheet whose cross closes it with no answer and whose
+    // button only counts, and a dialog: what a tap reaches through them.
+    Component {
+        id: pageButtonComponent
+        TolvaButton { label: "Forgot your password?"; width: scene.width; height: scene.height }
+    }
+    Component {
+        id: dialogWithIconComponent
+        TolvaDialog {
+            id: iconDialog
+            property int iconTaps: 0
+            title: "Sound"
+            confirmLabel: "OK"
+            contentWidget: TolvaIconButton {
+                objectName: "dialogIcon"
+                icon: "qrc:/assets/icons/close.svg"
+                label: "Play"
+                onActivated: iconDialog.iconTaps++
+            }
+        }
+    }
+    Component {
+        id: closableSheetComponent
+        TolvaBottomSheet {
+            id: closable
+            property int crossTaps: 0
+            property int buttonTaps: 0
+            child: Item {
+                implicitHeight: 200
+                TolvaIconButton {
+                    objectName: "sheetCross"
+                    anchors.right: parent.right
+                    icon: "qrc:/assets/icons/close.svg"
+                    label: "Close"
+                    onActivated: { closable.crossTaps++; closable.closeWith(null) }
+                }
+                TolvaButton {
+                    objectName: "sheetButton"
+                    y: 100
+                    label: "Count"
+                    action: function() { closable.buttonTaps++ }
+                }
+            }
+        }
+    }
     Component {
         id: motionComponent
         TolvaMotionList {
@@ -270,6 +315,69 @@ Item {
             sheet.show().then(r => { answer = r })
             tryCompare(sheet, "opened", true)
             mouseClick(scene, 5, 5)
+            tryVerify(() => answer === null)
+        }
+
+        // A tap on a control of a sheet or dialog ends there: the page's button under it is not
+        // tapped too; a sheet that is closing takes no more taps, and nothing under it does.
+        function test_a_tap_ends_on_the_popup_it_lands_on_data() {
+            return [
+                { tag: "sheet's cross", popup: "sheet", control: "sheetCross", closes: true },
+                { tag: "sheet's button", popup: "sheet", control: "sheetButton", closes: false },
+                { tag: "dialog's icon", popup: "dialog", control: "dialogIcon", closes: false },
+                { tag: "dialog's button", popup: "dialog", control: "confirmButton", closes: true },
+            ]
+        }
+        function test_a_tap_ends_on_the_popup_it_lands_on(data) {
+            let pageTaps = 0
+            const page = createTemporaryObject(pageButtonComponent, scene, { action: function() { pageTaps++ } })
+            const popup = data.popup === "sheet" ? createTemporaryObject(closableSheetComponent, scene)
+                                                 : createTemporaryObject(dialogWithIconComponent, scene)
+            let answers = 0
+            let answer = "pending"
+            popup.show().then(r => { answers++; answer = r })
+            tryCompare(popup, "opened", true)
+            const control = findByName(popup.contentItem, data.control)
+            const at = control.mapToItem(scene, control.width / 2, control.height / 2)
+            mouseClick(scene, at.x, at.y)
+            compare(pageTaps, 0, "the page's button under the popup")
+            if (data.control === "sheetCross")
+                compare(popup.crossTaps, 1)
+            if (data.control === "sheetButton")
+                compare(popup.buttonTaps, 1)
+            if (data.control === "dialogIcon")
+                compare(popup.iconTaps, 1)
+            if (!data.closes) {
+                if (data.popup === "sheet")
+                    popup.closeWith(null)
+                else
+                    popup._finish(null)
+            } else if (data.popup === "sheet") {
+                verify(popup.visible, "still fading out")
+                mouseClick(scene, at.x, at.y)
+                compare(popup.crossTaps, 1, "a closing sheet takes no more taps")
+                compare(pageTaps, 0, "nor does the page under it")
+                popup.closeWith("late")
+            }
+            tryCompare(popup, "visible", false)
+            tryCompare(popup, "opened", false)
+            wait(0)
+            compare(answers, 1)
+            compare(answer, data.control === "confirmButton" ? true : null, "the first answer holds")
+            // Once it is gone, the same place taps the page.
+            mouseClick(scene, at.x, at.y)
+            compare(pageTaps, 1)
+        }
+
+        // Dragging the sheet down by its grabber dismisses it: the surface that ends taps lets a
+        // drag through.
+        function test_sheet_is_dragged_away() {
+            const sheet = createTemporaryObject(sheetComponent, scene)
+            let answer = "pending"
+            sheet.show().then(r => { answer = r })
+            tryCompare(sheet, "opened", true)
+            const grabber = sheet.contentItem.mapToItem(scene, sheet.width / 2, 8)
+            mouseDrag(scene, grabber.x, grabber.y, 0, sheet.height * 0.6, Qt.LeftButton, Qt.NoModifier, 20)
             tryVerify(() => answer === null)
         }
 
