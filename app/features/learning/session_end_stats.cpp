@@ -14,7 +14,7 @@ namespace tolva {
 namespace {
 // The end view opens while the session's last answers and statistics are still being written:
 // its figures follow them as the home's do.
-const QStringList kEndSessionTables = {QStringLiteral("card_stat"), QStringLiteral("stat"), QStringLiteral("variable")};
+const QStringList kEndSessionTables = {QStringLiteral("card"), QStringLiteral("card_stat"), QStringLiteral("stat"), QStringLiteral("variable")};
 } // namespace
 
 const FutureProvider<EndSessionStats> endSessionStatsProvider(
@@ -41,7 +41,9 @@ const FutureProvider<EndSessionStats> endSessionStatsProvider(
         const double total = co_await std::move(totalReading);
         result.avgTimeByDaySeconds = total / days;
         result.known = known;
-        result.knownIn3Months = known + int(std::floor(double(known) / days * 90));
+        auto courseCounting = stats->nbCardInCourse();
+        const int courseCards = co_await std::move(courseCounting);
+        result.knownIn3Months = projectKnownIn3Months(known, double(known) / days, courseCards);
         co_return result;
     });
 

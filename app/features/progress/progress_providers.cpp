@@ -6,12 +6,16 @@
 #include "core/log.h"
 #include "features/learning_data/learning_counters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolva {
 
 namespace {
 const QStringList kProgressCounterTables = {QStringLiteral("card_stat"), QStringLiteral("stat"), QStringLiteral("variable")};
+// The projection is bounded by the course's cards.
+const QStringList kProgressDetailTables = {QStringLiteral("card"), QStringLiteral("card_stat"), QStringLiteral("stat"),
+                                           QStringLiteral("variable")};
 const QStringList kProgressListTables = {QStringLiteral("card"), QStringLiteral("card_stat"), QStringLiteral("category"),
                                          QStringLiteral("user_category")};
 } // namespace
@@ -29,6 +33,12 @@ const FutureProvider<ProgressCounters> progressCountersProvider(
         counters.streak = co_await std::move(streak);
         co_return counters;
     });
+
+int projectKnownIn3Months(int known, double perDay, int courseCards)
+{
+    const double projected = double(known) + std::floor(perDay * 90);
+    return int(std::min(projected, double(std::max(known, courseCards))));
+}
 
 QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview, double runningSeconds)
 {
@@ -57,14 +67,16 @@ QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toRev
     d.learningSeconds = co_await std::move(stored) + std::max(0.0, runningSeconds);
     auto perDaySeconds = stats->averageTimeByDaySec();
     d.averageTimeByDaySec = co_await std::move(perDaySeconds);
-    d.projection3Months = d.known + int(std::floor(d.cardsByDay * 90));
+    auto courseCounting = stats->nbCardInCourse();
+    const int courseCards = co_await std::move(courseCounting);
+    d.projection3Months = projectKnownIn3Months(d.known, d.cardsByDay, courseCards);
     d.hasReviewActivity = weeklyLearned > 0 || toReview > 0;
     co_return d;
 }
 
 const FutureProvider<ProgressDetails> progressDetailsProvider(
     QStringLiteral("progressDetailsProvider"), [](Ref ref) -> QCoro::Task<ProgressDetails> {
-        watchTables(ref, kProgressCounterTables);
+        watchTables(ref, kProgressDetailTables);
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
         // The span that runs now counts as learning time before it is stored.
         const std::optional<qint64> since = ref.watch(appForegroundSinceProvider);

@@ -32,13 +32,17 @@ struct ProgressDetails {
     bool hasReviewActivity = false;
     int known = 0;
     int mature = 0;
-    int projection3Months = 0; // known + 90 days at the cards-per-day pace
+    int projection3Months = 0; // known + 90 days at the cards-per-day pace, within the course
     bool remove30 = false;
     double totalReviewTime = 0;
     double usageSeconds = 0;    // since the first start: the days that paces divide by
     double learningSeconds = 0; // foreground time only: "in ... of learning"
     bool operator==(const ProgressDetails &) const = default;
 };
+// The cards known in three months at `perDay` new cards a day: never more than the course
+// holds, nor fewer than are known now.
+int projectKnownIn3Months(int known, double perDay, int courseCards);
+
 // Gathers the figures of the progress tab; `toReview` is the learning counts' cards due now,
 // `runningSeconds` the foreground time of the running application not yet stored.
 QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview, double runningSeconds = 0);

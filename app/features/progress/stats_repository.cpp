@@ -131,6 +131,8 @@ QCoro::Task<int> statsCount(Db &db, QString sql, SqlArgs args = {})
 
 const QString kStatsKnownSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE ") + learntCardSql();
 const QString kStatsMatureSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.interval > 20 AND card_stat.tState > -1");
+// The cards a learner can come to know: those the levels count.
+const QString kStatsCourseCardsSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card WHERE ") + levelCardCountWhere();
 
 template <class Db>
 QCoro::Task<LatestStat> statsLatestNamed(Db &db, QString name)
@@ -363,6 +365,13 @@ QCoro::Task<int> StatsRepository::nbCardMature() const
 {
     const AppDatabasePtr db = _db;
     auto counting = statsCount(*db, kStatsMatureSql);
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<int> StatsRepository::nbCardInCourse() const
+{
+    const AppDatabasePtr db = _db;
+    auto counting = statsCount(*db, kStatsCourseCardsSql);
     co_return co_await std::move(counting);
 }
 

@@ -97,6 +97,9 @@ public:
     QCoro::Task<int> nbCardKnown() const;
     // Learnt cards whose interval is above 20 days.
     QCoro::Task<int> nbCardMature() const;
+    // The course's cards that a learner can come to know (bonus cards, lesson pages and the
+    // wizard's cards left out, as the levels count them).
+    QCoro::Task<int> nbCardInCourse() const;
     // Sum of the cards' durations (the card-state unit).
     QCoro::Task<double> totalReviewTime() const;
     // Reviewed cards of the last 7 × 24 hours against the 7 × 24 hours before, as a distance.

@@ -30,16 +30,21 @@ protected:
     }
 };
 
-TEST_F(LearningCountersTest, EndSessionStatsProjectTheKnownCardsOverThreeMonths)
+TEST_F(LearningCountersTest, EndSessionStatsProjectTheKnownCardsOverThreeMonthsWithinTheCourse)
 {
     struct Case {
         qint64 usageSeconds;
         int knownIn3Months;
         double avgTimeByDay;
     };
-    // 120 known cards, 120 x 36 s of thinking.
-    const std::vector<Case> cases = {{43200, 120 + 10800, 4320.0}, {10 * 86400, 120 + 1080, 432.0}};
+    // 120 known cards, 120 x 36 s of thinking, in a course of 1500 cards: the projection never
+    // goes past the course's cards.
+    const std::vector<Case> cases = {{43200, 1500 /* not 120 + 10800 */, 4320.0}, {10 * 86400, 120 + 1080, 432.0}};
     addKnownCards(120);
+    std::vector<CardSpec> unknown;
+    for (int id = 121; id <= 1500; ++id)
+        unknown.push_back(card(id));
+    addCards(unknown);
     for (const Case &c : cases) {
         setVariable(settings_keys::firstRunTime, QString::number(clock->nowMs() - c.usageSeconds * 1000));
         makeContainer();
@@ -76,7 +81,7 @@ TEST_F(LearningCountersTest, EndSessionStatsFollowTheAnswersWrittenAfterTheFirst
     EXPECT_EQ(stats.streak, home.streak);
     EXPECT_EQ(stats.toReviewTomorrow, 2);
     EXPECT_DOUBLE_EQ(stats.avgTimeByDaySeconds, 40.0) << "40 seconds over the first day";
-    EXPECT_EQ(stats.knownIn3Months, 2 + 180);
+    EXPECT_EQ(stats.knownIn3Months, 3) << "2 + 180 at this pace, but the course holds 3 cards";
 }
 
 TEST_F(LearningCountersTest, LearningCountsFollowTheCardStates)
