@@ -73,6 +73,15 @@ int homeMinutesFor(int cards, int secondsPerCard)
     return std::max(1, int(std::ceil(cards * s / 60.0)));
 }
 
+std::optional<QString> homeTutorialMessageKey(const HomeState &state)
+{
+    if (state.as<HomeFirstLaunch>())
+        return QStringLiteral("tooltipStartLearning");
+    if (state.opensReview())
+        return QStringLiteral("tooltipDashboardMemorize");
+    return std::nullopt;
+}
+
 NextStepCardTexts nextStepCardTexts(const AppLocalizations &texts, const HomeState &state, int secondsPerCard, int dueWithinDay,
                                     bool goalReached)
 {

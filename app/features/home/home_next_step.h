@@ -57,6 +57,11 @@ struct NextStepCardTexts {
 NextStepCardTexts nextStepCardTexts(const AppLocalizations &texts, const HomeState &state, int secondsPerCard, int dueWithinDay,
                                     bool goalReached);
 
+// The message of the coach mark over the next-step card: "learn your first cards" on a first
+// launch, "cards are waiting for you" when the card offers a review; none when neither is true
+// (the coach mark waits for a state where it is).
+std::optional<QString> homeTutorialMessageKey(const HomeState &state);
+
 // What an action leads to: the analytics it sends and the navigation.
 struct NextStepTarget {
     enum Kind { Go, Push, Resume };

@@ -242,17 +242,17 @@ void NextStepHomeModel::onStateShown(const HomeState &state)
     _lastReported = key;
     Analytics::instance().logHomeViewed(key);
     container().read(homeFunnelProvider)->viewed(key, Clock::instance().now());
-    if (std::exchange(_tutorialScheduled, true))
+    const std::optional<QString> message = homeTutorialMessageKey(state);
+    if (!message || std::exchange(_tutorialScheduled, true))
         return;
-    const bool firstLaunch = state.as<HomeFirstLaunch>() != nullptr;
     _tutorial = OneShot<>();
     // After the frame that shows the card.
-    QTimer::singleShot(0, this, [this, firstLaunch] {
-        startDetached(settingWhenDone(runTutorial(QPointer<NextStepHomeModel>(this), firstLaunch), _tutorial));
+    QTimer::singleShot(0, this, [this, key = *message] {
+        startDetached(settingWhenDone(runTutorial(QPointer<NextStepHomeModel>(this), key), _tutorial));
     });
 }
 
-QCoro::Task<void> NextStepHomeModel::runTutorial(QPointer<NextStepHomeModel> self, bool firstLaunch)
+QCoro::Task<void> NextStepHomeModel::runTutorial(QPointer<NextStepHomeModel> self, QString messageKey)
 {
     if (!self)
         co_return;
@@ -264,8 +264,7 @@ QCoro::Task<void> NextStepHomeModel::runTutorial(QPointer<NextStepHomeModel> sel
     const RouterPtr router = c->read(routerProvider);
     std::weak_ptr<Router> weakRouter = router;
     QPointer<QObject> target = self->_tutorialTarget;
-    const QString message =
-        c->read(appLocalizationsProvider)->message(firstLaunch ? QStringLiteral("tooltipStartLearning") : QStringLiteral("tooltipDashboardMemorize"));
+    const QString message = c->read(appLocalizationsProvider)->message(messageKey);
     TutorialRun run;
     run.host = self->_tutorialHost;
     run.avatarAsset = self->coachAvatar();

@@ -122,7 +122,7 @@ private:
     void onStateShown(const HomeState &state);
     void openTarget(const QString &target, const QString &location);
     static QCoro::Task<void> resume(QPointer<NextStepHomeModel> self);
-    static QCoro::Task<void> runTutorial(QPointer<NextStepHomeModel> self, bool firstLaunch);
+    static QCoro::Task<void> runTutorial(QPointer<NextStepHomeModel> self, QString messageKey);
 
     int _shown = 0;
     bool _progressFailed = false;

@@ -149,7 +149,8 @@ QString SessionEndModel::message() const
     const auto count = [this](int n) { return text(QStringLiteral("endLearnCardsCount"), {n}); };
     QString html;
     if (_mode == SessionMode::review) {
-        html = text(QStringLiteral("endReviewMsgSupporter"));
+        // The long-term memory is named once it holds a card.
+        html = text(_stats->mature > 0 ? QStringLiteral("endReviewMsgSupporter") : QStringLiteral("endReviewMsgNoMature"));
         html = fillMessageSpan(html, QStringLiteral("nbCardToReviewTomorrow"), count(_stats->toReviewTomorrow));
         html = fillMessageSpan(html, QStringLiteral("nbCardKnown"), count(_stats->known));
         html = fillMessageSpan(html, QStringLiteral("nbCardMature"), count(_stats->mature));

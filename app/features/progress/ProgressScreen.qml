@@ -154,6 +154,7 @@ Item {
                     }
                     ProgressMenuTile {
                         objectName: "saveProgressTile"
+                        visible: progressModel.showSaveProgress
                         width: list.width
                         image: "assets/icons/progress/ic_save_progress.png"
                         title: Messages.texts.saveProgressTitle

@@ -8,6 +8,7 @@
 #include "features/game_center/game_center_reporter.h"
 #include "features/catalog/course_catalog.h"
 #include "features/progress/human_duration.h"
+#include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
 
@@ -123,6 +124,11 @@ ProgressScreenModel::ProgressScreenModel(QObject *parent, ProviderContainer *con
     });
     watch(gameCenterProvider, [this](const AsyncValue<bool> &v) {
         _leaderboard = v.hasValue() && v.value();
+        emit changed();
+    });
+    watch(accountStateProvider, [this](const AsyncValue<AccountState> &v) {
+        const AccountState *account = v.valueOrNull();
+        _signedOut = account && !account->email;
         emit changed();
     });
     watch(appLocalizationsProvider, [this](const auto &) { emit changed(); });

@@ -31,6 +31,8 @@ class ProgressScreenModel : public ProviderModel {
     Q_PROPERTY(QString streakText READ streakText NOTIFY changed)
     Q_PROPERTY(QString moreInfoText READ moreInfoText NOTIFY changed)
     Q_PROPERTY(bool showLeaderboard READ showLeaderboard NOTIFY changed)
+    // The tile that offers to create an account: only to a learner known to be signed out.
+    Q_PROPERTY(bool showSaveProgress READ showSaveProgress NOTIFY changed)
 public:
     explicit ProgressScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
@@ -42,6 +44,7 @@ public:
     QString streakText() const;
     QString moreInfoText() const;
     bool showLeaderboard() const { return _leaderboard; }
+    bool showSaveProgress() const { return _signedOut; }
 
     // The tiles, by name: "bonus", "categories", "levels", "graph", "saveProgress", "leaderboard".
     Q_INVOKABLE void openTile(const QString &tile);
@@ -58,6 +61,7 @@ private:
     int _shown = 0;
     std::optional<ProgressDetails> _details;
     bool _leaderboard = false;
+    bool _signedOut = false;
 };
 
 } // namespace tolva

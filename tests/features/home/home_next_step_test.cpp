@@ -79,6 +79,22 @@ TEST(NextStepCard, ActionsGoOrPushAsEachStateSays)
               (T{T::Push, QStringLiteral("/card/1646875"), false, QStringLiteral("catch_up_tips")}));
 }
 
+// The coach mark over the card says what is true of it: nothing on a done card or a learning
+// run to resume, where no card waits for a review.
+TEST(NextStepCard, TheCoachMarkSpeaksOfWaitingCardsOnlyWhenCardsWaitForAReview)
+{
+    const std::pair<HomeState, std::optional<QString>> cases[] = {
+        {HomeFirstLaunch{}, QStringLiteral("tooltipStartLearning")},
+        {HomeReviewsDue{3}, QStringLiteral("tooltipDashboardMemorize")},
+        {HomeBacklog{20, 80, 3}, QStringLiteral("tooltipDashboardMemorize")},
+        {HomeSessionDone{5, 5}, QStringLiteral("tooltipDashboardMemorize")},
+        {HomeResume{3, 2, 4}, std::nullopt},
+        {HomeAllDone{}, std::nullopt},
+    };
+    for (const auto &[state, expected] : cases)
+        EXPECT_EQ(homeTutorialMessageKey(state), expected) << state.analyticsKey().toStdString();
+}
+
 TEST(NextStepGreeting, NamesTheLearnerWhenKnownAndShowsTheProfileOnFirstLaunch)
 {
     const AppLocalizationsEn en;

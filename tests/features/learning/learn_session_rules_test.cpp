@@ -53,6 +53,21 @@ TEST(LearnSessionRules, MessageSpansAreReplacedWholeAndLiterally)
                              "<span class=\"nbCardKnownIn3Months\">y</span>.</p>"));
 }
 
+// The end of a review names the long-term memory once a card is in it.
+TEST(LearnSessionRules, TheReviewEndSpeaksOfTheLongTermMemoryOnlyWhenItHoldsCards)
+{
+    SessionEndModel end;
+    end.setModeName(QStringLiteral("review"));
+    const std::pair<int, const char *> cases[] = {
+        {0, "Review complete! You know 12 flashcards. Tomorrow: 5 flashcards to review."},
+        {1, "Review complete! You know 12 flashcards, 1 flashcard of them in your long-term memory. Tomorrow: 5 flashcards to review."},
+    };
+    for (const auto &[mature, message] : cases) {
+        end.showPreview({{"known", 12}, {"mature", mature}, {"toReviewTomorrow", 5}}, {});
+        EXPECT_EQ(end.message(), QString::fromUtf8(message)) << mature;
+    }
+}
+
 TEST(LearnSessionRules, DurationsInWords)
 {
     const DurationUnits en{QStringLiteral("day(s)"), QStringLiteral("hour(s)"), QStringLiteral("minute(s)"),

@@ -1,6 +1,9 @@
 #include "features/progress/progress_screen_model.h"
 
+#include "features/settings/settings_test_fixture.h"
+#include "features/sync/sync_controller.h"
 #include "l10n/app_localizations.h"
+#include "support/qt_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,19 @@ TEST(ProgressScreenTexts, MoreInformationFillsEveryFigureAndMayDropTheAverageRem
     EXPECT_TRUE(text.endsWith(QStringLiteral("(average over the last 30 days at most)"))) << text.toStdString();
     d.remove30 = true;
     EXPECT_TRUE(progressMoreInfoText(en, d).endsWith(QStringLiteral("10 minutes, 0 second"))) << progressMoreInfoText(en, d).toStdString();
+}
+
+// "Save your progress – Create an account" is offered to a learner who has no account here,
+// not to one who is signed in.
+TEST(ProgressScreenModel, TheSaveProgressTileIsOfferedOnlyToALearnerWhoIsSignedOut)
+{
+    test::SettingsWorld world;
+    ProgressScreenModel model(nullptr, world.container.get());
+    EXPECT_TRUE(test::processUntil([&] { return model.showSaveProgress(); })) << "signed out";
+    test::await(world.store->setAccountEmail(QStringLiteral("lea@example.org")));
+    world.setVariable(QStringLiteral("userEmail"), QStringLiteral("lea@example.org"));
+    world.container->invalidate(accountStateProvider);
+    EXPECT_TRUE(test::processUntil([&] { return !model.showSaveProgress(); })) << "signed in";
 }
 
 } // namespace
