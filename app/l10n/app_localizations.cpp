@@ -1,6 +1,7 @@
 #include "l10n/app_localizations.h"
 
 #include "core/log.h"
+#include "l10n/plural_text.h"
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -124,23 +125,7 @@ const Case *findCase(const Node &plural, PluralForm form)
 
 const Case &chooseCase(const Node &plural, UiLanguage language, qint64 n)
 {
-    const Case *other = findCase(plural, PluralForm::Other);
-    if (n == 0) {
-        if (const Case *zero = findCase(plural, PluralForm::Zero))
-            return *zero;
-    }
-    if (n == 1) {
-        const Case *one = findCase(plural, PluralForm::One);
-        return one ? *one : *other;
-    }
-    const PluralForm category = pluralCategory(language, n);
-    if (const Case *c = findCase(plural, category))
-        return *c;
-    if (category == PluralForm::Two) {
-        if (const Case *few = findCase(plural, PluralForm::Few))
-            return *few;
-    }
-    return *other;
+    return *findCase(plural, choosePluralForm(language, n, [&](PluralForm form) { return findCase(plural, form) != nullptr; }));
 }
 
 qint64 intArg(const MessageArg &arg)

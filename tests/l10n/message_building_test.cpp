@@ -135,6 +135,32 @@ TEST(Plurals, ZeroAndOne)
     EXPECT_EQ(AppLocalizationsEn().dialogStepProgress(3), QStringLiteral("Step 3 of 4"));
 }
 
+// Texts that show a count agree with it in each language: the streak of the achievements and the
+// participles of the synchronisation's counts.
+TEST(Plurals, CountedTextsAgreeWithTheirCount)
+{
+    struct Case {
+        const char *lang, *key;
+        QVariantList args;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"en", "gameCenterAchievementStreak", {1}, "Learning streak: 1 day"},
+        {"en", "gameCenterAchievementStreak", {4}, "Learning streak: 4 days"},
+        {"de", "gameCenterAchievementStreak", {1}, "Lernserie: 1 Tag"},
+        {"pl", "gameCenterAchievementStreak", {1}, "Seria nauki: 1 dzień"},
+        {"pl", "gameCenterAchievementStreak", {3}, "Seria nauki: 3 dni"},
+        {"fr", "syncSuccessfullMsgWithCounts", {1, 2}, "Tes progrès ont été synchronisés (1 enregistré, 2 mis à jour)"},
+        {"fr", "syncSuccessfullMsgWithCounts", {2, 0}, "Tes progrès ont été synchronisés (2 enregistrés, 0 mis à jour)"},
+        {"es", "syncSuccessfullMsgWithCounts", {1, 3}, "Tu progreso se ha sincronizado (1 guardado, 3 actualizados)"},
+        {"it", "syncSuccessfullMsgWithCounts", {2, 1}, "I tuoi progressi sono stati sincronizzati (2 salvati, 1 aggiornato)"},
+        {"pt", "syncSuccessfullMsgWithCounts", {0, 1}, "Seu progresso foi sincronizado (0 salvo, 1 atualizado)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lookupAppLocalizations(QString::fromLatin1(c.lang))->message(QString::fromLatin1(c.key), c.args), QString::fromUtf8(c.text))
+            << c.lang << " " << c.key;
+}
+
 TEST(Lookup, LanguageOfTheLocaleChoosesTheTable)
 {
     struct Case {

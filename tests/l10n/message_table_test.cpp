@@ -108,7 +108,7 @@ TEST(MessageTable, SourceTableMatchesTheGeneratedTables)
     qsizetype withArgs = 0;
     for (const QString &key : AppLocalizations::messageKeys())
         withArgs += AppLocalizations::argumentNames(key).isEmpty() ? 0 : 1;
-    EXPECT_EQ(withArgs, 47);
+    EXPECT_EQ(withArgs, 48);
 }
 
 TEST(MessageTable, EveryKeyHasATextInEveryLanguage)
@@ -144,6 +144,8 @@ TEST(MessageTable, PluralMessagesHaveTheFormsOfTheirLanguage)
             if (forms.isEmpty())
                 continue;
             forms.removeAll(QStringLiteral("zero"));
+            // A message with two counts has a choice for each.
+            forms.removeDuplicates();
             forms.sort();
             const QStringList expected = polish ? QStringList{"few", "many", "one", "other"} : QStringList{"one", "other"};
             EXPECT_EQ(forms, expected) << table->localeName().toStdString() << " " << key.toStdString();

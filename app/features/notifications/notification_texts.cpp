@@ -5,8 +5,10 @@
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
 #include "l10n/app_localizations.h"
+#include "l10n/plural_text.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <map>
 #include <nlohmann/json.hpp>
@@ -62,7 +64,22 @@ std::optional<QString> NotificationStrings::resolve(const QString &key, const No
     const auto found = _strings.constFind(key);
     if (found == _strings.constEnd())
         return std::nullopt;
+    // A count chooses its plural form first ("50+" counts as 50); the forms keep the
+    // placeholders, filled below.
     QString text = *found;
+    if (const std::optional<UiLanguage> language = uiLanguageOf(_lang)) {
+        text = choosePluralForms(text, *language, [&](const QString &name) -> std::optional<qint64> {
+            for (const auto &[argName, value] : replacements) {
+                if (argName != name)
+                    continue;
+                static const QRegularExpression leading(QStringLiteral("^\\s*([0-9]{1,18})"));
+                const QRegularExpressionMatch m = leading.match(value);
+                if (m.hasMatch())
+                    return m.captured(1).toLongLong();
+            }
+            return std::nullopt;
+        });
+    }
     for (const auto &[name, value] : replacements) {
         const QString placeholder = QLatin1Char('{') + name + QLatin1Char('}');
         // The language's name follows the sentence case of the table's language.

@@ -76,7 +76,7 @@ QString progressCoachText(const AppLocalizations &texts, const ProgressDetails &
         return progressStyled({{stripHtml(texts.message(QStringLiteral("messageHomeNoReviewLite"))).trimmed(), false}});
     const DurationUnits units = DurationUnits::from(texts);
     const QString known = QString::number(details.known);
-    QString first = stripHtml(texts.message(QStringLiteral("msgStatTeacher1"))).trimmed();
+    QString first = stripHtml(texts.message(QStringLiteral("msgStatTeacher1"), {details.known})).trimmed();
     first.replace(QStringLiteral("nbDay"), secondsForHuman(details.learningSeconds, units));
     std::vector<ProgressRun> runs = progressSplitAt({{first, false}}, QStringLiteral("nbCardKnown"), known);
     if (details.projection3Months >= 100) {

@@ -4,6 +4,11 @@
 #include "features/notifications/notification_texts.h"
 #include "features/notifications/reminders_fixture.h"
 #include "l10n/app_localizations.h"
+#include "l10n/plural_text.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +216,61 @@ TEST_F(NotificationsTest, TheStartUpInitialisesThenPlansAndSurvivesAPushFailure)
     EXPECT_FALSE(notifier->scheduled.empty());
     EXPECT_EQ(localParam("fcm_lang_topic"), std::nullopt) << "the failed subscription is tried again next time";
     EXPECT_EQ(c.readNotifier(notificationsProvider).initCount(), 1);
+}
+
+// A count chooses the form its language gives it; "50+" counts as 50.
+TEST(NotificationTexts, CountsTakeThePluralFormOfTheirLanguage)
+{
+    struct Case {
+        const char *lang, *key, *count, *text;
+    };
+    const Case cases[] = {
+        {"en", "cardsToReviewNotif_6", "1", "It has been a while! 1 French card is waiting for you."},
+        {"en", "cardsToReviewNotif_6", "2", "It has been a while! 2 French cards are waiting for you."},
+        {"en", "cardsToReviewNotif_7", "1", "A week without French? 1 card is ready to come back."},
+        {"en", "cardsToReviewNotif_7", "50+", "A week without French? 50+ cards are ready to come back."},
+        {"en", "noCardsToReview", "1", "You know 1 French card. Learn new ones to keep going!"},
+        {"fr", "cardsToReviewNotif_2", "1", "1 carte vous attend. Une courte révision maintenant fait gagner du temps."},
+        {"fr", "cardsToReviewNotif_2", "3", "3 cartes vous attendent. Une courte révision maintenant fait gagner du temps."},
+        {"de", "cardsToReviewNotif_8", "1", "Wir vermissen dich! 1 Karte wartet."},
+        {"es", "cardsToReviewNotif_7", "1", "¿Una semana sin repasar? 1 tarjeta está lista."},
+        {"pt", "noCardsToReview", "1", "Você conhece 1 cartão. Aprenda novos!"},
+        {"pl", "cardsToReviewNotif_2", "1", "1 fiszka czeka. Krótka powtórka teraz oszczędza czas."},
+        {"pl", "cardsToReviewNotif_2", "3", "3 fiszki czekają. Krótka powtórka teraz oszczędza czas."},
+        {"pl", "cardsToReviewNotif_2", "12", "12 fiszek czeka. Krótka powtórka teraz oszczędza czas."},
+        {"pl", "cardsToReviewNotif_2", "22", "22 fiszki czekają. Krótka powtórka teraz oszczędza czas."},
+        {"pl", "cardsToReviewNotif_2", "50+", "50+ fiszek czeka. Krótka powtórka teraz oszczędza czas."},
+    };
+    for (const Case &c : cases) {
+        const QString count = QString::fromLatin1(c.count);
+        const QString text = remindersText(QString::fromLatin1(c.lang), QString::fromLatin1(c.key),
+                                           {{"nbToReview", count}, {"nbCardsKnown", count}, {"lngName", "French"}});
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.lang << " " << c.key << " " << c.count;
+    }
+}
+
+// Every plural choice of the tables can be read and gives the forms its language needs.
+TEST(NotificationTexts, PluralChoicesHaveTheFormsOfTheirLanguage)
+{
+    for (const char *lang : {"en", "fr", "es", "it", "de", "pt", "pl"}) {
+        QFile file(QStringLiteral(":/assets/notifications/notif_%1.json").arg(QString::fromLatin1(lang)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << lang;
+        const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+        QStringList expected = QString::fromLatin1(lang) == u"pl" ? QStringList{"few", "many", "one", "other"} : QStringList{"one", "other"};
+        int choices = 0;
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const auto read = pluralChoicesOf(it.value().toString());
+            ASSERT_TRUE(read.has_value()) << lang << " " << it.key().toStdString();
+            for (const PluralChoice &choice : *read) {
+                QStringList forms = choice.forms;
+                forms.removeAll(QStringLiteral("=0"));
+                forms.sort();
+                EXPECT_EQ(forms, expected) << lang << " " << it.key().toStdString();
+                ++choices;
+            }
+        }
+        EXPECT_GT(choices, 0) << lang << ": the counts of the reminders have their forms";
+    }
 }
 
 TEST(NotificationTexts, TablesFallBackToEnglishAndResolveToPlainText)

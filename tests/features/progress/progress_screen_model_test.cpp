@@ -50,6 +50,13 @@ TEST(ProgressScreenTexts, CoachBannerPutsTheCountsInBoldAndHidesASmallProjection
     EXPECT_EQ(progressCoachText(en, d), QStringLiteral("In 3 days of learning, you have learned <b>120</b> cards. Keep it up!"));
     d.hasReviewActivity = false;
     EXPECT_EQ(progressCoachText(en, d), QStringLiteral("Nothing to review yet. Learn a few cards or listen to a dialogue."));
+    // One card known is one card.
+    d.hasReviewActivity = true;
+    d.known = 1;
+    EXPECT_EQ(progressCoachText(en, d), QStringLiteral("In 3 days of learning, you have learned <b>1</b> card. Keep it up!"));
+    EXPECT_EQ(progressCoachText(AppLocalizationsPl(), d), QStringLiteral("W ciągu 3 dni nauki poznano <b>1</b> fiszkę. Tak trzymaj!"));
+    d.known = 3;
+    EXPECT_EQ(progressCoachText(AppLocalizationsPl(), d), QStringLiteral("W ciągu 3 dni nauki poznano <b>3</b> fiszki. Tak trzymaj!"));
 }
 
 TEST(ProgressScreenTexts, MoreInformationFillsEveryFigureAndMayDropTheAverageRemark)
