@@ -209,7 +209,7 @@ TEST(Markup, LearnerTypedTextShowsAsText)
               QStringLiteral("Is <b>&lt;b&gt;Ann&lt;/b&gt; &amp; &quot;Co&quot;</b> correct? You will not be able to "
                              "change this later!"));
     EXPECT_EQ(AppLocalizationsFr().certificateDeliveredMsg(QStringLiteral("a<b>@x.fr")),
-              QStringLiteral("Le certificat a été envoyé à <b>a&lt;b&gt;@x.fr</b> !"));
+              QStringLiteral("Le certificat a été envoyé à <b>a&lt;b&gt;@x.fr</b>\u00a0!"));
     // The same through the key-based access that QML uses.
     EXPECT_EQ(en.message(QStringLiteral("confirmFullNameMsg"), {QStringLiteral("<i>x</i>")}),
               en.confirmFullNameMsg(QStringLiteral("<i>x</i>")));

@@ -9,13 +9,13 @@ RESET = '<p><span class="resetTutorial">reset</span></p>'
 PAGES = {
     "140200": {
         "fr": ("Bienvenue dans ton cours", [
-            '<h2 id="home">Comment ça marche ?</h2>',
-            '<p>Chaque jour, l\'application te propose une <b>prochaine étape</b> : apprendre de nouvelles cartes ou réviser celles qui arrivent à échéance. Suis-la et tu avances à ton rythme en <span class="originalLngName">anglais</span>.</p>',
+            '<h2 id="home">Comment ça marche ?</h2>',
+            '<p>Chaque jour, l\'application te propose une <b>prochaine étape</b> : apprendre de nouvelles cartes ou réviser celles qui arrivent à échéance. Suis-la et tu avances à ton rythme en <span class="originalLngName">anglais</span>.</p>',
             '<div class="note">Tu connais déjà <b><span class="nbCardKnown">tes</span></b> cartes, dont <b><span class="nbCardMature">plusieurs</span></b> bien ancrées dans ta mémoire.</div>',
-            '<ul><li><b>Apprendre</b> : choisis des cartes, puis mémorise-les en trois étapes.</li><li><b>Réviser</b> : les cartes reviennent juste avant que tu ne les oublies.</li><li><b>Explorer</b> : parcours les thèmes et les leçons du cours.</li></ul>',
-            '<p class="teacherShow">Dix minutes par jour valent mieux qu\'une heure le dimanche !</p>',
-            '<p>Une question ? Nous lisons tous les messages.</p>', CONTACT,
-            '<p>Tu veux revoir les petites bulles d\'explication ?</p>', RESET,
+            '<ul><li><b>Apprendre</b> : choisis des cartes, puis mémorise-les en trois étapes.</li><li><b>Réviser</b> : les cartes reviennent juste avant que tu ne les oublies.</li><li><b>Explorer</b> : parcours les thèmes et les leçons du cours.</li></ul>',
+            '<p class="teacherShow">Dix minutes par jour valent mieux qu\'une heure le dimanche !</p>',
+            '<p>Une question ? Nous lisons tous les messages.</p>', CONTACT,
+            '<p>Tu veux revoir les petites bulles d\'explication ?</p>', RESET,
         ]),
         "en": ("Welcome to your course", [
             '<h2 id="home">How does it work?</h2>',
@@ -29,9 +29,9 @@ PAGES = {
     },
     "140400": {
         "fr": ("Choisir ses cartes", [
-            '<p>Voici les cartes que nous te proposons d\'apprendre maintenant. <b>Décoche</b> celles que tu connais déjà : elles ne te seront plus proposées.</p>',
+            '<p>Voici les cartes que nous te proposons d\'apprendre maintenant. <b>Décoche</b> celles que tu connais déjà : elles ne te seront plus proposées.</p>',
             '<ol><li>Coche les cartes à apprendre.</li><li>Ajoutes-en d\'autres si tu veux une séance plus longue.</li><li>Appuie sur le bouton en bas pour commencer.</li></ol>',
-            '<p class="rule">Le niveau se règle dans les options : commence bas, l\'application s\'adapte à tes réponses.</p>',
+            '<p class="rule">Le niveau se règle dans les options : commence bas, l\'application s\'adapte à tes réponses.</p>',
         ]),
         "en": ("Choosing your cards", [
             '<p>Here are the cards we suggest you learn now. <b>Untick</b> the ones you already know: they will not be offered again.</p>',
@@ -43,7 +43,7 @@ PAGES = {
         "fr": ("Réviser", [
             '<p>Pour chaque carte, essaie de te souvenir de la traduction <i>avant</i> de la retourner, puis dis honnêtement si tu la savais.</p>',
             '<table><tr><td><a class="btn-red">Raté</a></td><td>la carte revient très vite</td></tr><tr><td><a class="btn-orange">Difficile</a></td><td>elle revient bientôt</td></tr><tr><td><a class="btn-yellow">Bien</a></td><td>elle revient dans quelques jours</td></tr><tr><td><a class="btn-green">Facile</a></td><td>elle revient bien plus tard</td></tr></table>',
-            '<p class="teacherShow">Se tromper fait partie de l\'apprentissage : c\'est ainsi que la mémoire se renforce.</p>',
+            '<p class="teacherShow">Se tromper fait partie de l\'apprentissage : c\'est ainsi que la mémoire se renforce.</p>',
         ]),
         "en": ("Reviewing", [
             '<p>For each card, try to remember the translation <i>before</i> turning it over, then say honestly whether you knew it.</p>',
@@ -54,7 +54,7 @@ PAGES = {
     "815254": {
         "fr": ("Mémoriser", [
             '<p>Écoute le mot, regarde l\'exemple et associe-le à une image mentale. Plus l\'image est drôle, mieux tu t\'en souviendras.</p>',
-            '<div class="note">Astuce : répète le mot à voix haute, l\'oreille aide la mémoire.</div>',
+            '<div class="note">Astuce : répète le mot à voix haute, l\'oreille aide la mémoire.</div>',
         ]),
         "en": ("Memorising", [
             '<p>Listen to the word, look at the example and link it to a mental picture. The funnier the picture, the better you will remember it.</p>',
@@ -74,7 +74,7 @@ PAGES = {
     "815249": {
         "fr": ("Écouter et répéter", [
             '<p>Écoute la phrase, puis enregistre-toi en la répétant. Compare ensuite les deux enregistrements.</p>',
-            '<p>Imite le rythme et la mélodie autant que les sons : c\'est ce qui rend ta prononciation naturelle.</p>',
+            '<p>Imite le rythme et la mélodie autant que les sons : c\'est ce qui rend ta prononciation naturelle.</p>',
         ]),
         "en": ("Listen and repeat", [
             '<p>Listen to the sentence, then record yourself repeating it. Then compare the two recordings.</p>',
@@ -91,7 +91,7 @@ PAGES = {
     },
     "1642955": {
         "fr": ("Mode mains libres", [
-            '<p>Révise en marchant ou en cuisinant : l\'application lit chaque carte, te laisse le temps de répondre, puis donne la traduction.</p>',
+            '<p>Révise en marchant ou en cuisinant : l\'application lit chaque carte, te laisse le temps de répondre, puis donne la traduction.</p>',
             '<p class="rule">Garde l\'écran allumé pendant la séance.</p>',
         ]),
         "en": ("Hands-free mode", [
@@ -102,7 +102,7 @@ PAGES = {
     "812662": {
         "fr": ("Ton compte", [
             '<p>Avec un compte, tes progrès sont sauvegardés et tu les retrouves sur tous tes appareils.</p>',
-            '<p>Un souci de connexion ?</p>', CONTACT,
+            '<p>Un souci de connexion ?</p>', CONTACT,
         ]),
         "en": ("Your account", [
             '<p>With an account, your progress is saved and you find it on all your devices.</p>',

@@ -47,8 +47,8 @@ TEST(NotificationTexts, TheLanguageIsNamedByItsOwnCodeAndInLowerCaseInsideASente
         const char *lang, *key, *name, *text;
     };
     const Case cases[] = {
-        {"fr", "cardsToReviewNotif_1", "Anglais", "12 cartes sont prêtes à réviser. Entretenez votre anglais !"},
-        {"fr", "noCardsKnownNotif_3", "Anglais", "Anglais : dix secondes suffisent pour votre première carte."},
+        {"fr", "cardsToReviewNotif_1", "Anglais", "12 cartes sont prêtes à réviser. Entretenez votre anglais\u00a0!"},
+        {"fr", "noCardsKnownNotif_3", "Anglais", "Anglais\u00a0: dix secondes suffisent pour votre première carte."},
         {"fr", "noCardsKnownNotif_2", "Japonais", "Votre cours est prêt (japonais). Vos premiers mots en quelques minutes."},
         {"es", "noCardsKnownNotif_3", "Inglés", "¿Sigues pensando en el inglés? Diez segundos bastan para la primera tarjeta."},
         {"de", "cardsToReviewNotif_1", "Englisch", nullptr},
