@@ -651,6 +651,26 @@ TEST_F(SignInFlowsTest, PasswordResetDialogOutcomes)
     }
 }
 
+TEST_F(SignInFlowsTest, AccountScreenAsksForThePasswordTheDeviceDoesNotRemember)
+{
+    // A device that signed in during an earlier run without a keyring: the account, no password.
+    deviceHasCourse();
+    test::await(store->setAccountEmail(signInEmail));
+    AccountScreenModel screen(nullptr, c.get());
+    ASSERT_TRUE(test::processUntil([&] { return screen.passwordNeeded(); })) << "signed in, but nothing to synchronise with";
+    EXPECT_EQ(screen.shownEmail(), signInEmail);
+
+    screen.syncWithPassword(QStringLiteral("wrong"));
+    ASSERT_TRUE(test::processUntil([&] { return !screen.loading() && !screen.errorText().isEmpty(); }, 20000));
+    EXPECT_TRUE(screen.passwordNeeded()) << "a refused password is asked again";
+
+    screen.syncWithPassword(signInPassword);
+    ASSERT_TRUE(test::processUntil([&] { return !screen.loading() && !screen.reportText().isEmpty(); }, 20000));
+    EXPECT_FALSE(screen.passwordNeeded());
+    EXPECT_EQ(savedPassword(), signInPassword);
+    EXPECT_EQ(exchanges(), 2u);
+}
+
 TEST_F(SignInFlowsTest, AccountScreenSignInAndChangeOfAccount)
 {
     const auto texts = lookupAppLocalizations(QStringLiteral("fr"));
