@@ -405,10 +405,18 @@ QCoro::Task<std::optional<SyncController::SavedAccount>> SyncController::readSav
     SavedAccount saved;
     auto readingEmail = readAccountEmail(*settings, *store);
     saved.email = co_await std::move(readingEmail);
-    auto readingPassword = credentials->password();
-    saved.password = co_await std::move(readingPassword);
-    auto readingMethod = credentials->authMethod();
-    saved.method = co_await std::move(readingMethod);
+    // A keyring that fails (silent, locked) remembers nothing: the account screen asks for the
+    // password rather than the request ending unanswered.
+    try {
+        auto readingPassword = credentials->password();
+        saved.password = co_await std::move(readingPassword);
+        auto readingMethod = credentials->authMethod();
+        saved.method = co_await std::move(readingMethod);
+    } catch (const PlatformError &) {
+        logWarn(syncControllerTag, QStringLiteral("Mot de passe non lu dans le trousseau : ") + describeError(std::current_exception()).text);
+        saved.password.reset();
+        saved.method.reset();
+    }
     if (alive.expired())
         co_return std::nullopt;
     co_return saved;
