@@ -210,7 +210,8 @@ QString AccountScreenModel::lastSyncText() const
 
 QString AccountScreenModel::errorText() const
 {
-    if (!_state.hasError())
+    // The screen asks for the password: that is the answer to "nothing remembered".
+    if (!_state.hasError() || (passwordNeeded() && isNoSavedAccount(_state.error)))
         return {};
     return syncErrorText(_state.error, *texts());
 }

@@ -659,6 +659,11 @@ TEST_F(SignInFlowsTest, AccountScreenAsksForThePasswordTheDeviceDoesNotRemember)
     AccountScreenModel screen(nullptr, c.get());
     ASSERT_TRUE(test::processUntil([&] { return screen.passwordNeeded(); })) << "signed in, but nothing to synchronise with";
     EXPECT_EQ(screen.shownEmail(), signInEmail);
+    // "Synchronize now" from the settings got here: the question is the screen's, not an error.
+    test::await(controller().syncWithSavedAccount());
+    ASSERT_TRUE(test::processUntil([&] { return isNoSavedAccount(state().error); }));
+    EXPECT_TRUE(screen.passwordNeeded());
+    EXPECT_EQ(screen.errorText(), QString());
 
     screen.syncWithPassword(QStringLiteral("wrong"));
     ASSERT_TRUE(test::processUntil([&] { return !screen.loading() && !screen.errorText().isEmpty(); }, 20000));
