@@ -155,10 +155,11 @@ void registerQmlTypes()
                                      QStringLiteral("enum"));
     qmlRegisterSingletonInstance(uri, 1, 0, "BootDiagnostics", &BootDiagnostics::instance());
     // The start-up made by main(); tools that render screens alone get an idle one.
-    qmlRegisterSingletonType<Boot>(uri, 1, 0, "Boot", [](QQmlEngine *, QJSEngine *) -> QObject * {
-        Boot *boot = Boot::instance() ? Boot::instance() : new Boot(BootServices::application(), QCoreApplication::instance());
-        QQmlEngine::setObjectOwnership(boot, QQmlEngine::CppOwnership);
-        return boot;
+    qmlRegisterSingletonType<BootState>(uri, 1, 0, "Boot", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        if (!Boot::instance())
+            new Boot(BootServices::application(), QCoreApplication::instance());
+        QQmlEngine::setObjectOwnership(&BootState::instance(), QQmlEngine::CppOwnership);
+        return &BootState::instance();
     });
 
     // The message tables follow the interface language of the mounted container.

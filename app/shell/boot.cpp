@@ -99,12 +99,15 @@ Boot::Boot(BootServices services, QObject *parent)
     , _deviceLanguage(uiLanguageCode(QLocale::system()))
 {
     g_instance = this;
+    BootState::instance().follow(this);
 }
 
 Boot::~Boot()
 {
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
+        BootState::instance().follow(nullptr);
+    }
     if (ProviderScope::current() == _container.get())
         ProviderScope::setCurrent(nullptr);
 }
@@ -112,6 +115,36 @@ Boot::~Boot()
 Boot *Boot::instance()
 {
     return g_instance;
+}
+
+static_assert(int(BootState::Stage::App) == int(Boot::Stage::App) && int(BootState::Stage::Error) == int(Boot::Stage::Error) &&
+              int(BootState::Stage::Splash) == int(Boot::Stage::Splash));
+
+BootState &BootState::instance()
+{
+    static auto *state = new BootState; // never destroyed: engines may read it until the end
+    return *state;
+}
+
+void BootState::follow(Boot *boot)
+{
+    QObject::disconnect(_followed);
+    _boot = boot;
+    if (boot)
+        _followed = connect(boot, &Boot::stageChanged, this, &BootState::stageChanged);
+    emit stageChanged();
+}
+
+void BootState::retry()
+{
+    if (_boot)
+        _boot->retry();
+}
+
+void BootState::startOver()
+{
+    if (_boot)
+        _boot->startOver();
 }
 
 void Boot::step(const QString &name)

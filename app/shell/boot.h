@@ -129,4 +129,43 @@ private:
     QString _damagedPath;
 };
 
+// What QML knows as `Boot`: the current start-up, whichever it is. It lives as long as the
+// process and follows each Boot made (a QML singleton resolves once per engine, and an engine may
+// outlive a start-up: tools and tests start the application again in one process).
+class BootState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY stageChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stageChanged)
+    Q_PROPERTY(QString retryLabel READ retryLabel NOTIFY stageChanged)
+    Q_PROPERTY(bool canStartOver READ canStartOver NOTIFY stageChanged)
+    Q_PROPERTY(QString startOverLabel READ startOverLabel NOTIFY stageChanged)
+    Q_PROPERTY(QString startOverNote READ startOverNote NOTIFY stageChanged)
+public:
+    // Boot::Stage, value for value.
+    enum class Stage { None, Splash, Error, App };
+    Q_ENUM(Stage)
+
+    static BootState &instance();
+    // The start-up that QML shows from now on (none: the stage is None).
+    void follow(Boot *boot);
+
+    Stage stage() const { return _boot ? Stage(int(_boot->stage())) : Stage::None; }
+    QString errorTitle() const { return _boot ? _boot->errorTitle() : QString(); }
+    QString errorText() const { return _boot ? _boot->errorText() : QString(); }
+    QString retryLabel() const { return _boot ? _boot->retryLabel() : QString(); }
+    bool canStartOver() const { return _boot && _boot->canStartOver(); }
+    QString startOverLabel() const { return _boot ? _boot->startOverLabel() : QString(); }
+    QString startOverNote() const { return _boot ? _boot->startOverNote() : QString(); }
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void startOver();
+
+signals:
+    void stageChanged();
+
+private:
+    QPointer<Boot> _boot;
+    QMetaObject::Connection _followed;
+};
+
 } // namespace tolva

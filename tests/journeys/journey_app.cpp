@@ -77,6 +77,8 @@ JourneyApp::JourneyApp(const QString &home)
     useDataFolder(QStringLiteral("first"));
     if (!_contentStore.listen() || !_syncServer.listen())
         ADD_FAILURE() << "the local servers could not listen";
+    // Synchronisation dates follow the journey's time, as a real server's follow the day's.
+    _syncServer.setWallClock([clock = _clock] { return clock->nowMs(); });
     setContentStoreBase(_contentStore.baseUrl() + QStringLiteral("/ios"));
     // The shipped course is the latest there is: no content update at start.
     _contentStore.writeFile(QStringLiteral("ios/en/sw/timestamp.txt"), "0");
@@ -111,6 +113,22 @@ void JourneyApp::seedReturningLearner()
 void JourneyApp::useFreshKeychain()
 {
     _keychain = std::make_shared<MemoryKeychain>();
+    _settingsFile.reset();
+    Keychain::setApplication(_keychain);
+}
+
+void JourneyApp::useDevice(const QString &name, bool keyring)
+{
+    ASSERT_FALSE(running()) << "a device changes while the application is stopped";
+    auto [device, added] = _devices.try_emplace(name);
+    if (added) {
+        device->second.keychain = std::make_shared<MemoryKeychain>();
+        if (!keyring)
+            device->second.settingsFile = _home + QStringLiteral("/device-") + name + QStringLiteral("/device_settings.json");
+    }
+    useDataFolder(name);
+    _keychain = device->second.keychain;
+    _settingsFile = device->second.settingsFile;
     Keychain::setApplication(_keychain);
 }
 
@@ -190,8 +208,14 @@ ProviderContainer *JourneyApp::container() const
     return _boot ? _boot->container() : nullptr;
 }
 
-std::unique_ptr<Boot> JourneyApp::makeBoot() const
+std::unique_ptr<Boot> JourneyApp::makeBoot()
 {
+    if (_settingsFile) {
+        // A device without a Secret Service: every start is a new run of the application's own
+        // keychain over the same file.
+        Keychain::setApplication(std::make_shared<DeviceKeychain>(
+            DeviceKeychain::Sources{[] { return false; }, [] { return std::shared_ptr<Keychain>(); }, *_settingsFile}));
+    }
     BootServices services = BootServices::application();
     AppConfig config;
     config.syncServerUrl = _syncServer.url().adjusted(QUrl::RemovePath).toString();
@@ -235,17 +259,16 @@ void JourneyApp::runWithoutWindowUntil(const std::function<bool()> &done, int li
 void JourneyApp::start()
 {
     ASSERT_FALSE(running()) << "the application is already running";
-    // One window per process: the module's singleton instances (texts, theme, icons) belong to
-    // the first engine that reads them, and `Boot` resolves once per engine.
-    ASSERT_FALSE(_windowShown) << "a journey shows the application's window once; earlier runs go through installWithoutWindow()";
-    _windowShown = true;
     _boot = makeBoot();
 
-    // Never destroyed: an engine destroyed while its image reader thread runs waits for it
-    // forever.
-    auto *engine = new QQmlEngine;
-    setUpQmlEngine(*engine);
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/Main.qml")));
+    // One engine per process: the module's singleton instances (texts, theme, icons) belong to
+    // the first engine that reads them, and `Boot` follows each start. Never destroyed: an engine
+    // destroyed while its image reader thread runs waits for it forever.
+    if (!_engine) {
+        _engine = new QQmlEngine;
+        setUpQmlEngine(*_engine);
+    }
+    QQmlComponent component(_engine, QUrl(QStringLiteral("qrc:/Tolva/Main.qml")));
     _root = component.create();
     ASSERT_TRUE(_root) << qPrintable(component.errorString());
     _window = qobject_cast<QQuickWindow *>(_root);

@@ -12,9 +12,10 @@
 // - local servers on 127.0.0.1: the content store (timestamps and content files of courses)
 //   (also the utility server: translation) and the synchronisation server, which the
 //   application is pointed at;
-// - start() / stop() as the learner opens and closes the application (the window once per
-//   process), installWithoutWindow() for earlier uses of the installation, and useDataFolder()
-//   to run the next start over another data folder (a second installation).
+// - start() / stop() as the learner opens and closes the application (one engine per process,
+//   whose window comes again at each start), installWithoutWindow() for earlier uses of the
+//   installation, useDataFolder() to run the next start over another data folder (a second
+//   installation), and useDevice() to move between devices, each with its folder and keychain.
 //
 // A QML error printed while the journey runs (a broken binding, a type error) fails it.
 //
@@ -33,6 +34,8 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +69,11 @@ public:
     // The next starts run on another device: a keychain of its own, empty (the previous device's
     // keychain is left as it was).
     void useFreshKeychain();
+    // The next starts run on the device `name`: its own data folder and keychain, kept while the
+    // journey moves to other devices and back. A device without a keyring keeps its settings in
+    // the application's file and its secrets only in memory, for one run: each start is a new
+    // run.
+    void useDevice(const QString &name, bool keyring = true);
     // Set-up only, after the course is installed: the learner signed in to `email` on this device
     // as a sign-in leaves it (the password in the keychain, the account's e-mail on the device and
     // in the course database).
@@ -160,7 +168,7 @@ public:
     QString describeScreen() const;
 
 private:
-    std::unique_ptr<Boot> makeBoot() const;
+    std::unique_ptr<Boot> makeBoot();
     void runStartUp();
     void dismissCoachMark();
     void scrollIntoView(QQuickItem *item);
@@ -171,13 +179,19 @@ private:
     QString _dataHome;
     std::shared_ptr<FakeClock> _clock;
     std::shared_ptr<MemoryKeychain> _keychain = std::make_shared<MemoryKeychain>();
+    struct Device {
+        std::shared_ptr<MemoryKeychain> keychain;
+        std::optional<QString> settingsFile; // no keyring: the fallback file of the device
+    };
+    std::map<QString, Device> _devices;
+    std::optional<QString> _settingsFile;
+    QQmlEngine *_engine = nullptr;
     test::LocalContentStore _contentStore;
     test::LocalSyncServer _syncServer;
     std::vector<Override> _extraOverrides;
     std::unique_ptr<Boot> _boot;
     QQuickWindow *_window = nullptr;
     QObject *_root = nullptr;
-    bool _windowShown = false;
     qint64 _thinkingMs = 0;
     bool _cardSoundsServed = false;
 };

@@ -5,8 +5,11 @@
 #include "core/network/http_send.h"
 #include "core/services_address.h"
 #include "core/account/account_server_calls.h"
+#include "features/languages/user_apps.h"
+#include "features/sync/sync_engine.h"
 #include "features/user_cards/translation_service.h"
 #include "local_services/trial_services.h"
+#include "support/course_db.h"
 #include "support/qt_test_helpers.h"
 
 #include <QDateTime>
@@ -119,4 +122,61 @@ TEST_F(TrialServicesTest, TranslationKnowsTheWordsOfTheShippedCourses)
     EXPECT_EQ(translated("en", "fr", QStringLiteral("  ") + en.toUpper() + QStringLiteral(" ")), fr);
     EXPECT_EQ(translated("fr", "en", fr), en);
     EXPECT_EQ(translated("en", "fr", QStringLiteral("no card says this")), std::nullopt);
+}
+
+TEST_F(TrialServicesTest, RowsAreKeptPerCourseTheAccountListsItsCoursesAndDatesFollowTheWallClock)
+{
+    TrialServices services(data());
+    ASSERT_TRUE(services.start(0)) << qPrintable(services.errorText());
+    const QString email = QStringLiteral("lea@example.org"), password = QStringLiteral("pw-1234");
+    services.sync().addAccount(email, password, QStringLiteral("7"));
+    const QUrl url(services.baseUrl() + kTolvaSyncPath);
+    // A French speaker learning English, then the same learner learning Spanish from English.
+    struct Device {
+        QString ui, course;
+        test::CourseDb db;
+    };
+    std::vector<std::unique_ptr<Device>> devices;
+    for (const auto &[ui, course] : {std::pair{"fr", "en"}, std::pair{"en", "es"}}) {
+        auto device = std::make_unique<Device>();
+        device->ui = QString::fromLatin1(ui);
+        device->course = QString::fromLatin1(course);
+        devices.push_back(std::move(device));
+    }
+    devices[0]->db.addCardStat(101001, 1);
+    const auto exchange = [&](Device &d) {
+        SyncInfo info;
+        info.userEmail = email;
+        info.userLanguage = d.ui;
+        info.appName = QStringLiteral("tolva_%1_%2").arg(d.ui, d.course);
+        info.userAgent = QStringLiteral("Quendrel-Qt/12.1.1+36 (iOS)");
+        info.tolvaVersion = QStringLiteral("11.17 (%1-%2-lite)").arg(d.ui, d.course);
+        info.lng = d.course;
+        info.deviceUuid = QStringLiteral("quendrel-1-") + d.course;
+        const auto handle = std::make_shared<SqlDatabase>(d.db.db->connection());
+        return test::await(runSync(handle, std::nullopt, email, password, 20000, url, false, info, {}));
+    };
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(exchange(*devices[0]).ok);
+    ASSERT_TRUE(exchange(*devices[1]).ok);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_TRUE(services.sync().problems().isEmpty()) << qPrintable(services.sync().problems().join(QLatin1Char('\n')));
+
+    // The English course's progress never reaches the Spanish course.
+    EXPECT_EQ(devices[1]->db.count(QStringLiteral("card_stat")), 0);
+    EXPECT_EQ(services.sync().rows(email, QStringLiteral("card_stat"), QStringLiteral("en")).size(), 1u);
+    EXPECT_TRUE(services.sync().rows(email, QStringLiteral("card_stat"), QStringLiteral("es")).empty());
+    // Both courses are the account's, each with the interface it is learnt from.
+    const QList<UserApp> apps = test::await(fetchUserApps(std::nullopt, email, password, services.baseUrl()));
+    std::vector<std::pair<QString, std::optional<QString>>> listed;
+    for (const UserApp &app : apps)
+        listed.emplace_back(app.course().code(), app.source);
+    EXPECT_EQ(listed, (std::vector<std::pair<QString, std::optional<QString>>>{{QStringLiteral("en"), QStringLiteral("fr")},
+                                                                               {QStringLiteral("es"), QStringLiteral("en")}}));
+    // The last synchronisation is the time of the exchange.
+    for (const auto &device : devices) {
+        const qint64 date = device->db.select(QStringLiteral("SELECT last_sync FROM sync_info")).at(0).at(0).toOptionalInt().value_or(0);
+        EXPECT_GE(date, before);
+        EXPECT_LE(date, after + 1);
+    }
 }

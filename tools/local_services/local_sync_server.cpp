@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QHttpServerRequest>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -227,26 +228,45 @@ void LocalSyncServer::setUserApps(const QString &email, ServerJson apps)
     emit accountsChanged();
 }
 
-void LocalSyncServer::putRow(const QString &email, const QString &table, ServerJson row)
+QString LocalSyncServer::courseOf(const ServerJson &info)
+{
+    // "tolva_" + interface language + "_" + course code, or without the interface language.
+    static const QRegularExpression name(QStringLiteral("^tolva_(?:[a-z]{2}_)?(.+)$"));
+    const auto match = name.match(QString::fromStdString(info.value("appName", std::string())));
+    if (match.hasMatch())
+        return match.captured(1);
+    return QString::fromStdString(info.value("lng", std::string()));
+}
+
+qint64 LocalSyncServer::tick(qint64 step)
+{
+    _clock = _wallClock ? std::max(_clock + 1, _wallClock()) : _clock + step;
+    return _clock;
+}
+
+void LocalSyncServer::putRow(const QString &email, const QString &table, ServerJson row, const QString &course)
 {
     for (const auto &t : kServerTables) {
         if (table == QLatin1String(t[0])) {
             const QString key = serverKeyText(row.at(t[1]));
-            _accounts[email].tables[table][key] = {std::move(row), _clock += 1000};
+            _accounts[email].courses[course][table][key] = {std::move(row), tick(1000)};
             emit accountsChanged();
             return;
         }
     }
 }
 
-std::map<QString, ServerJson> LocalSyncServer::rows(const QString &email, const QString &table) const
+std::map<QString, ServerJson> LocalSyncServer::rows(const QString &email, const QString &table, const QString &course) const
 {
     std::map<QString, ServerJson> out;
     const auto a = _accounts.find(email);
     if (a == _accounts.end())
         return out;
-    const auto t = a->second.tables.find(table);
-    if (t == a->second.tables.end())
+    const auto c = a->second.courses.find(course);
+    if (c == a->second.courses.end())
+        return out;
+    const auto t = c->second.find(table);
+    if (t == c->second.end())
         return out;
     for (const auto &[key, entry] : t->second)
         out[key] = entry.first;
@@ -326,12 +346,27 @@ ServerJson LocalSyncServer::exchange(Account &account, const ServerJson &request
     const ServerJson &info = request.at("info");
     const ServerJson &data = request.at("data");
     const qint64 since = info.contains("lastSyncDate") && info["lastSyncDate"].is_number_integer() ? info["lastSyncDate"].get<qint64>() : 0;
-    const qint64 syncDate = (_clock += 1000);
+    const qint64 syncDate = tick(1000);
+    const QString course = courseOf(info);
+    // The account's list of courses: this one, as this exchange names it.
+    const ServerJson app = {{"lng", info.value("lng", std::string())},
+                            {"version", info.value("tolva_version", std::string())},
+                            {"name", info.value("appName", std::string())}};
+    if (!account.apps.is_array())
+        account.apps = ServerJson::array();
+    auto listed = std::find_if(account.apps.begin(), account.apps.end(), [&](const ServerJson &a) {
+        return a.is_object() && courseOf({{"appName", a.value("name", std::string())}, {"lng", a.value("lng", std::string())}}) == course;
+    });
+    if (listed == account.apps.end())
+        account.apps.push_back(app);
+    else
+        *listed = app;
+    auto &tables = account.courses[course];
     ServerJson out = ServerJson::object();
     qint64 userCards = 0;
     for (const auto &t : kServerTables) {
         const QString table = QString::fromLatin1(t[0]);
-        auto &stored = account.tables[table];
+        auto &stored = tables[table];
         QSet<QString> sent;
         if (data.contains(t[0])) {
             for (const auto &row : data[t[0]]) {
@@ -398,6 +433,9 @@ void LocalSyncServer::handle(const QHttpServerRequest &request, QHttpServerRespo
     } else if (auto a = _accounts.find(email); a == _accounts.end() || !a->second.accepts(password)) {
         status = 401;
         body = "Unauthorized";
+    } else if (_unreachable) {
+        status = 503;
+        body = "Service unavailable";
     } else if (script.status) {
         status = *script.status;
         body = script.rawBody.value_or("Erreur serveur");
@@ -439,18 +477,22 @@ ServerJson LocalSyncServer::accountsState() const
 {
     ServerJson accounts = ServerJson::object();
     for (const auto &[email, account] : _accounts) {
-        ServerJson tables = ServerJson::object();
-        for (const auto &[table, rows] : account.tables) {
-            ServerJson list = ServerJson::array();
-            for (const auto &[key, entry] : rows)
-                list.push_back({{"key", key.toStdString()}, {"row", entry.first}, {"version", entry.second}});
-            tables[table.toStdString()] = std::move(list);
+        ServerJson courses = ServerJson::object();
+        for (const auto &[course, tableRows] : account.courses) {
+            ServerJson tables = ServerJson::object();
+            for (const auto &[table, rows] : tableRows) {
+                ServerJson list = ServerJson::array();
+                for (const auto &[key, entry] : rows)
+                    list.push_back({{"key", key.toStdString()}, {"row", entry.first}, {"version", entry.second}});
+                tables[table.toStdString()] = std::move(list);
+            }
+            courses[course.toStdString()] = std::move(tables);
         }
         accounts[email.toStdString()] = {{"salt", account.salt.toStdString()},
                                          {"digest", account.digest.toStdString()},
                                          {"uid", account.uid.toStdString()},
                                          {"apps", account.apps},
-                                         {"tables", std::move(tables)}};
+                                         {"courses", std::move(courses)}};
     }
     return {{"clock", _clock}, {"nextUid", _nextUid}, {"accounts", std::move(accounts)}};
 }
@@ -472,16 +514,24 @@ void LocalSyncServer::restoreAccounts(const ServerJson &state)
         a.digest = QByteArray::fromStdString(saved.value("digest", std::string()));
         a.uid = QString::fromStdString(saved.value("uid", std::string()));
         a.apps = saved.value("apps", ServerJson::array());
-        const ServerJson tables = saved.value("tables", ServerJson::object());
-        if (!tables.is_object())
+        ServerJson courses = saved.value("courses", ServerJson::object());
+        // Kept before rows were kept per course: they were the English course's.
+        if (saved.contains("tables"))
+            courses["en"] = saved["tables"];
+        if (!courses.is_object())
             continue;
-        for (const auto &[table, list] : tables.items()) {
-            if (!list.is_array())
+        for (const auto &[course, tables] : courses.items()) {
+            if (!tables.is_object())
                 continue;
-            for (const auto &entry : list) {
-                if (entry.is_object() && entry.value("key", ServerJson()).is_string() && entry.value("version", ServerJson()).is_number_integer())
-                    a.tables[QString::fromStdString(table)][QString::fromStdString(entry["key"].get<std::string>())] = {
-                        entry.value("row", ServerJson::object()), entry["version"].get<qint64>()};
+            for (const auto &[table, list] : tables.items()) {
+                if (!list.is_array())
+                    continue;
+                for (const auto &entry : list) {
+                    if (entry.is_object() && entry.value("key", ServerJson()).is_string() && entry.value("version", ServerJson()).is_number_integer())
+                        a.courses[QString::fromStdString(course)][QString::fromStdString(table)]
+                                 [QString::fromStdString(entry["key"].get<std::string>())] = {entry.value("row", ServerJson::object()),
+                                                                                             entry["version"].get<qint64>()};
+                }
             }
         }
     }

@@ -58,15 +58,21 @@ public:
     QUrl url() const; // http://127.0.0.1:<port>/content/appsync
 
     void addAccount(const QString &email, const QString &password, const QString &uid);
-    // The account's courses, answered at /content/getUserAppsInfo ({"apps": apps}).
+    // The account's courses, answered at /content/getUserAppsInfo ({"apps": apps}). Every
+    // accepted exchange adds its course to the list (or brings its entry up to date).
     void setUserApps(const QString &email, nlohmann::ordered_json apps);
     int userAppsRequests() const { return _userAppsRequests; }
     // The next course-list request is answered with this status and a short error page.
     void failNextUserApps(int status) { _userAppsStatus = status; }
-    // A row that another device synchronised: it comes to the next exchange of this account.
-    void putRow(const QString &email, const QString &table, nlohmann::ordered_json row);
-    // The account's rows of a table, keyed by the key column's text.
-    std::map<QString, nlohmann::ordered_json> rows(const QString &email, const QString &table) const;
+    // Rows are kept per course: the course code of the request's application name
+    // ("tolva_fr_en" and "tolva_en" are both the course "en"), as the exchange's course.
+    static QString courseOf(const nlohmann::ordered_json &info);
+    // A row that another device synchronised: it comes to the next exchange of this account on
+    // that course.
+    void putRow(const QString &email, const QString &table, nlohmann::ordered_json row, const QString &course = QStringLiteral("en"));
+    // The account's rows of a table on a course, keyed by the key column's text.
+    std::map<QString, nlohmann::ordered_json> rows(const QString &email, const QString &table,
+                                                   const QString &course = QStringLiteral("en")) const;
 
     // The account calls (creation, existence, password reset, outside identities) and the
     // newsletter, on the same server: their paths are under /account/.
@@ -87,6 +93,8 @@ public:
     QString baseUrl() const;
 
     void queue(Script script) { _scripts.push_back(std::move(script)); }
+    // While set, every exchange is answered 503 and changes nothing (a server out of reach).
+    void setUnreachable(bool unreachable) { _unreachable = unreachable; }
     // Sends the held answer (to nobody when the client has given up).
     void release();
     bool holding() const { return bool(_held); }
@@ -96,6 +104,9 @@ public:
     void restoreAccounts(const nlohmann::ordered_json &state);
     // Moves the server's clock (row versions and synchronisation dates, in ms) to at least `ms`.
     void advanceClockTo(qint64 ms) { _clock = std::max(_clock, ms); }
+    // The clock then follows this time (in ms) and never goes back; without one it only counts
+    // exchanges from a fixed start.
+    void setWallClock(std::function<qint64()> now) { _wallClock = std::move(now); }
     // Requests to paths that no route takes (404 when unset).
     void setFallback(std::function<void(const QHttpServerRequest &, QHttpServerResponder &&)> fallback);
 
@@ -115,8 +126,9 @@ private:
         QString uid;
         bool hasPassword() const { return !digest.isEmpty(); }
         bool accepts(const QString &password) const;
-        // table -> key text -> (row, version)
-        std::map<QString, std::map<QString, std::pair<nlohmann::ordered_json, qint64>>> tables;
+        // course -> table -> key text -> (row, version)
+        using Tables = std::map<QString, std::map<QString, std::pair<nlohmann::ordered_json, qint64>>>;
+        std::map<QString, Tables> courses;
         nlohmann::ordered_json apps = nlohmann::ordered_json::array();
     };
     struct Held {
@@ -133,6 +145,8 @@ private:
     QStringList checkFormat(const QHttpServerRequest &request, const nlohmann::ordered_json &body, QString *email,
                             QString *password) const;
     nlohmann::ordered_json exchange(Account &account, const nlohmann::ordered_json &request, const Script &script);
+    // The next version of the server's clock.
+    qint64 tick(qint64 step);
 
     QHttpServer _server;
     quint16 _port = 0;
@@ -142,6 +156,8 @@ private:
     QStringList _problems;
     std::unique_ptr<Held> _held;
     qint64 _clock = 1700000000000;
+    std::function<qint64()> _wallClock;
+    bool _unreachable = false;
     int _userAppsRequests = 0;
     std::vector<AccountCall> _accountCalls;
     std::optional<int> _creationStatus;

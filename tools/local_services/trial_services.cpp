@@ -65,9 +65,10 @@ bool TrialServices::start(quint16 port)
         else
             _sync.restoreAccounts(state);
     }
-    // The tests' fixed starting clock would show a learner trying the application synchronisation
-    // dates of years ago.
+    // As a real server: synchronisation dates are the time of the exchange (the tests' fixed
+    // clock would show a learner dates of years ago, or the services' start).
     _sync.advanceClockTo(QDateTime::currentMSecsSinceEpoch());
+    _sync.setWallClock([] { return QDateTime::currentMSecsSinceEpoch(); });
     if (!_sync.listen(port)) {
         _error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port);
         return false;

@@ -285,6 +285,26 @@ QCoro::Task<R> secretCall(qint64 limitMs, std::shared_ptr<std::atomic<bool>> unr
 }
 
 
+// Whether the service has no collection behind its default alias. Asked after a store there
+// failed: services answer that with different errors (gnome-keyring with an unknown method on
+// the missing collection's path).
+bool noDefaultCollection(GCancellable *cancellable)
+{
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
+    if (!service) {
+        g_clear_error(&error);
+        return false;
+    }
+    SecretCollection *collection = secret_collection_for_alias_sync(service, "default", SECRET_COLLECTION_NONE, cancellable, &error);
+    const bool missing = !collection && !error;
+    g_clear_error(&error);
+    if (collection)
+        g_object_unref(collection);
+    g_object_unref(service);
+    return missing;
+}
+
 } // namespace
 
 SecretServiceKeychain::SecretServiceKeychain(QString service, qint64 limitMs)
@@ -344,8 +364,22 @@ QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
     auto work = secretCall<void>(_limitMs, _unresponsive, [service, account, secret](GCancellable *cancellable) {
         GError *error = nullptr;
         const QByteArray label = "Quendrel: " + account;
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), cancellable,
-                                   &error, "service", service.constData(), "account", account.constData(), nullptr);
+        const auto store = [&](const char *collection) {
+            secret_password_store_sync(schema(), collection, label.constData(), secret.constData(), cancellable, &error, "service",
+                                       service.constData(), "account", account.constData(), nullptr);
+        };
+        store(SECRET_COLLECTION_DEFAULT);
+        if (error && noDefaultCollection(cancellable)) {
+            // A keyring that was never unlocked at a login has no collection behind its default
+            // alias (it names "login"), and making one asks the learner for a new keyring
+            // password. The session collection of the same service keeps the item while the
+            // keyring runs; lookups search every collection.
+            g_clear_error(&error);
+            logWarn(QStringLiteral("keychain"),
+                    QStringLiteral("Trousseau sans collection par défaut : élément gardé dans la collection de session : ") +
+                        QString::fromUtf8(account));
+            store(SECRET_COLLECTION_SESSION);
+        }
         if (error)
             throwGError(error);
     });
@@ -718,6 +752,8 @@ QCoro::Task<void> DeviceKeychain::change(QString key, std::optional<QString> val
 
 QCoro::Task<std::optional<QString>> DeviceKeychain::read(QString key)
 {
+    if (const auto kept = _runSecrets.find(key); kept != _runSecrets.end())
+        co_return kept->second;
     auto choosing = chosen();
     const auto keychain = co_await std::move(choosing);
     if (!keychain)
@@ -732,6 +768,9 @@ QCoro::Task<std::optional<QString>> DeviceKeychain::read(QString key)
 
 QCoro::Task<void> DeviceKeychain::write(QString key, QString value)
 {
+    // Kept for the run first: a store that refuses or loses it does not end the run's exchanges.
+    if (isSecretKey(key))
+        _runSecrets[key] = value;
     auto choosing = chosen();
     const auto keychain = co_await std::move(choosing);
     if (!keychain) {
@@ -749,6 +788,7 @@ QCoro::Task<void> DeviceKeychain::write(QString key, QString value)
 
 QCoro::Task<void> DeviceKeychain::remove(QString key)
 {
+    _runSecrets.erase(key);
     auto choosing = chosen();
     const auto keychain = co_await std::move(choosing);
     if (!keychain) {
@@ -778,6 +818,7 @@ QCoro::Task<std::map<QString, QString>> DeviceKeychain::readAll()
 
 QCoro::Task<void> DeviceKeychain::removeAll()
 {
+    _runSecrets.clear();
     auto choosing = chosen();
     const auto keychain = co_await std::move(choosing);
     if (!keychain) {

@@ -116,7 +116,7 @@ private:
 // reads at once and takes the writes at once; the Secret Service gets the writes in the
 // background, in order. The copy is filled from the Secret Service once, in the background, by
 // the first start of a device that had none; until then reads ask the Secret Service. Secrets
-// are always read from and written to the Secret Service.
+// are always read from and written to the Secret Service, and kept in memory for the run.
 class DeviceKeychain final : public Keychain {
 public:
     enum class Store { secretService, file, readOnly };
@@ -163,6 +163,10 @@ private:
     std::optional<Store> _store;
     std::shared_ptr<Keychain> _keychain;
     std::shared_ptr<Background> _background;
+    // Secrets written during this run, read before any store: without a Secret Service (or when
+    // it fails) the signed-in learner's password still serves every exchange of the run. Never
+    // written anywhere.
+    std::map<QString, QString> _runSecrets;
 };
 
 } // namespace tolva

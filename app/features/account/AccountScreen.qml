@@ -17,7 +17,7 @@ Item {
 
     AccountScreenModel {
         id: accountModel
-        onSignInFinished: function(offerToSave) { if (offerToSave) passwordField.text = "" }
+        onSignInFinished: function(offerToSave) { if (offerToSave) { passwordField.text = ""; syncPasswordField.text = "" } }
     }
     RouterModel { id: router }
 
@@ -103,12 +103,34 @@ Item {
                     }
                 }
             }
+            // Signed in on a device that does not remember the password: it is asked here.
+            TolvaText {
+                objectName: "accountPasswordNeeded"
+                visible: accountModel.passwordNeeded
+                width: parent.width
+                textStyle: root.theme.bodyMedium
+                text: Messages.texts.accountPasswordNeeded
+            }
+            TolvaTextField {
+                id: syncPasswordField
+                objectName: "accountSyncPasswordField"
+                visible: accountModel.passwordNeeded
+                width: parent.width
+                label: Messages.texts.accountPasswordHint
+                input.echoMode: TextInput.Password
+                input.passwordCharacter: "•"
+            }
             TolvaButton {
                 objectName: "accountSyncButton"
                 visible: accountModel.signedIn
                 width: parent.width
                 label: accountModel.loading ? Messages.texts.synchronizeInProgress : Messages.texts.startSyncBtn
-                action: accountModel.loading ? null : function() { accountModel.syncNow() }
+                action: accountModel.loading ? null : function() {
+                    if (accountModel.passwordNeeded)
+                        accountModel.syncWithPassword(syncPasswordField.text)
+                    else
+                        accountModel.syncNow()
+                }
             }
             TolvaButton {
                 objectName: "accountChangeButton"

@@ -1,8 +1,10 @@
 #include "features/account/account_screen_model.h"
 
 #include "core/account/account_server_calls.h"
+#include "core/account/credential_store.h"
 #include "core/account/email_address.h"
 #include "core/async.h"
+#include "core/log.h"
 #include "core/utils/date_format.h"
 #include "features/account/apple_sign_in.h"
 #include "features/account/sign_in_sheets.h"
@@ -156,12 +158,33 @@ AccountScreenModel::AccountScreenModel(QObject *parent, ProviderContainer *conta
         return;
     watch(syncControllerProvider, [this](const SyncControllerState &s) {
         _state = s;
+        if (isNoSavedAccount(s.error))
+            _passwordKnown = false;
+        else if (s.summary)
+            _passwordKnown = true;
         emit changed();
     });
     watch(accountStateProvider, [this](const AsyncValue<AccountState> &v) {
         _account = v.valueOrNull() ? std::optional<AccountState>(*v.valueOrNull()) : std::nullopt;
         emit changed();
     });
+    startDetached(checkPassword(this));
+}
+
+QCoro::Task<void> AccountScreenModel::checkPassword(QPointer<AccountScreenModel> self)
+{
+    const CredentialStorePtr credentials = self->container().read(credentialStoreProvider);
+    std::optional<QString> password;
+    try {
+        auto reading = credentials->password();
+        password = co_await std::move(reading);
+    } catch (...) {
+        logWarn(QStringLiteral("account"), QStringLiteral("Saved password not read: ") + describeError(std::current_exception()).text);
+    }
+    if (!self || self->_passwordKnown)
+        co_return;
+    self->_passwordKnown = password.has_value();
+    emit self->changed();
 }
 
 AccountScreenModel::~AccountScreenModel() = default;
@@ -187,7 +210,8 @@ QString AccountScreenModel::lastSyncText() const
 
 QString AccountScreenModel::errorText() const
 {
-    if (!_state.hasError())
+    // The screen asks for the password: that is the answer to "nothing remembered".
+    if (!_state.hasError() || (passwordNeeded() && isNoSavedAccount(_state.error)))
         return {};
     return syncErrorText(_state.error, *texts());
 }
@@ -204,6 +228,13 @@ void AccountScreenModel::syncNow()
     if (loading() || !hasContainer())
         return;
     startDetached(container().readNotifier(syncControllerProvider).syncWithSavedAccount());
+}
+
+void AccountScreenModel::syncWithPassword(const QString &password)
+{
+    if (loading() || !hasContainer() || !signedIn() || password.isEmpty())
+        return;
+    startDetached(runSignIn(this, shownEmail(), password));
 }
 
 void AccountScreenModel::startChanging()

@@ -101,6 +101,9 @@ class AccountScreenModel : public ProviderModel {
     Q_PROPERTY(bool appleBusy READ appleBusy NOTIFY changed)
     Q_PROPERTY(QString appleError READ appleError NOTIFY changed)
     Q_PROPERTY(bool changing READ changing NOTIFY changed)
+    // Signed in, but this device knows no password for the account (no keyring, or a keyring
+    // that lost it): the screen asks for it in place of a dead end.
+    Q_PROPERTY(bool passwordNeeded READ passwordNeeded NOTIFY changed)
 public:
     explicit AccountScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
     ~AccountScreenModel() override;
@@ -114,8 +117,11 @@ public:
     bool appleBusy() const { return _appleBusy; }
     QString appleError() const { return _appleError; }
     bool changing() const { return _changing; }
+    bool passwordNeeded() const { return signedIn() && _passwordKnown == false; }
 
     Q_INVOKABLE void syncNow();
+    // The account's sign-in with its e-mail and the password typed: synchronises and keeps it.
+    Q_INVOKABLE void syncWithPassword(const QString &password);
     // After the learner confirmed: the sign-in form replaces the account card. Nothing is
     // deleted; the switch happens when the learner signs in to the other account.
     Q_INVOKABLE void startChanging();
@@ -132,6 +138,7 @@ signals:
 private:
     static QCoro::Task<void> runSignIn(QPointer<AccountScreenModel> self, QString email, QString password);
     static QCoro::Task<void> runApple(QPointer<AccountScreenModel> self);
+    static QCoro::Task<void> checkPassword(QPointer<AccountScreenModel> self);
     std::shared_ptr<const AppLocalizations> texts() const;
 
     SyncControllerState _state;
@@ -139,6 +146,8 @@ private:
     bool _appleBusy = false;
     QString _appleError;
     bool _changing = false;
+    // None until the saved password has been looked for.
+    std::optional<bool> _passwordKnown;
 };
 
 } // namespace tolva

@@ -26,6 +26,7 @@
 #include "features/settings/sign_out.h"
 #include "features/preferences/text_scale.h"
 #include "features/sync/connectivity.h"
+#include "features/sync/reconnect_sync.h"
 #include "features/sync/sync_result.h"
 #include "features/tutorial/tutorial_repository.h"
 #include "l10n/app_localizations_provider.h"
@@ -442,6 +443,12 @@ QCoro::Task<void> SettingsScreenModel::runSync(Self self)
         co_return;
     const auto texts = c->read(appLocalizationsProvider);
     const SyncControllerState &state = c->read(syncControllerProvider);
+    if (isNoSavedAccount(state.error)) {
+        // The e-mail is known, the password is not (a device without a keyring, a later start):
+        // the account screen asks for it in place.
+        self->openAccount();
+        co_return;
+    }
     QString message;
     if (state.hasError())
         message = syncErrorText(state.error, *texts);
@@ -481,7 +488,18 @@ QCoro::Task<void> SettingsScreenModel::runSignOut(Self self)
     const CredentialStorePtr credentials = c->read(credentialStoreProvider);
     const auto store = c->read(globalParamStoreProvider);
     const WebSessionPurge purgeWebSession = c->read(webSessionPurgeProvider);
-    auto asking = self->confirm(QStringLiteral("signOutTitle"), QStringLiteral("signOutBody"), QStringLiteral("signOut"), false);
+    // Said as it is: changes that wait for an exchange are not in the account yet.
+    bool unsynced = true;
+    try {
+        auto checking = hasUnsyncedChanges(db);
+        unsynced = co_await std::move(checking);
+    } catch (...) {
+        logError(kSettingsTag, QStringLiteral("Unsynchronised changes not read"), std::current_exception());
+    }
+    if (!self || !c)
+        co_return;
+    auto asking = self->confirm(QStringLiteral("signOutTitle"), unsynced ? QStringLiteral("signOutBodyUnsynced") : QStringLiteral("signOutBody"),
+                                QStringLiteral("signOut"), false);
     if (!co_await std::move(asking) || !c)
         co_return;
     auto signingOut = c->readNotifier(syncControllerProvider).runExclusive([credentials, db, store, purgeWebSession]() -> QCoro::Task<void> {

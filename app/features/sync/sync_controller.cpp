@@ -196,6 +196,8 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     const auto live = [&alive] { throwIfSyncControllerGone(alive); };
     ProviderContainer &c = ref().container();
     const AppDatabasePtr db = c.read(appDatabaseProvider);
+    // The course of this database: the exchange carries its rows, and only its rows come back.
+    const Course course = c.read(courseProvider);
     const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
     const auto store = c.read(globalParamStoreProvider);
     attempt->db = db;
@@ -211,7 +213,7 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     const std::optional<QString> previous = previousAccount(email, accountEmail, previousVariable);
     const bool accountSwitch = previous.has_value();
 
-    const QString target = c.read(courseProvider).language;
+    const QString target = course.language;
     auto seeding = seedUiForTargetFromExplicit(*store, target);
     co_await std::move(seeding);
     live();
@@ -231,10 +233,15 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
         live();
     }
 
+    // The course changed while this attempt waited: the answer would be another course's rows
+    // (the switch asks for an exchange of its own).
+    if (c.read(courseProvider) != course || c.read(appDatabaseProvider) != db)
+        throw StateError(QStringLiteral("course changed during the synchronisation: ") + course.code() + QStringLiteral(" → ") +
+                         c.read(courseProvider).code());
     SyncInfoInput input;
     input.email = email;
     input.uiLocale = c.read(appLocaleProvider);
-    input.course = c.read(courseProvider);
+    input.course = course;
     input.config = c.read(appConfigProvider);
     input.nowMs = Clock::instance().nowMs();
     SqlDatabase handle(db->connection());
@@ -398,10 +405,18 @@ QCoro::Task<std::optional<SyncController::SavedAccount>> SyncController::readSav
     SavedAccount saved;
     auto readingEmail = readAccountEmail(*settings, *store);
     saved.email = co_await std::move(readingEmail);
-    auto readingPassword = credentials->password();
-    saved.password = co_await std::move(readingPassword);
-    auto readingMethod = credentials->authMethod();
-    saved.method = co_await std::move(readingMethod);
+    // A keyring that fails (silent, locked) remembers nothing: the account screen asks for the
+    // password rather than the request ending unanswered.
+    try {
+        auto readingPassword = credentials->password();
+        saved.password = co_await std::move(readingPassword);
+        auto readingMethod = credentials->authMethod();
+        saved.method = co_await std::move(readingMethod);
+    } catch (const PlatformError &) {
+        logWarn(syncControllerTag, QStringLiteral("Mot de passe non lu dans le trousseau : ") + describeError(std::current_exception()).text);
+        saved.password.reset();
+        saved.method.reset();
+    }
     if (alive.expired())
         co_return std::nullopt;
     co_return saved;
@@ -549,13 +564,24 @@ QCoro::Task<void> SyncController::keepAccount(QString email, std::optional<QStri
     const CredentialStorePtr credentials = c.read(credentialStoreProvider);
     auto writingEmail = settings->setVariable(sk::userEmail, email);
     co_await std::move(writingEmail);
+    // The keyring is the device's, not the server's: a keyring that refuses an item fails
+    // neither the exchange nor the account (the password stays in memory for the run, and a
+    // later start asks for it).
+    const auto onDevice = [](QString what, std::function<QCoro::Task<void>()> write) -> QCoro::Task<void> {
+        try {
+            auto writing = write();
+            co_await std::move(writing);
+        } catch (const PlatformError &) {
+            logWarn(syncControllerTag, what + QStringLiteral(" non gardé par le trousseau : ") + describeError(std::current_exception()).text);
+        }
+    };
     if (password) {
-        auto saving = credentials->savePassword(*password, method);
+        auto saving = onDevice(QStringLiteral("Mot de passe"), [&] { return credentials->savePassword(*password, method); });
         co_await std::move(saving);
     }
-    auto marking = store->markOnboardingDone();
+    auto marking = onDevice(QStringLiteral("Onboarding terminé"), [&] { return store->markOnboardingDone(); });
     co_await std::move(marking);
-    auto writingAccount = store->setAccountEmail(email);
+    auto writingAccount = onDevice(QStringLiteral("E-mail du compte"), [&] { return store->setAccountEmail(email); });
     co_await std::move(writingAccount);
     throwIfSyncControllerGone(alive);
     c.invalidate(accountStateProvider);

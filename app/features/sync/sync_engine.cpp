@@ -7,6 +7,7 @@
 #include "core/database/sync_tracking.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "features/sync/sync_own_rows.h"
 
 #include <sqlite3.h>
 
@@ -28,6 +29,8 @@ struct SyncSnapshot {
     // The largest change-log row read: entries after it came later and stay pending.
     qint64 logLimit = 0;
     std::array<SqlRows, kSyncTables.size()> rows;
+    // Rows of the device-numbered tables that this request does not carry.
+    std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
 };
 
 struct SyncRequest {
@@ -37,6 +40,7 @@ struct SyncRequest {
     // Per table, the text form of the key of each row sent.
     std::array<std::vector<QString>, kSyncTables.size()> sentKeys;
     qint64 logLimit = 0;
+    std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
 };
 
 QString quotedSyncName(const QString &name)
@@ -73,7 +77,7 @@ std::optional<QString> syncKeyText(const SyncJson &v)
     return syncValueText(v);
 }
 
-std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first)
+std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first, bool holdBack)
 {
     auto snapshot = std::make_shared<SyncSnapshot>();
     const SqlRows last = ex.select(QStringLiteral("SELECT last_sync FROM sync_info"));
@@ -92,6 +96,7 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
                                               QStringLiteral(" IN (SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid <= ?)"),
                                           {table, snapshot->logLimit});
         }
+        snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack);
     }
     return snapshot;
 }
@@ -128,6 +133,7 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
 {
     auto request = std::make_shared<SyncRequest>();
     request->logLimit = snapshot.logLimit;
+    request->withheld = snapshot.withheld;
     SyncJson data = SyncJson::object();
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
         const SqlRows &rows = snapshot.rows[i];
@@ -585,6 +591,12 @@ QCoro::Task<bool> SyncEngine::initSync()
     } else {
         _firstSync = false;
     }
+    const bool first = _firstSync;
+    std::function<int(StatementExecutor &)> preparing = [first](StatementExecutor &ex) {
+        sync_own_rows::prepare(ex, first);
+        return 0;
+    };
+    co_await _db->connection()->run(0, std::move(preparing));
     logInfo(kSyncTag, QStringLiteral("initSync : firstSync=") + syncBool(_firstSync));
     co_return _firstSync;
 }
@@ -600,6 +612,15 @@ QCoro::Task<void> SyncEngine::setSyncDate(QString value)
     co_await _db->customStatement(QStringLiteral("UPDATE sync_info SET last_sync = ?"), value);
 }
 
+QCoro::Task<void> SyncEngine::forgetKnownKeys()
+{
+    std::function<int(StatementExecutor &)> forgetting = [](StatementExecutor &ex) {
+        sync_own_rows::forgetKnownKeys(ex);
+        return 0;
+    };
+    co_await _db->connection()->run(0, std::move(forgetting));
+}
+
 QCoro::Task<void> SyncEngine::prepareFullBackup()
 {
     co_await setFirstSync();
@@ -609,8 +630,9 @@ QCoro::Task<void> SyncEngine::prepareFullBackup()
 QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
 {
     const bool first = _firstSync;
-    std::function<std::shared_ptr<SyncSnapshot>(StatementExecutor &)> read = [first](StatementExecutor &ex) {
-        return readSyncSnapshot(ex, first);
+    const bool holdBack = _holdBack;
+    std::function<std::shared_ptr<SyncSnapshot>(StatementExecutor &)> read = [first, holdBack](StatementExecutor &ex) {
+        return readSyncSnapshot(ex, first, holdBack);
     };
     const std::shared_ptr<SyncSnapshot> snapshot = co_await _db->connection()->run(0, std::move(read));
     info.lastSyncDate = snapshot->hasLastSync ? syncJsonOf(snapshot->lastSync) : SyncJson();
@@ -626,6 +648,8 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
 
     SyncResult result;
     result.sent = request->sent;
+    for (const auto &w : request->withheld)
+        result.heldBack += qint64(w.heldBack.size());
 
     std::optional<SyncTransportAnswer> answer;
     std::exception_ptr failure;
@@ -682,8 +706,19 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
         qint64 received = 0;
         ex.atomically([&] {
             const qint64 applyStart = lastChangeLogRow(ex);
+            sync_own_rows::Selection statsWithheld;
+            std::vector<sync_own_rows::Exchanged> numbered;
+            for (size_t i = 0; i < kSyncTables.size(); ++i) {
+                const QString table = QString::fromLatin1(kSyncTables[i].name);
+                if (table == QLatin1String("stat"))
+                    statsWithheld = request->withheld[i];
+                if (sync_own_rows::isDeviceNumbered(table))
+                    numbered.push_back({table, request->sentKeys[i], request->withheld[i]});
+            }
+            const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, statsWithheld);
             received = applySyncAnswer(ex, *decoded, request->logLimit, progress);
             finishSync(ex, *decoded, dateText, *request, applyStart);
+            sync_own_rows::afterExchange(ex, *decoded, numbered, request->logLimit, changes);
         });
         return received;
     };
@@ -701,8 +736,22 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
 
 QCoro::Task<SyncResult> SyncEngine::syncWithConsistency(SyncInfo info)
 {
+    // The first exchange holds back the rows the account has not seen; the answer settled
+    // their ids, so the next one sends them.
+    _holdBack = true;
     SyncResult result = co_await syncNow(info);
+    _holdBack = false;
     bool hadUserCards = result.receivedUserCards();
+    if (result.ok && result.heldBack > 0) {
+        logInfo(kSyncTag, QStringLiteral("syncWithConsistency : %1 ligne(s) de cet appareil retenue(s), envoyée(s) maintenant").arg(result.heldBack));
+        SyncResult sending = co_await syncNow(info);
+        hadUserCards = hadUserCards || sending.receivedUserCards();
+        if (sending.ok) {
+            sending.sent += result.sent;
+            sending.received += result.received;
+        }
+        result = std::move(sending);
+    }
     int n = 0;
     while (result.ok && n < 3) {
         const bool server = result.serverShouldSendAllData();
@@ -741,8 +790,10 @@ QCoro::Task<SyncResult> runSync(std::shared_ptr<SqlDatabase> database, std::opti
     options.url = std::move(url);
     SyncEngine engine(std::move(database), httpSyncTransport(std::move(options)), std::move(onProgress));
     co_await engine.initSync();
-    if (isAccountSwitch)
+    if (isAccountSwitch) {
         co_await engine.setFirstSync();
+        co_await engine.forgetKnownKeys();
+    }
     co_return co_await engine.syncWithConsistency(std::move(info));
 }
 

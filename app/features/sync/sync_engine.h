@@ -36,6 +36,8 @@ public:
     QCoro::Task<void> setFirstSync();
     QCoro::Task<void> setSyncDate(QString value);
     QCoro::Task<void> prepareFullBackup();
+    // Another account: none of this device's own cards and statistics are known to it.
+    QCoro::Task<void> forgetKnownKeys();
     // One exchange. Transport failures are results; database failures propagate.
     QCoro::Task<SyncResult> syncNow(SyncInfo info);
     // syncNow, repeated at most 3 more times while the answer raises a consistency flag.
@@ -46,6 +48,8 @@ private:
     SyncTransport _transport;
     SyncProgressCallback _onProgress;
     bool _firstSync = false;
+    // Whether syncNow holds back the rows the account has not seen (see sync_own_rows.h).
+    bool _holdBack = false;
 };
 
 // The run on the worker: transport and engine for these credentials, initSync, a first

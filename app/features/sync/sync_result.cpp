@@ -60,4 +60,17 @@ QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts)
     }
 }
 
+bool isNoSavedAccount(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NoSavedAccountError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace tolva

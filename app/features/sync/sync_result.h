@@ -36,6 +36,8 @@ struct SyncResult {
     // The decoded answer; shared, as it may hold many rows.
     std::shared_ptr<const nlohmann::ordered_json> answer;
     bool receivedUserCardsFlag = false;
+    // Rows of this device that the request held back until the answer settled their ids.
+    qint64 heldBack = 0;
 
     bool serverShouldSendAllData() const;
     // "syncAllData" or "clientShouldSendAllData".
@@ -66,6 +68,8 @@ private:
 
 // A synchronisation asked for while no account (or no password) is remembered on the device.
 TOLVA_ERROR_TYPE(NoSavedAccountError, StateError)
+// Whether `error` is a NoSavedAccountError: the device knows no password to synchronise with.
+bool isNoSavedAccount(std::exception_ptr error);
 
 // The text shown to the learner for a failed synchronisation or sign-in (null: no error).
 QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts);

@@ -318,3 +318,36 @@ TEST(SilentSecretService, CallsFailInTimeAndHoldNoPoolThread)
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     bus.unregisterService(name);
 }
+
+TEST(DeviceKeychain, ASecretServesTheRunThatWroteItWhereNoStoreKeepsIt)
+{
+    struct Case {
+        const char *name;
+        bool secretService;
+        bool serviceFails;
+    };
+    for (const Case &c : {Case{"no Secret Service", false, false}, Case{"a Secret Service that refuses it", true, true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("device/device_settings.json"));
+        auto service = std::make_shared<MemoryKeychain>();
+        if (c.serviceFails)
+            service->failure = std::make_pair(QStringLiteral("no_collection"), QStringLiteral("Object does not exist"));
+        Start start{path, service, c.secretService};
+        auto run = start.keychain();
+        const QString password = QStringLiteral("userPassword");
+        const auto error = captureError([&] { await(run->write(password, QStringLiteral("pw-of-the-run"))); });
+        EXPECT_EQ(error.typeName.isEmpty(), !c.serviceFails);
+        EXPECT_EQ(await(run->read(password)), QStringLiteral("pw-of-the-run"));
+
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            EXPECT_FALSE(file.readAll().contains("pw-of-the-run")) << "never on disk";
+        service->failure.reset();
+        EXPECT_TRUE(service->items.empty());
+        // The next run does not have it; a removal forgets it in this one.
+        EXPECT_EQ(await(start.keychain()->read(password)), std::nullopt);
+        await(run->remove(password));
+        EXPECT_EQ(await(run->read(password)), std::nullopt);
+    }
+}

@@ -15,6 +15,7 @@
 #include "features/localization/app_locale.h"
 #include "features/sync/connectivity.h"
 #include "features/sync/sync_controller.h"
+#include "features/sync/sync_engine.h"
 #include "features/catalog/course_catalog.h"
 #include "features/onboarding/onboarding_account_actions.h"
 #include "features/onboarding/onboarding_wizard.h"
@@ -184,6 +185,78 @@ TEST_F(SignInFlowsTest, AFreshInstallSwitchesToTheOnlyCourseTheAccountOwns)
     EXPECT_EQ(currentCourse(), Course(QStringLiteral("de")));
     ASSERT_EQ(exchanges(), 1u);
     EXPECT_EQ(server.exchanges().back().request["info"]["lng"], "de") << "the progress lands in the account's course";
+}
+
+TEST_F(SignInFlowsTest, AFreshInstallSignsInToTheCourseItsAccountLearntElsewhere)
+{
+    // Another device learnt Portuguese from French with the account: its exchange is all the
+    // server knows of the account's courses. (No other test here opens that course: the course
+    // databases of one process share a folder.)
+    test::CourseDb elsewhere;
+    elsewhere.addCardStat(2, 1);
+    SyncInfo info;
+    info.userEmail = signInEmail;
+    info.userLanguage = QStringLiteral("fr");
+    info.appName = QStringLiteral("tolva_fr_pt");
+    info.userAgent = QStringLiteral("Quendrel-Qt/12.1.1+36 (iOS)");
+    info.tolvaVersion = QStringLiteral("11.17 (fr-pt-lite)");
+    info.lng = QStringLiteral("pt");
+    info.deviceUuid = QStringLiteral("quendrel-1-2");
+    ASSERT_TRUE(test::await(runSync(std::make_shared<SqlDatabase>(elsewhere.db->connection()), std::nullopt, signInEmail, signInPassword,
+                                    20000, server.url(), false, info, {}))
+                    .ok);
+
+    ASSERT_TRUE(login(signInEmail)) << server.problems().join('\n').toStdString();
+    EXPECT_EQ(currentCourse(), Course(QStringLiteral("pt")));
+    EXPECT_EQ(server.exchanges().back().request["info"]["lng"], "pt");
+    EXPECT_EQ(course.count(QStringLiteral("card_stat")), 0) << "the English course's database gets nothing of Portuguese";
+    const AppDatabasePtr portuguese = c->read(appDatabaseProvider);
+    ASSERT_NE(portuguese, course.db);
+    EXPECT_EQ(test::await(portuguese->customSelect(QStringLiteral("SELECT card_id FROM card_stat"))).size(), 1u);
+}
+
+TEST_F(SignInFlowsTest, AKeyringThatRefusesThePasswordIsNoNetworkFailure)
+{
+    // A keyring without a collection to store in: every secret is refused, the rest is kept.
+    class RefusingSecrets final : public Keychain {
+    public:
+        explicit RefusingSecrets(std::shared_ptr<MemoryKeychain> kept)
+            : _kept(std::move(kept))
+        {
+        }
+        QCoro::Task<std::optional<QString>> read(QString key) override { return _kept->read(key); }
+        QCoro::Task<void> write(QString key, QString value) override
+        {
+            if (isSecretKey(key))
+                throw PlatformError(QStringLiteral("no_collection"), QStringLiteral("Object does not exist at path /collection/login"));
+            return _kept->write(key, value);
+        }
+        QCoro::Task<void> remove(QString key) override { return _kept->remove(key); }
+        QCoro::Task<std::map<QString, QString>> readAll() override { return _kept->readAll(); }
+        QCoro::Task<void> removeAll() override { return _kept->removeAll(); }
+
+    private:
+        std::shared_ptr<MemoryKeychain> _kept;
+    };
+    Keychain::setApplication(std::make_shared<RefusingSecrets>(keychain));
+    deviceHasCourse();
+
+    struct Case {
+        const char *name;
+        std::function<bool()> attach;
+    };
+    const Case cases[] = {
+        {"sign-up", [&] { return test::await(controller().registerAndSync(QStringLiteral("new@example.com"), {}, false, signInPassword)) ==
+                                 AccountSetupOutcome::created; }},
+        {"sign-in", [&] { return login(signInEmail); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_TRUE(k.attach());
+        EXPECT_FALSE(state().hasError()) << describeError(state().error).text.toStdString();
+        EXPECT_TRUE(state().summary.has_value()) << "the exchange succeeded and says so";
+    }
+    EXPECT_EQ(test::await(store->accountEmail()), signInEmail);
 }
 
 TEST_F(SignInFlowsTest, SeveralCoursesAskTheLearnerAndSynchroniseOnlyOnOneOfThem)
@@ -576,6 +649,31 @@ TEST_F(SignInFlowsTest, PasswordResetDialogOutcomes)
         EXPECT_EQ(server.accountCallCount(QStringLiteral("/account/accountExists")) - queries, k.existenceQueries) << k.name;
         EXPECT_EQ(server.accountCallCount(QStringLiteral("/account/requestResetPassword")) - resets, k.resets) << k.name;
     }
+}
+
+TEST_F(SignInFlowsTest, AccountScreenAsksForThePasswordTheDeviceDoesNotRemember)
+{
+    // A device that signed in during an earlier run without a keyring: the account, no password.
+    deviceHasCourse();
+    test::await(store->setAccountEmail(signInEmail));
+    AccountScreenModel screen(nullptr, c.get());
+    ASSERT_TRUE(test::processUntil([&] { return screen.passwordNeeded(); })) << "signed in, but nothing to synchronise with";
+    EXPECT_EQ(screen.shownEmail(), signInEmail);
+    // "Synchronize now" from the settings got here: the question is the screen's, not an error.
+    test::await(controller().syncWithSavedAccount());
+    ASSERT_TRUE(test::processUntil([&] { return isNoSavedAccount(state().error); }));
+    EXPECT_TRUE(screen.passwordNeeded());
+    EXPECT_EQ(screen.errorText(), QString());
+
+    screen.syncWithPassword(QStringLiteral("wrong"));
+    ASSERT_TRUE(test::processUntil([&] { return !screen.loading() && !screen.errorText().isEmpty(); }, 20000));
+    EXPECT_TRUE(screen.passwordNeeded()) << "a refused password is asked again";
+
+    screen.syncWithPassword(signInPassword);
+    ASSERT_TRUE(test::processUntil([&] { return !screen.loading() && !screen.reportText().isEmpty(); }, 20000));
+    EXPECT_FALSE(screen.passwordNeeded());
+    EXPECT_EQ(savedPassword(), signInPassword);
+    EXPECT_EQ(exchanges(), 2u);
 }
 
 TEST_F(SignInFlowsTest, AccountScreenSignInAndChangeOfAccount)

@@ -189,6 +189,31 @@ TEST_F(SignOutTest, ConfirmedSignOutLeavesNoPasswordEmailOrIdentityAndKeepsProgr
     EXPECT_TRUE(processUntil([&] { return !model->hasAccount(); }));
 }
 
+TEST_F(SignOutTest, TheQuestionSaysWhetherChangesAreNotInTheAccountYet)
+{
+    struct Case {
+        const char *name;
+        bool changesWait;
+        const char *body;
+    };
+    const Case cases[] = {
+        {"everything synchronised", false, "Your progress stays saved in your account."},
+        {"changes waiting", true, "Some of your progress on this device is not in your account yet."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        world.course.exec(QStringLiteral("DELETE FROM new_elem"));
+        if (k.changesWait)
+            world.setVariable(QStringLiteral("TotalAppUsages"), QStringLiteral("13"));
+        QSignalSpy asked(model.get(), &SettingsScreenModel::confirmRequested);
+        model->signOut();
+        ASSERT_TRUE(processUntil([&] { return asked.count() == 1; }));
+        EXPECT_TRUE(asked.at(0).at(1).toString().startsWith(QLatin1String(k.body))) << asked.at(0).at(1).toString().toStdString();
+        model->answerConfirm(false);
+        settle();
+    }
+}
+
 TEST_F(SignOutTest, TheAdministrationForgetsTheAccountOnlyOnceNoSynchronisationRuns)
 {
     // An exclusive hold stands for the synchronisation that runs when the button is pressed.

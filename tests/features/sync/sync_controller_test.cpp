@@ -383,6 +383,38 @@ TEST_F(SyncControllerTest, SuccessReactionsSeeEachSuccessAndNotTheExclusiveEnd)
     EXPECT_EQ(seen->size(), 2) << "one call per success, none for the exclusive actions";
 }
 
+TEST_F(SyncControllerTest, AKeyringThatCannotReadThePasswordLeadsToAskingForIt)
+{
+    saveCredentials(syncCtlEmail, syncCtlPassword);
+    // A keyring that does not answer for secrets (its settings come from the device's copy).
+    class SilentSecrets final : public Keychain {
+    public:
+        explicit SilentSecrets(std::shared_ptr<MemoryKeychain> kept)
+            : _kept(std::move(kept))
+        {
+        }
+        QCoro::Task<std::optional<QString>> read(QString key) override
+        {
+            if (isSecretKey(key))
+                throw PlatformError(QStringLiteral("timeout"), QStringLiteral("service de secrets sans réponse"));
+            return _kept->read(key);
+        }
+        QCoro::Task<void> write(QString key, QString value) override { return _kept->write(key, value); }
+        QCoro::Task<void> remove(QString key) override { return _kept->remove(key); }
+        QCoro::Task<std::map<QString, QString>> readAll() override { return _kept->readAll(); }
+        QCoro::Task<void> removeAll() override { return _kept->removeAll(); }
+
+    private:
+        std::shared_ptr<MemoryKeychain> _kept;
+    };
+    Keychain::setApplication(std::make_shared<SilentSecrets>(keychain));
+
+    test::await(controller().syncWithSavedAccount());
+    EXPECT_TRUE(isNoSavedAccount(state().error)) << describeError(state().error).text.toStdString();
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(exchanges(), 0u);
+}
+
 TEST_F(SyncControllerTest, BackgroundSynchronisationsAndTheResumeThrottle)
 {
     // Nothing saved: nothing happens.

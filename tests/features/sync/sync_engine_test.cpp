@@ -5,11 +5,14 @@
 #include "support/course_db.h"
 #include "support/local_sync_server.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -160,7 +163,8 @@ TEST_F(SyncEngineTest, AFirstSyncSendsEveryRowAndAppliesTheServerRows)
     const auto sent = request(0);
     EXPECT_EQ(sent["info"]["lastSyncDate"], 0);
     EXPECT_EQ(rowsSent(sent, "card_stat"), 1);
-    EXPECT_EQ(rowsSent(sent, "stat"), course.count("stat"));
+    // The seed's statistics hold no figure: they never replace the account's rows of their ids.
+    EXPECT_EQ(rowsSent(sent, "stat"), 0);
     EXPECT_EQ(rowsSent(sent, "user_card"), 1); // the marker row
     EXPECT_EQ(rowsSent(sent, "variable"), 4);
     // Cleaned as the server expects: 3.0 written 3, the empty value left out.
@@ -169,7 +173,7 @@ TEST_F(SyncEngineTest, AFirstSyncSendsEveryRowAndAppliesTheServerRows)
     EXPECT_FALSE(sent["data"]["card_stat"][0].contains("favourite"));
     for (const auto &v : sent["data"]["variable"])
         EXPECT_FALSE(v["name"] == "color" && v.contains("value"));
-    EXPECT_EQ(result.sent, 1 + 4 + 1 + 4);
+    EXPECT_EQ(result.sent, 1 + 1 + 4);
 
     EXPECT_EQ(result.received, 2);
     const auto cat = course.select(QStringLiteral("SELECT favourite, interval, tState FROM card_stat WHERE card_id = 7"));
@@ -231,7 +235,7 @@ TEST_F(SyncEngineTest, ConsistencyFlagsResyncAndStopAfterThreeWithAWarning)
     ASSERT_TRUE(sync().ok);
     ASSERT_EQ(server.exchanges().size(), 3u);
     EXPECT_EQ(request(2)["info"]["lastSyncDate"], -1);
-    EXPECT_EQ(rowsSent(request(2), "stat"), course.count("stat"));
+    EXPECT_EQ(rowsSent(request(2), "variable"), course.count("variable"));
     EXPECT_GT(lastSync().integer(), 1);
 
     // The server wants to send everything, four times in a row: four exchanges, then a stop.
@@ -495,4 +499,153 @@ TEST_F(SyncEngineTest, AnAccountSwitchSendsEverythingAgain)
     ASSERT_TRUE(sync(true).ok);
     EXPECT_EQ(request(1)["info"]["lastSyncDate"], 0);
     EXPECT_EQ(rowsSent(request(1), "card_stat"), 1);
+}
+
+namespace {
+
+// Another installation on the same account: a course database and a handle of its own.
+struct OtherDevice {
+    CourseDb course;
+    std::shared_ptr<SqlDatabase> handle = std::make_shared<SqlDatabase>(course.db->connection());
+};
+
+// An own card as the card form makes it: the next id after the highest, its display row, and a
+// state row once answered.
+qint64 makeOwnCard(CourseDb &db, const QString &word, const QString &translation)
+{
+    db.exec(QStringLiteral("INSERT INTO user_card (en, fr, category, level, sound) VALUES (?, ?, '90000001', 1, 'discard')"),
+            {word, translation});
+    const qint64 id = db.select(QStringLiteral("SELECT max(id) AS id FROM user_card")).at(0).intValue("id");
+    db.exec(QStringLiteral("INSERT INTO card (id, original, translation, category, level, sound) VALUES (?, ?, ?, '90000001', 1, "
+                           "'discard')"),
+            {id, word, translation});
+    db.addCardStat(id, 1);
+    db.exec(QStringLiteral("UPDATE card SET card_stat_id = id WHERE id = ?"), {id});
+    return id;
+}
+
+// Own cards that have a state row, by word: id and translation.
+std::map<QString, std::pair<qint64, QString>> ownCards(CourseDb &db)
+{
+    std::map<QString, std::pair<qint64, QString>> out;
+    for (const SqlRow &r : db.select(QStringLiteral("SELECT u.id, u.en, u.fr FROM user_card u JOIN card_stat s ON s.card_id = u.id "
+                                                    "WHERE u.id > 90000000")))
+        out[r.textValue("en")] = {r.intValue("id"), r.textValue("fr")};
+    return out;
+}
+
+} // namespace
+
+TEST_F(SyncEngineTest, OwnCardsMadeOnTwoDevicesUnderOneIdBothEndOnBothDevices)
+{
+    OtherDevice other;
+    const auto syncOn = [&](const std::shared_ptr<SqlDatabase> &h) {
+        return await(runSync(h, std::nullopt, syncTestEmail, syncTestPassword, 30000, server.url(), false, info(), {}));
+    };
+    ASSERT_TRUE(syncOn(handle).ok);
+    ASSERT_TRUE(syncOn(other.handle).ok);
+    // Each device makes a card while the other does not know of it: both take 90000001.
+    ASSERT_EQ(makeOwnCard(course, QStringLiteral("apple"), QStringLiteral("la pomme")), 90000001);
+    ASSERT_EQ(makeOwnCard(other.course, QStringLiteral("cat"), QStringLiteral("le chat")), 90000001);
+    ASSERT_TRUE(syncOn(handle).ok);
+    LogCapture logs;
+    const SyncResult moved = syncOn(other.handle);
+    ASSERT_TRUE(moved.ok) << moved.message.toStdString();
+    EXPECT_TRUE(logs.contains("sync", "syncNow : user_card 90000001 de cet appareil déplacée en 90000002 (le compte a une autre "
+                                      "ligne sous cet id)"));
+    ASSERT_TRUE(syncOn(handle).ok);
+    EXPECT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
+
+    const std::map<QString, std::pair<qint64, QString>> both = {{QStringLiteral("apple"), {90000001, QStringLiteral("la pomme")}},
+                                                                {QStringLiteral("cat"), {90000002, QStringLiteral("le chat")}}};
+    EXPECT_EQ(ownCards(other.course), both);
+    EXPECT_EQ(other.course.select(QStringLiteral("SELECT original FROM card WHERE id = 90000002 AND card_stat_id = 90000002")).at(0).textValue("original"),
+              "cat");
+    EXPECT_EQ(other.course.count("new_elem"), 0);
+    // Display rows of cards from the account are the controller's work after the exchange.
+    EXPECT_EQ(ownCards(course), both);
+    const auto onServer = server.rows(syncTestEmail, "user_card");
+    EXPECT_EQ(onServer.at("90000001")["en"], "apple");
+    EXPECT_EQ(onServer.at("90000002")["en"], "cat");
+    EXPECT_EQ(server.rows(syncTestEmail, "card_stat").count("90000002"), 1u);
+
+    // A card the account has seen keeps its id when another device edits it: an edit, not a
+    // second card.
+    other.course.exec(QStringLiteral("UPDATE user_card SET fr = 'la pomme verte' WHERE id = 90000001"));
+    ASSERT_TRUE(syncOn(other.handle).ok);
+    ASSERT_TRUE(syncOn(handle).ok);
+    EXPECT_EQ(course.select(QStringLiteral("SELECT fr FROM user_card WHERE id = 90000001")).at(0).textValue("fr"), "la pomme verte");
+    EXPECT_EQ(course.count("user_card"), 3);
+}
+
+TEST_F(SyncEngineTest, ANewDevicesStatisticsJoinTheAccountsFiguresOfTheSameDay)
+{
+    // Statistics rows as the store writes them: one per local day and name.
+    const qint64 yesterday = QDateTime(QDate(2026, 5, 11), QTime(18, 0)).toMSecsSinceEpoch();
+    const qint64 today = QDateTime(QDate(2026, 5, 12), QTime(9, 30)).toMSecsSinceEpoch();
+    const auto setStats = [](CourseDb &db, qint64 date, const std::vector<std::pair<QString, QString>> &values) {
+        for (const auto &[name, value] : values) {
+            db.exec(QStringLiteral("insert or replace into stat(id, date, name, value) values ((select id from stat where name = ? "
+                                   "and date > ? and date <= ?), ?, ?, ?)"),
+                    {name, date - 36000000, date + 36000000, date, name, value});
+        }
+    };
+    // The first device learnt yesterday and today; its seed rows carry yesterday's figures.
+    course.exec(QStringLiteral("UPDATE stat SET date = ?"), {yesterday});
+    setStats(course, yesterday, {{"nbCardKnown", "8"}, {"nbCardReviewed", "8"}, {"dailyAppTime", "400"}});
+    setStats(course, today, {{"nbCardKnown", "12"}, {"nbCardReviewed", "4"}, {"dailyAppTime", "536"}});
+    ASSERT_TRUE(sync().ok);
+    ASSERT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
+
+    // A new device: its seed rows (ids 1 to 4, value 0) and a session today before its first
+    // exchange.
+    OtherDevice other;
+    other.course.exec(QStringLiteral("UPDATE stat SET date = ?"), {today});
+    setStats(other.course, today, {{"nbCardKnown", "5"}, {"nbCardReviewed", "5"}, {"dailyAppTime", "216"}});
+    const auto syncOn = [&](const std::shared_ptr<SqlDatabase> &h) {
+        return await(runSync(h, std::nullopt, syncTestEmail, syncTestPassword, 30000, server.url(), false, info(), {}));
+    };
+    ASSERT_TRUE(syncOn(other.handle).ok);
+    ASSERT_TRUE(sync().ok);
+    EXPECT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
+
+    // Per day and name, on both devices and the account: counters summed, gauges the larger.
+    const std::map<std::pair<QString, QString>, QString> expected = {
+        {{"2026-05-11", "nbCardKnown"}, "8"},  {{"2026-05-11", "nbCardReviewed"}, "8"},  {{"2026-05-11", "dailyAppTime"}, "400"},
+        {{"2026-05-12", "nbCardKnown"}, "12"}, {{"2026-05-12", "nbCardReviewed"}, "9"},  {{"2026-05-12", "dailyAppTime"}, "752"}};
+    const auto figures = [](CourseDb &db) {
+        std::map<std::pair<QString, QString>, QString> out;
+        for (const SqlRow &r : db.select(QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value AS INTEGER) > 0"))) {
+            const QString day = QDateTime::fromMSecsSinceEpoch(qint64(r.realValue("date"))).date().toString(Qt::ISODate);
+            const auto key = std::make_pair(day, r.textValue("name"));
+            EXPECT_FALSE(out.count(key)) << "two rows for " << day.toStdString() << " " << key.second.toStdString();
+            out[key] = r.textValue("value");
+        }
+        return out;
+    };
+    EXPECT_EQ(figures(course), expected);
+    EXPECT_EQ(figures(other.course), expected);
+    std::map<std::pair<QString, QString>, QString> account;
+    for (const auto &[id, row] : server.rows(syncTestEmail, "stat")) {
+        const QString value = QString::fromStdString(row.value("value", std::string()));
+        if (value.toInt() > 0)
+            account[{QDateTime::fromMSecsSinceEpoch(row.at("date").get<qint64>()).date().toString(Qt::ISODate),
+                     QString::fromStdString(row.at("name").get<std::string>())}] = value;
+    }
+    EXPECT_EQ(account, expected);
+    EXPECT_EQ(other.course.count("new_elem"), 0);
+
+    // Later the same day, each device adds time to the day's row while the other does not know:
+    // both additions count.
+    const auto addTime = [today](CourseDb &db, int seconds) {
+        db.exec(QStringLiteral("UPDATE stat SET value = CAST(value AS INTEGER) + ? WHERE name = 'dailyAppTime' AND date = ?"), {seconds, today});
+    };
+    addTime(course, 30);
+    addTime(other.course, 20);
+    ASSERT_TRUE(sync().ok);
+    ASSERT_TRUE(syncOn(other.handle).ok);
+    ASSERT_TRUE(sync().ok);
+    const QString appTime = QStringLiteral("SELECT value FROM stat WHERE name = 'dailyAppTime' AND date = ?");
+    EXPECT_EQ(course.select(appTime, {today}).at(0).textValue("value"), "802");
+    EXPECT_EQ(other.course.select(appTime, {today}).at(0).textValue("value"), "802");
 }
