@@ -2,6 +2,7 @@
 
 #include "features/audio/module/mp3_decoder.h"
 #include "features/audio/module/time_stretch.h"
+#include "features/preferences/playback_rate.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -152,7 +153,15 @@ public:
             } else {
                 code = kFormatError;
             }
-            QByteArray prepared = sound ? stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate) : QByteArray();
+            QByteArray prepared;
+            if (sound) {
+                if (auto stretched = stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate, &error)) {
+                    prepared = std::move(*stretched);
+                } else {
+                    sound.reset();
+                    code = kFormatError;
+                }
+            }
             auto shared = std::make_shared<std::optional<DecodedSound>>(std::move(sound));
             inbox->post([this, generation, shared, error, code, prepared, rate] {
                 decoded(generation, std::move(*shared), error, code, prepared, rate);
@@ -207,12 +216,8 @@ public:
         changed();
     }
 
-    void setPlaybackRate(double rate) override
-    {
-        // Taken at the next start: a sound lasts a few seconds.
-        if (rate > 0.0)
-            _rate = rate;
-    }
+    // Taken at the next start (a sound lasts a few seconds); the routing player gives offered speeds only.
+    void setPlaybackRate(double rate) override { _rate = rate; }
 
     void setVolume(float volume) override
     {
@@ -239,13 +244,7 @@ private:
         if (generation != _generation)
             return;
         if (!sound) {
-            _status = MediaStatus::invalid;
-            _state = PlaybackState::stopped;
-            _pendingPlay = false;
-            _error = error;
-            changed();
-            if (_events.failed)
-                _events.failed(code, error);
+            fail(code, error);
             return;
         }
         _sound = std::make_shared<const DecodedSound>(std::move(*sound));
@@ -265,14 +264,28 @@ private:
         changed();
     }
 
+    // The sound cannot be played: a source that is no sound, or one refused by the decoder or the
+    // stretch.
+    void fail(int code, const QString &error)
+    {
+        halt();
+        _status = MediaStatus::invalid;
+        _state = PlaybackState::stopped;
+        _error = error;
+        changed();
+        if (_events.failed)
+            _events.failed(code, error);
+    }
+
     // The speed changed since the sound was prepared.
     void restretch()
     {
         const quint64 generation = _generation;
         const double rate = _rate;
         decodingThread().start([inbox = _inbox, this, sound = _sound, generation, rate] {
-            QByteArray prepared = stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate);
-            inbox->post([this, generation, prepared, rate] {
+            QString error;
+            std::optional<QByteArray> prepared = stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate, &error);
+            inbox->post([this, generation, prepared = std::move(prepared), error, rate] {
                 if (generation != _generation)
                     return;
                 // The speed changed again meanwhile: the waiting play needs that one.
@@ -281,7 +294,11 @@ private:
                         restretch();
                     return;
                 }
-                _prepared = prepared;
+                if (!prepared) {
+                    fail(kFormatError, error);
+                    return;
+                }
+                _prepared = *prepared;
                 _preparedRate = rate;
                 if (std::exchange(_pendingPlay, false) && _state == PlaybackState::playing)
                     begin();
@@ -474,11 +491,16 @@ public:
         if (_active)
             _active->stop();
     }
+    // The module's entry for a speed: within the offered ones, whoever asks; one that is no
+    // positive number is not taken.
     void setPlaybackRate(double rate) override
     {
-        _rate = rate;
+        const std::optional<double> offered = offeredPlaybackRate(rate);
+        if (!offered)
+            return;
+        _rate = *offered;
         if (_active)
-            _active->setPlaybackRate(rate);
+            _active->setPlaybackRate(_rate);
     }
     void setVolume(float volume) override
     {
@@ -495,7 +517,7 @@ private:
     static bool isLightSource(const QUrl &source)
     {
         const bool local = source.scheme() == QLatin1String("qrc") || source.isLocalFile();
-        return local && mp3DecoderAvailable() && isWholeMp3File(localPath(source));
+        return local && isWholeMp3File(localPath(source));
     }
 
     // Events of the player in use only.
