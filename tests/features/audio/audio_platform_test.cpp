@@ -153,7 +153,7 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
     const struct {
         double asked;
         double played;
-    } speeds[] = {{1.0, 1.0}, {0.5, 0.5}, {2.0, 1.0}, {1e-7, 0.3}, {std::numeric_limits<double>::quiet_NaN(), 0.3}};
+    } speeds[] = {{1.0, 1.0}, {0.5, 0.5}, {2.0, 1.0}, {1.0, 1.0}, {1e-7, 0.3}, {std::numeric_limits<double>::quiet_NaN(), 0.3}};
     std::vector<qint64> lasted;
     for (const auto &speed : speeds) {
         SCOPED_TRACE(speed.asked);
@@ -168,7 +168,7 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
         EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::completed}));
     }
     EXPECT_GT(lasted[1], lasted[0] + 400) << "half as fast";
-    EXPECT_GT(lasted[3], lasted[1] + 400) << "slower again";
+    EXPECT_GT(lasted[4], lasted[1] + 400) << "slower again";
 
     // Paused for half a second on the way: it ends that much later.
     player.setSpeed(1.0);
@@ -214,17 +214,19 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
     EXPECT_GE(restarted.elapsed(), 733 / 0.4 * 0.85);
 }
 
-// GStreamer is set up before the backend starts it, by the first source that is not a local MP3
-// file: MP3 goes to the mpg123 decoder rather than libav's (whose plugin maps the whole codec
-// library), and no camera provider is started.
+// GStreamer is set up before the backend starts it, by the first sound and the first source that
+// is not a local MP3 file: MP3 goes to the mpg123 decoder rather than libav's (whose plugin maps
+// the whole codec library), and no camera provider is started.
 TEST(AudioPlatform, TheBackendPrefersMpg123AndStartsNoCameraProvider)
 {
-    // Alone in its process (as CTest runs it), nothing has started GStreamer yet.
-    const bool startedBefore = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+    // Alone in its process (as CTest runs it), nothing has started GStreamer yet. The decoders'
+    // ranks are given to GStreamer when it starts: a test of this process that started it first
+    // leaves nothing to check.
+    if (dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD))
+        GTEST_SKIP() << "GStreamer was started before this test, by another test of the process";
     QtAudioPlayer player;
     await(player.load(QUrl(QStringLiteral("qrc:/assets/data/assets/sounds/en/sound/en_101001.mp3"))));
-    if (!startedBefore)
-        EXPECT_FALSE(dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD)) << "a card's recording needs no GStreamer";
+    EXPECT_FALSE(dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD)) << "a card's recording needs no GStreamer";
     QTemporaryDir dir;
     QFile other(dir.filePath(QStringLiteral("other.wav")));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));

@@ -329,23 +329,20 @@ private:
 
     void startOutput(const QAudioFormat &format)
     {
-        // A new output for another format, or when the learner chose another default device.
+        // A new output for each sound, on the default device of the moment: the sound server's
+        // client does not always start again an output stopped a moment before (it stalled after
+        // its first 20 ms, and the rest was lost).
+        dropOutput();
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (_sink && (_sinkFormat != format || _sinkDevice != device))
-            dropOutput();
-        if (!_sink) {
-            if (device.isNull() || !device.isFormatSupported(format))
-                return; // in silence
-            _sink = new QAudioSink(device, format, _context);
-            _sinkFormat = format;
-            _sinkDevice = device;
-            QObject::connect(_sink, &QAudioSink::stateChanged, _context, [this, sink = _sink](QAudio::State state) {
-                // The output went away mid-sound: the rest plays in silence.
-                if (sink == _sink && state == QAudio::StoppedState && sink->error() != QAudio::NoError &&
-                    _state == PlaybackState::playing)
-                    dropOutput();
-            });
-        }
+        if (device.isNull() || !device.isFormatSupported(format))
+            return; // in silence
+        _sink = new QAudioSink(device, format, _context);
+        QObject::connect(_sink, &QAudioSink::stateChanged, _context, [this, sink = _sink](QAudio::State state) {
+            // The output went away mid-sound: the rest plays in silence.
+            if (sink == _sink && state == QAudio::StoppedState && sink->error() != QAudio::NoError &&
+                _state == PlaybackState::playing)
+                dropOutput();
+        });
         _sink->setVolume(_volume);
         if (!_buffer)
             _buffer = new QBuffer(_context);
@@ -440,8 +437,6 @@ private:
     bool _pendingPlay = false;
     bool _outputStarted = false;
     QAudioSink *_sink = nullptr;
-    QAudioFormat _sinkFormat;
-    QAudioDevice _sinkDevice;
     QBuffer *_buffer = nullptr;
     // Playing time: in silence the clock's, otherwise the output's position.
     QElapsedTimer _clock;
