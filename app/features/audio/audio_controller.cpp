@@ -1,6 +1,7 @@
 #include "features/audio/audio_controller.h"
 
 #include "core/async.h"
+#include "features/preferences/playback_rate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +45,9 @@ QCoro::Task<double> AudioController::playbackRate() const
 {
     auto reading = _settings->localParam(settings_keys::playbackRate);
     const auto rate = parseSettingNumber(co_await std::move(reading));
-    // A rate of 0 or below never reaches the end of a sound (an awaited play would hang).
-    co_return rate && *rate > 0 ? *rate : 1.0;
+    // Within the speeds the settings offer: a rate of 0 or below never reaches the end of a sound
+    // (an awaited play would hang), a tiny one asks the time stretch for terabytes.
+    co_return rate ? offeredPlaybackRate(*rate).value_or(1.0) : 1.0;
 }
 
 QCoro::Task<double> AudioController::playbackVolume() const

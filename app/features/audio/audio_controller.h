@@ -86,7 +86,8 @@ public:
     QCoro::Task<void> playPageFlip() { return playUiSound(QStringLiteral("pageflipping.mp3")); }
     QCoro::Task<void> playBonusUnlocked() { return playUiSound(QStringLiteral("bonusunlocked.mp3")); }
 
-    // Read from the settings on every use; 1.0 when missing or not a number.
+    // Read from the settings on every use; 1.0 when missing or not a number. The playback rate is
+    // brought within the speeds the settings offer (a positive one), 1.0 when not above 0.
     QCoro::Task<double> playbackRate() const;
     QCoro::Task<double> playbackVolume() const;
     QCoro::Task<double> speechSpeed() const;

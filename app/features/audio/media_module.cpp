@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cfenv>
 #include <mutex>
 
 #include <dlfcn.h>
@@ -39,8 +40,13 @@ void logOnUiThread(QString message)
 media::Backend *open()
 {
     const QString file = mediaModuleFile();
+    // A library built with -ffast-math (SoundTouch, as Debian builds it) sets the thread that
+    // loads it to flush denormal numbers to zero: this thread's arithmetic stays as it was.
+    fenv_t arithmetic;
+    fegetenv(&arithmetic);
     // Local symbols: the module's libraries resolve nothing against the application.
     void *handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    fesetenv(&arithmetic);
     QString reason;
     media::Backend *backend = nullptr;
     if (!handle) {

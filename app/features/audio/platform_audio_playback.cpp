@@ -5,6 +5,7 @@
 #include "core/utils/asset_path.h"
 #include "features/audio/play_detached.h"
 #include "features/audio/qt_audio_player.h"
+#include "features/preferences/playback_rate.h"
 
 #include <QPointer>
 
@@ -65,7 +66,9 @@ QCoro::Task<bool> PlatformAudioPlayback::tryPlay(QUrl source, double rate, bool 
         co_await std::move(loading);
         if (!player)
             co_return false;
-        player->setSpeed(rate);
+        // Within the offered speeds whoever asks; a rate that is no positive number plays at the
+        // normal speed.
+        player->setSpeed(offeredPlaybackRate(rate).value_or(1.0));
         playDetached(*player);
         if (awaitEnd) {
             auto ending = untilProcessing(player, {ProcessingState::completed, ProcessingState::idle});

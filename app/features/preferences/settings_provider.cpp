@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/storage/settings_repository.h"
+#include "features/preferences/playback_rate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,7 @@ QCoro::Task<void> setSettingSwitch(QPointer<ProviderContainer> container, Settin
 
 AudioSpeedSteps audioSpeedSteps(const std::optional<QString> &speechSpeed, const std::optional<QString> &playbackRate)
 {
-    return {settingsRateStep(speechSpeed, 1), settingsRateStep(playbackRate, 3)};
+    return {settingsRateStep(speechSpeed, 1), settingsRateStep(playbackRate, kSlowestPlaybackStep)};
 }
 
 QString audioSpeedText(int step)

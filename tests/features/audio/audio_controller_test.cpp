@@ -204,11 +204,19 @@ TEST_F(ControllerFixture, SettingsAreReadOnEveryUseAndClamped)
     } cases[] = {
         {std::nullopt, std::nullopt, 1.0, 1.0},
         {"0.75", "0.4", 0.75, 0.4},
-        {"1.5", "1.7", 1.5, 1.0},
         {"abc", "abc", 1.0, 1.0},
-        {" 1.25 ", "-2", 1.25, 0.0},
         {"nan", "inf", 1.0, 1.0},
         {"0", "", 1.0, 1.0},
+        {"-0.5", "0.5", 1.0, 0.5},
+        // Within the speeds that the settings offer (0.3 to 1.0): a tiny speed would ask the time
+        // stretch for terabytes.
+        {"1.5", "1.7", 1.0, 1.0},
+        {" 1.25 ", "-2", 1.0, 0.0},
+        {"0.3", "1", 0.3, 1.0},
+        {"0.1", "1", 0.3, 1.0},
+        {"1e-7", "1", 0.3, 1.0},
+        {"1e-300", "1", 0.3, 1.0},
+        {"1e300", "1", 1.0, 1.0},
     };
     playback->playableAssets << bundled(12);
     for (const auto &c : cases) {

@@ -24,8 +24,9 @@
 
 #include <dlfcn.h>
 
-#include <map>
+#include <limits>
 #include <optional>
+#include <vector>
 
 using namespace tolva;
 using tolva::test::await;
@@ -145,22 +146,29 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
     EXPECT_NEAR(double(player.duration()->count()), 733'000.0, 60'000.0);
 
     // A sound server starts its output a little late (a fresh one up to a second and a half):
-    // the speeds are told apart by how long each play lasts against the others.
-    std::map<double, qint64> lasted;
-    for (const double rate : {1.0, 2.0, 0.5}) {
-        SCOPED_TRACE(rate);
+    // the speeds are told apart by how long each play lasts against the others. The module takes
+    // the speeds that the settings offer (0.3 to 1.0): a faster one plays at the normal speed, a
+    // tiny one (which asked the time stretch for terabytes) at the slowest, and one that is no
+    // number leaves the speed as it was.
+    const struct {
+        double asked;
+        double played;
+    } speeds[] = {{1.0, 1.0}, {0.5, 0.5}, {2.0, 1.0}, {1.0, 1.0}, {1e-7, 0.3}, {std::numeric_limits<double>::quiet_NaN(), 0.3}};
+    std::vector<qint64> lasted;
+    for (const auto &speed : speeds) {
+        SCOPED_TRACE(speed.asked);
         await(player.load(sound));
-        player.setSpeed(rate);
+        player.setSpeed(speed.asked);
         QElapsedTimer clock;
         clock.start();
         await(player.play(), 20000);
-        lasted[rate] = clock.elapsed();
-        EXPECT_GE(double(lasted[rate]), 733.0 / rate * 0.85) << "heard to its end";
-        EXPECT_LE(double(lasted[rate]), 733.0 / rate + 3000.0);
+        lasted.push_back(clock.elapsed());
+        EXPECT_GE(double(lasted.back()), 733.0 / speed.played * 0.85) << "heard to its end";
+        EXPECT_LE(double(lasted.back()), 733.0 / speed.played + 3000.0);
         EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::completed}));
     }
-    EXPECT_LT(lasted[2.0], lasted[1.0] - 200) << "twice as fast";
-    EXPECT_GT(lasted[0.5], lasted[1.0] + 400) << "half as fast";
+    EXPECT_GT(lasted[1], lasted[0] + 400) << "half as fast";
+    EXPECT_GT(lasted[4], lasted[1] + 400) << "slower again";
 
     // Paused for half a second on the way: it ends that much later.
     player.setSpeed(1.0);
@@ -197,26 +205,28 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
     // The speed changes again while the sound is being stretched for the first one: it plays at
     // the last one.
     await(player.load(sound));
-    player.setSpeed(2.0);
+    player.setSpeed(0.8);
     QElapsedTimer restarted;
     restarted.start();
     startDetached(player.play());
-    player.setSpeed(0.5);
+    player.setSpeed(0.4);
     ASSERT_TRUE(test::processUntil([&] { return player.state().processing == ProcessingState::completed; }, 20000));
-    EXPECT_GE(restarted.elapsed(), 733 / 0.5 * 0.85);
+    EXPECT_GE(restarted.elapsed(), 733 / 0.4 * 0.85);
 }
 
-// GStreamer is set up before the backend starts it, by the first source that is not a local MP3
-// file: MP3 goes to the mpg123 decoder rather than libav's (whose plugin maps the whole codec
-// library), and no camera provider is started.
+// GStreamer is set up before the backend starts it, by the first sound and the first source that
+// is not a local MP3 file: MP3 goes to the mpg123 decoder rather than libav's (whose plugin maps
+// the whole codec library), and no camera provider is started.
 TEST(AudioPlatform, TheBackendPrefersMpg123AndStartsNoCameraProvider)
 {
-    // Alone in its process (as CTest runs it), nothing has started GStreamer yet.
-    const bool startedBefore = dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+    // Alone in its process (as CTest runs it), nothing has started GStreamer yet. The decoders'
+    // ranks are given to GStreamer when it starts: a test of this process that started it first
+    // leaves nothing to check.
+    if (dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD))
+        GTEST_SKIP() << "GStreamer was started before this test, by another test of the process";
     QtAudioPlayer player;
     await(player.load(QUrl(QStringLiteral("qrc:/assets/data/assets/sounds/en/sound/en_101001.mp3"))));
-    if (!startedBefore)
-        EXPECT_FALSE(dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD)) << "a card's recording needs no GStreamer";
+    EXPECT_FALSE(dlopen("libgstreamer-1.0.so.0", RTLD_LAZY | RTLD_NOLOAD)) << "a card's recording needs no GStreamer";
     QTemporaryDir dir;
     QFile other(dir.filePath(QStringLiteral("other.wav")));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));

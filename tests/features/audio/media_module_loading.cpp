@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 using namespace tolva;
@@ -94,6 +95,19 @@ TEST(MediaModuleLoading, MakingTheAudioOpensNothingAndTheFirstSoundOpensTheModul
     EXPECT_TRUE(mediaBackendOpened());
     EXPECT_EQ(audioLibrariesMapped(), "libquendrel-media.so, libQt6Multimedia.so, libQt6TextToSpeech.so");
     EXPECT_FALSE(isMapped("libgstreamer-1.0.so"));
+}
+
+// The module's time stretch (SoundTouch) is built to flush denormal numbers to zero, and sets it
+// on the thread that loads it: whichever thread opens the module computes as before.
+TEST(MediaModuleLoading, OpeningTheModuleLeavesTheThreadsArithmeticAsItWas)
+{
+    if (mediaBackendOpened())
+        GTEST_SKIP() << "the module is already open: run each case in a process of its own";
+    volatile double tiny = std::numeric_limits<double>::denorm_min();
+    ASSERT_GT(tiny * 2.0, 0.0) << "denormal numbers before";
+    ASSERT_TRUE(mediaBackend());
+    EXPECT_TRUE(isMapped("libSoundTouch.so"));
+    EXPECT_GT(tiny * 2.0, 0.0) << "denormal numbers after";
 }
 
 // A screen that plays card sounds asks speech-dispatcher when it opens, on a thread of its own:

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -27,10 +29,33 @@ struct EngineFixture : ::testing::Test {
 
 TEST_F(EngineFixture, PlaysAShippedFileFromTheAssets)
 {
-    EXPECT_TRUE(await(engine->playAsset(QStringLiteral("data/assets/sounds/en/sound/en_1.mp3"), 1.25, false)));
+    EXPECT_TRUE(await(engine->playAsset(QStringLiteral("data/assets/sounds/en/sound/en_1.mp3"), 0.75, false)));
     EXPECT_EQ(card->loads, QList<QUrl>{QUrl(QStringLiteral("qrc:/assets/data/assets/sounds/en/sound/en_1.mp3"))});
-    EXPECT_EQ(card->calls, (QStringList{QStringLiteral("stop"), QStringLiteral("load"), QStringLiteral("speed 1.25"),
+    EXPECT_EQ(card->calls, (QStringList{QStringLiteral("stop"), QStringLiteral("load"), QStringLiteral("speed 0.75"),
                                         QStringLiteral("play")}));
+}
+
+// Whoever asks, the player gets a speed that the settings offer (0.3 to 1.0); a tiny one would ask
+// the time stretch for terabytes, and one that is no number plays at the normal speed.
+TEST_F(EngineFixture, PlaysAtASpeedThatTheSettingsOffer)
+{
+    const struct {
+        double asked;
+        const char *played;
+    } cases[] = {
+        {0.75, "speed 0.75"}, {0.3, "speed 0.3"}, {1.0, "speed 1"},
+        {0.2, "speed 0.3"}, {1e-7, "speed 0.3"}, {1e-300, "speed 0.3"}, {std::numeric_limits<double>::denorm_min(), "speed 0.3"},
+        {1.5, "speed 1"}, {1e300, "speed 1"},
+        {0.0, "speed 1"}, {-0.5, "speed 1"},
+        {std::numeric_limits<double>::quiet_NaN(), "speed 1"}, {std::numeric_limits<double>::infinity(), "speed 1"},
+        {-std::numeric_limits<double>::infinity(), "speed 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        card->calls.clear();
+        EXPECT_TRUE(await(engine->playUrl(QStringLiteral("file:///sounds/en_1.mp3"), c.asked, false)));
+        EXPECT_TRUE(card->calls.contains(QLatin1String(c.played))) << card->calls.join(QLatin1Char(',')).toStdString();
+    }
 }
 
 TEST_F(EngineFixture, FailuresGiveFalse)

@@ -2,41 +2,33 @@
 
 #include "features/audio/module/qt_media.h"
 
-#include "features/audio/module/mp3_decoder.h"
-
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTextToSpeech>
 
-#include <mutex>
 #include <utility>
 
 namespace tolva::media {
 
 namespace {
 
-// GStreamer set up before the first pipeline of the backend, on the thread that makes it.
-void prepareGStreamerOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, prepareGStreamer);
-}
-
 class QtBackend final : public Backend {
 public:
-    // Opens the MP3 decoder; GStreamer waits for the first source that needs it.
-    void prepare() override { mp3DecoderAvailable(); }
+    // GStreamer itself waits for the first source that needs it (local MP3 files play without
+    // it); its decoders' ranks are set at the first sound, before any of the module's threads
+    // runs.
+    void prepare() override { rankGStreamerDecoders(); }
     std::unique_ptr<Player> makePlayer(Player::Events events) override
     {
         return makeRoutedPlayer(std::move(events), [](Player::Events full) {
-            prepareGStreamerOnce();
+            prepareGStreamer();
             return makeQtPlayer(std::move(full));
         });
     }
     bool hasAudioInput() override { return !QMediaDevices::audioInputs().isEmpty(); }
     std::unique_ptr<Recorder> makeRecorder(std::function<void()> stateChanged) override
     {
-        prepareGStreamerOnce();
+        prepareGStreamer();
         return makeQtRecorder(std::move(stateChanged));
     }
     QStringList speechEngines() override { return QTextToSpeech::availableEngines(); }

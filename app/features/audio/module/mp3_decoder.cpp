@@ -2,83 +2,23 @@
 
 #include <QFile>
 
+#include <mpg123.h>
+
 #include <array>
 #include <cstddef>
-#include <type_traits>
-
-#include <dlfcn.h>
+#include <memory>
 
 namespace tolva::media {
 
 namespace {
 
-// The part of libmpg123's interface used here, declared from its documentation: the library is
-// opened at run time, and none of these functions takes an off_t (whose names differ by build).
-struct Mpg123 {
-    using Handle = void;
-    // Return codes and constants of the library's interface.
-    static constexpr int ok = 0;
-    static constexpr int needMore = -10;
-    static constexpr int newFormat = -11;
-    static constexpr int done = -12;
-    static constexpr int paramAddFlags = 2;
-    static constexpr long flagQuiet = 0x20;
-    static constexpr int mono = 1;
-    static constexpr int stereo = 2;
-    static constexpr int encodingSigned16 = 0xd0;
-
-    int (*init)() = nullptr;
-    Handle *(*create)(const char *decoder, int *error) = nullptr;
-    void (*destroy)(Handle *) = nullptr;
-    int (*param)(Handle *, int type, long value, double fvalue) = nullptr;
-    int (*formatNone)(Handle *) = nullptr;
-    int (*format)(Handle *, long rate, int channels, int encodings) = nullptr;
-    int (*openFeed)(Handle *) = nullptr;
-    int (*feed)(Handle *, const unsigned char *in, size_t size) = nullptr;
-    int (*read)(Handle *, void *out, size_t size, size_t *done) = nullptr;
-    int (*getFormat)(Handle *, long *rate, int *channels, int *encoding) = nullptr;
-    const char *(*plainError)(int code) = nullptr;
-    bool complete = false;
-
-    Mpg123()
-    {
-        void *library = dlopen("libmpg123.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        const auto bind = [library](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            return function != nullptr;
-        };
-        complete = bind(init, "mpg123_init") && bind(create, "mpg123_new") && bind(destroy, "mpg123_delete") &&
-                   bind(param, "mpg123_param") && bind(formatNone, "mpg123_format_none") &&
-                   bind(format, "mpg123_format") && bind(openFeed, "mpg123_open_feed") && bind(feed, "mpg123_feed") &&
-                   bind(read, "mpg123_read") && bind(getFormat, "mpg123_getformat") &&
-                   bind(plainError, "mpg123_plain_strerror");
-        // Needed before version 1.27, a no-op since.
-        if (complete && init() != ok)
-            complete = false;
-        // The library stays open: decoders may run on several threads at any time.
-    }
-
-    static const Mpg123 &instance()
-    {
-        static const Mpg123 library;
-        return library;
-    }
-};
-
-QString mpg123Error(const Mpg123 &lib, int code)
+QString mpg123Error(int code)
 {
-    const char *text = lib.plainError(code);
+    const char *text = mpg123_plain_strerror(code);
     return QStringLiteral("MP3 decoder: ") + QString::fromUtf8(text ? text : "error") + QStringLiteral(" (%1)").arg(code);
 }
 
 } // namespace
-
-bool mp3DecoderAvailable()
-{
-    return Mpg123::instance().complete;
-}
 
 bool startsWithId3Tag(const QByteArray &head, qint64 *tagLength)
 {
@@ -136,62 +76,63 @@ bool isWholeMp3File(const QString &path)
 
 std::optional<DecodedSound> decodeMp3(const QByteArray &file, QString *error)
 {
-    const Mpg123 &lib = Mpg123::instance();
     const auto failed = [error](const QString &why) -> std::optional<DecodedSound> {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    if (!lib.complete)
-        return failed(QStringLiteral("No MP3 decoder"));
-    int code = Mpg123::ok;
-    Mpg123::Handle *handle = lib.create(nullptr, &code);
+    int code = MPG123_OK;
+    const std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> handle(mpg123_new(nullptr, &code), &mpg123_delete);
     if (!handle)
-        return failed(mpg123Error(lib, code));
-    struct Release {
-        const Mpg123 &lib;
-        Mpg123::Handle *handle;
-        ~Release() { lib.destroy(handle); }
-    } release{lib, handle};
+        return failed(mpg123Error(code));
+    mpg123_handle *const mh = handle.get();
 
-    lib.param(handle, Mpg123::paramAddFlags, Mpg123::flagQuiet, 0.0);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     // 16-bit output whatever the rate, which the audio output takes as it is.
-    lib.formatNone(handle);
+    mpg123_format_none(mh);
     for (const long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L})
-        lib.format(handle, rate, Mpg123::mono | Mpg123::stereo, Mpg123::encodingSigned16);
-    if ((code = lib.openFeed(handle)) != Mpg123::ok ||
-        (code = lib.feed(handle, reinterpret_cast<const unsigned char *>(file.constData()), size_t(file.size()))) !=
-            Mpg123::ok)
-        return failed(mpg123Error(lib, code));
+        mpg123_format(mh, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if ((code = mpg123_open_feed(mh)) != MPG123_OK ||
+        (code = mpg123_feed(mh, reinterpret_cast<const unsigned char *>(file.constData()), size_t(file.size()))) !=
+            MPG123_OK)
+        return failed(mpg123Error(code));
 
     DecodedSound sound;
+    // Bytes of samples beyond which the sound is too long: at the largest format allowed above
+    // until the sound's own is known.
+    qint64 longest = 48000 * kLongestDecodedSoundMs / 1000 * 2 * 2;
     std::array<char, 32768> chunk{};
     while (true) {
         size_t got = 0;
-        code = lib.read(handle, chunk.data(), chunk.size(), &got);
-        if (got > 0)
+        code = mpg123_read(mh, chunk.data(), chunk.size(), &got);
+        if (got > 0) {
+            if (sound.pcm.size() + qint64(got) > longest)
+                return failed(QStringLiteral("MP3 decoder: the sound lasts longer than %1 s, too long for a card's recording")
+                                  .arg(kLongestDecodedSoundMs / 1000));
             sound.pcm.append(chunk.data(), qsizetype(got));
-        if (code == Mpg123::newFormat) {
+        }
+        if (code == MPG123_NEW_FORMAT) {
             long rate = 0;
             int channels = 0;
             int encoding = 0;
-            lib.getFormat(handle, &rate, &channels, &encoding);
+            mpg123_getformat(mh, &rate, &channels, &encoding);
             // One format per sound: a stream that changes it midway is not a card's recording.
-            if (encoding != Mpg123::encodingSigned16 || channels < 1 || channels > 2 || rate <= 0 ||
+            if (encoding != MPG123_ENC_SIGNED_16 || channels < 1 || channels > 2 || rate <= 0 ||
                 (sound.sampleRate && (sound.sampleRate != rate || sound.channels != channels)))
                 return failed(QStringLiteral("MP3 decoder: unsupported format"));
             sound.sampleRate = int(rate);
             sound.channels = channels;
+            longest = qint64(rate) * kLongestDecodedSoundMs / 1000 * 2 * channels;
             continue;
         }
-        if (code == Mpg123::ok)
+        if (code == MPG123_OK)
             continue;
         // The whole file was fed: needing more is its end.
-        if (code == Mpg123::needMore || code == Mpg123::done)
+        if (code == MPG123_NEED_MORE || code == MPG123_DONE)
             break;
         // A damaged frame further on: what came before plays, as a streaming decoder would.
         if (sound.pcm.isEmpty())
-            return failed(mpg123Error(lib, code));
+            return failed(mpg123Error(code));
         break;
     }
     if (sound.sampleRate <= 0 || sound.frames() == 0)

@@ -4,9 +4,6 @@
 // uses for them too. The card sounds are short MP3 files on disk or in the resources: playing
 // them through GStreamer maps its core, its plugins and their libraries and loads its plugin
 // registry (about 12 MiB that stay for the rest of the run) for a few seconds of sound.
-//
-// The library is opened at run time (it comes with the sound server's client library, which
-// QtMultimedia links); without it every file takes the GStreamer path.
 
 #include <QByteArray>
 #include <QString>
@@ -28,8 +25,11 @@ struct DecodedSound {
 // Larger files are streamed by the GStreamer path rather than decoded whole in memory.
 inline constexpr qint64 kLargestWholeMp3Bytes = 2 * 1024 * 1024;
 
-// Whether libmpg123 could be opened (once per run; thread-safe).
-bool mp3DecoderAvailable();
+// The longest sound decoded whole. A card's recording is a word or a sentence, a few seconds; a
+// minute leaves room for a long example, and bounds what a small file may ask for: 2 MiB of
+// minimal frames would otherwise decode to over half an hour (hundreds of megabytes, and more
+// again once slowed down). A minute is at most 11 MiB of samples (48 kHz stereo).
+inline constexpr qint64 kLongestDecodedSoundMs = 60'000;
 
 // Whether these first bytes of a file are those of an MPEG audio file: an ID3v2 tag, or an
 // MPEG audio frame header at the start. `tagLength` receives the length of the tag, after which
@@ -41,7 +41,8 @@ bool looksLikeMpegFrame(const QByteArray &header);
 // decoded whole. Reads a few bytes only.
 bool isWholeMp3File(const QString &path);
 
-// The whole file decoded, or nullopt with the reason in `error`.
+// The whole file decoded, or nullopt with the reason in `error`: no sound in it, or a sound
+// longer than kLongestDecodedSoundMs (refused, not cut: a cut sentence is no card's recording).
 std::optional<DecodedSound> decodeMp3(const QByteArray &file, QString *error);
 
 } // namespace tolva::media

@@ -14,7 +14,11 @@ std::unique_ptr<Player> makeRoutedPlayer(Player::Events events,
                                          std::function<std::unique_ptr<Player>(Player::Events)> makeFull);
 std::unique_ptr<Recorder> makeQtRecorder(std::function<void()> stateChanged);
 std::unique_ptr<Speech> makeQtSpeech(const QString &engine);
-// Ranks GStreamer's features as the application needs them; without GStreamer it does nothing.
+// Ranks GStreamer's MP3 decoders as the application needs them, through the environment, before
+// anything starts GStreamer; once per run.
+void rankGStreamerDecoders();
+// Before the multimedia backend's first pipeline: the decoders' ranks, then the camera provider
+// ranked none; once per run. Without GStreamer it does nothing.
 void prepareGStreamer();
 
 } // namespace tolva::media

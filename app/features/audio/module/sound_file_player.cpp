@@ -2,6 +2,7 @@
 
 #include "features/audio/module/mp3_decoder.h"
 #include "features/audio/module/time_stretch.h"
+#include "features/preferences/playback_rate.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -152,7 +153,15 @@ public:
             } else {
                 code = kFormatError;
             }
-            QByteArray prepared = sound ? stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate) : QByteArray();
+            QByteArray prepared;
+            if (sound) {
+                if (auto stretched = stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate, &error)) {
+                    prepared = std::move(*stretched);
+                } else {
+                    sound.reset();
+                    code = kFormatError;
+                }
+            }
             auto shared = std::make_shared<std::optional<DecodedSound>>(std::move(sound));
             inbox->post([this, generation, shared, error, code, prepared, rate] {
                 decoded(generation, std::move(*shared), error, code, prepared, rate);
@@ -207,12 +216,8 @@ public:
         changed();
     }
 
-    void setPlaybackRate(double rate) override
-    {
-        // Taken at the next start: a sound lasts a few seconds.
-        if (rate > 0.0)
-            _rate = rate;
-    }
+    // Taken at the next start (a sound lasts a few seconds); the routing player gives offered speeds only.
+    void setPlaybackRate(double rate) override { _rate = rate; }
 
     void setVolume(float volume) override
     {
@@ -239,13 +244,7 @@ private:
         if (generation != _generation)
             return;
         if (!sound) {
-            _status = MediaStatus::invalid;
-            _state = PlaybackState::stopped;
-            _pendingPlay = false;
-            _error = error;
-            changed();
-            if (_events.failed)
-                _events.failed(code, error);
+            fail(code, error);
             return;
         }
         _sound = std::make_shared<const DecodedSound>(std::move(*sound));
@@ -265,14 +264,28 @@ private:
         changed();
     }
 
+    // The sound cannot be played: a source that is no sound, or one refused by the decoder or the
+    // stretch.
+    void fail(int code, const QString &error)
+    {
+        halt();
+        _status = MediaStatus::invalid;
+        _state = PlaybackState::stopped;
+        _error = error;
+        changed();
+        if (_events.failed)
+            _events.failed(code, error);
+    }
+
     // The speed changed since the sound was prepared.
     void restretch()
     {
         const quint64 generation = _generation;
         const double rate = _rate;
         decodingThread().start([inbox = _inbox, this, sound = _sound, generation, rate] {
-            QByteArray prepared = stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate);
-            inbox->post([this, generation, prepared, rate] {
+            QString error;
+            std::optional<QByteArray> prepared = stretchPcm16(sound->pcm, sound->channels, sound->sampleRate, rate, &error);
+            inbox->post([this, generation, prepared = std::move(prepared), error, rate] {
                 if (generation != _generation)
                     return;
                 // The speed changed again meanwhile: the waiting play needs that one.
@@ -281,7 +294,11 @@ private:
                         restretch();
                     return;
                 }
-                _prepared = prepared;
+                if (!prepared) {
+                    fail(kFormatError, error);
+                    return;
+                }
+                _prepared = *prepared;
                 _preparedRate = rate;
                 if (std::exchange(_pendingPlay, false) && _state == PlaybackState::playing)
                     begin();
@@ -312,23 +329,20 @@ private:
 
     void startOutput(const QAudioFormat &format)
     {
-        // A new output for another format, or when the learner chose another default device.
+        // A new output for each sound, on the default device of the moment: the sound server's
+        // client does not always start again an output stopped a moment before (it stalled after
+        // its first 20 ms, and the rest was lost).
+        dropOutput();
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (_sink && (_sinkFormat != format || _sinkDevice != device))
-            dropOutput();
-        if (!_sink) {
-            if (device.isNull() || !device.isFormatSupported(format))
-                return; // in silence
-            _sink = new QAudioSink(device, format, _context);
-            _sinkFormat = format;
-            _sinkDevice = device;
-            QObject::connect(_sink, &QAudioSink::stateChanged, _context, [this, sink = _sink](QAudio::State state) {
-                // The output went away mid-sound: the rest plays in silence.
-                if (sink == _sink && state == QAudio::StoppedState && sink->error() != QAudio::NoError &&
-                    _state == PlaybackState::playing)
-                    dropOutput();
-            });
-        }
+        if (device.isNull() || !device.isFormatSupported(format))
+            return; // in silence
+        _sink = new QAudioSink(device, format, _context);
+        QObject::connect(_sink, &QAudioSink::stateChanged, _context, [this, sink = _sink](QAudio::State state) {
+            // The output went away mid-sound: the rest plays in silence.
+            if (sink == _sink && state == QAudio::StoppedState && sink->error() != QAudio::NoError &&
+                _state == PlaybackState::playing)
+                dropOutput();
+        });
         _sink->setVolume(_volume);
         if (!_buffer)
             _buffer = new QBuffer(_context);
@@ -423,8 +437,6 @@ private:
     bool _pendingPlay = false;
     bool _outputStarted = false;
     QAudioSink *_sink = nullptr;
-    QAudioFormat _sinkFormat;
-    QAudioDevice _sinkDevice;
     QBuffer *_buffer = nullptr;
     // Playing time: in silence the clock's, otherwise the output's position.
     QElapsedTimer _clock;
@@ -474,11 +486,16 @@ public:
         if (_active)
             _active->stop();
     }
+    // The module's entry for a speed: within the offered ones, whoever asks; one that is no
+    // positive number is not taken.
     void setPlaybackRate(double rate) override
     {
-        _rate = rate;
+        const std::optional<double> offered = offeredPlaybackRate(rate);
+        if (!offered)
+            return;
+        _rate = *offered;
         if (_active)
-            _active->setPlaybackRate(rate);
+            _active->setPlaybackRate(_rate);
     }
     void setVolume(float volume) override
     {
@@ -495,7 +512,7 @@ private:
     static bool isLightSource(const QUrl &source)
     {
         const bool local = source.scheme() == QLatin1String("qrc") || source.isLocalFile();
-        return local && mp3DecoderAvailable() && isWholeMp3File(localPath(source));
+        return local && isWholeMp3File(localPath(source));
     }
 
     // Events of the player in use only.

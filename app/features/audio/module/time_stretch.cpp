@@ -1,108 +1,72 @@
 #include "features/audio/module/time_stretch.h"
 
+#include "features/audio/module/mp3_decoder.h"
+
+#include <SoundTouch.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <numbers>
 #include <vector>
 
 namespace tolva::media {
 
 namespace {
 
-// How alike a candidate segment is to where the previous one would have gone on: normalised
-// correlation over the part that the two overlap, every `stride`th frame.
-double similarity(const std::vector<float> &mix, qsizetype candidate, qsizetype natural, int length, int stride)
-{
-    double product = 0.0;
-    double energy = 0.0;
-    for (int n = 0; n < length; n += stride) {
-        const double a = mix[size_t(candidate + n)];
-        product += a * mix[size_t(natural + n)];
-        energy += a * a;
-    }
-    return energy > 0.0 ? product / std::sqrt(energy) : 0.0;
-}
+// Frames handed to the stretch, and taken from it, at a time: the whole sound is never held
+// twice as floats.
+constexpr int kChunkFrames = 4096;
 
 } // namespace
 
-QByteArray stretchPcm16(const QByteArray &pcm, int channels, int sampleRate, double rate)
+std::optional<QByteArray> stretchPcm16(const QByteArray &pcm, int channels, int sampleRate, double rate, QString *error)
 {
-    if (channels < 1 || sampleRate <= 0 || !(rate > 0.0) || std::abs(rate - 1.0) < 0.01)
-        return pcm;
+    const auto refused = [error](const QString &why) -> std::optional<QByteArray> {
+        if (error)
+            *error = QStringLiteral("Time stretch: ") + why;
+        return std::nullopt;
+    };
+    if (channels < 1 || channels > 2 || sampleRate <= 0)
+        return refused(QStringLiteral("no sound's format (%1 channels at %2 Hz)").arg(channels).arg(sampleRate));
+    // Also false for NaN.
+    if (!(rate >= kSlowestStretchRate && rate <= kFastestStretchRate))
+        return refused(QStringLiteral("speed %1 outside %2 to %3").arg(rate).arg(kSlowestStretchRate).arg(kFastestStretchRate));
     const qsizetype frames = pcm.size() / (2 * channels);
-    // 30 ms windows overlapping by half; the next one is looked for within 8 ms of its place.
-    const int window = std::max(64, sampleRate * 30 / 1000) & ~1;
-    const int hop = window / 2;
-    const int reach = std::min(hop - 1, sampleRate * 8 / 1000);
-    if (frames < window + 2 * reach)
+    if (frames * 1000 / sampleRate > kLongestDecodedSoundMs)
+        return refused(QStringLiteral("the sound lasts longer than %1 s").arg(kLongestDecodedSoundMs / 1000));
+    if (std::abs(rate - 1.0) < 0.01)
         return pcm;
+
+    soundtouch::SoundTouch stretch;
+    stretch.setSampleRate(uint(sampleRate));
+    stretch.setChannels(uint(channels));
+    stretch.setTempo(rate);
+    if (frames < stretch.getSetting(SETTING_NOMINAL_INPUT_SEQUENCE))
+        return pcm;
+
     const auto *in = reinterpret_cast<const std::int16_t *>(pcm.constData());
-
-    std::vector<float> mix(size_t(frames), 0.0f);
-    for (qsizetype f = 0; f < frames; ++f) {
-        float sum = 0.0f;
-        for (int c = 0; c < channels; ++c)
-            sum += in[f * channels + c];
-        mix[size_t(f)] = sum / float(channels);
-    }
-    std::vector<float> shape(static_cast<size_t>(window));
-    for (int n = 0; n < window; ++n)
-        shape[size_t(n)] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / window));
-
-    const auto outFrames = qsizetype(double(frames) / rate);
-    std::vector<float> out(size_t((outFrames + window) * channels), 0.0f);
-    std::vector<float> weight(size_t(outFrames + window), 0.0f);
-    const qsizetype last = frames - window;
-    qsizetype previous = 0;
-    for (qsizetype k = 0; k * hop < outFrames; ++k) {
-        qsizetype position = 0;
-        if (k > 0) {
-            const qsizetype nominal = std::clamp<qsizetype>(std::llround(double(k) * hop * rate), 0, last);
-            const qsizetype natural = std::min(previous + hop, last);
-            const qsizetype from = std::max<qsizetype>(0, nominal - reach);
-            const qsizetype to = std::min(last, nominal + reach);
-            double best = -std::numeric_limits<double>::infinity();
-            position = nominal;
-            // Coarse, then around the best candidate.
-            for (qsizetype candidate = from; candidate <= to; candidate += 2) {
-                const double score = similarity(mix, candidate, natural, hop, 4);
-                if (score > best) {
-                    best = score;
-                    position = candidate;
-                }
-            }
-            const qsizetype coarse = position;
-            best = -std::numeric_limits<double>::infinity();
-            for (qsizetype candidate = std::max(from, coarse - 1); candidate <= std::min(to, coarse + 1); ++candidate) {
-                const double score = similarity(mix, candidate, natural, hop, 1);
-                if (score > best) {
-                    best = score;
-                    position = candidate;
-                }
-            }
+    QByteArray stretched;
+    stretched.reserve(qsizetype(double(frames) / rate + kChunkFrames) * channels * 2);
+    std::vector<float> buffer(size_t(kChunkFrames * channels));
+    const auto takeOut = [&] {
+        while (const uint got = stretch.receiveSamples(buffer.data(), kChunkFrames)) {
+            const qsizetype at = stretched.size();
+            stretched.resize(at + qsizetype(got) * channels * 2);
+            auto *out = reinterpret_cast<std::int16_t *>(stretched.data() + at);
+            for (size_t i = 0; i < size_t(got) * size_t(channels); ++i)
+                out[i] = std::int16_t(std::clamp(std::lround(buffer[i] * 32768.0f), -32768L, 32767L));
         }
-        previous = position;
-        const qsizetype at = k * hop;
-        for (int n = 0; n < window; ++n) {
-            const float w = shape[size_t(n)];
-            weight[size_t(at + n)] += w;
-            for (int c = 0; c < channels; ++c)
-                out[size_t((at + n) * channels + c)] += w * in[(position + n) * channels + c];
-        }
+    };
+    for (qsizetype from = 0; from < frames; from += kChunkFrames) {
+        const auto count = int(std::min<qsizetype>(kChunkFrames, frames - from));
+        for (qsizetype i = 0; i < qsizetype(count) * channels; ++i)
+            buffer[size_t(i)] = float(in[from * channels + i]) / 32768.0f;
+        stretch.putSamples(buffer.data(), uint(count));
+        takeOut();
     }
-
-    QByteArray stretched(outFrames * channels * 2, Qt::Uninitialized);
-    auto *result = reinterpret_cast<std::int16_t *>(stretched.data());
-    for (qsizetype f = 0; f < outFrames; ++f) {
-        // The windows' sum is 1 where two overlap; at the very start only one contributes.
-        const float w = weight[size_t(f)];
-        for (int c = 0; c < channels; ++c) {
-            const float value = w > 1e-6f ? out[size_t(f * channels + c)] / w : 0.0f;
-            result[f * channels + c] = std::int16_t(std::clamp(std::lround(value), -32768L, 32767L));
-        }
-    }
+    // What the stretch still holds, padded by it to the length the speed asks for.
+    stretch.flush();
+    takeOut();
     return stretched;
 }
 

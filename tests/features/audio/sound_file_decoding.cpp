@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 using namespace tolva::media;
@@ -30,6 +32,13 @@ QByteArray shipped()
 
 // An MPEG-1 layer III frame header: 128 kbit/s, 44.1 kHz.
 const QByteArray kFrameHeader = QByteArray::fromHex("fffb9064");
+
+// MPEG-2 layer III frames of silence, the smallest there are: 36 bytes for 36 ms (8 kbit/s,
+// 16 kHz, mono).
+QByteArray minimalFrames(int count)
+{
+    return (QByteArray::fromHex("fff318c0") + QByteArray(32, '\0')).repeated(count);
+}
 
 QByteArray id3Tag(int bodyLength)
 {
@@ -112,8 +121,6 @@ TEST(SoundFileDecoding, TakesLocalMp3FilesByTheirFirstBytes)
 
 TEST(SoundFileDecoding, DecodesARecordingWholeAndRefusesWhatIsNoSound)
 {
-    if (!mp3DecoderAvailable())
-        GTEST_SKIP() << "libmpg123 is not installed";
     const QByteArray sound = shipped();
     QString error;
     const auto decoded = decodeMp3(sound, &error);
@@ -126,16 +133,36 @@ TEST(SoundFileDecoding, DecodesARecordingWholeAndRefusesWhatIsNoSound)
     const auto loudest = samples(decoded->pcm);
     EXPECT_GT(*std::max_element(loudest.begin(), loudest.end()), 1000) << "a voice, not silence";
 
-    // A download cut short plays what it holds.
-    const auto half = decodeMp3(sound.left(sound.size() / 2), &error);
-    ASSERT_TRUE(half);
-    EXPECT_LT(half->durationMs(), decoded->durationMs());
-    EXPECT_GT(half->durationMs(), 0);
-
-    for (const QByteArray &bad : {QByteArray("{\"cards\": []}"), QByteArray(), QByteArray(5000, '\0')}) {
+    struct Case {
+        const char *name;
+        QByteArray file;
+        // The length it decodes to, or nullopt when refused.
+        std::optional<double> seconds;
+        // A word of the reason given for a refusal.
+        const char *because = "";
+    };
+    const Case cases[] = {
+        // A download cut short plays what it holds.
+        {"half a recording", sound.left(sound.size() / 2), 0.733 / 2},
+        {"JSON", QByteArray("{\"cards\": []}"), std::nullopt, "MP3"},
+        {"empty", QByteArray(), std::nullopt, "MP3"},
+        {"zeros", QByteArray(5000, '\0'), std::nullopt, "MP3"},
+        // The decoder's limit: a sound lasts a minute at most, however small its file.
+        {"59 s of minimal frames", minimalFrames(59'000 / 36), 59.0},
+        {"61 s of minimal frames", minimalFrames(61'000 / 36), std::nullopt, "60 s"},
+        {"2 MiB of minimal frames (35 minutes)", minimalFrames(int(kLargestWholeMp3Bytes / 36)), std::nullopt, "60 s"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         error.clear();
-        EXPECT_FALSE(decodeMp3(bad, &error)) << bad.left(20).toStdString();
-        EXPECT_FALSE(error.isEmpty());
+        const auto result = decodeMp3(c.file, &error);
+        if (!c.seconds) {
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(error.contains(QLatin1String(c.because))) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(result) << error.toStdString();
+        EXPECT_NEAR(double(result->durationMs()), *c.seconds * 1000, 100.0);
     }
 }
 
@@ -146,9 +173,11 @@ TEST(SoundFileDecoding, ChangesTheSpeedAndKeepsThePitch)
         double rate;
         int channels;
     };
-    for (const Case c : {Case{0.5, 1}, Case{0.75, 2}, Case{1.25, 1}, Case{1.5, 2}, Case{2.0, 1}}) {
+    for (const Case c : {Case{0.3, 1}, Case{0.5, 1}, Case{0.75, 2}, Case{1.25, 1}, Case{1.5, 2}, Case{2.0, 1}}) {
         const QByteArray in = sine(440.0, 1.0, kRate, c.channels, true);
-        const QByteArray out = stretchPcm16(in, c.channels, kRate, c.rate);
+        const auto stretched = stretchPcm16(in, c.channels, kRate, c.rate);
+        ASSERT_TRUE(stretched) << "rate " << c.rate;
+        const QByteArray &out = *stretched;
         const double inFrames = double(in.size()) / (2 * c.channels);
         const double outFrames = double(out.size()) / (2 * c.channels);
         EXPECT_NEAR(outFrames, inFrames / c.rate, kRate * 0.01) << "rate " << c.rate;
@@ -161,10 +190,54 @@ TEST(SoundFileDecoding, ChangesTheSpeedAndKeepsThePitch)
             EXPECT_EQ(loudestRight, 0) << "each channel stays its own, rate " << c.rate;
         }
     }
-    // The normal speed, a sound too short to window and no speed at all leave the sound as it is.
+    // The normal speed and a sound too short to window leave the sound as it is.
     const QByteArray in = sine(440.0, 0.5, kRate, 1);
     EXPECT_EQ(stretchPcm16(in, 1, kRate, 1.0), in);
     EXPECT_EQ(stretchPcm16(in, 1, kRate, 1.005), in);
     EXPECT_EQ(stretchPcm16(in.left(200), 1, kRate, 2.0), in.left(200));
-    EXPECT_EQ(stretchPcm16(in, 1, kRate, 0.0), in);
+}
+
+// The stretch has the decoder's limit and takes the speeds from the slowest that the settings
+// offer to twice the normal one: a tiny speed asked it for terabytes, a sound of half an hour
+// slowed down for gigabytes and more than a minute of work.
+TEST(SoundFileDecoding, TheStretchRefusesSpeedsAndSoundsBeyondItsLimits)
+{
+    constexpr int kRate = 8000;
+    const QByteArray second = sine(440.0, 1.0, kRate, 1);
+    const QByteArray minute = second.repeated(60);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        const QByteArray &pcm;
+        int channels;
+        double rate;
+        // The length of the result, or nullopt when refused.
+        std::optional<double> seconds;
+    } cases[] = {
+        {"a minute at the slowest offered speed", minute, 1, 0.3, 200.0},
+        {"a minute and a second", minute + second, 1, 0.5, std::nullopt},
+        {"a second at 1e-7", second, 1, 1e-7, std::nullopt},
+        {"a second at 1e-300", second, 1, 1e-300, std::nullopt},
+        {"a second just below the slowest", second, 1, 0.29, std::nullopt},
+        {"a second at 0", second, 1, 0.0, std::nullopt},
+        {"a second backwards", second, 1, -1.0, std::nullopt},
+        {"a second at NaN", second, 1, nan, std::nullopt},
+        {"a second at infinity", second, 1, inf, std::nullopt},
+        {"a second at 1e300", second, 1, 1e300, std::nullopt},
+        {"a second just above twice the speed", second, 1, 2.01, std::nullopt},
+        {"a second in three channels", second, 3, 0.5, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto result = stretchPcm16(c.pcm, c.channels, kRate, c.rate, &error);
+        if (!c.seconds) {
+            EXPECT_FALSE(result);
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(result) << error.toStdString();
+        EXPECT_NEAR(double(result->size()) / (2 * c.channels * kRate), *c.seconds, 0.1);
+    }
 }
