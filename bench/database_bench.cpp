@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 using namespace tolva;
 
 namespace {
@@ -76,6 +78,15 @@ QCoro::Task<void> roundTrips(benchmark::State &state, AppDatabase &db)
     }
 }
 
+qint64 processCpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One awaited statement on the UI thread, as a screen sends it: the time per statement and the
+// processor time of the whole process per statement (caller and worker).
 void BM_WorkerRoundTrip(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -85,10 +96,14 @@ void BM_WorkerRoundTrip(benchmark::State &state)
         batch.insert(CardsCompanion().set("id", i).set("original", QStringLiteral("card %1").arg(i)));
     QCoro::waitFor(db->batch(std::move(batch)));
 
+    const qint64 cpu0 = processCpuNanoseconds();
     QElapsedTimer timer;
     timer.start();
     QCoro::waitFor(roundTrips(state, *db));
-    state.counters["us_per_round_trip"] = double(timer.nsecsElapsed()) / 1000.0 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double trips = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["us_per_round_trip"] = double(timer.nsecsElapsed()) / 1000.0 / trips;
+    state.counters["cpu_us_per_round_trip"] = double(processCpuNanoseconds() - cpu0) / 1000.0 / trips;
+    QCoro::waitFor(db->close());
 }
 BENCHMARK(BM_WorkerRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

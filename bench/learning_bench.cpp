@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <map>
 #include <memory>
 
@@ -232,13 +234,16 @@ QCoro::Task<void> answers(benchmark::State &state, LearningRepository &repo, std
     }
 }
 
+// Cards answered by the answer benchmarks: every learnt card, however often a run answered it.
+constexpr double kAnyLearntCard = kNow + 86400.0 * 100000;
+
 // One verdict through the scheduler and its save (an update of an existing row).
 void BM_AnswerAndSave(benchmark::State &state)
 {
     Course &course = Course::instance(100000);
     auto db = course.open(true);
     LearningRepository repo(db, false);
-    std::vector<LearningCard> cards = wait(repo.getCardsToReview(500, kNow + 3600));
+    std::vector<LearningCard> cards = wait(repo.getCardsToReview(500, kAnyLearntCard));
     if (cards.empty()) {
         state.SkipWithError("no due card");
         return;
@@ -247,5 +252,72 @@ void BM_AnswerAndSave(benchmark::State &state)
     wait(db->close());
 }
 BENCHMARK(BM_AnswerAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The baseline of BM_AnswerAndSave: the same reads and writes through SQLite's C API on this
+// thread, in one transaction per answer, with the connection's journal and sync settings.
+void BM_AnswerAndSaveRawBaseline(benchmark::State &state)
+{
+    Course &course = Course::instance(100000);
+    std::vector<qint64> ids;
+    {
+        auto db = course.open(true);
+        LearningRepository repo(db, false);
+        for (const LearningCard &card : wait(repo.getCardsToReview(500, kAnyLearntCard)))
+            ids.push_back(card.card.id);
+        wait(db->close());
+    }
+    if (ids.empty()) {
+        state.SkipWithError("no due card");
+        return;
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(course.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824",
+                 nullptr, nullptr, nullptr);
+    auto prepare = [db](const char *sql) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        return stmt;
+    };
+    sqlite3_stmt *begin = prepare("SAVEPOINT raw");
+    sqlite3_stmt *release = prepare("RELEASE raw");
+    sqlite3_stmt *read = prepare("SELECT card_id, \"favourite\" FROM card_stat WHERE card_id = ?");
+    sqlite3_stmt *link = prepare("UPDATE card SET \"card_stat_id\" = ? WHERE id = ? AND \"card_stat_id\" IS NULL");
+    sqlite3_stmt *write = prepare(
+        "UPDATE card_stat SET \"firstViewTime\" = ?, \"previousInterval\" = ?, \"interval\" = ?, \"previousDue\" = ?, "
+        "\"due\" = ?, \"isDue\" = ?, \"previousEFactor\" = ?, \"eFactor\" = ?, \"reponseNb\" = ?, \"successiveRep\" = ?, "
+        "\"thinkingDuration\" = ?, \"totalDuration\" = ?, \"averageDuration\" = ?, \"nbOK\" = ?, \"nbKO\" = ?, "
+        "\"tState\" = ?, \"favourite\" = ? WHERE card_id = ?");
+    auto step = [](sqlite3_stmt *stmt) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        }
+        sqlite3_reset(stmt);
+    };
+    size_t next = 0;
+    double due = kNow + 86400;
+    for (auto _ : state) {
+        const qint64 id = ids[next++ % ids.size()];
+        step(begin);
+        sqlite3_bind_int64(read, 1, id);
+        int favourite = 0;
+        while (sqlite3_step(read) == SQLITE_ROW)
+            favourite = sqlite3_column_int(read, 1);
+        sqlite3_reset(read);
+        sqlite3_bind_int64(link, 1, id);
+        sqlite3_bind_int64(link, 2, id);
+        step(link);
+        const double values[] = {kNow - 86400, 5, 12, kNow, due += 1, 0, 2.5, 2.6, 5, 3, 4, 24, 4.8, 4, 1, 1};
+        for (int i = 0; i < 16; ++i)
+            sqlite3_bind_double(write, i + 1, values[i]);
+        sqlite3_bind_int(write, 17, favourite);
+        sqlite3_bind_int64(write, 18, id);
+        step(write);
+        step(release);
+    }
+    for (sqlite3_stmt *stmt : {begin, release, read, link, write})
+        sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+}
+BENCHMARK(BM_AnswerAndSaveRawBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -42,9 +42,6 @@ namespace {
 // so in practice it holds every statement the application uses.
 constexpr int kStatementCacheLimit = 200;
 
-// How long a worker that has just run a job waits, awake, for the next one.
-constexpr std::chrono::microseconds kNextJobSpin{50};
-
 // Per connection: 32 MiB of page cache, and up to 1 GiB of the file mapped into memory
 // (address space, not memory: pages are loaded as they are read).
 constexpr int kCacheKiB = 32768;
@@ -115,18 +112,13 @@ public:
             _thread.join();
     }
 
-    // True when nothing was queued or running before the job.
-    bool submit(Job job)
+    void submit(Job job)
     {
-        bool idle = false;
         {
             std::lock_guard lock(_mutex);
-            idle = _queue.empty() && !_busy;
             _queue.push_back(std::move(job));
-            _submitted.fetch_add(1, std::memory_order_release);
         }
         _cv.notify_all();
-        return idle;
     }
 
     bool installSetUp(DatabaseConnection::SetUp setUp)
@@ -593,13 +585,11 @@ private:
             Job job;
             {
                 std::unique_lock lock(_mutex);
-                _busy = false;
                 for (;;) {
                     auto it = pick();
                     if (it != _queue.end()) {
                         job = std::move(*it);
                         _queue.erase(it);
-                        _busy = true;
                         break;
                     }
                     if (_stopping) {
@@ -612,8 +602,6 @@ private:
                         lock.lock();
                         continue;
                     }
-                    if (std::exchange(_justWorked, false) && nextJobSoon(lock))
-                        continue;
                     _cv.wait(lock);
                 }
                 if (!job.run && !job.fail) {
@@ -623,25 +611,7 @@ private:
                 }
             }
             process(job);
-            _justWorked = true;
         }
-    }
-
-    // A caller awaiting statement after statement sends the next one within microseconds of
-    // the last result: a short spin after a job spares it the wake-up of a sleeping thread.
-    // Called with the lock held; true when a job came or the worker must stop.
-    bool nextJobSoon(std::unique_lock<std::mutex> &lock)
-    {
-        const quint64 seen = _submitted.load(std::memory_order_acquire);
-        lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + kNextJobSpin;
-        bool came = false;
-        while (!(came = _submitted.load(std::memory_order_acquire) != seen) && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        lock.lock();
-        // A job sent (or a stop asked) after the spin but before the lock was taken again
-        // notified nobody.
-        return came || _submitted.load(std::memory_order_acquire) != seen || _stopping;
     }
 
     DatabaseConnection::PathResolver _resolve;
@@ -651,10 +621,7 @@ private:
 
     mutable std::mutex _mutex;
     std::condition_variable _cv;
-    std::atomic<quint64> _submitted{0}; // jobs sent, ever
-    bool _justWorked = false;           // worker thread only
     std::deque<Job> _queue;
-    bool _busy = false; // a job is running (guarded by _mutex)
     bool _stopping = false;
     DatabaseConnection::SetUp _setUp;
     QString _path;
@@ -773,9 +740,9 @@ QString DatabaseConnection::path() const
     return _worker->path();
 }
 
-bool DatabaseConnection::submit(Job job)
+void DatabaseConnection::submit(Job job)
 {
-    return _worker->submit(std::move(job));
+    _worker->submit(std::move(job));
 }
 
 detail::JobAwaiter<quint64> DatabaseConnection::beginLease()

@@ -71,12 +71,6 @@ bool databasesShuttingDown();
 // no event loop (then an await blocks until the result is there).
 QObject *resumeContext();
 
-// How long a caller on a thread with an event loop waits for the result of a job sent to an
-// idle worker before it suspends. A statement that answers within it costs no sleep in the
-// event loop: off the UI thread the caller resumes at once, on the UI thread from an event it
-// posts to itself, which the loop runs without waiting.
-inline constexpr std::chrono::microseconds kQuickResultWait{250};
-
 template <class T>
 struct JobState {
     std::mutex mutex;
@@ -86,8 +80,6 @@ struct JobState {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
     QObject *context = nullptr;
-    // The job went to an idle worker: its result is near.
-    bool quick = false;
 
     void complete(T v)
     {
@@ -127,7 +119,9 @@ public:
     // on (a provider's build starts a read, then returns its first value, which the read's
     // result must follow), and the table notices that the worker posted before the result are
     // delivered before the caller goes on. Other threads resume at once when the result is
-    // there.
+    // there. A caller with an event loop never waits for the worker: the job may sit behind
+    // a transaction whose owner runs on this very thread, and a timed wait would end when a
+    // clock says so (a clock set by hand or shifted moves that end by days).
     bool await_ready() const noexcept { return false; }
     bool await_suspend(std::coroutine_handle<> h)
     {
@@ -137,8 +131,6 @@ public:
             _state->cv.wait(lock, [this] { return _state->done; });
             return false;
         }
-        if (!_state->done && _state->quick)
-            _state->cv.wait_for(lock, kQuickResultWait, [this] { return _state->done; });
         if (_state->done) {
             lock.unlock();
             if (ctx != QCoreApplication::instance())
@@ -214,7 +206,7 @@ public:
             }
         };
         job.fail = [state](std::exception_ptr e) { state->fail(std::move(e)); };
-        state->quick = submit(std::move(job));
+        submit(std::move(job));
         return detail::JobAwaiter<T>(state);
     }
 
@@ -230,8 +222,7 @@ public:
 
 private:
     DatabaseConnection(PathResolver resolve);
-    // True when the worker was idle: nothing queued or running before the job.
-    bool submit(Job job);
+    void submit(Job job);
 
     std::unique_ptr<SqliteWorker> _worker;
     std::unique_ptr<TableUpdateHub, void (*)(TableUpdateHub *)> _hub;

@@ -57,6 +57,22 @@ private:
     std::vector<std::pair<QString, SqlArgs>> _statements;
 };
 
+namespace detail {
+// One job on the worker, all or nothing (SqlDatabase::atomically).
+template <class T>
+QCoro::Task<T> atomicallyOn(std::shared_ptr<DatabaseConnection> c, quint64 lease, std::function<T(StatementExecutor &)> body)
+{
+    std::function<T(StatementExecutor &)> job = [body = std::move(body)](StatementExecutor &ex) {
+        std::optional<T> result;
+        ex.atomically([&] { result.emplace(body(ex)); });
+        return std::move(*result);
+    };
+    auto awaiter = c->run<T>(lease, std::move(job));
+    co_return co_await awaiter;
+}
+
+} // namespace detail
+
 // The statements of one transaction; handed to the body of SqlDatabase::transaction.
 class Transaction {
 public:
@@ -76,6 +92,12 @@ public:
     }
     QCoro::Task<ExecResult> insert(const Companion &values, InsertMode mode = InsertMode::Insert);
     QCoro::Task<void> batch(Batch batch);
+    // See SqlDatabase::atomically.
+    template <class T>
+    QCoro::Task<T> atomically(std::function<T(StatementExecutor &)> body)
+    {
+        return detail::atomicallyOn<T>(_connection, _lease, std::move(body));
+    }
 
 private:
     friend class SqlDatabase;
@@ -143,6 +165,14 @@ public:
     }
     QCoro::Task<ExecResult> insert(const Companion &values, InsertMode mode = InsertMode::Insert);
     QCoro::Task<void> batch(Batch batch);
+    // Runs `body` on the worker thread in one visit, all or nothing: statements that depend on
+    // each other's results (read, then write what the read decides) cost one trip to the worker
+    // and one commit. The body must not wait for anything but its own statements.
+    template <class T>
+    QCoro::Task<T> atomically(std::function<T(StatementExecutor &)> body)
+    {
+        return detail::atomicallyOn<T>(_connection, 0, std::move(body));
+    }
 
     // Runs `body(Transaction&)`, a coroutine, between BEGIN IMMEDIATE and COMMIT; an exception
     // that escapes it rolls back and is rethrown. The result is the body's.

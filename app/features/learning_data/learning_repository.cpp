@@ -60,6 +60,11 @@ public:
     {
         return _tx ? _tx->customStatement(std::move(sql), std::move(args)) : _db->customStatement(std::move(sql), std::move(args));
     }
+    template <class T>
+    QCoro::Task<T> atomically(std::function<T(StatementExecutor &)> body) const
+    {
+        return _tx ? _tx->atomically<T>(std::move(body)) : _db->atomically<T>(std::move(body));
+    }
     QCoro::Task<std::vector<CardWithStat>> query(const CardQuery &q, CardQuerySpec spec) const
     {
         return _tx ? CardQuery::run(*_tx, std::move(spec)) : q.run(std::move(spec));
@@ -270,47 +275,53 @@ QCoro::Task<void> LearningRepository::saveCardStat(qint64 cardId, SrsCardPtr sta
     announceSaved();
 }
 
-QCoro::Task<void> LearningRepository::saveOn(Target target, qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite)
+namespace {
+
+// Writes a card's state row, inserting it (and linking the card to it) when the card has none;
+// an update keeps the stored favourite unless one is given. Answers the due time written.
+double writeCardStat(StatementExecutor &ex, qint64 cardId, const SrsCard &s, std::optional<bool> favourite)
 {
     const SqlArgs idArgs{cardId};
     const SqlArgs linkArgs{cardId, cardId};
-    auto pending = target.select(QStringLiteral("SELECT card_id, \"favourite\" FROM card_stat WHERE card_id = ?"), idArgs);
-    const SqlRows existing = co_await std::move(pending);
+    const SqlRows existing = ex.select(QStringLiteral("SELECT card_id, \"favourite\" FROM card_stat WHERE card_id = ?"), idArgs);
     const bool fav = favourite ? *favourite
                                : (!existing.empty() && CardQuery::jsTruthy(existing.front().value(QStringLiteral("favourite"))));
-    SrsCard &s = *stat;
     if (existing.empty()) {
-        SqlArgs values{cardId,         s.firstViewTime,    s.previousInterval, s.interval,      s.previousDue,   s.due,
-                       s.isDue,        s.previousEFactor,  s.eFactor,          s.reponseNb,     s.successiveRep, s.thinkingDuration,
-                       s.totalDuration, s.averageDuration, s.nbOK,             s.nbKO,          s.tState,        fav ? 1 : 0};
-        auto pending2 = target.exec(
-            QStringLiteral("INSERT OR IGNORE INTO card_stat (card_id, \"firstViewTime\", \"previousInterval\", \"interval\", "
-                           "\"previousDue\", \"due\", \"isDue\", \"previousEFactor\", \"eFactor\", \"reponseNb\", "
-                           "\"successiveRep\", \"thinkingDuration\", \"totalDuration\", \"averageDuration\", \"nbOK\", \"nbKO\", "
-                           "\"tState\", \"favourite\") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            std::move(values));
-        co_await std::move(pending2);
-        auto pending3 = target.exec(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ?"), linkArgs);
-        co_await std::move(pending3);
-        co_return;
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO card_stat (card_id, \"firstViewTime\", \"previousInterval\", \"interval\", "
+                                  "\"previousDue\", \"due\", \"isDue\", \"previousEFactor\", \"eFactor\", \"reponseNb\", "
+                                  "\"successiveRep\", \"thinkingDuration\", \"totalDuration\", \"averageDuration\", \"nbOK\", \"nbKO\", "
+                                  "\"tState\", \"favourite\") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {cardId,         s.firstViewTime,    s.previousInterval, s.interval,      s.previousDue,   s.due,
+                    s.isDue,        s.previousEFactor,  s.eFactor,          s.reponseNb,     s.successiveRep, s.thinkingDuration,
+                    s.totalDuration, s.averageDuration, s.nbOK,             s.nbKO,          s.tState,        fav ? 1 : 0});
+        ex.execute(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ?"), linkArgs);
+        return s.due;
     }
     // Restores a link lost by an earlier save that failed half-way.
-    auto pending4 = target.exec(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ? AND \"card_stat_id\" IS NULL"),
-                         linkArgs);
-    co_await std::move(pending4);
+    ex.execute(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ? AND \"card_stat_id\" IS NULL"), linkArgs);
     // The record keeps the moved due, once it is written.
     const double due = s.due + 0.000001;
-    SqlArgs values{s.firstViewTime, s.previousInterval, s.interval,         s.previousDue,     due,    s.isDue,
-                   s.previousEFactor, s.eFactor,        s.reponseNb,        s.successiveRep,   s.thinkingDuration,
-                   s.totalDuration, s.averageDuration,  s.nbOK,             s.nbKO,            s.tState, fav ? 1 : 0, cardId};
-    auto pending5 = target.exec(
-        QStringLiteral("UPDATE card_stat SET \"firstViewTime\" = ?, \"previousInterval\" = ?, \"interval\" = ?, "
-                       "\"previousDue\" = ?, \"due\" = ?, \"isDue\" = ?, \"previousEFactor\" = ?, \"eFactor\" = ?, "
-                       "\"reponseNb\" = ?, \"successiveRep\" = ?, \"thinkingDuration\" = ?, \"totalDuration\" = ?, "
-                       "\"averageDuration\" = ?, \"nbOK\" = ?, \"nbKO\" = ?, \"tState\" = ?, \"favourite\" = ? WHERE card_id = ?"),
-        std::move(values));
-    co_await std::move(pending5);
-    s.due = due;
+    ex.execute(QStringLiteral("UPDATE card_stat SET \"firstViewTime\" = ?, \"previousInterval\" = ?, \"interval\" = ?, "
+                              "\"previousDue\" = ?, \"due\" = ?, \"isDue\" = ?, \"previousEFactor\" = ?, \"eFactor\" = ?, "
+                              "\"reponseNb\" = ?, \"successiveRep\" = ?, \"thinkingDuration\" = ?, \"totalDuration\" = ?, "
+                              "\"averageDuration\" = ?, \"nbOK\" = ?, \"nbKO\" = ?, \"tState\" = ?, \"favourite\" = ? WHERE card_id = ?"),
+               {s.firstViewTime, s.previousInterval, s.interval,         s.previousDue,     due,    s.isDue,
+                s.previousEFactor, s.eFactor,        s.reponseNb,        s.successiveRep,   s.thinkingDuration,
+                s.totalDuration, s.averageDuration,  s.nbOK,             s.nbKO,            s.tState, fav ? 1 : 0, cardId});
+    return due;
+}
+
+} // namespace
+
+// One trip to the worker and one commit: the read that decides between insert and update runs
+// with the writes.
+QCoro::Task<void> LearningRepository::saveOn(Target target, qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite)
+{
+    std::function<double(StatementExecutor &)> body = [cardId, record = *stat, favourite](StatementExecutor &ex) {
+        return writeCardStat(ex, cardId, record, favourite);
+    };
+    auto pending = target.atomically<double>(std::move(body));
+    stat->due = co_await std::move(pending);
 }
 
 void LearningRepository::announceSaved(int saves)

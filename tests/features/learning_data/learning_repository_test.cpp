@@ -153,6 +153,21 @@ TEST_F(LearningRepositoryTest, AFailedSaveLeavesTheRecordAsItWas)
     EXPECT_DOUBLE_EQ(row.realValue(QStringLiteral("due")), shown.stat->due);
 }
 
+// The read that chooses between insert and update and the writes it chooses are one
+// transaction: a save refused half-way writes nothing, not even the restored link.
+TEST_F(LearningRepositoryTest, ASaveRefusedHalfWayWritesNothing)
+{
+    addCards({card(1)});
+    addStats({stat(1, 1).due(kNow - kDay)});
+    exec(QStringLiteral("UPDATE card SET card_stat_id = NULL WHERE id = 1"));
+    auto repo = repository();
+    const LearningCard shown = find(*repo, 1);
+    exec(QStringLiteral("CREATE TRIGGER refuse_stat BEFORE UPDATE ON card_stat BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_ANY_THROW(wait(repo->answerCard(shown, 3)));
+    EXPECT_EQ(link(1), std::nullopt);
+    EXPECT_EQ(statRow(1).intValue(QStringLiteral("reponseNb")), 2);
+}
+
 // Operations that change one thing of a card read earlier (on a card page, a dialogue line)
 // must not put back the rest of that old copy: here the card was learnt since. The learning
 // stack's ticks are shown in its own tests.
