@@ -9,6 +9,9 @@ Item {
     property real size: 24
     property color color: "transparent"
     readonly property bool tinted: root.color.a > 0
+    // A picture that adds nothing to the text beside it (the flame by the streak's count, the
+    // mark of an outside site by its name): it needs no contrast of its own.
+    property bool decorative: false
     // Mirrors the glyph (forward chevrons in right-to-left text).
     property bool mirrored: false
     readonly property int pixelSize: Math.ceil(size * Screen.devicePixelRatio)

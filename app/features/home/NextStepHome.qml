@@ -23,7 +23,7 @@ Item {
             width: 44
             height: 44
             radius: 22
-            color: Qt.rgba(TolvaTheme.yellow.r, TolvaTheme.yellow.g, TolvaTheme.yellow.b, 0.5)
+            color: Qt.alpha(TolvaTheme.yellow, 0.5)
             Image {
                 anchors.centerIn: parent
                 width: 40
@@ -104,8 +104,8 @@ Item {
                         width: 36
                         height: 36
                         radius: 10
-                        color: Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)
-                        TolvaIcon { anchors.centerIn: parent; asset: shortcut.subtitle; size: 20; color: TolvaTheme.darkTeal }
+                        color: TolvaTheme.current.selectedFill
+                        TolvaIcon { anchors.centerIn: parent; asset: shortcut.subtitle; size: 20; color: root.theme.accentText }
                     }
                     TolvaText {
                         anchors.left: iconBox.right

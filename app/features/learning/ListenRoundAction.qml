@@ -29,8 +29,8 @@ Column {
         width: root.size
         height: root.size
         radius: root.size / 2
-        color: root.active ? "#3AD4C0" : tap.pressed ? "#1F3AD4C0" : "transparent"
-        border.color: "#3AD4C0"
+        color: root.active ? TolvaTheme.current.primary : tap.pressed ? TolvaTheme.current.selectedFill : "transparent"
+        border.color: TolvaTheme.current.primary
         border.width: 2.5
         Behavior on color { ColorAnimation { duration: 200 } }
         TolvaIcon {
@@ -38,7 +38,7 @@ Column {
             asset: root.icon
             size: root.size / 2
             color: !root.tappable ? Qt.alpha(TolvaTheme.current.onSurface, 0.38)
-                 : root.active ? "white" : root.dark ? "#F5F8FF" : "#13005A"
+                 : root.active ? TolvaTheme.current.onPrimary : TolvaTheme.current.accentInk
         }
         TapHandler {
             id: tap

@@ -79,7 +79,7 @@ Rectangle {
         width: 32
         height: 32
         radius: 16
-        color: root.theme.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+        color: root.theme.subtleFill
         TolvaIcon {
             anchors.centerIn: parent
             asset: root.expanded ? "qrc:/assets/icons/expand_less.svg" : "qrc:/assets/icons/expand_more.svg"

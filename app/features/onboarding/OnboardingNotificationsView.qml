@@ -29,8 +29,8 @@ OnboardingPage {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 16
             radius: 18
-            color: view.theme.isDark ? "#2B2D33" : "#F2F2F7"
-            shadowColor: "#22000000"
+            color: view.theme.promptBackground
+            shadowColor: view.theme.raisedShadow
             shadowOffsetY: 6
             shadowBlur: 20
             Column {
@@ -75,7 +75,7 @@ OnboardingPage {
                         id: allow
                         anchors.centerIn: parent
                         textStyle: view.theme.titleSmall
-                        color: view.theme.isDark ? TolvaTheme.teal : "#0A64D8"
+                        color: view.theme.promptAccent
                         text: Messages.texts.notifPageMockAllow
                     }
                     Image {

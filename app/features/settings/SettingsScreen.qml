@@ -153,7 +153,7 @@ Item {
                                         anchors.right: parent.right
                                         width: 40
                                         height: 40
-                                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 20; color: root.theme.primary }
+                                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 20; color: root.theme.accentText }
                                         TapHandler { onTapped: prefs.openAccount() }
                                     }
                                 }

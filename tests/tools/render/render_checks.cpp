@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace tolva::render {
 
@@ -29,10 +30,10 @@ bool isText(const QQuickItem *item)
     return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
 }
 
-// The kit's icon (TolvaIcon) drawn in one colour.
+// The kit's icon (TolvaIcon) drawn in one colour, unless it only decorates the text beside it.
 bool isTintedIcon(const QQuickItem *item)
 {
-    return item->property("asset").isValid() && item->property("tinted").toBool();
+    return item->property("asset").isValid() && item->property("tinted").toBool() && !item->property("decorative").toBool();
 }
 
 qreal effectiveOpacity(const QQuickItem *item)
@@ -168,6 +169,16 @@ public:
         });
     }
 
+    // The contrast of the pixel that stands out most from the background: what a text too small
+    // or too thin to reach its colour shows.
+    double strongestContrast(const QColor &background) const
+    {
+        double best = 1;
+        for (QRgb p : _pixels)
+            best = std::max(best, contrastRatio(QColor(p), background));
+        return best;
+    }
+
     bool empty() const { return _pixels.empty(); }
 
 private:
@@ -216,10 +227,58 @@ double contrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+namespace {
+
+// What is for reading while a layer covers the screen: a dialog or a sheet (the popups' layer),
+// or the coach mark (its bubble, and the control that its veil leaves uncovered). Everything
+// else lies under a veil. Null when nothing covers the screen.
+struct Cover {
+    QList<const QQuickItem *> layers;
+    QRectF uncovered;
+};
+
+std::optional<Cover> coverOf(QQuickItem *root)
+{
+    Cover cover;
+    const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == QLatin1String("coachMarkOverlay")) {
+            cover.layers << item;
+            cover.uncovered = item->property("targetRect").toRectF();
+            return;
+        }
+        if (item->inherits("QQuickOverlay")) {
+            const auto children = item->childItems();
+            if (std::any_of(children.begin(), children.end(), [](const QQuickItem *c) { return c->isVisible(); }))
+                cover.layers << item;
+            return;
+        }
+        for (QQuickItem *child : item->childItems())
+            find(child);
+    };
+    find(root);
+    if (cover.layers.isEmpty())
+        return std::nullopt;
+    return cover;
+}
+
+bool inside(const QQuickItem *item, const QList<const QQuickItem *> &layers)
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (layers.contains(p))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QStringList contrastProblems(QQuickItem *root, const QImage &grab, qreal pixelRatio)
 {
     const QImage image = grab.convertToFormat(QImage::Format_ARGB32);
     const QRectF window(QPointF(0, 0), QSizeF(image.size()) / pixelRatio);
+    const std::optional<Cover> cover = coverOf(root);
     QStringList problems;
     const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
         // A disabled control is exempt; a hidden or transparent item shows nothing.
@@ -227,7 +286,9 @@ QStringList contrastProblems(QQuickItem *root, const QImage &grab, qreal pixelRa
             return;
         const bool text = isText(item) && !item->property("text").toString().trimmed().isEmpty();
         const bool icon = !text && isTintedIcon(item);
-        if (text || icon) {
+        const bool veiled = cover && !inside(item, cover->layers)
+            && !cover->uncovered.contains(item->mapRectToScene(item->boundingRect()));
+        if ((text || icon) && !veiled) {
             const QRectF shown = shownRect(item, window);
             const QRect box(QPoint(int(std::floor(shown.left() * pixelRatio)), int(std::floor(shown.top() * pixelRatio))),
                             QPoint(int(std::ceil(shown.right() * pixelRatio)) - 1, int(std::ceil(shown.bottom() * pixelRatio)) - 1));
@@ -252,6 +313,17 @@ QStringList contrastProblems(QQuickItem *root, const QImage &grab, qreal pixelRa
                     if (!patch.shows(shownInk, background))
                         continue;
                     const double ratio = contrastRatio(shownInk, background);
+                    // Measured from the pixels: a text too small for its strokes to reach their
+                    // colour reads fainter than its colour says.
+                    const double drawn = text ? patch.strongestContrast(background) : ratio;
+                    if (ratio >= needed && drawn < needed)
+                        problems << QStringLiteral("contrast %1:1 drawn (its colour gives %2:1; needs %3:1) of text %4 %5 on %6 at %7,%8")
+                                        .arg(drawn, 0, 'f', 2)
+                                        .arg(ratio, 0, 'f', 2)
+                                        .arg(needed, 0, 'f', 1)
+                                        .arg(describe(item), ink.name(QColor::HexArgb), background.name())
+                                        .arg(qRound(shown.x()))
+                                        .arg(qRound(shown.y()));
                     if (ratio < needed)
                         problems << QStringLiteral("contrast %1:1 (needs %2:1) of %3 %4 %5 on %6 at %7,%8")
                                         .arg(ratio, 0, 'f', 2)

@@ -97,12 +97,12 @@ bool pagesMoving(QQuickItem *item)
 QCoro::Task<QImage> stillGrab(QQuickWindow *window)
 {
     QImage last;
-    for (int round = 0; round < 50; ++round) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    for (int round = 0; round < 60; ++round) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
         if (pagesMoving(window->contentItem()))
             continue;
         QImage now = window->grabWindow();
-        if (round >= 2 && now == last)
+        if (round >= 1 && now == last)
             co_return now;
         last = std::move(now);
     }
