@@ -69,7 +69,9 @@ Item {
             id: tiles
             width: parent.width
             spacing: 10
-            readonly property int columns: width >= 520 ? 4 : 2
+            // Fewer columns as the text grows: a title is never broken inside a word.
+            readonly property real scale: Math.max(1, TolvaTheme.textScale)
+            readonly property int columns: width >= 520 * scale ? 4 : width >= 260 * scale ? 2 : 1
             Repeater {
                 model: homeModel.shortcuts
                 delegate: TolvaShadowBox {
@@ -80,7 +82,7 @@ Item {
                     required property string subtitle
                     objectName: "shortcut_" + rowId
                     width: (tiles.width - (tiles.columns - 1) * tiles.spacing) / tiles.columns
-                    height: 64
+                    height: Math.max(64, shortcutTitle.implicitHeight + 24)
                     color: shortcutTap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
                     radius: 16
                     shadowColor: root.theme.cardShadow
@@ -108,6 +110,7 @@ Item {
                         TolvaIcon { anchors.centerIn: parent; asset: shortcut.subtitle; size: 20; color: root.theme.accentText }
                     }
                     TolvaText {
+                        id: shortcutTitle
                         anchors.left: iconBox.right
                         anchors.leftMargin: 10
                         anchors.right: parent.right
