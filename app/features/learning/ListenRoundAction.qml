@@ -11,7 +11,6 @@ Column {
     Accessible.onPressAction: if (root.tappable) root.action()
     Keys.onSpacePressed: if (root.tappable) root.action()
     Keys.onReturnPressed: if (root.tappable) root.action()
-    TolvaFocusRing { radius: root.size / 2 }
     property url icon
     property string label
     property var action: null
@@ -33,6 +32,9 @@ Column {
         border.color: TolvaTheme.current.primary
         border.width: 2.5
         Behavior on color { ColorAnimation { duration: 200 } }
+        // Around the round button, not in the column: the column would lay the ring out as one
+        // more row and its anchors would fight it.
+        TolvaFocusRing { target: root; radius: root.size / 2 + gap + border.width }
         TolvaIcon {
             anchors.centerIn: parent
             asset: root.icon
