@@ -20,8 +20,12 @@ Item {
     implicitHeight: size
     transform: Scale { origin.x: root.width / 2; xScale: root.mirrored ? -1 : 1 }
 
+    // Drawn at `size` in the middle of the item, whatever size a layout gives the item (a
+    // button's content): a picture stretched past its source size blurs.
     Image {
-        anchors.fill: parent
+        anchors.centerIn: parent
+        width: root.size
+        height: root.size
         source: root.asset.toString() === "" ? ""
               : root.tinted ? TolvaIcons.tinted(root.asset, root.color) : root.asset
         sourceSize: Qt.size(root.pixelSize, root.pixelSize)

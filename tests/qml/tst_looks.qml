@@ -3,7 +3,8 @@ import QtTest
 import Tolva
 import Tolva.Models
 
-// How screens look at the largest text size: nothing cut off.
+// How screens look at the largest text size and on this platform: nothing cut off, no piece of
+// another platform, icons drawn sharp.
 Item {
     id: scene
     width: 390
@@ -17,6 +18,16 @@ Item {
         id: onboardingComponent
         OnboardingScreen { width: 390; height: 844 }
     }
+    Component {
+        id: stretchedIconComponent
+        Item {
+            width: 36
+            height: 36
+            property alias icon: icon
+            TolvaIcon { id: icon; anchors.fill: parent; asset: "qrc:/assets/icons/close.svg"; size: 24; color: TolvaTheme.current.onSurface }
+        }
+    }
+
     TestCase {
         name: "Looks"
         when: windowShown
@@ -98,6 +109,25 @@ Item {
                 if (button.visible)
                     verify(inside(boxOf(button), room), (button.objectName || "button " + i) + " is cut off")
             }
+        }
+
+        // This desktop shows notifications without asking: no picture of a phone's prompt.
+        function test_noPictureOfAPermissionPrompt() {
+            testHooks.useScreenContainer("", false)
+            const screen = createTemporaryObject(onboardingComponent, scene)
+            compare(screen.model.permissionPromptShown, false)
+            screen.model.showPreview(8, 2, "")
+            tryVerify(() => findNamed(screen, "onboardingNotifications") !== null)
+            compare(findNamed(screen, "onboardingNotifMock"), null)
+        }
+
+        // A layout that stretches an icon (a button's content) does not stretch its picture.
+        function test_aStretchedIconKeepsItsSize() {
+            const holder = createTemporaryObject(stretchedIconComponent, scene)
+            const picture = holder.icon.children[0]
+            compare(picture.width, 24)
+            compare(picture.height, 24)
+            compare(picture.sourceSize.width, Math.ceil(24 * Screen.devicePixelRatio))
         }
     }
 }

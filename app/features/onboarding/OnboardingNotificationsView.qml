@@ -3,7 +3,7 @@ import Tolva.Models
 import Tolva
 
 // The reminder question: the coach, a picture of the system's permission prompt with its
-// "allow" answer circled, and the two answers.
+// "allow" answer circled (on a platform that asks), and the two answers.
 OnboardingPage {
     id: view
     objectName: "onboardingNotifications"
@@ -19,8 +19,9 @@ OnboardingPage {
         text: Messages.texts.notifPageSubtitle
     }
     Item {
+        visible: view.wizard.permissionPromptShown
         width: parent.width
-        height: prompt.height + 40
+        height: visible ? prompt.height + 40 : 0
         TolvaShadowBox {
             id: prompt
             objectName: "onboardingNotifMock"
