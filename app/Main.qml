@@ -11,7 +11,7 @@ Window {
     height: 844
     visible: true
     title: "Quendrel"
-    color: "#FFFFFF"
+    color: TolvaTheme.current.page
 
     Loader {
         anchors.fill: parent

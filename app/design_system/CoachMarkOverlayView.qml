@@ -14,8 +14,8 @@ Item {
     property real safeBottom: 0
 
     readonly property var theme: TolvaTheme.current
-    readonly property color veilColor: "#CC13005A"
-    readonly property color ringColor: "#FF3AD4C0"
+    readonly property color veilColor: theme.coachVeil
+    readonly property color ringColor: theme.primary
     property rect targetRect: Qt.rect(0, 0, -1, -1)
     // Recomputed on every step (the index is read so that the binding follows it).
     readonly property var geometry: controller && controller.index >= 0
@@ -216,7 +216,7 @@ Item {
          : (root.height - height) / 2
         color: root.theme.surface
         radius: 20
-        shadowColor: Qt.rgba(0, 0, 0, 0.2)
+        shadowColor: root.theme.raisedShadow
         shadowOffsetY: 4
         shadowBlur: 24
 

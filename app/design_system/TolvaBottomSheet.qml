@@ -78,7 +78,7 @@ Popup {
     enter: Transition { NumberAnimation { property: "dragOffset"; from: root.height; to: 0; duration: 250; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
 
-    T.Overlay.modal: Rectangle { color: "#8A000000" }
+    T.Overlay.modal: Rectangle { color: TolvaTheme.current.scrim }
 
     background: Item {
         TolvaModalSurface {}

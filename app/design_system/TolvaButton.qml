@@ -40,7 +40,7 @@ Control {
         : "transparent"
     readonly property color foregroundColor: enabled ? enabledForeground : fade(theme.onSurface, 0.38)
 
-    function fade(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    function fade(c, a) { return Qt.alpha(c, a) }
 
     enabled: actionable
     focusPolicy: Qt.StrongFocus

@@ -10,11 +10,12 @@ Text {
     property var indicationAction: null
     readonly property bool indicationTappable: typeof indicationAction === "function"
 
-    text: TolvaMarkup.styledText(html, indicationTappable)
+    text: TolvaMarkup.styledText(html, indicationTappable, TolvaTheme.current.cardHighlightText,
+                                 TolvaTheme.current.cardEmphasisText)
     textFormat: Text.StyledText
     // A very long word is broken anywhere, never laid out whole first.
     wrapMode: TolvaMarkup.wrapsAnywhere(html) ? Text.WrapAnywhere : Text.Wrap
-    linkColor: TolvaTheme.yellow
+    linkColor: TolvaTheme.current.cardHighlightText
     onLinkActivated: link => {
         if (link === "indication:" && indicationTappable)
             indicationAction()

@@ -39,7 +39,7 @@ Item {
         height: Math.max(row.implicitHeight, 0) + 24
         color: root.theme.surface
         radius: 10
-        shadowColor: "#17000000"
+        shadowColor: root.theme.cardShadow
         shadowOffsetX: 3
         shadowOffsetY: 2
         shadowBlur: 24

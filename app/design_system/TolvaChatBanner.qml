@@ -77,7 +77,7 @@ Item {
             width: 28
             height: 28
             radius: 14
-            color: "white"
+            color: TolvaTheme.light.surface
             TolvaIcon {
                 anchors.centerIn: parent
                 asset: TolvaIcons.chevronForward

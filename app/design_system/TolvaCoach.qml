@@ -39,7 +39,7 @@ Item {
         color: root.theme.surface
         radius: 20
         topLeftRadius: 0
-        shadowColor: "#14000000"
+        shadowColor: TolvaTheme.current.cardShadow
         shadowOffsetY: 2
         shadowBlur: 16
 

@@ -55,7 +55,7 @@ Popup {
         }
     }
 
-    T.Overlay.modal: Rectangle { color: "#8A000000" }
+    T.Overlay.modal: Rectangle { color: TolvaTheme.current.scrim }
 
     background: Rectangle {
         color: root.theme.dialogBackground

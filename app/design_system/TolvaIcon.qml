@@ -9,6 +9,9 @@ Item {
     property real size: 24
     property color color: "transparent"
     readonly property bool tinted: root.color.a > 0
+    // A picture that adds nothing to the text beside it (the flame by the streak's count, the
+    // mark of an outside site by its name): it needs no contrast of its own.
+    property bool decorative: false
     // Mirrors the glyph (forward chevrons in right-to-left text).
     property bool mirrored: false
     readonly property int pixelSize: Math.ceil(size * Screen.devicePixelRatio)
@@ -17,8 +20,12 @@ Item {
     implicitHeight: size
     transform: Scale { origin.x: root.width / 2; xScale: root.mirrored ? -1 : 1 }
 
+    // Drawn at `size` in the middle of the item, whatever size a layout gives the item (a
+    // button's content): a picture stretched past its source size blurs.
     Image {
-        anchors.fill: parent
+        anchors.centerIn: parent
+        width: root.size
+        height: root.size
         source: root.asset.toString() === "" ? ""
               : root.tinted ? TolvaIcons.tinted(root.asset, root.color) : root.asset
         sourceSize: Qt.size(root.pixelSize, root.pixelSize)

@@ -15,7 +15,7 @@ Item {
     readonly property real strokeWidth: 3.5
     readonly property real radius: (side - strokeWidth) / 2
     readonly property color trackColor: theme.outlineVariant
-    readonly property color valueColor: value > 0 ? TolvaTheme.darkTeal : theme.onSurfaceVariant
+    readonly property color valueColor: value > 0 ? theme.accentText : theme.onSurfaceVariant
     readonly property bool arcDrawn: fraction > 0
 
     implicitWidth: side
@@ -69,7 +69,8 @@ Item {
             text: "/" + root.total
             textFormat: Text.PlainText
             font.family: "Roboto"
-            font.pixelSize: Math.round(0.22 * root.side)
+            // Not below 12: smaller strokes never reach their colour and read faint.
+            font.pixelSize: Math.max(12, Math.round(0.22 * root.side))
             lineHeightMode: Text.FixedHeight
             lineHeight: Math.round(font.pixelSize * 1.1)
             color: root.theme.onSurfaceVariant

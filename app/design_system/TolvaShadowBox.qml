@@ -5,8 +5,8 @@ import Tolva.Models
 // draws with the software renderer. The shadow may spill outside the box; nothing is clipped.
 Item {
     id: root
-    property color color: "white"
-    property color shadowColor: "#14000000"
+    property color color: TolvaTheme.current.surface
+    property color shadowColor: TolvaTheme.current.cardShadow
     property real shadowBlur: 0
     property real shadowOffsetX: 0
     property real shadowOffsetY: 0

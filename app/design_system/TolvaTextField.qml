@@ -36,7 +36,7 @@ Column {
         color: root.theme.onSurface
         placeholderTextColor: root.theme.inputHint.color
         selectionColor: TolvaTheme.teal
-        selectedTextColor: "#1B1B1D"
+        selectedTextColor: root.theme.onPrimary
         onTextEdited: root.edited(text)
         Accessible.name: root.label !== "" ? root.label : placeholderText
         background: Rectangle {

@@ -13,6 +13,9 @@ namespace tolva {
 namespace {
 
 constexpr qreal kSideMargin = 16;
+// On a wide window the bubble keeps the width of a phone's: spread over the window, its message
+// ran on one long line and its buttons went far from it.
+constexpr qreal kMaxBubbleWidth = 480;
 constexpr qreal kGap = 16;
 // Below this much room on either side of the target, the bubble would leave the screen.
 constexpr qreal kMinBubbleRoom = 160;
@@ -23,14 +26,17 @@ CoachMarkLayout coachMarkLayout(const CoachMarkStep &step, QSizeF screen, qreal 
                                 std::optional<QRectF> targetRect)
 {
     CoachMarkLayout l;
-    l.bubbleX = kSideMargin;
-    l.bubbleWidth = std::max<qreal>(0, screen.width() - 2 * kSideMargin);
+    l.bubbleWidth = std::clamp<qreal>(screen.width() - 2 * kSideMargin, 0, kMaxBubbleWidth);
+    l.bubbleX = (screen.width() - l.bubbleWidth) / 2;
     l.maxBubbleHeight = std::max<qreal>(0, screen.height() - safeTop - safeBottom - 32);
     if (!targetRect)
         return l;
 
     l.hasTarget = true;
     l.target = targetRect->adjusted(-step.padding, -step.padding, step.padding, step.padding);
+    // Under or over its target, inside the window.
+    l.bubbleX = std::clamp<qreal>(l.target.center().x() - l.bubbleWidth / 2, kSideMargin,
+                                  std::max<qreal>(kSideMargin, screen.width() - kSideMargin - l.bubbleWidth));
     l.circle = step.shape == CoachMarkShape::Circle;
     if (l.circle) {
         const qreal d = std::max(l.target.width(), l.target.height());

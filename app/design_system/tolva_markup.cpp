@@ -1,12 +1,22 @@
 #include "design_system/tolva_markup.h"
 
 #include "core/utils/html_text.h"
+#include "design_system/tolva_theme.h"
 
 namespace tolva {
 
-QString TolvaMarkup::styledText(const QString &html, bool indicationTappable) const
+QString TolvaMarkup::styledText(const QString &html, bool indicationTappable, const QColor &highlight,
+                                const QColor &emphasis) const
 {
-    return cardRunsToStyledText(capCardRuns(cardHtmlSpans(html, indicationTappable)));
+    std::vector<CardTextRun> runs = capCardRuns(cardHtmlSpans(html, indicationTappable));
+    // The runs carry the brand's yellow and red, which read at 1.4:1 and 3.6:1 on a white card.
+    for (CardTextRun &run : runs) {
+        if (run.color == brand::yellow && highlight.isValid())
+            run.color = highlight;
+        else if (run.color == brand::red && emphasis.isValid())
+            run.color = emphasis;
+    }
+    return cardRunsToStyledText(runs);
 }
 
 bool TolvaMarkup::wrapsAnywhere(const QString &html) const

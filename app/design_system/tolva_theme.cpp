@@ -54,10 +54,10 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
     surfaceContainerHighest = dark ? navy : lightGreyBg;
     // Secondary text: at least 4.5:1 on the page and on every surface of its theme.
     const QColor mutedInk(0x5F, 0x66, 0x78);
-    onSurfaceVariant = dark ? QColor(0xB1, 0xB5, 0xD0) : mutedInk;
+    onSurfaceVariant = dark ? QColor(0xC0, 0xC4, 0xDC) : mutedInk;
     outline = dark ? navy : QColor(0xDE, 0xE0, 0xE9);
     outlineVariant = dark ? navy : lightGreyBg;
-    accentText = dark ? brand::teal : brand::darkTeal;
+    accentText = dark ? brand::teal : QColor(0x00, 0x6B, 0x6D);
 
     const QColor small = dark ? withOpacity(ink, 0.7) : mutedInk;
     const QColor tiny = dark ? withOpacity(ink, 0.62) : mutedInk;
@@ -125,6 +125,55 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
     progressTrack = dark ? QColor(0x4A, 0x50, 0x8A) : QColor(0xD5, 0xD8, 0xE3);
     snackBarBackground = dark ? QColor(0xE6, 0xE1, 0xE5) : QColor(0x31, 0x30, 0x33);
     snackBarForeground = dark ? QColor(0x1C, 0x1B, 0x1F) : QColor(0xF4, 0xEF, 0xF4);
+
+    accentInk = dark ? QColor(0xF5, 0xF8, 0xFF) : brand::deepViolet;
+    warmText = dark ? QColor(0xFF, 0xC8, 0x57) : QColor(0x85, 0x54, 0x00);
+    chartSecondary = dark ? QColor(0x9D, 0x8F, 0xEA) : QColor(0x6D, 0x5B, 0xD0);
+    // The brand grey, a shade darker: it reads at 2.8:1 on the light page.
+    strokeMuted = dark ? QColor(0x84, 0x89, 0xB1) : QColor(0x7E, 0x86, 0x98);
+    decoration = dark ? navy : QColor(0xDE, 0xE0, 0xE9);
+
+    accentContainer = dark ? navy : QColor(0xCC, 0xF6, 0xF0);
+    onAccentContainer = dark ? brand::teal : brand::deepViolet;
+    accentChip = dark ? QColor(0x1F, 0x3A, 0x3B) : QColor(0xE3, 0xF8, 0xF4);
+    selectedFill = withOpacity(brand::teal, dark ? 0.22 : 0.16);
+    warmContainer = dark ? QColor(0x5A, 0x4A, 0x1F) : QColor(0xFF, 0xF1, 0xCC);
+    warmTint = withOpacity(brand::amber, dark ? 0.22 : 0.18);
+    subtleFill = dark ? withOpacity(white, 0.08) : withOpacity(QColor(0, 0, 0), 0.05);
+    secondaryContainer = dark ? QColor(0x2E, 0x26, 0x50) : QColor(0xEE, 0xEA, 0xFD);
+    strongFill = dark ? navy : brand::deepViolet;
+    onStrongFill = white;
+    // The brand's yellow and red on a dark card; deeper ones on a light card.
+    cardHighlightText = dark ? brand::yellow : warmText;
+    cardEmphasisText = dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xC7, 0x34, 0x2C);
+    cardLabelFill = QColor(0xCC, 0xF6, 0xF0);
+    cardLabelText = brand::deepViolet;
+
+    verdictAgain = QColor(0xBB, 0x37, 0x1A);
+    onVerdictAgain = white;
+    verdictDifficult = QColor(0xFE, 0xA7, 0x23);
+    verdictGood = QColor(0xFF, 0xE4, 0x59);
+    verdictPerfect = QColor(0x51, 0xD3, 0xA4);
+    onVerdict = QColor(0x1B, 0x1B, 0x1D);
+    // The brand red carries white at 3.6:1; the badge's count is small text.
+    badge = QColor(0xCF, 0x33, 0x38);
+    onBadge = white;
+
+    scrim = QColor::fromRgba(0x8A000000);
+    coachVeil = withOpacity(brand::deepViolet, 0.8);
+    mediaShade = QColor::fromRgba(0x26000000);
+    onMedia = white;
+    raisedShadow = dark ? QColor::fromRgba(0x4D000000) : QColor::fromRgba(0x29000000);
+    pictureBackdrop = dark ? QColor(0xEE, 0xF1, 0xF7) : QColor(Qt::transparent);
+
+    vendorSignInBackground = QColor(0, 0, 0);
+    vendorSignInPressed = QColor(0x33, 0x33, 0x33);
+    vendorSignInForeground = white;
+    vendorSignInBorder = dark ? QColor(0x5A, 0x5A, 0x5E) : QColor(Qt::transparent);
+    vendorSignInBusy = dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(0xE9, 0xE9, 0xEB);
+
+    promptBackground = dark ? QColor(0x2B, 0x2D, 0x33) : QColor(0xF2, 0xF2, 0xF7);
+    promptAccent = dark ? brand::teal : QColor(0x0A, 0x64, 0xD8);
 }
 
 TolvaThemeState::TolvaThemeState(QObject *parent)

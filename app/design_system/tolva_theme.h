@@ -54,7 +54,9 @@ class TolvaThemeData : public QObject {
     TOLVA_COLOR(onSurfaceVariant)
     TOLVA_COLOR(outline)
     TOLVA_COLOR(outlineVariant)
-    // Text in the brand's accent colour (a dialog's confirm button, links) on a surface.
+    // Text and icons in the brand's teal on a surface (a dialog's confirm button, links, the
+    // card's meaning, a selected tab): the brand's teal reads at 1.9:1 on white, so a darker
+    // teal in the light theme.
     TOLVA_COLOR(accentText)
     // Type scale.
     TOLVA_STYLE(headlineLarge)
@@ -128,9 +130,67 @@ class TolvaThemeData : public QObject {
     TOLVA_COLOR(focusRing)
     // The empty part of a progress bar, apart from the page and the surfaces.
     TOLVA_COLOR(progressTrack)
-    // Snack bar.
+    // Snack bar, and the other dark notices over a screen (toasts, tips).
     TOLVA_COLOR(snackBarBackground)
     TOLVA_COLOR(snackBarForeground)
+    // Inks of the brand on surfaces: its deep violet (near white in the dark theme) for the
+    // card's words and the learning controls; amber for the learner's second voice and what
+    // is learnt in a dialogue; the chart's second series.
+    TOLVA_COLOR(accentInk)
+    TOLVA_COLOR(warmText)
+    TOLVA_COLOR(chartSecondary)
+    // Lines that are not text but must be seen (a slot to fill, a step not reached): 3:1.
+    TOLVA_COLOR(strokeMuted)
+    // Decoration only (the learning page's drawings, the cards stacked under the current one).
+    TOLVA_COLOR(decoration)
+    // Soft fills: a teal container with its ink, the teal of a selected or pressed item (over a
+    // surface), a warm container, the amber of an icon's disc, a neutral tint, and the
+    // container of the violet accent (`secondary`).
+    TOLVA_COLOR(accentContainer)
+    TOLVA_COLOR(onAccentContainer)
+    TOLVA_COLOR(accentChip)
+    TOLVA_COLOR(selectedFill)
+    TOLVA_COLOR(warmContainer)
+    TOLVA_COLOR(warmTint)
+    TOLVA_COLOR(subtleFill)
+    TOLVA_COLOR(secondaryContainer)
+    // A strong fill (the card's corner actions, the erase key) and its ink.
+    TOLVA_COLOR(strongFill)
+    TOLVA_COLOR(onStrongFill)
+    // A card text's highlighted (and indication) words and its bold words.
+    TOLVA_COLOR(cardHighlightText)
+    TOLVA_COLOR(cardEmphasisText)
+    // The category label at the top of a learning card, the same in both themes.
+    TOLVA_COLOR(cardLabelFill)
+    TOLVA_COLOR(cardLabelText)
+    // The four verdicts of a card (again, difficult, good, perfect) and their inks.
+    TOLVA_COLOR(verdictAgain)
+    TOLVA_COLOR(onVerdictAgain)
+    TOLVA_COLOR(verdictDifficult)
+    TOLVA_COLOR(verdictGood)
+    TOLVA_COLOR(verdictPerfect)
+    TOLVA_COLOR(onVerdict)
+    // The count badge of a tab.
+    TOLVA_COLOR(badge)
+    TOLVA_COLOR(onBadge)
+    // Under a dialog, a sheet or the chat; under the coach mark; a shade over a picture with
+    // the ink drawn on it; the shadow of raised items (buttons, the learning card, bubbles).
+    TOLVA_COLOR(scrim)
+    TOLVA_COLOR(coachVeil)
+    TOLVA_COLOR(mediaShade)
+    TOLVA_COLOR(onMedia)
+    TOLVA_COLOR(raisedShadow)
+    // The plate behind the navy drawings of the wizard and the logo in the dark theme.
+    TOLVA_COLOR(pictureBackdrop)
+    // The sign-in button of the phone vendor, in the vendor's black style.
+    TOLVA_COLOR(vendorSignInBackground)
+    TOLVA_COLOR(vendorSignInPressed)
+    TOLVA_COLOR(vendorSignInForeground)
+    TOLVA_COLOR(vendorSignInBorder)
+    TOLVA_COLOR(vendorSignInBusy)
+    // The picture of a system's permission prompt (platforms that ask).
+    TOLVA_COLOR(promptBackground)
+    TOLVA_COLOR(promptAccent)
 public:
     explicit TolvaThemeData(bool dark, QObject *parent = nullptr);
 
@@ -166,6 +226,14 @@ public:
     QColor divider, switchThumbOn, switchThumbOff, switchTrackOn, switchTrackOff, switchOutlineOn,
         switchOutlineOff;
     QColor focusRing, progressTrack, snackBarBackground, snackBarForeground;
+    QColor accentInk, warmText, chartSecondary, strokeMuted, decoration;
+    QColor accentContainer, onAccentContainer, accentChip, selectedFill, warmContainer, warmTint, subtleFill,
+        secondaryContainer, strongFill, onStrongFill, cardLabelFill, cardLabelText, cardHighlightText,
+        cardEmphasisText;
+    QColor verdictAgain, onVerdictAgain, verdictDifficult, verdictGood, verdictPerfect, onVerdict, badge, onBadge;
+    QColor scrim, coachVeil, mediaShade, onMedia, raisedShadow, pictureBackdrop;
+    QColor vendorSignInBackground, vendorSignInPressed, vendorSignInForeground, vendorSignInBorder, vendorSignInBusy;
+    QColor promptBackground, promptAccent;
 };
 
 #undef TOLVA_COLOR

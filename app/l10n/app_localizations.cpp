@@ -8,6 +8,7 @@
 #include <unicode/plurrule.h>
 
 #include <QHash>
+#include <QLocale>
 
 #include <array>
 #include <cmath>
@@ -359,6 +360,14 @@ QLocale resolveInterfaceLocale(const QList<QLocale> &candidates)
             return QLocale(code);
     }
     return QLocale(QStringLiteral("en"));
+}
+
+QString AppLocalizations::quoted(const QString &text) const
+{
+    // French sets its guillemets apart from the words, which the locale's marks leave out.
+    if (_language == UiLanguage::Fr)
+        return QStringLiteral("« ") + text + QStringLiteral(" »");
+    return QLocale(_localeName).quoteString(text);
 }
 
 } // namespace tolva

@@ -47,6 +47,9 @@ public:
     QStringList argumentsUsed(const QString &key) const;
     QStringList pluralForms(const QString &key) const;
 
+    // A text quoted as this language quotes ("merci" in English, « merci » in French).
+    QString quoted(const QString &text) const;
+
 protected:
     AppLocalizations(UiLanguage language, QString localeName)
         : _language(language)

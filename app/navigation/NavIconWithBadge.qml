@@ -22,14 +22,14 @@ Item {
         height: 16
         width: Math.max(16, badgeText.implicitWidth + 8)
         radius: 8
-        color: "#E5484D"
+        color: TolvaTheme.current.badge
         Text {
             id: badgeText
             anchors.centerIn: parent
             textFormat: Text.PlainText
             font.pixelSize: 10 * Math.min(TolvaTheme.textScale, 1.3)
             font.bold: true
-            color: "#FFFFFF"
+            color: TolvaTheme.current.onBadge
             text: root.badge
         }
     }

@@ -9,8 +9,8 @@ Item {
     property alias model: navModel
     readonly property int layout: navModel.layoutFor(width, height)
     readonly property bool wide: layout !== NavShellModel.Bar
-    readonly property color idleColor: "#8B92A3"
-    readonly property color selectedColor: "#3AD4C0"
+    readonly property color idleColor: theme.onSurfaceVariant
+    readonly property color selectedColor: theme.accentText
     readonly property var theme: TolvaTheme.current
 
     // The icons of the second tab in the bar and in the rail: the home tutorial points at the
@@ -100,7 +100,7 @@ Item {
                             anchors.fill: parent
                             anchors.margins: 4
                             radius: 12
-                            color: entry.selected ? Qt.rgba(0.227, 0.831, 0.753, 0.14) : "transparent"
+                            color: entry.selected ? TolvaTheme.current.selectedFill : "transparent"
                         }
                         Component.onCompleted: if (index === 1) shell.railReviewIcon = railIcon
                         NavIconWithBadge {

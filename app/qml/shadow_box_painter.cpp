@@ -262,14 +262,18 @@ QSGNode *ShadowBoxPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     const Cut xs = cutOf(pw, border, W, stretchX);
     const Cut ys = cutOf(ph, border, H, stretchY);
-    int segments = 0;
-    for (const auto &[top, bottom] : ys.target)
-        for (const auto &[left, right] : xs.target)
-            segments += left < right && top < bottom ? 1 : 0;
-    // A node on screen takes no more segments: the software renderer would draw one added to
-    // it without the item's place, and read it before it has a texture. A box that needs more
-    // gets a new node, which the scene graph places as it places any new one.
-    if (node && node->childCount() < segments) {
+    std::vector<std::pair<QRectF, QRectF>> segments; // target, source
+    for (size_t j = 0; j < ys.source.size(); ++j) {
+        for (size_t i = 0; i < xs.source.size(); ++i) {
+            const QRectF target(QPointF(xs.target[i].first, ys.target[j].first), QPointF(xs.target[i].second, ys.target[j].second));
+            if (!target.isEmpty())
+                segments.emplace_back(target, QRectF(QPointF(xs.source[i].first, ys.source[j].first),
+                                                     QPointF(xs.source[i].second, ys.source[j].second)));
+        }
+    }
+    // A box that crossed the size of its patch gets new nodes: the software renderer does not
+    // draw segments added to, or removed from, a node that it already shows.
+    if (node && node->childCount() != int(segments.size())) {
         delete node;
         node = nullptr;
     }
@@ -280,29 +284,16 @@ QSGNode *ShadowBoxPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         node->texture = sharedTexture(window(), key, *it);
     }
     auto *child = static_cast<QSGImageNode *>(node->firstChild());
-    for (size_t j = 0; j < ys.source.size(); ++j) {
-        for (size_t i = 0; i < xs.source.size(); ++i) {
-            const QRectF target(QPointF(xs.target[i].first, ys.target[j].first), QPointF(xs.target[i].second, ys.target[j].second));
-            const QRectF source(QPointF(xs.source[i].first, ys.source[j].first), QPointF(xs.source[i].second, ys.source[j].second));
-            if (target.isEmpty())
-                continue;
-            if (!child) {
-                child = window()->createImageNode();
-                child->setFiltering(QSGTexture::Nearest);
-                node->appendChildNode(child);
-            }
-            child->setTexture(node->texture.get());
-            child->setRect(target);
-            child->setSourceRect(source);
-            child = static_cast<QSGImageNode *>(child->nextSibling());
+    for (const auto &[target, source] : segments) {
+        if (!child) {
+            child = window()->createImageNode();
+            child->setFiltering(QSGTexture::Nearest);
+            node->appendChildNode(child);
         }
-    }
-    // Segments no longer needed (the box became narrower than its patch).
-    while (child) {
-        auto *next = static_cast<QSGImageNode *>(child->nextSibling());
-        node->removeChildNode(child);
-        delete child;
-        child = next;
+        child->setTexture(node->texture.get());
+        child->setRect(target);
+        child->setSourceRect(source);
+        child = static_cast<QSGImageNode *>(child->nextSibling());
     }
     return node;
 }

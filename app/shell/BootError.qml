@@ -8,7 +8,7 @@ import Tolva.Models
 // from the compiled-in message tables, in the device's language).
 Rectangle {
     id: root
-    color: "#FFFFFF"
+    color: TolvaTheme.light.surface
     property string title: Boot.errorTitle
     property string errorText: Boot.errorText
     property string retryLabel: Boot.retryLabel
@@ -24,7 +24,7 @@ Rectangle {
         TolvaIcon {
             asset: TolvaIcons.errorOutline
             size: 56
-            color: "#F44336"
+            color: TolvaTheme.light.error
             anchors.horizontalCenter: parent.horizontalCenter
         }
         Item { width: 1; height: 16 }
@@ -36,7 +36,7 @@ Rectangle {
             font.weight: Font.DemiBold
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: "#000000"
+            color: TolvaTheme.light.onSurface
         }
         Item { width: 1; height: 8 }
         Text {
@@ -44,7 +44,7 @@ Rectangle {
             text: root.errorText
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: "#8A000000"
+            color: TolvaTheme.light.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 4
@@ -65,7 +65,7 @@ Rectangle {
             text: root.startOverNote
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: "#8A000000"
+            color: TolvaTheme.light.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Tolva
+import Tolva.Models
 
 // Shown while the boot runs: the logo and the flags on white, a spinner near the bottom.
 Rectangle {
     id: splash
-    color: "#FFFFFF"
+    color: TolvaTheme.light.surface
 
     Column {
         anchors.centerIn: parent
@@ -39,7 +40,7 @@ Rectangle {
             implicitWidth: 36
             implicitHeight: 36
             size: 36
-            color: "#3AD4C0"
+            color: TolvaTheme.light.primary
             running: progress.running
         }
     }

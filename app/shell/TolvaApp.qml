@@ -55,13 +55,13 @@ Item {
         width: Math.min(parent.width - 32, 560)
         height: noticeText.implicitHeight + 28
         radius: 8
-        color: "#323232"
+        color: TolvaTheme.current.snackBarBackground
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Text {
             id: noticeText
             anchors.fill: parent
             anchors.margins: 14
-            color: "#FFFFFF"
+            color: TolvaTheme.current.snackBarForeground
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }

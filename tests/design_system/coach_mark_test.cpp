@@ -169,7 +169,27 @@ TEST(CoachMarkLayout, WithoutATargetTheBubbleIsCentred)
     const auto l = coachMarkLayout(CoachMarkStep{}, QSizeF(1100, 700), 0, 0, std::nullopt);
     EXPECT_FALSE(l.hasTarget);
     EXPECT_EQ(l.bubble, CoachMarkLayout::Bubble::Centered);
-    EXPECT_DOUBLE_EQ(l.bubbleWidth, 1100 - 32);
+    EXPECT_DOUBLE_EQ(l.bubbleX + l.bubbleWidth / 2, 550);
+}
+
+// On a wide window the bubble is no wider than on a large phone, under its target, and inside
+// the window.
+TEST(CoachMarkLayout, OnAWideWindowTheBubbleKeepsAPhoneWidthByItsTarget)
+{
+    const struct {
+        const char *name;
+        QRectF target;
+        qreal x;
+    } cases[] = {
+        {"in the middle", {500, 100, 100, 40}, 550 - 240},
+        {"on the rail at the left", {4, 100, 80, 40}, 16},
+        {"at the right edge", {1040, 300, 50, 40}, 1100 - 16 - 480},
+    };
+    for (const auto &c : cases) {
+        const auto l = coachMarkLayout(CoachMarkStep{}, QSizeF(1100, 700), 0, 0, c.target);
+        EXPECT_DOUBLE_EQ(l.bubbleWidth, 480) << c.name;
+        EXPECT_DOUBLE_EQ(l.bubbleX, c.x) << c.name;
+    }
 }
 
 #include "coach_mark_test.moc"

@@ -46,7 +46,7 @@ TEST(Theme, ColourRolesOfBothThemes)
         {"#fff3f3f8", "#ff282c52"}, {"#ff3ad4c0", "#ff3ad4c0"}, {"#ff1b1b1d", "#ff1b1b1d"},
         {"#ff13005a", "#ffd5ccf8"}, {"#ffffffff", "#ff13005a"}, {"#ffc7342c", "#ffff8a80"},
         {"#ffffffff", "#ff18192e"}, {"#ff1b1b1d", "#fff5f8ff"}, {"#fff3f3f8", "#ff363b6e"},
-        {"#ff5f6678", "#ffb1b5d0"}, {"#ffdee0e9", "#ff363b6e"}, {"#fff3f3f8", "#ff363b6e"},
+        {"#ff5f6678", "#ffc0c4dc"}, {"#ffdee0e9", "#ff363b6e"}, {"#fff3f3f8", "#ff363b6e"},
         {"#ffffffff", "#ff18192e"}, {"#ff1b1b1d", "#fff5f8ff"}, {"#ff5f6678", "#b3f5f8ff"},
         {"#ff5f6678", "#9ef5f8ff"}, {"#ffdee0e9", "#33f5f8ff"}, {"#fff3f3f8", "#1af5f8ff"},
         {"#ff3ad4c0", "#ff007b7d"}, {"#ff13005a", "#ffd5ccf8"}, {"#14000000", "#33000000"},
@@ -141,6 +141,61 @@ TEST(Theme, KitTextsReachTheirContrastOnTheirBackgrounds)
         pairs.push_back({"field hint", t->inputHint->color, t->inputFill});
         pairs.push_back({"field error", t->error, t->inputFill});
         pairs.push_back({"snack bar", t->snackBarForeground, t->snackBarBackground});
+
+        // The inks of the screens on every fill they are drawn on. Translucent fills are taken
+        // over the page and over the surfaces that hold them.
+        const std::pair<const char *, QColor> plain[] = {
+            {"page", t->page}, {"surface", t->surface}, {"card", t->cardColor}, {"dialog", t->dialogBackground},
+            {"sheet", t->sheetBackground},
+        };
+        auto onPlainAndTinted = [&](const char *inkName, const QColor &ink, std::initializer_list<std::pair<const char *, QColor>> fills) {
+            for (const auto &[below, colour] : plain)
+                pairs.push_back({std::string(inkName) + " on " + below, ink, colour});
+            for (const auto &[fillName, fill] : fills) {
+                if (fill.alpha() == 255) {
+                    pairs.push_back({std::string(inkName) + " on " + fillName, ink, fill});
+                    continue;
+                }
+                for (const auto &[below, colour] : plain)
+                    pairs.push_back({std::string(inkName) + " on " + fillName + " over " + below, ink, over(fill, colour)});
+            }
+        };
+        const std::initializer_list<std::pair<const char *, QColor>> tints = {
+            {"selectedFill", t->selectedFill}, {"subtleFill", t->subtleFill}, {"warmTint", t->warmTint},
+            {"accentChip", t->accentChip}, {"warmContainer", t->warmContainer},
+        };
+        onPlainAndTinted("onSurface", t->onSurface, tints);
+        onPlainAndTinted("onSurfaceVariant", t->onSurfaceVariant, tints);
+        onPlainAndTinted("accentText", t->accentText, tints);
+        onPlainAndTinted("accentInk", t->accentInk, tints);
+        onPlainAndTinted("warmText", t->warmText, tints);
+        onPlainAndTinted("cardHighlightText", t->cardHighlightText, {});
+        onPlainAndTinted("cardEmphasisText", t->cardEmphasisText, {});
+        // The chart's second line and its legend.
+        onPlainAndTinted("chartSecondary", t->chartSecondary, {});
+        const struct {
+            const char *text;
+            QColor foreground, background;
+        } own[] = {
+            {"onAccentContainer on accentContainer", t->onAccentContainer, t->accentContainer},
+            {"card label", t->cardLabelText, t->cardLabelFill},
+            {"secondary on secondaryContainer", t->secondary, t->secondaryContainer},
+            {"onStrongFill on strongFill", t->onStrongFill, t->strongFill},
+            {"onPrimary on primary (keys, chips, the current step)", t->onPrimary, t->primary},
+            {"verdict again", t->onVerdictAgain, t->verdictAgain},
+            {"verdict difficult", t->onVerdict, t->verdictDifficult},
+            {"verdict good", t->onVerdict, t->verdictGood},
+            {"verdict perfect", t->onVerdict, t->verdictPerfect},
+            {"badge", t->onBadge, t->badge},
+            {"vendor sign-in", t->vendorSignInForeground, t->vendorSignInBackground},
+            {"vendor sign-in pressed", t->vendorSignInForeground, t->vendorSignInPressed},
+            {"prompt title", t->onSurface, t->promptBackground},
+            {"prompt body", t->onSurfaceVariant, t->promptBackground},
+            {"prompt answer", t->promptAccent, t->promptBackground},
+            {"snack bar over the page", t->snackBarForeground, t->snackBarBackground},
+        };
+        for (const auto &o : own)
+            pairs.push_back({o.text, o.foreground, o.background});
         for (const auto &p : pairs) {
             const double ratio = contrastRatio(p.foreground, p.background);
             EXPECT_GE(ratio, p.large ? 3.0 : 4.5)
@@ -153,6 +208,10 @@ TEST(Theme, KitTextsReachTheirContrastOnTheirBackgrounds)
             EXPECT_GE(contrastRatio(t->focusRing, below), 3.0) << (dark ? "dark: " : "light: ") << "focus ring on "
                                                                 << below.name().toStdString();
         EXPECT_GE(contrastRatio(t->switchOutlineOff, t->surface), 3.0) << (dark ? "dark" : "light");
+        // Lines that show a slot to fill or a step not reached.
+        for (const QColor &below : {t->page, t->surface, t->cardColor})
+            EXPECT_GE(contrastRatio(t->strokeMuted, below), 3.0) << (dark ? "dark: " : "light: ") << "muted stroke on "
+                                                                  << below.name().toStdString();
     }
 }
 

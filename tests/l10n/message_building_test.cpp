@@ -180,6 +180,21 @@ TEST(Lookup, LanguageOfTheLocaleChoosesTheTable)
     EXPECT_FALSE(AppLocalizationsDelegate::shouldReload());
 }
 
+// A quoted text (a search that found nothing) takes the interface language's marks.
+TEST(Quotes, EachLanguageQuotesItsOwnWay)
+{
+    const struct {
+        const char *language;
+        const char *quoted;
+    } cases[] = {
+        {"en", "\u201Cmerci\u201D"}, {"fr", "\u00AB merci \u00BB"}, {"de", "\u201Emerci\u201C"},
+        {"pl", "\u201Emerci\u201D"}, {"it", "\u00ABmerci\u00BB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lookupAppLocalizations(QString::fromLatin1(c.language))->quoted(QStringLiteral("merci")), QString::fromUtf8(c.quoted))
+            << c.language;
+}
+
 TEST(Lookup, UnsupportedLanguageFails)
 {
     for (const QString &name : {QStringLiteral("zh"), QStringLiteral("ja_JP"), QStringLiteral("xx")}) {

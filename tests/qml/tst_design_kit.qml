@@ -142,7 +142,7 @@ Item {
         function test_dialog_confirm_colour() {
             const plain = openDialog({})
             // The light theme's accent for text (the light teal reads at 1.9:1 on white).
-            compare(findByName(plain.dialog.contentItem, "confirmButton").foregroundColor, Qt.color("#007B7D"))
+            compare(findByName(plain.dialog.contentItem, "confirmButton").foregroundColor, Qt.color("#006B6D"))
             plain.dialog.close()
             const destructive = openDialog({ isDestructive: true })
             compare(findByName(destructive.dialog.contentItem, "confirmButton").foregroundColor, Qt.color("#C7342C"))
@@ -204,9 +204,9 @@ Item {
         function test_ring_geometry_data() {
             return [
                 { tag: "empty", value: 0, total: 0, scale: 1, side: 40, arc: false, colour: "#5F6678" },
-                { tag: "over the total", value: 7, total: 5, scale: 1, side: 40, arc: true, colour: "#007B7D" },
-                { tag: "large text", value: 1, total: 5, scale: 2, side: 64, arc: true, colour: "#007B7D" },
-                { tag: "small text", value: 1, total: 5, scale: 0.8, side: 40, arc: true, colour: "#007B7D" },
+                { tag: "over the total", value: 7, total: 5, scale: 1, side: 40, arc: true, colour: "#006B6D" },
+                { tag: "large text", value: 1, total: 5, scale: 2, side: 64, arc: true, colour: "#006B6D" },
+                { tag: "small text", value: 1, total: 5, scale: 0.8, side: 40, arc: true, colour: "#006B6D" },
             ]
         }
         function test_ring_geometry(data) {
@@ -220,8 +220,10 @@ Item {
             compare(value.text, String(data.value))
             compare(value.color, Qt.color(data.colour))
             compare(findByName(ring, "ringTotal").text, "/" + data.total)
-            // The numbers follow the ring's side, not the text scale on top of it.
+            // The numbers follow the ring's side, not the text scale on top of it; the total is
+            // never drawn below 12, where its strokes would not reach their colour.
             compare(value.font.pixelSize, Math.round(0.34 * data.side))
+            verify(findByName(ring, "ringTotal").font.pixelSize >= 12)
         }
 
         function test_light_and_dark_colours() {
@@ -284,7 +286,8 @@ Item {
             let taps = 0
             const text = createTemporaryQmlObject(
                 "import Tolva; TolvaCardText { html: \"<span class='indication'>(fam.)</span>\" }", scene)
-            compare(text.text, "<font color=\"#f8d67f\"><u>(fam.)</u></font>")
+            // In the light theme: a deeper yellow than the brand's, which reads at 1.4:1 on white.
+            compare(text.text, "<font color=\"#855400\"><u>(fam.)</u></font>")
             text.indicationAction = () => { taps++ }
             compare(text.text, "<a href=\"indication:\">(fam.)</a>")
             text.linkActivated("indication:")

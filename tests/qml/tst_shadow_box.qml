@@ -24,6 +24,17 @@ Rectangle {
         shadowOffsetY: 3
     }
 
+    TolvaShadowBox {
+        id: small
+        x: 20
+        y: 300
+        width: 4
+        height: 4
+        color: "#336699"
+        shadowColor: "#60000000"
+        shadowBlur: 10
+    }
+
     TestCase {
         name: "ShadowBox"
         when: windowShown
@@ -83,6 +94,24 @@ Rectangle {
                     differ += grown.red(x, y) !== atOnce.red(x, y) ? 1 : 0
             }
             compare(differ, 0)
+        }
+
+        // A box smaller than its patch is drawn by one segment, a larger one by nine: a box that
+        // crosses that size on screen (a text that got larger) is drawn whole each time.
+        function test_a_box_that_crosses_the_size_of_its_patch_while_shown() {
+            waitForRendering(scene)
+            small.width = 300
+            small.height = 60
+            waitForRendering(scene)
+            let image = grabImage(scene)
+            compare(image.red(small.x + 150, small.y + 30), 0x33)
+            verify(image.red(small.x + 150, small.y + 60 + 4) < 250, "shadow under the grown box")
+            small.width = 4
+            small.height = 4
+            waitForRendering(scene)
+            image = grabImage(scene)
+            compare(image.red(small.x + 2, small.y + 2), 0x33)
+            compare(image.red(small.x + 150, small.y + 30), 255)
         }
     }
 }

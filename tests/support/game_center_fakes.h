@@ -51,6 +51,10 @@ public:
         return std::any_of(submitted.begin(), submitted.end(), [&](const auto &s) { return s.first == id; });
     }
 
+    bool available() const override { return present; }
+
+    // Whether the platform of the test has the service.
+    bool present = true;
     bool signInSucceeds = true;
     std::optional<OneShot<bool>> heldSignIn;
     std::optional<OneShot<>> heldScoreRead;

@@ -134,7 +134,7 @@ Item {
                 width: logo.width + 32
                 height: logo.height + 20
                 radius: 16
-                color: root.theme.isDark ? "#F4F5F7" : "transparent"
+                color: root.theme.pictureBackdrop
                 TolvaLogo {
                     id: logo
                     anchors.centerIn: parent
@@ -255,7 +255,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     asset: "qrc:/assets/icons/settings.svg"
                     size: 24
-                    color: root.theme.primary
+                    color: root.theme.accentText
                 }
                 TolvaText {
                     anchors.left: adminIcon.right

@@ -73,7 +73,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             asset: tool.icon
             size: 24
-            color: root.theme.primary
+            color: root.theme.accentText
         }
         Column {
             id: texts

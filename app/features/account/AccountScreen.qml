@@ -71,13 +71,13 @@ Item {
                         width: 44
                         height: 44
                         radius: 22
-                        color: Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.25 : 0.18)
+                        color: TolvaTheme.current.selectedFill
                         anchors.verticalCenter: parent.verticalCenter
                         TolvaIcon {
                             anchors.centerIn: parent
                             asset: "qrc:/assets/icons/contact.svg"
                             size: 22
-                            color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+                            color: root.theme.accentText
                         }
                     }
                     Column {
@@ -89,7 +89,8 @@ Item {
                             objectName: "accountEmail"
                             width: parent.width
                             textStyle: root.theme.titleMedium
-                            elide: Text.ElideMiddle
+                            // An address has no spaces: it breaks anywhere rather than be cut.
+                            wrapMode: Text.WrapAnywhere
                             text: accountModel.shownEmail
                         }
                         TolvaText {
@@ -236,7 +237,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         asset: "qrc:/assets/icons/check_circle.svg"
                         size: 22
-                        color: TolvaTheme.darkTeal
+                        color: root.theme.accentText
                     }
                     TolvaText {
                         id: reportText

@@ -31,7 +31,7 @@ Column {
             anchors.fill: parent
             visible: root.busy
             radius: 12
-            color: root.theme.isDark ? "#2C2C2E" : "#E9E9EB"
+            color: root.theme.vendorSignInBusy
             TolvaSpinner {
                 anchors.centerIn: parent
                 size: 22
@@ -46,9 +46,9 @@ Column {
             visible: !root.busy
             radius: 12
             // Black style; in the dark theme a thin border keeps it apart from the page.
-            color: tap.pressed ? "#333333" : "#000000"
+            color: tap.pressed ? root.theme.vendorSignInPressed : root.theme.vendorSignInBackground
             border.width: root.theme.isDark ? 1 : 0
-            border.color: "#5A5A5E"
+            border.color: root.theme.vendorSignInBorder
             opacity: root.actionable ? 1 : 0.45
             function activate() { if (root.actionable) { TolvaHaptics.select(); root.onPressed() } }
             activeFocusOnTab: visible
@@ -65,12 +65,12 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     asset: "qrc:/assets/icons/contact.svg"
                     size: 20
-                    color: "#FFFFFF"
+                    color: root.theme.vendorSignInForeground
                 }
                 TolvaText {
                     anchors.verticalCenter: parent.verticalCenter
                     textStyle: root.theme.titleMedium
-                    color: "#FFFFFF"
+                    color: root.theme.vendorSignInForeground
                     text: Messages.texts.loginWithApple
                 }
             }

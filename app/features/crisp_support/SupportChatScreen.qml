@@ -67,7 +67,7 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         visible: root.wide
-        color: "#8A000000"
+        color: root.theme.scrim
     }
 
     // The sheet's shadow on the page side.
@@ -79,7 +79,7 @@ FocusScope {
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: "#33000000" }
+            GradientStop { position: 1; color: root.theme.raisedShadow }
         }
     }
 
@@ -110,7 +110,7 @@ FocusScope {
                 icon: TolvaIcons.close
                 iconSize: 22
                 iconColor: root.theme.appBarForeground
-                pressedFill: Qt.rgba(root.theme.onSurface.r, root.theme.onSurface.g, root.theme.onSurface.b, 0.12)
+                pressedFill: Qt.alpha(root.theme.onSurface, 0.12)
                 onActivated: root.close()
                 // Escape and the mouse's back button act through it, wherever the focus is.
                 readonly property bool backControl: true

@@ -18,7 +18,7 @@ Item {
         anchors.fill: parent
         radius: width / 2
         visible: !root.hasPicture
-        color: root.isRight ? Qt.rgba(1.0, 0.71, 0.16, root.theme.isDark ? 0.3 : 0.35) : Qt.rgba(0.227, 0.831, 0.753, root.theme.isDark ? 0.3 : 0.35)
+        color: root.isRight ? TolvaTheme.current.warmTint : TolvaTheme.current.selectedFill
         TolvaText {
             anchors.centerIn: parent
             textStyle: root.theme.titleMedium

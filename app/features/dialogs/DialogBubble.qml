@@ -29,7 +29,7 @@ Rectangle {
     width: listening ? 76 : Math.min(maxWidth, label.implicitWidth + 2 * padding)
     height: listening ? 48 : label.implicitHeight + (compact ? 18 : 24)
     radius: compact ? 10 : 16
-    color: isRight ? (theme.isDark ? "#5A4A1F" : "#FFF1CC") : (theme.isDark ? "#1F4A46" : "#D8F6F1")
+    color: isRight ? theme.warmContainer : theme.accentChip
 
     TolvaText {
         id: label
@@ -46,7 +46,7 @@ Rectangle {
         anchors.centerIn: parent
         asset: "qrc:/assets/icons/audio.svg"
         size: 24
-        color: root.isRight ? (root.theme.isDark ? "#FFC857" : "#9A6200") : (root.theme.isDark ? "#3AD4C0" : "#007B7D")
+        color: root.isRight ? root.theme.warmText : root.theme.accentText
     }
     TapHandler { enabled: root.interactive; onTapped: root.tapped() }
 }

@@ -92,9 +92,9 @@ Item {
                  : root.lineState === "excluded" ? "qrc:/assets/icons/block.svg"
                  : root.lineState === "learnt" ? "qrc:/assets/icons/check_circle.svg"
                  : "qrc:/assets/icons/circle_outline.svg"
-            color: root.lineState === "toLearn" ? "#3AD4C0"
+            color: root.lineState === "toLearn" ? root.theme.accentText
                  : root.lineState === "excluded" ? root.theme.error
-                 : root.lineState === "learnt" ? (root.theme.isDark ? TolvaTheme.yellow : "#9A6200")
+                 : root.lineState === "learnt" ? root.theme.warmText
                  : root.theme.onSurfaceVariant
         }
         TapHandler {

@@ -32,7 +32,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 asset: "qrc:/assets/icons/check_circle.svg"
                 size: 22
-                color: "#3AD4C0"
+                color: root.theme.accentText
             }
             TolvaText {
                 objectName: "handoffDone"
@@ -65,7 +65,7 @@ Rectangle {
             width: parent.width
             height: 4
             radius: 2
-            color: root.theme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+            color: TolvaTheme.current.subtleFill
             Rectangle {
                 width: parent.width * (root.player ? root.player.countdownFraction : 0)
                 height: parent.height

@@ -25,7 +25,7 @@ Item {
             width: Math.min(parent.width, commentText.implicitWidth + 40)
             height: commentText.implicitHeight + 28
             radius: 14
-            color: root.theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
+            color: TolvaTheme.current.subtleFill
             TolvaText {
                 id: commentText
                 anchors.centerIn: parent

@@ -90,13 +90,13 @@ Item {
                             width: 40
                             height: 40
                             radius: 20
-                            color: row.isDialog ? Qt.rgba(0.227, 0.831, 0.753, root.theme.isDark ? 0.22 : 0.18)
-                                                : Qt.rgba(1.0, 0.71, 0.16, root.theme.isDark ? 0.22 : 0.2)
+                            color: row.isDialog ? TolvaTheme.current.selectedFill
+                                                : TolvaTheme.current.warmTint
                             TolvaIcon {
                                 anchors.centerIn: parent
                                 asset: row.isDialog ? "qrc:/assets/icons/dialogue.svg" : "qrc:/assets/icons/folder.svg"
                                 size: 22
-                                color: row.isDialog ? (root.theme.isDark ? "#3AD4C0" : "#007B7D") : (root.theme.isDark ? "#FFC857" : "#9A6200")
+                                color: row.isDialog ? root.theme.accentText : root.theme.warmText
                             }
                         }
                         Column {

@@ -96,9 +96,9 @@ Item {
                             width: (header.width - 18) / 4
                             height: 4
                             radius: 2
-                            color: index < screenModel.stepPosition ? "#3AD4C0"
+                            color: index < screenModel.stepPosition ? root.theme.primary
                                  : index === screenModel.stepPosition ? TolvaTheme.yellow
-                                 : (root.theme.isDark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.12))
+                                 : root.theme.progressTrack
                         }
                     }
                 }
@@ -113,12 +113,12 @@ Item {
                 width: parent.width - 40
                 height: 4
                 radius: 2
-                color: root.theme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+                color: TolvaTheme.current.subtleFill
                 Rectangle {
                     width: parent.width * root.player.progress
                     height: parent.height
                     radius: 2
-                    color: "#3AD4C0"
+                    color: root.theme.primary
                     Behavior on width { NumberAnimation { duration: 200 } }
                 }
             }

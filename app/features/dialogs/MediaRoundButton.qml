@@ -16,8 +16,8 @@ Rectangle {
     height: size
     radius: size / 2
     opacity: enabled ? 1 : 0.38
-    color: highlighted ? "#3AD4C0" : tap.pressed ? Qt.rgba(0.227, 0.831, 0.753, 0.16) : root.theme.surface
-    border.color: highlighted ? "#3AD4C0" : (theme.isDark ? Qt.rgba(0.227, 0.831, 0.753, 0.7) : "#3AD4C0")
+    color: highlighted ? root.theme.primary : tap.pressed ? TolvaTheme.current.selectedFill : root.theme.surface
+    border.color: root.theme.primary
     border.width: 2
     function activate() {
         TolvaHaptics.select()
@@ -36,7 +36,7 @@ Rectangle {
         anchors.centerIn: parent
         asset: root.icon
         size: root.size * 0.46
-        color: root.highlighted ? "#1B1B1D" : (root.theme.isDark ? "#F5F8FF" : "#13005A")
+        color: root.highlighted ? root.theme.onPrimary : root.theme.accentInk
     }
     TapHandler {
         id: tap

@@ -92,7 +92,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     textStyle: root.theme.titleMedium
-                    color: root.theme.primary
+                    color: root.theme.accentText
                     text: root.card.translation || ""
                 }
                 Row {
@@ -123,7 +123,7 @@ Item {
                         Keys.onReturnPressed: detail.play()
                         TolvaFocusRing { radius: 24 }
                         Rectangle { anchors.fill: parent; radius: 22; color: Qt.alpha(root.theme.primary, audioTap.pressed ? 0.22 : 0.12) }
-                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: root.theme.primary }
+                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: root.theme.accentText }
                         TapHandler { id: audioTap; onTapped: { TolvaHaptics.select(); detail.play() } }
                     }
                 }
@@ -155,12 +155,12 @@ Item {
                         Keys.onReturnPressed: detail.edit()
                         TolvaFocusRing { radius: 24 }
                         Rectangle { anchors.fill: parent; radius: 22; color: root.theme.onSurface; opacity: editTap.pressed ? 0.1 : 0 }
-                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 22; color: root.theme.primary }
+                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 22; color: root.theme.accentText }
                         TapHandler { id: editTap; onTapped: detail.edit() }
                     }
                     Rectangle {
                         objectName: "cardFavourite"
-                        readonly property color gold: Qt.rgba(248 / 255, 214 / 255, 127 / 255, 1)
+                        readonly property color gold: root.theme.warmText
                         width: 44
                         height: 44
                         radius: 22
@@ -180,8 +180,7 @@ Item {
                             anchors.centerIn: parent
                             asset: "qrc:/assets/icons/heart.svg"
                             size: 18
-                            color: detail.favourite ? parent.gold : root.theme.primary
-                            opacity: detail.favourite ? 1 : 0.45
+                            color: detail.favourite ? parent.gold : root.theme.accentText
                         }
                         TapHandler { id: favTap; onTapped: { TolvaHaptics.select(); detail.toggleFavourite() } }
                     }
@@ -227,7 +226,7 @@ Item {
                         width: parent.width
                         horizontalAlignment: Text.AlignRight
                         textStyle: root.theme.bodySmall
-                        color: root.card.creditLinked ? root.theme.primary : root.theme.onSurfaceVariant
+                        color: root.card.creditLinked ? root.theme.accentText : root.theme.onSurfaceVariant
                         font.underline: !!root.card.creditLinked
                         text: root.card.credit || ""
                         TapHandler { enabled: !!root.card.creditLinked; onTapped: detail.openCredit() }

@@ -60,7 +60,7 @@ Item {
         anchors.centerIn: parent
         asset: root.learnt ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/circle_outline.svg"
         size: 28
-        color: root.learnt ? Qt.rgba(58 / 255, 212 / 255, 192 / 255, 1) : root.theme.primary
+        color: root.theme.accentText
     }
     TapHandler {
         id: tap

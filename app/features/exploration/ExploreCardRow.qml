@@ -62,7 +62,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             asset: "qrc:/assets/icons/lecon.svg"
             size: 24
-            color: root.theme.primary
+            color: root.theme.accentText
         }
         TolvaText {
             id: lessonTitle

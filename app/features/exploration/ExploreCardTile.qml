@@ -20,7 +20,7 @@ Item {
     readonly property var theme: TolvaTheme.current
     readonly property bool recap: recapLines && recapLines.length > 0
     // A card to learn sits on a pale yellow in light, a dim gold in dark (bright yellow glares there).
-    readonly property color toLearnFill: theme.isDark ? "#4A4228" : Qt.rgba(252 / 255, 240 / 255, 207 / 255, 1)
+    readonly property color toLearnFill: theme.warmContainer
     readonly property bool paleFill: toLearn && !theme.isDark
 
     width: parent ? parent.width : 360
@@ -74,7 +74,7 @@ Item {
             anchors.centerIn: parent
             asset: "qrc:/assets/icons/audio.svg"
             size: 24
-            color: root.paleFill ? Qt.rgba(19 / 255, 0, 90 / 255, 1) : root.theme.primary
+            color: root.paleFill ? root.theme.accentInk : root.theme.accentText
         }
         TapHandler { onTapped: audio.play() }
     }
@@ -91,7 +91,7 @@ Item {
             visible: !root.recap
             width: parent.width
             textStyle: root.theme.bodyLarge
-            color: root.paleFill ? "#1F1F1F" : root.theme.onSurface
+            color: root.theme.onSurface
             maximumLineCount: 2
             elide: Text.ElideRight
             text: root.original
@@ -100,7 +100,7 @@ Item {
             visible: !root.recap && root.secondLine !== ""
             width: parent.width
             textStyle: root.theme.bodyMedium
-            color: root.paleFill ? "#5C5C5C" : root.theme.onSurfaceVariant
+            color: root.theme.onSurfaceVariant
             maximumLineCount: 1
             elide: Text.ElideRight
             wrapMode: Text.NoWrap

@@ -49,7 +49,9 @@ Item {
             anchors.centerIn: parent
             asset: root.link.icon || ""
             size: 22
-            color: root.link.colour || root.theme.primary
+            color: root.link.colour || root.theme.accentText
+            // The site's mark beside its name.
+            decorative: true
         }
     }
     Column {

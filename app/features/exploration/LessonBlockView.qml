@@ -152,9 +152,9 @@ Loader {
                 width: parent.width
                 height: calloutText.implicitHeight + 24
                 radius: root.data_.rule ? 6 : 8
-                color: root.data_.rule ? "transparent" : (root.content ? root.content.lesson.noteFill : "#F8F8FA")
+                color: root.data_.rule ? "transparent" : (root.content ? root.content.lesson.noteFill : TolvaTheme.current.surfaceContainerHighest)
                 border.width: root.data_.rule ? 2 : 0
-                border.color: "#F8D67F"
+                border.color: TolvaTheme.yellow
                 LessonRichText {
                     id: calloutText
                     x: 12
@@ -244,7 +244,8 @@ Loader {
                     wrapMode: Text.Wrap
                     text: root.data_.text
                     textFormat: Text.PlainText
-                    color: "#FFFFFF"
+                    // Dark ink: white reads at 1.9:1 on the teal and green of these buttons.
+                    color: TolvaTheme.current.onPrimary
                     font.family: "Mulish"
                     font.weight: Font.Bold
                     font.pixelSize: Math.round(15 * TolvaTheme.textScale)

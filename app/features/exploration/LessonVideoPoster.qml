@@ -29,7 +29,7 @@ Item {
         visible: root.showsPicture
         anchors.fill: parent
         radius: 12
-        color: "#26000000"
+        color: TolvaTheme.current.mediaShade
         clip: true
         layer.enabled: root.showsPicture
         Image {
@@ -43,12 +43,12 @@ Item {
                 else root.alternativeFailed = true
             }
         }
-        Rectangle { anchors.fill: parent; color: "#26000000" }
+        Rectangle { anchors.fill: parent; color: TolvaTheme.current.mediaShade }
         TolvaIcon {
             anchors.centerIn: parent
             asset: "qrc:/assets/icons/play.svg"
             size: 56
-            color: "#FFFFFF"
+            color: TolvaTheme.current.onMedia
         }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.open() }
     }

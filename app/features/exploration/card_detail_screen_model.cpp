@@ -435,7 +435,7 @@ void CardDetailScreenModel::updateLesson()
              startDetached(shareQuendrel(t->message(QStringLiteral("titleShare")), t->message(QStringLiteral("shareEmailTitle"))));
          }}},
     };
-    if (c.read(appConfigProvider).gameCenterEnabled)
+    if (c.read(gameCenterAvailableProvider))
         actions.emplace_back(QStringLiteral("showLeaderBoardBtn"), LessonAction{texts->message(QStringLiteral("leaderboard")), [pc] {
                                  if (pc)
                                      startDetached(openGameCenter(pc.data()));

@@ -428,7 +428,8 @@ QString SearchScreenModel::createLabel() const
 {
     if (blank() || !hasContainer())
         return {};
-    return text(QStringLiteral("createNewCardFor")) + QStringLiteral("« ") + _query + QStringLiteral(" »");
+    const auto texts = container().read(appLocalizationsProvider);
+    return texts->message(QStringLiteral("createNewCardFor")) + texts->quoted(_query);
 }
 
 void SearchScreenModel::createCard()

@@ -34,12 +34,12 @@ Item {
             width: 72
             height: 72
             radius: 36
-            color: Qt.rgba(TolvaTheme.amber.r, TolvaTheme.amber.g, TolvaTheme.amber.b, root.theme.isDark ? 0.22 : 0.16)
+            color: TolvaTheme.current.warmTint
             TolvaIcon {
                 anchors.centerIn: parent
                 asset: "qrc:/assets/icons/leaderboard.svg"
                 size: 34
-                color: TolvaTheme.amber
+                color: root.theme.warmText
             }
         }
         TolvaText {
@@ -91,7 +91,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 asset: kind === "score" ? "qrc:/assets/icons/leaderboard.svg" : "qrc:/assets/icons/check_circle.svg"
                 size: 22
-                color: TolvaTheme.amber
+                color: root.theme.warmText
             }
             TolvaText {
                 id: rowTitle

@@ -218,7 +218,8 @@ QCoro::Task<void> signInIfEnabled(std::shared_ptr<GameCenterReporter> reporter)
 
 bool gameCenterAvailable(Ref &ref)
 {
-    return ref.watch(appConfigProvider).gameCenterEnabled;
+    // The build's switch, and a platform that has the service.
+    return ref.watch(appConfigProvider).gameCenterEnabled && ref.watch(gameCenterServiceProvider)->available();
 }
 
 const Provider<bool> gameCenterAvailableProvider(QStringLiteral("gameCenterAvailableProvider"), [](Ref &ref) { return gameCenterAvailable(ref); });

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSysInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,17 @@ GameCenterJson gameCenterRecordJson(const GameCenterRecord &record)
 GameCenterRecord GameCenterService::record() const
 {
     return {};
+}
+
+bool platformHasGameService(const QString &productType)
+{
+    static const QStringList withService{QStringLiteral("ios"), QStringLiteral("macos"), QStringLiteral("osx")};
+    return withService.contains(productType);
+}
+
+bool LocalGameCenter::available() const
+{
+    return platformHasGameService(QSysInfo::productType());
 }
 
 GameCenterRecord readGameCenterRecord(const QString &path)

@@ -31,7 +31,12 @@ public:
     virtual QCoro::Task<void> showLeaderboards() = 0;
     // What the page of the leaderboards lists.
     virtual GameCenterRecord record() const;
+    // Whether the platform has this service at all: without it, nothing offers it.
+    virtual bool available() const { return true; }
 };
+
+// Whether a platform (QSysInfo::productType()) has a game service: the phone vendor's systems.
+bool platformHasGameService(const QString &productType);
 
 // What the local service keeps, in the order things first happened.
 struct GameCenterRecord {
@@ -55,6 +60,8 @@ public:
     QCoro::Task<void> unlock(QString achievementId) override;
     QCoro::Task<void> showLeaderboards() override;
     GameCenterRecord record() const override { return readGameCenterRecord(_path); }
+    // The platform this runs on.
+    bool available() const override;
 
     const QString &path() const { return _path; }
 

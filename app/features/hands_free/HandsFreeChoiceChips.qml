@@ -24,7 +24,7 @@ Flow {
             width: chipLabel.implicitWidth + 28
             height: 38
             radius: 19
-            color: selected ? "#3AD4C0" : tap.pressed ? Qt.rgba(0.227, 0.831, 0.753, 0.16) : root.theme.surface
+            color: selected ? root.theme.primary : tap.pressed ? TolvaTheme.current.selectedFill : root.theme.surface
             border.width: selected ? 0 : 1
             border.color: root.theme.outlineVariant
             function activate() {
@@ -45,7 +45,7 @@ Flow {
                 textStyle: root.theme.labelLarge
                 font.weight: chip.selected ? 800 : 600
                 wrapMode: Text.NoWrap
-                color: chip.selected ? "#1B1B1D" : root.theme.onSurface
+                color: chip.selected ? root.theme.onPrimary : root.theme.onSurface
                 text: chip.modelData.label
             }
             TapHandler {

@@ -46,11 +46,11 @@ Item {
         anchors.top: bar.bottom
         width: parent.width
         height: 6
-        color: root.theme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.07)
+        color: TolvaTheme.current.subtleFill
         Rectangle {
             width: parent.width * handsFree.progress
             height: parent.height
-            color: "#3AD4C0"
+            color: root.theme.primary
             Behavior on width { NumberAnimation { duration: 250 } }
         }
     }
@@ -92,7 +92,7 @@ Item {
                     width: parent.width
                     height: noCards.implicitHeight + 28
                     radius: 12
-                    color: root.theme.isDark ? Qt.rgba(1.0, 0.71, 0.16, 0.16) : "#FFF4D6"
+                    color: root.theme.warmContainer
                     TolvaText {
                         id: noCards
                         x: 16
@@ -134,9 +134,9 @@ Item {
                             width: settings.width
                             height: 60
                             radius: 12
-                            color: selected ? Qt.rgba(0.227, 0.831, 0.753, root.theme.isDark ? 0.2 : 0.14) : root.theme.surface
+                            color: selected ? TolvaTheme.current.selectedFill : root.theme.surface
                             border.width: selected ? 2 : 1
-                            border.color: selected ? "#3AD4C0" : root.theme.outlineVariant
+                            border.color: selected ? root.theme.primary : root.theme.outlineVariant
                             function activate() {
                                 TolvaHaptics.select()
                                 handsFree.setCardMode(tile.modelData.mode)
@@ -155,7 +155,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 asset: tile.modelData.icon
                                 size: 24
-                                color: tile.selected ? (root.theme.isDark ? "#3AD4C0" : "#007B7D") : root.theme.onSurfaceVariant
+                                color: tile.selected ? root.theme.accentText : root.theme.onSurfaceVariant
                             }
                             TolvaText {
                                 anchors.left: tileIcon.right
@@ -173,7 +173,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 asset: tile.selected ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/circle_outline.svg"
                                 size: 22
-                                color: tile.selected ? "#3AD4C0" : root.theme.outline
+                                color: tile.selected ? root.theme.accentText : root.theme.strokeMuted
                             }
                             TapHandler {
                                 onTapped: tile.activate()
@@ -251,7 +251,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         textStyle: handsFree.phase === "answer" ? root.theme.titleLarge : root.theme.bodyLarge
                         font.italic: handsFree.phase !== "answer"
-                        color: handsFree.phase === "answer" ? (root.theme.isDark ? "#3AD4C0" : "#007B7D") : root.theme.onSurfaceVariant
+                        color: handsFree.phase === "answer" ? root.theme.accentText : root.theme.onSurfaceVariant
                         text: handsFree.phase === "answer" ? handsFree.answer : Messages.texts.handsFreeGuessPrompt
                     }
                 }

@@ -40,7 +40,7 @@ TolvaShadowBox {
         Row {
             width: parent.width
             spacing: 8
-            TolvaIcon { asset: "qrc:/assets/icons/flame.svg"; size: 20; color: TolvaTheme.amber; anchors.verticalCenter: parent.verticalCenter }
+            TolvaIcon { asset: "qrc:/assets/icons/flame.svg"; size: 20; color: TolvaTheme.amber; decorative: true; anchors.verticalCenter: parent.verticalCenter }
             TolvaText {
                 anchors.verticalCenter: parent.verticalCenter
                 textStyle: root.theme.labelLarge
@@ -77,7 +77,7 @@ TolvaShadowBox {
                         width: 26
                         height: 26
                         radius: 13
-                        color: active ? TolvaTheme.teal : isToday ? Qt.rgba(TolvaTheme.amber.r, TolvaTheme.amber.g, TolvaTheme.amber.b, 0.18)
+                        color: active ? TolvaTheme.teal : isToday ? TolvaTheme.current.warmTint
                                                               : root.theme.surfaceContainerHighest
                         border.width: !active && isToday ? 2 : 0
                         border.color: TolvaTheme.amber
@@ -86,7 +86,7 @@ TolvaShadowBox {
                             anchors.centerIn: parent
                             asset: "qrc:/assets/icons/check.svg"
                             size: 16
-                            color: "#FFFFFF"
+                            color: root.theme.onPrimary
                         }
                     }
                     TolvaText {
@@ -166,7 +166,7 @@ TolvaShadowBox {
                     visible: text !== ""
                     textStyle: root.theme.labelSmall
                     font.weight: 700
-                    color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+                    color: root.theme.accentText
                     text: root.model ? root.model.learnedThisWeekText : ""
                 }
             }
@@ -222,14 +222,14 @@ TolvaShadowBox {
         width: Math.min(260, tipLabel.implicitWidth + 20)
         height: tipLabel.implicitHeight + 14
         radius: 6
-        color: root.theme.isDark ? "#E6E1E5" : "#313033"
+        color: root.theme.snackBarBackground
         TolvaText {
             id: tipLabel
             x: 10
             y: 7
             width: parent.width - 20
             textStyle: root.theme.bodySmall
-            color: root.theme.isDark ? "#1C1B1F" : "#F4EFF4"
+            color: root.theme.snackBarForeground
         }
     }
 

@@ -16,8 +16,8 @@ Item {
 
     HomeScreenModel {
         id: homeScreenModel
-        counterColor: TolvaTheme.darkTeal
-        linkColor: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+        counterColor: root.theme.accentText
+        linkColor: root.theme.accentText
     }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
@@ -172,7 +172,7 @@ Item {
                                             horizontalAlignment: Text.AlignHCenter
                                             textStyle: root.theme.headlineSmall
                                             font.weight: 800
-                                            color: TolvaTheme.darkTeal
+                                            color: root.theme.accentText
                                             wrapMode: Text.NoWrap
                                             fontSizeMode: Text.HorizontalFit
                                             minimumPixelSize: 12

@@ -93,7 +93,7 @@ TolvaShadowBox {
                 TolvaText {
                     opacity: title === "" ? 0 : 1
                     textStyle: root.theme.labelSmall
-                    color: learned >= total ? (root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal) : root.theme.onSurfaceVariant
+                    color: learned >= total ? (root.theme.accentText) : root.theme.onSurfaceVariant
                     text: subtitle === "" ? " " : subtitle
                 }
                 Item { width: 1; height: 4 }

@@ -33,7 +33,7 @@ TolvaShadowBox {
             textStyle: root.theme.labelMedium
             font.weight: 700
             font.letterSpacing: 0.6
-            color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+            color: root.theme.accentText
             text: (root.card.header || "").toUpperCase()
         }
         TolvaText {
@@ -69,7 +69,7 @@ TolvaShadowBox {
                     height: 6
                     radius: 3
                     color: index < segmentDone ? TolvaTheme.teal
-                         : index === segmentDone ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, 0.4)
+                         : index === segmentDone ? TolvaTheme.current.selectedFill
                          : root.theme.surfaceContainerHighest
                 }
             }
@@ -112,8 +112,8 @@ TolvaShadowBox {
             width: 56
             height: 56
             radius: 28
-            color: Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, 0.18)
-            TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/check_circle.svg"; size: 30; color: TolvaTheme.darkTeal }
+            color: TolvaTheme.current.selectedFill
+            TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/check_circle.svg"; size: 30; color: root.theme.accentText }
         }
         TolvaText {
             objectName: "doneTitle"

@@ -23,7 +23,7 @@ Item {
             width: 44
             height: 44
             radius: 22
-            color: Qt.rgba(TolvaTheme.yellow.r, TolvaTheme.yellow.g, TolvaTheme.yellow.b, 0.5)
+            color: Qt.alpha(TolvaTheme.yellow, 0.5)
             Image {
                 anchors.centerIn: parent
                 width: 40
@@ -69,7 +69,9 @@ Item {
             id: tiles
             width: parent.width
             spacing: 10
-            readonly property int columns: width >= 520 ? 4 : 2
+            // Fewer columns as the text grows: a title is never broken inside a word.
+            readonly property real scale: Math.max(1, TolvaTheme.textScale)
+            readonly property int columns: width >= 520 * scale ? 4 : width >= 260 * scale ? 2 : 1
             Repeater {
                 model: homeModel.shortcuts
                 delegate: TolvaShadowBox {
@@ -80,7 +82,7 @@ Item {
                     required property string subtitle
                     objectName: "shortcut_" + rowId
                     width: (tiles.width - (tiles.columns - 1) * tiles.spacing) / tiles.columns
-                    height: 64
+                    height: Math.max(64, shortcutTitle.implicitHeight + 24)
                     color: shortcutTap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
                     radius: 16
                     shadowColor: root.theme.cardShadow
@@ -104,10 +106,11 @@ Item {
                         width: 36
                         height: 36
                         radius: 10
-                        color: Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)
-                        TolvaIcon { anchors.centerIn: parent; asset: shortcut.subtitle; size: 20; color: TolvaTheme.darkTeal }
+                        color: TolvaTheme.current.selectedFill
+                        TolvaIcon { anchors.centerIn: parent; asset: shortcut.subtitle; size: 20; color: root.theme.accentText }
                     }
                     TolvaText {
+                        id: shortcutTitle
                         anchors.left: iconBox.right
                         anchors.leftMargin: 10
                         anchors.right: parent.right

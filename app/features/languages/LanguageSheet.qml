@@ -101,7 +101,7 @@ Item {
                 TolvaFocusRing { radius: 18 }
                 background: Rectangle {
                     radius: 16
-                    color: model.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)
+                    color: model.current ? TolvaTheme.current.selectedFill
                                          : (pill.pressed ? root.theme.surfaceContainerHighest : root.theme.surface)
                     border.width: model.current ? 2 : 1
                     border.color: model.current ? TolvaTheme.darkTeal : root.theme.outlineVariant
@@ -149,7 +149,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         asset: "qrc:/assets/icons/check.svg"
                         size: 22
-                        color: TolvaTheme.darkTeal
+                        color: root.theme.accentText
                     }
                 }
             }

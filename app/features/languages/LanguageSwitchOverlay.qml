@@ -34,7 +34,7 @@ FocusScope {
 
     // Swallows the presses meant for the screen below.
     MouseArea { anchors.fill: parent; hoverEnabled: true }
-    Rectangle { anchors.fill: parent; color: "black"; opacity: 0.6 }
+    Rectangle { anchors.fill: parent; color: root.theme.scrim }
 
     Rectangle {
         objectName: "languageSwitchOverlayCard"
@@ -42,7 +42,7 @@ FocusScope {
         width: 260
         height: column.implicitHeight + 48
         radius: 16
-        color: "white"
+        color: root.theme.dialogBackground
 
         Column {
             id: column
@@ -56,7 +56,7 @@ FocusScope {
                 textStyle: root.theme.titleMedium
                 font.pixelSize: 16
                 font.weight: Font.Bold
-                color: "#1A1C22"
+                color: root.theme.onSurface
                 text: Messages.texts.loading
             }
             Rectangle {
@@ -65,7 +65,7 @@ FocusScope {
                 width: parent.width
                 height: 8
                 radius: 4
-                color: "#E3E6EC"
+                color: root.theme.progressTrack
                 clip: true
                 readonly property bool known: overlayModel.fraction >= 0
                 Rectangle {
@@ -99,7 +99,7 @@ FocusScope {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 textStyle: root.theme.labelLarge
-                color: "#4A4F5C"
+                color: root.theme.onSurfaceVariant
                 text: overlayModel.percentText
             }
         }

@@ -15,7 +15,7 @@ Item {
     TolvaFocusRing { radius: 12 }
     property string label
     property color color
-    property color textColor: "#1B1B1D"
+    property color textColor: TolvaTheme.current.onVerdict
     property bool highlighted: false
     property var action: null
 
@@ -38,7 +38,7 @@ Item {
         height: parent.height
         radius: height / 2
         color: root.color
-        shadowColor: root.highlighted ? Qt.alpha(root.color, root.glow * 0.45 + 0.3) : "#33000000"
+        shadowColor: root.highlighted ? Qt.alpha(root.color, root.glow * 0.45 + 0.3) : TolvaTheme.current.raisedShadow
         shadowBlur: root.highlighted ? root.glow * 14 + 4 : 2
         shadowOffsetY: root.highlighted ? 0 : 1
 

@@ -19,11 +19,11 @@ Rectangle {
     implicitWidth: 44
     implicitHeight: 44
     radius: width / 2
-    color: playing ? "#3AD4C0" : tap.pressed ? Qt.tint(TolvaTheme.current.surface, "#333AD4C0") : TolvaTheme.current.surface
-    border.color: "#3AD4C0"
+    color: playing ? TolvaTheme.current.primary : tap.pressed ? Qt.tint(TolvaTheme.current.surface, TolvaTheme.current.selectedFill) : TolvaTheme.current.surface
+    border.color: TolvaTheme.current.primary
     border.width: 1.5
     Behavior on color { ColorAnimation { duration: 150 } }
-    TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: root.playing ? "#FFFFFF" : "#3AD4C0" }
+    TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: root.playing ? TolvaTheme.current.onPrimary : TolvaTheme.current.accentText }
     TapHandler {
         id: tap
         onTapped: if (typeof root.action === "function") root.action()

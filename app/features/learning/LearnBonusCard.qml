@@ -18,12 +18,12 @@ TolvaShadowBox {
     property string subtitle
     property var action: null
     readonly property bool dark: TolvaTheme.current.isDark
-    readonly property color mutedInk: dark ? "#8489B1" : "#8B92A3"
+    readonly property color mutedInk: TolvaTheme.current.onSurfaceVariant
 
     implicitHeight: Math.max(texts.implicitHeight, 32) + 32
     radius: 12
-    color: dark ? "#18192E" : "#FFFFFF"
-    shadowColor: "#1F000000"
+    color: TolvaTheme.current.surface
+    shadowColor: TolvaTheme.current.cardShadow
     shadowOffsetY: 1
     shadowBlur: 3
 
@@ -44,7 +44,8 @@ TolvaShadowBox {
         TolvaIcon {
             asset: "qrc:/assets/icons/gift.svg"
             size: 32
-            color: "#F8D67F"
+            color: TolvaTheme.yellow
+            decorative: true
             anchors.verticalCenter: parent.verticalCenter
             transform: [
                 Rotation { origin.x: 16; origin.y: 16; angle: root.swing * 0.06 * 180 / Math.PI },
@@ -60,7 +61,7 @@ TolvaShadowBox {
                 width: parent.width
                 textStyle: TolvaTheme.current.titleMedium
                 font.weight: Font.Bold
-                color: root.dark ? "#F5F8FF" : "#13005A"
+                color: TolvaTheme.current.accentInk
                 text: root.title
             }
             TolvaText {

@@ -35,7 +35,7 @@ Item {
             anchors.topMargin: root.hasPill ? 14 : 0
             radius: 20
             color: TolvaTheme.current.surface
-            shadowColor: TolvaTheme.current.isDark ? "#40000000" : "#24000000"
+            shadowColor: TolvaTheme.current.raisedShadow
             shadowOffsetY: 2
             shadowBlur: 6
 

@@ -10,14 +10,14 @@ Rectangle {
     implicitWidth: label.implicitWidth + 32
     implicitHeight: label.implicitHeight + 12
     radius: 16
-    color: "#CCF6F0"
+    color: TolvaTheme.current.cardLabelFill
     TolvaText {
         id: label
         anchors.centerIn: parent
         text: TolvaMarkup.stripHtml(root.name)
         font.pixelSize: 14
         font.weight: Font.Bold
-        color: "#13005A"
+        color: TolvaTheme.current.cardLabelText
         wrapMode: Text.NoWrap
         lineHeightMode: Text.ProportionalHeight
         lineHeight: 1

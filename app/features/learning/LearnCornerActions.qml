@@ -13,7 +13,7 @@ TolvaShadowBox {
 
     width: 46
     height: 84
-    color: "#13005A"
+    color: TolvaTheme.current.strongFill
     radius: 0
     topLeftRadius: 18
     bottomRightRadius: 20

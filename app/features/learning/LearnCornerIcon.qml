@@ -2,7 +2,7 @@ import QtQuick
 import Tolva
 import Tolva.Models
 
-// One white icon of the corner actions.
+// One icon of the corner actions.
 Item {
     id: root
     activeFocusOnTab: visible
@@ -20,10 +20,10 @@ Item {
     Rectangle {
         anchors.centerIn: parent
         width: 44; height: 44; radius: 22
-        color: "white"
+        color: TolvaTheme.current.onStrongFill
         opacity: tap.pressed ? 0.18 : 0
     }
-    TolvaIcon { anchors.centerIn: parent; asset: root.asset; size: 20; color: "white" }
+    TolvaIcon { anchors.centerIn: parent; asset: root.asset; size: 20; color: TolvaTheme.current.onStrongFill }
     TapHandler {
         id: tap
         onTapped: if (typeof root.action === "function") root.action()

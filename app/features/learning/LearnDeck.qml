@@ -138,11 +138,11 @@ Item {
             TolvaShadowBox {
                 anchors.fill: parent
                 radius: 20
-                shadowColor: "#14000000"
+                shadowColor: TolvaTheme.current.cardShadow
                 shadowOffsetY: 3
                 shadowBlur: 10
                 color: Qt.tint(TolvaTheme.current.surface,
-                               Qt.alpha(TolvaTheme.current.isDark ? "#363B6E" : "#E7ECF2",
+                               Qt.alpha(TolvaTheme.current.decoration,
                                         Math.min(Math.max(parent.depth * 0.22, 0), 0.5)))
             }
         }

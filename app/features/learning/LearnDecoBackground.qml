@@ -15,7 +15,7 @@ Item {
         size: 190
         rotation: -0.313 * 180 / Math.PI
         asset: "qrc:/assets/illustrations/learn_deco_brain.svg"
-        color: root.dark ? "#363B6E" : "transparent"
+        color: root.dark ? TolvaTheme.current.decoration : "transparent"
     }
     TolvaIcon {
         anchors.right: parent.right
@@ -23,13 +23,13 @@ Item {
         y: 290
         size: 120
         asset: "qrc:/assets/illustrations/learn_deco_flashcards.svg"
-        color: root.dark ? "#363B6E" : "transparent"
+        color: root.dark ? TolvaTheme.current.decoration : "transparent"
     }
-    Rectangle { x: 116; y: 220; width: 8; height: 8; radius: 4; color: root.dark ? "#363B6E" : "#DEE0E9" }
+    Rectangle { x: 116; y: 220; width: 8; height: 8; radius: 4; color: TolvaTheme.current.decoration }
     Rectangle {
         anchors.right: parent.right; anchors.rightMargin: 18
         anchors.bottom: parent.bottom; anchors.bottomMargin: 70
         width: 8; height: 8; radius: 4
-        color: root.dark ? "#363B6E" : "#DEE0E9"
+        color: TolvaTheme.current.decoration
     }
 }

@@ -16,8 +16,8 @@ Item {
     property bool standalone: false
     readonly property FlashcardBodyModel model: body
     readonly property bool dark: TolvaTheme.current.isDark
-    readonly property color accent: dark ? "#F5F8FF" : "#13005A"
-    readonly property color muted: dark ? "#9B9FC1" : "#6E768A"
+    readonly property color accent: TolvaTheme.current.accentInk
+    readonly property color muted: TolvaTheme.current.onSurfaceVariant
     property Item cornerViewButton: null
     // A typed answer was checked (typedCheck is true or false, else empty).
     readonly property bool hasCheck: body.typedCheck === true || body.typedCheck === false
@@ -202,11 +202,11 @@ Item {
                     readonly property bool correct: body.typedCheck === true
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 44; height: 44; radius: 22
-                    color: correct ? "#51D3A4" : "#EB5757"
+                    color: correct ? TolvaTheme.current.verdictPerfect : TolvaTheme.current.verdictAgain
                     TolvaIcon {
                         anchors.centerIn: parent
                         size: 26
-                        color: "#FFFFFF"
+                        color: parent.correct ? TolvaTheme.current.onVerdict : TolvaTheme.current.onVerdictAgain
                         asset: parent.correct ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/cross.svg"
                     }
                 }
@@ -353,10 +353,10 @@ Item {
             readonly property var check: body.typedCheck
             Repeater {
                 model: [
-                    {key: "btnAgain", color: "#BB371A", text: "#FFFFFF", answer: 1, direction: -1, lit: false},
-                    {key: "btnDifficult", color: "#FEA723", text: "#1B1B1D", answer: 2, direction: 1, lit: true},
-                    {key: "btnGood", color: "#FFE459", text: "#1B1B1D", answer: 3, direction: 1, lit: true},
-                    {key: "btnPerfect", color: "#51D3A4", text: "#1B1B1D", answer: 4, direction: 1, lit: true},
+                    {key: "btnAgain", color: TolvaTheme.current.verdictAgain, text: TolvaTheme.current.onVerdictAgain, answer: 1, direction: -1, lit: false},
+                    {key: "btnDifficult", color: TolvaTheme.current.verdictDifficult, text: TolvaTheme.current.onVerdict, answer: 2, direction: 1, lit: true},
+                    {key: "btnGood", color: TolvaTheme.current.verdictGood, text: TolvaTheme.current.onVerdict, answer: 3, direction: 1, lit: true},
+                    {key: "btnPerfect", color: TolvaTheme.current.verdictPerfect, text: TolvaTheme.current.onVerdict, answer: 4, direction: 1, lit: true},
                 ]
                 delegate: LearnAnswerButton {
                     required property var modelData

@@ -21,7 +21,7 @@ Item {
         anchors.centerIn: parent
         asset: root.open ? "qrc:/assets/icons/close_keyboard.svg" : "qrc:/assets/icons/develop_keyboard.svg"
         size: 26
-        color: TolvaTheme.current.isDark ? "#F5F8FF" : "#13005A"
+        color: TolvaTheme.current.accentInk
     }
     TapHandler { onTapped: if (typeof root.action === "function") root.action() }
 }

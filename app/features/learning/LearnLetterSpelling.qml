@@ -26,7 +26,7 @@ LearnWrap {
                     TolvaText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         textStyle: TolvaTheme.current.titleMedium
-                        color: root.dark ? "#F5F8FF" : "#13005A"
+                        color: TolvaTheme.current.accentInk
                         font.letterSpacing: 0
                         wrapMode: Text.NoWrap
                         text: modelData
@@ -36,7 +36,7 @@ LearnWrap {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 13
                         height: 1.5
-                        color: root.dark ? "#6D73A1" : "#B3B9C7"
+                        color: TolvaTheme.current.strokeMuted
                     }
                 }
             }

@@ -19,14 +19,14 @@ Rectangle {
     // The pill never grows wider than this; the label is cut with an ellipsis.
     property real maxWidth: 100000
     readonly property bool dark: TolvaTheme.current.isDark
-    readonly property color ink: active ? "#FFFFFF" : (dark ? "#F5F8FF" : "#13005A")
+    readonly property color ink: active ? TolvaTheme.current.onPrimary : TolvaTheme.current.accentInk
 
     implicitWidth: Math.min(row.implicitWidth + 32, maxWidth)
     implicitHeight: Math.max(row.implicitHeight, 20) + 24
     radius: height / 2
     border.width: 2
-    border.color: "#3AD4C0"
-    color: active ? "#3AD4C0" : "transparent"
+    border.color: TolvaTheme.current.primary
+    color: active ? TolvaTheme.current.primary : "transparent"
 
     Row {
         id: row

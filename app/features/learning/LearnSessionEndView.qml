@@ -12,7 +12,7 @@ Item {
     property bool standalone: false
     readonly property SessionEndModel model: end
     readonly property bool dark: TolvaTheme.current.isDark
-    readonly property color ink: dark ? "#F5F8FF" : "#13005A"
+    readonly property color ink: TolvaTheme.current.accentInk
 
     SessionEndModel {
         id: end
@@ -75,7 +75,7 @@ Item {
                         Row {
                             anchors.horizontalCenter: parent.horizontalCenter
                             spacing: 8
-                            TolvaIcon { asset: "qrc:/assets/icons/flame.svg"; size: 24; color: "#F8D67F"; anchors.verticalCenter: parent.verticalCenter }
+                            TolvaIcon { asset: "qrc:/assets/icons/flame.svg"; size: 24; color: TolvaTheme.yellow; decorative: true; anchors.verticalCenter: parent.verticalCenter }
                             TolvaText {
                                 width: Math.min(implicitWidth, report.width - 32)
                                 anchors.verticalCenter: parent.verticalCenter

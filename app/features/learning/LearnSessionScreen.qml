@@ -43,7 +43,7 @@ Item {
         onStateChanged: root.syncBody()
     }
 
-    Rectangle { anchors.fill: parent; color: root.dark ? root.theme.page : "#F3F3F8" }
+    Rectangle { anchors.fill: parent; color: root.theme.page }
 
     LearnDecoBackground {
         anchors.fill: parent

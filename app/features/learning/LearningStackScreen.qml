@@ -74,80 +74,51 @@ Item {
         dataComponent: Component {
             Item {
                 id: stackBody
-                StackOptionsPanel {
-                    id: options
-                    objectName: "optionsPanel"
-                    x: 12
-                    y: 12
-                    width: parent.width - 24
-                    maxHeight: root.height * 0.4
-                    expanded: stackModel.optionsExpanded
-                    question: stackModel.optionsQuestion
-                    onToggle: stackModel.toggleOptions()
-                    onChangeLevel: stackModel.openLevelSheet()
-                    onChooseCards: stackModel.chooseCardsAndCategories()
-                }
-                TolvaText {
-                    id: header
-                    anchors.top: options.bottom
-                    width: parent.width
-                    visible: !stackModel.empty
-                    height: visible ? implicitHeight : 0
-                    leftPadding: 16
-                    rightPadding: 16
-                    topPadding: 12
-                    bottomPadding: 8
-                    textStyle: root.theme.titleLarge
-                    font.weight: 700
-                    text: Messages.texts.exploreSelectCardsTitle
-                }
-                // The empty stack: its advice, or the missing-content view in a course without
-                // content.
-                Item {
-                    objectName: "emptyStack"
-                    visible: stackModel.empty
-                    anchors.top: header.bottom
-                    anchors.bottom: learnArea.top
-                    width: parent.width
-                    Column {
-                        anchors.centerIn: parent
-                        width: parent.width - 48
-                        spacing: 24
-                        TolvaIcon {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            asset: stackModel.missingContent ? "qrc:/assets/icons/error_outline.svg" : "qrc:/assets/icons/lightbulb.svg"
-                            size: 48
-                            color: root.theme.onSurfaceVariant
-                        }
-                        TolvaText {
-                            objectName: stackModel.missingContent ? "missingContentText" : "emptyStackText"
-                            width: parent.width
-                            horizontalAlignment: Text.AlignHCenter
-                            textStyle: root.theme.bodyLarge
-                            color: root.theme.onSurfaceVariant
-                            text: stackModel.missingContent ? stackModel.missingContentText : stackModel.emptyText
-                        }
-                        TolvaButton {
-                            objectName: "retryContentButton"
-                            visible: stackModel.missingContent
-                            label: Messages.texts.btnRetryNow
-                            isLoading: stackModel.recovering
-                            action: function() { stackModel.retryContent() }
-                        }
-                    }
-                }
+                // The options, the header and the cards scroll as one: the open options take
+                // what room their text needs at any text size.
                 ListView {
                     id: list
                     objectName: "stackList"
-                    visible: !stackModel.empty
-                    anchors.top: header.bottom
+                    anchors.top: parent.top
                     anchors.bottom: learnArea.top
                     width: parent.width
                     clip: true
-                    topMargin: 4
                     bottomMargin: 12
                     spacing: 8
                     model: stackModel.cards
+                    // A header that grows (the options opening) pushes the cards down instead of
+                    // going up out of sight while the list shows its top.
+                    property bool showsTop: true
+                    onContentYChanged: showsTop = contentY <= originY + 0.5
+                    onOriginYChanged: if (showsTop) contentY = originY
+                    header: Column {
+                        width: list.width
+                        topPadding: 12
+                        bottomPadding: 4
+                        StackOptionsPanel {
+                            id: options
+                            objectName: "optionsPanel"
+                            x: 12
+                            width: parent.width - 24
+                            expanded: stackModel.optionsExpanded
+                            question: stackModel.optionsQuestion
+                            onToggle: stackModel.toggleOptions()
+                            onChangeLevel: stackModel.openLevelSheet()
+                            onChooseCards: stackModel.chooseCardsAndCategories()
+                        }
+                        TolvaText {
+                            id: header
+                            width: parent.width
+                            visible: !stackModel.empty
+                            leftPadding: 16
+                            rightPadding: 16
+                            topPadding: 12
+                            bottomPadding: 8
+                            textStyle: root.theme.titleLarge
+                            font.weight: 700
+                            text: Messages.texts.exploreSelectCardsTitle
+                        }
+                    }
                     delegate: Item {
                         id: cardRow
                         required property int index
@@ -170,16 +141,54 @@ Item {
                     }
                     footer: Item {
                         width: list.width
-                        height: moreButton.height + 20
+                        // The empty stack's advice fills the room left under the options.
+                        height: stackModel.empty ? Math.max(emptyColumn.implicitHeight + 48,
+                                                            list.height - (list.headerItem ? list.headerItem.height : 0))
+                                                 : moreButton.height + 20
                         TolvaButton {
                             id: moreButton
                             objectName: "moreCardsButton"
+                            visible: !stackModel.empty
                             y: 12
                             anchors.horizontalCenter: parent.horizontalCenter
                             variant: TolvaButtonVariant.Text
                             icon: "qrc:/assets/icons/add.svg"
                             label: Messages.texts.learnAddCards
                             action: function() { stackModel.moreCards() }
+                        }
+                        // The empty stack: its advice, or the missing-content view in a course
+                        // without content.
+                        Item {
+                            objectName: "emptyStack"
+                            visible: stackModel.empty
+                            anchors.fill: parent
+                            Column {
+                                id: emptyColumn
+                                anchors.centerIn: parent
+                                width: parent.width - 48
+                                spacing: 24
+                                TolvaIcon {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    asset: stackModel.missingContent ? "qrc:/assets/icons/error_outline.svg" : "qrc:/assets/icons/lightbulb.svg"
+                                    size: 48
+                                    color: root.theme.onSurfaceVariant
+                                }
+                                TolvaText {
+                                    objectName: stackModel.missingContent ? "missingContentText" : "emptyStackText"
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    textStyle: root.theme.bodyLarge
+                                    color: root.theme.onSurfaceVariant
+                                    text: stackModel.missingContent ? stackModel.missingContentText : stackModel.emptyText
+                                }
+                                TolvaButton {
+                                    objectName: "retryContentButton"
+                                    visible: stackModel.missingContent
+                                    label: Messages.texts.btnRetryNow
+                                    isLoading: stackModel.recovering
+                                    action: function() { stackModel.retryContent() }
+                                }
+                            }
                         }
                     }
                 }

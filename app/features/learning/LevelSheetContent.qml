@@ -52,7 +52,7 @@ Flickable {
                     textStyle: root.theme.titleLarge
                     font.pixelSize: Math.round(15 * TolvaTheme.textScale)
                     font.weight: 700
-                    color: "#3AD4C0"
+                    color: root.theme.accentText
                     wrapMode: Text.NoWrap
                     text: root.content.objectiveLabel || ""
                 }
@@ -92,9 +92,9 @@ Flickable {
                     height: Math.max(64, info.implicitHeight + 24)
                     radius: 8
                     readonly property bool current: tileHolder.modelData.current === true
-                    color: current ? Qt.rgba(0.227, 0.831, 0.753, root.theme.isDark ? 0.16 : 0.12) : root.theme.surface
+                    color: current ? root.theme.selectedFill : root.theme.surface
                     border.width: current ? 1.5 : 1
-                    border.color: current ? "#3AD4C0" : root.theme.outlineVariant
+                    border.color: current ? root.theme.primary : root.theme.outlineVariant
                     Column {
                         id: info
                         x: 16

@@ -21,7 +21,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 24
-        color: tap.pressed ? "#1F3AD4C0" : "transparent"
+        color: tap.pressed ? TolvaTheme.current.selectedFill : "transparent"
     }
     Row {
         id: row
@@ -30,13 +30,13 @@ Item {
         Rectangle {
             width: 40; height: 40; radius: 20
             color: "transparent"
-            border.color: "#3AD4C0"
+            border.color: TolvaTheme.current.primary
             border.width: 2
             TolvaIcon {
                 anchors.centerIn: parent
                 asset: "qrc:/assets/icons/mic.svg"
                 size: 20
-                color: root.dark ? "#F5F8FF" : "#13005A"
+                color: TolvaTheme.current.accentInk
             }
         }
         TolvaText {

@@ -108,7 +108,7 @@ Item {
                 LearnCardTitle {
                     html: body.front
                     textStyle: TolvaTheme.current.titleMedium
-                    color: "#8B92A3"
+                    color: TolvaTheme.current.onSurfaceVariant
                     font.weight: Font.DemiBold
                 }
                 CardTranscript {

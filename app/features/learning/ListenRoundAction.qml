@@ -11,7 +11,6 @@ Column {
     Accessible.onPressAction: if (root.tappable) root.action()
     Keys.onSpacePressed: if (root.tappable) root.action()
     Keys.onReturnPressed: if (root.tappable) root.action()
-    TolvaFocusRing { radius: root.size / 2 }
     property url icon
     property string label
     property var action: null
@@ -29,16 +28,19 @@ Column {
         width: root.size
         height: root.size
         radius: root.size / 2
-        color: root.active ? "#3AD4C0" : tap.pressed ? "#1F3AD4C0" : "transparent"
-        border.color: "#3AD4C0"
+        color: root.active ? TolvaTheme.current.primary : tap.pressed ? TolvaTheme.current.selectedFill : "transparent"
+        border.color: TolvaTheme.current.primary
         border.width: 2.5
         Behavior on color { ColorAnimation { duration: 200 } }
+        // Around the round button, not in the column: the column would lay the ring out as one
+        // more row and its anchors would fight it.
+        TolvaFocusRing { target: root; radius: root.size / 2 + gap + border.width }
         TolvaIcon {
             anchors.centerIn: parent
             asset: root.icon
             size: root.size / 2
             color: !root.tappable ? Qt.alpha(TolvaTheme.current.onSurface, 0.38)
-                 : root.active ? "white" : root.dark ? "#F5F8FF" : "#13005A"
+                 : root.active ? TolvaTheme.current.onPrimary : TolvaTheme.current.accentInk
         }
         TapHandler {
             id: tap

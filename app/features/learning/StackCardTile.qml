@@ -26,9 +26,9 @@ Rectangle {
     readonly property var theme: TolvaTheme.current
     implicitHeight: Math.max(64, texts.implicitHeight + 24)
     radius: 8
-    color: selected ? theme.surface : (theme.isDark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.03))
+    color: selected ? theme.surface : theme.subtleFill
     border.width: selected ? 1.5 : 1
-    border.color: selected ? Qt.rgba(0.227, 0.831, 0.753, theme.isDark ? 0.7 : 0.9) : theme.outlineVariant
+    border.color: selected ? theme.primary : theme.outlineVariant
     Behavior on color { ColorAnimation { duration: 150 } }
 
     Column {
@@ -62,7 +62,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         asset: root.selected ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/circle_outline.svg"
         size: 24
-        color: root.selected ? TolvaTheme.teal : root.theme.outline
+        color: root.selected ? root.theme.accentText : root.theme.strokeMuted
     }
     TapHandler {
         onTapped: root.activate()

@@ -25,7 +25,7 @@ Item {
 
     readonly property var theme: TolvaTheme.current
     readonly property bool reached: stepState === "done" || stepState === "current"
-    readonly property color lineColor: reached ? "#3AD4C0" : (theme.isDark ? "#6D73A1" : "#B3B9C7")
+    readonly property color lineColor: reached ? theme.primary : theme.strokeMuted
     readonly property bool hasIcon: icon.toString() !== ""
     implicitHeight: card.height + 12
 
@@ -62,7 +62,7 @@ Item {
         width: parent.width - x
         height: Math.max(56, content.implicitHeight + 32)
         radius: 8
-        color: root.stepState === "current" ? "#3AD4C0" : root.theme.surface
+        color: root.stepState === "current" ? root.theme.primary : root.theme.surface
         border.width: root.stepState === "current" ? 0 : 1
         border.color: root.theme.outlineVariant
         Row {
@@ -76,14 +76,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 asset: root.icon
                 size: 22
-                color: "#007B7D"
+                color: root.stepState === "current" ? root.theme.onPrimary : root.theme.accentText
             }
             TolvaText {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - (root.hasIcon ? 32 : 0) - (root.stepState === "done" ? 30 : 0)
                 textStyle: root.theme.titleMedium
                 font.weight: root.stepState === "todo" && !root.hasIcon ? 400 : 700
-                color: root.stepState === "current" ? "#1B1B1D" : root.theme.onSurfaceVariant
+                color: root.stepState === "current" ? root.theme.onPrimary : root.theme.onSurfaceVariant
                 text: root.label
             }
             TolvaIcon {
@@ -91,7 +91,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 asset: "qrc:/assets/icons/check.svg"
                 size: 20
-                color: "#3AD4C0"
+                color: root.stepState === "current" ? root.theme.onPrimary : root.theme.accentText
             }
         }
         TapHandler {

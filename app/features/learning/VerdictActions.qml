@@ -24,14 +24,14 @@ Item {
         VerdictPill {
             objectName: "verdictWrong"
             label: Messages.texts.wrong
-            fill: "#F8D67F"
+            fill: TolvaTheme.current.brandButtonBackground
             emphasised: root.suggestion === false
             action: () => { if (typeof root.verdictAction === "function") root.verdictAction(true) }
         }
         VerdictPill {
             objectName: "verdictRight"
             label: Messages.texts.right
-            fill: "#3AD4C0"
+            fill: TolvaTheme.current.primaryButtonBackground
             emphasised: root.suggestion === true
             action: () => { if (typeof root.verdictAction === "function") root.verdictAction(false) }
         }

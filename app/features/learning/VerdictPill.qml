@@ -25,7 +25,7 @@ Item {
         anchors.fill: parent
         radius: height / 2
         color: tap.pressed ? Qt.darker(root.fill, 1.08) : root.fill
-        shadowColor: root.emphasised ? "#4D000000" : "transparent"
+        shadowColor: root.emphasised ? TolvaTheme.current.raisedShadow : "transparent"
         shadowBlur: root.elevation
         shadowOffsetY: root.elevation / 2
     }
@@ -33,7 +33,7 @@ Item {
         id: text
         anchors.centerIn: parent
         text: root.label.toUpperCase()
-        color: "#1B1B1D"
+        color: TolvaTheme.current.primaryButtonForeground
         font.family: TolvaTheme.current.labelLarge.family
         font.pixelSize: 16
         font.weight: Font.Bold

@@ -58,7 +58,7 @@ LearnCard {
     LearnCardTitle {
         html: root.writing.front
         textStyle: TolvaTheme.current.titleMedium
-        color: "#8B92A3"
+        color: TolvaTheme.current.onSurfaceVariant
         font.weight: Font.DemiBold
     }
     CardTranscript {
@@ -81,7 +81,7 @@ LearnCard {
     WritingSlots {
         visible: root.isCorrect
         exercise: root.exercise
-        color: "#007B7D"
+        color: TolvaTheme.current.accentText
     }
     WritingCorrection {
         visible: !root.isCorrect

@@ -38,7 +38,7 @@ Text {
     font.pixelSize: Math.round(TolvaTheme.current.titleLarge.size * TolvaTheme.textScale)
     font.weight: Font.DemiBold
     font.letterSpacing: isWords ? 0 : 1.5
-    color: dark ? "#F5F8FF" : "#1B1B1D"
+    color: TolvaTheme.current.onSurface
     text: {
         let html = ""
         let afterText = false

@@ -17,7 +17,7 @@ Rectangle {
     implicitHeight: row.implicitHeight + 24
     radius: 12
     color: "transparent"
-    border.color: "#3AD4C0"
+    border.color: TolvaTheme.current.primary
     border.width: 1.5
 
     Row {
@@ -32,8 +32,8 @@ Rectangle {
             width: 28; height: 28
             icon: "qrc:/assets/icons/audio.svg"
             iconSize: 24
-            iconColor: TolvaTheme.current.isDark ? "#F5F8FF" : "#13005A"
-            pressedFill: "#223AD4C0"
+            iconColor: TolvaTheme.current.accentInk
+            pressedFill: TolvaTheme.current.selectedFill
             label: Messages.texts.listen
             onActivated: if (typeof root.playAction === "function") root.playAction()
         }
@@ -61,7 +61,7 @@ Rectangle {
                 html: root.translation
                 font.family: TolvaTheme.current.bodyMedium.family
                 font.pixelSize: TolvaTheme.current.bodyMedium.size
-                color: "#3AD4C0"
+                color: TolvaTheme.current.accentText
             }
             CardTranscript {
                 visible: root.hasTranslation && shown

@@ -33,7 +33,7 @@ LearnCard {
         visible: root.writing.hasFrontExample
         html: root.writing.frontExample
         textStyle: TolvaTheme.current.bodyMedium
-        color: "#8B92A3"
+        color: TolvaTheme.current.onSurfaceVariant
     }
     CardTranscript {
         visible: root.writing.hasFrontExample && root.writing.reversed && shown

@@ -21,7 +21,7 @@ Item {
     TolvaShadowBox {
         anchors.fill: parent
         color: tap.pressed ? Qt.darker(fillColor, 1.08) : fillColor
-        readonly property color fillColor: root.dark ? "#363B6E" : "#CCF6F0"
+        readonly property color fillColor: TolvaTheme.current.accentContainer
         Behavior on color { ColorAnimation { duration: 200 } }
         topLeftRadius: 0
         topRightRadius: 18
@@ -34,7 +34,7 @@ Item {
         y: (root.height - size) / 2 * 1.3
         asset: "qrc:/assets/icons/lightbulb.svg"
         size: 22
-        color: root.dark ? "#3AD4C0" : "#13005A"
+        color: TolvaTheme.current.onAccentContainer
     }
     TapHandler {
         id: tap

@@ -19,7 +19,8 @@ Item {
     property var action: null
 
     readonly property bool dark: TolvaTheme.current.isDark
-    readonly property color fill: isBackspace ? (dark ? "#363B6E" : "#13005A") : "#3AD4C0"
+    readonly property color fill: isBackspace ? TolvaTheme.current.strongFill : TolvaTheme.current.primary
+    readonly property color ink: isBackspace ? TolvaTheme.current.onStrongFill : TolvaTheme.current.onPrimary
 
     enabled: !used
     implicitHeight: 46
@@ -40,14 +41,14 @@ Item {
         font.family: TolvaTheme.current.titleLarge.family
         font.pixelSize: 20
         font.weight: Font.DemiBold
-        color: root.used ? Qt.alpha(TolvaTheme.current.onSurface, 0.38) : "white"
+        color: root.used ? Qt.alpha(TolvaTheme.current.onSurface, 0.38) : root.ink
     }
     TolvaIcon {
         visible: root.isBackspace
         anchors.centerIn: parent
         asset: "qrc:/assets/icons/backspace.svg"
         size: 20
-        color: "white"
+        color: root.ink
         mirrored: Qt.application.layoutDirection === Qt.RightToLeft
     }
     TapHandler {

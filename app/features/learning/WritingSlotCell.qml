@@ -15,7 +15,7 @@ Item {
     property color textColor: "transparent"
 
     readonly property bool dark: TolvaTheme.current.isDark
-    readonly property color shownColor: textColor.a > 0 ? textColor : (dark ? "#F5F8FF" : "#1B1B1D")
+    readonly property color shownColor: textColor.a > 0 ? textColor : TolvaTheme.current.onSurface
     // Words: room for the expected word (UTF-16 units), between 44 and 220.
     readonly property real blankWidth: isWords ? Math.min(Math.max(12 * expected.length + 10, 44), 220) : 22
 
@@ -47,6 +47,6 @@ Item {
         width: root.width
         height: 2.5
         radius: 1.25
-        color: root.dark ? "#8489B1" : "#8B92A3"
+        color: TolvaTheme.current.strokeMuted
     }
 }

@@ -24,6 +24,13 @@
 
 namespace tolva {
 
+bool platformAsksNotificationPermission(const QString &productType)
+{
+    static const QStringList asking{QStringLiteral("ios"), QStringLiteral("android"), QStringLiteral("macos"),
+                                    QStringLiteral("osx")};
+    return asking.contains(productType);
+}
+
 namespace {
 const QString kDesktopNotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 

@@ -43,6 +43,10 @@ struct ScheduledNotification {
     bool operator==(const ScheduledNotification &) const = default;
 };
 
+// Whether a platform (QSysInfo::productType()) asks the learner before an application may show
+// notifications: the phone systems. A desktop shows them without asking.
+bool platformAsksNotificationPermission(const QString &productType);
+
 class LocalNotifier {
 public:
     using TapCallback = std::function<void(const std::optional<QString> &payload)>;

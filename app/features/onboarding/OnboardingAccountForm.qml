@@ -90,7 +90,7 @@ OnboardingPage {
                     visible: form.wizard.newsletter
                     asset: "qrc:/assets/icons/check.svg"
                     size: 16
-                    color: "#13005A"
+                    color: form.theme.onPrimary
                 }
             }
             Column {
@@ -117,7 +117,7 @@ OnboardingPage {
         font.family: form.theme.bodySmall.family
         font.pixelSize: Math.round(form.theme.bodySmall.size * TolvaTheme.textScale)
         color: form.theme.onSurfaceVariant
-        linkColor: form.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+        linkColor: form.theme.accentText
         text: Messages.texts.privacyConsentPrefix.replace(/&/g, "&amp;").replace(/</g, "&lt;")
               + "<a href=\"privacy\">" + Messages.texts.privacyPolicyLink.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</a>"
         onLinkActivated: form.wizard.openPrivacyPolicy()

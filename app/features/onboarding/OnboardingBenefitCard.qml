@@ -14,7 +14,7 @@ TolvaShadowBox {
     height: column.implicitHeight + 32
     radius: 18
     color: theme.surface
-    shadowColor: theme.isDark ? "#00000000" : "#12000000"
+    shadowColor: theme.isDark ? "transparent" : theme.cardShadow
     shadowOffsetY: 2
     shadowBlur: 12
     borderColor: theme.outlineVariant

@@ -24,10 +24,10 @@ AbstractButton {
 
     background: Rectangle {
         radius: 16
-        color: row.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, row.theme.isDark ? 0.22 : 0.16)
+        color: row.current ? TolvaTheme.current.selectedFill
                            : (row.pressed ? row.theme.surfaceContainerHighest : row.theme.surface)
         border.width: row.current ? 2 : 1
-        border.color: row.current ? TolvaTheme.darkTeal : row.theme.outlineVariant
+        border.color: row.current ? row.theme.accentText : row.theme.outlineVariant
     }
     contentItem: Item {
         OnboardingIcon {
@@ -52,7 +52,7 @@ AbstractButton {
                 anchors.centerIn: parent
                 textStyle: row.theme.labelLarge
                 font.weight: 800
-                color: row.theme.isDark ? "white" : "#13005A"
+                color: row.theme.isDark ? row.theme.onStrongFill : row.theme.accentInk
                 text: row.badge
             }
         }

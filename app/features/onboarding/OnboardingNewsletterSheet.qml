@@ -47,7 +47,7 @@ Item {
             width: parent.width
             height: consent.implicitHeight + 28
             radius: 16
-            color: root.theme.isDark ? "#1F3A3B" : "#E3F8F4"
+            color: root.theme.accentChip
             TolvaText {
                 id: consent
                 x: 16

@@ -3,7 +3,7 @@ import Tolva.Models
 import Tolva
 
 // The reminder question: the coach, a picture of the system's permission prompt with its
-// "allow" answer circled, and the two answers.
+// "allow" answer circled (on a platform that asks), and the two answers.
 OnboardingPage {
     id: view
     objectName: "onboardingNotifications"
@@ -19,8 +19,9 @@ OnboardingPage {
         text: Messages.texts.notifPageSubtitle
     }
     Item {
+        visible: view.wizard.permissionPromptShown
         width: parent.width
-        height: prompt.height + 40
+        height: visible ? prompt.height + 40 : 0
         TolvaShadowBox {
             id: prompt
             objectName: "onboardingNotifMock"
@@ -29,8 +30,8 @@ OnboardingPage {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 16
             radius: 18
-            color: view.theme.isDark ? "#2B2D33" : "#F2F2F7"
-            shadowColor: "#22000000"
+            color: view.theme.promptBackground
+            shadowColor: view.theme.raisedShadow
             shadowOffsetY: 6
             shadowBlur: 20
             Column {
@@ -75,7 +76,7 @@ OnboardingPage {
                         id: allow
                         anchors.centerIn: parent
                         textStyle: view.theme.titleSmall
-                        color: view.theme.isDark ? TolvaTheme.teal : "#0A64D8"
+                        color: view.theme.promptAccent
                         text: Messages.texts.notifPageMockAllow
                     }
                     Image {

@@ -1,35 +1,46 @@
 import QtQuick
 import Tolva.Models
 
-// One page of the wizard: its content in a centred column (at most 560 wide) and its buttons
-// in a footer at the bottom of the page; it scrolls vertically only when it is taller than
-// the page.
-Flickable {
+// One page of the wizard: its content in a centred column (at most 560 wide), which scrolls
+// vertically only when it is taller than its room, and its buttons in a footer held at the
+// bottom of the page, so that they show whole at every text size.
+Item {
     id: root
     default property alias content: column.data
     property alias footer: footerColumn.data
     property real maxContentWidth: 560
     readonly property alias column: column
     readonly property real pageWidth: Math.min(root.width - 40, root.maxContentWidth)
-    clip: true
-    contentWidth: width
-    contentHeight: Math.max(height, column.implicitHeight + footerColumn.implicitHeight + 16 + 24 + (footerColumn.implicitHeight > 0 ? 24 : 0))
-    interactive: contentHeight > height
-    boundsBehavior: Flickable.StopAtBounds
-    flickableDirection: Flickable.VerticalFlick
+    readonly property bool hasFooter: footerColumn.implicitHeight > 0
 
-    Column {
-        id: column
-        y: 16
-        width: root.pageWidth
-        x: (root.width - width) / 2
-        spacing: 16
+    Flickable {
+        id: flick
+        anchors.top: parent.top
+        anchors.bottom: footerColumn.top
+        anchors.bottomMargin: root.hasFooter ? 24 : 0
+        width: parent.width
+        clip: true
+        contentWidth: width
+        contentHeight: column.implicitHeight + 16 + (root.hasFooter ? 0 : 24)
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+
+        Column {
+            id: column
+            y: 16
+            width: root.pageWidth
+            x: (root.width - width) / 2
+            spacing: 16
+        }
     }
     Column {
         id: footerColumn
+        objectName: "onboardingFooter"
         width: root.pageWidth
         x: (root.width - width) / 2
-        y: root.contentHeight - implicitHeight - 24
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.hasFooter ? 24 : 0
         spacing: 8
     }
 }

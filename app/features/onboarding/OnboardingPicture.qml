@@ -15,7 +15,7 @@ Item {
         width: Math.min(parent.width, picture.paintedWidth + 16)
         height: Math.min(parent.height, picture.paintedHeight + 16)
         radius: Math.min(root.plateRadius, width / 2, height / 2)
-        color: "#EEF1F7"
+        color: TolvaTheme.current.pictureBackdrop
         visible: root.plated
     }
     Image {

@@ -102,7 +102,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             height: 10
             radius: 5
-            color: root.theme.isDark ? "#2A2F3A" : "#E4E7EE"
+            color: root.theme.progressTrack
             Rectangle {
                 width: Math.max(height, parent.width * track.value)
                 height: parent.height
@@ -226,12 +226,12 @@ Item {
                         width: chipText.implicitWidth + 24
                         height: chipText.implicitHeight + 12
                         radius: height / 2
-                        color: root.theme.isDark ? "#1F3A3B" : "#E3F8F4"
+                        color: root.theme.accentChip
                         TolvaText {
                             id: chipText
                             anchors.centerIn: parent
                             textStyle: root.theme.labelLarge
-                            color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+                            color: root.theme.accentText
                             text: modelData
                         }
                     }
@@ -242,7 +242,7 @@ Item {
                 width: aiText.implicitWidth + 40
                 height: aiText.implicitHeight + 10
                 radius: height / 2
-                color: root.theme.isDark ? "#2E2650" : "#EEEAFD"
+                color: root.theme.secondaryContainer
                 TolvaIcon {
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
@@ -274,7 +274,7 @@ Item {
                     let out = ""
                     for (let i = 0; i < parts.length; ++i) {
                         const escaped = parts[i].replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-                        out += i % 2 === 1 ? "<font color=\"" + (root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal) + "\">" + escaped + "</font>" : escaped
+                        out += i % 2 === 1 ? "<font color=\"" + (root.theme.accentText) + "\">" + escaped + "</font>" : escaped
                     }
                     return out
                 }
@@ -327,7 +327,7 @@ Item {
                         TolvaFocusRing { radius: 18 }
                         background: Rectangle {
                             radius: 16
-                            color: model.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)
+                            color: model.current ? TolvaTheme.current.selectedFill
                                                  : (tile.pressed ? root.theme.surfaceContainerHighest : root.theme.surface)
                             border.width: model.current ? 2 : 1
                             border.color: model.current ? TolvaTheme.darkTeal : root.theme.outlineVariant
@@ -541,7 +541,7 @@ Item {
                             TolvaText {
                                 width: parent.width
                                 textStyle: root.theme.titleLarge
-                                color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+                                color: root.theme.accentText
                                 text: modelData.value
                             }
                         }

@@ -30,7 +30,7 @@ OnboardingPage {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         textStyle: view.theme.titleMedium
-        color: view.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+        color: view.theme.accentText
         text: view.wizard.accountCreated ? Messages.texts.accountCreatedSubtitle : Messages.texts.accountRestoredSubtitle
     }
     TolvaText {

@@ -64,7 +64,7 @@ Item {
                     TolvaFocusRing { radius: 26 }
                     background: Rectangle {
                         radius: 24
-                        color: model.current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.22 : 0.16)
+                        color: model.current ? TolvaTheme.current.selectedFill
                                              : (pill.pressed ? root.theme.surfaceContainerHighest : root.theme.surface)
                         border.width: model.current ? 2 : 1
                         border.color: model.current ? TolvaTheme.darkTeal : root.theme.outlineVariant

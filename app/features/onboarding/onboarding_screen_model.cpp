@@ -16,6 +16,7 @@
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
+#include "features/notifications/local_notifier.h"
 #include "features/notifications/notifications.h"
 #include "features/catalog/course_catalog.h"
 #include "features/onboarding/onboarding_providers.h"
@@ -25,6 +26,8 @@
 #include "features/sync/sync_result.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
+
+#include <QSysInfo>
 
 namespace tolva {
 
@@ -190,6 +193,11 @@ QString OnboardingScreenModel::levelQuestion() const
 QStringList OnboardingScreenModel::welcomeTaglineParts() const
 {
     return texts()->welcomeTagline().split(QLatin1Char('*'));
+}
+
+bool OnboardingScreenModel::permissionPromptShown() const
+{
+    return platformAsksNotificationPermission(QSysInfo::productType());
 }
 
 QString OnboardingScreenModel::languageCoach() const

@@ -84,6 +84,8 @@ class OnboardingScreenModel : public ProviderModel {
     Q_PROPERTY(QString levelQuestion READ levelQuestion NOTIFY changed)
     Q_PROPERTY(QStringList welcomeTaglineParts READ welcomeTaglineParts NOTIFY changed)
     Q_PROPERTY(QString languageCoach READ languageCoach NOTIFY changed)
+    // The picture of the system's permission prompt, on a platform that shows one.
+    Q_PROPERTY(bool permissionPromptShown READ permissionPromptShown CONSTANT)
     Q_PROPERTY(QString courseCoach READ courseCoach NOTIFY changed)
     Q_PROPERTY(QString recapLevel READ recapLevel NOTIFY changed)
     Q_PROPERTY(QString recapLanguage READ recapLanguage NOTIFY changed)
@@ -143,6 +145,7 @@ public:
     QString levelQuestion() const;
     QStringList welcomeTaglineParts() const;
     QString languageCoach() const;
+    bool permissionPromptShown() const;
     QString courseCoach() const;
     QString recapLevel() const;
     QString recapLanguage() const;

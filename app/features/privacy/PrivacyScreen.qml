@@ -37,12 +37,12 @@ Item {
                 width: 64
                 height: 64
                 radius: 20
-                color: Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, root.theme.isDark ? 0.25 : 0.18)
+                color: TolvaTheme.current.selectedFill
                 TolvaIcon {
                     anchors.centerIn: parent
                     asset: "qrc:/assets/icons/lock.svg"
                     size: 30
-                    color: root.theme.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
+                    color: root.theme.accentText
                 }
             }
             TolvaText {

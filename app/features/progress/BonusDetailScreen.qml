@@ -92,7 +92,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 asset: cardRow.locked ? "qrc:/assets/icons/lock.svg" : "qrc:/assets/icons/lock_open.svg"
                                 size: 22
-                                color: cardRow.locked ? TolvaTheme.grey : TolvaTheme.darkTeal
+                                color: cardRow.locked ? TolvaTheme.current.strokeMuted : TolvaTheme.current.accentText
                             }
                             TolvaText {
                                 id: cardText

@@ -7,8 +7,8 @@ import Tolva.Models
 Item {
     id: root
     property StatGraphScreenModel model
-    property color knownColor: TolvaTheme.current.isDark ? TolvaTheme.teal : TolvaTheme.darkTeal
-    property color matureColor: "#6D5BD0"
+    property color knownColor: TolvaTheme.current.accentText
+    property color matureColor: TolvaTheme.current.chartSecondary
     readonly property var theme: TolvaTheme.current
     readonly property real leftReserved: 40
     readonly property real bottomReserved: 28
@@ -64,8 +64,8 @@ Item {
                 return
             const p = root.plot
             const gradient = ctx.createLinearGradient(0, p.y, 0, p.y + p.height)
-            gradient.addColorStop(0, Qt.rgba(colour.r, colour.g, colour.b, 0.35))
-            gradient.addColorStop(1, Qt.rgba(colour.r, colour.g, colour.b, 0.02))
+            gradient.addColorStop(0, Qt.alpha(colour, 0.35))
+            gradient.addColorStop(1, Qt.alpha(colour, 0.02))
             ctx.beginPath()
             ctx.moveTo(root.px(points[0].x), p.y + p.height)
             for (let i = 0; i < points.length; ++i)
@@ -145,8 +145,7 @@ Item {
         x: Math.max(0, Math.min(root.width - width, root.touchedX - width / 2))
         y: root.plot.y
         radius: 8
-        color: Qt.rgba(root.theme.surfaceContainerHighest.r, root.theme.surfaceContainerHighest.g,
-                       root.theme.surfaceContainerHighest.b, 0.9)
+        color: Qt.alpha(root.theme.surfaceContainerHighest, 0.9)
         TolvaText {
             id: tooltipText
             x: 10

@@ -49,8 +49,8 @@ TolvaShadowBox {
         width: 44
         height: 44
         radius: 12
-        color: Qt.rgba(TolvaTheme.amber.r, TolvaTheme.amber.g, TolvaTheme.amber.b, root.theme.isDark ? 0.22 : 0.18)
-        TolvaIcon { anchors.centerIn: parent; asset: root.glyph; size: 24; color: TolvaTheme.amber }
+        color: TolvaTheme.current.warmTint
+        TolvaIcon { anchors.centerIn: parent; asset: root.glyph; size: 24; color: root.theme.warmText }
     }
     Column {
         id: texts

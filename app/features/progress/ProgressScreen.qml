@@ -94,7 +94,7 @@ Item {
                             objectName: "matureCard"
                             width: parent.cardWidth
                             icon: "qrc:/assets/icons/lightbulb.svg"
-                            accent: "#6D5BD0"
+                            accent: TolvaTheme.current.chartSecondary
                             value: progressModel.matureText
                             caption: Messages.texts.progressionLongTerm
                         }

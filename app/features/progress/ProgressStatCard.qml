@@ -8,7 +8,7 @@ TolvaShadowBox {
     property string value
     property string caption
     property url icon
-    property color accent: TolvaTheme.darkTeal
+    property color accent: TolvaTheme.current.accentText
     readonly property var theme: TolvaTheme.current
 
     implicitHeight: column.implicitHeight + 28
@@ -29,6 +29,8 @@ TolvaShadowBox {
             asset: root.icon
             size: 20
             color: root.accent
+            // The caption says what the figure is.
+            decorative: true
         }
         TolvaText {
             objectName: "statValue"

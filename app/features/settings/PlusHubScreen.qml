@@ -101,7 +101,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             asset: tile.icon
             size: 26
-            color: root.theme.primary
+            color: root.theme.accentText
         }
         TolvaText {
             id: tileTitle

@@ -48,7 +48,7 @@ Item {
             visible: root.icon.toString() !== ""
             asset: root.icon
             size: 24
-            color: root.theme.primary
+            color: root.theme.accentText
         }
     }
     Column {

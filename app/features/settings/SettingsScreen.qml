@@ -127,7 +127,7 @@ Item {
                                 }
                                 Item {
                                     width: parent.width
-                                    height: 40
+                                    height: Math.max(40, accountEmail.implicitHeight + 8)
                                     TolvaIcon {
                                         id: personIcon
                                         anchors.verticalCenter: parent.verticalCenter
@@ -136,6 +136,7 @@ Item {
                                         color: root.theme.onSurfaceVariant
                                     }
                                     TolvaText {
+                                        id: accountEmail
                                         objectName: "accountEmailText"
                                         anchors.left: personIcon.right
                                         anchors.leftMargin: 10
@@ -143,8 +144,8 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                         textStyle: root.theme.bodyMedium
                                         color: root.theme.onSurface
-                                        elide: Text.ElideRight
-                                        wrapMode: Text.NoWrap
+                                        // Whole at every text size: an address breaks anywhere.
+                                        wrapMode: Text.WrapAnywhere
                                         text: prefs.accountEmail
                                     }
                                     Item {
@@ -153,7 +154,7 @@ Item {
                                         anchors.right: parent.right
                                         width: 40
                                         height: 40
-                                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 20; color: root.theme.primary }
+                                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 20; color: root.theme.accentText }
                                         TapHandler { onTapped: prefs.openAccount() }
                                     }
                                 }
@@ -164,8 +165,10 @@ Item {
                                     isLoading: prefs.syncLoading
                                     action: function() { prefs.syncNow() }
                                 }
-                                Row {
+                                // Side by side when they fit, else one under the other.
+                                Flow {
                                     visible: prefs.hasAccount
+                                    width: parent.width
                                     spacing: 4
                                     TolvaButton {
                                         objectName: "signOutButton"

@@ -132,7 +132,7 @@ Item {
                                 TolvaText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     textStyle: root.theme.labelLarge
-                                    color: parent.parent.current ? "#1B1B1D" : root.theme.onSurface
+                                    color: parent.parent.current ? root.theme.onPrimary : root.theme.onSurface
                                     text: modelData.title
                                 }
                             }
@@ -223,7 +223,7 @@ Item {
                             height: 36
                             width: catLabel.width + 28
                             radius: 18
-                            color: current ? Qt.rgba(TolvaTheme.teal.r, TolvaTheme.teal.g, TolvaTheme.teal.b, 0.18) : root.theme.inputFill
+                            color: current ? TolvaTheme.current.selectedFill : root.theme.inputFill
                             border.color: current ? TolvaTheme.teal : root.theme.inputBorder
                             border.width: current ? 2 : 1
                             TolvaText {
@@ -274,7 +274,7 @@ Item {
                         anchors.centerIn: parent
                         visible: form.keepSound
                         textStyle: root.theme.labelLarge
-                        color: "#1B1B1D"
+                        color: root.theme.onPrimary
                         text: "\u2713"
                     }
                 }

@@ -504,7 +504,7 @@ TEST_F(ExploreScreensTest, SearchWithoutResultOffersCardAndLinks)
     model.submit(QStringLiteral("zzz#?"));
     ASSERT_TRUE(processUntil([&] { return model.shown() == int(TolvaAsyncViewState::Data) && model.query() == "zzz#?"; }));
     EXPECT_FALSE(model.hasResults());
-    EXPECT_EQ(model.createLabel(), message("createNewCardFor") + "« zzz#? »");
+    EXPECT_EQ(model.createLabel(), message("createNewCardFor") + QString::fromUtf8("\u201Czzz#?\u201D"));
     ASSERT_FALSE(model.links().isEmpty());
     model.openLink(0);
     processEvents();

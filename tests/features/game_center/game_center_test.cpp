@@ -127,6 +127,25 @@ TEST_F(GameCenterReporterTest, OpeningWithTheSwitchOffTurnsItOnThenShowsTheLeade
     EXPECT_EQ(service->leaderboardsShown, 1);
 }
 
+// The game service is offered where the platform has one (and the build's switch is on): the
+// settings' switch and the lessons' leaderboard button read it. This desktop has none.
+TEST(GameCenterAvailability, ReadsThePlatform)
+{
+    {
+        SettingsWorld world;
+        EXPECT_FALSE(world.container->read(gameCenterServiceProvider)->available());
+        EXPECT_FALSE(world.container->read(gameCenterAvailableProvider));
+    }
+    EXPECT_FALSE(platformHasGameService(QStringLiteral("debian")));
+    EXPECT_TRUE(platformHasGameService(QStringLiteral("ios")));
+    for (const bool present : {true, false}) {
+        auto service = std::make_shared<RecordingGameCenter>();
+        service->present = present;
+        SettingsWorld world{{gameCenterServiceProvider.overrideWith([service](Ref &) { return std::shared_ptr<GameCenterService>(service); })}};
+        EXPECT_EQ(world.container->read(gameCenterAvailableProvider), present);
+    }
+}
+
 TEST(LocalGameCenter, KeepsBestScoresAndAchievementsInItsFile)
 {
     QTemporaryDir dir;

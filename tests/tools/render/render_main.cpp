@@ -10,6 +10,13 @@
 // <ScreenName>" (not built yet) or "shown: not-found" for the top page. --tutorials-seen marks
 // those coach marks as seen on the device before the location opens (pictures of a learner's
 // later days).
+// Many locations in one run (one start-up, then each location in turn, at each size):
+//   tolva_render app <out folder> --locations <file> --data folder [--sizes 390x844,1100x700]
+//                [--check contrast,clipping]
+// where each line of the file is "<name> <gate> <location>"; it writes
+// <out folder>/<name>-<size>-<light|dark>.png once the screen stands still, prints "<name> <size>
+// <theme>: shown: <ScreenName>", and with --check, the problems that the checks find over each
+// render ("problem <name> <size> <theme>: ..."); it then exits with status 3.
 
 #include "core/async.h"
 #include "core/storage/global_param_store.h"
@@ -27,7 +34,11 @@
 #include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
+#include "render_checks.h"
 
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -49,6 +60,98 @@ QCoro::Task<void> markSeenThen(std::shared_ptr<tolva::GlobalParamStore> store, Q
         co_await std::move(marking);
     }
     then();
+}
+
+struct Location {
+    QString name, gate, location;
+};
+
+QList<Location> readLocations(const QString &path)
+{
+    QFile file(path);
+    QList<Location> out;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (line.startsWith(QLatin1Char('#')) || parts.size() < 3)
+            continue;
+        out.append({parts[0], parts[1], parts.mid(2).join(QLatin1Char(' '))});
+    }
+    return out;
+}
+
+bool pagesMoving(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return false;
+    if (item->inherits("QQuickStackView") && item->property("busy").toBool())
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), pagesMoving);
+}
+
+// The window once it stands still: two grabs in a row alike, the pages done moving (a screen
+// that never stops moving, such as a playing dialogue, is taken as it is after a while).
+QCoro::Task<QImage> stillGrab(QQuickWindow *window)
+{
+    QImage last;
+    for (int round = 0; round < 60; ++round) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+        if (pagesMoving(window->contentItem()))
+            continue;
+        QImage now = window->grabWindow();
+        if (round >= 1 && now == last)
+            co_return now;
+        last = std::move(now);
+    }
+    co_return last;
+}
+
+struct LocationRun {
+    QQuickWindow *window;
+    tolva::ProviderContainer *container;
+    QList<Location> locations;
+    QList<QSize> sizes;
+    QString folder;
+    QString theme;
+    QStringList checks;
+    std::function<void(tolva::ProviderContainer &, const Location &)> open;
+};
+
+// Renders every location at every size; answers the exit status.
+QCoro::Task<int> renderLocations(LocationRun run)
+{
+    int problems = 0;
+    QDir().mkpath(run.folder);
+    for (const QSize &size : run.sizes) {
+        run.window->resize(size);
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        for (const Location &l : run.locations) {
+            run.open(*run.container, l);
+            const QImage image = co_await stillGrab(run.window);
+            const QString tag = l.name + QLatin1Char(' ') + sizeName + QLatin1Char(' ') + run.theme;
+            const QString file = run.folder + QLatin1Char('/') + l.name + QLatin1Char('-') + sizeName + QLatin1Char('-') +
+                                 run.theme + QStringLiteral(".png");
+            if (!image.save(file)) {
+                std::printf("could not save %s\n", qPrintable(file));
+                ++problems;
+            }
+            const tolva::RoutePage *top = run.container->read(tolva::appRouterProvider)->topPage();
+            std::printf("%s: shown: %s\n", qPrintable(tag), top ? qPrintable(tolva::shownScreenLabel(top->screen)) : "not-found");
+            QStringList found;
+            if (run.checks.contains(QLatin1String("contrast")))
+                found << tolva::render::contrastProblems(run.window->contentItem(), image, run.window->devicePixelRatio());
+            if (run.checks.contains(QLatin1String("clipping")))
+                found << tolva::render::clippingProblems(run.window->contentItem());
+            for (const QString &problem : found)
+                std::printf("problem %s: %s\n", qPrintable(tag), qPrintable(problem));
+            problems += int(found.size());
+            std::fflush(stdout);
+        }
+    }
+    co_return problems ? 3 : 0;
 }
 } // namespace
 
@@ -74,6 +177,9 @@ int main(int argc, char *argv[])
     QStringList seenTutorials;
     QList<std::pair<QString, QString>> galleryProperties;
     double textScale = 1.0;
+    QString locationsFile;
+    QList<QSize> sizes;
+    QStringList checks;
     for (int i = 3; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
             const auto parts = args[++i].split(QLatin1Char('x'));
@@ -93,6 +199,15 @@ int main(int argc, char *argv[])
         } else if (args[i] == QLatin1String("--text-scale") && i + 1 < args.size()) {
             // The learner's text size (1.0 to 2.0).
             textScale = args[++i].toDouble();
+        } else if (args[i] == QLatin1String("--locations") && i + 1 < args.size()) {
+            locationsFile = args[++i];
+        } else if (args[i] == QLatin1String("--sizes") && i + 1 < args.size()) {
+            for (const QString &s : args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const auto parts = s.split(QLatin1Char('x'));
+                sizes << QSize(parts.value(0).toInt(), parts.value(1).toInt());
+            }
+        } else if (args[i] == QLatin1String("--check") && i + 1 < args.size()) {
+            checks = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (args[i] == QLatin1String("--container")) {
             galleryContainer = true;
         } else if (args[i] == QLatin1String("--set") && i + 1 < args.size()) {
@@ -103,9 +218,20 @@ int main(int argc, char *argv[])
     }
 
     const bool appMode = !location.isEmpty() || args[1] == QLatin1String("app");
-    // Opens the location through the gate, after setting the gate when asked to.
-    auto openLocation = [&](tolva::ProviderContainer &c, const QString &defaultGate) {
-        const QString g = gate.isEmpty() ? defaultGate : gate;
+    const bool listMode = appMode && !locationsFile.isEmpty();
+    if (listMode && dataFolder.isEmpty()) {
+        std::fprintf(stderr, "--locations needs --data\n");
+        return 2;
+    }
+    const QList<Location> locations = listMode ? readLocations(locationsFile) : QList<Location>();
+    if (listMode && locations.isEmpty()) {
+        std::fprintf(stderr, "no locations in %s\n", qPrintable(locationsFile));
+        return 2;
+    }
+    if (sizes.isEmpty())
+        sizes << size;
+    // Opens a location through a gate, after setting the gate when asked to.
+    auto openThrough = [](tolva::ProviderContainer &c, const QString &g, const QString &location) {
         if (g == QLatin1String("onboarding") || g == QLatin1String("open"))
             c.readNotifier(tolva::privacyProvider).set(tolva::PrivacyChoice{});
         if (g == QLatin1String("open"))
@@ -116,6 +242,10 @@ int main(int argc, char *argv[])
             c.readNotifier(tolva::onboardingDoneProvider).set(false);
         c.read(tolva::appRouterProvider)->go(location.isEmpty() ? QStringLiteral("/") : location);
     };
+    auto openLocation = [&](tolva::ProviderContainer &c, const QString &defaultGate) {
+        openThrough(c, gate.isEmpty() ? defaultGate : gate, location);
+    };
+    QQuickWindow *window = nullptr;
 
     std::unique_ptr<tolva::Boot> boot;
     std::unique_ptr<tolva::ProviderContainer> container;
@@ -130,9 +260,22 @@ int main(int argc, char *argv[])
         QObject::connect(boot.get(), &tolva::Boot::mounted, boot.get(), [&] {
             if (auto *c = boot->container())
                 c->readNotifier(tolva::textScaleProvider).restore(textScale);
-            if (auto *c = boot->container())
+            auto *c = boot->container();
+            if (c && listMode) {
+                LocationRun run{window, c, locations, sizes, args[2], dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                checks, [openThrough](tolva::ProviderContainer &pc, const Location &l) {
+                                    openThrough(pc, l.gate, l.location);
+                                }};
+                tolva::startDetached(markSeenThen(c->read(tolva::globalParamStoreProvider), seenTutorials, [run = std::move(run)] {
+                    tolva::startDetached([](LocationRun r) -> QCoro::Task<void> {
+                        const int status = co_await renderLocations(std::move(r));
+                        QCoreApplication::exit(status);
+                    }(run));
+                }));
+            } else if (c) {
                 tolva::startDetached(markSeenThen(c->read(tolva::globalParamStoreProvider), seenTutorials,
                                                   [&openLocation, c] { openLocation(*c, QString()); }));
+            }
         });
     } else if (appMode || galleryContainer) {
         std::vector<tolva::Override> overrides;
@@ -165,7 +308,7 @@ int main(int argc, char *argv[])
     object->setProperty("darkMode", dark);
     for (const auto &[name, value] : galleryProperties)
         object->setProperty(name.toUtf8().constData(), value);
-    QQuickWindow *window = qobject_cast<QQuickWindow *>(object);
+    window = qobject_cast<QQuickWindow *>(object);
     std::unique_ptr<QQuickWindow> ownWindow;
     if (!window) {
         auto *item = qobject_cast<QQuickItem *>(object);
@@ -191,7 +334,9 @@ int main(int argc, char *argv[])
         }
         app.exit(ok ? 0 : 1);
     };
-    if (boot) {
+    if (listMode) {
+        tolva::startDetached(boot->runMain());
+    } else if (boot) {
         // The picture is taken once the start-up has mounted the application (or its error).
         QObject::connect(boot.get(), &tolva::Boot::mounted, window, [&] { QTimer::singleShot(waitMs, window, grab); });
         tolva::startDetached(boot->runMain());
