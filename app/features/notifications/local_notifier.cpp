@@ -296,8 +296,13 @@ void DesktopNotifier::endAgent()
     };
     const auto pid = ask("GetConnectionUnixProcessID");
     const auto uid = ask("GetConnectionUnixUser");
-    // Only an agent of this user, never this process (nor what no process id names).
-    if (!pid || !uid || *uid != ::geteuid() || *pid <= 1 || pid_t(*pid) == ::getpid()) {
+    // Only an agent of this user, never this process, nor a process that is not the agent's
+    // program (a process id seen from another namespace names another process).
+    const auto isAgent = [](uint id) {
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).symLinkTarget();
+        return QFileInfo(program).fileName().startsWith(kReminderAgentProgramName);
+    };
+    if (!pid || !uid || *uid != ::geteuid() || *pid <= 1 || pid_t(*pid) == ::getpid() || !isAgent(*pid)) {
         logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet et impossible à arrêter"));
         return;
     }

@@ -87,6 +87,8 @@ inline const QString kDesktopNotificationsPath = QStringLiteral("/org/freedeskto
 QString applicationBusName();
 QString reminderAgentBusName();
 inline const QString kReminderAgentPath = QStringLiteral("/Reminders");
+// The agent's program, beside the application's.
+inline const QString kReminderAgentProgramName = QStringLiteral("quendrel-reminders");
 inline const QString kReminderAgentInterface = QStringLiteral("app.quendrel.Reminders");
 // How long the application waits for the agent's hand-over; an agent that has not answered
 // then is ended, and the application waits as long again for it to be gone. Also the limit of

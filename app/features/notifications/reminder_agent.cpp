@@ -127,7 +127,7 @@ void ReminderAgent::finish()
 
 QString reminderAgentProgram()
 {
-    const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/quendrel-reminders"));
+    const QFileInfo program(QCoreApplication::applicationDirPath() + QLatin1Char('/') + kReminderAgentProgramName);
     return program.isFile() && program.isExecutable() ? program.absoluteFilePath() : QString();
 }
 
