@@ -366,10 +366,10 @@ TEST_F(AppDatabaseTest, TheDataFolderAndTheDatabaseAreTheUsersAlone)
         int fileAfter;
     };
     const Case cases[] = {
-        {"new", "zz", -1, -1, 0700, 0600},
-        {"left readable by an earlier version", "yy", 0755, 0644, 0700, 0600},
-        {"made read-only by the learner", "xx", 0555, 0444, 0500, 0400},
-        {"read-only and readable by others", "ww", 0755, 0444, 0700, 0400},
+        {"new", "pa", -1, -1, 0700, 0600},
+        {"left readable by an earlier version", "pb", 0755, 0644, 0700, 0600},
+        {"made read-only by the learner", "pc", 0555, 0444, 0500, 0400},
+        {"read-only and readable by others", "pd", 0755, 0444, 0700, 0400},
     };
     for (const Case &c : cases) {
         const QString file = databaseFilePath(c.course);
@@ -384,9 +384,11 @@ TEST_F(AppDatabaseTest, TheDataFolderAndTheDatabaseAreTheUsersAlone)
             ::chmod(QFile::encodeName(folder).constData(), mode_t(c.folderBefore));
         auto db = std::make_shared<AppDatabase>(openAppDatabaseExecutor(c.course));
         // A read-only database opens read-only (as another user than root): writing may fail.
+        bool written = true;
         try {
             exec(*db, "INSERT INTO stat (name, value) VALUES ('x', 'y')");
         } catch (const std::exception &) {
+            written = false;
             EXPECT_EQ(c.fileAfter & 0200, 0) << c.name;
         }
         EXPECT_EQ(test::modeOf(folder), c.folderAfter) << c.name;
@@ -394,6 +396,8 @@ TEST_F(AppDatabaseTest, TheDataFolderAndTheDatabaseAreTheUsersAlone)
             if (QFile::exists(file + suffix))
                 EXPECT_EQ(test::modeOf(file + suffix), c.fileAfter) << c.name << suffix;
         }
+        if (written)
+            EXPECT_TRUE(QFile::exists(file + "-wal")) << c.name;
         awaitTask(db->close());
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
