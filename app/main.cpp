@@ -11,6 +11,7 @@
 #include "features/notifications/reminder_agent.h"
 #include "features/sharing/handoff_receiver.h"
 #include "handoff/instance_channel.h"
+#include "handoff/private_files.h"
 #include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
@@ -106,6 +107,9 @@ void screenshotAndQuit(QQmlApplicationEngine &engine, tolva::Boot &boot, const Q
 
 int main(int argc, char *argv[])
 {
+    // Whatever the process makes (its files, and those of Qt, the web engine and the other
+    // libraries it uses) is for this user only.
+    tolva::private_files::restrictNewFileModes();
     tolva::prepareWebEngine(tolva::WebEngineRun::application);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quendrel"));

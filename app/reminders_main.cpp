@@ -2,12 +2,15 @@
 
 #include "core/async.h"
 #include "features/notifications/reminder_agent.h"
+#include "handoff/private_files.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 
 int main(int argc, char *argv[])
 {
+    // The plan and the marks it writes are for this user only.
+    tolva::private_files::restrictNewFileModes();
     QCoreApplication app(argc, argv);
     // The application's name: the plan is in its data folder.
     QCoreApplication::setApplicationName(QStringLiteral("quendrel"));

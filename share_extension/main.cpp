@@ -4,6 +4,7 @@
 #include "error_alert.h"
 #include "handoff/handoff_record.h"
 #include "handoff/instance_channel.h"
+#include "handoff/private_files.h"
 #include "handoff/shared_container.h"
 #include "l10n/app_localizations.h"
 #include "share_controller.h"
@@ -17,6 +18,8 @@
 
 int main(int argc, char *argv[])
 {
+    // What it copies and writes is for this user only.
+    tolva::private_files::restrictNewFileModes();
     using namespace tolva;
     // Every argument is the learner's: Qt is given none, so that a text such as "-reverse" is
     // shared, not taken as one of its options.

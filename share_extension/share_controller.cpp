@@ -1,5 +1,7 @@
 #include "share_controller.h"
 
+#include "handoff/private_files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -214,6 +216,8 @@ void ShareController::handleFile(const QUrl &source, SharedMediaType type)
                    + QStringLiteral(": ") + input.errorString());
         return;
     }
+    // A copy takes the mode of the file it copies.
+    private_files::narrowToOwner(destination);
     const QString location = handoff::locationOf(destination);
     const QString mime = mimeTypeForPath(sourcePath);
     if (type == SharedMediaType::video) {
@@ -245,6 +249,7 @@ std::optional<std::pair<QString, std::optional<qint64>>> ShareController::videoI
     clearPlace(thumbnail);
     if (!frame.save(thumbnail, "PNG"))
         return std::nullopt;
+    private_files::narrowToOwner(thumbnail);
     return std::pair{thumbnail, video->durationMs};
 }
 
@@ -270,7 +275,7 @@ bool ShareController::writeTempFile(const QImage &image, const QString &destinat
         return false;
     }
     QFile file(destination);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG")) {
+    if (!file.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner) || !image.save(&file, "PNG")) {
         sharePrint(QStringLiteral("Cannot write to temp file: ") + file.errorString());
         file.remove();
         return false;

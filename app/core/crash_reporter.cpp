@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/storage/app_directories.h"
+#include "handoff/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -97,9 +98,11 @@ void LocalCrashRecorder::add(CrashReport report)
     };
     for (const auto &l : report.recentLog)
         line["log"].push_back(l.toStdString());
-    QDir().mkpath(QFileInfo(_filePath).absolutePath());
+    if (!private_files::makeFolders(QFileInfo(_filePath).absolutePath()))
+        return;
     QFile file(_filePath);
     if (file.open(QIODevice::Append | QIODevice::Text)) {
+        private_files::narrowToOwner(_filePath);
         file.write(QByteArray::fromStdString(line.dump()));
         file.write("\n");
     }

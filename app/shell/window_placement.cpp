@@ -1,6 +1,7 @@
 #include "shell/window_placement.h"
 
 #include "core/storage/app_directories.h"
+#include "handoff/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +50,8 @@ std::optional<SavedWindowPlace> readWindowPlace(const QString &path)
 
 bool writeWindowPlace(const QString &path, const SavedWindowPlace &place)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!private_files::makeFolders(QFileInfo(path).absolutePath()))
+        return false;
     QSettings file(path, QSettings::IniFormat);
     file.setValue(QStringLiteral("x"), place.frame.x());
     file.setValue(QStringLiteral("y"), place.frame.y());
@@ -57,6 +59,8 @@ bool writeWindowPlace(const QString &path, const SavedWindowPlace &place)
     file.setValue(QStringLiteral("height"), place.frame.height());
     file.setValue(QStringLiteral("maximized"), place.maximized);
     file.sync();
+    // QSettings makes its file with the default mode.
+    private_files::narrowToOwner(path);
     return file.status() == QSettings::NoError;
 }
 

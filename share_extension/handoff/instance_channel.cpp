@@ -1,5 +1,7 @@
 #include "handoff/instance_channel.h"
 
+#include "handoff/private_files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -19,7 +21,7 @@ namespace {
 // `path` as a folder that only this user may enter, or empty.
 QString privateFolder(const QString &path)
 {
-    if (path.isEmpty() || !QDir().mkpath(path))
+    if (path.isEmpty() || !private_files::makeFolders(path))
         return {};
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isDir() || info.ownerId() != ::geteuid())

@@ -1,4 +1,5 @@
 #include "handoff/shared_container.h"
+#include "handoff/private_files.h"
 #include "handoff/whole_file_write.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ bool SharedGroup::ensureCreated() const
         return false;
     if (isLink(folder()) || isLink(containerPath()) || isLink(defaultsPath()))
         return false;
-    if (!QDir().mkpath(containerPath()))
+    if (!private_files::makeFolders(containerPath()))
         return false;
     // Created just now or found: still real folders right under the data folder.
     const QString root = QFileInfo(_root).canonicalFilePath();
@@ -142,7 +143,7 @@ void SharedDefaults::remove(const QString &key)
 bool SharedDefaults::synchronize() const
 {
     // A link in place of the file or its folder would send the write elsewhere.
-    if (isLink(_folder) || isLink(_path) || !QDir().mkpath(_folder))
+    if (isLink(_folder) || isLink(_path) || !private_files::makeFolders(_folder))
         return false;
     Json object = Json::object();
     for (const auto &[key, value] : _values) {

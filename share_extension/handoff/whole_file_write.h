@@ -6,18 +6,34 @@
 
 #include <QByteArray>
 #include <QSaveFile>
+#include <QString>
 
 namespace tolva {
 
-// `file` is open for writing; on failure nothing replaces the file and false is returned.
-inline bool writeWholeFile(QSaveFile &file, const QByteArray &bytes)
+// `file` is open for writing; on failure nothing replaces the file, false is returned and
+// `reason` gets the system's words ("No space left on device").
+inline bool writeWholeFile(QSaveFile &file, const QByteArray &bytes, QString *reason = nullptr)
 {
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // A write cut short by the system reports nothing: the next one fails with its reason.
+    qint64 written = 0;
+    for (qint64 n = 0; written < bytes.size(); written += n) {
+        n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+    }
+    if (written != bytes.size() || !file.flush()) {
+        // Before the cancel, which replaces the error.
+        if (reason)
+            *reason = file.errorString();
         file.cancelWriting();
         file.commit();
         return false;
     }
-    return file.commit();
+    if (file.commit())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
 }
 
 } // namespace tolva

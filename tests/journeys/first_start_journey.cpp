@@ -122,4 +122,8 @@ TEST(FirstStartJourney, FromPrivacyThroughOnboardingToTheFirstFinishedSession)
     EXPECT_EQ(app.scalar(en, QStringLiteral("SELECT MAX(CAST(value AS INTEGER)) FROM stat WHERE name = 'nbCardKnown' AND date >= %1")
                                  .arg(app.clock().now().date().startOfDay().toMSecsSinceEpoch())),
               2);
+    // Every folder and file the first start made (databases, settings, plan of reminders,
+    // caches) is the learner's alone.
+    const QStringList open = app.entriesOpenToOthers();
+    EXPECT_TRUE(open.isEmpty()) << qPrintable(open.join(QLatin1Char('\n')));
 }

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -30,6 +31,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 namespace tolva::journey {
 
@@ -684,6 +687,23 @@ qint64 JourneyApp::scalar(const QString &courseCode, const QString &sql) const
 {
     const auto rows = query(courseCode, sql);
     return rows.empty() || rows.front().isEmpty() ? 0 : rows.front().first().toLongLong();
+}
+
+QStringList JourneyApp::entriesOpenToOthers() const
+{
+    QStringList open;
+    for (const QString &root : {_dataHome, qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_CACHE_HOME")}) {
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat info {};
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+                continue;
+            if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+                open << QStringLiteral("%1 %2").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0')).arg(path);
+        }
+    }
+    return open;
 }
 
 } // namespace tolva::journey

@@ -167,6 +167,11 @@ public:
     // Where the journey failed to find something: the top of the visual tree, for the message.
     QString describeScreen() const;
 
+    // Every file and folder under the data, configuration and cache folders (not those folders
+    // themselves, which the journey made) that the group or others may read, write or enter,
+    // with its mode: what the application and the programs it starts wrote should be none.
+    QStringList entriesOpenToOthers() const;
+
 private:
     std::unique_ptr<Boot> makeBoot();
     void runStartUp();

@@ -1,9 +1,10 @@
-// Runner of the journeys: the application's process set-up (fonts, QML types, the web engine's
-// preparation) around GoogleTest, with a home of its own: empty data, settings and cache
-// folders, no session bus (nothing reaches the desktop's keyring or notifications), a French
-// device in the Paris time zone.
+// Runner of the journeys: the application's process set-up (the mode of the files it makes,
+// fonts, QML types, the web engine's preparation) around GoogleTest, with a home of its own:
+// empty data, settings and cache folders, no session bus (nothing reaches the desktop's keyring
+// or notifications), a French device in the Paris time zone.
 
 #include "design_system/fonts.h"
+#include "handoff/private_files.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     tzset();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    tolva::private_files::restrictNewFileModes();
     tolva::prepareWebEngine(tolva::WebEngineRun::tests);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quendrel"));

@@ -67,4 +67,7 @@ TEST(ShareWhileClosedJourney, TheSharedTextWaitsForTheNextStart)
     const auto own = app.query(QStringLiteral("en"), QStringLiteral("SELECT c.original FROM user_card u JOIN card c ON c.id = u.id"));
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].value(QStringLiteral("original")).toString(), ipa);
+    // What the share program and the application wrote is the learner's alone.
+    const QStringList open = app.entriesOpenToOthers();
+    EXPECT_TRUE(open.isEmpty()) << qPrintable(open.join(QLatin1Char('\n')));
 }

@@ -108,4 +108,7 @@ TEST(SwitchCourseJourney, SwitchingCourseAndBackLosesNothing)
     const tolva::GlobalParamStore device(app.keychain(), tolva::isOfferedCourse);
     EXPECT_EQ(tolva::test::await(device.uiLanguage()), std::optional<QString>(QStringLiteral("fr")));
     EXPECT_EQ(tolva::test::await(device.uiForTarget(QStringLiteral("en"))), std::optional<QString>(QStringLiteral("fr")));
+    // The downloaded course's cache and the databases are the learner's alone.
+    const QStringList open = app.entriesOpenToOthers();
+    EXPECT_TRUE(open.isEmpty()) << qPrintable(open.join(QLatin1Char('\n')));
 }

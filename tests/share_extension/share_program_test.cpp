@@ -2,10 +2,12 @@
 #include "handoff/shared_container.h"
 #include "share_controller.h"
 #include "shell/single_instance.h"
+#include "support/file_modes.h"
 #include "support/qt_test_helpers.h"
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -146,6 +148,29 @@ TEST(ShareProgram, FilesWithTheSameNameKeepTheirOwnCopies)
     QFile first(container + "/photo 1.png");
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), "newer");
+}
+
+// What the program makes (the group's folders from the data folder down, the copies, the list)
+// is the user's alone, whatever the mode of the shared files and of the process's mask.
+TEST(ShareProgram, WhatItWritesIsTheUsersAlone)
+{
+    const test::ScopedUmask usual;
+    ShareProgramRun run;
+    const QString script = writeShareFile(run.home.filePath(QStringLiteral("shared/run.sh")), "#!/bin/sh\n");
+    QFile::setPermissions(script, QFileDevice::Permissions(0x7755));
+    const QString notes = writeShareFile(run.home.filePath(QStringLiteral("shared/notes.txt")), "n");
+    QFile::setPermissions(notes, QFileDevice::Permissions(0x6644));
+    ASSERT_EQ(run.run({script, notes, QStringLiteral("a text")}), 0);
+    ASSERT_EQ(run.handedOver().size(), 3u);
+    const QString data = run.home.filePath(QStringLiteral("data"));
+    QStringList open;
+    QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    for (QString path = data; !path.isEmpty(); path = it.hasNext() ? it.next() : QString()) {
+        if ((test::modeOf(path) & 077) != 0)
+            open << QString::number(test::modeOf(path), 8) + QLatin1Char(' ') + path;
+    }
+    EXPECT_TRUE(open.isEmpty()) << qPrintable(open.join(QLatin1Char('\n')));
+    EXPECT_EQ(test::modeOf(run.group().containerPath() + QStringLiteral("/run.sh")), 0700) << "the owner's bits of the shared file";
 }
 
 TEST(ShareProgram, MissingFileEndsWithAnErrorAndHandsNothingOver)

@@ -1,4 +1,5 @@
 #include "handoff/whole_file_write.h"
+#include "support/file_modes.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,34 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace tolva;
+using tolva::test::FullDisk;
 
 namespace {
-
-// A disk that fills up after `bytes`: the process may not grow any file past it.
-class FullDisk {
-public:
-    explicit FullDisk(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &_saved);
-        _handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = _saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &_saved);
-        std::signal(SIGXFSZ, _handler);
-    }
-
-private:
-    rlimit _saved{};
-    void (*_handler)(int) = nullptr;
-};
 
 QByteArray contentOf(const QString &path)
 {

@@ -1,6 +1,7 @@
 #include "core/cards/card_row.h"
 
 #include "core/errors.h"
+#include "core/utils/html_text.h"
 
 #include <QHash>
 #include <QStringList>
@@ -17,6 +18,13 @@ struct Field {
     const char *column;
     std::optional<QString> Row::*text = nullptr;
     std::optional<qint64> Row::*integer = nullptr;
+};
+
+// The texts that screens show, bounded as they are read.
+std::optional<QString> CardRow::*const kShownCardTexts[] = {
+    &CardRow::original,         &CardRow::txtOriginal, &CardRow::translation, &CardRow::txtTranslation,
+    &CardRow::transOriginal,    &CardRow::transTxtOriginal, &CardRow::usage,  &CardRow::genre,
+    &CardRow::licence,          &CardRow::phon,
 };
 
 using CardField = Field<CardRow>;
@@ -135,7 +143,20 @@ CardRow CardRow::fromRow(const SqlRow &row)
         throw FormatError(QStringLiteral("CardRow : id absent ou NULL"));
     card.id = *id;
     readFields(card, row, kCardFields);
+    for (const auto member : kShownCardTexts) {
+        // A lesson page's HTML is bounded block by block where the page is built.
+        if (member == &CardRow::original && card.isPage())
+            continue;
+        auto &text = card.*member;
+        if (text)
+            text = capCardHtml(std::move(*text));
+    }
     return card;
+}
+
+bool CardRow::isPage() const
+{
+    return typeCard == QStringLiteral("PAGE") || typeCard == QStringLiteral("PAGE_GEN") || typeCard == QStringLiteral("PAGE_FULL");
 }
 
 std::vector<CardRow> CardRow::fromRows(const SqlRows &rows)
@@ -175,6 +196,10 @@ CategoryRow CategoryRow::fromRow(const SqlRow &row)
         throw FormatError(QStringLiteral("CategoryRow : id absent ou NULL"));
     category.id = *id;
     readFields(category, row, kCategoryFields);
+    for (auto *text : {&category.name, &category.description}) {
+        if (*text)
+            *text = capShownText(std::move(**text));
+    }
     return category;
 }
 

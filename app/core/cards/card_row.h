@@ -42,8 +42,12 @@ struct CardRow {
     std::optional<qint64> lvlSpeak;
 
     // Throws FormatError when `id` is missing or NULL or an integer column holds other text.
+    // The texts that screens show are cut at kCardTextMaxChars (a lesson page's HTML is not).
     static CardRow fromRow(const SqlRow &row);
     static std::vector<CardRow> fromRows(const SqlRows &rows);
+
+    // A lesson page (its original is the page's HTML).
+    bool isPage() const;
 
     bool operator==(const CardRow &) const = default;
     QString toString() const;
@@ -62,6 +66,7 @@ struct CategoryRow {
     std::optional<qint64> priority;
     std::optional<qint64> childCount;
 
+    // The name and description are cut at kCardTextMaxChars.
     static CategoryRow fromRow(const SqlRow &row);
     static std::vector<CategoryRow> fromRows(const SqlRows &rows);
 

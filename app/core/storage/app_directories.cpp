@@ -1,5 +1,7 @@
 #include "core/storage/app_directories.h"
 
+#include "handoff/private_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,26 +60,24 @@ bool makePrivateFolder(const QString &path)
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const bool existed = QFileInfo::exists(clean);
-    if (!QDir().mkpath(clean))
+    // The levels made now are 0700.
+    if (!private_files::makeFolders(clean))
         return false;
-    // A folder found elsewhere (a shared one) keeps its mode; the application's own are narrowed.
+    // A folder found elsewhere (a shared one) keeps its mode; the application's own lose the
+    // group's and others' bits (earlier versions made them 0755), never the owner's.
     const auto within = [&clean](const QString &root) {
         const QString r = QDir::cleanPath(root);
         return !r.isEmpty() && (clean == r || clean.startsWith(r + QLatin1Char('/')));
     };
-    if (existed && !within(appData()) && !within(deviceSettings()) && !within(caches()))
-        return true;
-    const QFileInfo info(clean);
-    if (!info.isSymLink() && info.ownerId() == ::geteuid())
-        QFile::setPermissions(clean, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (existed && (within(appData()) || within(deviceSettings()) || within(caches())))
+        private_files::narrowToOwner(clean);
     return true;
 }
 
 void makeFilePrivate(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && info.isFile() && !info.isSymLink() && info.ownerId() == ::geteuid())
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (QFileInfo(path).isFile())
+        private_files::narrowToOwner(path);
 }
 
 QString privateCache(const QString &name)
@@ -86,7 +86,7 @@ QString privateCache(const QString &name)
     const QFileInfo info(path);
     if (info.isSymLink() || (info.exists() && !info.isDir()))
         return {};
-    if (!QDir().mkpath(path))
+    if (!private_files::makeFolders(path))
         return {};
     if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return {};

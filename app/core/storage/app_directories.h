@@ -24,10 +24,12 @@ QString caches();
 // put back to 0700 when found wider; empty when it cannot be made so. For short-lived files
 // (the learner's recording) that must not lie in the shared temporary folder.
 QString privateCache(const QString &name);
-// Creates `path` when missing and puts a folder of this user back to 0700 (earlier versions
-// made them 0755). False when the folder cannot be made.
+// Creates the levels of `path` that are missing, each 0700; a folder of this user found inside
+// the application's folders loses the group's and others' bits (earlier versions made them
+// 0755), never the owner's. False when the folder cannot be made.
 bool makePrivateFolder(const QString &path);
-// Puts a file of this user back to 0600 when it exists.
+// Takes the group's and others' bits from a file of this user when it exists; the owner's
+// bits stay as they are (a database its owner made read-only stays read-only).
 void makeFilePrivate(const QString &path);
 
 } // namespace tolva::dirs

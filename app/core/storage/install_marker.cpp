@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
+#include "handoff/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,10 +60,10 @@ QByteArray FileInstallMarker::markerLine(const QString &versionName, int buildNu
 
 void FileInstallMarker::write() const
 {
-    QDir().mkpath(_supportDir);
     QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly))
-        throw PlatformError(QStringLiteral("io"), file.errorString());
+    QString reason;
+    if (!private_files::openPrivately(file, &reason))
+        throw PlatformError(QStringLiteral("io"), reason);
     file.write(markerLine(_versionName, _buildNumber, Clock::instance().now()));
     if (!file.commit())
         throw PlatformError(QStringLiteral("io"), file.errorString());

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
+#include "handoff/private_files.h"
 #include "handoff/whole_file_write.h"
 
 #include <QCoroFuture>
@@ -651,9 +652,8 @@ void DeviceKeychain::choose(bool secretServiceAvailable)
         if (QFile::exists(_sources.fallbackPath))
             logWarn(QStringLiteral("keychain"), QStringLiteral("Service de secrets présent : les réglages de ") + _sources.fallbackPath +
                                                     QStringLiteral(" ne sont plus lus"));
-        QDir().mkpath(QFileInfo(note).absolutePath());
         QSaveFile file(note);
-        if (file.open(QIODevice::WriteOnly)) {
+        if (private_files::openPrivately(file)) {
             writeWholeFile(file, "The Secret Service holds this device's settings since " +
                                      Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() +
                                      ".\nWithout it the application starts with defaults and writes nothing;\n"

@@ -232,6 +232,76 @@ std::vector<CardTextRun> capCardRuns(std::vector<CardTextRun> runs, qsizetype ma
     return runs;
 }
 
+namespace {
+// Where `text` may be cut at `at`: not between the halves of a surrogate pair.
+qsizetype shownTextCut(const QString &text, qsizetype at)
+{
+    if (at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate())
+        --at;
+    return at;
+}
+} // namespace
+
+QString capShownText(QString text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    text.truncate(shownTextCut(text, maxChars));
+    return text + QChar(0x2026);
+}
+
+QString capCardHtml(QString html, qsizetype maxChars)
+{
+    if (html.size() <= maxChars)
+        return html;
+    qsizetype cut = shownTextCut(html, maxChars);
+    // A tag opened before the cut and not closed is left out whole.
+    const qsizetype open = html.lastIndexOf(QLatin1Char('<'), cut - 1);
+    if (open >= 0 && html.indexOf(QLatin1Char('>'), open) >= cut)
+        cut = open;
+    html.truncate(cut);
+    return html + QChar(0x2026);
+}
+
+QString ShownTextLimit::take(QStringView piece)
+{
+    if (_left < 0)
+        return {};
+    QString out;
+    out.reserve(std::min(piece.size(), _left) + std::min(piece.size(), _left) / kCardWordWrapLength + 1);
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const QChar c = piece[i];
+        if (_left == 0) {
+            _left = -1;
+            if (++_stretch > kCardWordWrapLength)
+                out += QChar(0x200B);
+            out += QChar(0x2026);
+            return out;
+        }
+        if (c.isSpace() || c == QChar(0x200B)) {
+            _stretch = 0;
+        } else if (!c.isLowSurrogate() && ++_stretch > kCardWordWrapLength) {
+            out += QChar(0x200B);
+            _stretch = 1;
+        }
+        out += c;
+        if (!c.isHighSurrogate())
+            --_left;
+    }
+    return out;
+}
+
+bool ShownTextLimit::takeOne()
+{
+    if (_left <= 0) {
+        _left = -1;
+        return false;
+    }
+    --_left;
+    _stretch = 0;
+    return true;
+}
+
 bool hasWordLongerThan(const std::vector<CardTextRun> &runs, qsizetype length)
 {
     qsizetype stretch = 0;

@@ -55,6 +55,37 @@ inline constexpr qsizetype kCardWordWrapLength = 40;
 
 // The runs cut after `maxChars` characters, the cut marked with an ellipsis.
 std::vector<CardTextRun> capCardRuns(std::vector<CardTextRun> runs, qsizetype maxChars = kCardTextMaxChars);
+
+// Every text from content that a screen shows is bounded where it enters the models (card and
+// category rows, the statistics' and bonus packs' names, the blocks of a lesson page): laying
+// out a text takes time that grows with its length, and with the square of the length of an
+// unbroken word under Qt's usual wrapping (10 MiB without a blank blocked the window).
+// A plain text cut after `maxChars` characters, the cut marked with an ellipsis; never half of
+// a surrogate pair.
+QString capShownText(QString text, qsizetype maxChars = kCardTextMaxChars);
+// A card-text fragment cut the same way, never inside a tag.
+QString capCardHtml(QString html, qsizetype maxChars = kCardTextMaxChars);
+
+// Bounds a text given in pieces (the runs of one lesson paragraph): at most `maxChars`
+// characters in all, then an ellipsis and nothing more, and a line may break after every
+// kCardWordWrapLength characters without a blank (a zero-width space is put there), so that a
+// long word costs no more than short ones.
+class ShownTextLimit {
+public:
+    explicit ShownTextLimit(qsizetype maxChars)
+        : _left(maxChars)
+    {
+    }
+    // The piece as it may be shown; empty once the limit was reached.
+    QString take(QStringView piece);
+    // Something that is not text (a picture) takes one character.
+    bool takeOne();
+    bool reached() const { return _left < 0; }
+
+private:
+    qsizetype _left;
+    qsizetype _stretch = 0;
+};
 // True when the runs hold a stretch of more than `length` characters without a blank.
 bool hasWordLongerThan(const std::vector<CardTextRun> &runs, qsizetype length = kCardWordWrapLength);
 

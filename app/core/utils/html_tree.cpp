@@ -2,8 +2,8 @@
 
 #include <gumbo.h>
 
-
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -481,17 +481,34 @@ qsizetype HtmlDocument::prefixEnd(const QString &html, size_t nodes)
 {
     const QStringView s(html);
     std::vector<QString> open; // the elements the scan takes as open, innermost last
+    // How many open elements there are per bucket of their names' hash: an end tag whose
+    // bucket is empty closes nothing and is passed without a look through the list.
+    std::array<quint16, 1024> openBuckets{};
+    const auto bucketOf = [&openBuckets](const QString &name) -> quint16 & {
+        quint32 hash = 2166136261u; // FNV-1a
+        for (const QChar c : name)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        return openBuckets[hash % openBuckets.size()];
+    };
+    const auto popOpen = [&] {
+        --bucketOf(open.back());
+        open.pop_back();
+    };
     size_t counted = 0;
     bool inTopText = false;
     qsizetype i = 0;
-    // The end of a comment, doctype or processing instruction ("bogus comment") at `i`.
+    // The end of a comment, doctype or processing instruction ("bogus comment") at `i`. Every
+    // character is looked at once: the scan goes on from the end this returns.
     const auto declarationEnd = [&](qsizetype at) -> qsizetype {
-        if (s.mid(at + 2, 2) == u"--") {
+        if (s[at + 1] == u'!' && s.mid(at + 2, 2) == u"--") {
             // "<!-->" and "<!--->" end at once; otherwise the first "-->" or "--!>".
-            const qsizetype a = s.indexOf(u"-->", at + 2), b = s.indexOf(u"--!>", at + 4);
-            if (a < 0)
-                return b < 0 ? -1 : b + 4;
-            return b >= 0 && b < a ? b + 4 : a + 3;
+            for (qsizetype dash = s.indexOf(u"--", at + 2); dash >= 0; dash = s.indexOf(u"--", dash + 1)) {
+                if (dash + 2 < s.size() && s[dash + 2] == u'>')
+                    return dash + 3;
+                if (dash >= at + 4 && s.mid(dash + 2, 2) == u"!>")
+                    return dash + 4;
+            }
+            return -1;
         }
         const qsizetype gt = s.indexOf(u'>', at + 2);
         return gt < 0 ? -1 : gt + 1;
@@ -525,10 +542,12 @@ qsizetype HtmlDocument::prefixEnd(const QString &html, size_t nodes)
             i = htmlTagEnd(s, j);
             if (i < 0)
                 return -1;
-            for (auto it = open.rbegin(); it != open.rend(); ++it) {
-                if (*it == name) {
-                    open.erase(std::next(it).base(), open.end());
-                    break;
+            if (bucketOf(name) > 0) {
+                // Two names may share a bucket: the innermost element of this name, if any.
+                const auto found = std::find(open.rbegin(), open.rend(), name);
+                if (found != open.rend()) {
+                    for (auto left = std::distance(open.rbegin(), found) + 1; left > 0; --left)
+                        popOpen();
                 }
             }
             continue;
@@ -545,7 +564,7 @@ qsizetype HtmlDocument::prefixEnd(const QString &html, size_t nodes)
                                       "menu", "nav", "ol", "p", "pre", "section", "summary", "ul"}))
                 || (last == QLatin1String("li") && name == QLatin1String("li"))
                 || (htmlNameIn(last, {"dd", "dt"}) && htmlNameIn(name, {"dd", "dt"})))
-                open.pop_back();
+                popOpen();
         }
         // Foreign content has rules of its own (self-closing tags, CDATA); plain text never ends.
         if (htmlNameIn(name, {"svg", "math", "plaintext"}))
@@ -582,6 +601,7 @@ qsizetype HtmlDocument::prefixEnd(const QString &html, size_t nodes)
         if (!htmlNameIn(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img",
                                "input", "keygen", "link", "meta", "param", "source", "track", "wbr"})) {
             open.push_back(name);
+            ++bucketOf(name);
             if (open.size() > size_t(maxDepth) * 4)
                 return -1;
         }

@@ -4,6 +4,7 @@
 #include "core/network/reply_watch.h"
 #include "core/network/url_policy.h"
 #include "core/storage/app_directories.h"
+#include "handoff/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,7 @@ QCoro::Task<bool> FileSoundCache::download(QString url, QString path)
     try {
         const QUrl address(url);
         requireAllowedRequestUrl(address);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        if (!private_files::makeFolders(QFileInfo(path).absolutePath()))
             throw std::runtime_error("cache folder");
 
         auto *client = new QNetworkAccessManager;
@@ -118,8 +119,10 @@ QCoro::Task<bool> FileSoundCache::download(QString url, QString path)
             watch.abort();
         } else {
             QFile part(partPath);
-            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner))
                 throw std::runtime_error("part file");
+            // Made earlier with the default mode.
+            private_files::narrowToOwner(partPath);
             // A sound is small: an answer past the limit of every download is not one.
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             bool written = !length.isValid() || length.toLongLong() <= _maxBytes;

@@ -19,8 +19,7 @@ ExploreCard ExploreCard::fromLearningCard(const LearningCard &card)
 
 bool isPageCard(const CardRow &card)
 {
-    return card.typeCard == QStringLiteral("PAGE") || card.typeCard == QStringLiteral("PAGE_GEN")
-        || card.typeCard == QStringLiteral("PAGE_FULL");
+    return card.isPage();
 }
 
 bool hasTag(const std::optional<QString> &tags, const QString &tag)

@@ -1,6 +1,7 @@
 #include "features/exploration/lesson_content.h"
 
 #include "core/utils/asset_path.h"
+#include "core/utils/html_text.h"
 #include "design_system/tolva_theme.h"
 #include "features/exploration/video_thumbnail.h"
 
@@ -1064,8 +1065,11 @@ std::optional<QColor> lessonParseColor(const QString &value)
 QString lessonRunsToRichText(const std::vector<LessonRun> &runs, double textScale)
 {
     QString out = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    ShownTextLimit limit(kLessonBlockMaxChars);
     for (const LessonRun &r : runs) {
         QString inner;
+        if (r.image ? !limit.takeOne() : limit.reached())
+            break;
         if (r.image) {
             inner = QStringLiteral("<img src=\"") + r.image->source.toHtmlEscaped() + QLatin1Char('"');
             const double max = r.image->maxWidth > 0 ? r.image->maxWidth : 200;
@@ -1077,7 +1081,7 @@ QString lessonRunsToRichText(const std::vector<LessonRun> &runs, double textScal
             }
             inner += QStringLiteral(" style=\"vertical-align:middle\"/>");
         } else {
-            inner = r.text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+            inner = limit.take(r.text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
         }
         QStringList css;
         const LessonTextStyle &s = r.style;

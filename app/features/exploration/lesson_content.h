@@ -152,7 +152,12 @@ bool isLessonAnchorTarget(const QString &id);
 // Reads a CSS colour ("#abc", "#aabbcc", "#aarrggbb", "rgb(...)", "rgba(...)").
 std::optional<QColor> lessonParseColor(const QString &value);
 
-// The runs as Qt rich text: every text escaped, line breaks kept, links as "link:<index>".
+// What one block of a page shows at most (a paragraph, a list item, a table cell): a page is
+// content, and its text is laid out on the UI thread.
+inline constexpr qsizetype kLessonBlockMaxChars = 10000;
+
+// The runs as Qt rich text: every text escaped, line breaks kept, links as "link:<index>"; at
+// most kLessonBlockMaxChars characters, a long word breakable (ShownTextLimit).
 QString lessonRunsToRichText(const std::vector<LessonRun> &runs, double textScale = 1.0);
 
 // A readable dump of the tree, for tests; styles are written as differences from `theme`'s

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/utils/external_links.h"
+#include "core/utils/html_text.h"
 #include "features/exploration/video_thumbnail.h"
 #include "core/navigation/router.h"
 
@@ -308,7 +309,7 @@ QVariantMap LessonContentModel::blockMap(const LessonBlock &b) const
     m[QStringLiteral("indent")] = b.indent;
     m[QStringLiteral("level")] = b.level;
     m[QStringLiteral("rule")] = b.rule;
-    m[QStringLiteral("text")] = b.text;
+    m[QStringLiteral("text")] = capShownText(b.text);
     m[QStringLiteral("key")] = b.key;
     m[QStringLiteral("color")] = b.color;
     m[QStringLiteral("target")] = QString::fromLatin1(targets[static_cast<int>(b.target)]);
@@ -331,7 +332,7 @@ QVariantMap LessonContentModel::blockMap(const LessonBlock &b) const
         cells.append(QVariantMap{
             {QStringLiteral("richText"), lessonRunsToRichText(c.runs, _textScale)},
             {QStringLiteral("pill"), c.pillColor.has_value()},
-            {QStringLiteral("pillText"), c.pillText},
+            {QStringLiteral("pillText"), capShownText(c.pillText)},
             {QStringLiteral("pillColor"), c.pillColor.value_or(QColor())},
             {QStringLiteral("pillTextColor"), c.pillTextColor},
         });

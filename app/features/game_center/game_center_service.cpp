@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/storage/app_directories.h"
 #include "core/navigation/router.h"
+#include "handoff/private_files.h"
+#include "handoff/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,10 +119,12 @@ QCoro::Task<void> LocalGameCenter::showLeaderboards()
 
 void LocalGameCenter::write(const GameCenterRecord &record) const
 {
-    QDir().mkpath(QFileInfo(_path).absolutePath());
     QSaveFile file(_path);
     const std::string text = gameCenterRecordJson(record).dump(2);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+    QString reason;
+    if (!private_files::openPrivately(file, &reason))
+        throw PlatformError(QStringLiteral("write"), reason);
+    if (!writeWholeFile(file, QByteArray::fromStdString(text)))
         throw PlatformError(QStringLiteral("write"), file.errorString());
 }
 

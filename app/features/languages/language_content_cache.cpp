@@ -7,6 +7,7 @@
 #include "core/database/content_importer.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "handoff/private_files.h"
 #include "handoff/whole_file_write.h"
 
 #include <QDir>
@@ -61,12 +62,15 @@ QCoro::Task<QString> LanguageContentCache::contentJson(Course course, DownloadPr
         return true;
     });
     co_await std::move(checking);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw StateError(QStringLiteral("dossier du cache de contenu impossible à créer"));
-    // Written whole or not at all: a cut file would be used as it is by every later switch.
+    // Written whole or not at all: a cut file would be used as it is by every later switch. The
+    // system's reason (a full disk) is part of the message and of the log.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeWholeFile(file, bytes))
-        throw StateError(QStringLiteral("cache de contenu impossible à écrire : ") + QFileInfo(path).fileName());
+    QString reason;
+    if (!private_files::openPrivately(file, &reason) || !writeWholeFile(file, bytes, &reason)) {
+        const QString message = QStringLiteral("cache de contenu impossible à écrire : %1 (%2)").arg(QFileInfo(path).fileName(), reason);
+        logWarn(QStringLiteral("language"), message);
+        throw StateError(message);
+    }
     co_return json;
 }
 

@@ -4,6 +4,7 @@
 #include "core/cards/level_correction.h"
 #include "core/database/db_holder.h"
 #include "core/errors.h"
+#include "core/utils/html_text.h"
 
 // Tasks are awaited from named variables: GCC 12 mishandles temporaries with destructors
 // inside a co_await expression.
@@ -247,12 +248,12 @@ QCoro::Task<std::vector<LevelCard>> LearningRepository::levelCards(int level, st
         const SqlRows samples = co_await std::move(pending4);
         LevelCard entry;
         entry.level = int(lvl);
-        entry.name = row.optText(QStringLiteral("name")).value_or(QString());
-        entry.description = row.optText(QStringLiteral("description")).value_or(QString());
+        entry.name = capShownText(row.optText(QStringLiteral("name")).value_or(QString()));
+        entry.description = capShownText(row.optText(QStringLiteral("description")).value_or(QString()));
         entry.learnt = learnt.empty() ? 0 : int(learnt.front().intValue(QStringLiteral("cnt")));
         entry.total = totalCount;
         for (const SqlRow &s : samples)
-            entry.samples << s.optText(QStringLiteral("original")).value_or(QString());
+            entry.samples << capCardHtml(s.optText(QStringLiteral("original")).value_or(QString()));
         out.push_back(std::move(entry));
     }
     co_return out;

@@ -2,10 +2,13 @@
 
 #include "core/log.h"
 #include "core/next_signal.h"
+#include "core/one_shot.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/storage/settings_repository.h"
 #include "core/storage/app_directories.h"
+#include "handoff/private_files.h"
+#include "handoff/whole_file_write.h"
 #include "features/notifications/push_links.h"
 #include "core/navigation/router.h"
 
@@ -13,6 +16,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +25,11 @@
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
+
+#include <climits>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace tolva {
 
@@ -61,19 +70,31 @@ bool isLocalHourQuiet(const QDateTime &at)
     return at.time().hour() < 10;
 }
 
+constexpr qint64 kLatestPlannedMs = 253402300799999; // 9999-12-31T23:59:59.999Z
+
+// The plan holds a few dozen reminders; the marks, a few names.
+constexpr qint64 kReminderFileMaxBytes = 1 << 20;
+
+// Another program may have put anything in the plan's place: it is read only when it is a
+// regular file (never through a link) of reasonable size.
 nlohmann::ordered_json readJsonFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return nlohmann::ordered_json();
-    return nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    QString refusal;
+    const auto bytes = private_files::readRegularFile(path, kReminderFileMaxBytes, &refusal);
+    if (!bytes) {
+        if (!refusal.isEmpty())
+            logWarn(QStringLiteral("notif"), QStringLiteral("Fichier des rappels non lu (%1) : %2").arg(refusal, path));
+        return nlohmann::ordered_json();
+    }
+    return nlohmann::ordered_json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
 }
 
 bool writeJsonFile(const QString &path, const nlohmann::ordered_json &json)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(QByteArray::fromStdString(json.dump())) >= 0 && file.commit();
+    return private_files::openPrivately(file) && writeWholeFile(file, QByteArray::fromStdString(json.dump()));
 }
 
 nlohmann::ordered_json pendingNotificationJson(const ScheduledNotification &n)
@@ -98,23 +119,65 @@ std::optional<QString> pendingOptionalText(const nlohmann::ordered_json &j, cons
     return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<ScheduledNotification> pendingNotificationFromJson(const nlohmann::ordered_json &j)
+// An entry of the plan, or why it cannot be one.
+std::optional<ScheduledNotification> pendingNotificationFromJson(const nlohmann::ordered_json &j, QString &fault)
 {
-    if (!j.is_object() || !j.contains("id") || !j["id"].is_number_integer() || !j.contains("when") ||
-        !j["when"].is_number_integer())
+    using Json = nlohmann::ordered_json;
+    if (!j.is_object()) {
+        fault = QStringLiteral("not an object");
         return std::nullopt;
+    }
+    for (const char *key : {"id", "when"}) {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_number_integer()) {
+            fault = QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key));
+            return std::nullopt;
+        }
+    }
+    // The other members may be missing or null, else of their own type.
+    using Check = bool (*)(const Json &);
+    const Check text = [](const Json &v) { return v.is_string(); };
+    const std::pair<const char *, Check> members[] = {
+        {"title", text},
+        {"body", text},
+        {"payload", text},
+        {"shownMark", text},
+        {"badge", [](const Json &v) { return v.is_number_integer(); }},
+        {"quietHours", [](const Json &v) { return v.is_boolean(); }},
+    };
+    for (const auto &[key, is] : members) {
+        const auto it = j.find(key);
+        if (it != j.end() && !it->is_null() && !is(*it)) {
+            fault = QStringLiteral("\"%1\" has the wrong type").arg(QLatin1String(key));
+            return std::nullopt;
+        }
+    }
+    const auto badge = j.find("badge");
+    if (badge != j.end() && badge->is_number_integer()
+        && (badge->is_number_unsigned() ? badge->get<quint64>() > quint64(INT_MAX)
+                                        : badge->get<qint64>() < INT_MIN || badge->get<qint64>() > INT_MAX)) {
+        fault = QStringLiteral("\"badge\" is out of range");
+        return std::nullopt;
+    }
+    // Between 1970 and the year 9999: the late rule subtracts times, which must not overflow.
+    const Json &when = j.at("when");
+    if (when.is_number_unsigned() ? when.get<quint64>() > quint64(kLatestPlannedMs) : when.get<qint64>() < 0) {
+        fault = QStringLiteral("\"when\" is out of range");
+        return std::nullopt;
+    }
     ScheduledNotification n;
-    n.id = j["id"].get<qint64>();
+    n.id = j.at("id").get<qint64>();
+    n.when = QDateTime::fromMSecsSinceEpoch(when.get<qint64>());
     n.title = pendingOptionalText(j, "title").value_or(QString());
     n.body = pendingOptionalText(j, "body").value_or(QString());
-    n.when = QDateTime::fromMSecsSinceEpoch(j["when"].get<qint64>());
-    n.badge = j.value("badge", 0);
+    n.badge = badge != j.end() && badge->is_number_integer() ? int(badge->get<qint64>()) : 0;
     n.payload = pendingOptionalText(j, "payload");
     n.shownMark = pendingOptionalText(j, "shownMark");
     const auto quiet = j.find("quietHours");
     n.quietHours = quiet != j.end() && quiet->is_boolean() && quiet->get<bool>();
     return n;
 }
+
 // Marks an evergreen message as seen once it was really shown, in the current course.
 QCoro::Task<void> markNotificationShown(QPointer<ProviderContainer> container, ScheduledNotification n)
 {
@@ -209,7 +272,8 @@ QCoro::Task<void> DesktopNotifier::takeOverFromAgent()
 {
     if (!_bus.isConnected())
         co_return;
-    // The name first: an agent that starts from now on sees the application and ends.
+    // The name first: an agent that starts from now on sees the application and ends, and a
+    // running one stops before its next delivery or write.
     _ownsName = claimBusName(_bus, applicationBusName());
     auto call = QDBusMessage::createMethodCall(reminderAgentBusName(), kReminderAgentPath, kReminderAgentInterface,
                                                QStringLiteral("HandOver"));
@@ -217,8 +281,55 @@ QCoro::Task<void> DesktopNotifier::takeOverFromAgent()
     auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call, kHandOverLimitMs));
     if (!watcher->isFinished())
         co_await NextSignal{watcher, &QDBusPendingCallWatcher::finished};
-    // No agent answers (none runs, or it hangs): the plan is ours all the same.
+    const bool answered = !watcher->isError();
     watcher->deleteLater();
+    if (answered || !busNameHasOwner(_bus, reminderAgentBusName()))
+        co_return;
+    // An agent holds its name but did not answer in time (it hangs, or is busy writing): it
+    // must not write its old plan over this one, nor show a reminder again.
+    endAgent();
+    co_await agentGone();
+}
+
+void DesktopNotifier::endAgent()
+{
+    const auto ask = [this](const char *method) -> std::optional<uint> {
+        auto call = busDaemonCall(QString::fromLatin1(method));
+        call << reminderAgentBusName();
+        const QDBusMessage reply = _bus.call(call, QDBus::Block, kHandOverLimitMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return std::nullopt;
+        return reply.arguments().constFirst().toUInt();
+    };
+    const auto pid = ask("GetConnectionUnixProcessID");
+    const auto uid = ask("GetConnectionUnixUser");
+    // Only an agent of this user, never this process, nor a process that is not the agent's
+    // program (a process id seen from another namespace names another process).
+    const auto isAgent = [](uint id) {
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).symLinkTarget();
+        return QFileInfo(program).fileName().startsWith(kReminderAgentProgramName);
+    };
+    if (!pid || !uid || *uid != ::geteuid() || *pid <= 1 || pid_t(*pid) == ::getpid() || !isAgent(*pid)) {
+        logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet et impossible à arrêter"));
+        return;
+    }
+    logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet après %1 ms : arrêté (processus %2)").arg(kHandOverLimitMs).arg(*pid));
+    ::kill(pid_t(*pid), SIGKILL);
+}
+
+QCoro::Task<void> DesktopNotifier::agentGone()
+{
+    // Its name goes with its connection, when the process has ended.
+    QDBusServiceWatcher watcher(reminderAgentBusName(), _bus, QDBusServiceWatcher::WatchForUnregistration);
+    if (!busNameHasOwner(_bus, reminderAgentBusName()))
+        co_return;
+    OneShot<> gone;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &watcher, [gone]() mutable { gone.set(); });
+    const auto limit = Timers::instance().start(kHandOverLimitMs, [gone]() mutable { gone.set(); });
+    co_await gone.ready();
+    limit->cancel();
+    if (busNameHasOwner(_bus, reminderAgentBusName()))
+        logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels toujours présent"));
 }
 
 QCoro::Task<void> DesktopNotifier::init()
@@ -341,6 +452,8 @@ void DesktopNotifier::fire(qint64 id)
         arm(*it);
         return;
     }
+    if (!stillDelivering())
+        return;
     const ScheduledNotification n = *it;
     _pending.erase(it);
     savePending();
@@ -433,10 +546,13 @@ void DesktopNotifier::loadPending()
         return;
     const qint64 now = Clock::instance().nowMs();
     std::vector<ScheduledNotification> late;
-    for (const auto &j : list) {
-        auto n = pendingNotificationFromJson(j);
-        if (!n)
+    for (size_t i = 0; i < list.size(); ++i) {
+        QString fault;
+        auto n = pendingNotificationFromJson(list[i], fault);
+        if (!n) {
+            logWarn(QStringLiteral("notif"), QStringLiteral("Rappel %1 du plan ignoré : %2").arg(i).arg(fault));
             continue;
+        }
         n->when = n->when.toTimeZone(_zone);
         // A reminder whose time passed is stale for the application (the learner is there);
         // the agent shows a little late one once.
@@ -448,10 +564,26 @@ void DesktopNotifier::loadPending()
         _pending.push_back(*n);
         arm(*n);
     }
+    if (!stillDelivering())
+        return;
     // Out of the plan before it is shown, so that nobody shows it again.
     savePending();
     for (const auto &n : late)
         show(n);
+}
+
+bool DesktopNotifier::stillDelivering()
+{
+    if (_released)
+        return false;
+    if (_role != Role::agent || !busNameHasOwner(_bus, applicationBusName()))
+        return true;
+    // The application started and its hand-over has not reached this agent yet (or it gave
+    // up waiting): the plan is the application's now.
+    logInfo(QStringLiteral("notif"), QStringLiteral("L'application est lancée : l'agent cesse de livrer"));
+    releaseDelivery();
+    emit applicationRuns();
+    return false;
 }
 
 void DesktopNotifier::recordShownMark(const ScheduledNotification &n) const

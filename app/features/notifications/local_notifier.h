@@ -91,9 +91,12 @@ inline const QString kDesktopNotificationsPath = QStringLiteral("/org/freedeskto
 QString applicationBusName();
 QString reminderAgentBusName();
 inline const QString kReminderAgentPath = QStringLiteral("/Reminders");
+// The agent's program, beside the application's.
+inline const QString kReminderAgentProgramName = QStringLiteral("quendrel-reminders");
 inline const QString kReminderAgentInterface = QStringLiteral("app.quendrel.Reminders");
-// How long the application waits for the agent's hand-over before it delivers anyway; also
-// the limit of each call to the bus daemon below.
+// How long the application waits for the agent's hand-over; an agent that has not answered
+// then is ended, and the application waits as long again for it to be gone. Also the limit of
+// each call to the bus daemon below.
 constexpr int kHandOverLimitMs = 2000;
 // Asks the bus daemon for `name` without queueing: true when this connection owns it then.
 bool claimBusName(QDBusConnection &bus, const QString &name);
@@ -146,6 +149,9 @@ public:
 signals:
     // After a reminder was handed to the service or recorded.
     void shown(qint64 id);
+    // The agent found the application running before a delivery or a write: it delivers
+    // nothing more and the plan is left to the application.
+    void applicationRuns();
     // After the service said that a shown reminder went away.
     void closed();
 
@@ -163,6 +169,10 @@ private:
     bool showLate(const ScheduledNotification &n, qint64 nowMs) const;
     void recordShownMark(const ScheduledNotification &n) const;
     QCoro::Task<void> takeOverFromAgent();
+    void endAgent();
+    QCoro::Task<void> agentGone();
+    // The agent delivers and writes only while the application does not run.
+    bool stillDelivering();
     QCoro::Task<bool> serviceAnswers();
 
     QDBusConnection _bus;

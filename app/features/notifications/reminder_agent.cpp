@@ -39,6 +39,7 @@ ReminderAgent::ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher 
     });
     connect(_notifier.get(), &DesktopNotifier::shown, this, &ReminderAgent::checkDone);
     connect(_notifier.get(), &DesktopNotifier::closed, this, &ReminderAgent::checkDone);
+    connect(_notifier.get(), &DesktopNotifier::applicationRuns, this, &ReminderAgent::stopDelivering);
 }
 
 ReminderAgent::~ReminderAgent()
@@ -74,6 +75,11 @@ QCoro::Task<bool> ReminderAgent::start()
 }
 
 void ReminderAgent::HandOver()
+{
+    stopDelivering();
+}
+
+void ReminderAgent::stopDelivering()
 {
     _handedOver = true;
     _notifier->releaseDelivery();
@@ -121,7 +127,7 @@ void ReminderAgent::finish()
 
 QString reminderAgentProgram()
 {
-    const QFileInfo program(QCoreApplication::applicationDirPath() + QStringLiteral("/quendrel-reminders"));
+    const QFileInfo program(QCoreApplication::applicationDirPath() + QLatin1Char('/') + kReminderAgentProgramName);
     return program.isFile() && program.isExecutable() ? program.absoluteFilePath() : QString();
 }
 

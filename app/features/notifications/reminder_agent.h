@@ -6,10 +6,12 @@
 // that the application wrote, never the course database, and ends when nothing is left.
 //
 // Only one of the two delivers. Each holds its name on the session bus; the agent does not
-// start while the application's name is held, and the application, once it holds its name,
-// asks the agent to hand over (HandOver) before it reads the plan. The agent stops its timers
-// there; what it already showed is out of the plan, and the seen marks of what it showed wait
-// in a file beside the plan for the application's next refresh.
+// start while the application's name is held, and looks again before each delivery and each
+// write of the plan. The application, once it holds its name, asks the agent to hand over
+// (HandOver) and reads the plan only after the agent answered or is gone: an agent that does
+// not answer within kHandOverLimitMs is ended. The agent stops its timers there; what it
+// already showed is out of the plan, and the seen marks of what it showed wait in a file beside
+// the plan for the application's next refresh (a show that was on its way still adds its mark).
 
 #include "core/clock.h"
 #include "features/notifications/local_notifier.h"
@@ -60,6 +62,8 @@ signals:
     void finished();
 
 private:
+    // The application runs (it asked, or the agent saw it): no more deliveries from here.
+    void stopDelivering();
     void checkDone();
     void finish();
 

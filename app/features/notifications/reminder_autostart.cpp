@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "features/notifications/reminder_agent.h"
+#include "handoff/private_files.h"
+#include "handoff/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,9 +64,8 @@ void syncReminderAutostart(const ReminderAutostart &autostart, bool enabled)
     if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
         return;
     current.close();
-    QDir().mkpath(QFileInfo(autostart.entryFile).absolutePath());
     QSaveFile file(autostart.entryFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+    if (!private_files::openPrivately(file) || !writeWholeFile(file, bytes))
         logWarn(QStringLiteral("notif"), QStringLiteral("Démarrage des rappels non enregistré : ") + autostart.entryFile);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database/db_holder.h"
+#include "core/utils/html_text.h"
 #include "features/learning_data/card_query.h"
 #include "features/progress/stats_repository.h"
 
@@ -11,6 +12,15 @@ namespace tolva {
 
 namespace {
 std::atomic<bool> g_bonusLockLifted{false};
+
+// A pack's name or description as screens show it.
+std::optional<QString> shownOptionalText(const SqlRow &row, const QString &column)
+{
+    auto text = row.optText(column);
+    if (text)
+        text = capShownText(std::move(*text));
+    return text;
+}
 
 QCoro::Task<void> unlockCards(Transaction &tx, QString tag, SqlValue category, SqlValue level, bool dialogue, qint64 cardId,
                               double nowSeconds)
@@ -84,8 +94,8 @@ QCoro::Task<std::optional<UnlockedBonus>> BonusRepository::unlockNext(QString ta
                                             *bonus.categoryId);
         const SqlRows rows = co_await std::move(describing);
         if (!rows.empty()) {
-            bonus.name = rows.front().optText(QStringLiteral("name"));
-            bonus.description = rows.front().optText(QStringLiteral("description"));
+            bonus.name = shownOptionalText(rows.front(), QStringLiteral("name"));
+            bonus.description = shownOptionalText(rows.front(), QStringLiteral("description"));
             bonus.type = rows.front().optText(QStringLiteral("type"));
         }
     }
@@ -103,8 +113,8 @@ QCoro::Task<std::vector<BonusPack>> BonusRepository::bonusPacks() const
     for (const SqlRow &row : rows) {
         BonusPack pack;
         pack.id = row.optText(QStringLiteral("id")).value_or(QString());
-        pack.name = row.optText(QStringLiteral("name"));
-        pack.description = row.optText(QStringLiteral("description"));
+        pack.name = shownOptionalText(row, QStringLiteral("name"));
+        pack.description = shownOptionalText(row, QStringLiteral("description"));
         pack.type = row.optText(QStringLiteral("type"));
         auto counting = countCategorySubtree(db, pack.id);
         const LearnedAndTotal counts = co_await std::move(counting);

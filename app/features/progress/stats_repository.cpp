@@ -5,6 +5,7 @@
 #include "core/database/db_holder.h"
 #include "core/number_text.h"
 #include "core/storage/settings_repository.h"
+#include "core/utils/html_text.h"
 
 #include <QDate>
 #include <QSet>
@@ -625,7 +626,7 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByLevel() const
             continue;
         StatItem item;
         item.id = row.optText(QStringLiteral("id")).value_or(QString());
-        item.name = row.optText(QStringLiteral("name")).value_or(QString());
+        item.name = capShownText(row.optText(QStringLiteral("name")).value_or(QString()));
         const auto counted = byLevel.find(item.id.section(QLatin1Char('_'), 1).toLongLong());
         if (counted != byLevel.end()) {
             item.total = counted->second.total;
@@ -708,7 +709,7 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
     for (const SqlRow &row : listed) {
         StatItem item;
         item.id = row.optText(QStringLiteral("id")).value_or(QString());
-        item.name = row.optText(QStringLiteral("name")).value_or(QString());
+        item.name = capShownText(row.optText(QStringLiteral("name")).value_or(QString()));
         auto counting = countCategorySubtree(db, item.id);
         const LearnedAndTotal counts = co_await std::move(counting);
         item.learned = counts.learned;

@@ -12,6 +12,7 @@
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/web_platforms/web_platforms.h"
+#include "handoff/private_files.h"
 #include "core/navigation/router.h"
 
 #include <QDir>
@@ -99,9 +100,8 @@ QString WebViewStorage::storagePath() const
 
 void WebViewStorage::purge()
 {
-    QDir().mkpath(_root);
     QSaveFile file(_root + QStringLiteral("/generation"));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!private_files::openPrivately(file))
         throw PlatformError(QStringLiteral("webview_storage"), QStringLiteral("cannot write the web view generation"));
     file.write(QByteArray::number(generation() + 1));
     if (!file.commit())

@@ -3,6 +3,7 @@
 #include "core/database/database_errors.h"
 #include "core/log.h"
 #include "core/database/db_test_support.h"
+#include "support/file_modes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -351,34 +352,54 @@ TEST_F(AppDatabaseTest, TheCourseFileLivesInTheDataFolderUnderItsStem)
 }
 
 // The course database may hold the previous version's password copy: others read nothing,
-// whether the folder and files are new or were left readable by an earlier version.
+// whether the folder and files are new or were left readable by an earlier version; what the
+// learner took away (write permission) stays away.
 TEST_F(AppDatabaseTest, TheDataFolderAndTheDatabaseAreTheUsersAlone)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const auto mode = [](const QString &p) { return int(QFileInfo(p).permissions() & 0x7077); };
-    const int ownerOnlyFolder = int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const int ownerOnlyFile = int(QFile::ReadOwner | QFile::WriteOwner);
-    const int others = int(QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    for (const bool leftOpen : {false, true}) {
-        SCOPED_TRACE(leftOpen ? "left readable by an earlier version" : "new");
-        const QString file = databaseFilePath(leftOpen ? "yy" : "zz");
-        if (leftOpen) {
-            auto first = std::make_shared<AppDatabase>(openAppDatabaseExecutor("yy"));
-            EXPECT_EQ(count(*first, "SELECT count(*) FROM stat"), 4);
+    struct Case {
+        const char *name;
+        const char *course;
+        int folderBefore; // -1: as the application leaves it
+        int fileBefore;   // -1: no database yet
+        int folderAfter;
+        int fileAfter;
+    };
+    const Case cases[] = {
+        {"new", "pa", -1, -1, 0700, 0600},
+        {"left readable by an earlier version", "pb", 0755, 0644, 0700, 0600},
+        {"made read-only by the learner", "pc", 0555, 0444, 0500, 0400},
+        {"read-only and readable by others", "pd", 0755, 0444, 0700, 0400},
+    };
+    for (const Case &c : cases) {
+        const QString file = databaseFilePath(c.course);
+        if (c.fileBefore >= 0) {
+            auto first = std::make_shared<AppDatabase>(openAppDatabaseExecutor(c.course));
+            EXPECT_EQ(count(*first, "SELECT count(*) FROM stat"), 4) << c.name;
             awaitTask(first->close());
-            QFile::setPermissions(folder, QFileDevice::Permissions(ownerOnlyFolder | others));
             for (const char *suffix : {"", "-wal", "-shm"})
-                QFile::setPermissions(file + suffix, QFileDevice::Permissions(ownerOnlyFile | int(QFile::ReadGroup | QFile::ReadOther)));
+                ::chmod(QFile::encodeName(file + suffix).constData(), mode_t(c.fileBefore));
         }
-        auto db = std::make_shared<AppDatabase>(openAppDatabaseExecutor(leftOpen ? "yy" : "zz"));
-        exec(*db, "INSERT INTO stat (name, value) VALUES ('x', 'y')");
-        EXPECT_EQ(mode(folder), ownerOnlyFolder);
+        if (c.folderBefore >= 0)
+            ::chmod(QFile::encodeName(folder).constData(), mode_t(c.folderBefore));
+        auto db = std::make_shared<AppDatabase>(openAppDatabaseExecutor(c.course));
+        // A read-only database opens read-only (as another user than root): writing may fail.
+        bool written = true;
+        try {
+            exec(*db, "INSERT INTO stat (name, value) VALUES ('x', 'y')");
+        } catch (const std::exception &) {
+            written = false;
+            EXPECT_EQ(c.fileAfter & 0200, 0) << c.name;
+        }
+        EXPECT_EQ(test::modeOf(folder), c.folderAfter) << c.name;
         for (const char *suffix : {"", "-wal", "-shm"}) {
             if (QFile::exists(file + suffix))
-                EXPECT_EQ(mode(file + suffix), ownerOnlyFile) << suffix;
+                EXPECT_EQ(test::modeOf(file + suffix), c.fileAfter) << c.name << suffix;
         }
-        EXPECT_TRUE(QFile::exists(file + "-wal"));
+        if (written)
+            EXPECT_TRUE(QFile::exists(file + "-wal")) << c.name;
         awaitTask(db->close());
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <limits>
 
 #include <QElapsedTimer>
 
@@ -362,6 +363,12 @@ TEST(LessonBlocks, APageIsCutOnlyBetweenTopLevelNodes)
         {"a script with comment markers", QStringLiteral("<script><!-- </script> --></script><p>1</p><p>2</p>"), 1, ""},
         {"foreign content", QStringLiteral("<svg><rect/></svg><p>1</p><p>2</p>"), 1, ""},
         {"a page shorter than its first part", QStringLiteral("<p>1</p><p>2</p>"), 2, ""},
+        {"after many comments, none ended by --!>", QStringLiteral("<p>1</p>") + QStringLiteral("<!-- c -->").repeated(2000) + QStringLiteral("<p>2</p>"),
+         1, "<p>2</p>"},
+        {"after a comment full of dashes", QStringLiteral("<p>1</p><!-- a--b - --!c ---><p>2</p>"), 1, "<p>2</p>"},
+        {"after end tags of elements that are not open",
+         QStringLiteral("<div><b>1") + QStringLiteral("</i></p>").repeated(500) + QStringLiteral("</b></div><p>2</p>"), 1, "<p>2</p>"},
+        {"a slash that starts no end tag is a bogus comment", QStringLiteral("<p>1</p></--x><p>2</p>"), 1, "<p>2</p>"},
     };
     for (const Case &c : cases) {
         const qsizetype cut = HtmlDocument::prefixEnd(c.html, c.nodes);
@@ -369,6 +376,49 @@ TEST(LessonBlocks, APageIsCutOnlyBetweenTopLevelNodes)
             EXPECT_EQ(cut, -1) << c.name;
         else
             EXPECT_EQ(c.html.mid(cut), QString::fromUtf8(c.cutBefore)) << c.name;
+    }
+}
+
+// The scan before a page's first look runs on the UI thread: whatever the page holds, it takes
+// time in proportion to the page's length. Each page is scanned to its end and compared with a
+// page of plain paragraphs of the same length (the best of a few runs of each, so that a busy
+// machine does not decide).
+TEST(LessonBlocks, TheScanOfAPageTakesTimeInProportionToItsLength)
+{
+    const auto bestOfNs = [](const QString &html) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            HtmlDocument::prefixEnd(html, std::numeric_limits<size_t>::max());
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        return best;
+    };
+    const auto sized = [](const QString &unit, qsizetype length) {
+        return unit.repeated(length / unit.size());
+    };
+    constexpr qsizetype kLength = 120000;
+    struct Case {
+        const char *name;
+        QString html;
+    };
+    const Case cases[] = {
+        {"comments, none ended by --!>", sized(QStringLiteral("<!-- c -->"), kLength)},
+        {"one comment full of dashes", QStringLiteral("<!--") + sized(QStringLiteral("--x"), kLength) + QStringLiteral("-->")},
+        {"end tags of elements that are not open, deep inside",
+         QStringLiteral("<div>").repeated(500) + sized(QStringLiteral("</b>"), kLength)},
+        {"end tags that close deep nesting again and again",
+         sized(QStringLiteral("<div>").repeated(100) + QStringLiteral("</div>").repeated(100), kLength)},
+        {"scripts", sized(QStringLiteral("<script>a</scriptx></script>"), kLength)},
+        {"bogus comments", sized(QStringLiteral("<?x>"), kLength)},
+    };
+    const qint64 baseline = bestOfNs(sized(QStringLiteral("<p>Some words.</p>"), kLength));
+    for (const Case &c : cases) {
+        ASSERT_GE(c.html.size(), kLength * 9 / 10) << c.name;
+        const qint64 spent = bestOfNs(c.html);
+        EXPECT_LT(spent, 8 * baseline) << c.name << ": " << spent << " ns, a page of paragraphs of the same length "
+                                       << baseline << " ns";
     }
 }
 

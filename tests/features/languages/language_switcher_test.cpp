@@ -10,6 +10,8 @@
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/push_service.h"
+#include "core/log.h"
+#include "support/file_modes.h"
 #include "support/local_content_store.h"
 #include "support/picky_keychain.h"
 #include "support/qt_test_helpers.h"
@@ -22,6 +24,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace tolva;
 
@@ -296,6 +302,28 @@ TEST_F(LanguageSwitcherTest, AFailureBeforeTheSwapLeavesThePreviousCourseInPlace
     test::await(switcher->switchTo(Course("ko")));
     EXPECT_EQ(c->read(courseProvider), Course("ko"));
     EXPECT_EQ(switches(), 1);
+}
+
+// A disk that is full when the downloaded course is cached: the switch fails with the system's
+// reason in its message and in the log, and the previous course stays.
+TEST_F(LanguageSwitcherTest, ACacheThatCannotBeWrittenSaysWhy)
+{
+    publish("ko", "ko", "fr", QString(100000, QLatin1Char('x')));
+    LogCapture log;
+    std::exception_ptr error;
+    {
+        const test::FullDisk full(16 * 1024);
+        error = failureOf(switcher->switchTo(Course("ko")));
+    }
+    ASSERT_TRUE(error);
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString message = describeError(error).text;
+    EXPECT_TRUE(message.contains(QStringLiteral("cache de contenu impossible à écrire")) && message.contains(reason)) << qPrintable(message);
+    const auto lines = log.withTag(QStringLiteral("language"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LogRecord &r) { return r.message.contains(reason); }))
+        << "the log says why";
+    expectStillOn(Course("en"), initial, 0);
+    EXPECT_FALSE(QFile::exists(supportDir.filePath("content_cache/tolva_content_fr_ko.json")));
 }
 
 // The swap already made the new database current: a later failure must not close it.

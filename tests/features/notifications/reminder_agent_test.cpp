@@ -3,15 +3,26 @@
 #include "features/notifications/reminder_agent.h"
 #include "features/notifications/reminder_autostart.h"
 #include "features/notifications/reminders_fixture.h"
+#include "core/log.h"
+#include "support/file_modes.h"
 #include "support/notification_bus.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <limits>
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace tolva;
 using test::PrivateSessionBus;
@@ -285,6 +296,198 @@ TEST_F(ReminderAgentTest, AnEvergreenMessageThatTheApplicationShowsIsSeen)
     test::await(app.readNotifier(notificationsProvider).refresh());
     for (const auto &n : appNotifier->pending())
         EXPECT_NE(n.title, welcome) << "shown once";
+}
+
+namespace {
+// A plan of two good reminders, in one and two hours, around `between`.
+nlohmann::ordered_json planAround(qint64 nowMs, const nlohmann::ordered_json &between)
+{
+    const auto entry = [](const char *title, qint64 when) {
+        return nlohmann::ordered_json{{"id", when & 0x7fffffff}, {"title", title}, {"body", "b"},       {"when", when},
+                                      {"badge", 0},                {"payload", nullptr}, {"shownMark", nullptr}, {"quietHours", false}};
+    };
+    return nlohmann::ordered_json::array({entry("first", nowMs + kHour), between, entry("second", nowMs + 2 * kHour)});
+}
+
+void writePlan(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+} // namespace
+
+// A plan entry that another version or another program wrote wrong is skipped with a log line;
+// the others are delivered and the agent ends as usual.
+TEST_F(ReminderAgentTest, ABadEntryOfThePlanIsSkippedAndTheOthersAreDelivered)
+{
+    using Json = nlohmann::ordered_json;
+    const qint64 now = clock->nowMs();
+    const Json good = planAround(now, Json())[0];
+    const auto with = [&](const char *key, Json value) {
+        Json entry = good;
+        entry["id"] = 77;
+        entry["title"] = "bad";
+        entry[key] = std::move(value);
+        return entry;
+    };
+    Json noId = with("title", "bad");
+    noId.erase("id");
+    const struct {
+        const char *name;
+        Json entry;
+    } cases[] = {
+        {"a badge that is a text", with("badge", "3")},
+        {"a badge out of range", with("badge", qint64(1) << 40)},
+        {"a title that is a number", with("title", 5)},
+        {"a time that is a text", with("when", "tomorrow")},
+        {"a time before 1970", with("when", -kHour)},
+        {"a time past the year 9999", with("when", std::numeric_limits<quint64>::max())},
+        {"a payload that is a list", with("payload", Json::array({1}))},
+        {"quiet hours that are a number", with("quietHours", 1)},
+        {"no id", noId},
+        {"not an object", Json("reminder")},
+    };
+    for (const auto &c : cases) {
+        service->shown.clear();
+        writePlan(pendingFile, QByteArray::fromStdString(planAround(now, c.entry).dump()));
+        LogCapture log;
+        ASSERT_TRUE(startAgent()) << c.name;
+        EXPECT_EQ(agent->notifier().pending().size(), 2u) << c.name;
+        EXPECT_EQ(log.withTag(QStringLiteral("notif")).size(), 1u) << c.name << ": the bad entry is logged";
+        timers->advance(2 * kHour);
+        ASSERT_TRUE(test::processUntil([&] { return service->shown.size() == 2; })) << c.name;
+        EXPECT_EQ(service->shown[0].summary, "first") << c.name;
+        EXPECT_EQ(service->shown[1].summary, "second") << c.name;
+        for (const auto &s : service->shown)
+            service->dismiss(s.id);
+        EXPECT_TRUE(test::processUntil([&] { return agent->isFinished(); })) << c.name;
+        agent.reset();
+        clock->set(now);
+    }
+}
+
+// The plan and the seen marks come from files another program may have replaced: they are read
+// only as regular files of reasonable size, never through a link (the file it leads to is
+// neither read nor written), and a pipe in their place holds nothing up.
+TEST_F(ReminderAgentTest, ThePlanAndTheMarksAreReadOnlyFromSmallRegularFiles)
+{
+    const QByteArray plan = QByteArray::fromStdString(planAround(clock->nowMs(), nlohmann::ordered_json())[0].dump());
+    const QString elsewhere = _dir.filePath(QStringLiteral("elsewhere.json"));
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path, const QByteArray &valid)> place;
+    };
+    const Case cases[] = {
+        {"a link to a valid file",
+         [&](const QString &path, const QByteArray &valid) {
+             writePlan(elsewhere, valid);
+             QDir().mkpath(QFileInfo(path).absolutePath());
+             ASSERT_TRUE(QFile::link(elsewhere, path));
+         }},
+        {"a file past the size limit", [&](const QString &path, const QByteArray &valid) { writePlan(path, valid + QByteArray(2 << 20, ' ')); }},
+        {"a pipe",
+         [&](const QString &path, const QByteArray &) {
+             QDir().mkpath(QFileInfo(path).absolutePath());
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(pendingFile);
+        QFile::remove(elsewhere);
+        c.place(pendingFile, "[" + plan + "]");
+        LogCapture log;
+        EXPECT_FALSE(startAgent()) << c.name << ": nothing to deliver";
+        EXPECT_EQ(log.withTag(QStringLiteral("notif")).size(), 1u) << c.name;
+        agent.reset();
+        if (QFile::exists(elsewhere))
+            EXPECT_EQ(bytesOf(elsewhere), "[" + plan + "]") << c.name << ": the file the link leads to is untouched";
+
+        DesktopNotifier reader(*appBus, pendingFile);
+        const QString marks = shownMarksFile(pendingFile);
+        QFile::remove(marks);
+        QFile::remove(elsewhere);
+        c.place(marks, R"(["evergreen_seen_x"])");
+        EXPECT_EQ(reader.takeShownMarks(), std::vector<QString>()) << c.name;
+        QFile::remove(marks);
+    }
+}
+
+// What the application and the agent write about reminders is the learner's alone, at every
+// level of the folders they make, whatever the process's mask.
+TEST_F(ReminderAgentTest, TheRemindersFilesAreTheLearnersAlone)
+{
+    const test::ScopedUmask usual;
+    pendingFile = _dir.filePath(QStringLiteral("data/quendrel/support/pending_notifications.json"));
+    learnerWhoStopsToday();
+    start = clock->nowMs();
+    startApplication();
+    closeApplication();
+    ASSERT_TRUE(startAgent());
+    advanceTo(20);
+    ASSERT_TRUE(test::processUntil([&] { return QFile::exists(shownMarksFile(pendingFile)); }));
+    for (const char *level : {"data", "data/quendrel", "data/quendrel/support"})
+        EXPECT_EQ(test::modeOf(_dir.filePath(QString::fromLatin1(level))), 0700) << level;
+    EXPECT_EQ(test::modeOf(pendingFile), 0600);
+    EXPECT_EQ(test::modeOf(shownMarksFile(pendingFile)), 0600);
+}
+
+// The agent looks before each delivery and each write of the plan: once the application holds
+// its name (its hand-over still on the way, or given up), the agent shows nothing more and
+// leaves the plan as the application wrote it.
+TEST_F(ReminderAgentTest, TheAgentStopsOnceTheApplicationRunsEvenBeforeItsHandOver)
+{
+    learnerWhoStopsToday();
+    start = clock->nowMs();
+    startApplication();
+    closeApplication();
+    ASSERT_TRUE(startAgent());
+    ASSERT_TRUE(claimBusName(*appBus, applicationBusName())) << "the application starts";
+    writePlan(pendingFile, "[]");
+    advanceTo(48);
+    test::processEvents();
+    EXPECT_TRUE(service->shown.empty());
+    EXPECT_EQ(bytesOf(pendingFile), "[]") << "the application's plan stays";
+    EXPECT_TRUE(agent->handedOver());
+    releaseBusName(*appBus, applicationBusName());
+}
+
+// An agent that does not answer the hand-over in time (it hangs, or is stopped) is ended before
+// the application reads the plan, so that it can neither write its old plan over the new one
+// nor show a reminder a second time.
+TEST_F(ReminderAgentTest, AnAgentThatDoesNotAnswerIsEndedBeforeTheApplicationTakesOver)
+{
+    // The real agent, on the test's bus and data folder, with something planned for later.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 24 * kHour;
+    writePlan(data + QStringLiteral("/quendrel/support/pending_notifications.json"),
+              QByteArray::fromStdString(planAround(later, nlohmann::ordered_json())[0].dump()).prepend('[').append(']'));
+    QProcess stuck;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    stuck.setProcessEnvironment(env);
+    stuck.start(QStringLiteral(TOLVA_REMINDERS_BIN), {});
+    ASSERT_TRUE(stuck.waitForStarted());
+    ASSERT_TRUE(test::processUntil([&] { return busNameHasOwner(*appBus, reminderAgentBusName()); }, 20000))
+        << "the agent did not start: " << stuck.readAllStandardError().toStdString();
+    ::kill(pid_t(stuck.processId()), SIGSTOP);
+
+    startApplication();
+    EXPECT_FALSE(busNameHasOwner(*appBus, reminderAgentBusName())) << "the agent was ended before the application went on";
+    EXPECT_TRUE(stuck.state() == QProcess::NotRunning || stuck.waitForFinished(5000));
+    EXPECT_EQ(stuck.exitStatus(), QProcess::CrashExit) << "ended by a signal";
+    if (stuck.state() != QProcess::NotRunning) {
+        stuck.kill();
+        stuck.waitForFinished();
+    }
 }
 
 TEST(ReminderAutostart, TheEntryStartsTheAgentBesideTheApplication)
