@@ -4,6 +4,7 @@
 #include "core/app_config_providers.h"
 #include "core/async.h"
 #include "core/content/content_store.h"
+#include "core/guarded_application.h"
 #include "core/services_address.h"
 #include "shell/boot.h"
 #include "shell/single_instance.h"
@@ -110,8 +111,9 @@ int main(int argc, char *argv[])
     // Whatever the process makes (its files, and those of Qt, the web engine and the other
     // libraries it uses) is for this user only.
     tolva::private_files::restrictNewFileModes();
+    tolva::installTerminateReport();
     tolva::prepareWebEngine(tolva::WebEngineRun::application);
-    QGuiApplication app(argc, argv);
+    tolva::GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quendrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("12.1.1"));

@@ -10,16 +10,15 @@ const Provider<std::shared_ptr<const AppLocalizations>> appLocalizationsProvider
         return lookupAppLocalizations(resolveInterfaceLocale({ref.watch(appLocaleProvider)}));
     });
 
-std::shared_ptr<const AppLocalizations> modelTexts(ProviderContainer *container)
+std::shared_ptr<const AppLocalizations> modelTexts(const ProviderModel &model)
 {
-    if (container)
-        return container->read(appLocalizationsProvider);
-    return lookupAppLocalizations(QStringLiteral("en"));
+    auto texts = model.hasContainer() ? model.read(appLocalizationsProvider) : nullptr;
+    return texts ? texts : lookupAppLocalizations(QStringLiteral("en"));
 }
 
-QString modelUiLanguageCode(ProviderContainer *container)
+QString modelUiLanguageCode(const ProviderModel &model)
 {
-    return container ? uiLanguageCode(container->read(appLocaleProvider)) : QStringLiteral("en");
+    return model.hasContainer() ? uiLanguageCode(model.read(appLocaleProvider)) : QStringLiteral("en");
 }
 
 } // namespace tolva

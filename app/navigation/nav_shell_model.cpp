@@ -34,8 +34,9 @@ NavShellModel::NavShellModel(QObject *parent, ProviderContainer *container)
 {
     if (!hasContainer())
         return;
-    _router = this->container().read(appRouterProvider);
-    connect(_router.get(), &AppRouter::changed, this, &NavShellModel::recompute);
+    _router = read(appRouterProvider);
+    if (_router)
+        connect(_router.get(), &AppRouter::changed, this, &NavShellModel::recompute);
     auto again = [this](const auto &) { recompute(); };
     watch(shellLearningInputsProvider, again);
     watch(homeNextStepPrototypeProvider, again);
@@ -48,15 +49,14 @@ NavShellModel::NavShellModel(QObject *parent, ProviderContainer *container)
 
 void NavShellModel::recompute()
 {
-    auto &c = container();
-    const auto inputs = c.read(shellLearningInputsProvider);
+    const auto inputs = read(shellLearningInputsProvider);
     const int due = inputs.due.value_or(0);
     const int cap = inputs.cap.value_or(50);
-    const auto &proto = c.read(homeNextStepPrototypeProvider);
+    const auto proto = read(homeNextStepPrototypeProvider);
     _prototype = proto.hasValue() && proto.value();
     std::optional<HomeState> home;
     if (_prototype) {
-        const auto &state = c.read(homeStateProvider);
+        const auto state = read(homeStateProvider);
         if (state.hasValue())
             home = state.value();
     }
@@ -68,9 +68,9 @@ void NavShellModel::recompute()
         _reviewMode = due > 0 && !inputs.quotaUsed;
         _badge = _reviewMode ? limitedReviewCountLabel(due, cap) : QStringLiteral("+");
     }
-    const auto &dialogs = c.read(hasDialogsProvider);
+    const auto dialogs = read(hasDialogsProvider);
     _dialogsVisible = !(dialogs.hasValue() && !dialogs.value());
-    const auto &academy = c.read(academyTabVisibleProvider);
+    const auto academy = read(academyTabVisibleProvider);
     _academyVisible = academy.hasValue() && academy.value();
     _tabs->setEntries(buildTabs());
     _wideEntries->setEntries(buildWideEntries());
@@ -110,7 +110,9 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
 {
     if (!self)
         co_return;
-    ProviderContainer *c = &self->container();
+    ProviderContainer *c = self->containerHandle();
+    if (!c)
+        co_return;
     auto completer = c->read(homeStartupMessagesShownProvider);
     std::exception_ptr noticeError;
     try {
@@ -288,16 +290,15 @@ QCoro::Task<void> NavShellModel::openGuarded(QPointer<NavShellModel> self, QStri
     else if (id == QLatin1String("settings"))
         router.go(QStringLiteral("/settings/preferences"));
     else if (id == QLatin1String("contact")) {
-        auto opening = openCrispSupport(self.data(), &self->container());
+        auto opening = openCrispSupport(self.data(), self->containerHandle());
         co_await std::move(opening);
     }
     else if (id == QLatin1String("chat"))
         router.pushPage(QStringLiteral("/tolvachat"));
     else if (id == QLatin1String("academy")) {
-        auto &c = self->container();
-        const QString ui = c.read(appLocaleProvider).name().left(2);
-        const auto table = c.read(appLocalizationsProvider);
-        auto opening = openAcademyPage(&c, academyLangQuery(ui, c.read(targetLanguageProvider)),
+        const QString ui = self->read(appLocaleProvider).name().left(2);
+        const auto table = modelTexts(*self);
+        auto opening = openAcademyPage(self->containerHandle(), academyLangQuery(ui, self->read(targetLanguageProvider)),
                                        table->message(QStringLiteral("premiumCourses")));
         co_await std::move(opening);
     }
@@ -342,9 +343,9 @@ QCoro::Task<bool> NavShellModel::mayLeave(QPointer<NavShellModel> self, QString 
 {
     if (location != QLatin1String("/hands-free") || !self)
         co_return true;
-    if (!self->container().read(handsFreeControllerProvider).playing)
+    if (!self->read(handsFreeControllerProvider).playing)
         co_return true;
-    auto table = self->container().read(appLocalizationsProvider);
+    auto table = modelTexts(*self);
     auto answer = std::make_shared<PageResult>();
     if (self->_leaveAnswer)
         self->_leaveAnswer->set({});
@@ -356,7 +357,10 @@ QCoro::Task<bool> NavShellModel::mayLeave(QPointer<NavShellModel> self, QString 
     const QVariant value = answer->value();
     if (!self || value.typeId() != QMetaType::Bool || !value.toBool())
         co_return false;
-    auto stopping = self->container().readNotifier(handsFreeControllerProvider).openSettings();
+    auto *handsFree = self->readNotifier(handsFreeControllerProvider);
+    if (!handsFree)
+        co_return false;
+    auto stopping = handsFree->openSettings();
     co_await std::move(stopping);
     co_return !self.isNull();
 }

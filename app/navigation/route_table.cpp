@@ -262,6 +262,28 @@ QString learnModeFromQuery(const std::optional<QString> &mode)
     return QStringLiteral("learnNewCards");
 }
 
+namespace {
+void listRoutes(const Node &node, const QString &parent, std::vector<RouteEntry> &out)
+{
+    const QString path = node.pattern.isEmpty() ? parent : parent + QLatin1Char('/') + node.pattern;
+    out.push_back(RouteEntry{path.isEmpty() ? QStringLiteral("/") : path, node.screen});
+    for (const Node &child : node.children)
+        listRoutes(child, path, out);
+}
+} // namespace
+
+std::vector<RouteEntry> allRoutes()
+{
+    std::vector<RouteEntry> out;
+    for (const auto &branch : branches()) {
+        for (const Node &root : branch)
+            listRoutes(root, QString(), out);
+    }
+    for (const Node &node : topLevel())
+        listRoutes(node, QString(), out);
+    return out;
+}
+
 QString branchRootLocation(int branch)
 {
     static const char *roots[kBranchCount] = {"/", "/stack", "/explore", "/progress", "/settings"};

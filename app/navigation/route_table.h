@@ -49,4 +49,12 @@ QString learnModeFromQuery(const std::optional<QString> &mode);
 // The root location of each tab branch.
 QString branchRootLocation(int branch);
 
+// Every route of the table: its pattern ("/explore/cat/:id"; parameters start with ':') and the
+// screen it builds.
+struct RouteEntry {
+    QString pattern;
+    QString screen;
+};
+std::vector<RouteEntry> allRoutes();
+
 } // namespace tolva

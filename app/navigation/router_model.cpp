@@ -24,7 +24,9 @@ RouterModel::RouterModel(QObject *parent, ProviderContainer *container)
 {
     if (!hasContainer())
         return;
-    _router = this->container().read(appRouterProvider);
+    _router = read(appRouterProvider);
+    if (!_router)
+        return;
     connect(_router.get(), &AppRouter::changed, this, &RouterModel::changed);
 }
 

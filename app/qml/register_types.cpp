@@ -47,6 +47,7 @@
 #include "features/privacy/privacy_screen_model.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "qml/desktop_back_keys.h"
+#include "qml/screen_load_watch.h"
 #include "shell/tolva_app_model.h"
 #include "shell/window_placement.h"
 #include "core/widgets/tolva_async_view.h"
@@ -81,6 +82,7 @@ void registerQmlTypes()
     // The window on a desktop: its size and place, Escape and the mouse's back button.
     qmlRegisterType<WindowPlacement>(uri, 1, 0, "WindowPlacement");
     qmlRegisterType<DesktopBackKeys>(uri, 1, 0, "DesktopBackKeys");
+    qmlRegisterType<ScreenLoadWatch>(uri, 1, 0, "ScreenLoadWatch");
     // Language sheets and the switch overlay.
     qmlRegisterType<LanguageSheetModel>(uri, 1, 0, "LanguageSheetModel");
     qmlRegisterType<LanguageSwitchOverlayModel>(uri, 1, 0, "LanguageSwitchOverlayModel");

@@ -34,13 +34,13 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
 {
     if (!hasContainer())
         return;
-    auto &c = this->container();
-    c.read(appForegroundSinceProvider);
+    read(appForegroundSinceProvider);
     connect(_lifecycle, &AppLifecycle::stateChanged, this, &TolvaAppModel::lifecycleChanged);
-    SharedTextIntake::instance().start(c.read(routerProvider));
+    if (const RouterPtr router = read(routerProvider))
+        SharedTextIntake::instance().start(router);
 
-    _recovery = c.read(missingContentRecoveryProvider);
-    _connectivity = c.read(connectivityProvider);
+    _recovery = read(missingContentRecoveryProvider);
+    _connectivity = read(connectivityProvider);
     if (_connectivity) {
         connect(_connectivity.get(), &ConnectivitySource::changed, this, &TolvaAppModel::networkChanged);
         connect(_connectivity.get(), &ConnectivitySource::failed, this,
@@ -69,31 +69,32 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
     });
     watch(audioPlayingProvider, [this](const AsyncValue<bool> &audio) {
         const bool *playing = audio.valueOrNull();
-        this->container().readNotifier(appForegroundSinceProvider).setHandsFree(Clock::instance().now(), playing && *playing);
+        if (auto *foreground = readNotifier(appForegroundSinceProvider))
+            foreground->setHandsFree(Clock::instance().now(), playing && *playing);
     });
     // Every notice is a new count; the value held when the model is made is no notice.
-    const AsyncValue<int> &held = c.read(recordingUnavailableProvider);
+    const AsyncValue<int> held = read(recordingUnavailableProvider);
     _recordingNoticesSeen = held.valueOrNull() ? *held.valueOrNull() : 0;
     watch(recordingUnavailableProvider, [this](const AsyncValue<int> &events) {
         const int *count = events.valueOrNull();
         if (!count || *count == std::exchange(_recordingNoticesSeen, *count))
             return;
-        const auto table = this->container().read(appLocalizationsProvider);
+        const auto table = modelTexts(*this);
         emit notice(table->message(QStringLiteral("audioOfflineTts")), 4000);
     });
     // Each raise after the model is made is one notice.
-    _supportNoticesSeen = c.read(supportUnavailableNoticesProvider);
+    _supportNoticesSeen = read(supportUnavailableNoticesProvider);
     watch(supportUnavailableNoticesProvider, [this](const int &count) {
         if (count == std::exchange(_supportNoticesSeen, count))
             return;
-        const auto table = this->container().read(appLocalizationsProvider);
+        const auto table = modelTexts(*this);
         emit notice(table->message(QStringLiteral("crispUnavailable")), 4000);
     });
-    _cardSavedNoticesSeen = c.read(cardSavedNoticesProvider);
+    _cardSavedNoticesSeen = read(cardSavedNoticesProvider);
     watch(cardSavedNoticesProvider, [this](const int &count) {
         if (count == std::exchange(_cardSavedNoticesSeen, count))
             return;
-        emit notice(this->container().read(appLocalizationsProvider)->message(QStringLiteral("cardCreated")), 4000);
+        emit notice(modelTexts(*this)->message(QStringLiteral("cardCreated")), 4000);
     });
     // Activity is seen wherever it happens, without taking any event from its receiver.
     QCoreApplication::instance()->installEventFilter(this);
@@ -118,8 +119,8 @@ QStringList TolvaAppModel::supportedLocales() const
 
 void TolvaAppModel::touch()
 {
-    if (hasContainer())
-        container().readNotifier(appForegroundSinceProvider).touch(Clock::instance().now());
+    if (auto *foreground = hasContainer() ? readNotifier(appForegroundSinceProvider) : nullptr)
+        foreground->touch(Clock::instance().now());
 }
 
 bool TolvaAppModel::eventFilter(QObject *watched, QEvent *event)
@@ -167,24 +168,30 @@ void TolvaAppModel::firstFrame()
 {
     if (!hasContainer() || std::exchange(_firstFrameDone, true))
         return;
-    prefetchStudySounds(container());
+    useContainer([](ProviderContainer &c) { prefetchStudySounds(c); });
 }
 
 void TolvaAppModel::lifecycleChanged(AppLifecycleState state)
 {
     if (!hasContainer())
         return;
-    auto &c = container();
     switch (state) {
     case AppLifecycleState::resumed: {
         // None of these is awaited: each handles its own failures.
-        c.readNotifier(appForegroundSinceProvider).start(Clock::instance().now());
-        startDetached(c.read(pushServiceProvider)->consumePendingDeeplink());
-        prefetchStudySounds(c);
-        startDetached(c.readNotifier(syncControllerProvider).syncOnResume());
-        c.read(reconnectSyncProvider)->recheck();
-        invalidateLearningCounts(c);
-        startDetached(c.read(missingContentRecoveryProvider)->recoverIfMissing());
+        if (auto *foreground = readNotifier(appForegroundSinceProvider))
+            foreground->start(Clock::instance().now());
+        if (const auto push = read(pushServiceProvider))
+            startDetached(push->consumePendingDeeplink());
+        if (auto *controller = readNotifier(syncControllerProvider))
+            startDetached(controller->syncOnResume());
+        if (const auto reconnect = read(reconnectSyncProvider))
+            reconnect->recheck();
+        useContainer([](ProviderContainer &c) {
+            prefetchStudySounds(c);
+            invalidateLearningCounts(c);
+        });
+        if (const auto recovery = read(missingContentRecoveryProvider))
+            startDetached(recovery->recoverIfMissing());
         break;
     }
     case AppLifecycleState::paused:
@@ -199,7 +206,7 @@ void TolvaAppModel::lifecycleChanged(AppLifecycleState state)
 
 void TolvaAppModel::flushForegroundTime()
 {
-    startDetached(recordForegroundTime(&container()));
+    startDetached(recordForegroundTime(containerHandle()));
 }
 
 void TolvaAppModel::networkChanged(const QList<ConnectivityResult> &state)

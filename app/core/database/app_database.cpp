@@ -155,6 +155,10 @@ void repairAppDatabase(StatementExecutor &ex, qint64 nowMs)
         // 3, 4. The view and the device-local settings.
         ex.execute(schema::kUnifiedCategoryViewStatement);
         ex.execute(schema::kLocalParamStatement);
+        // The synchronisation date, empty until the first exchange: earlier builds made the
+        // table only then, and every reader of a course never synchronised had to expect it
+        // missing. Not a repair (nothing was damaged): not logged.
+        ex.execute(schema::kSyncInfoStatement);
         for (const auto &sql : schema::kLearningIndexStatements)
             ex.execute(sql);
         // The search's folded copy: a file made before it lists all its cards for folding,

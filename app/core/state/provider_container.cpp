@@ -215,8 +215,15 @@ void ProviderContainer::flush()
             for (auto &l : listeners) {
                 const bool stillThere = std::any_of(element->_listeners.begin(), element->_listeners.end(),
                                                     [&](const auto &x) { return x.id == l.id; });
-                if (stillThere)
+                if (!stillThere)
+                    continue;
+                // Called from the event loop: an error must not leave it (that ends the
+                // process); it is reported as an uncaught error instead.
+                try {
                     l.onChange();
+                } catch (...) {
+                    reportUncaught(std::current_exception());
+                }
             }
         }
     }

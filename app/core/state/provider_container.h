@@ -206,22 +206,39 @@ public:
 
     // Calls `onChange(value)` after each change of the provider's value (and at once when
     // fireImmediately). Notifications are delivered by `flush()`, which the event loop runs.
+    // A value that cannot be read (the provider failed) or an `onChange` that throws goes to
+    // `onError` when given; otherwise a later notification's error is reported as uncaught by
+    // `flush()` and the one of fireImmediately is thrown to the caller.
+    using ErrorHandler = std::function<void(std::exception_ptr)>;
     template <class P, class F>
-    ProviderSubscription listen(const P &provider, F onChange, bool fireImmediately = false)
+    ProviderSubscription listen(const P &provider, F onChange, bool fireImmediately = false, ErrorHandler onError = {})
     {
         auto &element = static_cast<typename P::Element &>(elementFor(provider));
         element.ensureFresh();
         auto seen = std::make_shared<quint64>(element.version());
         auto *el = &element;
-        auto sub = element.addListener([el, seen, onChange]() {
-            el->ensureFresh();
-            if (el->version() == *seen)
-                return;
-            *seen = el->version();
-            onChange(el->get());
+        auto sub = element.addListener([el, seen, onChange, onError]() {
+            try {
+                el->ensureFresh();
+                if (el->version() == *seen)
+                    return;
+                *seen = el->version();
+                onChange(el->get());
+            } catch (...) {
+                if (!onError)
+                    throw;
+                onError(std::current_exception());
+            }
         });
-        if (fireImmediately)
-            onChange(element.get());
+        if (fireImmediately) {
+            try {
+                onChange(element.get());
+            } catch (...) {
+                if (!onError)
+                    throw;
+                onError(std::current_exception());
+            }
+        }
         return sub;
     }
 
@@ -470,6 +487,15 @@ public:
     }
 
 protected:
+    // A build that threw before it had a task to run (it read a provider that failed): the
+    // entry shows that error, as if its task had failed.
+    void failBuild(std::exception_ptr error)
+    {
+        ++_taskGeneration;
+        setAsync(AsyncValue<T>::error(error));
+        reportFailure(error);
+    }
+
     // Starts `task` for the current build; its result lands only if no newer build started.
     // `keepAlive` holds what the task's coroutine refers to (the build function whose lambda
     // captures it uses) until the task ends, even when this entry is gone.
@@ -534,8 +560,14 @@ public:
     protected:
         void performBuild(Ref &ref) override
         {
-            auto task = (*_build)(ref);
-            this->runTask(std::move(task), _build);
+            std::optional<QCoro::Task<T>> task;
+            try {
+                task.emplace((*_build)(ref));
+            } catch (...) {
+                this->failBuild(std::current_exception());
+                return;
+            }
+            this->runTask(std::move(*task), _build);
         }
 
     private:
@@ -589,7 +621,11 @@ public:
         {
             this->setAsyncSilently(this->get().asRefreshing());
             _sink = std::make_unique<Sink>(this, ref);
-            _build(ref, *_sink);
+            try {
+                _build(ref, *_sink);
+            } catch (...) {
+                this->failBuild(std::current_exception());
+            }
         }
 
     private:
@@ -792,7 +828,14 @@ public:
         void performBuild(Ref &ref) override
         {
             _notifier->_ref.emplace(ref);
-            this->runTask(_notifier->build());
+            std::optional<QCoro::Task<T>> task;
+            try {
+                task.emplace(_notifier->build());
+            } catch (...) {
+                this->failBuild(std::current_exception());
+                return;
+            }
+            this->runTask(std::move(*task));
         }
 
     private:

@@ -67,17 +67,16 @@ AboutScreenModel::AboutScreenModel(QObject *parent, ProviderContainer *container
 
 QString AboutScreenModel::uiLanguage() const
 {
-    return uiLanguageCode(container().read(appLocaleProvider));
+    return uiLanguageCode(read(appLocaleProvider));
 }
 
 void AboutScreenModel::recompute()
 {
-    auto &c = container();
-    const AppConfig config = c.read(appConfigProvider);
-    _versionLine = aboutVersionLine(config.version, config.buildNumber, uiLanguage(), c.read(targetLanguageProvider),
+    const AppConfig config = read(appConfigProvider);
+    _versionLine = aboutVersionLine(config.version, config.buildNumber, uiLanguage(), read(targetLanguageProvider),
                                     AppConfig::editionSuffix, config.contentVersion);
-    _adminUnlocked = c.read(adminUnlockedProvider);
-    const auto texts = c.read(appLocalizationsProvider);
+    _adminUnlocked = read(adminUnlockedProvider);
+    const auto texts = modelTexts(*this);
     const auto group = [](const QString &title, const QStringList &names) {
         return QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("lines"), names.join(QLatin1Char('\n'))}};
     };
@@ -96,29 +95,29 @@ void AboutScreenModel::recompute()
 void AboutScreenModel::openOnline()
 {
     const QString page = AboutLinks::of({}, kMakerWebsite, uiLanguage()).website;
-    startDetached(openAcademyPage(&container(), page, container().read(appLocalizationsProvider)->message(QStringLiteral("productOnlineName"))));
+    startDetached(openAcademyPage(containerHandle(), page, modelTexts(*this)->message(QStringLiteral("productOnlineName"))));
 }
 
 void AboutScreenModel::contact()
 {
-    startDetached(openCrispSupport(this, &container()));
+    startDetached(openCrispSupport(this, containerHandle()));
 }
 
 void AboutScreenModel::rateApp()
 {
     Analytics::instance().logReviewStoreLinkTapped(QStringLiteral("about"), std::nullopt);
-    startDetached(openExternalUrl(rateAppUrl(container().read(appConfigProvider))));
+    startDetached(openExternalUrl(rateAppUrl(read(appConfigProvider))));
 }
 
 void AboutScreenModel::share()
 {
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     startDetached(shareQuendrel(texts->message(QStringLiteral("titleShare")), texts->message(QStringLiteral("shareEmailTitle"))));
 }
 
 void AboutScreenModel::openLink(const QString &which)
 {
-    const AppConfig config = container().read(appConfigProvider);
+    const AppConfig config = read(appConfigProvider);
     const AboutLinks links = AboutLinks::of(WebPlatforms::of(config).academyBase, kMakerWebsite, uiLanguage());
     QString url;
     if (which == QLatin1String("website"))
@@ -139,12 +138,14 @@ void AboutScreenModel::openLink(const QString &which)
 
 void AboutScreenModel::tapVersion()
 {
-    container().readNotifier(adminUnlockedProvider).tapVersion();
+    if (auto *unlock = readNotifier(adminUnlockedProvider))
+        unlock->tapVersion();
 }
 
 void AboutScreenModel::openAdmin()
 {
-    startDetached(container().read(routerProvider)->push(QStringLiteral("/settings/admin")));
+    if (auto router = read(routerProvider))
+        startDetached(router->push(QStringLiteral("/settings/admin")));
 }
 
 } // namespace tolva

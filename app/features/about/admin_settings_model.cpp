@@ -48,7 +48,7 @@ AdminSettingsModel::AdminSettingsModel(QObject *parent, ProviderContainer *conta
 
 QStringList AdminSettingsModel::buildLines() const
 {
-    const AppConfig config = hasContainer() ? container().read(appConfigProvider) : AppConfig();
+    const AppConfig config = hasContainer() ? read(appConfigProvider) : AppConfig();
     return {QStringLiteral("app: ") + config.environment, QStringLiteral("langue cible: ") + config.defaultTargetLanguage,
             QStringLiteral("traduction contenu: ") + config.shippedContentTranslation,
             QStringLiteral("version contenu: ") + QString::number(config.contentVersion), QStringLiteral("mode: release")};
@@ -69,9 +69,11 @@ void AdminSettingsModel::setBonusUnlocked(bool unlocked)
 {
     setBonusLockLifted(unlocked);
     emit bonusUnlockedChanged();
-    categoryCardsProvider.invalidateAll(container());
-    container().invalidate(bonusPacksProvider);
-    bonusCardsProvider.invalidateAll(container());
+    if (const QPointer<ProviderContainer> c = containerHandle()) {
+        categoryCardsProvider.invalidateAll(*c);
+        c->invalidate(bonusPacksProvider);
+        bonusCardsProvider.invalidateAll(*c);
+    }
 }
 
 void AdminSettingsModel::replayWizard()
@@ -81,7 +83,9 @@ void AdminSettingsModel::replayWizard()
 
 QCoro::Task<void> AdminSettingsModel::runReplayWizard(QPointer<AdminSettingsModel> self)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
+    if (!c)
+        co_return;
     const auto settings = c->read(settingsRepositoryProvider);
     auto writing = settings->setVariable(settings_keys::wizardShown, QStringLiteral("false"));
     co_await std::move(writing);
@@ -109,7 +113,9 @@ QCoro::Task<void> AdminSettingsModel::runTestNotifications(QPointer<AdminSetting
     QString message;
     std::exception_ptr failure;
     try {
-        QPointer<ProviderContainer> c(&self->container());
+        QPointer<ProviderContainer> c(self->containerHandle());
+        if (!c)
+            co_return;
         const auto settings = c->read(settingsRepositoryProvider);
         const auto notifier = c->read(notificationSinkProvider);
         auto reading = settings->localNotificationsActivated();
@@ -146,7 +152,9 @@ void AdminSettingsModel::copyPushToken()
 
 QCoro::Task<void> AdminSettingsModel::runCopyPushToken(QPointer<AdminSettingsModel> self)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
+    if (!c)
+        co_return;
     std::optional<QString> token;
     try {
         token = c->read(pushServiceProvider)->currentToken();
@@ -180,7 +188,9 @@ QCoro::Task<void> AdminSettingsModel::runSimulatePush(QPointer<AdminSettingsMode
     QString message;
     std::exception_ptr failure;
     try {
-        const auto notifier = self->container().read(notificationSinkProvider);
+        const auto notifier = self->read(notificationSinkProvider);
+        if (!notifier)
+            co_return;
         auto initialising = notifier->init();
         co_await std::move(initialising);
         auto requesting = notifier->requestPermission();
@@ -225,7 +235,9 @@ void AdminSettingsModel::forceSync()
 
 QCoro::Task<void> AdminSettingsModel::runForceSync(QPointer<AdminSettingsModel> self)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
+    if (!c)
+        co_return;
     auto syncing = c->readNotifier(syncControllerProvider).syncWithSavedAccount();
     co_await std::move(syncing);
     if (!self || !c)
@@ -263,7 +275,9 @@ void AdminSettingsModel::forgetAccount()
 
 QCoro::Task<void> AdminSettingsModel::runForgetAccount(QPointer<AdminSettingsModel> self)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
+    if (!c)
+        co_return;
     auto forgetting = adminForgetAccount(c);
     co_await std::move(forgetting);
     if (!c)
@@ -284,9 +298,10 @@ QCoro::Task<void> AdminSettingsModel::runReloadContent(QPointer<AdminSettingsMod
     QString message;
     std::exception_ptr failure;
     try {
-        auto &c = self->container();
-        auto updating = updateContentIfStale(c.read(appDatabaseProvider), c.read(courseProvider), true,
-                                             uiLanguageCode(c.read(appLocaleProvider)));
+        const AppDatabasePtr db = self->read(appDatabaseProvider);
+        if (!db)
+            co_return;
+        auto updating = updateContentIfStale(db, self->read(courseProvider), true, uiLanguageCode(self->read(appLocaleProvider)));
         co_await std::move(updating);
         message = QStringLiteral("Contenu rechargé depuis S3.");
     } catch (...) {

@@ -81,7 +81,7 @@ AppleSignInAvailability::AppleSignInAvailability(QObject *parent, ProviderContai
 
 void SyncProgressModel::show(const std::optional<SyncProgress> &progress)
 {
-    const auto texts = modelTexts(hasContainer() ? &container() : nullptr);
+    const auto texts = modelTexts(*this);
     SyncProgressDisplay next = syncProgressDisplay(progress, *texts);
     if (std::exchange(_shown, next) != next)
         emit changed();
@@ -110,7 +110,7 @@ PasswordResetDialogModel::PasswordResetDialogModel(QObject *parent, ProviderCont
 
 std::shared_ptr<const AppLocalizations> PasswordResetDialogModel::texts() const
 {
-    return modelTexts(hasContainer() ? &container() : nullptr);
+    return modelTexts(*this);
 }
 
 void PasswordResetDialogModel::submit(const QString &email)
@@ -133,7 +133,7 @@ QCoro::Task<void> PasswordResetDialogModel::run(QPointer<PasswordResetDialogMode
 {
     std::optional<PasswordResetOutcome> outcome;
     try {
-        auto requesting = requestPasswordReset(email, self->container().read(accountServersProvider));
+        auto requesting = requestPasswordReset(email, self->read(accountServersProvider));
         outcome = co_await std::move(requesting);
     } catch (...) {
     }
@@ -173,7 +173,9 @@ AccountScreenModel::AccountScreenModel(QObject *parent, ProviderContainer *conta
 
 QCoro::Task<void> AccountScreenModel::checkPassword(QPointer<AccountScreenModel> self)
 {
-    const CredentialStorePtr credentials = self->container().read(credentialStoreProvider);
+    const CredentialStorePtr credentials = self->read(credentialStoreProvider);
+    if (!credentials)
+        co_return;
     std::optional<QString> password;
     try {
         auto reading = credentials->password();
@@ -191,7 +193,7 @@ AccountScreenModel::~AccountScreenModel() = default;
 
 std::shared_ptr<const AppLocalizations> AccountScreenModel::texts() const
 {
-    return modelTexts(hasContainer() ? &container() : nullptr);
+    return modelTexts(*this);
 }
 
 QString AccountScreenModel::shownEmail() const
@@ -227,7 +229,8 @@ void AccountScreenModel::syncNow()
 {
     if (loading() || !hasContainer())
         return;
-    startDetached(container().readNotifier(syncControllerProvider).syncWithSavedAccount());
+    if (auto *controller = readNotifier(syncControllerProvider))
+        startDetached(controller->syncWithSavedAccount());
 }
 
 void AccountScreenModel::syncWithPassword(const QString &password)
@@ -253,12 +256,15 @@ void AccountScreenModel::signIn(const QString &email, const QString &password)
 
 QCoro::Task<void> AccountScreenModel::runSignIn(QPointer<AccountScreenModel> self, QString email, QString password)
 {
-    auto connecting = self->container().readNotifier(syncControllerProvider).connectAndRestore(email, password);
+    auto *controller = self->readNotifier(syncControllerProvider);
+    if (!controller)
+        co_return;
+    auto connecting = controller->connectAndRestore(email, password);
     co_await std::move(connecting);
     if (!self)
         co_return;
     // Read from the controller: the watched copy follows from the event loop.
-    const bool noError = !self->container().read(syncControllerProvider).hasError();
+    const bool noError = !self->read(syncControllerProvider).hasError();
     self->_changing = false;
     emit self->changed();
     emit self->signInFinished(noError);
@@ -276,7 +282,9 @@ void AccountScreenModel::signInWithApple()
 
 QCoro::Task<void> AccountScreenModel::runApple(QPointer<AccountScreenModel> self)
 {
-    ProviderContainer *c = &self->container();
+    ProviderContainer *c = self->containerHandle();
+    if (!c)
+        co_return;
     SignInHost host = signInHostFor(c, [self] { return !self.isNull(); });
     auto signingIn = tolva::signInWithApple(host, c);
     const AppleSignInResult result = co_await std::move(signingIn);
@@ -293,7 +301,7 @@ QCoro::Task<void> AccountScreenModel::runApple(QPointer<AccountScreenModel> self
 void AccountScreenModel::openHelp()
 {
     if (hasContainer())
-        startDetached(showTolvaHelpPage(&container(), accountHelpPageId));
+        startDetached(showTolvaHelpPage(containerHandle(), accountHelpPageId));
 }
 
 } // namespace tolva

@@ -114,7 +114,9 @@ SignInSheetHostModel::SignInSheetHostModel(QObject *parent, ProviderContainer *c
 {
     if (!hasContainer())
         return;
-    _presenter = this->container().read(signInSheetPresenterProvider);
+    _presenter = read(signInSheetPresenterProvider);
+    if (!_presenter)
+        return;
     _presenter->addHost();
     connect(_presenter.get(), &SignInSheetPresenter::requested, this, &SignInSheetHostModel::requested);
 }

@@ -51,7 +51,8 @@ QString CertificateScreenModel::phase() const
 
 void CertificateScreenModel::connectAccount()
 {
-    container().read(routerProvider)->pushPage(QStringLiteral("/settings/account"));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/settings/account"));
 }
 
 void CertificateScreenModel::start(QCoro::Task<void> task)
@@ -75,7 +76,7 @@ void CertificateScreenModel::answerConfirm(bool confirmed, int question)
 
 QCoro::Task<void> CertificateScreenModel::confirmAndSave(QPointer<CertificateScreenModel> self, QString name)
 {
-    const auto texts = self->container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*self);
     OneShot<bool> answer = self->_confirm.ask();
     // Without a view to show it, the question is declined at once.
     if (!self->isSignalConnected(QMetaMethod::fromSignal(&CertificateScreenModel::confirmRequested)))
@@ -87,7 +88,9 @@ QCoro::Task<void> CertificateScreenModel::confirmAndSave(QPointer<CertificateScr
     const bool confirmed = co_await std::move(waiting);
     if (!confirmed || !self)
         co_return;
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
+    if (!c)
+        co_return;
     auto saving = c->read(certificateRepositoryProvider)->saveFullName(name);
     co_await std::move(saving);
     if (self && c)
@@ -96,6 +99,8 @@ QCoro::Task<void> CertificateScreenModel::confirmAndSave(QPointer<CertificateScr
 
 QCoro::Task<CertificateParams> CertificateScreenModel::buildParams(QPointer<ProviderContainer> c)
 {
+    if (!c)
+        throw StateError(QStringLiteral("certificat sans conteneur d'état"));
     const auto texts = c->read(appLocalizationsProvider);
     const QString original = certificateLanguageName(languageLabel(*texts, c->read(targetLanguageProvider)));
     const QString translation = c->read(appLocaleProvider).name().section(QLatin1Char('_'), 0, 0);
@@ -121,7 +126,7 @@ QCoro::Task<void> CertificateScreenModel::runPreview(QPointer<CertificateScreenM
 {
     self->_busy = true;
     emit self->changed();
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
     try {
         auto building = buildParams(c);
         const CertificateParams params = co_await std::move(building);
@@ -153,8 +158,8 @@ QCoro::Task<void> CertificateScreenModel::runEmail(QPointer<CertificateScreenMod
 {
     self->_busy = true;
     emit self->changed();
-    QPointer<ProviderContainer> c(&self->container());
-    const auto texts = c->read(appLocalizationsProvider);
+    QPointer<ProviderContainer> c(self->containerHandle());
+    const auto texts = modelTexts(*self);
     bool delivered = false;
     QString email;
     try {

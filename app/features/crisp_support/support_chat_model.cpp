@@ -9,7 +9,9 @@ SupportChatModel::SupportChatModel(QObject *parent, ProviderContainer *container
 {
     if (!hasContainer())
         return;
-    _view = this->container().read(supportChatViewProvider);
+    _view = read(supportChatViewProvider);
+    if (!_view)
+        return;
     connect(_view.get(), &SupportChatView::changed, this, &SupportChatModel::changed);
     connect(_view.get(), &SupportChatView::sessionScriptChanged, this, &SupportChatModel::sessionScriptChanged);
 }

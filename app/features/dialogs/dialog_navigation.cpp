@@ -15,23 +15,34 @@
 
 namespace tolva {
 
-void openDialog(ProviderContainer &container, const QString &dialogId)
+void openDialog(const ProviderModel &model, const QString &dialogId)
 {
-    container.readNotifier(dialogProgressProvider).set(dialogId, DialogMode::audio);
-    pushDialogStart(*container.read(routerProvider), dialogId);
+    auto *progress = model.readNotifier(dialogProgressProvider);
+    const RouterPtr router = model.read(routerProvider);
+    if (!progress || !router)
+        return;
+    progress->set(dialogId, DialogMode::audio);
+    pushDialogStart(*router, dialogId);
 }
 
-void playDialogStep(ProviderContainer &container, const QString &dialogId, DialogMode mode)
+void playDialogStep(const ProviderModel &model, const QString &dialogId, DialogMode mode)
 {
-    container.readNotifier(dialogProgressProvider).set(dialogId, mode);
-    container.read(routerProvider)->pushPage(QStringLiteral("/dialogs/") + dialogId + QStringLiteral("/play/") + routeSegment(mode));
+    auto *progress = model.readNotifier(dialogProgressProvider);
+    const RouterPtr router = model.read(routerProvider);
+    if (!progress || !router)
+        return;
+    progress->set(dialogId, mode);
+    router->pushPage(QStringLiteral("/dialogs/") + dialogId + QStringLiteral("/play/") + routeSegment(mode));
 }
 
-void leaveDialogStep(ProviderContainer &container, const QString &dialogId, DialogMode mode, std::optional<DialogMode> advanceTo)
+void leaveDialogStep(const ProviderModel &model, const QString &dialogId, DialogMode mode, std::optional<DialogMode> advanceTo)
 {
+    auto *progress = model.readNotifier(dialogProgressProvider);
+    const RouterPtr router = model.read(routerProvider);
+    if (!progress || !router)
+        return;
     if (advanceTo)
-        container.readNotifier(dialogProgressProvider).set(dialogId, *advanceTo);
-    const RouterPtr router = container.read(routerProvider);
+        progress->set(dialogId, *advanceTo);
     if (router->canPop()) {
         router->pop();
         return;
@@ -39,11 +50,13 @@ void leaveDialogStep(ProviderContainer &container, const QString &dialogId, Dial
     router->go(QStringLiteral("/dialogs/") + dialogId + QStringLiteral("/steps/") + routeSegment(advanceTo.value_or(mode)));
 }
 
-void leaveDialog(ProviderContainer &container, const QString &dialogId)
+void leaveDialog(const ProviderModel &model, const QString &dialogId)
 {
     // Back to where the dialogue was opened (its list, the home, a session's end) with the
     // dialogue's own pages gone; the list of dialogues when nothing lies below them.
-    const RouterPtr router = container.read(routerProvider);
+    const RouterPtr router = model.read(routerProvider);
+    if (!router)
+        return;
     const QString own = QStringLiteral("/dialogs/") + dialogId + QLatin1Char('/');
     bool left = false;
     while (router->path().startsWith(own) && router->pop())
@@ -75,12 +88,11 @@ QString dialogStepLabel(const AppLocalizations &texts, const QString &targetLang
     return {};
 }
 
-QString dialogStepLabel(ProviderContainer &container, DialogMode mode)
+QString dialogStepLabel(const ProviderModel &model, DialogMode mode)
 {
     // The subtitles are the cards' translations: name their language, which is not the interface's
     // when the interface speaks the learned language.
-    return dialogStepLabel(*container.read(appLocalizationsProvider), container.read(targetLanguageProvider),
-                           container.read(translationLanguageProvider), mode);
+    return dialogStepLabel(*modelTexts(model), model.read(targetLanguageProvider), model.read(translationLanguageProvider), mode);
 }
 
 int dialogStepPosition(DialogMode mode)

@@ -86,7 +86,7 @@ QString DialogListModel::title() const
 {
     if (_title)
         return *_title;
-    return hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("menuDialog")) : QString();
+    return hasContainer() ? modelTexts(*this)->message(QStringLiteral("menuDialog")) : QString();
 }
 
 void DialogListModel::activate(int row)
@@ -96,19 +96,20 @@ void DialogListModel::activate(int row)
         return;
     const CategoryRow &category = rows[std::size_t(row)];
     if (category.type == QLatin1String("D")) {
-        openDialog(container(), category.id);
+        openDialog(*this, category.id);
         return;
     }
     const QVariant extra = category.name ? QVariant(*category.name) : QVariant();
-    container().read(routerProvider)->pushPage(QStringLiteral("/dialogs/container/") + category.id, extra);
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/dialogs/container/") + category.id, extra);
 }
 
 void DialogListModel::retry()
 {
     if (_containerId)
-        container().invalidate(dialogChildrenProvider(*_containerId));
+        invalidate(dialogChildrenProvider(*_containerId));
     else
-        container().invalidate(dialogsListProvider);
+        invalidate(dialogsListProvider);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,8 +134,7 @@ void DialogStepsModel::open(const QVariantMap &args)
 
 void DialogStepsModel::rebuild()
 {
-    auto &c = container();
-    const auto &progress = c.read(dialogProgressProvider);
+    const auto progress = read(dialogProgressProvider);
     const auto reached = progress.find(_dialogId);
     _current = reached != progress.end() ? reached->second : _routeStep;
     std::vector<StepRow> rows;
@@ -142,7 +142,7 @@ void DialogStepsModel::rebuild()
         const QString state = mode == _current              ? QStringLiteral("current")
                               : int(mode) < int(_current) ? QStringLiteral("done")
                                                             : QStringLiteral("todo");
-        rows.push_back(StepRow{state, dialogStepLabel(c, mode), QString(), routeSegment(mode)});
+        rows.push_back(StepRow{state, dialogStepLabel(*this, mode), QString(), routeSegment(mode)});
     }
     _rowModel->setRows(std::move(rows));
     emit changed();
@@ -152,19 +152,19 @@ QString DialogStepsModel::coachMessage() const
 {
     if (!hasContainer())
         return {};
-    return stripHtml(container().read(appLocalizationsProvider)->message(QStringLiteral("dialogMsgStep5%1").arg(int(_current))));
+    return stripHtml(modelTexts(*this)->message(QStringLiteral("dialogMsgStep5%1").arg(int(_current))));
 }
 
 QString DialogStepsModel::coachAvatar() const
 {
-    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(container().read(courseProvider)) : QString();
+    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(read(courseProvider)) : QString();
 }
 
 QString DialogStepsModel::buttonLabel() const
 {
     if (!hasContainer())
         return {};
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     if (_current == DialogMode::finished)
         return texts->message(QStringLiteral("done"));
     return texts->message(QStringLiteral("dialogContinueStep"), {int(_current) + 1});
@@ -175,16 +175,16 @@ void DialogStepsModel::activateRow(int row)
     const auto &rows = _rowModel->rows();
     if (row < 0 || row >= int(rows.size()))
         return;
-    playDialogStep(container(), _dialogId, dialogModeFromSegment(rows[std::size_t(row)].step));
+    playDialogStep(*this, _dialogId, dialogModeFromSegment(rows[std::size_t(row)].step));
 }
 
 void DialogStepsModel::next()
 {
     if (_current == DialogMode::finished) {
-        leaveDialog(container(), _dialogId);
+        leaveDialog(*this, _dialogId);
         return;
     }
-    playDialogStep(container(), _dialogId, _current);
+    playDialogStep(*this, _dialogId, _current);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,7 +279,7 @@ DialogScreenModel::DialogScreenModel(QObject *parent, ProviderContainer *contain
     AudioControllerPtr audio;
     if (hasContainer()) {
         try {
-            audio = this->container().read(audioControllerProvider);
+            audio = this->read(audioControllerProvider);
             if (audio)
                 audio->prepare();
         } catch (const std::exception &) {
@@ -304,7 +304,10 @@ void DialogScreenModel::open(const QVariantMap &args)
     _dialogId = args.value(QStringLiteral("dialogId")).toString();
     _step = dialogModeFromName(args.value(QStringLiteral("step")).toString());
     if (args.value(QStringLiteral("first")).toBool()) {
-        QTimer::singleShot(0, this, [this] { container().readNotifier(dialogProgressProvider).set(_dialogId, DialogMode::audio); });
+        QTimer::singleShot(0, this, [this] {
+            if (auto *progress = readNotifier(dialogProgressProvider))
+                progress->set(_dialogId, DialogMode::audio);
+        });
     }
     watch(categoryByIdProvider(_dialogId), [this](const AsyncValue<std::optional<CategoryRow>> &value) {
         const auto *row = value.valueOrNull();
@@ -335,7 +338,8 @@ void DialogScreenModel::onLines(const AsyncValue<std::vector<DialogLine>> &value
 
 void DialogScreenModel::advanceTo(DialogMode next)
 {
-    container().readNotifier(dialogProgressProvider).set(_dialogId, next);
+    if (auto *progress = readNotifier(dialogProgressProvider))
+        progress->set(_dialogId, next);
     _step = next;
     _player->setStep(next);
     emit stepChanged();
@@ -346,18 +350,18 @@ QString DialogScreenModel::title() const
 {
     if (_categoryName)
         return *_categoryName;
-    return hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("menuDialog")) : QString();
+    return hasContainer() ? modelTexts(*this)->message(QStringLiteral("menuDialog")) : QString();
 }
 
 QString DialogScreenModel::stepProgressText() const
 {
-    return hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("dialogStepProgress"), {dialogStepNumber(_step)})
+    return hasContainer() ? modelTexts(*this)->message(QStringLiteral("dialogStepProgress"), {dialogStepNumber(_step)})
                           : QString();
 }
 
 QString DialogScreenModel::stepLabel() const
 {
-    return hasContainer() ? dialogStepLabel(container(), _step) : QString();
+    return hasContainer() ? dialogStepLabel(*this, _step) : QString();
 }
 
 QVariantMap DialogScreenModel::currentLine() const
@@ -377,7 +381,7 @@ QVariantMap DialogScreenModel::currentLine() const
 
 QString DialogScreenModel::handoffDone() const
 {
-    return hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("dialogHandoffDone"), {dialogStepNumber(_step)})
+    return hasContainer() ? modelTexts(*this)->message(QStringLiteral("dialogHandoffDone"), {dialogStepNumber(_step)})
                           : QString();
 }
 
@@ -391,23 +395,24 @@ QString DialogScreenModel::handoffUpNext() const
     const auto next = dialogStepAfter(_step);
     if (!hasContainer() || !next || !hasNextStep())
         return {};
-    return container().read(appLocalizationsProvider)->message(QStringLiteral("dialogHandoffUpNext"), {dialogStepLabel(container(), *next)});
+    return modelTexts(*this)->message(QStringLiteral("dialogHandoffUpNext"), {dialogStepLabel(*this, *next)});
 }
 
 void DialogScreenModel::retry()
 {
-    container().invalidate(dialogLinesProvider(_dialogId));
+    invalidate(dialogLinesProvider(_dialogId));
 }
 
 void DialogScreenModel::openHelp()
 {
-    startDetached(container().read(helpPageOpenerProvider)(QStringLiteral("140600")));
+    if (const HelpPageOpener open = read(helpPageOpenerProvider))
+        startDetached(open(QStringLiteral("140600")));
 }
 
 void DialogScreenModel::stop()
 {
     _player->stop();
-    leaveDialogStep(container(), _dialogId, _step);
+    leaveDialogStep(*this, _dialogId, _step);
 }
 
 void DialogScreenModel::playLine(int row)
@@ -416,7 +421,7 @@ void DialogScreenModel::playLine(int row)
     if (row < 0 || row >= int(lines.size()) || !_player)
         return;
     try {
-        const AudioControllerPtr audio = container().read(audioControllerProvider);
+        const AudioControllerPtr audio = read(audioControllerProvider);
         startDetached(audio->playCard(lines[std::size_t(row)].card.card));
     } catch (const std::exception &) {
     }
@@ -434,7 +439,7 @@ QCoro::Task<void> DialogScreenModel::cycle(QPointer<DialogScreenModel> self, qin
 {
     if (!self)
         co_return;
-    QPointer<ProviderContainer> container(&self->container());
+    QPointer<ProviderContainer> container(self->containerHandle());
     const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
     auto finding = repo->findCard(cardId);
     const std::optional<LearningCard> card = co_await std::move(finding);
@@ -451,7 +456,7 @@ QCoro::Task<void> DialogScreenModel::cycle(QPointer<DialogScreenModel> self, qin
 
 void DialogScreenModel::done()
 {
-    leaveDialogStep(container(), _dialogId, DialogMode::chooseCard, DialogMode::finished);
+    leaveDialogStep(*this, _dialogId, DialogMode::chooseCard, DialogMode::finished);
 }
 
 } // namespace tolva

@@ -93,13 +93,15 @@ CardDetailScreenModel::CardDetailScreenModel(QObject *parent, ProviderContainer 
 
 CardDetailScreenModel::~CardDetailScreenModel()
 {
-    if (_lessonChanged && hasContainer())
-        startDetached(container().readNotifier(syncControllerProvider).syncInBackground());
+    if (!_lessonChanged || !hasContainer())
+        return;
+    if (auto *controller = readNotifier(syncControllerProvider))
+        startDetached(controller->syncInBackground());
 }
 
 QString CardDetailScreenModel::text(const QString &key) const
 {
-    return container().read(appLocalizationsProvider)->message(key);
+    return modelTexts(*this)->message(key);
 }
 
 void CardDetailScreenModel::setCardId(qint64 id)
@@ -184,9 +186,8 @@ QVariantList CardDetailScreenModel::links() const
     const auto word = cleanWordForLinks(_card->card.original);
     if (!word)
         return out;
-    ProviderContainer &c = container();
-    for (const CardExternalLink &link : buildExternalLinks(*c.read(appLocalizationsProvider), c.read(targetLanguageProvider),
-                                                           uiLanguageCode(c.read(appLocaleProvider)), *word))
+    for (const CardExternalLink &link : buildExternalLinks(*modelTexts(*this), read(targetLanguageProvider),
+                                                           uiLanguageCode(read(appLocaleProvider)), *word))
         out << QVariantMap{{QStringLiteral("label"), link.label}, {QStringLiteral("description"), link.description},
                            {QStringLiteral("url"), link.url},     {QStringLiteral("icon"), link.icon},
                            {QStringLiteral("colour"), link.colour}};
@@ -195,18 +196,21 @@ QVariantList CardDetailScreenModel::links() const
 
 void CardDetailScreenModel::close()
 {
-    container().read(routerProvider)->pop();
+    if (const RouterPtr router = read(routerProvider))
+        router->pop();
 }
 
 void CardDetailScreenModel::edit()
 {
     const QString path = locationPath(_location.isEmpty() ? QStringLiteral("/card/") + QString::number(_cardId) : _location);
-    container().read(routerProvider)->pushPage(path + QStringLiteral("/edit"));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(path + QStringLiteral("/edit"));
 }
 
 void CardDetailScreenModel::openIndication()
 {
-    container().read(routerProvider)->pushPage(QStringLiteral("/card/190301"));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/card/190301"));
 }
 
 void CardDetailScreenModel::toggleFavourite()
@@ -218,9 +222,12 @@ QCoro::Task<void> CardDetailScreenModel::setFavourite(bool favourite)
 {
     if (!_card || !hasContainer())
         co_return;
-    const QPointer<ProviderContainer> c(&container());
+    const QPointer<ProviderContainer> c(containerHandle());
+    const LearningRepositoryPtr repo = read(learningRepositoryProvider);
+    if (!repo)
+        co_return;
     const qint64 id = _cardId;
-    auto writing = c->read(learningRepositoryProvider)->setFavourite(*_card, favourite);
+    auto writing = repo->setFavourite(*_card, favourite);
     co_await std::move(writing);
     if (c)
         c->invalidate(cardDetailProvider(id));
@@ -248,8 +255,10 @@ QCoro::Task<void> CardDetailScreenModel::changeState(bool excludeConfirmed)
 {
     if (!_card || !hasContainer())
         co_return;
-    const QPointer<ProviderContainer> c(&container());
-    const LearningRepositoryPtr repo = c->read(learningRepositoryProvider);
+    const QPointer<ProviderContainer> c(containerHandle());
+    const LearningRepositoryPtr repo = read(learningRepositoryProvider);
+    if (!repo)
+        co_return;
     const qint64 id = _cardId;
     if (stateValue() >= 0) {
         // A learnt card only leaves learning after the learner confirmed.
@@ -269,14 +278,14 @@ QCoro::Task<void> CardDetailScreenModel::changeState(bool excludeConfirmed)
 
 void CardDetailScreenModel::play()
 {
-    if (_card)
-        startDetached(container().read(audioControllerProvider)->playCard(_card->card));
+    if (const AudioControllerPtr audio = _card ? read(audioControllerProvider) : nullptr)
+        startDetached(audio->playCard(_card->card));
 }
 
 void CardDetailScreenModel::speakExample()
 {
-    if (_card)
-        startDetached(container().read(audioControllerProvider)->speakText(cardPlain(_card->card.txtOriginal)));
+    if (const AudioControllerPtr audio = _card ? read(audioControllerProvider) : nullptr)
+        startDetached(audio->speakText(cardPlain(_card->card.txtOriginal)));
 }
 
 void CardDetailScreenModel::openCredit()
@@ -296,7 +305,7 @@ void CardDetailScreenModel::reportProblem()
     options.cardId = QString::number(_card->card.id);
     options.cardOriginal = _card->card.original.value_or(QString());
     options.cardTranslation = cardPlain(_card->card.translation);
-    startDetached(openCrispSupport(this, &container(), std::move(options)));
+    startDetached(openCrispSupport(this, containerHandle(), std::move(options)));
 }
 
 void CardDetailScreenModel::openLink(int index)
@@ -309,7 +318,7 @@ void CardDetailScreenModel::openLink(int index)
 void CardDetailScreenModel::retry()
 {
     if (_cardId >= 0)
-        container().invalidate(cardDetailProvider(_cardId));
+        invalidate(cardDetailProvider(_cardId));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,16 +350,15 @@ void CardDetailScreenModel::retryLesson()
     if (!_watchingLesson || !hasContainer())
         return;
     if (!_stats)
-        container().invalidate(lessonStatsProvider);
+        invalidate(lessonStatsProvider);
     if (!_embeddedTags.isEmpty() && !_embedded)
-        container().invalidate(embeddedCardsProvider(_embeddedTags.join(QLatin1Char(','))));
+        invalidate(embeddedCardsProvider(_embeddedTags.join(QLatin1Char(','))));
 }
 
 void CardDetailScreenModel::watchLesson()
 {
     if (std::exchange(_watchingLesson, true))
         return;
-    ProviderContainer &c = container();
     // The page is parsed here once; the builds that follow reuse its tree.
     _lesson->loadHtml(_card->card.original.value_or(QString()));
     _embeddedTags = _lesson->embeddedCardTags();
@@ -363,7 +371,7 @@ void CardDetailScreenModel::watchLesson()
         listenToEmbeddedCards();
         updateLesson();
     });
-    _statsSub = c.listen(
+    _statsSub = listen(
         lessonStatsProvider,
         [this](const AsyncValue<std::pair<int, int>> &v) {
             _statsShown = int(asyncViewShown(v));
@@ -380,7 +388,7 @@ void CardDetailScreenModel::listenToEmbeddedCards()
 {
     _embeddedSub = {};
     if (!_embeddedTags.isEmpty()) {
-        _embeddedSub = container().listen(
+        _embeddedSub = listen(
             embeddedCardsProvider(_embeddedTags.join(QLatin1Char(','))),
             [this](const AsyncValue<TaggedCards> &v) {
                 _embeddedShown = int(asyncViewShown(v));
@@ -399,10 +407,9 @@ void CardDetailScreenModel::listenToEmbeddedCards()
 
 void CardDetailScreenModel::updateLesson()
 {
-    ProviderContainer &c = container();
-    const auto texts = c.read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     // The lesson is written in the course's translation language.
-    LessonContext context = currentLessonContext(c, c.read(translationLanguageProvider));
+    LessonContext context = currentLessonContext(*this, read(translationLanguageProvider));
     std::erase_if(context.replacements, [](const auto &entry) {
         return entry.first == QLatin1String("nbCardKnown") || entry.first == QLatin1String("nbCardMature");
     });
@@ -410,42 +417,46 @@ void CardDetailScreenModel::updateLesson()
         context.replacements.emplace_back(QStringLiteral("nbCardKnown"), QString::number(_stats->first));
         context.replacements.emplace_back(QStringLiteral("nbCardMature"), QString::number(_stats->second));
     }
-    const QPointer<ProviderContainer> pc(&c);
+    // The page's buttons act while the page shows: through the model's reads.
     const QPointer<CardDetailScreenModel> self(this);
     const qint64 id = _cardId;
     LessonActions actions = {
-        {QStringLiteral("formCertificate"), LessonAction{texts->message(QStringLiteral("learningCertificate")), [pc] {
-             if (pc)
-                 pc->read(routerProvider)->pushPage(QStringLiteral("/settings/certificate"));
+        {QStringLiteral("formCertificate"), LessonAction{texts->message(QStringLiteral("learningCertificate")), [self] {
+             if (const RouterPtr router = self ? self->read(routerProvider) : nullptr)
+                 router->pushPage(QStringLiteral("/settings/certificate"));
          }}},
-        {QStringLiteral("contactFormButton"), LessonAction{texts->message(QStringLiteral("contactButton")), [pc, self] {
-             if (pc && self)
-                 startDetached(openCrispSupport(self.data(), pc));
+        {QStringLiteral("contactFormButton"), LessonAction{texts->message(QStringLiteral("contactButton")), [self] {
+             if (self && self->containerHandle())
+                 startDetached(openCrispSupport(self.data(), self->containerHandle()));
          }}},
-        {QStringLiteral("urlStoreReview"), LessonAction{texts->message(QStringLiteral("rateApp")), [pc, id] {
-             if (!pc)
+        {QStringLiteral("urlStoreReview"), LessonAction{texts->message(QStringLiteral("rateApp")), [self, id] {
+             if (!self)
                  return;
              Analytics::instance().logReviewStoreLinkTapped(QStringLiteral("content_page"), int(id));
-             startDetached(openExternalUrl(rateAppUrl(pc->read(appConfigProvider))));
+             startDetached(openExternalUrl(rateAppUrl(self->read(appConfigProvider))));
          }}},
-        {QStringLiteral("btnShareByEmail"), LessonAction{texts->message(QStringLiteral("shareEmailTitle")), [pc] {
-             if (!pc)
+        {QStringLiteral("btnShareByEmail"), LessonAction{texts->message(QStringLiteral("shareEmailTitle")), [self] {
+             if (!self)
                  return;
-             const auto t = pc->read(appLocalizationsProvider);
+             const auto t = modelTexts(*self);
              startDetached(shareQuendrel(t->message(QStringLiteral("titleShare")), t->message(QStringLiteral("shareEmailTitle"))));
          }}},
     };
-    if (c.read(gameCenterAvailableProvider))
-        actions.emplace_back(QStringLiteral("showLeaderBoardBtn"), LessonAction{texts->message(QStringLiteral("leaderboard")), [pc] {
-                                 if (pc)
-                                     startDetached(openGameCenter(pc.data()));
+    if (read(gameCenterAvailableProvider))
+        actions.emplace_back(QStringLiteral("showLeaderBoardBtn"), LessonAction{texts->message(QStringLiteral("leaderboard")), [self] {
+                                 if (self && self->containerHandle())
+                                     startDetached(openGameCenter(self->containerHandle().data()));
                              }});
     if (!_embeddedTags.isEmpty()) {
-        const auto learn = [pc, self] {
-            if (!pc || !self || !self->_embedded)
+        const auto learn = [self] {
+            if (!self || !self->_embedded)
                 return;
-            pc->readNotifier(sessionCardsProvider).set(lessonSessionCards(*self->_embedded));
-            pc->read(routerProvider)->pushPage(QStringLiteral("/learn?mode=learnNewCards&stack=1"));
+            auto *sessionCards = self->readNotifier(sessionCardsProvider);
+            const RouterPtr router = self->read(routerProvider);
+            if (!sessionCards || !router)
+                return;
+            sessionCards->set(lessonSessionCards(*self->_embedded));
+            router->pushPage(QStringLiteral("/learn?mode=learnNewCards&stack=1"));
         };
         const QString label = texts->message(QStringLiteral("quizzLessonBtn"));
         actions.emplace_back(QStringLiteral("learnCardsOfPage"), LessonAction{label, learn});
@@ -462,7 +473,7 @@ QObject *CardDetailScreenModel::embeddedList(const QString &tag)
         return nullptr;
     auto it = _embeddedLists.find(tag);
     if (it == _embeddedLists.end()) {
-        auto *list = new ExploreCardListModel(this, &container());
+        auto *list = new ExploreCardListModel(this, containerHandle());
         list->setSyncOnDispose(false);
         connect(list, &ExploreCardListModel::changedStatesChanged, this, [this] { _lessonChanged = true; });
         it = _embeddedLists.emplace(tag, list).first;

@@ -8,10 +8,10 @@
 
 namespace tolva {
 
-LessonContext currentLessonContext(ProviderContainer &container, const std::optional<QString> &pageLanguage)
+namespace {
+LessonContext lessonContextOf(const QString &target, std::shared_ptr<const AppLocalizations> texts, const QString &spec,
+                              const AsyncValue<ProgressCounters> &counters, const std::optional<QString> &pageLanguage)
 {
-    const QString target = container.read(targetLanguageProvider);
-    std::shared_ptr<const AppLocalizations> texts = container.read(appLocalizationsProvider);
     if (pageLanguage && texts->localeName().section(QLatin1Char('_'), 0, 0) != *pageLanguage) {
         try {
             texts = lookupAppLocalizations(*pageLanguage);
@@ -21,17 +21,28 @@ LessonContext currentLessonContext(ProviderContainer &container, const std::opti
     }
     LessonContext context;
     context.original = target;
-    const QString spec = container.read(courseProvider).specialization;
     if (!spec.isEmpty())
         context.typeVersion = spec;
     const QString name = languageLabel(*texts, target);
     context.replacements = {{QStringLiteral("originalLngName"), name}, {QStringLiteral("originalLngNameUpper"), name.toUpper()}};
-    const auto &counters = container.read(progressCountersProvider);
     if (counters.hasValue()) {
         context.replacements.emplace_back(QStringLiteral("nbCardKnown"), QString::number(counters.value().known));
         context.replacements.emplace_back(QStringLiteral("nbCardMature"), QString::number(counters.value().mature));
     }
     return context;
+}
+} // namespace
+
+LessonContext currentLessonContext(ProviderContainer &container, const std::optional<QString> &pageLanguage)
+{
+    return lessonContextOf(container.read(targetLanguageProvider), container.read(appLocalizationsProvider),
+                           container.read(courseProvider).specialization, container.read(progressCountersProvider), pageLanguage);
+}
+
+LessonContext currentLessonContext(const ProviderModel &model, const std::optional<QString> &pageLanguage)
+{
+    return lessonContextOf(model.read(targetLanguageProvider), modelTexts(model), model.read(courseProvider).specialization,
+                           model.read(progressCountersProvider), pageLanguage);
 }
 
 } // namespace tolva

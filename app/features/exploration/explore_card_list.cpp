@@ -149,13 +149,15 @@ ExploreCardListModel::ExploreCardListModel(QObject *parent, ProviderContainer *c
 
 ExploreCardListModel::~ExploreCardListModel()
 {
-    if (_changed && _syncOnDispose && hasContainer())
-        startDetached(container().readNotifier(syncControllerProvider).syncInBackground());
+    if (!_changed || !_syncOnDispose || !hasContainer())
+        return;
+    if (auto *controller = readNotifier(syncControllerProvider))
+        startDetached(controller->syncInBackground());
 }
 
 QString ExploreCardListModel::text(const QString &key) const
 {
-    return container().read(appLocalizationsProvider)->message(key);
+    return modelTexts(*this)->message(key);
 }
 
 void ExploreCardListModel::showCards(std::vector<ExploreCard> cards)
@@ -192,14 +194,17 @@ const ExploreCard *ExploreCardListModel::unlockedCard(int row)
 
 void ExploreCardListModel::openCard(int row)
 {
-    if (const ExploreCard *card = unlockedCard(row))
-        container().read(routerProvider)->pushPage(QStringLiteral("/explore/card/") + QString::number(card->card.id));
+    const ExploreCard *card = unlockedCard(row);
+    const RouterPtr router = card ? read(routerProvider) : nullptr;
+    if (router)
+        router->pushPage(QStringLiteral("/explore/card/") + QString::number(card->card.id));
 }
 
 void ExploreCardListModel::playCard(int row)
 {
-    if (const ExploreCard *card = unlockedCard(row))
-        startDetached(container().read(audioControllerProvider)->playCard(card->card));
+    const ExploreCard *card = unlockedCard(row);
+    if (const AudioControllerPtr audio = card ? read(audioControllerProvider) : nullptr)
+        startDetached(audio->playCard(card->card));
 }
 
 void ExploreCardListModel::cycleState(int row)
@@ -214,7 +219,7 @@ QCoro::Task<bool> ExploreCardListModel::cycle(int row)
     TolvaHaptics::instance().select();
     const qint64 id = _shown[std::size_t(row)].card.id;
     const std::weak_ptr<int> alive = _alive;
-    auto cycling = cycleExploreCardState(QPointer<ProviderContainer>(&container()), id);
+    auto cycling = cycleExploreCardState(QPointer<ProviderContainer>(containerHandle()), id);
     const bool written = co_await std::move(cycling);
     if (written && !alive.expired())
         markChanged();

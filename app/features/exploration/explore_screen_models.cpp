@@ -60,10 +60,10 @@ QCoro::Task<void> runExploreTutorial(QPointer<ProviderContainer> c, QPointer<QOb
 }
 
 // After the frame that shows the screen's data.
-void scheduleExploreTutorial(QObject *owner, ProviderContainer &c, QPointer<QObject> host, QString id, QString path,
+void scheduleExploreTutorial(QObject *owner, QPointer<ProviderContainer> c, QPointer<QObject> host, QString id, QString path,
                              std::vector<ExploreCoachStep> steps)
 {
-    QTimer::singleShot(0, owner, [pc = QPointer<ProviderContainer>(&c), host, id, path, steps] {
+    QTimer::singleShot(0, owner, [pc = c, host, id, path, steps] {
         startDetached(runExploreTutorial(pc, host, id, path, steps));
     });
 }
@@ -115,35 +115,40 @@ void ExploreScreenModel::maybeScheduleTutorial()
     if (_tutorialScheduled || !hasContainer() || _rows->rowCount() == 0 || !_tutorialHost || !_tutorialList)
         return;
     _tutorialScheduled = true;
-    scheduleExploreTutorial(this, container(), _tutorialHost, QStringLiteral("explore"), QStringLiteral("/explore"),
+    scheduleExploreTutorial(this, containerHandle(), _tutorialHost, QStringLiteral("explore"), QStringLiteral("/explore"),
                             {{_tutorialList, QStringLiteral("tooltipExploreCategoryList")},
                              {_tutorialSearch, QStringLiteral("tooltipExploreCategorySearch")}});
 }
 
 void ExploreScreenModel::openCategory(int row)
 {
-    if (row >= 0 && row < _rows->rowCount())
-        container().read(routerProvider)->pushPage(categoryLocation(_rows->rows()[std::size_t(row)].id));
+    if (row < 0 || row >= _rows->rowCount())
+        return;
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(categoryLocation(_rows->rows()[std::size_t(row)].id));
 }
 
 void ExploreScreenModel::openSearch()
 {
-    container().read(routerProvider)->pushPage(QStringLiteral("/explore/search"));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/explore/search"));
 }
 
 void ExploreScreenModel::addCard()
 {
-    container().read(routerProvider)->pushPage(QStringLiteral("/explore/card/new"));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/explore/card/new"));
 }
 
 void ExploreScreenModel::openChat()
 {
-    container().read(routerProvider)->pushPage(QStringLiteral("/tolvachat"));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/tolvachat"));
 }
 
 void ExploreScreenModel::retry()
 {
-    container().invalidate(rootCategoriesProvider);
+    invalidate(rootCategoriesProvider);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,7 +298,7 @@ void CategoryScreenModel::maybeScheduleTutorial()
         || !_tutorialTarget)
         return;
     _tutorialScheduled = true;
-    scheduleExploreTutorial(this, container(), _tutorialHost, QStringLiteral("explore_card_details"), categoryLocation(_id),
+    scheduleExploreTutorial(this, containerHandle(), _tutorialHost, QStringLiteral("explore_card_details"), categoryLocation(_id),
                             {{_tutorialTarget, QStringLiteral("tooltipExploreCategoryDetails")}});
 }
 
@@ -302,7 +307,9 @@ void CategoryScreenModel::openCategory(int row)
     if (row < 0 || row >= _rows->rowCount())
         return;
     const CategoryTileRow &tile = _rows->rows()[std::size_t(row)];
-    const RouterPtr router = container().read(routerProvider);
+    const RouterPtr router = read(routerProvider);
+    if (!router)
+        return;
     if (view() == QLatin1String("windows"))
         router->pushPage(categoryLocation(_id) + QStringLiteral("?from=") + tile.id);
     else
@@ -319,9 +326,12 @@ QCoro::Task<void> CategoryScreenModel::selectAll(bool select)
     if (!hasContainer())
         co_return;
     const std::vector<qint64> ids = selectAllCandidates(shownCards());
-    const QPointer<ProviderContainer> c(&container());
+    const QPointer<ProviderContainer> c(containerHandle());
+    const LearningRepositoryPtr repo = read(learningRepositoryProvider);
+    if (!repo)
+        co_return;
     const std::weak_ptr<int> alive = _alive;
-    auto writing = c->read(learningRepositoryProvider)->setCardsLearnState(ids, select);
+    auto writing = repo->setCardsLearnState(ids, select);
     co_await std::move(writing);
     if (alive.expired() || !c)
         co_return;
@@ -331,17 +341,18 @@ QCoro::Task<void> CategoryScreenModel::selectAll(bool select)
 
 void CategoryScreenModel::retry()
 {
-    container().invalidate(subCategoriesProvider(_id));
+    invalidate(subCategoriesProvider(_id));
 }
 
 void CategoryScreenModel::retryCards()
 {
-    container().invalidate(categoryCardsProvider(_id));
+    invalidate(categoryCardsProvider(_id));
 }
 
 void CategoryScreenModel::close()
 {
-    container().read(routerProvider)->pop();
+    if (const RouterPtr router = read(routerProvider))
+        router->pop();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -384,7 +395,7 @@ void SearchScreenModel::setQuery(const QString &text)
         return;
     _listening = true;
     _query = text;
-    _results = container().listen(
+    _results = listen(
         searchResultsProvider(_query),
         [this](const AsyncValue<std::vector<ExploreCard>> &v) {
             _shown = int(asyncViewShown(v));
@@ -400,7 +411,7 @@ QCoro::Task<void> SearchScreenModel::reportSearch(QString text)
 {
     if (text.trimmed().isEmpty() || !hasContainer())
         co_return;
-    auto reading = container().readFuture(searchResultsProvider(text));
+    auto reading = readFuture(searchResultsProvider(text));
     const std::vector<ExploreCard> results = co_await std::move(reading);
     Analytics::instance().logSearchPerformed(!results.empty(), int(results.size()));
 }
@@ -409,9 +420,8 @@ std::vector<CardExternalLink> SearchScreenModel::currentLinks() const
 {
     if (!hasContainer())
         return {};
-    ProviderContainer &c = container();
-    return buildSearchProviderLinks(_query.trimmed(), c.read(targetLanguageProvider), uiLanguageCode(c.read(appLocaleProvider)),
-                                    *c.read(appLocalizationsProvider));
+    return buildSearchProviderLinks(_query.trimmed(), read(targetLanguageProvider), uiLanguageCode(read(appLocaleProvider)),
+                                    *modelTexts(*this));
 }
 
 QVariantList SearchScreenModel::links() const
@@ -428,7 +438,7 @@ QString SearchScreenModel::createLabel() const
 {
     if (blank() || !hasContainer())
         return {};
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     return texts->message(QStringLiteral("createNewCardFor")) + texts->quoted(_query);
 }
 
@@ -436,7 +446,8 @@ void SearchScreenModel::createCard()
 {
     if (_query.isEmpty())
         return;
-    container().read(routerProvider)->pushPage(QStringLiteral("/explore/card/new?word=") + encodeQueryValue(_query));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/explore/card/new?word=") + encodeQueryValue(_query));
 }
 
 void SearchScreenModel::openLink(int index)
@@ -445,15 +456,14 @@ void SearchScreenModel::openLink(int index)
     if (index < 0 || index >= int(links.size()))
         return;
     const CardExternalLink &link = links[std::size_t(index)];
-    ProviderContainer &c = container();
-    Analytics::instance().logExternalLookupClicked(link.providerKey, c.read(targetLanguageProvider),
-                                                   uiLanguageCode(c.read(appLocaleProvider)), hasResults());
+    Analytics::instance().logExternalLookupClicked(link.providerKey, read(targetLanguageProvider),
+                                                   uiLanguageCode(read(appLocaleProvider)), hasResults());
     startDetached(openInAppBrowser(link.url));
 }
 
 void SearchScreenModel::retry()
 {
-    container().invalidate(searchResultsProvider(_query));
+    invalidate(searchResultsProvider(_query));
 }
 
 } // namespace tolva

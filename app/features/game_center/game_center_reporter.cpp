@@ -277,6 +277,8 @@ const AsyncNotifierProvider<GameCenter> gameCenterProvider(QStringLiteral("gameC
 
 QCoro::Task<bool> openGameCenter(ProviderContainer *container)
 {
+    if (!container)
+        co_return false;
     auto opening = container->readNotifier(gameCenterProvider).open();
     co_return co_await std::move(opening);
 }

@@ -115,8 +115,10 @@ bool GameCenterScreenModel::empty() const
 
 void GameCenterScreenModel::reload()
 {
-    const auto service = container().read(gameCenterServiceProvider);
-    _rows->replace(gameCenterRows(*container().read(appLocalizationsProvider), service->record()));
+    const auto service = read(gameCenterServiceProvider);
+    if (!service)
+        return;
+    _rows->replace(gameCenterRows(*modelTexts(*this), service->record()));
     emit changed();
 }
 

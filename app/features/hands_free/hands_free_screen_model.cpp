@@ -32,7 +32,7 @@ HandsFreeScreenModel::HandsFreeScreenModel(QObject *parent, ProviderContainer *c
 
 HandsFreeController *HandsFreeScreenModel::controller() const
 {
-    return hasContainer() && !loadFailed() ? &container().readNotifier(handsFreeControllerProvider) : nullptr;
+    return hasContainer() && !loadFailed() ? readNotifier(handsFreeControllerProvider) : nullptr;
 }
 
 QString HandsFreeScreenModel::phase() const
@@ -114,7 +114,7 @@ int HandsFreeScreenModel::countIndex() const
 QVariantList HandsFreeScreenModel::thinkingOptions() const
 {
     QVariantList out;
-    const QString unit = hasContainer() ? container().read(appLocalizationsProvider)->message(QStringLiteral("seconds")) : QString();
+    const QString unit = hasContainer() ? modelTexts(*this)->message(QStringLiteral("seconds")) : QString();
     for (int n : thinkingChoices()) {
         out.append(QVariantMap{{QStringLiteral("value"), n},
                                {QStringLiteral("label"), QString::number(n) + QLatin1Char(' ') + accordUnit(n, unit)}});
@@ -190,7 +190,8 @@ void HandsFreeScreenModel::setThinkingSeconds(int seconds)
 void HandsFreeScreenModel::openHelp()
 {
     if (hasContainer())
-        startDetached(container().read(helpPageOpenerProvider)(QStringLiteral("1642955")));
+        if (const HelpPageOpener open = read(helpPageOpenerProvider))
+            startDetached(open(QStringLiteral("1642955")));
 }
 
 void HandsFreeScreenModel::back()
@@ -201,7 +202,7 @@ void HandsFreeScreenModel::back()
         leave();
         return;
     }
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     emit leaveConfirmRequested(texts->message(QStringLiteral("askConfirmationLeavingLearningTitle")),
                                texts->message(QStringLiteral("handsFreeLeaveMsg")), texts->message(QStringLiteral("yes")),
                                texts->message(QStringLiteral("no")));
@@ -216,8 +217,8 @@ void HandsFreeScreenModel::answerLeave(bool leave)
 void HandsFreeScreenModel::leave()
 {
     // Opened from the More tab's menu it is the branch's only page: back leads to the menu.
-    const RouterPtr router = container().read(routerProvider);
-    if (!router->pop())
+    const RouterPtr router = read(routerProvider);
+    if (router && !router->pop())
         router->go(QStringLiteral("/settings"));
 }
 

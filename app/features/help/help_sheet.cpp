@@ -47,7 +47,9 @@ HelpPageHostModel::HelpPageHostModel(QObject *parent, ProviderContainer *contain
 {
     if (!hasContainer())
         return;
-    _presenter = this->container().read(helpSheetPresenterProvider);
+    _presenter = read(helpSheetPresenterProvider);
+    if (!_presenter)
+        return;
     _presenter->addHost();
     connect(_presenter.get(), &HelpSheetPresenter::sheetRequested, this, &HelpPageHostModel::sheetRequested);
     connect(_presenter.get(), &HelpSheetPresenter::closeRequested, this, &HelpPageHostModel::closeRequested);
@@ -63,7 +65,8 @@ HelpPageHostModel::~HelpPageHostModel()
 void HelpPageHostModel::openPage(const QString &pageId)
 {
     if (hasContainer())
-        startDetached(container().read(helpPageOpenerProvider)(pageId));
+        if (const HelpPageOpener open = read(helpPageOpenerProvider))
+            startDetached(open(pageId));
 }
 
 void HelpPageHostModel::attach(int id, QObject *lessonModel)

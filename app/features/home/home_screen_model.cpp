@@ -45,12 +45,11 @@ HomeScreenModel::HomeScreenModel(QObject *parent, ProviderContainer *container)
 
 void HomeScreenModel::recompute()
 {
-    ProviderContainer &c = container();
-    const auto countersShown = asyncViewShown(c.read(progressCountersProvider));
+    const auto countersShown = asyncViewShown(read(progressCountersProvider));
     _countersFailed = countersShown == TolvaAsyncViewState::Error;
-    _classicShown = int(countersShown == TolvaAsyncViewState::Data ? asyncViewShown(c.read(learningCountsProvider)) : countersShown);
+    _classicShown = int(countersShown == TolvaAsyncViewState::Data ? asyncViewShown(read(learningCountsProvider)) : countersShown);
     if (_counters && _due) {
-        _html = homeCoachMessageHtml(*c.read(appLocalizationsProvider), _cap, _counters->known, c.read(targetLanguageProvider), *_due);
+        _html = homeCoachMessageHtml(*modelTexts(*this), _cap, _counters->known, read(targetLanguageProvider), *_due);
         _spans = parseCoachMessage(_html);
     }
     emit changed();
@@ -58,27 +57,27 @@ void HomeScreenModel::recompute()
 
 QString HomeScreenModel::flagAsset() const
 {
-    return hasContainer() ? QStringLiteral("qrc:/") + targetLanguageFlagAsset(container().read(targetLanguageProvider)) : QString();
+    return hasContainer() ? QStringLiteral("qrc:/") + targetLanguageFlagAsset(read(targetLanguageProvider)) : QString();
 }
 
 QString HomeScreenModel::coachAvatar() const
 {
-    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(container().read(courseProvider)) : QString();
+    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(read(courseProvider)) : QString();
 }
 
 QString HomeScreenModel::knownText() const
 {
-    return _counters ? formatCount(_counters->known, container().read(appLocalizationsProvider)->localeName()) : QString();
+    return _counters ? formatCount(_counters->known, modelTexts(*this)->localeName()) : QString();
 }
 
 QString HomeScreenModel::matureText() const
 {
-    return _counters ? formatCount(_counters->mature, container().read(appLocalizationsProvider)->localeName()) : QString();
+    return _counters ? formatCount(_counters->mature, modelTexts(*this)->localeName()) : QString();
 }
 
 QString HomeScreenModel::streakText() const
 {
-    return _counters ? formatCount(_counters->streak, container().read(appLocalizationsProvider)->localeName()) : QString();
+    return _counters ? formatCount(_counters->streak, modelTexts(*this)->localeName()) : QString();
 }
 
 void HomeScreenModel::setCounterColor(const QString &color)
@@ -106,28 +105,31 @@ void HomeScreenModel::openLink(const QString &link)
 
 void HomeScreenModel::openHref(const QString &href)
 {
-    if (const auto location = coachLinkLocation(href))
-        container().read(routerProvider)->pushPage(*location);
-    else
-        startDetached(openCrispSupport(this, &container()));
+    if (const auto location = coachLinkLocation(href)) {
+        if (const RouterPtr router = read(routerProvider))
+            router->pushPage(*location);
+    } else
+        startDetached(openCrispSupport(this, containerHandle()));
 }
 
 void HomeScreenModel::openHelp()
 {
-    startDetached(container().read(helpPageOpenerProvider)(QStringLiteral("140200")));
+    if (const HelpPageOpener open = read(helpPageOpenerProvider))
+        startDetached(open(QStringLiteral("140200")));
 }
 
 void HomeScreenModel::openProgress()
 {
-    container().read(routerProvider)->go(QStringLiteral("/progress"));
+    if (const RouterPtr router = read(routerProvider))
+        router->go(QStringLiteral("/progress"));
 }
 
 void HomeScreenModel::retryClassic()
 {
     if (_countersFailed)
-        container().invalidate(progressCountersProvider);
+        invalidate(progressCountersProvider);
     else
-        container().invalidate(learningCountsProvider);
+        invalidate(learningCountsProvider);
 }
 
 } // namespace tolva

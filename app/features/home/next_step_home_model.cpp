@@ -122,15 +122,14 @@ void NextStepHomeModel::setWide(bool wide)
 
 void NextStepHomeModel::recompute()
 {
-    ProviderContainer &c = container();
-    const auto &stateValue = c.read(homeStateProvider);
-    const auto &progressValue = c.read(homeProgressProvider);
+    const auto stateValue = read(homeStateProvider);
+    const auto progressValue = read(homeProgressProvider);
     // The progress view is nested inside the data of the state view.
     const auto stateShown = asyncViewShown(stateValue);
     _progressFailed = stateShown == TolvaAsyncViewState::Data && asyncViewShown(progressValue) == TolvaAsyncViewState::Error;
     _shown = int(stateShown == TolvaAsyncViewState::Data ? asyncViewShown(progressValue) : stateShown);
 
-    const auto texts = c.read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     if (_state && _progress) {
         _greeting = homeGreeting(*texts, *_state, _firstName, _profile);
         _card = nextStepCardTexts(*texts, *_state, _progress->secondsPerCard, _progress->dueWithinDay, homeGoalReached(*_progress));
@@ -174,7 +173,7 @@ void NextStepHomeModel::recompute()
 
 QString NextStepHomeModel::coachAvatar() const
 {
-    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(container().read(courseProvider)) : QString();
+    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(read(courseProvider)) : QString();
 }
 
 QVariantMap NextStepHomeModel::card() const
@@ -202,19 +201,19 @@ double NextStepHomeModel::goalFraction() const
 
 QString NextStepHomeModel::knownText() const
 {
-    return _progress ? formatCount(_progress->known, container().read(appLocalizationsProvider)->localeName()) : QString();
+    return _progress ? formatCount(_progress->known, modelTexts(*this)->localeName()) : QString();
 }
 
 QString NextStepHomeModel::learnedThisWeekText() const
 {
     if (!_progress || _progress->learnedThisWeek <= 0)
         return {};
-    return container().read(appLocalizationsProvider)->message(QStringLiteral("homeLearnedThisWeek"), {_progress->learnedThisWeek});
+    return modelTexts(*this)->message(QStringLiteral("homeLearnedThisWeek"), {_progress->learnedThisWeek});
 }
 
 QString NextStepHomeModel::matureText() const
 {
-    return _progress ? formatCount(_progress->mature, container().read(appLocalizationsProvider)->localeName()) : QString();
+    return _progress ? formatCount(_progress->mature, modelTexts(*this)->localeName()) : QString();
 }
 
 QString NextStepHomeModel::chartValue() const
@@ -241,7 +240,8 @@ void NextStepHomeModel::onStateShown(const HomeState &state)
         return;
     _lastReported = key;
     Analytics::instance().logHomeViewed(key);
-    container().read(homeFunnelProvider)->viewed(key, Clock::instance().now());
+    if (const auto funnel = read(homeFunnelProvider))
+        funnel->viewed(key, Clock::instance().now());
     const std::optional<QString> message = homeTutorialMessageKey(state);
     if (!message || std::exchange(_tutorialScheduled, true))
         return;
@@ -256,15 +256,19 @@ QCoro::Task<void> NextStepHomeModel::runTutorial(QPointer<NextStepHomeModel> sel
 {
     if (!self)
         co_return;
-    const auto shown = self->container().read(homeStartupMessagesShownProvider);
+    const auto shown = self->read(homeStartupMessagesShownProvider);
+    if (!shown)
+        co_return;
     co_await shown->ready();
     if (!self)
         co_return;
-    ProviderContainer *c = &self->container();
-    const RouterPtr router = c->read(routerProvider);
+    ProviderContainer *c = self->containerHandle();
+    const RouterPtr router = self->read(routerProvider);
+    if (!c || !router)
+        co_return;
     std::weak_ptr<Router> weakRouter = router;
     QPointer<QObject> target = self->_tutorialTarget;
-    const QString message = c->read(appLocalizationsProvider)->message(messageKey);
+    const QString message = modelTexts(*self)->message(messageKey);
     TutorialRun run;
     run.host = self->_tutorialHost;
     run.avatarAsset = self->coachAvatar();
@@ -288,13 +292,16 @@ void NextStepHomeModel::act(int action)
 {
     if (!_state || action < 0 || action > int(NextStepAction::catchUpTips))
         return;
-    container().read(homeFunnelProvider)->acted();
+    if (const auto funnel = read(homeFunnelProvider))
+        funnel->acted();
     const NextStepTarget target = nextStepTarget(*_state, NextStepAction(action));
     if (target.primaryEvent)
         Analytics::instance().logHomePrimaryCtaTapped(_state->analyticsKey());
     if (!target.secondaryTarget.isEmpty())
         Analytics::instance().logHomeSecondaryTapped(target.secondaryTarget);
-    const RouterPtr router = container().read(routerProvider);
+    const RouterPtr router = read(routerProvider);
+    if (!router)
+        return;
     switch (target.kind) {
     case NextStepTarget::Go:
         router->go(target.location);
@@ -311,17 +318,22 @@ void NextStepHomeModel::act(int action)
 
 QCoro::Task<void> NextStepHomeModel::resume(QPointer<NextStepHomeModel> self)
 {
-    ProviderContainer *c = &self->container();
-    auto reading = c->readNotifier(learningResumeProvider).cards();
+    auto *resumePoint = self->readNotifier(learningResumeProvider);
+    if (!resumePoint)
+        co_return;
+    auto reading = resumePoint->cards();
     std::vector<LearningCard> cards = co_await std::move(reading);
     if (!self)
         co_return;
-    const RouterPtr router = c->read(routerProvider);
+    const RouterPtr router = self->read(routerProvider);
+    auto *sessionCards = self->readNotifier(sessionCardsProvider);
+    if (!router || !sessionCards)
+        co_return;
     if (cards.empty()) {
         router->go(QStringLiteral("/stack"));
         co_return;
     }
-    c->readNotifier(sessionCardsProvider).set(std::move(cards));
+    sessionCards->set(std::move(cards));
     router->go(QStringLiteral("/stack/steps?resume=1"));
 }
 
@@ -337,9 +349,11 @@ QCoro::Task<void> NextStepHomeModel::tutorial() const
 
 void NextStepHomeModel::openTarget(const QString &target, const QString &location)
 {
-    container().read(homeFunnelProvider)->acted();
+    if (const auto funnel = read(homeFunnelProvider))
+        funnel->acted();
     Analytics::instance().logHomeSecondaryTapped(target);
-    container().read(routerProvider)->pushPage(location);
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(location);
 }
 
 void NextStepHomeModel::openShortcut(int row)
@@ -356,7 +370,8 @@ void NextStepHomeModel::openConversationPractice()
 void NextStepHomeModel::openProgress()
 {
     Analytics::instance().logHomeSecondaryTapped(QStringLiteral("progress"));
-    container().read(routerProvider)->go(QStringLiteral("/progress"));
+    if (const RouterPtr router = read(routerProvider))
+        router->go(QStringLiteral("/progress"));
 }
 
 void NextStepHomeModel::openThemes()
@@ -367,9 +382,9 @@ void NextStepHomeModel::openThemes()
 void NextStepHomeModel::retry()
 {
     if (_progressFailed)
-        container().invalidate(homeProgressProvider);
+        invalidate(homeProgressProvider);
     else
-        container().invalidate(homeStateProvider);
+        invalidate(homeStateProvider);
 }
 
 } // namespace tolva

@@ -73,7 +73,7 @@ LanguageSheetModel::LanguageSheetModel(QObject *parent, ProviderContainer *conta
 
 std::shared_ptr<const AppLocalizations> LanguageSheetModel::texts() const
 {
-    return modelTexts(hasContainer() ? &container() : nullptr);
+    return modelTexts(*this);
 }
 
 void LanguageSheetModel::setKind(Kind kind)
@@ -135,8 +135,8 @@ LanguagePillsModel::Pill uiLanguagePill(const AppLocalizations &texts, const QSt
 void LanguageSheetModel::rebuild()
 {
     const auto t = texts();
-    const Course current = hasContainer() ? container().read(courseProvider) : Course(QStringLiteral("en"));
-    const QString ui = modelUiLanguageCode(hasContainer() ? &container() : nullptr);
+    const Course current = hasContainer() ? read(courseProvider) : Course(QStringLiteral("en"));
+    const QString ui = modelUiLanguageCode(*this);
     const auto flagOf = [](const QString &language) { return QStringLiteral("qrc:/") + targetLanguageFlagAsset(language); };
     std::vector<LanguagePillsModel::Pill> pills;
     const auto addCourse = [&](const Course &course, const std::optional<QString> &source) {
@@ -186,7 +186,9 @@ void LanguageSheetModel::choose(int row)
 
 QCoro::Task<void> LanguageSheetModel::runChoice(QPointer<LanguageSheetModel> self, LanguagePillsModel::Pill pill)
 {
-    ProviderContainer *c = &self->container();
+    ProviderContainer *c = self->containerHandle();
+    if (!c)
+        co_return;
     const Kind kind = self->_kind;
     self->_errorText.clear();
     emit self->changed();

@@ -216,7 +216,10 @@ QCoro::Task<void> FlashcardBodyModel::answerTask()
         co_return;
     std::exception_ptr failure;
     try {
-        auto answering = container().readNotifier(learningSessionProvider).answer(*_answer);
+        auto *session = readNotifier(learningSessionProvider);
+        if (!session)
+            co_return;
+        auto answering = session->answer(*_answer);
         co_await std::move(answering);
     } catch (...) {
         failure = std::current_exception();
@@ -253,20 +256,23 @@ void FlashcardBodyModel::scheduleFlipTutorial()
 QCoro::Task<void> FlashcardBodyModel::runFlipTutorial()
 {
     QPointer<FlashcardBodyModel> self(this);
-    ProviderContainer *c = &container();
-    const QString avatar = QStringLiteral("qrc:/") + courseCoachAvatarAsset(c->read(courseProvider));
+    ProviderContainer *c = containerHandle();
+    const auto tutorials = read(tutorialRepositoryProvider);
+    if (!c || !tutorials)
+        co_return;
+    const QString avatar = QStringLiteral("qrc:/") + courseCoachAvatarAsset(read(courseProvider));
     const bool learning = _mode == SessionMode::learnNewCards;
     const QString id = learning ? QStringLiteral("flashcard_eval") : QStringLiteral("flashcard_review");
     bool seen = false;
     try {
-        auto reading = c->read(tutorialRepositoryProvider)->hasSeen(id);
+        auto reading = tutorials->hasSeen(id);
         seen = co_await std::move(reading);
     } catch (...) {
         co_return; // a tutorial never breaks its screen
     }
     if (!self)
         co_return;
-    const auto table = c->read(appLocalizationsProvider);
+    const auto table = modelTexts(*this);
     const auto stepOver = [](QPointer<QObject> target, QString message) {
         CoachMarkStep step;
         step.targetKey = target;
@@ -305,7 +311,7 @@ void FlashcardBodyModel::startPendingTutorial()
         return;
     // After the frame that lays out the turned card's targets.
     QTimer::singleShot(0, this, [this, run = *std::exchange(_pendingTutorial, std::nullopt)]() mutable {
-        startDetached(maybeRunTutorial(&container(), std::move(run)));
+        startDetached(maybeRunTutorial(containerHandle(), std::move(run)));
     });
 }
 

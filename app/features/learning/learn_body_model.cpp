@@ -46,7 +46,7 @@ void LearnBodyModel::tellRecordingUnavailable()
     // Without a container (tests, previews) in English.
     static const AppLocalizationsEn english;
     const QString key = QStringLiteral("recordingUnavailable");
-    emit noticeRequested(hasContainer() ? container().read(appLocalizationsProvider)->message(key) : english.message(key));
+    emit noticeRequested(hasContainer() ? modelTexts(*this)->message(key) : english.message(key));
 }
 
 void LearnBodyModel::setReversed(bool reversed)
@@ -98,13 +98,14 @@ QString LearnBodyModel::transTxtOriginal() const
 
 AudioControllerPtr LearnBodyModel::audio() const
 {
-    return _attached ? container().read(audioControllerProvider) : nullptr;
+    return _attached ? read(audioControllerProvider) : nullptr;
 }
 
 void LearnBodyModel::flip()
 {
     if (_attached) {
-        container().readNotifier(learningSessionProvider).flip();
+        if (auto *session = readNotifier(learningSessionProvider))
+            session->flip();
     } else if (_state.current) {
         _state.flipped = !_state.flipped;
         emit stateChanged();
@@ -116,7 +117,7 @@ void LearnBodyModel::openCard(bool edit)
     if (!_attached || !hasCard())
         return;
     const QString location = QStringLiteral("/card/%1").arg(cardId()) + (edit ? QStringLiteral("/edit") : QString());
-    if (const auto router = container().read(routerProvider))
+    if (const auto router = read(routerProvider))
         router->pushPage(location);
 }
 
@@ -143,8 +144,8 @@ void LearnBodyModel::showPreview(const QVariantMap &card, bool flipped, int rema
 
 void LearnBodyModel::answerPractice(bool again)
 {
-    if (_attached)
-        container().readNotifier(learningSessionProvider).answerPractice(again);
+    if (auto *session = _attached ? readNotifier(learningSessionProvider) : nullptr)
+        session->answerPractice(again);
 }
 
 void LearnBodyModel::playCard()

@@ -70,7 +70,7 @@ void LearnSessionModel::start()
         return;
     _started = true;
     try {
-        _audio = container().read(audioControllerProvider);
+        _audio = read(audioControllerProvider);
         if (_audio)
             _audio->prepare();
     } catch (...) {
@@ -93,15 +93,16 @@ void LearnSessionModel::start()
     // After the page's first set-up.
     QTimer::singleShot(0, this, [this] {
         Analytics::instance().logLearnSessionStarted(sessionModeAnalyticsName(_mode));
-        const auto funnel = container().read(homeFunnelProvider);
-        if (const auto first = funnel->consumeFirstCard(QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs())))
+        const auto funnel = read(homeFunnelProvider);
+        if (const auto first = funnel ? funnel->consumeFirstCard(QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs())) : std::nullopt)
             Analytics::instance().logHomeTimeToFirstCard(first->state, first->seconds);
     });
 
     std::optional<std::vector<LearningCard>> cards;
-    if (_fromStack)
-        cards = container().readNotifier(sessionCardsProvider).cards();
-    startDetached(container().readNotifier(learningSessionProvider).start(_mode, std::move(cards)));
+    if (auto *sessionCards = _fromStack ? readNotifier(sessionCardsProvider) : nullptr)
+        cards = sessionCards->cards();
+    if (auto *session = readNotifier(learningSessionProvider))
+        startDetached(session->start(_mode, std::move(cards)));
 }
 
 void LearnSessionModel::onSession(const LearningSessionState &s)
@@ -129,7 +130,7 @@ void LearnSessionModel::followCategory()
     _categorySubscription.close();
     if (category.isEmpty())
         return;
-    _categorySubscription = container().listen(
+    _categorySubscription = listen(
         categoryByIdProvider(category),
         [this](const AsyncValue<std::optional<CategoryRow>> &v) {
             const auto *row = v.valueOrNull();
@@ -154,7 +155,7 @@ QString LearnSessionModel::body() const
 
 QString LearnSessionModel::text(const char *key) const
 {
-    return hasContainer() ? container().read(appLocalizationsProvider)->message(QString::fromLatin1(key)) : QString();
+    return hasContainer() ? modelTexts(*this)->message(QString::fromLatin1(key)) : QString();
 }
 
 QString LearnSessionModel::countLabel() const
@@ -226,7 +227,8 @@ void LearnSessionModel::answerQuit(const QVariant &answer, int question)
 void LearnSessionModel::openHelp()
 {
     if (hasContainer())
-        startDetached(container().read(helpPageOpenerProvider)(helpPageId()));
+        if (const HelpPageOpener open = read(helpPageOpenerProvider))
+            startDetached(open(helpPageId()));
 }
 
 void LearnSessionModel::close()
@@ -235,7 +237,7 @@ void LearnSessionModel::close()
         return;
     emit closed();
     if (hasContainer()) {
-        if (const auto router = container().read(routerProvider))
+        if (const auto router = read(routerProvider))
             router->pop();
     }
 }

@@ -22,9 +22,9 @@
 namespace tolva {
 
 namespace {
-QString stackModelText(ProviderContainer &c, const QString &key, const QVariantList &args = {})
+QString stackModelText(const ProviderModel &model, const QString &key, const QVariantList &args = {})
 {
-    return c.read(appLocalizationsProvider)->message(key, args);
+    return modelTexts(model)->message(key, args);
 }
 } // namespace
 
@@ -145,7 +145,7 @@ void LearningStackModel::onContent(const AsyncValue<bool> &value)
     const std::optional<bool> now = value.hasValue() ? std::optional<bool>(value.value()) : std::nullopt;
     // Content arrived while the empty stack was shown: load the stack from it.
     if (_lastContent == false && now == true && empty())
-        container().invalidate(learningStackProvider);
+        invalidate(learningStackProvider);
     if (now)
         _lastContent = now;
     _contentKnown = now.has_value();
@@ -162,39 +162,39 @@ QString LearningStackModel::learnLabel() const
 {
     if (!hasContainer())
         return {};
-    return stackModelText(container(), QStringLiteral("learnCardsLong")) + QStringLiteral(" (") + QString::number(selectedCount())
+    return stackModelText(*this, QStringLiteral("learnCardsLong")) + QStringLiteral(" (") + QString::number(selectedCount())
         + QLatin1Char(')');
 }
 
 QString LearningStackModel::optionsQuestion() const
 {
-    return hasContainer() ? firstQuestion(stackModelText(container(), QStringLiteral("tooEasyLevel"))) : QString();
+    return hasContainer() ? firstQuestion(stackModelText(*this, QStringLiteral("tooEasyLevel"))) : QString();
 }
 
 QString LearningStackModel::emptyText() const
 {
-    return hasContainer() ? stripHtml(stackModelText(container(), QStringLiteral("noMoreCardsToLearnInQuendrel"))) : QString();
+    return hasContainer() ? stripHtml(stackModelText(*this, QStringLiteral("noMoreCardsToLearnInQuendrel"))) : QString();
 }
 
 QString LearningStackModel::missingContentText() const
 {
     if (!hasContainer())
         return {};
-    auto &c = container();
-    return stackModelText(c, QStringLiteral("needConnectionForCourse"),
-                          {courseLabel(*c.read(appLocalizationsProvider), c.read(courseProvider))});
+    return stackModelText(*this, QStringLiteral("needConnectionForCourse"), {courseLabel(*modelTexts(*this), read(courseProvider))});
 }
 
 void LearningStackModel::toggle(int row)
 {
     if (row < 0 || row >= int(cards().size()))
         return;
-    startDetached(container().readNotifier(learningStackProvider).toggleCard(cards()[std::size_t(row)]));
+    if (auto *stack = readNotifier(learningStackProvider))
+        startDetached(stack->toggleCard(cards()[std::size_t(row)]));
 }
 
 void LearningStackModel::moreCards()
 {
-    startDetached(container().readNotifier(learningStackProvider).moreCards());
+    if (auto *stack = readNotifier(learningStackProvider))
+        startDetached(stack->moreCards());
 }
 
 void LearningStackModel::toggleOptions()
@@ -205,7 +205,7 @@ void LearningStackModel::toggleOptions()
 
 void LearningStackModel::retry()
 {
-    container().invalidate(learningStackProvider);
+    invalidate(learningStackProvider);
 }
 
 void LearningStackModel::retryContent()
@@ -217,10 +217,13 @@ void LearningStackModel::retryContent()
 
 QCoro::Task<void> LearningStackModel::recover(QPointer<LearningStackModel> self)
 {
+    const auto recovery = self->read(missingContentRecoveryProvider);
+    if (!recovery)
+        co_return;
     self->_recovering = true;
     emit self->contentChanged();
     // Success and failure look the same here: content that arrives replaces the empty state.
-    auto recovering = self->container().read(missingContentRecoveryProvider)->recoverIfMissing();
+    auto recovering = recovery->recoverIfMissing();
     co_await std::move(recovering);
     if (!self)
         co_return;
@@ -235,34 +238,41 @@ void LearningStackModel::learn()
         if (c.selected)
             chosen.push_back(c);
     }
-    if (chosen.empty())
+    auto *sessionCards = chosen.empty() ? nullptr : readNotifier(sessionCardsProvider);
+    if (!sessionCards)
         return;
-    container().readNotifier(sessionCardsProvider).set(std::move(chosen));
+    sessionCards->set(std::move(chosen));
     startDetached(openSteps(QPointer<LearningStackModel>(this)));
 }
 
 QCoro::Task<void> LearningStackModel::openSteps(QPointer<LearningStackModel> self)
 {
-    const RouterPtr router = self->container().read(routerProvider);
+    const RouterPtr router = self->read(routerProvider);
+    if (!router)
+        co_return;
     auto pushing = router->push(QStringLiteral("/stack/steps"));
     co_await std::move(pushing);
     if (self)
-        self->container().invalidate(learningStackProvider);
+        self->invalidate(learningStackProvider);
 }
 
 void LearningStackModel::openHelp()
 {
-    startDetached(container().read(helpPageOpenerProvider)(QStringLiteral("140400")));
+    if (const HelpPageOpener open = read(helpPageOpenerProvider))
+        startDetached(open(QStringLiteral("140400")));
 }
 
 void LearningStackModel::chooseCardsAndCategories()
 {
-    container().read(routerProvider)->go(QStringLiteral("/explore"));
+    if (const RouterPtr router = read(routerProvider))
+        router->go(QStringLiteral("/explore"));
 }
 
 QCoro::Task<void> LearningStackModel::initOptions(QPointer<LearningStackModel> self)
 {
-    const SettingsRepositoryPtr settings = self->container().read(settingsRepositoryProvider);
+    const SettingsRepositoryPtr settings = self->read(settingsRepositoryProvider);
+    if (!settings)
+        co_return;
     auto reading = settings->localParam(settings_keys::learnOptionsSeen);
     const std::optional<QString> seen = co_await std::move(reading);
     if (seen)
@@ -277,21 +287,23 @@ QCoro::Task<void> LearningStackModel::initOptions(QPointer<LearningStackModel> s
 
 QCoro::Task<void> LearningStackModel::maybeAskToReview(QPointer<LearningStackModel> self)
 {
-    if (!self || !askToReviewAgain(self->container()))
+    if (!self || !self->containerHandle() || !askToReviewAgain(*self->containerHandle()))
         co_return;
-    auto counting = self->container().readFuture(learningCountsProvider);
+    auto counting = self->readFuture(learningCountsProvider);
     const LearningCounts counts = co_await std::move(counting);
     if (counts.toReview <= 0 || !self)
         co_return;
-    auto &c = self->container();
-    const auto answer = self->askDialog(stackModelText(c, QStringLiteral("menuReview")), stackModelText(c, QStringLiteral("askToReviewDialogMsg")),
-                                        stackModelText(c, QStringLiteral("yes")), stackModelText(c, QStringLiteral("no")));
+    const ProviderModel &model = *self;
+    const auto answer = self->askDialog(stackModelText(model, QStringLiteral("menuReview")), stackModelText(model, QStringLiteral("askToReviewDialogMsg")),
+                                        stackModelText(model, QStringLiteral("yes")), stackModelText(model, QStringLiteral("no")));
     const bool yes = co_await answer.wait();
     if (!self || !yes)
         co_return;
     // The quota goes first, so that the review session is not refused.
-    startDetached(self->container().readNotifier(reviewQuotaUsedProvider).reset());
-    self->container().read(routerProvider)->pushPage(QStringLiteral("/learn?mode=review"));
+    if (auto *quota = self->readNotifier(reviewQuotaUsedProvider))
+        startDetached(quota->reset());
+    if (const RouterPtr router = self->read(routerProvider))
+        router->pushPage(QStringLiteral("/learn?mode=review"));
 }
 
 OneShot<bool> LearningStackModel::askDialog(const QString &title, const QString &message, const QString &confirmLabel,
@@ -316,8 +328,10 @@ void LearningStackModel::openLevelSheet()
 
 QCoro::Task<void> LearningStackModel::showLevelSheet(QPointer<LearningStackModel> self)
 {
-    const SettingsRepositoryPtr settings = self->container().read(settingsRepositoryProvider);
-    const LearningRepositoryPtr repo = self->container().read(learningRepositoryProvider);
+    const SettingsRepositoryPtr settings = self->read(settingsRepositoryProvider);
+    const LearningRepositoryPtr repo = self->read(learningRepositoryProvider);
+    if (!settings || !repo)
+        co_return;
     auto levelReading = settings->level();
     const int level = co_await std::move(levelReading);
     auto objectiveReading = settings->learningObjective();
@@ -326,8 +340,7 @@ QCoro::Task<void> LearningStackModel::showLevelSheet(QPointer<LearningStackModel
     const std::vector<LevelCard> overview = co_await std::move(overviewReading);
     if (!self)
         co_return;
-    auto &c = self->container();
-    const auto texts = c.read(appLocalizationsProvider);
+    const auto texts = modelTexts(*self);
     const QString currentLabel = texts->message(QStringLiteral("current"));
     QVariantList levels;
     for (const LevelCard &l : overview) {
@@ -360,8 +373,11 @@ void LearningStackModel::chooseLevel(int sheetId, int level)
     auto handled = _sheetHandled.find(sheetId);
     if (handled == _sheetHandled.end() || handled->second)
         return;
+    auto *stack = readNotifier(learningStackProvider);
+    if (!stack)
+        return;
     handled->second = true;
-    auto changing = container().readNotifier(learningStackProvider).changeLevel(level);
+    auto changing = stack->changeLevel(level);
     emit levelSheetCloseRequested(sheetId);
     startWarning(std::move(changing));
 }
@@ -377,7 +393,10 @@ void LearningStackModel::changeObjective(int sheetId)
 
 QCoro::Task<void> LearningStackModel::pickObjective(QPointer<LearningStackModel> self, int sheetId)
 {
-    auto choosing = self->container().read(objectiveChoiceOpenerProvider)();
+    const auto choose = self->read(objectiveChoiceOpenerProvider);
+    if (!choose)
+        co_return;
+    auto choosing = choose();
     const std::optional<bool> changed = co_await std::move(choosing);
     if (!self)
         co_return;
@@ -387,7 +406,8 @@ QCoro::Task<void> LearningStackModel::pickObjective(QPointer<LearningStackModel>
         co_return;
     }
     emit self->levelSheetCloseRequested(sheetId);
-    self->startWarning(self->container().readNotifier(learningStackProvider).reloadForNewDeck());
+    if (auto *stack = self->readNotifier(learningStackProvider))
+        self->startWarning(stack->reloadForNewDeck());
 }
 
 void LearningStackModel::startWarning(QCoro::Task<bool> change)
@@ -411,11 +431,11 @@ QCoro::Task<void> LearningStackModel::warnIfNoEffect(QPointer<LearningStackModel
     // A failure was reported as true by the stack; one that escaped shows no warning either.
     if (result.error() || result.value() || !self)
         co_return;
-    auto &c = self->container();
-    const auto *stack = c.read(learningStackProvider).valueOrNull();
+    const auto stackValue = self->read(learningStackProvider);
+    const auto *stack = stackValue.valueOrNull();
     const int n = stack ? int(stack->size()) : 0;
-    self->askDialog(stackModelText(c, QStringLiteral("changeLevel")),
-                                        stripHtml(stackModelText(c, QStringLiteral("warningChangeLevelNoEffect"), {QString::number(n)})),
+    self->askDialog(stackModelText(*self, QStringLiteral("changeLevel")),
+                    stripHtml(stackModelText(*self, QStringLiteral("warningChangeLevelNoEffect"), {QString::number(n)})),
                     QStringLiteral("OK"), QString());
 }
 

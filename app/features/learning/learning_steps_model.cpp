@@ -87,8 +87,10 @@ LearningStepsModel::~LearningStepsModel()
     // A page that only went out of view (another tab) keeps its step for when it comes back.
     bool isKey = false;
     const quint64 key = _pageKey.toULongLong(&isKey);
-    if (!isKey || !container().read(routerProvider)->holdsPage(key))
-        container().read(learningPathPagesProvider)->current.erase(_pageKey);
+    const RouterPtr router = read(routerProvider);
+    const auto pages = read(learningPathPagesProvider);
+    if (pages && (!isKey || !router || !router->holdsPage(key)))
+        pages->current.erase(_pageKey);
 }
 
 void LearningStepsModel::setTutorialHost(QObject *host)
@@ -108,7 +110,10 @@ void LearningStepsModel::open(bool resume, const QString &pageKey)
     if (std::exchange(_opened, true) || !hasContainer())
         return;
     _pageKey = pageKey;
-    auto &pages = container().read(learningPathPagesProvider)->current;
+    const auto shownPages = read(learningPathPagesProvider);
+    if (!shownPages)
+        return;
+    auto &pages = shownPages->current;
     if (const auto shown = pages.find(pageKey); !pageKey.isEmpty() && shown != pages.end()) {
         setCurrent(shown->second);
         return;
@@ -116,9 +121,9 @@ void LearningStepsModel::open(bool resume, const QString &pageKey)
     LearningStep start = LearningStep::listenRepeat;
     if (resume) {
         // The resume point as it is now; none while it is still loading. Nothing is stored.
-        const auto &point = container().read(learningResumeProvider);
+        const auto point = read(learningResumeProvider);
         if (const auto *record = point.valueOrNull(); record && *record)
-            start = resumedStep(learningStepsFor(container().read(targetLanguageProvider)), (*record)->step);
+            start = resumedStep(learningStepsFor(read(targetLanguageProvider)), (*record)->step);
     }
     setCurrent(start);
     QTimer::singleShot(0, this, [this, resume] {
@@ -131,22 +136,23 @@ void LearningStepsModel::open(bool resume, const QString &pageKey)
 void LearningStepsModel::setCurrent(LearningStep step)
 {
     _current = step;
-    if (!_pageKey.isEmpty())
-        container().read(learningPathPagesProvider)->current[_pageKey] = step;
+    if (const auto pages = _pageKey.isEmpty() ? nullptr : read(learningPathPagesProvider))
+        pages->current[_pageKey] = step;
     rebuild();
 }
 
 void LearningStepsModel::saveProgress(LearningStep step)
 {
-    auto &c = container();
-    startDetached(c.readNotifier(learningResumeProvider).save(step, c.readNotifier(sessionCardsProvider).cards()));
+    auto *resume = readNotifier(learningResumeProvider);
+    auto *sessionCards = readNotifier(sessionCardsProvider);
+    if (resume && sessionCards)
+        startDetached(resume->save(step, sessionCards->cards()));
 }
 
 void LearningStepsModel::rebuild()
 {
-    auto &c = container();
-    const auto texts = c.read(appLocalizationsProvider);
-    const auto steps = learningStepsFor(c.read(targetLanguageProvider));
+    const auto texts = modelTexts(*this);
+    const auto steps = learningStepsFor(read(targetLanguageProvider));
     struct Entry {
         LearningStep step;
         const char *label;
@@ -175,15 +181,14 @@ QString LearningStepsModel::coachMessage() const
 {
     if (!hasContainer())
         return {};
-    auto &c = container();
-    const auto texts = c.read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     switch (_current) {
     case LearningStep::listenRepeat:
         return stripHtml(texts->message(QStringLiteral("learningMsgStepRecord")));
     case LearningStep::memorize: {
         static const QRegularExpression languageSpan(QStringLiteral("<span class=\"originalLngName\">[^<]*</span>"));
         QString text = texts->message(QStringLiteral("learningMsgStep2"));
-        text.replace(languageSpan, languageLabel(*texts, c.read(targetLanguageProvider)));
+        text.replace(languageSpan, languageLabel(*texts, read(targetLanguageProvider)));
         return stripHtml(text);
     }
     case LearningStep::write:
@@ -196,7 +201,7 @@ QString LearningStepsModel::coachMessage() const
 
 QString LearningStepsModel::coachAvatar() const
 {
-    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(container().read(courseProvider)) : QString();
+    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(read(courseProvider)) : QString();
 }
 
 void LearningStepsModel::activateRow(int row)
@@ -205,7 +210,8 @@ void LearningStepsModel::activateRow(int row)
     if (row < 0 || row >= int(rows.size()))
         return;
     if (row == 0) {
-        container().read(routerProvider)->go(QStringLiteral("/stack"));
+        if (const RouterPtr router = read(routerProvider))
+            router->go(QStringLiteral("/stack"));
         return;
     }
     if (const auto step = learningStepFromName(rows[std::size_t(row)].step))
@@ -221,7 +227,7 @@ void LearningStepsModel::startStep(LearningStep step)
 {
     // The run holds nothing of this page: the evaluation goes home, which removes the page,
     // and still completes the path.
-    auto run = runLearningStep(QPointer<ProviderContainer>(&container()), step);
+    auto run = runLearningStep(QPointer<ProviderContainer>(containerHandle()), step);
     startDetached(afterStep(QPointer<LearningStepsModel>(this), step, std::move(run)));
 }
 
@@ -230,7 +236,7 @@ QCoro::Task<void> LearningStepsModel::afterStep(QPointer<LearningStepsModel> sel
     const bool complete = co_await std::move(run);
     if (!complete || step == LearningStep::evaluate || !self)
         co_return;
-    const LearningStep next = stepAfter(learningStepsFor(self->container().read(targetLanguageProvider)), step);
+    const LearningStep next = stepAfter(learningStepsFor(self->read(targetLanguageProvider)), step);
     self->setCurrent(next);
     self->saveProgress(next);
 }
@@ -239,9 +245,11 @@ QCoro::Task<void> LearningStepsModel::runTutorial(QPointer<LearningStepsModel> s
 {
     if (!self)
         co_return;
-    ProviderContainer *c = &self->container();
-    const auto texts = c->read(appLocalizationsProvider);
-    const RouterPtr router = c->read(routerProvider);
+    ProviderContainer *c = self->containerHandle();
+    const RouterPtr router = self->read(routerProvider);
+    if (!c || !router)
+        co_return;
+    const auto texts = modelTexts(*self);
     std::weak_ptr<Router> weakRouter = router;
     QPointer<QObject> target = self->_tutorialTarget;
     const QString message = texts->message(QStringLiteral("tooltipLearningStep"));

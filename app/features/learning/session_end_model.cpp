@@ -65,7 +65,7 @@ QString SessionEndModel::text(const QString &key, const QVariantList &args) cons
 {
     // Standalone previews without a container read English.
     static const AppLocalizationsEn english;
-    return hasContainer() ? container().read(appLocalizationsProvider)->message(key, args) : english.message(key, args);
+    return hasContainer() ? modelTexts(*this)->message(key, args) : english.message(key, args);
 }
 
 void SessionEndModel::componentComplete()
@@ -91,11 +91,11 @@ void SessionEndModel::componentComplete()
     watch(appLocalizationsProvider, [this](const auto &) { emit changed(); });
 
     try {
-        if (const auto audio = container().read(audioControllerProvider))
+        if (const auto audio = read(audioControllerProvider))
             startDetached(audio->playBonusUnlocked());
     } catch (...) {
     }
-    const LearningSessionState s = container().read(learningSessionProvider);
+    const LearningSessionState s = read(learningSessionProvider);
     startDetached(logSessionCompleted(_mode, s.successCount, s.failed > s.successCount));
     startDetached(logFirstSession(_mode, s.successCount));
 }
@@ -103,7 +103,9 @@ void SessionEndModel::componentComplete()
 QCoro::Task<void> SessionEndModel::logSessionCompleted(SessionMode mode, int successCount, bool struggled)
 {
     QPointer<SessionEndModel> self(this);
-    const QPointer<ProviderContainer> container = &this->container();
+    const QPointer<ProviderContainer> container = containerHandle();
+    if (!container)
+        co_return;
     const auto prompt = container->read(reviewPromptProvider);
     const bool lesson = endsLesson(mode, successCount);
     if (lesson)
@@ -123,7 +125,9 @@ QCoro::Task<void> SessionEndModel::logFirstSession(SessionMode mode, int success
 {
     if (!endsLesson(mode, successCount))
         co_return;
-    const QPointer<ProviderContainer> container = &this->container();
+    const QPointer<ProviderContainer> container = containerHandle();
+    if (!container)
+        co_return;
     const auto store = container->read(globalParamStoreProvider);
     const auto attribution = container->read(attributionServiceProvider);
     auto taking = store->takeFirstSessionEvent();
@@ -191,16 +195,16 @@ QString SessionEndModel::continueText() const
 
 void SessionEndModel::continueReviewing()
 {
-    if (!_standalone && hasContainer())
-        startDetached(container().readNotifier(learningSessionProvider).start(SessionMode::review));
+    if (auto *session = !_standalone && hasContainer() ? readNotifier(learningSessionProvider) : nullptr)
+        startDetached(session->start(SessionMode::review));
 }
 
 void SessionEndModel::goHome()
 {
     if (_standalone || !hasContainer())
         return;
-    container().invalidate(learningStackProvider);
-    if (const auto router = container().read(routerProvider))
+    invalidate(learningStackProvider);
+    if (const auto router = read(routerProvider))
         router->go(QStringLiteral("/"));
 }
 
@@ -208,7 +212,7 @@ void SessionEndModel::openBonus()
 {
     if (_standalone || !_bonus || !hasContainer())
         return;
-    const auto router = container().read(routerProvider);
+    const auto router = read(routerProvider);
     if (!router)
         return;
     if (_bonus->isDialog() && _bonus->categoryId)
@@ -220,7 +224,7 @@ void SessionEndModel::openBonus()
 void SessionEndModel::retry()
 {
     if (!_standalone && hasContainer())
-        container().invalidate(endSessionStatsProvider);
+        invalidate(endSessionStatsProvider);
 }
 
 void SessionEndModel::showPreview(const QVariantMap &stats, const QVariantMap &bonus)

@@ -26,7 +26,8 @@ CurrentLanguagesModel::CurrentLanguagesModel(QObject *parent, ProviderContainer 
 
 void CurrentLanguagesModel::chooseCourse(const QString &language)
 {
-    container().readNotifier(courseProvider).set(Course(language));
+    if (auto *course = readNotifier(courseProvider))
+        course->set(Course(language));
 }
 
 } // namespace tolva

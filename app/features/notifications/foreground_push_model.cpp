@@ -9,7 +9,8 @@ ForegroundPushModel::ForegroundPushModel(QObject *parent, ProviderContainer *con
 {
     if (!hasContainer())
         return;
-    this->container().readNotifier(foregroundPushProvider).attachView();
+    if (auto *push = readNotifier(foregroundPushProvider))
+        push->attachView();
     watch(foregroundPushProvider, [this](const std::optional<ForegroundPush> &push) {
         _showing = push.has_value();
         _title = push ? push->title : QString();
@@ -21,8 +22,8 @@ ForegroundPushModel::ForegroundPushModel(QObject *parent, ProviderContainer *con
 
 ForegroundPushModel::~ForegroundPushModel()
 {
-    if (hasContainer())
-        container().readNotifier(foregroundPushProvider).detachView();
+    if (auto *push = hasContainer() && !loadFailed() ? readNotifier(foregroundPushProvider) : nullptr)
+        push->detachView();
 }
 
 void ForegroundPushModel::answer(const QVariant &result)
@@ -30,7 +31,8 @@ void ForegroundPushModel::answer(const QVariant &result)
     if (!hasContainer() || !_showing)
         return;
     const bool confirmed = result.typeId() == QMetaType::Bool && result.toBool();
-    container().readNotifier(foregroundPushProvider).answer(confirmed);
+    if (auto *push = readNotifier(foregroundPushProvider))
+        push->answer(confirmed);
 }
 
 } // namespace tolva

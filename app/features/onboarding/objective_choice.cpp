@@ -25,7 +25,9 @@ ObjectiveChoiceModel::ObjectiveChoiceModel(QObject *parent, ProviderContainer *c
 
 QCoro::Task<void> ObjectiveChoiceModel::load(QPointer<ObjectiveChoiceModel> self)
 {
-    const auto settings = self->container().read(settingsRepositoryProvider);
+    const auto settings = self->read(settingsRepositoryProvider);
+    if (!settings)
+        co_return;
     auto reading = settings->chosenLearningObjective();
     const std::optional<QString> stored = co_await std::move(reading);
     if (!self)
@@ -38,21 +40,21 @@ QString ObjectiveChoiceModel::question() const
 {
     if (!hasContainer())
         return {};
-    const auto t = container().read(appLocalizationsProvider);
-    return withLearningLanguage(*t, t->objectiveQuestion(), languageTitle(*t, container().read(courseProvider).language));
+    const auto t = modelTexts(*this);
+    return withLearningLanguage(*t, t->objectiveQuestion(), languageTitle(*t, read(courseProvider).language));
 }
 
 QString ObjectiveChoiceModel::coach() const
 {
-    return QStringLiteral("qrc:/") + coachAvatarAsset(hasContainer() ? container().read(courseProvider).language : QStringLiteral("en"));
+    return QStringLiteral("qrc:/") + coachAvatarAsset(hasContainer() ? read(courseProvider).language : QStringLiteral("en"));
 }
 
 void ObjectiveChoiceModel::rebuild()
 {
     if (hasContainer()) {
-        const auto t = container().read(appLocalizationsProvider);
+        const auto t = modelTexts(*this);
         const auto current = _stored && !_stored->isEmpty() ? _stored : std::nullopt;
-        _rows->setRows(objectiveRowsFor(*t, container().read(courseProvider).language, current));
+        _rows->setRows(objectiveRowsFor(*t, read(courseProvider).language, current));
     }
     emit changed();
 }
@@ -73,7 +75,11 @@ void ObjectiveChoiceModel::choose(int row)
 
 QCoro::Task<void> ObjectiveChoiceModel::store(QPointer<ObjectiveChoiceModel> self, QString key)
 {
-    const auto settings = self->container().read(settingsRepositoryProvider);
+    const auto settings = self->read(settingsRepositoryProvider);
+    if (!settings) {
+        self->_writing = false;
+        co_return;
+    }
     try {
         auto writing = settings->setVariable(settings_keys::learningObjective, key);
         co_await std::move(writing);

@@ -138,12 +138,12 @@ OnboardingScreenModel::~OnboardingScreenModel()
 
 std::shared_ptr<const AppLocalizations> OnboardingScreenModel::texts() const
 {
-    return modelTexts(hasContainer() ? &container() : nullptr);
+    return modelTexts(*this);
 }
 
 QString OnboardingScreenModel::uiCode() const
 {
-    return modelUiLanguageCode(hasContainer() ? &container() : nullptr);
+    return modelUiLanguageCode(*this);
 }
 
 QString OnboardingScreenModel::learningLanguageTitle() const
@@ -274,7 +274,7 @@ void OnboardingScreenModel::rebuildUiLanguages()
 {
     const auto t = texts();
     const QString ui = uiCode();
-    const Course current = hasContainer() ? container().read(courseProvider) : _course;
+    const Course current = hasContainer() ? read(courseProvider) : _course;
     std::vector<LanguagePillsModel::Pill> pills;
     for (const QLocale &locale : uiLocaleChoicesFor(current, QLocale(ui))) {
         const QString code = uiLanguageCode(locale);
@@ -300,7 +300,9 @@ void OnboardingScreenModel::setPage(int page, bool animated)
     emit changed();
     if (page == onboarding_pages::account && hasContainer()) {
         // The answers reach storage as soon as the account page shows, and again at the finish.
-        const auto settings = container().read(settingsRepositoryProvider);
+        const auto settings = read(settingsRepositoryProvider);
+        if (!settings)
+            return;
         startDetached([](SettingsRepositoryPtr s, std::optional<int> minutes, std::optional<int> level,
                          std::optional<QString> objective) -> QCoro::Task<void> {
             co_await persistOnboardingChoices(*s, minutes, level, std::move(objective));
@@ -375,7 +377,7 @@ void OnboardingScreenModel::chooseCourse(const Course &course)
     // switcher serialises the switches and shows their progress and failure.
     OneShot<> done;
     _lastSwitch = done;
-    startDetached(runSwitch(&container(), course, done));
+    startDetached(runSwitch(containerHandle(), course, done));
 }
 
 QCoro::Task<void> OnboardingScreenModel::runSwitch(ProviderContainer *container, Course course, OneShot<> done)
@@ -464,7 +466,7 @@ void OnboardingScreenModel::chooseUiLanguage(int row)
 
 QCoro::Task<void> OnboardingScreenModel::runUiLanguage(QPointer<OnboardingScreenModel> self, QString code)
 {
-    ProviderContainer *c = &self->container();
+    ProviderContainer *c = self->containerHandle();
     if (self->_courseChosen) {
         // The course's content follows the interface language: the switcher changes both.
         try {
@@ -503,7 +505,7 @@ QString OnboardingScreenModel::courseUnavailable(std::exception_ptr error) const
 
 QString OnboardingScreenModel::syncFailureText() const
 {
-    const auto state = container().read(syncControllerProvider);
+    const auto state = read(syncControllerProvider);
     return syncErrorText(state.hasError() ? state.error : nullptr, *texts());
 }
 
@@ -553,7 +555,7 @@ QCoro::Task<void> OnboardingScreenModel::runAccountForm(QPointer<OnboardingScree
     self->_errorText.clear();
     emit self->changed();
 
-    ProviderContainer *c = &self->container();
+    ProviderContainer *c = self->containerHandle();
     const Course course = self->_course;
     bool ready = false;
     std::exception_ptr error;
@@ -614,7 +616,7 @@ QCoro::Task<void> OnboardingScreenModel::runApple(QPointer<OnboardingScreenModel
     self->_busy = true;
     self->_errorText.clear();
     emit self->changed();
-    ProviderContainer *c = &self->container();
+    ProviderContainer *c = self->containerHandle();
     const auto actions = c->read(onboardingAccountActionsProvider);
     const std::optional<Course> course = fromForm ? std::optional<Course>(self->_course) : std::nullopt;
     const std::optional<bool> newsletter = fromForm ? std::optional<bool>(self->_newsletter) : std::nullopt;
@@ -677,7 +679,7 @@ QCoro::Task<void> OnboardingScreenModel::runLogin(QPointer<OnboardingScreenModel
     self->_errorText.clear();
     emit self->changed();
     emit self->autofillFinished();
-    const auto actions = self->container().read(onboardingAccountActionsProvider);
+    const auto actions = self->read(onboardingAccountActionsProvider);
     std::optional<bool> exists;
     try {
         auto checking = actions.accountExists(email.toLower());
@@ -711,14 +713,16 @@ QCoro::Task<void> OnboardingScreenModel::runLogin(QPointer<OnboardingScreenModel
 
 void OnboardingScreenModel::openPasswordReset(const QString &email)
 {
-    if (hasContainer())
-        container().read(onboardingAccountActionsProvider).showPasswordResetDialog(email);
+    if (!hasContainer())
+        return;
+    if (const auto actions = read(onboardingAccountActionsProvider); actions.showPasswordResetDialog)
+        actions.showPasswordResetDialog(email);
 }
 
 void OnboardingScreenModel::openPrivacyPolicy()
 {
     if (hasContainer())
-        startDetached(openExternalUrl(container().read(appConfigProvider).privacyPolicyUrl));
+        startDetached(openExternalUrl(read(appConfigProvider).privacyPolicyUrl));
 }
 
 // --- after the account ---------------------------------------------------------------------
@@ -728,7 +732,9 @@ QCoro::Task<void> OnboardingScreenModel::runAccountReady(QPointer<OnboardingScre
     self->setStep(OnboardingAccountStep::notifications);
     self->_accountCreated = created;
     emit self->changed();
-    const auto attribution = self->container().read(attributionServiceProvider);
+    const auto attribution = self->read(attributionServiceProvider);
+    if (!attribution)
+        co_return;
     co_await attribution->start();
     if (created)
         attribution->logEvent(QStringLiteral("af_complete_registration"),
@@ -749,7 +755,10 @@ QCoro::Task<void> OnboardingScreenModel::runNotifications(QPointer<OnboardingScr
 {
     std::exception_ptr failure;
     try {
-        auto setting = self->container().readNotifier(notificationsProvider).setActivated(yes);
+        auto *notifications = self->readNotifier(notificationsProvider);
+        if (!notifications)
+            throw StateError(QStringLiteral("rappels illisibles"));
+        auto setting = notifications->setActivated(yes);
         co_await std::move(setting);
     } catch (...) {
         failure = std::current_exception();
@@ -816,8 +825,12 @@ void OnboardingScreenModel::finish()
 
 QCoro::Task<void> OnboardingScreenModel::runFinish(QPointer<OnboardingScreenModel> self)
 {
-    QPointer<ProviderContainer> c(&self->container());
-    const auto settings = c->read(settingsRepositoryProvider);
+    QPointer<ProviderContainer> c(self->containerHandle());
+    const auto settings = self->read(settingsRepositoryProvider);
+    if (!c || !settings) {
+        self->_finishing = false;
+        co_return;
+    }
     try {
         auto completing = completeOnboarding(*settings, self->_minutes, self->_level, self->_objective);
         co_await std::move(completing);
@@ -831,8 +844,8 @@ QCoro::Task<void> OnboardingScreenModel::runFinish(QPointer<OnboardingScreenMode
             self->_finishing = false;
         throw;
     }
-    if (c)
-        c->read(routerProvider)->go(QStringLiteral("/"));
+    if (const RouterPtr router = self ? self->read(routerProvider) : c ? c->read(routerProvider) : nullptr)
+        router->go(QStringLiteral("/"));
 }
 
 } // namespace tolva

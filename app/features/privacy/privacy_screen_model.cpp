@@ -28,8 +28,8 @@ PrivacyScreenModel::PrivacyScreenModel(QObject *parent, ProviderContainer *conta
 
 void PrivacyScreenModel::save(PrivacyChoice choice)
 {
-    if (hasContainer())
-        startDetached(container().readNotifier(privacyProvider).save(std::move(choice)));
+    if (auto *privacy = hasContainer() ? readNotifier(privacyProvider) : nullptr)
+        startDetached(privacy->save(std::move(choice)));
 }
 
 void PrivacyScreenModel::declineAll()
@@ -73,7 +73,7 @@ void PrivacyScreenModel::saveCustom()
 void PrivacyScreenModel::openPrivacyPolicy()
 {
     if (hasContainer())
-        startDetached(openExternalUrl(container().read(appConfigProvider).privacyPolicyUrl));
+        startDetached(openExternalUrl(read(appConfigProvider).privacyPolicyUrl));
 }
 
 void PrivacyScreenModel::showPreview(bool trackingAllowed, bool customizing)

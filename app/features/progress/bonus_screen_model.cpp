@@ -9,9 +9,9 @@
 namespace tolva {
 
 namespace {
-QString bonusText(ProviderContainer &c, const QString &key)
+QString bonusText(const ProviderModel &model, const QString &key)
 {
-    return c.read(appLocalizationsProvider)->message(key);
+    return modelTexts(model)->message(key);
 }
 } // namespace
 
@@ -33,7 +33,7 @@ BonusScreenModel::BonusScreenModel(QObject *parent, ProviderContainer *container
 
 void BonusScreenModel::rebuildRows()
 {
-    const QString fallback = bonusText(container(), QStringLiteral("bonusCat"));
+    const QString fallback = bonusText(*this, QStringLiteral("bonusCat"));
     std::vector<ProgressRow> rows;
     rows.reserve(_packs.size());
     for (const BonusPack &pack : _packs) {
@@ -50,12 +50,14 @@ void BonusScreenModel::openPack(int row)
     if (row < 0 || row >= int(_packs.size()))
         return;
     const BonusPack &pack = _packs[std::size_t(row)];
-    const RouterPtr router = container().read(routerProvider);
+    const RouterPtr router = read(routerProvider);
+    if (!router)
+        return;
     if (pack.isDialog()) {
         if (bonusLockLifted() || pack.learned > 0)
             pushDialogStart(*router, pack.id);
         else
-            emit lockedNoticeRequested(bonusText(container(), QStringLiteral("lockedBonusMSG")));
+            emit lockedNoticeRequested(bonusText(*this, QStringLiteral("lockedBonusMSG")));
         return;
     }
     router->pushPage(QStringLiteral("/progress/bonus/") + pack.id, pack.name ? QVariant(*pack.name) : QVariant());
@@ -63,12 +65,13 @@ void BonusScreenModel::openPack(int row)
 
 void BonusScreenModel::openSearch()
 {
-    container().read(routerProvider)->pushPage(QStringLiteral("/explore/search"));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/explore/search"));
 }
 
 void BonusScreenModel::retry()
 {
-    container().invalidate(bonusPacksProvider);
+    invalidate(bonusPacksProvider);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,7 +112,7 @@ QString BonusDetailScreenModel::title() const
 {
     if (!_packName.isEmpty() || !hasContainer())
         return _packName;
-    return bonusText(container(), QStringLiteral("bonusCat"));
+    return bonusText(*this, QStringLiteral("bonusCat"));
 }
 
 void BonusDetailScreenModel::openCard(int row)
@@ -118,16 +121,17 @@ void BonusDetailScreenModel::openCard(int row)
         return;
     const ProgressRow &card = _rows->rows()[std::size_t(row)];
     if (card.locked) {
-        emit lockedNoticeRequested(bonusText(container(), QStringLiteral("lockedBonusMSG")));
+        emit lockedNoticeRequested(bonusText(*this, QStringLiteral("lockedBonusMSG")));
         return;
     }
-    container().read(routerProvider)->pushPage(QStringLiteral("/card/") + card.id);
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/card/") + card.id);
 }
 
 void BonusDetailScreenModel::retry()
 {
     if (!_packId.isEmpty())
-        container().invalidate(bonusCardsProvider(_packId));
+        invalidate(bonusCardsProvider(_packId));
 }
 
 } // namespace tolva

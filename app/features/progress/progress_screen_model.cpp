@@ -54,9 +54,9 @@ QString progressStyled(const std::vector<ProgressRun> &runs)
     return out;
 }
 
-QString progressInterfaceLocale(ProviderContainer &c)
+QString progressInterfaceLocale(const ProviderModel &model)
 {
-    return c.read(appLocalizationsProvider)->localeName();
+    return modelTexts(model)->localeName();
 }
 
 } // namespace
@@ -137,32 +137,32 @@ ProgressScreenModel::ProgressScreenModel(QObject *parent, ProviderContainer *con
 
 QString ProgressScreenModel::coachAvatar() const
 {
-    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(container().read(courseProvider)) : QString();
+    return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(read(courseProvider)) : QString();
 }
 
 QString ProgressScreenModel::coachText() const
 {
-    return _details ? progressCoachText(*container().read(appLocalizationsProvider), *_details) : QString();
+    return _details ? progressCoachText(*modelTexts(*this), *_details) : QString();
 }
 
 QString ProgressScreenModel::knownText() const
 {
-    return _details ? formatCount(_details->known, progressInterfaceLocale(container())) : QString();
+    return _details ? formatCount(_details->known, progressInterfaceLocale(*this)) : QString();
 }
 
 QString ProgressScreenModel::matureText() const
 {
-    return _details ? formatCount(_details->mature, progressInterfaceLocale(container())) : QString();
+    return _details ? formatCount(_details->mature, progressInterfaceLocale(*this)) : QString();
 }
 
 QString ProgressScreenModel::streakText() const
 {
-    return _details ? formatCount(_details->currentStreak, progressInterfaceLocale(container())) : QString();
+    return _details ? formatCount(_details->currentStreak, progressInterfaceLocale(*this)) : QString();
 }
 
 QString ProgressScreenModel::moreInfoText() const
 {
-    return _details ? progressMoreInfoText(*container().read(appLocalizationsProvider), *_details) : QString();
+    return _details ? progressMoreInfoText(*modelTexts(*this), *_details) : QString();
 }
 
 void ProgressScreenModel::openTile(const QString &tile)
@@ -175,24 +175,27 @@ void ProgressScreenModel::openTile(const QString &tile)
         startDetached(openLeaderboard(QPointer<ProgressScreenModel>(this)));
         return;
     }
-    for (const auto &[name, route] : routes)
-        if (tile == QLatin1String(name))
-            container().read(routerProvider)->pushPage(QString::fromLatin1(route));
+    for (const auto &[name, route] : routes) {
+        if (tile != QLatin1String(name))
+            continue;
+        if (const RouterPtr router = read(routerProvider))
+            router->pushPage(QString::fromLatin1(route));
+    }
 }
 
 void ProgressScreenModel::retry()
 {
-    container().invalidate(progressDetailsProvider);
+    invalidate(progressDetailsProvider);
 }
 
 QCoro::Task<void> ProgressScreenModel::openLeaderboard(QPointer<ProgressScreenModel> self)
 {
-    ProviderContainer *c = &self->container();
+    ProviderContainer *c = self->containerHandle();
     auto opening = openGameCenter(c);
     const bool opened = co_await std::move(opening);
     if (opened || !self)
         co_return;
-    const auto texts = self->container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*self);
     emit self->leaderboardTroubleRequested(texts->message(QStringLiteral("leaderboardTroubleshooting")),
                                            stripHtml(texts->message(QStringLiteral("leaderboardHowtoIOS"))),
                                            texts->message(QStringLiteral("close")));

@@ -49,7 +49,7 @@ void StatDetailScreenModel::rebuildRows()
 {
     if (!_loaded)
         return;
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     std::vector<ProgressRow> rows;
     rows.reserve(_stats.size());
     for (const StatItem &item : _stats)
@@ -61,13 +61,13 @@ QString StatDetailScreenModel::title() const
 {
     if (_mode.isEmpty() || !hasContainer())
         return {};
-    return container().read(appLocalizationsProvider)->message(_mode == QLatin1String("byLevel") ? QStringLiteral("byLevel") : QStringLiteral("byCategory"));
+    return modelTexts(*this)->message(_mode == QLatin1String("byLevel") ? QStringLiteral("byLevel") : QStringLiteral("byCategory"));
 }
 
 void StatDetailScreenModel::retry()
 {
     if (!_mode.isEmpty())
-        container().invalidate(_mode == QLatin1String("byLevel") ? statsByLevelProvider : statsByCategoryProvider);
+        invalidate(_mode == QLatin1String("byLevel") ? statsByLevelProvider : statsByCategoryProvider);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,25 +88,25 @@ StatGraphScreenModel::StatGraphScreenModel(QObject *parent, ProviderContainer *c
 
 void StatGraphScreenModel::rebuildAxes()
 {
-    _axes = progressChartAxes(_series, container().read(appLocalizationsProvider)->localeName());
+    _axes = progressChartAxes(_series, modelTexts(*this)->localeName());
     emit changed();
 }
 
 QString StatGraphScreenModel::notEnoughText() const
 {
-    return hasContainer() ? stripHtml(container().read(appLocalizationsProvider)->message(QStringLiteral("statMessNotEnoughData"))).trimmed()
+    return hasContainer() ? stripHtml(modelTexts(*this)->message(QStringLiteral("statMessNotEnoughData"))).trimmed()
                           : QString();
 }
 
 QString StatGraphScreenModel::tooltipAt(double x) const
 {
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     return progressChartTooltip(_series, x, *texts, texts->localeName());
 }
 
 void StatGraphScreenModel::retry()
 {
-    container().invalidate(progressChartSeriesProvider);
+    invalidate(progressChartSeriesProvider);
 }
 
 QVariantList StatGraphScreenModel::points(const std::vector<ChartPoint> &list)

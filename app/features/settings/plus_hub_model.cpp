@@ -34,19 +34,23 @@ void PlusHubModel::open(const QString &entry)
         {"chat", "/tolvachat"}, {"search", "/explore/search"}, {"dialogs", "/dialogs"},
         {"handsFree", "/hands-free"}, {"settings", "/settings/preferences"}, {"about", "/settings/about"},
     };
-    auto &c = container();
-    for (const auto &[name, route] : routes)
-        if (entry == QLatin1String(name)) {
-            c.read(routerProvider)->pushPage(QString::fromLatin1(route));
-            return;
-        }
+    for (const auto &[name, route] : routes) {
+        if (entry != QLatin1String(name))
+            continue;
+        if (const RouterPtr router = read(routerProvider))
+            router->pushPage(QString::fromLatin1(route));
+        return;
+    }
+    const QPointer<ProviderContainer> c = containerHandle();
+    if (!c)
+        return;
     if (entry == QLatin1String("academy")) {
-        const QString query = academyLangQuery(uiLanguageCode(c.read(appLocaleProvider)), c.read(targetLanguageProvider));
-        startDetached(openAcademyPage(&c, query, c.read(appLocalizationsProvider)->message(QStringLiteral("premiumCourses"))));
+        const QString query = academyLangQuery(uiLanguageCode(read(appLocaleProvider)), read(targetLanguageProvider));
+        startDetached(openAcademyPage(c, query, modelTexts(*this)->message(QStringLiteral("premiumCourses"))));
     } else if (entry == QLatin1String("contact")) {
-        startDetached(openCrispSupport(QPointer<QObject>(this), QPointer<ProviderContainer>(&c)));
+        startDetached(openCrispSupport(QPointer<QObject>(this), c));
     } else if (entry == QLatin1String("help")) {
-        startDetached(showTolvaHelpPage(&c, QStringLiteral("140200")));
+        startDetached(showTolvaHelpPage(c, QStringLiteral("140200")));
     }
 }
 

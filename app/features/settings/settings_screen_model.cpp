@@ -159,27 +159,27 @@ SettingsScreenModel::SettingsScreenModel(QObject *parent, ProviderContainer *con
 
 QString SettingsScreenModel::transcriptionLabelText() const
 {
-    return transcriptionLabel(*container().read(appLocalizationsProvider), container().read(targetLanguageProvider));
+    return transcriptionLabel(*modelTexts(*this), read(targetLanguageProvider));
 }
 
 QString SettingsScreenModel::learningFlag() const
 {
-    return QStringLiteral("qrc:/") + targetLanguageFlagAsset(container().read(targetLanguageProvider));
+    return QStringLiteral("qrc:/") + targetLanguageFlagAsset(read(targetLanguageProvider));
 }
 
 QString SettingsScreenModel::courseLabelText() const
 {
-    return courseLabel(*container().read(appLocalizationsProvider), container().read(courseProvider));
+    return courseLabel(*modelTexts(*this), read(courseProvider));
 }
 
 QList<QLocale> SettingsScreenModel::uiLocales() const
 {
-    return uiLocaleChoicesFor(container().read(courseProvider), container().read(appLocaleProvider));
+    return uiLocaleChoicesFor(read(courseProvider), read(appLocaleProvider));
 }
 
 QStringList SettingsScreenModel::uiLanguageNames() const
 {
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     QStringList names;
     for (const QLocale &l : uiLocales())
         names.push_back(languageTitle(*texts, uiLanguageCode(l)));
@@ -196,7 +196,7 @@ QStringList SettingsScreenModel::uiLanguageFlags() const
 
 int SettingsScreenModel::currentUiIndex() const
 {
-    const QString code = uiLanguageCode(container().read(appLocaleProvider));
+    const QString code = uiLanguageCode(read(appLocaleProvider));
     const QList<QLocale> locales = uiLocales();
     for (int i = 0; i < locales.size(); ++i)
         if (uiLanguageCode(locales[i]) == code)
@@ -206,24 +206,24 @@ int SettingsScreenModel::currentUiIndex() const
 
 QString SettingsScreenModel::accountEmail() const
 {
-    return hasAccount() ? *_account.email : container().read(appLocalizationsProvider)->message(QStringLiteral("syncNoEmail"));
+    return hasAccount() ? *_account.email : modelTexts(*this)->message(QStringLiteral("syncNoEmail"));
 }
 
 QString SettingsScreenModel::lastSyncText() const
 {
     if (!_account.lastSync)
         return {};
-    return container().read(appLocalizationsProvider)->message(QStringLiteral("lastSync")) + QStringLiteral(" : ") +
+    return modelTexts(*this)->message(QStringLiteral("lastSync")) + QStringLiteral(" : ") +
            numericDateTimeText(*_account.lastSync);
 }
 
 QString SettingsScreenModel::reverseSubtitle() const
 {
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     if (!reverseOn())
         return texts->message(QStringLiteral("settingsChangeLearningWayLabel"));
-    return languageLabel(*texts, container().read(targetLanguageProvider)) + QStringLiteral(" → ") +
-           languageLabel(*texts, uiLanguageCode(container().read(appLocaleProvider))) + QStringLiteral(" (") +
+    return languageLabel(*texts, read(targetLanguageProvider)) + QStringLiteral(" → ") +
+           languageLabel(*texts, uiLanguageCode(read(appLocaleProvider))) + QStringLiteral(" (") +
            texts->message(QStringLiteral("fromLevel")) + QStringLiteral(" : ") + QString::number(reverseLevel()) + QLatin1Char(')');
 }
 
@@ -242,7 +242,7 @@ int SettingsScreenModel::reviewSizeIndex() const
 
 QString SettingsScreenModel::objectiveLabelText() const
 {
-    return _objective.isEmpty() ? QString() : objectiveLabel(*container().read(appLocalizationsProvider), _objective);
+    return _objective.isEmpty() ? QString() : objectiveLabel(*modelTexts(*this), _objective);
 }
 
 void SettingsScreenModel::start(QCoro::Task<void> task)
@@ -260,12 +260,12 @@ void SettingsScreenModel::setSwitch(const QString &name, bool value)
     };
     for (const auto &[key, which] : switches)
         if (name == QLatin1String(key))
-            start(setSettingSwitch(QPointer<ProviderContainer>(&container()), which, value));
+            start(setSettingSwitch(QPointer<ProviderContainer>(containerHandle()), which, value));
 }
 
 void SettingsScreenModel::setReminders(bool value)
 {
-    QPointer<ProviderContainer> c(&container());
+    QPointer<ProviderContainer> c(containerHandle());
     start([](QPointer<ProviderContainer> c, bool value) -> QCoro::Task<void> {
         auto setting = c->readNotifier(notificationsProvider).setActivated(value);
         co_await std::move(setting);
@@ -276,7 +276,8 @@ void SettingsScreenModel::setReminders(bool value)
 
 void SettingsScreenModel::setGameCenter(bool value)
 {
-    start(container().readNotifier(gameCenterProvider).setEnabled(value));
+    if (auto *gameCenter = readNotifier(gameCenterProvider))
+        start(gameCenter->setEnabled(value));
 }
 
 void SettingsScreenModel::setPrivacy(const QString &purpose, bool value)
@@ -292,7 +293,7 @@ void SettingsScreenModel::setPrivacy(const QString &purpose, bool value)
     else
         return;
     const PrivacyChoice choice = _privacy.copyWith(statistics, measurement, personalization, now);
-    QPointer<ProviderContainer> c(&container());
+    QPointer<ProviderContainer> c(containerHandle());
     start([](QPointer<ProviderContainer> c, PrivacyChoice choice) -> QCoro::Task<void> {
         // Stored, then applied to analytics, crash reporting and attribution.
         auto saving = c->readNotifier(privacyProvider).save(choice);
@@ -310,7 +311,7 @@ void SettingsScreenModel::chooseUiLanguage(int index)
 
 QCoro::Task<void> SettingsScreenModel::runUiSwitch(Self self, QString code)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
     try {
         auto switching = c->readNotifier(languageSwitcherProvider).switchInterface(code);
         co_await std::move(switching);
@@ -339,7 +340,7 @@ void SettingsScreenModel::setReverseLevel(int level)
 
 QCoro::Task<void> SettingsScreenModel::saveReverse(Self self, bool enabled, std::optional<int> level)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
     const SettingsRepositoryPtr settings = c->read(settingsRepositoryProvider);
     auto writing = settings->setVariableBool(settings_keys::reverseLearningEnabled, enabled);
     co_await std::move(writing);
@@ -362,7 +363,7 @@ void SettingsScreenModel::setPlaybackStep(int step)
 
 QCoro::Task<void> SettingsScreenModel::saveSpeed(Self self, bool speech, int step)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
     const SettingsRepositoryPtr settings = c->read(settingsRepositoryProvider);
     auto writing = speech ? settings->setVariable(settings_keys::speechSpeed, audioSpeedText(step))
                           : settings->setLocalParam(settings_keys::playbackRate, audioSpeedText(step));
@@ -373,7 +374,7 @@ QCoro::Task<void> SettingsScreenModel::saveSpeed(Self self, bool speech, int ste
 
 void SettingsScreenModel::setReviewSize(int size)
 {
-    QPointer<ProviderContainer> c(&container());
+    QPointer<ProviderContainer> c(containerHandle());
     start([](QPointer<ProviderContainer> c, int size) -> QCoro::Task<void> {
         const SettingsRepositoryPtr settings = c->read(settingsRepositoryProvider);
         auto writing = settings->setLocalParam(settings_keys::maxCardsToReviewPerSession, QString::number(size));
@@ -386,13 +387,14 @@ void SettingsScreenModel::setReviewSize(int size)
 QString SettingsScreenModel::textScalePercent(int index) const
 {
     const double step = kTextScaleSteps[std::clamp(index, 0, int(std::size(kTextScaleSteps)) - 1)];
-    return container().read(appLocalizationsProvider)->message(QStringLiteral("textSizePercent"), {int(std::lround(step * 100))});
+    return modelTexts(*this)->message(QStringLiteral("textSizePercent"), {int(std::lround(step * 100))});
 }
 
 void SettingsScreenModel::commitTextScale(int index)
 {
     const double step = kTextScaleSteps[std::clamp(index, 0, int(std::size(kTextScaleSteps)) - 1)];
-    startDetached(container().readNotifier(textScaleProvider).set(step));
+    if (auto *textScale = readNotifier(textScaleProvider))
+        startDetached(textScale->set(step));
 }
 
 void SettingsScreenModel::openObjective()
@@ -402,7 +404,7 @@ void SettingsScreenModel::openObjective()
 
 QCoro::Task<void> SettingsScreenModel::runObjective(Self self)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
     auto choosing = c->read(objectiveChoiceOpenerProvider)();
     const std::optional<bool> changed = co_await std::move(choosing);
     if (changed == true && c)
@@ -412,17 +414,20 @@ QCoro::Task<void> SettingsScreenModel::runObjective(Self self)
 void SettingsScreenModel::resetTutorials()
 {
     start([](Self self) -> QCoro::Task<void> {
-        const auto repository = self->container().read(tutorialRepositoryProvider);
+        const auto repository = self->read(tutorialRepositoryProvider);
+        if (!repository)
+            co_return;
         auto resetting = repository->resetAll();
         co_await std::move(resetting);
         if (self)
-            emit self->snackRequested(self->container().read(appLocalizationsProvider)->message(QStringLiteral("resetTutorialDoneMsg")));
+            emit self->snackRequested(modelTexts(*self)->message(QStringLiteral("resetTutorialDoneMsg")));
     }(Self(this)));
 }
 
 void SettingsScreenModel::openAccount()
 {
-    container().read(routerProvider)->pushPage(QStringLiteral("/settings/account"));
+    if (const RouterPtr router = read(routerProvider))
+        router->pushPage(QStringLiteral("/settings/account"));
 }
 
 void SettingsScreenModel::syncNow()
@@ -436,7 +441,7 @@ void SettingsScreenModel::syncNow()
 
 QCoro::Task<void> SettingsScreenModel::runSync(Self self)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
     auto syncing = c->readNotifier(syncControllerProvider).syncWithSavedAccount();
     co_await std::move(syncing);
     if (!self || !c)
@@ -461,7 +466,7 @@ QCoro::Task<void> SettingsScreenModel::runSync(Self self)
 
 QCoro::Task<bool> SettingsScreenModel::confirm(QString titleKey, QString textKey, QString confirmKey, bool destructive)
 {
-    const auto texts = container().read(appLocalizationsProvider);
+    const auto texts = modelTexts(*this);
     OneShot<bool> answer = _confirm.ask();
     // Without a view to show it, the question is declined at once.
     if (!isSignalConnected(QMetaMethod::fromSignal(&SettingsScreenModel::confirmRequested)))
@@ -483,7 +488,7 @@ void SettingsScreenModel::signOut()
 
 QCoro::Task<void> SettingsScreenModel::runSignOut(Self self)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
     const AppDatabasePtr db = c->read(appDatabaseProvider);
     const CredentialStorePtr credentials = c->read(credentialStoreProvider);
     const auto store = c->read(globalParamStoreProvider);
@@ -519,7 +524,7 @@ void SettingsScreenModel::requestDeletion()
 
 QCoro::Task<void> SettingsScreenModel::runDeletionRequest(Self self)
 {
-    QPointer<ProviderContainer> c(&self->container());
+    QPointer<ProviderContainer> c(self->containerHandle());
     bool online = true;
     try {
         const auto source = c->read(connectivityProvider);
@@ -546,7 +551,7 @@ QCoro::Task<void> SettingsScreenModel::runDeletionRequest(Self self)
 
 void SettingsScreenModel::retry()
 {
-    container().invalidate(settingsProvider);
+    invalidate(settingsProvider);
 }
 
 } // namespace tolva

@@ -62,7 +62,7 @@ UserCardFormModel::~UserCardFormModel()
 
 QString UserCardFormModel::text(const QString &key) const
 {
-    return container().read(appLocalizationsProvider)->message(key);
+    return modelTexts(*this)->message(key);
 }
 
 void UserCardFormModel::setCardId(qint64 id)
@@ -96,24 +96,24 @@ QString UserCardFormModel::title() const
 
 QString UserCardFormModel::wordLabel() const
 {
-    return text(QStringLiteral("wordIn")) + QLatin1Char(' ') + languageLabel(*container().read(appLocalizationsProvider), _learned);
+    return text(QStringLiteral("wordIn")) + QLatin1Char(' ') + languageLabel(*modelTexts(*this), _learned);
 }
 
 QString UserCardFormModel::translationLabel() const
 {
     return text(QStringLiteral("wordIn")) + QLatin1Char(' ')
-        + languageLabel(*container().read(appLocalizationsProvider), _translationLanguage);
+        + languageLabel(*modelTexts(*this), _translationLanguage);
 }
 
 QString UserCardFormModel::exampleLabel() const
 {
-    return text(QStringLiteral("exampleIn")) + QLatin1Char(' ') + languageLabel(*container().read(appLocalizationsProvider), _learned);
+    return text(QStringLiteral("exampleIn")) + QLatin1Char(' ') + languageLabel(*modelTexts(*this), _learned);
 }
 
 QString UserCardFormModel::exampleTranslationLabel() const
 {
     return text(QStringLiteral("exampleIn")) + QLatin1Char(' ')
-        + languageLabel(*container().read(appLocalizationsProvider), _translationLanguage);
+        + languageLabel(*modelTexts(*this), _translationLanguage);
 }
 
 QVariantList UserCardFormModel::categories() const
@@ -130,7 +130,7 @@ QVariantList UserCardFormModel::languages() const
     if (!codes.contains(_learned) && !_learned.isEmpty())
         codes.prepend(_learned);
     QVariantList list;
-    const auto table = container().read(appLocalizationsProvider);
+    const auto table = modelTexts(*this);
     for (const auto &code : codes) {
         list.append(QVariantMap{{QStringLiteral("code"), code},
                                 {QStringLiteral("title"), languageTitle(*table, code)},
@@ -149,7 +149,7 @@ void UserCardFormModel::start()
     if (std::exchange(_started, true) || !hasContainer())
         return;
     if (_cardId) {
-        startDetached(prefill(QPointer(this), &container(), *_cardId));
+        startDetached(prefill(QPointer(this), *_cardId));
         return;
     }
     _word = _initialWord;
@@ -161,9 +161,11 @@ void UserCardFormModel::start()
     }
 }
 
-QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, ProviderContainer *container, qint64 id)
+QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, qint64 id)
 {
-    const auto repo = container->read(learningRepositoryProvider);
+    const auto repo = self->read(learningRepositoryProvider);
+    if (!repo)
+        co_return;
     std::optional<LearningCard> card;
     try {
         card = co_await repo->findCard(id);
@@ -233,7 +235,9 @@ QCoro::Task<void> UserCardFormModel::autoTranslateWord(QPointer<UserCardFormMode
         co_return;
     self->_translatingWord = true;
     emit self->changed();
-    const auto service = self->container().read(translationServiceProvider);
+    const auto service = self->read(translationServiceProvider);
+    if (!service)
+        co_return;
     const QString source = TranslationService::sourceLanguageCode(self->_learned);
     const QString target = self->_translationLanguage;
     const auto result = co_await service->translate(source, target, self->_word);
@@ -264,7 +268,9 @@ QCoro::Task<void> UserCardFormModel::translateExample(QPointer<UserCardFormModel
     }
     self->_translatingExample = true;
     emit self->changed();
-    const auto service = self->container().read(translationServiceProvider);
+    const auto service = self->read(translationServiceProvider);
+    if (!service)
+        co_return;
     const auto result = co_await service->translate(TranslationService::sourceLanguageCode(self->_learned),
                                                     self->_translationLanguage, sent);
     if (!self)
@@ -291,10 +297,12 @@ void UserCardFormModel::selectLearningLanguage(const QString &code)
 
 QCoro::Task<void> UserCardFormModel::switchLanguage(QPointer<UserCardFormModel> self, QString code)
 {
-    auto &switcher = self->container().readNotifier(languageSwitcherProvider);
+    auto *switcher = self->readNotifier(languageSwitcherProvider);
+    if (!switcher)
+        co_return;
     bool failed = false;
     try {
-        co_await switcher.switchTo(Course(code));
+        co_await switcher->switchTo(Course(code));
     } catch (...) {
         failed = true;
     }
@@ -323,7 +331,7 @@ void UserCardFormModel::selectCategory(const QString &id)
 
 void UserCardFormModel::retryCategories()
 {
-    container().invalidate(userCategoriesProvider);
+    invalidate(userCategoriesProvider);
 }
 
 void UserCardFormModel::createCategory(const QString &name)
@@ -335,13 +343,15 @@ void UserCardFormModel::createCategory(const QString &name)
 
 QCoro::Task<void> UserCardFormModel::makeCategory(QPointer<UserCardFormModel> self, QString name)
 {
-    ProviderContainer *container = &self->container();
-    const auto repo = container->read(userCardsRepositoryProvider);
+    const QPointer<ProviderContainer> container = self->containerHandle();
+    const auto repo = self->read(userCardsRepositoryProvider);
+    if (!container || !repo)
+        co_return;
     const QString id = co_await repo->createCategory(name);
     startDetached(container->readNotifier(syncControllerProvider).syncInBackground());
     if (!self)
         co_return;
-    container->invalidate(userCategoriesProvider);
+    self->invalidate(userCategoriesProvider);
     self->selectCategory(id);
 }
 
@@ -403,9 +413,11 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
         }
     }
 
-    ProviderContainer *container = &self->container();
+    const QPointer<ProviderContainer> container = self->containerHandle();
     bool failed = false;
     try {
+        if (!container)
+            throw StateError(QStringLiteral("fiche sans conteneur d'état"));
         const auto repo = container->read(userCardsRepositoryProvider);
         if (cardId) {
             co_await repo->updateCard(*cardId, input);
@@ -427,8 +439,10 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
         emit self->snackRequested(self->text(QStringLiteral("addCardErrorMsg")));
         co_return;
     }
-    container->readNotifier(cardSavedNoticesProvider).raise();
-    container->read(routerProvider)->pop();
+    if (auto *notices = self->readNotifier(cardSavedNoticesProvider))
+        notices->raise();
+    if (const RouterPtr router = self->read(routerProvider))
+        router->pop();
     emit self->closeRequested();
 }
 

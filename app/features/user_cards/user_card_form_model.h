@@ -119,7 +119,7 @@ signals:
 private:
     QString text(const QString &key) const;
     void onExampleChanged();
-    static QCoro::Task<void> prefill(QPointer<UserCardFormModel> self, ProviderContainer *container, qint64 id);
+    static QCoro::Task<void> prefill(QPointer<UserCardFormModel> self, qint64 id);
     static QCoro::Task<void> autoTranslateWord(QPointer<UserCardFormModel> self);
     static QCoro::Task<void> translateExample(QPointer<UserCardFormModel> self);
     static QCoro::Task<void> switchLanguage(QPointer<UserCardFormModel> self, QString code);

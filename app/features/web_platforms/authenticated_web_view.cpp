@@ -198,8 +198,8 @@ void AuthenticatedWebViewModel::startTolvachat()
 {
     if (!hasContainer())
         return;
-    setBridgeOrigin(WebPlatforms::of(container().read(appConfigProvider)).academyOrigin());
-    QPointer<ProviderContainer> c(&container());
+    setBridgeOrigin(WebPlatforms::of(read(appConfigProvider)).academyOrigin());
+    QPointer<ProviderContainer> c(containerHandle());
     start([c] { return resolveTolvachatUrl(c); });
 }
 
@@ -207,8 +207,8 @@ void AuthenticatedWebViewModel::startAcademyPage(const QString &address)
 {
     if (!hasContainer())
         return;
-    setBridgeOrigin(WebPlatforms::of(container().read(appConfigProvider)).academyOrigin());
-    QPointer<ProviderContainer> c(&container());
+    setBridgeOrigin(WebPlatforms::of(read(appConfigProvider)).academyOrigin());
+    QPointer<ProviderContainer> c(containerHandle());
     start([c, address] { return resolveAcademyPageUrl(c, address); });
 }
 
@@ -282,8 +282,10 @@ QCoro::Task<void> AuthenticatedWebViewModel::clearCookiesIfLocaleChanged()
 {
     std::exception_ptr failure;
     try {
-        const QString code = uiLanguageCode(container().read(appLocaleProvider));
-        const auto store = container().read(globalParamStoreProvider);
+        const QString code = uiLanguageCode(read(appLocaleProvider));
+        const auto store = read(globalParamStoreProvider);
+        if (!store)
+            co_return;
         auto marking = store->markWebviewLocale(code);
         if (co_await std::move(marking)) {
             purgeWebViewCookies();
@@ -381,7 +383,9 @@ QCoro::Task<void> AuthenticatedWebViewModel::follow(NavigateInApp action)
 {
     if (!hasContainer())
         co_return;
-    const auto router = container().read(routerProvider);
+    const auto router = read(routerProvider);
+    if (!router)
+        co_return;
     if (!action.push) {
         router->go(action.route);
         co_return;

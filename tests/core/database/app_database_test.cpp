@@ -3,6 +3,7 @@
 #include "core/database/database_errors.h"
 #include "core/log.h"
 #include "core/database/db_test_support.h"
+#include "features/sync/sync_controller.h"
 #include "support/file_modes.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ const std::map<QString, QString> kExpectedSchema = {
      "father_cat_id, '' as image, priority, 0 as child_count, 1 as is_user_cat from user_category union select id, name, "
      "description, type, father_cat_id, image, priority, child_count, 0 as is_user_cat from category"},
     {"local_param", "CREATE TABLE local_param (name TEXT PRIMARY KEY, value TEXT)"},
+    {"sync_info", "CREATE TABLE sync_info (last_sync TIMESTAMP)"},
     {"new_elem", "CREATE TABLE new_elem (table_name TEXT NOT NULL, id TEXT NOT NULL)"},
     {"index_tableName_newElem", "CREATE INDEX index_tableName_newElem on new_elem (table_name)"},
     {"index_card_stat_learn", "CREATE INDEX index_card_stat_learn ON card_stat (tState, firstViewTime)"},
@@ -207,6 +209,38 @@ TEST_F(AppDatabaseTest, AMissingIndexIsCreatedLoggedAndTheSeedFillsOnlyWhatIsMis
     EXPECT_EQ(select(*db, "SELECT value FROM variable WHERE name = 'nbDayRegularity'").at(0).textValue("value"), "0");
     // Written while the triggers existed: the restored setting is in the change log.
     EXPECT_EQ(count(*db, "SELECT count(*) FROM new_elem WHERE table_name = 'variable' AND id = 'nbDayRegularity'"), 1);
+}
+
+TEST_F(AppDatabaseTest, AFileMadeBeforeTheSynchronisationTableReadsAsNeverSynchronised)
+{
+    struct Case {
+        const char *name;
+        QStringList before;         // what the file held, written by an earlier build or exchange
+        std::vector<QString> rows;  // sync_info after the next opening
+        bool first;                 // the next exchange is a first one
+    };
+    const Case cases[] = {
+        {"never synchronised, from a build that made the table at the first exchange", {"DROP TABLE IF EXISTS sync_info"}, {}, true},
+        {"synchronised", {"INSERT INTO sync_info (last_sync) VALUES ('1700000000000')"}, {"1700000000000"}, false},
+        {"a first exchange that did not finish", {"INSERT INTO sync_info (last_sync) VALUES (0)"}, {"0"}, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString file = QString::fromLatin1(k.name).left(12) + QStringLiteral(".db");
+        auto db = openDb(file);
+        closeDb(db);
+        raw(file, k.before);
+        LogCapture logs;
+        db = openDb(file);
+        std::vector<QString> rows;
+        for (const auto &r : select(*db, "SELECT CAST(last_sync AS TEXT) AS s FROM sync_info"))
+            rows.push_back(r.textValue("s"));
+        EXPECT_EQ(rows, k.rows);
+        EXPECT_EQ(awaitTask(isFirstSynchronisation(db)), k.first);
+        processEvents();
+        EXPECT_TRUE(logs.withTag("db").empty()) << "a file that never synchronised is not a damaged one";
+        closeDb(db);
+    }
 }
 
 TEST_F(AppDatabaseTest, ObjectsThatExistUnderTheirNameAreLeftAsTheyAre)

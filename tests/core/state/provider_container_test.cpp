@@ -1,10 +1,15 @@
 #include "core/app_config_providers.h"
+#include "core/async.h"
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/state/provider_container.h"
 #include "features/localization/app_locale.h"
 #include "support/qt_test_helpers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace tolva;
 using tolva::test::processEvents;
@@ -239,4 +244,110 @@ TEST(ProviderContainer, AsyncBuildThatOutlivesItsEntryDoesNotTouchIt)
     c.reset();
     processUntil([] { return false; }, 50);
     EXPECT_FALSE(mountedAfterAwait);
+}
+
+namespace {
+
+const Provider<int> brokenSource(QStringLiteral("brokenSource"), [](Ref &) -> int { throw std::runtime_error("source gone"); });
+
+QCoro::Task<int> valueTask(int value)
+{
+    co_return value;
+}
+
+// Builds that are not coroutines themselves: they read the broken source before they have a
+// task to run.
+const FutureProvider<int> futureOverBroken(QStringLiteral("futureOverBroken"),
+                                           [](Ref ref) { return valueTask(ref.watch(brokenSource)); });
+const StreamProvider<int> streamOverBroken(QStringLiteral("streamOverBroken"),
+                                           [](Ref &ref, StreamProvider<int>::Sink &sink) { sink.add(ref.watch(brokenSource)); });
+class NotifierOverBroken : public AsyncNotifier<int> {
+public:
+    QCoro::Task<int> build() override { return valueTask(ref().watch(brokenSource)); }
+};
+const AsyncNotifierProvider<NotifierOverBroken> notifierOverBroken(QStringLiteral("notifierOverBroken"));
+
+class Switch : public Notifier<bool> {
+public:
+    bool build() override { return false; }
+};
+const NotifierProvider<Switch> fragileSwitch(QStringLiteral("fragileSwitch"));
+const Provider<int> fragile(QStringLiteral("fragile"), [](Ref &ref) -> int {
+    if (ref.watch(fragileSwitch))
+        throw std::runtime_error("fragile broke");
+    return 1;
+});
+
+// Errors that reach the uncaught-error hook while it lives.
+struct UncaughtErrors {
+    std::vector<QString> texts;
+    UncaughtErrors()
+    {
+        setUncaughtErrorHook([this](std::exception_ptr e) { texts.push_back(describeError(e).text); });
+    }
+    ~UncaughtErrors() { setUncaughtErrorHook(nullptr); }
+};
+
+} // namespace
+
+TEST(ProviderContainer, AnAsynchronousBuildThatThrowsBeforeItsTaskShowsItsError)
+{
+    struct Case {
+        const char *name;
+        std::function<AsyncValue<int>(ProviderContainer &)> read;
+        std::function<QCoro::Task<int>(ProviderContainer &)> future;
+    };
+    const Case cases[] = {
+        {"futureOverBroken", [](ProviderContainer &c) { return c.read(futureOverBroken); },
+         [](ProviderContainer &c) { return c.readFuture(futureOverBroken); }},
+        {"streamOverBroken", [](ProviderContainer &c) { return c.read(streamOverBroken); },
+         [](ProviderContainer &c) { return c.readFuture(streamOverBroken); }},
+        {"notifierOverBroken", [](ProviderContainer &c) { return c.read(notifierOverBroken); },
+         [](ProviderContainer &c) { return c.readFuture(notifierOverBroken); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        RecordingObserver observer;
+        ProviderContainer c({}, {&observer});
+        std::optional<AsyncValue<int>> value;
+        ASSERT_NO_THROW(value = k.read(c));
+        EXPECT_TRUE(value->hasError());
+        EXPECT_FALSE(value->isLoading()) << "settled: nothing would ever end the loading";
+        EXPECT_EQ(describeError(value->errorPtr()).text, QStringLiteral("source gone"));
+        EXPECT_NE(std::find(observer.failed.begin(), observer.failed.end(), QString::fromLatin1(k.name)), observer.failed.end());
+        // Whoever awaits its result gets the error instead of waiting for ever.
+        EXPECT_THROW(test::await(k.future(c), 2000), std::runtime_error);
+    }
+}
+
+TEST(ProviderContainer, AListenerWhoseProviderFailsLaterNeverLeavesTheEventLoop)
+{
+    struct Case {
+        const char *name;
+        bool withHandler;
+    };
+    for (const Case &k : {Case{"with an error handler", true}, Case{"without one", false}}) {
+        SCOPED_TRACE(k.name);
+        UncaughtErrors uncaught;
+        ProviderContainer c;
+        std::vector<int> heard;
+        std::vector<QString> handled;
+        ProviderContainer::ErrorHandler onError;
+        if (k.withHandler)
+            onError = [&](std::exception_ptr e) { handled.push_back(describeError(e).text); };
+        auto sub = c.listen(fragile, [&](const int &v) { heard.push_back(v); }, true, onError);
+        ASSERT_EQ(heard, std::vector<int>{1});
+
+        c.readNotifier(fragileSwitch).setState(true);
+        ASSERT_NO_THROW(processEvents());
+        EXPECT_EQ(heard, std::vector<int>{1});
+        const std::vector<QString> broke{QStringLiteral("fragile broke")};
+        EXPECT_EQ(handled, k.withHandler ? broke : std::vector<QString>{});
+        EXPECT_EQ(uncaught.texts, k.withHandler ? std::vector<QString>{} : broke) << "reported, not thrown";
+
+        // The listener still hears the provider once it recovers.
+        c.readNotifier(fragileSwitch).setState(false);
+        processEvents();
+        EXPECT_EQ(heard, (std::vector<int>{1, 1}));
+    }
 }

@@ -128,12 +128,13 @@ TEST_F(DialogScreensTest, StepLabelsNameTheLanguages)
     struct Case {
         const char *target, *ui, *subtitles;
     };
+    const DialogStepsModel steps(nullptr, container.get());
     for (const Case &c : {Case{"en", "en", "fr"}, Case{"en", "de", "de"}, Case{"es", "en", "en"}}) {
         SCOPED_TRACE(std::string(c.target) + " " + c.ui);
         container->readNotifier(targetLanguageProvider).set(QString::fromLatin1(c.target));
         container->readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(c.ui)));
         const auto shown = container->read(appLocalizationsProvider);
-        const QString label = dialogStepLabel(*container, DialogMode::audioTrad);
+        const QString label = dialogStepLabel(steps, DialogMode::audioTrad);
         EXPECT_TRUE(label.endsWith(QLatin1Char(' ') + languageLabel(*shown, QString::fromLatin1(c.subtitles)))) << label.toStdString();
     }
 }

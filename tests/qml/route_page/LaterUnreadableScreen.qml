@@ -1,0 +1,15 @@
+import QtQuick
+import Tolva.Models
+
+// A screen that shows, then loads a part whose model cannot read (as UnreadableScreen).
+Item {
+    objectName: "laterUnreadableScreen"
+    property var page
+    property string pageKey
+    Loader {
+        id: part
+        active: false
+        sourceComponent: Component { Item { DialogScreenModel {} } }
+    }
+    Timer { interval: 50; running: true; onTriggered: part.active = true }
+}
