@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -30,6 +31,10 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
+
+// When screens are shown, for the start-up benchmarks ("tolva.screens.info=true" in
+// QT_LOGGING_RULES); silent otherwise. TolvaAsyncView writes to the same category.
+Q_LOGGING_CATEGORY(lcScreens, "tolva.screens", QtWarningMsg)
 
 namespace {
 
@@ -201,6 +206,8 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(screenshot))
         screenshotAndQuit(engine, boot, parser.value(screenshot));
+
+    QObject::connect(&boot, &tolva::Boot::mounted, &app, [] { qCInfo(lcScreens, "mounted"); });
 
     // The start-up runs on the event loop; the window shows its splash meanwhile.
     tolva::startDetached(boot.runMain());
