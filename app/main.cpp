@@ -20,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -32,6 +33,10 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
+
+// When screens are shown, for the start-up benchmarks ("tolva.screens.info=true" in
+// QT_LOGGING_RULES); silent otherwise. TolvaAsyncView writes to the same category.
+Q_LOGGING_CATEGORY(lcScreens, "tolva.screens", QtWarningMsg)
 
 namespace {
 
@@ -207,6 +212,8 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(screenshot))
         screenshotAndQuit(engine, boot, parser.value(screenshot));
+
+    QObject::connect(&boot, &tolva::Boot::mounted, &app, [] { qCInfo(lcScreens, "mounted"); });
 
     // The start-up runs on the event loop; the window shows its splash meanwhile.
     tolva::startDetached(boot.runMain());

@@ -2,14 +2,16 @@
 // rectangle) started the same way in the same run, each figure from a fresh process, as the
 // minimum and the median of the runs; offscreen and, when Xvfb is installed, under an X server
 // of its own, both with the software scene graph:
-// - start: the first frame, and the moment the start settled (the end of its last frame over
-//   20 ms), of the application's first start on empty folders, and of a second start to the
-//   home over a seeded course (the review probe);
+// - start: the first frame, and the moment the start settled (the first frame of the screen it
+//   shows, or the end of the last frame over 20 ms when that came later), of the application's
+//   first start on empty folders, and of its second start to the home over a seeded course;
 // - memory and processor at rest on the home of the second start, against the bare window at
 //   rest (resident size read from /proc of the process itself, never ru_maxrss, which counts
 //   the forking benchmark);
 // - memory: what one review session of 30 cards leaves on top of the home at rest.
-// Frames are told by the scene graph's own timing lines (qt.scenegraph.time.renderloop).
+// Frames are told by the scene graph's own timing lines (qt.scenegraph.time.renderloop), screens
+// by the application's own lines (tolva.screens: "mounted", "HomeScreen shown"). The bare window
+// and the application are started in turn, each first every other run.
 
 #include "bench_support.h"
 #include "probes/resident_kb.h"
@@ -57,8 +59,9 @@ struct Launch {
     std::optional<double> firstFrameMs;
     std::optional<double> markFrameMs; // first frame after the line holding the mark
     std::optional<double> markMs;      // the line holding the mark
-    // The end of the last frame over 20 ms (or the first frame), once no frame came for the
-    // quiet time; none when the process never went quiet.
+    // The first frame after the mark (the first frame without one), or the end of the last
+    // frame over 20 ms when that came later, once no frame came for the quiet time; none when
+    // the process never went quiet.
     std::optional<double> settledMs;
     long restRssKb = 0; // VmRSS of the process when it was ended
     std::optional<double> restCpuPercent; // one core's share over `restMs` at rest
@@ -78,19 +81,35 @@ struct LaunchOptions {
     std::vector<QByteArray> env; // "NAME=value" set in the environment (replacing the benchmark's own)
 };
 
-// Processor time (user and system, all threads) of a process so far, in seconds.
+// Processor time of a process's threads so far, in seconds, from the scheduler's nanosecond
+// counts (/proc/<pid>/task/*/schedstat), not the 10 ms ticks of /proc/<pid>/stat.
 double cpuSecondsOf(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (ids.isEmpty())
         return -1;
-    const QByteArray line = stat.readAll();
-    // The fields after the command's name, which may hold spaces: state is the first; utime
-    // and stime are the 12th and 13th.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+    qint64 ns = 0;
+    for (const QString &id : ids) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toLongLong();
+    }
+    return double(ns) / 1e9;
+}
+
+// Runs `bare` and `app` one after the other, the bare window first in even runs: neither
+// always meets the machine just after the other's start.
+template <class Bare, class App>
+void inTurn(int run, Bare bare, App app)
+{
+    if (run % 2 == 0) {
+        bare();
+        app();
+    } else {
+        app();
+        bare();
+    }
 }
 
 QByteArray binary(const char *name);
@@ -127,7 +146,7 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
     if (!options.platform.display.isEmpty())
         env.push_back("DISPLAY=" + options.platform.display);
     env.push_back("QT_QUICK_BACKEND=software");
-    env.push_back("QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true");
+    env.push_back("QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true;tolva.screens.info=true");
     env.insert(env.end(), options.env.begin(), options.env.end());
     std::vector<char *> argv;
     for (const QByteArray &a : args)
@@ -203,7 +222,7 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
             break;
     }
     if ((toExit ? ended : quiet()) && result.firstFrameMs)
-        result.settledMs = std::max(*result.firstFrameMs, lastSlowFrameMs.value_or(0));
+        result.settledMs = std::max(result.markFrameMs.value_or(*result.firstFrameMs), lastSlowFrameMs.value_or(0));
     if (!toExit && options.restMs > 0 && result.settledMs) {
         // Reads what the process writes meanwhile, so that it never blocks on a full pipe.
         auto restFor = [&](double ms) {
@@ -270,22 +289,27 @@ QByteArray binary(const char *name)
     return QByteArray(TOLVA_BENCH_BIN_DIR) + '/' + name;
 }
 
-// The application's first start on empty folders against the bare window, alternately, so
-// that both see the same machine: first frame, the first frame after the container was made,
-// and the settled start (the first start shows the consent screen, not the home).
+// The application's first start on empty folders against the bare window, in turn: the first
+// frame, the first frame of the mounted screen (the first start shows the consent screen, not
+// the home) and the settled start.
 void BM_ColdStartToFirstFrame(benchmark::State &state)
 {
     Platform platform;
     if (!platformOf(state, platform))
         return;
     Figures f;
+    int run = 0;
     for (auto _ : state) {
-        const Launch b = launchBare(platform);
-        LaunchOptions o;
-        o.mark = "boot: container";
-        o.quietMs = 1000;
-        o.platform = platform;
-        const Launch a = launch({binary("quendrel")}, o);
+        Launch a, b;
+        inTurn(
+            run++, [&] { b = launchBare(platform); },
+            [&] {
+                LaunchOptions o;
+                o.mark = "tolva.screens: mounted";
+                o.quietMs = 1000;
+                o.platform = platform;
+                a = launch({binary("quendrel")}, o);
+            });
         if (!b.firstFrameMs || !a.firstFrameMs || !a.markFrameMs || !a.settledMs) {
             state.SkipWithError(("no frame: " + (a.markFrameMs ? b.output : a.output).right(2000)).constData());
             return;
@@ -460,61 +484,12 @@ double valueAfter(const QByteArray &output, const char *key)
     return output.mid(from, output.indexOf('\n', from) - from).trimmed().toDouble();
 }
 
-// A second start to the home over a seeded course, against the bare window: the first frame,
-// the home shown (the harness saw it) and the start settled (the end of its last frame over
-// 20 ms), then the resident size and the processor's share over ten seconds at rest. The probe
-// is the application with the journeys' harness around it (local servers, a fake clock).
-void BM_SecondStartToHome(benchmark::State &state)
-{
-    Platform platform;
-    if (!platformOf(state, platform))
-        return;
-    const SeededHome &seeded = SeededHome::instance();
-    if (!seeded.ok) {
-        state.SkipWithError(("the probe could not seed its course: " + seeded.output.right(2000)).constData());
-        return;
-    }
-    Figures f;
-    for (auto _ : state) {
-        QTemporaryDir runHome;
-        if (!seeded.copyTo(runHome.path())) {
-            state.SkipWithError("could not copy the seeded folder");
-            return;
-        }
-        const Launch b = launchBare(platform);
-        LaunchOptions o;
-        o.mark = "home_shown";
-        o.toExit = true;
-        o.home = runHome.path();
-        o.platform = platform;
-        const Launch a = launch({binary("tolva_review_probe"), "home", runHome.path().toUtf8()}, o);
-        const double rss = valueAfter(a.output, "rest_rss_kb=");
-        if (a.status != 0 || !a.markMs || !a.settledMs || !b.firstFrameMs || rss <= 0 || b.restRssKb <= 0) {
-            state.SkipWithError(("the home probe failed: " + a.output.right(3000)).constData());
-            return;
-        }
-        state.SetIterationTime(*a.settledMs / 1000.0);
-        f.add("bare_first_frame_ms", *b.firstFrameMs);
-        f.add("first_frame_ms", *a.firstFrameMs);
-        f.add("home_shown_ms", *a.markMs);
-        f.add("home_settled_ms", *a.settledMs);
-        f.add("first_frame_ratio", *a.firstFrameMs / *b.firstFrameMs);
-        f.add("home_settled_ratio", *a.settledMs / *b.firstFrameMs);
-        f.add("bare_rest_mib", double(b.restRssKb) / 1024.0);
-        f.add("home_rest_mib", rss / 1024.0);
-        f.add("home_rest_ratio", rss / double(b.restRssKb));
-        f.add("home_rest_cpu_percent", valueAfter(a.output, "rest_cpu_percent="));
-    }
-    f.report(state);
-}
-BENCHMARK(BM_SecondStartToHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
 // The application itself (`quendrel`, nothing else in its process) on its second start to the
-// home over the seeded course, its services in another process: its first frame and the start
-// settled (the end of its last frame over 20 ms, then no frame for a second) against the bare
-// window's first frame; then three seconds more, the processor's share over ten seconds and the
-// resident size; the bare window at rest in the same run.
-void BM_ApplicationAtRestOnHome(benchmark::State &state)
+// home over the seeded course, its services in another process, against the bare window: the
+// first frame, the home shown with its data and the start settled; with `rest`, then three
+// seconds more, the processor's share over ten seconds and the resident size, against the bare
+// window at rest.
+void secondStartToHome(benchmark::State &state, bool rest)
 {
     Platform platform;
     if (!platformOf(state, platform))
@@ -530,39 +505,56 @@ void BM_ApplicationAtRestOnHome(benchmark::State &state)
         return;
     }
     Figures f;
+    int run = 0;
     for (auto _ : state) {
         QTemporaryDir runHome;
         if (!seeded.copyDataTo(runHome.path())) {
             state.SkipWithError("could not copy the seeded folder");
             return;
         }
-        const Launch b = launchBare(platform);
-        LaunchOptions o;
-        o.mark = "boot: container";
-        o.quietMs = 1000;
-        o.restMs = 10000;
-        o.home = runHome.path();
-        o.platform = platform;
-        o.env = {"LANG=fr_FR.UTF-8", "TZ=Europe/Paris"};
-        const Launch a = launch({binary("quendrel"), "--services", services}, o);
-        if (!a.settledMs || !a.restCpuPercent || a.restRssKb <= 0 || b.restRssKb <= 0) {
-            state.SkipWithError(("the application did not come to rest: " + a.output.right(3000)).constData());
+        Launch a, b;
+        inTurn(
+            run++, [&] { b = launchBare(platform); },
+            [&] {
+                LaunchOptions o;
+                o.mark = "tolva.screens: HomeScreen shown";
+                o.quietMs = 1000;
+                o.restMs = rest ? 10000 : 0;
+                o.home = runHome.path();
+                o.platform = platform;
+                o.env = {"LANG=fr_FR.UTF-8", "TZ=Europe/Paris"};
+                a = launch({binary("quendrel"), "--services", services}, o);
+            });
+        if (!a.firstFrameMs || !a.markMs || !a.settledMs || !b.firstFrameMs || (rest && (!a.restCpuPercent || a.restRssKb <= 0 || b.restRssKb <= 0))) {
+            state.SkipWithError(("the application did not show its home: " + a.output.right(3000)).constData());
             return;
         }
         state.SetIterationTime(*a.settledMs / 1000.0);
+        f.add("bare_first_frame_ms", *b.firstFrameMs);
+        f.add("first_frame_ms", *a.firstFrameMs);
+        f.add("home_shown_ms", *a.markMs);
         f.add("home_settled_ms", *a.settledMs);
-        if (a.firstFrameMs && b.firstFrameMs) {
-            f.add("first_frame_ms", *a.firstFrameMs);
-            f.add("bare_first_frame_ms", *b.firstFrameMs);
-            f.add("first_frame_ratio", *a.firstFrameMs / *b.firstFrameMs);
-            f.add("home_settled_ratio", *a.settledMs / *b.firstFrameMs);
+        f.add("first_frame_ratio", *a.firstFrameMs / *b.firstFrameMs);
+        f.add("home_settled_ratio", *a.settledMs / *b.firstFrameMs);
+        if (rest) {
+            f.add("bare_rest_mib", double(b.restRssKb) / 1024.0);
+            f.add("home_rest_mib", double(a.restRssKb) / 1024.0);
+            f.add("home_rest_ratio", double(a.restRssKb) / double(b.restRssKb));
+            f.add("home_rest_cpu_percent", *a.restCpuPercent);
         }
-        f.add("bare_rest_mib", double(b.restRssKb) / 1024.0);
-        f.add("home_rest_mib", double(a.restRssKb) / 1024.0);
-        f.add("home_rest_ratio", double(a.restRssKb) / double(b.restRssKb));
-        f.add("home_rest_cpu_percent", *a.restCpuPercent);
     }
     f.report(state);
+}
+
+void BM_SecondStartToHome(benchmark::State &state)
+{
+    secondStartToHome(state, false);
+}
+BENCHMARK(BM_SecondStartToHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ApplicationAtRestOnHome(benchmark::State &state)
+{
+    secondStartToHome(state, true);
 }
 BENCHMARK(BM_ApplicationAtRestOnHome)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -582,6 +574,7 @@ void BM_MemoryAfterReviewSession(benchmark::State &state)
         return;
     }
     Figures f;
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir runHome;
@@ -590,13 +583,17 @@ void BM_MemoryAfterReviewSession(benchmark::State &state)
             return;
         }
         state.ResumeTiming();
-        const Launch b = launchBare(Platform{});
-        LaunchOptions o;
-        o.toExit = true;
-        o.home = runHome.path();
-        if (!soundServer.isEmpty())
-            o.env = {"PULSE_SERVER=" + soundServer};
-        const Launch r = launch({binary("tolva_review_probe"), unreachable ? "review-unreachable" : "review", runHome.path().toUtf8()}, o);
+        Launch r, b;
+        inTurn(
+            run++, [&] { b = launchBare(Platform{}); },
+            [&] {
+                LaunchOptions o;
+                o.toExit = true;
+                o.home = runHome.path();
+                if (!soundServer.isEmpty())
+                    o.env = {"PULSE_SERVER=" + soundServer};
+                r = launch({binary("tolva_review_probe"), unreachable ? "review-unreachable" : "review", runHome.path().toUtf8()}, o);
+            });
         const double before = valueAfter(r.output, "home_rss_kb="), after = valueAfter(r.output, "rest_rss_kb="),
                      peak = valueAfter(r.output, "peak_rss_kb=");
         if (r.status != 0 || before <= 0 || after <= 0 || b.restRssKb <= 0) {

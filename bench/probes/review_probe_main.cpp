@@ -5,9 +5,6 @@
 //                                       the same on today's date, and the device's settings
 //                                       written where the application keeps them without a
 //                                       Secret Service: a folder for `quendrel` itself
-//   tolva_review_probe home <home>      a second start to the home; prints "home_shown" when the
-//                                       home is there, then at rest "rest_rss_kb=<n>" and
-//                                       "rest_cpu_percent=<x>" (one core, over ten seconds)
 //   tolva_review_probe review <home>    the review session; prints "home_rss_kb=<n>" at rest on
 //                                       the home before it, "rest_rss_kb=<n>" at rest after it,
 //                                       and "peak_rss_kb=<n>" (this process's own high mark)
@@ -59,13 +56,6 @@ using tolva::bench::statusKb;
 
 QString g_mode;
 QString g_home;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Every learnt card gets a real recording on the content store, at the path the sound host
 // uses; the shipped recordings are handed out in turn.
@@ -119,12 +109,6 @@ void dumpMappings(const char *when)
         std::_Exit(0);
 }
 
-void print(const char *line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
 TEST(ReviewProbe, Runs)
 {
     using tolva::journey::JourneyApp;
@@ -147,21 +131,6 @@ TEST(ReviewProbe, Runs)
     }
     app.start();
     ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
-    if (g_mode == QLatin1String("home")) {
-        print("home_shown");
-        // At rest on the home: what the start left behind has settled.
-        restFor(3000);
-        const double cpuBefore = cpuSeconds();
-        QElapsedTimer rest;
-        rest.start();
-        restFor(10000);
-        const double share = (cpuSeconds() - cpuBefore) / (double(rest.nsecsElapsed()) / 1e9) * 100.0;
-        printHeap("rest");
-        std::printf("rest_cpu_percent=%.3f\nrest_rss_kb=%ld\n", share, statusKb("VmRSS:"));
-        std::fflush(stdout);
-        app.stop();
-        return;
-    }
     restFor(2000);
     printHeap("home");
     dumpMappings("home");
@@ -184,5 +153,5 @@ TEST(ReviewProbe, Runs)
 
 int main(int argc, char **argv)
 {
-    return tolva::bench::runJourneyProbe(argc, argv, "tolva_review_probe prepare|prepare-app|home|review|review-unreachable <home>", g_mode, g_home);
+    return tolva::bench::runJourneyProbe(argc, argv, "tolva_review_probe prepare|prepare-app|review|review-unreachable <home>", g_mode, g_home);
 }

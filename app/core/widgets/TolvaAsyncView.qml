@@ -42,6 +42,14 @@ Item {
     readonly property Component stateComponent: shown === TolvaAsyncViewState.Data ? root.dataComponent
                                                : shown === TolvaAsyncViewState.Error ? errorView : spinner
 
+    // "<screen> shown" once the data is laid out, for the start-up benchmarks
+    // ("tolva.screens.info=true" in QT_LOGGING_RULES); silent otherwise.
+    LoggingCategory {
+        id: screensLog
+        name: "tolva.screens"
+        defaultLogLevel: LoggingCategory.Warning
+    }
+
     Loader {
         id: loader
         anchors.fill: parent
@@ -49,6 +57,8 @@ Item {
         onLoaded: {
             if (root.shown !== TolvaAsyncViewState.Data && root.wrapper && item.hasOwnProperty("content"))
                 item.content = root.stateComponent
+            if (root.shown === TolvaAsyncViewState.Data && root.screen !== "")
+                console.info(screensLog, root.screen + " shown")
         }
     }
 }
