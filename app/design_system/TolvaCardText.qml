@@ -15,6 +15,8 @@ Text {
     // A very long word is broken anywhere, never laid out whole first.
     wrapMode: TolvaMarkup.wrapsAnywhere(html) ? Text.WrapAnywhere : Text.Wrap
     linkColor: TolvaTheme.yellow
+    Accessible.role: Accessible.StaticText
+    Accessible.name: TolvaMarkup.spokenText(text)
     onLinkActivated: link => {
         if (link === "indication:" && indicationTappable)
             indicationAction()

@@ -56,6 +56,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: String(root.value)
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: "Roboto"
             font.pixelSize: Math.round(0.34 * root.side)
             font.weight: 700
@@ -68,6 +70,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "/" + root.total
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: "Roboto"
             font.pixelSize: Math.round(0.22 * root.side)
             lineHeightMode: Text.FixedHeight

@@ -2,6 +2,8 @@
 
 #include "core/utils/html_text.h"
 
+#include <QTextDocumentFragment>
+
 namespace tolva {
 
 QString TolvaMarkup::styledText(const QString &html, bool indicationTappable) const
@@ -22,6 +24,11 @@ QString TolvaMarkup::stripHtml(const QString &html) const
 QString TolvaMarkup::decodeHtmlEntities(const QString &text) const
 {
     return tolva::decodeHtmlEntities(text);
+}
+
+QString TolvaMarkup::spokenText(const QString &markup) const
+{
+    return QTextDocumentFragment::fromHtml(markup).toPlainText().simplified();
 }
 
 } // namespace tolva

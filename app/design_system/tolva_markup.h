@@ -20,6 +20,9 @@ public:
     Q_INVOKABLE bool wrapsAnywhere(const QString &html) const;
     Q_INVOKABLE QString stripHtml(const QString &html) const;
     Q_INVOKABLE QString decodeHtmlEntities(const QString &text) const;
+    // The words of a styled or rich text as a screen reader says them: markup and entities
+    // decoded, breaks and runs of blanks as one space.
+    Q_INVOKABLE QString spokenText(const QString &markup) const;
 };
 
 } // namespace tolva

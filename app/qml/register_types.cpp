@@ -63,6 +63,7 @@
 #include "navigation/router_model.h"
 
 #include "qml/shadow_box_painter.h"
+#include "qml/text_input_accessible.h"
 #include "qml/web_engine_setup.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,7 @@ void registerQmlTypes()
     static bool done = false;
     if (std::exchange(done, true))
         return;
+    installTextInputAccessibility();
     const char *uri = "Tolva.Models";
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
     // The window on a desktop: its size and place, Escape and the mouse's back button.

@@ -26,8 +26,10 @@
 #include "support/qt_test_helpers.h"
 
 #include "core/utils/platform_links.h"
+#include "screen_reader/screen_reader_walk.h"
 
 #include <QAccessible>
+#include <QQuickItem>
 #include <QDateTime>
 #include <QQmlContext>
 #include <QTemporaryDir>
@@ -347,6 +349,17 @@ public:
             return {};
         return QString::number(int(iface->role())) + QStringLiteral(": ") + iface->text(QAccessible::Name);
     }
+    // What a screen reader misses or misreads on the window of `item` (see screen_reader_walk.h),
+    // and the tree it reads there.
+    Q_INVOKABLE QStringList screenReaderFaults(QQuickItem *item) const
+    {
+        return item && item->window() ? tolva::test::accessibilityFaults(item->window()) : QStringList{QStringLiteral("no window")};
+    }
+    Q_INVOKABLE QStringList screenReaderTree(QQuickItem *item) const
+    {
+        return item && item->window() ? tolva::test::accessibleTreeLines(item->window()) : QStringList();
+    }
+    Q_INVOKABLE QVariantMap screenReaderHears(QObject *item) const { return tolva::test::heardItem(item); }
     // The screen container's learner has seen these coach marks.
     Q_INVOKABLE void markTutorialsSeen(const QStringList &ids)
     {

@@ -160,6 +160,7 @@ Item {
                     width: parent.width
                     label: Messages.texts.emailLabel
                     input.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                    input.onAccepted: passwordField.input.forceActiveFocus()
                 }
                 TolvaTextField {
                     id: passwordField
@@ -168,6 +169,8 @@ Item {
                     label: Messages.texts.accountPasswordHint
                     input.echoMode: TextInput.Password
                     input.passwordCharacter: "•"
+                    // Enter signs in, as the button does.
+                    input.onAccepted: connectButton.trigger()
                 }
                 TolvaButton {
                     objectName: "accountForgotPassword"
@@ -180,6 +183,7 @@ Item {
                     action: function() { resetDialog.showFor(emailField.text) }
                 }
                 TolvaButton {
+                    id: connectButton
                     objectName: "accountConnectButton"
                     width: parent.width
                     label: accountModel.loading ? Messages.texts.synchronizeInProgress : Messages.texts.accountConnectRestore

@@ -11,6 +11,8 @@ Item {
     property var sheet: null
     property alias model: sheetModel
     property alias kind: sheetModel.kind
+    // What a screen reader calls the sheet that shows it.
+    readonly property string title: sheetModel.title
     readonly property var theme: TolvaTheme.current
     implicitHeight: column.implicitHeight + 24
 

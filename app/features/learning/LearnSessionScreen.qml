@@ -172,9 +172,17 @@ Item {
         bodyLoader.sourceComponent = key === "end" ? endComponent
             : session.body === "writing" ? writingComponent
             : session.body === "listen" ? listenComponent : flashcardComponent
+        // A ring on the new card's main action when the keyboard had the focus.
+        const before = Window.activeFocusItem
+        const keyboard = !!before && before !== root && (before.visualFocus === true || (before.visualFocus === undefined && before.activeFocusOnTab))
         bodyLoader.active = true
-        // The keys go to the page, whatever was tapped before.
-        root.forceActiveFocus()
+        // The keys go to the card's main action (Enter and Space turn it) or to the page,
+        // whatever was tapped before.
+        const main = bodyLoader.item ? bodyLoader.item.mainAction : null
+        if (main)
+            main.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        else
+            root.forceActiveFocus()
     }
     Component.onCompleted: syncBody()
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tolva.Models
 import Tolva
 
@@ -61,14 +62,17 @@ OnboardingPage {
         color: form.theme.error
         text: form.wizard.errorText
     }
-    AbstractButton {
+    // A check box (an AbstractButton reads as a push button whatever its Accessible.role); its
+    // state is the wizard's.
+    T.CheckBox {
         id: newsletterBox
         objectName: "onboardingNewsletter"
         width: parent.width
         height: Math.max(32, newsletterTexts.implicitHeight + 8)
         onClicked: form.wizard.newsletter = !form.wizard.newsletter
-        Accessible.role: Accessible.CheckBox
+        Binding { target: newsletterBox; property: "checked"; value: form.wizard.newsletter }
         Accessible.name: Messages.texts.newsletterConsent
+        Accessible.description: Messages.texts.newsletterDisclaimer
         Accessible.checkable: true
         Accessible.checked: form.wizard.newsletter
         Keys.onReturnPressed: clicked()
@@ -121,6 +125,15 @@ OnboardingPage {
         text: Messages.texts.privacyConsentPrefix.replace(/&/g, "&amp;").replace(/</g, "&lt;")
               + "<a href=\"privacy\">" + Messages.texts.privacyPolicyLink.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</a>"
         onLinkActivated: form.wizard.openPrivacyPolicy()
+        // The line is the link's one Tab stop: Enter or Space opens the policy.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Link
+        Accessible.name: TolvaMarkup.spokenText(text)
+        Accessible.onPressAction: form.wizard.openPrivacyPolicy()
+        Keys.onReturnPressed: form.wizard.openPrivacyPolicy()
+        Keys.onEnterPressed: form.wizard.openPrivacyPolicy()
+        Keys.onSpacePressed: form.wizard.openPrivacyPolicy()
+        TolvaFocusRing { radius: 4 }
     }
     TolvaButton {
         objectName: "onboardingCreateAccount"

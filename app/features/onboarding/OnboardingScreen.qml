@@ -261,6 +261,8 @@ Item {
             }
             Text {
                 objectName: "onboardingTagline"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: TolvaMarkup.spokenText(text)
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText

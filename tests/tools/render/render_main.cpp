@@ -9,7 +9,10 @@
 // otherwise. In the application it also prints "shown: <ScreenName>", "shown: pending
 // <ScreenName>" (not built yet) or "shown: not-found" for the top page. --tutorials-seen marks
 // those coach marks as seen on the device before the location opens (pictures of a learner's
-// later days).
+// later days). --window shows a real window on the environment's platform and keeps it open
+// after the picture. --accessibility prints what a screen reader gets of the window once it is taken
+// (the accessible tree) and what it misses or misreads; --early-accessibility turns the
+// accessibility on before the window is made instead of when it is taken.
 
 #include "core/async.h"
 #include "core/storage/global_param_store.h"
@@ -27,7 +30,9 @@
 #include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
+#include "screen_reader/screen_reader_walk.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -37,7 +42,9 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
@@ -54,7 +61,11 @@ QCoro::Task<void> markSeenThen(std::shared_ptr<tolva::GlobalParamStore> store, Q
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --window: a real window on the environment's platform (an X display), kept open after the
+    // picture until the process is ended, for tools that read it from outside (a screen reader).
+    const bool realWindow = std::any_of(argv, argv + argc, [](const char *a) { return std::strcmp(a, "--window") == 0; });
+    if (!realWindow)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     tolva::prepareWebEngine(tolva::WebEngineRun::tests);
     QGuiApplication app(argc, argv);
@@ -74,6 +85,8 @@ int main(int argc, char *argv[])
     QStringList seenTutorials;
     QList<std::pair<QString, QString>> galleryProperties;
     double textScale = 1.0;
+    bool accessibility = false;
+    bool earlyAccessibility = false;
     for (int i = 3; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
             const auto parts = args[++i].split(QLatin1Char('x'));
@@ -93,6 +106,10 @@ int main(int argc, char *argv[])
         } else if (args[i] == QLatin1String("--text-scale") && i + 1 < args.size()) {
             // The learner's text size (1.0 to 2.0).
             textScale = args[++i].toDouble();
+        } else if (args[i] == QLatin1String("--accessibility")) {
+            accessibility = true;
+        } else if (args[i] == QLatin1String("--early-accessibility")) {
+            accessibility = earlyAccessibility = true;
         } else if (args[i] == QLatin1String("--container")) {
             galleryContainer = true;
         } else if (args[i] == QLatin1String("--set") && i + 1 < args.size()) {
@@ -147,6 +164,8 @@ int main(int argc, char *argv[])
     // Galleries read the theme's factor directly.
     tolva::TolvaThemeState::instance().setTextScale(textScale);
 
+    if (earlyAccessibility)
+        QAccessible::setActive(true);
     tolva::registerQmlTypes();
     // Outlives the engine that uses it.
     tolva::CardImageNetworkFactory networkFactory;
@@ -189,7 +208,15 @@ int main(int argc, char *argv[])
             const tolva::RoutePage *top = c->read(tolva::appRouterProvider)->topPage();
             std::printf("shown: %s\n", top ? qPrintable(tolva::shownScreenLabel(top->screen)) : "not-found");
         }
-        app.exit(ok ? 0 : 1);
+        if (accessibility) {
+            for (const QString &line : tolva::test::accessibleTreeLines(window))
+                std::printf("  %s\n", qPrintable(line));
+            for (const QString &fault : tolva::test::accessibilityFaults(window))
+                std::printf("fault: %s\n", qPrintable(fault));
+        }
+        std::fflush(stdout);
+        if (!realWindow)
+            app.exit(ok ? 0 : 1);
     };
     if (boot) {
         // The picture is taken once the start-up has mounted the application (or its error).
