@@ -207,12 +207,12 @@ Item {
                  inner: true, role: "Slider", name: "Text size", description: "100 %"},
                 {tag: "interface language drop-down", location: "/settings/preferences", ready: "uiLanguageDropDown",
                  item: "uiLanguageDropDown", role: "ComboBox", name: "Choose the language of the app:", description: "English"},
+                {tag: "level of the onboarding", location: "/onboarding", ready: "onboardingPager", steps: ["onboarding:5:0"],
+                 item: "onboardingLevel_a1", role: "Button", namePrefix: "A1, "},
                 {tag: "current step of the path", location: "/stack/steps", ready: "stepRow_1", item: "stepRow_1",
                  role: "Button", name: "Listen and repeat, current step"},
                 {tag: "later step of the path", location: "/stack/steps", ready: "stepRow_2", item: "stepRow_2",
                  role: "Button", name: "Memorize, not started yet"},
-                {tag: "level of the onboarding", location: "/onboarding", ready: "onboardingPager", steps: ["onboarding:5:0"],
-                 item: "onboardingLevel_a1", role: "Button", namePrefix: "A1, "},
             ]
         }
         function test_controlsReadAsTheirKind(data) {
