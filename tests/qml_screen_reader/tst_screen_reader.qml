@@ -269,16 +269,23 @@ Item {
             waitFor("btnGood")
         }
 
-        // Enter in the password field signs in; a dialog's confirm button answers Enter.
-        function test_enterAnswers() {
+        // Enter in the password field signs in.
+        function test_enterSignsIn() {
             openApp("/settings/account", 390, 844)
             waitFor("accountSignInForm")
             runSteps(["type:accountEmailField:ana@x.fr", "type:accountPasswordField:open sesame"])
             keyClick(Qt.Key_Return)
             tryVerify(() => testHooks.syncRequests().length === 1, 5000, "Enter signs in")
             verify(testHooks.syncRequests()[0].startsWith("connect ana@x.fr open sesame"), testHooks.syncRequests()[0])
+        }
 
-            openApp("/learn?mode=learnNewCards", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+        // A dialog's confirm button has the focus and answers Enter. (One application per test:
+        // a second one opened over the first would leave the first on a container that is gone.)
+        function test_dialogAnswersEnter() {
+            // Opened from the home, as a learner does: leaving goes back there.
+            const router = openApp("/", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            waitFor("homeScreen")
+            router.push("/learn?mode=learnNewCards")
             waitFor("flipCardButton")
             runSteps(["tap:learnBackButton"])
             const confirm = waitFor("confirmButton")
