@@ -17,6 +17,8 @@ Item {
     readonly property color trackColor: theme.outlineVariant
     readonly property color valueColor: value > 0 ? TolvaTheme.darkTeal : theme.onSurfaceVariant
     readonly property bool arcDrawn: fraction > 0
+    // The two numbers as a control that holds the ring says them.
+    readonly property string spoken: value + "/" + total
 
     implicitWidth: side
     implicitHeight: side

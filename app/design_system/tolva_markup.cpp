@@ -2,6 +2,7 @@
 
 #include "core/utils/html_text.h"
 
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 
 namespace tolva {
@@ -29,6 +30,21 @@ QString TolvaMarkup::decodeHtmlEntities(const QString &text) const
 QString TolvaMarkup::spokenText(const QString &markup) const
 {
     return QTextDocumentFragment::fromHtml(markup).toPlainText().simplified();
+}
+
+QString TolvaMarkup::spokenList(const QStringList &texts) const
+{
+    QString out;
+    for (const QString &text : texts) {
+        // Plain texts stay as they are ("a < b"); only what looks like markup is decoded.
+        const QString words = Qt::mightBeRichText(text) ? spokenText(text) : text.simplified();
+        if (words.isEmpty())
+            continue;
+        if (!out.isEmpty())
+            out += QStringView(u".,:;!?…").contains(out.back()) ? QStringLiteral(" ") : QStringLiteral(", ");
+        out += words;
+    }
+    return out;
 }
 
 } // namespace tolva

@@ -85,6 +85,7 @@ Item {
                 {tag: "explore", location: "/explore", ready: "exploreCategory_0"},
                 {tag: "search", location: "/explore/search", ready: "searchField"},
                 {tag: "category", location: "/explore/cat/%category%", ready: "categoryScreen"},
+                {tag: "category of categories", location: "/explore/cat/%theme%", ready: "categoryRing"},
                 {tag: "new card", location: "/explore/card/new", ready: "userCardSave"},
                 {tag: "card", location: "/explore/card/" + card, ready: "cardFavourite"},
                 {tag: "card edit", location: "/explore/card/" + card + "/edit", ready: "userCardSave"},
@@ -150,7 +151,9 @@ Item {
             const card = testHooks.seededCard(5)
             const category = testHooks.courseQuery("SELECT category FROM card WHERE id = " + card)
             const dialogue = testHooks.courseQuery("SELECT id FROM category WHERE father_cat_id = '190000' ORDER BY id LIMIT 1")
-            const location = (data.location || "").replace("%card%", card).replace("%category%", category).replace("%dialogue%", dialogue)
+            const theme = testHooks.courseQuery("SELECT father_cat_id FROM category WHERE id = '" + category + "'")
+            const location = (data.location || "").replace("%card%", card).replace("%category%", category)
+                .replace("%theme%", theme).replace("%dialogue%", dialogue)
             if (data.screen) {
                 // A location the open launch gate of the test's container sends home.
                 testHooks.useScreenContainer("", false)
@@ -209,6 +212,8 @@ Item {
                  item: "uiLanguageDropDown", role: "ComboBox", name: "Choose the language of the app:", description: "English"},
                 {tag: "level of the onboarding", location: "/onboarding", ready: "onboardingPager", steps: ["onboarding:5:0"],
                  item: "onboardingLevel_a1", role: "Button", namePrefix: "A1, "},
+                {tag: "progress strip of the home", location: "/", ready: "progressStrip", item: "progressStrip", role: "Button",
+                 nameHas: ["Streak, ", "Practised this week: ", "Cards learned, ", "Long-term memory, "]},
                 {tag: "current step of the path", location: "/stack/steps", ready: "stepRow_1", item: "stepRow_1",
                  role: "Button", name: "Listen and repeat, current step"},
                 {tag: "later step of the path", location: "/stack/steps", ready: "stepRow_2", item: "stepRow_2",
@@ -230,6 +235,8 @@ Item {
                 compare(heard.name, data.name, said)
             if (data.namePrefix !== undefined)
                 verify(heard.name.startsWith(data.namePrefix), said)
+            for (const words of data.nameHas || [])
+                verify(heard.name.indexOf(words) >= 0, words + " is not in " + said)
             if (data.description !== undefined)
                 compare(heard.description, data.description, said)
             if (data.password !== undefined) {

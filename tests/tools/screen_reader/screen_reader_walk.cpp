@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBoundaryFinder>
 #include <QTextDocumentFragment>
 
 namespace tolva::test {
@@ -53,6 +54,13 @@ bool hasValueRole(QAccessible::Role role)
 bool isTextRole(QAccessible::Role role)
 {
     return role == QAccessible::StaticText || role == QAccessible::Heading || role == QAccessible::Link;
+}
+
+// Controls that a screen reader names by what they show: their words belong in their name (a
+// drop-down's or a slider's shown text is their value, a field's its text).
+bool namedByItsWords(QAccessible::Role role)
+{
+    return isControlRole(role) && !hasValueRole(role) && role != QAccessible::EditableText && role != QAccessible::Link;
 }
 
 // Other roles that Tab may reach: the chart, a list or a notice read as what they are.
@@ -215,6 +223,19 @@ QAccessible::Role roleOf(const TreeWalk &walk, const QQuickItem *item)
     return walk.heard.value(item, Heard{nullptr, QAccessible::NoRole, {}, {}}).role;
 }
 
+// Whether the name of a control says a text it holds. A single letter or sign (a weekday's
+// initial, a tick) cannot be found in words: the control's name says what it means its own way.
+bool saysText(const Heard &control, const QString &shown)
+{
+    if (control.name.contains(shown, Qt::CaseInsensitive))
+        return true;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, shown);
+    int count = 0;
+    while (graphemes.toNextBoundary() > 0)
+        ++count;
+    return count <= 1 && !control.name.isEmpty() && namedByItsWords(control.role);
+}
+
 // The nearest item at or above `item` that the tree lists.
 const QQuickItem *heardAncestor(const TreeWalk &walk, const QQuickItem *item)
 {
@@ -238,12 +259,20 @@ void checkItems(const TreeWalk &walk, const QQuickItem *item, QStringList &fault
                     faults << QStringLiteral("text \"%1\" (%2) reads as %3").arg(shown, describeItem(item), roleName(own->role));
                 else if (own->name.compare(shown, Qt::CaseInsensitive) != 0)
                     faults << QStringLiteral("text \"%1\" (%2) reads as \"%3\"").arg(shown, describeItem(item), own->name);
+                // Inside a button, its words are the button's (its name, or its description
+                // for a remark): a screen reader says those of what has the focus, not the
+                // labels under it.
+                const QQuickItem *above = isTextRole(own->role) ? heardAncestor(walk, item->parentItem()) : nullptr;
+                const Heard h = above ? walk.heard.value(above) : Heard{nullptr, QAccessible::NoRole, {}, {}};
+                if (above && namedByItsWords(h.role) && !saysText(h, shown) && !h.description.contains(shown, Qt::CaseInsensitive))
+                    faults << QStringLiteral("text \"%1\" (%2) is not in the name of the button that holds it, \"%3\"")
+                                  .arg(shown, describeItem(item), h.name);
             } else {
                 // Not listed itself: the words of the control it labels.
                 const QQuickItem *above = heardAncestor(walk, item->parentItem());
                 const Heard h = above ? walk.heard.value(above) : Heard{nullptr, QAccessible::NoRole, {}, {}};
                 const bool labels = above && (isControlRole(h.role) || isTextRole(h.role) || h.role == QAccessible::Dialog)
-                    && (h.name.contains(shown, Qt::CaseInsensitive) || h.description.contains(shown, Qt::CaseInsensitive));
+                    && (saysText(h, shown) || h.description.contains(shown, Qt::CaseInsensitive));
                 if (!labels)
                     faults << QStringLiteral("text \"%1\" (%2) is not heard").arg(shown, describeItem(item));
             }

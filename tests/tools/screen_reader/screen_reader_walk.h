@@ -22,7 +22,9 @@ QVariantMap heardItem(QObject *item);
 
 // What a screen reader misses or misreads on the window, one line per fault, empty when none:
 // - every shown text (Text items, words and markup alike) is a named static text, or the words
-//   of the control it stands in (a button's label);
+//   of the control it stands in (a button's label); a text inside a button (a tab, a check
+//   box...) is also in that button's name (or its description), which is what a screen reader
+//   says of it; a single letter or sign is said by the name its own way;
 // - every control has the role of its kind and a name, a slider or drop-down a name that is not
 //   its value, a check box its state; an item that acts (press action) or that Tab reaches is
 //   in the tree as a control;
