@@ -301,6 +301,46 @@ Item {
             tryVerify(() => testHooks.routerLocation().indexOf("/learn") < 0, 5000, "Enter left the session")
         }
 
+        // A card list costs one Tab stop per card: the card's sound and state button are reached
+        // with the arrows from the card, and Up and Down go from card to card.
+        function test_cardListKeys() {
+            verify(testHooks.useSeededCourse())
+            // A category whose first card is not learnt yet: its state can change.
+            const category = testHooks.courseQuery("SELECT category FROM card WHERE (typeCard IS NULL OR typeCard = '')"
+                                                   + " AND id NOT IN (SELECT card_id FROM card_stat) ORDER BY level, \"row\", id LIMIT 1")
+            openApp("/explore/cat/" + category, 390, 844)
+            const first = waitFor("exploreFirstCardTile")
+            settle()
+            const window = scene.Window.window
+            const focused = () => window.activeFocusItem
+            const what = item => item ? (item.objectName || String(item)) + (item.Accessible ? " \"" + item.Accessible.name + "\"" : "") : "nothing"
+            first.forceActiveFocus(Qt.TabFocusReason)
+            const rows = [first]
+            for (let i = 0; i < 3; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(focused().cardListRow !== undefined && rows.indexOf(focused()) < 0, "Tab " + (i + 1) + " reached " + what(focused()))
+                rows.push(focused())
+            }
+            keyClick(Qt.Key_Up)
+            compare(focused(), rows[2], "Up goes to the card above, not " + what(focused()))
+            keyClick(Qt.Key_Down)
+            compare(focused(), rows[3], "Down goes to the card below, not " + what(focused()))
+
+            first.forceActiveFocus(Qt.TabFocusReason)
+            verify(!first.learnt && !first.locked, "the first card's state can change")
+            keyClick(Qt.Key_Right)
+            compare(focused().objectName, "tileState", "Right reaches the state button, not " + what(focused()))
+            const before = [first.toLearn, first.excluded, first.learnt].join()
+            keyClick(Qt.Key_Space)
+            tryVerify(() => [first.toLearn, first.excluded, first.learnt].join() !== before, 5000, "Space changes the card's state")
+            keyClick(Qt.Key_Left)
+            compare(focused(), first, "Left comes back to the card, not " + what(focused()))
+            keyClick(Qt.Key_Left)
+            compare(focused().objectName, "tileAudio", "Left again reaches the sound, not " + what(focused()))
+            keyClick(Qt.Key_Tab)
+            compare(focused(), rows[1], "Tab from the sound goes on to the next card, not " + what(focused()))
+        }
+
         // Tab reaches every control a learner can tap, these included.
         function test_tabReachesTheControl_data() {
             return [
