@@ -17,6 +17,56 @@ Item {
     // The page's entrance transition is over (or it had none).
     readonly property bool settled: StackView.view === null || StackView.status === StackView.Active
 
+    // The keyboard goes into the page that comes (pushed, or shown again when the page above it
+    // goes): back to what had the focus in it, else to its screen's main action (`mainAction`,
+    // which may come with the screen's data), else to the screen itself, so that its keys work
+    // and Tab starts there. A ring shows when the keyboard is in use.
+    property Item lastFocus: null
+    function holds(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === root)
+                return true
+        }
+        return false
+    }
+    function usable(item) {
+        return !!item && item !== screen.item && item.visible && item.enabled && holds(item)
+    }
+    // The keyboard is nowhere a learner can use it: on no item, on a page that went away, or on
+    // this page without a control of it having it.
+    function keyboardIdle() {
+        const focused = Window.activeFocusItem
+        if (!focused || focused === Window.contentItem || !focused.visible)
+            return true
+        return holds(focused) && (focused === root || focused === screen.item || !focused.activeFocusOnTab)
+    }
+    function enter() {
+        if (!screen.item || !root.visible || !root.settled || !keyboardIdle())
+            return
+        const main = screen.item.mainAction
+        const target = usable(lastFocus) ? lastFocus : usable(main) ? main : null
+        if (target)
+            target.forceActiveFocus(TolvaKeyboard.focusReason)
+        else if (!holds(Window.activeFocusItem) || Window.activeFocusItem === root)
+            screen.item.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(enter)
+    onSettledChanged: if (settled) Qt.callLater(enter)
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem
+            // Controls only (not a loader or a list that passes the keys on).
+            if (root.usable(item) && item.activeFocusOnTab)
+                root.lastFocus = item
+        }
+    }
+    Connections {
+        target: screen.item
+        ignoreUnknownSignals: true
+        function onMainActionChanged() { root.enter() }
+    }
+
     Rectangle { anchors.fill: parent; color: TolvaTheme.current.page }
 
     Loader {
@@ -35,6 +85,7 @@ Item {
                 setSource(root.component, {page: root.page, pageKey: root.pageKey})
         }
         Component.onCompleted: load()
+        onLoaded: Qt.callLater(root.enter)
     }
     Connections {
         target: root

@@ -55,6 +55,7 @@
 #include "design_system/tolva_button_variant.h"
 #include "design_system/tolva_haptics.h"
 #include "design_system/tolva_icons.h"
+#include "design_system/tolva_keyboard.h"
 #include "design_system/tolva_markup.h"
 #include "design_system/tolva_modal.h"
 #include "design_system/tolva_theme.h"
@@ -168,11 +169,12 @@ void registerQmlTypes()
     ProviderScope::follow([messages](ProviderContainer *c) { messages->setContainer(c); });
     qmlRegisterSingletonInstance(uri, 1, 0, "Messages", messages);
 
-    // Design kit: theme, haptics, icons, card-text markup, coach marks.
+    // Design kit: theme, haptics, icons, card-text markup, the keyboard's use, coach marks.
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaTheme", &TolvaThemeState::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaHaptics", &TolvaHaptics::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaIcons", new TolvaIcons(qApp));
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaMarkup", new TolvaMarkup(qApp));
+    qmlRegisterSingletonInstance(uri, 1, 0, "TolvaKeyboard", &TolvaKeyboard::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaModal", new TolvaModal(qApp));
     qmlRegisterSingletonInstance(uri, 1, 0, "CoachMark", new CoachMark(qApp));
     qmlRegisterType<ShadowBoxPainter>(uri, 1, 0, "ShadowBoxPainter");

@@ -224,10 +224,12 @@ Item {
             openApp(data.location, 390, 844)
             waitFor(data.ready)
             runSteps(data.steps)
+            waitFor(data.item)
+            // Found again once the screen settled (the home lays itself out again for its size).
+            settle()
             const found = waitFor(data.item)
             // The kit's button and slider are read through the control inside them.
             const item = data.field ? found.input : data.inner ? found.children[0] : found
-            settle()
             const heard = testHooks.screenReaderHears(item)
             const said = JSON.stringify(heard)
             compare(heard.role, data.role, said)
@@ -339,6 +341,116 @@ Item {
             compare(focused().objectName, "tileAudio", "Left again reaches the sound, not " + what(focused()))
             keyClick(Qt.Key_Tab)
             compare(focused(), rows[1], "Tab from the sound goes on to the next card, not " + what(focused()))
+        }
+
+        // After a page change the keyboard is on the new page's main action (or back on what
+        // had it when the learner comes back to a page): Enter and Space act at once. Steps:
+        // "push:<location>", "pop", "tab:<name>" (the keyboard's focus), "press:<name>" (and
+        // Space), "key:<key>" (on what has the focus), "cards" (every card of the session
+        // answered with the keyboard).
+        function test_focusFollowsThePage_data() {
+            const lesson = "SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1"
+            return [
+                {tag: "a lesson's page", location: "/", ready: "homeScreen", lesson: lesson,
+                 steps: ["push:/explore/card/%lesson%"], focused: "lessonList"},
+                {tag: "the session's report", location: "/", ready: "homeScreen",
+                 steps: ["push:/learn?mode=learnNewCards", "cards"], focused: "homeButton"},
+                {tag: "the onboarding's next page", location: "/onboarding", ready: "onboardingStart",
+                 steps: ["press:onboardingStart"], inside: "onboardingTargetLanguage"},
+                {tag: "the onboarding's page after a choice", location: "/onboarding", ready: "onboardingStart",
+                 steps: ["press:onboardingStart", "key:Space"], inside: "onboardingMotivation"},
+                {tag: "the onboarding's sign-up form", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:8:0"], focused: "onboardingCreateAccount"},
+                {tag: "the account page's next view", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:8:0", "onboarding:8:2"], focused: "onboardingNotifContinue"},
+                {tag: "back to the page", location: "/", ready: "homeScreen",
+                 steps: ["tab:homeHelp", "push:/explore/card/%card%", "pop"], focused: "homeHelp"},
+            ]
+        }
+        function test_focusFollowsThePage(data) {
+            const router = openApp(data.location, 390, 844, "",
+                                   ["flashcard_eval", "flashcard_review", "card_too_difficult", "onboarding"])
+            waitFor(data.ready)
+            settle()
+            const window = scene.Window.window
+            const focused = () => window.activeFocusItem
+            const what = item => {
+                const chain = []
+                for (let p = item; p && chain.length < 5; p = p.parent)
+                    chain.push(p.objectName || String(p).split("(")[0])
+                return item ? chain.join(" < ") : "nothing"
+            }
+            const lesson = data.lesson ? testHooks.courseQuery(data.lesson) : null
+            for (const step of data.steps) {
+                const [kind, arg] = [step.split(":")[0], step.slice(step.indexOf(":") + 1)]
+                if (kind === "push") {
+                    router.push(arg.replace("%lesson%", lesson).replace("%card%", testHooks.seededCard(5)))
+                } else if (kind === "pop") {
+                    verify(router.pop(null))
+                } else if (kind === "press" || kind === "tab") {
+                    const item = waitFor(arg)
+                    tryVerify(() => item.enabled, 5000, arg + " is enabled")
+                    item.forceActiveFocus(Qt.TabFocusReason)
+                    if (kind === "press")
+                        keyClick(Qt.Key_Space)
+                } else if (kind === "key") {
+                    keyClick(Qt["Key_" + arg])
+                } else if (kind === "onboarding") {
+                    runSteps([step])
+                } else if (kind === "cards") {
+                    for (let n = 0; n < 60 && findNamed(scene.Window.contentItem, "sessionEndView") === null; ++n) {
+                        const flip = findNamed(scene.Window.contentItem, "flipCardButton")
+                        if (flip === null || !flip.activeFocus) {
+                            wait(50)
+                            continue
+                        }
+                        keyClick(Qt.Key_Space)
+                        const good = waitFor("btnGood")
+                        settle()
+                        good.forceActiveFocus(Qt.TabFocusReason)
+                        keyClick(Qt.Key_Return)
+                        tryVerify(() => !good.visible || findNamed(scene.Window.contentItem, "btnGood") !== good, 5000, "the card goes")
+                    }
+                    waitFor("sessionEndView")
+                }
+                settle()
+            }
+            if (data.focused !== undefined) {
+                const target = waitFor(data.focused)
+                tryVerify(() => { for (let p = focused(); p; p = p.parent) if (p === target) return true; return false },
+                          5000, data.focused + " has the keyboard, not " + what(focused()))
+            } else {
+                const page = waitFor(data.inside)
+                tryVerify(() => { const f = focused(); for (let p = f; p; p = p.parent) if (p === page) return f.activeFocusOnTab; return false },
+                          5000, "a control of " + data.inside + " has the keyboard, not " + what(focused()))
+            }
+        }
+
+        // Keys scroll a lesson: the arrows by a line, Page Down and Page Up by a page, End and
+        // Home to either end.
+        function test_lessonScrollsByKeys() {
+            const router = openApp("/", 390, 844)
+            waitFor("homeScreen")
+            router.push("/explore/card/" + testHooks.courseQuery("SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1"))
+            const list = waitFor("lessonList")
+            tryVerify(() => list.activeFocus, 5000, "the lesson has the keyboard")
+            tryVerify(() => list.contentHeight > 3 * list.height, 5000, "a lesson longer than three pages")
+            settle()
+            const top = list.contentY
+            keyClick(Qt.Key_Down)
+            const line = list.contentY - top
+            verify(line > 0, "Down scrolls")
+            keyClick(Qt.Key_PageDown)
+            const page = list.contentY - top - line
+            verify(page > 4 * line && page < list.height, "Page Down scrolls a page less a line: " + page + " for a view of " + list.height)
+            keyClick(Qt.Key_Up)
+            compare(list.contentY, top + page)
+            keyClick(Qt.Key_PageUp)
+            compare(list.contentY, top)
+            keyClick(Qt.Key_End)
+            tryVerify(() => list.atYEnd, 5000, "End goes to the end")
+            keyClick(Qt.Key_Home)
+            tryVerify(() => list.atYBeginning, 5000, "Home goes back to the start")
         }
 
         // Tab reaches every control a learner can tap, these included.

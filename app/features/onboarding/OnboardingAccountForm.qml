@@ -135,7 +135,9 @@ OnboardingPage {
         Keys.onSpacePressed: form.wizard.openPrivacyPolicy()
         TolvaFocusRing { radius: 4 }
     }
+    mainAction: createAccount
     TolvaButton {
+        id: createAccount
         objectName: "onboardingCreateAccount"
         width: parent.width
         variant: TolvaButtonVariant.Brand
