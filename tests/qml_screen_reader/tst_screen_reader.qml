@@ -467,6 +467,8 @@ Item {
                  steps: ["tap:flipCardButton"], target: "cardEditButton"},
                 {tag: "turned card's sound", location: "/learn?mode=review", ready: "flipCardButton",
                  steps: ["tap:flipCardButton"], target: "learnAudioButton"},
+                {tag: "turned card's example sound", location: "/learn?mode=review", ready: "flipCardButton",
+                 steps: ["tap:flipCardButton"], target: "speakExampleButton"},
             ]
         }
         function test_tabReachesTheControl(data) {
