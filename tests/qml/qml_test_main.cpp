@@ -360,6 +360,14 @@ public:
         return item && item->window() ? tolva::test::accessibleTreeLines(item->window()) : QStringList();
     }
     Q_INVOKABLE QVariantMap screenReaderHears(QObject *item) const { return tolva::test::heardItem(item); }
+    // The window sizes ("390x844 1100x700") that the screen reader's walk of every screen covers
+    // in this process (TOLVA_WALK_SIZES, set by CTest to run the sizes side by side; empty: none),
+    // both when it is not set.
+    Q_INVOKABLE QStringList walkSizes() const
+    {
+        const QString sizes = qEnvironmentVariable("TOLVA_WALK_SIZES", QStringLiteral("390x844 1100x700"));
+        return sizes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
     // The screen container's learner has seen these coach marks.
     Q_INVOKABLE void markTutorialsSeen(const QStringList &ids)
     {

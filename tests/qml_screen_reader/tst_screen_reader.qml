@@ -140,13 +140,16 @@ Item {
             rows.push({tag: "onboarding success", location: "/onboarding", ready: "onboardingPager",
                        steps: ["onboarding:8:3"]})
             const sized = []
-            for (const size of [{w: 390, h: 844}, {w: 1100, h: 700}]) {
+            for (const size of testHooks.walkSizes()) {
+                const [w, h] = size.split("x").map(Number)
                 for (const row of rows)
-                    sized.push(Object.assign({}, row, {tag: row.tag + " " + size.w + "x" + size.h, w: size.w, h: size.h}))
+                    sized.push(Object.assign({}, row, {tag: row.tag + " " + size, w: w, h: h}))
             }
-            return sized
+            return sized.length > 0 ? sized : [{tag: "walked in another process", elsewhere: true}]
         }
         function test_everyScreenIsHeard(data) {
+            if (data.elsewhere)
+                skip("the sizes of this process are walked by another one")
             verify(testHooks.useSeededCourse())
             const card = testHooks.seededCard(5)
             const category = testHooks.courseQuery("SELECT category FROM card WHERE id = " + card)
