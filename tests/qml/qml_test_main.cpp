@@ -360,6 +360,18 @@ public:
         return item && item->window() ? tolva::test::accessibleTreeLines(item->window()) : QStringList();
     }
     Q_INVOKABLE QVariantMap screenReaderHears(QObject *item) const { return tolva::test::heardItem(item); }
+    // What a screen reader's "press" does (the action that the AT-SPI bridge runs): false when
+    // `item`'s interface offers none.
+    Q_INVOKABLE bool screenReaderPress(QObject *item) const
+    {
+        QAccessible::setActive(true);
+        QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
     // The window sizes ("390x844 1100x700") that the screen reader's walk of every screen covers
     // in this process (TOLVA_WALK_SIZES, set by CTest to run the sizes side by side; empty: none),
     // both when it is not set.

@@ -456,6 +456,57 @@ Item {
             tryVerify(() => list.atYBeginning, 5000, "Home goes back to the start")
         }
 
+        // A screen reader's press acts as a tap does, on every kind of control ("press:<name>"
+        // through the screen reader's action; the other steps as in runSteps).
+        function test_screenReaderPressActs_data() {
+            return [
+                {tag: "kit button", location: "/onboarding", ready: "onboardingStart",
+                 steps: ["press:onboardingStart"], page: 1},
+                {tag: "course tile", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:1:0", "press:onboardingCourse_fr"], page: 2},
+                {tag: "answer of a question page", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:5:0", "press:onboardingLevel_a1"], page: 6},
+                {tag: "back arrow of the onboarding", location: "/onboarding", ready: "onboardingStart",
+                 steps: ["press:onboardingStart", "press:onboardingBack"], page: 0},
+                {tag: "language of the onboarding's interface", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:2:0", "press:onboardingUiLanguage"], then: "uiLanguagePill_en"},
+                {tag: "newsletter check box", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:8:0", "press:onboardingNewsletter"], newsletter: true},
+                {tag: "learned language of the settings", location: "/settings/preferences", ready: "settingsList",
+                 steps: ["press:learningLanguageTile"], then: "languageSheetTitle"},
+                {tag: "drop-down", location: "/settings/preferences", ready: "reviewSizeDropDown",
+                 steps: ["press:reviewSizeDropDown"], then: "reviewSizeDropDown_0"},
+                {tag: "entry of a drop-down", location: "/settings/preferences", ready: "reviewSizeDropDown",
+                 steps: ["press:reviewSizeDropDown", "press:reviewSizeDropDown_%other%"], chosen: "reviewSizeDropDown"},
+            ]
+        }
+        function test_screenReaderPressActs(data) {
+            openApp(data.location, 390, 844)
+            waitFor(data.ready)
+            const chosen = data.chosen ? waitFor(data.chosen) : null
+            // An entry other than the one shown.
+            const other = chosen ? (chosen.currentIndex === 0 ? 1 : 0) : -1
+            for (const step of data.steps) {
+                if (step.startsWith("press:")) {
+                    const item = waitFor(step.slice(6).replace("%other%", other))
+                    settle()
+                    // The kit's button is read through the control inside it.
+                    verify(testHooks.screenReaderPress(item) || testHooks.screenReaderPress(item.children[0]), step + " offers a press")
+                } else {
+                    runSteps([step])
+                    settle()
+                }
+            }
+            if (data.then)
+                waitFor(data.then)
+            if (data.page !== undefined)
+                tryCompare(waitFor("onboardingScreen").model, "page", data.page, 5000)
+            if (data.newsletter !== undefined)
+                tryCompare(waitFor("onboardingScreen").model, "newsletter", data.newsletter, 5000)
+            if (chosen)
+                tryCompare(chosen, "currentIndex", other, 5000)
+        }
+
         // Tab reaches every control a learner can tap, these included.
         function test_tabReachesTheControl_data() {
             return [

@@ -98,6 +98,8 @@ Item {
                 enabled: !sheetModel.busy
                 onClicked: { TolvaHaptics.select(); sheetModel.choose(index) }
                 Accessible.name: (model.detail || "") !== "" ? model.label + ", " + model.detail : model.label
+                // A screen reader's press does not click an AbstractButton on its own.
+                Accessible.onPressAction: clicked()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 TolvaFocusRing { radius: 18 }

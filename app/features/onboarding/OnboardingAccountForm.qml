@@ -75,6 +75,9 @@ OnboardingPage {
         Accessible.description: Messages.texts.newsletterDisclaimer
         Accessible.checkable: true
         Accessible.checked: form.wizard.newsletter
+        // A screen reader's press or toggle flips the wizard's state (the box's own would not).
+        Accessible.onPressAction: clicked()
+        Accessible.onToggleAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         TolvaFocusRing { radius: 8 }

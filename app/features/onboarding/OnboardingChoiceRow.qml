@@ -19,6 +19,8 @@ AbstractButton {
     Accessible.name: (badge !== "" ? badge + ", " : "") + (detail !== "" ? label + ", " + detail : label)
     Accessible.checkable: true
     Accessible.checked: current
+    // A screen reader's press does not click an AbstractButton on its own.
+    Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     TolvaFocusRing { radius: 18 }

@@ -106,6 +106,8 @@ Item {
             }
             onClicked: activate()
             Accessible.name: wizard.leadingAction === "close" ? Messages.texts.close : Messages.texts.navigateBack
+            // A screen reader's press does not click an AbstractButton on its own.
+            Accessible.onPressAction: activate()
             Keys.onReturnPressed: activate()
             Keys.onEnterPressed: activate()
             TolvaFocusRing { radius: width / 2; gap: -2 }
@@ -146,6 +148,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             onClicked: root.openUiLanguageSheet()
             Accessible.name: Messages.texts.chooseUiLanguageTitle
+            Accessible.onPressAction: clicked()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             TolvaFocusRing { radius: width / 2; gap: -2 }
@@ -353,6 +356,7 @@ Item {
                         height: Math.max(tiles.tileWidth * 112 * Math.max(1, wizard.textScale) / 320, 64)
                         onClicked: wizard.selectCourse(index)
                         Accessible.name: model.label
+                        Accessible.onPressAction: clicked()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         TolvaFocusRing { radius: 18 }

@@ -20,6 +20,8 @@ Basic.ComboBox {
     onActivated: function(index) { root.chosen(index) }
     Accessible.name: name
     Accessible.description: displayText
+    // A screen reader's press opens the list (a drop-down of Qt Quick Controls 6.4 offers none).
+    Accessible.onPressAction: popup.visible ? popup.close() : popup.open()
 
     contentItem: Row {
         leftPadding: 12
@@ -61,6 +63,8 @@ Basic.ComboBox {
         width: root.width
         highlighted: root.highlightedIndex === index
         Accessible.name: String(modelData)
+        // A screen reader's press picks the entry, as a tap does (on its own it would not).
+        Accessible.onPressAction: clicked()
         contentItem: Row {
             spacing: 10
             Image {
