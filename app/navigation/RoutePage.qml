@@ -32,13 +32,23 @@ Item {
     function usable(item) {
         return !!item && item !== screen.item && item.visible && item.enabled && holds(item)
     }
-    // The keyboard is nowhere a learner can use it: on no item, on a page that went away, or on
-    // this page without a control of it having it.
+    // Whether `item` holds this page (a navigator's page around it).
+    function around(item) {
+        for (let p = root.parent; p; p = p.parent) {
+            if (p === item)
+                return true
+        }
+        return false
+    }
+    // The keyboard is nowhere a learner can use it: on no item, on a page that went away, on
+    // what holds this page, or on this page without a control of it having it.
     function keyboardIdle() {
         const focused = Window.activeFocusItem
         if (!focused || focused === Window.contentItem || !focused.visible)
             return true
-        return holds(focused) && (focused === root || focused === screen.item || !focused.activeFocusOnTab)
+        if (focused.activeFocusOnTab)
+            return false
+        return holds(focused) || around(focused)
     }
     function enter() {
         if (!screen.item || !root.visible || !root.settled || !keyboardIdle())
@@ -59,6 +69,8 @@ Item {
             // Controls only (not a loader or a list that passes the keys on).
             if (root.usable(item) && item.activeFocusOnTab)
                 root.lastFocus = item
+            else if (item && !item.activeFocusOnTab && root.around(item))
+                Qt.callLater(root.enter)
         }
     }
     Connections {
@@ -66,6 +78,10 @@ Item {
         ignoreUnknownSignals: true
         function onMainActionChanged() { root.enter() }
     }
+    // A main action that can be used only later (its page slides in) takes the keyboard then.
+    readonly property bool mainUsable: !!screen.item && !!screen.item.mainAction && screen.item.mainAction.enabled
+                                       && screen.item.mainAction.visible
+    onMainUsableChanged: if (mainUsable) enter()
 
     Rectangle { anchors.fill: parent; color: TolvaTheme.current.page }
 

@@ -358,6 +358,8 @@ Item {
                  steps: ["push:/explore/card/%lesson%"], focused: "lessonList"},
                 {tag: "the session's report", location: "/", ready: "homeScreen",
                  steps: ["push:/learn?mode=learnNewCards", "cards"], focused: "homeButton"},
+                {tag: "the onboarding's first page", location: "/onboarding", ready: "onboardingStart",
+                 steps: [], focused: "onboardingStart"},
                 {tag: "the onboarding's next page", location: "/onboarding", ready: "onboardingStart",
                  steps: ["press:onboardingStart"], inside: "onboardingTargetLanguage"},
                 {tag: "the onboarding's page after a choice", location: "/onboarding", ready: "onboardingStart",

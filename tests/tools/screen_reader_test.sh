@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # What a screen reader gets of the application in a real window: the home, a card and its turned
-# side, read over the AT-SPI bus of a private session (an X server of its own, a session bus that
-# starts only the accessibility bus, its registry) as a screen reader reads them; the card is
-# turned through the screen reader's press action. Skipped (77) without Xvfb, at-spi2-core or
-# python3-dbus.
+# side, a lesson, and the sign-up form reached through the onboarding by pressing what has the
+# focus after each page change, read over the AT-SPI bus of a private session (an X server of
+# its own, a session bus that starts only the accessibility bus, its registry) as a screen reader
+# reads them; the card is turned and the pages pressed through the screen reader's press action,
+# a password is typed into the form (with xdotool; without it the field is read empty). Skipped
+# (77) without Xvfb, at-spi2-core or python3-dbus.
 #   screen_reader_test.sh <tolva_render>
 set -eu
 render=$1
@@ -65,10 +67,11 @@ for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.1; done
 [ -s "$home/display" ] || { cat "$home/xvfb.log"; echo "the X server did not start"; exit 1; }
 export DISPLAY=:$(cat "$home/display") QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-# Opens the application at a location in a window and waits until it shows it.
+# Opens the application at a location in a window (the launch gate open, or as $2 says) and
+# waits until it shows it.
 open_at() {
   if [ -n "$app" ]; then kill "$app"; wait "$app" 2>/dev/null || true; fi
-  "$render" app "$home/shot.png" --window --data "$data" --location "$1" --gate open \
+  "$render" app "$home/shot.png" --window --data "$data" --location "$1" --gate "${2:-open}" \
     --tutorials-seen home,home_next_step,learning_steps,flashcard_eval,flashcard_review --wait 300 >"$home/app.log" 2>&1 &
   app=$!
   for _ in $(seq 300); do grep -q '^shown' "$home/app.log" && return 0; kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
@@ -95,4 +98,36 @@ tree wait quendrel Good
 echo "== the card turned"
 tree dump quendrel
 tree check quendrel --expect "push button:Good" --expect "push button:Listen" --expect "push button:Show the card" || status=1
+
+lesson=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1\").fetchone()[0])" "$data/quendrel/quendrel_en.db")
+open_at "/explore/card/$lesson"
+tree wait quendrel Close
+echo "== a lesson"
+tree dump quendrel
+tree check quendrel --expect "push button:Close" || status=1
+
+# The keyboard is on each page's main action when it comes: pressing it goes through the wizard.
+open_at /onboarding onboarding
+tree wait quendrel "Get started"
+focus=
+shown=
+for _ in $(seq 12); do
+  focus=$(tree focused quendrel --changed-from "${focus%%$'\t'*}") || break
+  shown=${focus#*$'\t'}
+  [ "$shown" = "Create my account" ] && break
+  tree press quendrel "$shown"
+done
+[ "$shown" = "Create my account" ] || { echo "the sign-up form's button did not get the focus (last: $shown)"; tree dump quendrel; exit 1; }
+typed=
+if command -v xdotool >/dev/null; then
+  typed=s3cret-Word
+  tree focus quendrel Password
+  # No window manager: the X server's keyboard goes to the window only when it is given it.
+  xdotool search --sync --name Quendrel windowfocus --sync
+  xdotool type --delay 20 "$typed"
+fi
+echo "== the sign-up form"
+tree dump quendrel
+tree check quendrel ${typed:+--password "$typed"} --expect "password text:Password" --expect "push button:Create my account" \
+  --expect "check box:I'd like to receive tips and news by email" || status=1
 exit $status

@@ -5,6 +5,10 @@ Orca reads it (roles, names, states, texts), through the session bus of the envi
   atspi_tree.py dump APP_NAME              prints the tree
   atspi_tree.py wait APP_NAME NAME...      waits until items with these names are shown
   atspi_tree.py press APP_NAME NAME        does the press action of the shown button NAME
+  atspi_tree.py focused APP_NAME [--changed-from ID]
+                                           prints "ID<tab>NAME" of the control that has the
+                                           focus (once it is another one than ID)
+  atspi_tree.py focus APP_NAME NAME        gives the focus to the shown control NAME
   atspi_tree.py check APP_NAME [--password TYPED] [--expect ROLE:NAME]...
                                            fails (1) on what a screen reader would miss
 
@@ -12,6 +16,10 @@ Orca reads it (roles, names, states, texts), through the session bus of the envi
 name or reads as a filler, when a filler that can be pressed or focused stands in for a control,
 when a password field reads as plain text, has no name or gives TYPED (or any of its text) to
 the client, or when an expected ROLE:NAME is not in the tree.
+
+Roles are those a screen reader acts on: the numeric role (a password field's role name is
+"text" on Qt 6.4, its role is password text). Qt 6.4 gives no "checkable" state: a check box
+says "checked" or nothing.
 """
 import sys
 import time
@@ -23,13 +31,15 @@ TEXT = "org.a11y.atspi.Text"
 ACTION = "org.a11y.atspi.Action"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 
-# AT-SPI state numbers (atspi-constants.h).
+# AT-SPI state and role numbers (atspi-constants.h).
 STATE_CHECKED = 4
 STATE_FOCUSABLE = 11
 STATE_FOCUSED = 12
 STATE_SHOWING = 25
 STATE_VISIBLE = 30
 STATE_CHECKABLE = 41
+ROLE_PASSWORD_TEXT = 40
+CHECKED_ROLES = {"check box", "radio button", "toggle button"}
 
 CONTROL_ROLES = {"push button", "check box", "radio button", "toggle button", "combo box", "slider",
                  "spin button", "text", "entry", "password text", "link", "page tab", "menu item", "list item"}
@@ -59,6 +69,8 @@ class Node:
         return str(self.prop("Name"))
 
     def role(self):
+        if int(self.call("GetRole")) == ROLE_PASSWORD_TEXT:
+            return "password text"
         return str(self.call("GetRoleName"))
 
     def states(self):
@@ -109,7 +121,7 @@ def walk(node, depth=0, seen=None):
 
 def describe(role, name, states):
     flags = []
-    if STATE_CHECKABLE in states:
+    if STATE_CHECKABLE in states or role in CHECKED_ROLES:
         flags.append("checked" if STATE_CHECKED in states else "not checked")
     if STATE_FOCUSED in states:
         flags.append("focused")
@@ -142,6 +154,26 @@ def press(app, button_name):
     sys.exit(f"no button {button_name!r}")
 
 
+def focused(app, changed_from=None, limit_s=10):
+    deadline = time.monotonic() + limit_s
+    while True:
+        found = [(node.ref[1], name) for _d, node, role, name, states in walk(app)
+                 if STATE_FOCUSED in states and role in CONTROL_ROLES]
+        if found and found[0][0] != changed_from:
+            return "\t".join(found[0])
+        if time.monotonic() > deadline:
+            sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
+        time.sleep(0.2)
+
+
+def focus(app, control_name):
+    for _d, node, role, name, _s in walk(app):
+        if role in CONTROL_ROLES and name == control_name:
+            node.call("GrabFocus", interface="org.a11y.atspi.Component")
+            return
+    sys.exit(f"no control {control_name!r}")
+
+
 def check(app, typed_password, expected):
     faults = []
     found = set()
@@ -154,8 +186,6 @@ def check(app, typed_password, expected):
             faults.append(f"{what}: a text without words")
         if role == "filler" and (STATE_FOCUSABLE in states and name.strip()):
             faults.append(f"{what}: a named focusable item that reads as a filler")
-        if role in ("check box", "radio button") and STATE_CHECKABLE not in states:
-            faults.append(f"{what}: no checked state")
         if role == "text" and name.strip() and typed_password is not None and TEXT in node.interfaces() \
                 and typed_password in node.text():
             faults.append(f"{what}: a password field that reads as plain text")
@@ -166,6 +196,8 @@ def check(app, typed_password, expected):
                 exposed = node.text()
                 if typed_password and typed_password in exposed or exposed.strip("•●*"):
                     faults.append(f"{what}: gives its text to the client: {exposed!r}")
+                elif typed_password and len(exposed) != len(typed_password):
+                    faults.append(f"{what}: reads {len(exposed)} hidden characters for {len(typed_password)} typed")
     for entry in expected:
         if entry not in found:
             faults.append(f"expected {entry!r} is not in the tree")
@@ -185,6 +217,10 @@ def main(argv):
         wait_for(app, argv[3:])
     elif command == "press":
         press(app, argv[3])
+    elif command == "focused":
+        print(focused(app, argv[4] if len(argv) > 4 and argv[3] == "--changed-from" else None))
+    elif command == "focus":
+        focus(app, argv[3])
     elif command == "check":
         password, expected, rest = None, [], argv[3:]
         while rest:
