@@ -308,6 +308,7 @@ Item {
             id: lessonList
             objectName: "lessonList"
             Component.onCompleted: root.mainAction = lessonList
+            Accessible.name: detail.lessonTitle
             Component.onDestruction: if (root.mainAction === lessonList) root.mainAction = null
             readonly property bool hasPage: (root.card.original || "") !== ""
             lesson: detail.lesson

@@ -20,6 +20,9 @@ ListView {
     // Marker items by anchor id, as the blocks that are made register them.
     property var anchorMarkers: ({})
 
+    // A page to read: when it takes the keyboard a screen reader says so (and its name, that of
+    // the lesson), its blocks are what it holds.
+    Accessible.role: Accessible.Document
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     // Enough made ahead that a flick rarely waits for a block.
