@@ -188,6 +188,21 @@ Item {
                 } else if (parts[0] === "onboarding") {
                     const screen = waitFor("onboardingScreen")
                     screen.model.showPreview(parseInt(parts[1]), parseInt(parts[2]), parts.slice(3).join(":"))
+                } else if (parts[0] === "turnUntil") {
+                    // The session's cards come in an order of their own: cards are turned and
+                    // answered until one shows the item.
+                    let shown = false
+                    for (let n = 0; n < 10 && !shown; ++n) {
+                        runSteps(["tap:flipCardButton"])
+                        const good = waitFor("btnGood")
+                        settle()
+                        shown = findNamed(scene.Window.contentItem, parts[1]) !== null
+                        if (!shown) {
+                            mouseClick(good)
+                            tryVerify(() => findNamed(scene.Window.contentItem, "btnGood") === null, 5000, "the next card comes")
+                        }
+                    }
+                    verify(shown, "no card of the session shows " + parts[1])
                 }
             }
         }
@@ -524,7 +539,7 @@ Item {
                 {tag: "turned card's sound", location: "/learn?mode=review", ready: "flipCardButton",
                  steps: ["tap:flipCardButton"], target: "learnAudioButton"},
                 {tag: "turned card's example sound", location: "/learn?mode=review", ready: "flipCardButton",
-                 steps: ["tap:flipCardButton"], target: "speakExampleButton"},
+                 steps: ["turnUntil:speakExampleButton"], target: "speakExampleButton"},
             ]
         }
         function test_tabReachesTheControl(data) {
