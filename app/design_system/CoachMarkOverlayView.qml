@@ -255,6 +255,8 @@ Item {
                         width: parent.width - mascot.width - parent.spacing
                         text: root.controller ? root.controller.message : ""
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         wrapMode: Text.Wrap
                         font.family: "Roboto"
                         font.pixelSize: Math.round(15 * TolvaTheme.textScale)

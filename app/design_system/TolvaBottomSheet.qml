@@ -48,6 +48,11 @@ Popup {
     onAboutToShow: _closing = false
     onAboutToHide: _closing = true
 
+    // A screen reader reads the popup's own item, named by the title, else by its child's
+    // (a Popup takes no Accessible of its own).
+    Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(
+        () => root.title !== "" ? root.title : root.childItem && typeof root.childItem.title === "string" ? root.childItem.title : "")
+
     modal: true
     dim: true
     focus: true

@@ -16,6 +16,8 @@ Text {
     // A very long word is broken anywhere, never laid out whole first.
     wrapMode: TolvaMarkup.wrapsAnywhere(html) ? Text.WrapAnywhere : Text.Wrap
     linkColor: TolvaTheme.current.cardHighlightText
+    Accessible.role: Accessible.StaticText
+    Accessible.name: TolvaMarkup.spokenText(text)
     onLinkActivated: link => {
         if (link === "indication:" && indicationTappable)
             indicationAction()

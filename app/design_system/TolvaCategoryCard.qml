@@ -31,7 +31,8 @@ Item {
     Keys.onReturnPressed: activate()
     TolvaFocusRing { radius: 12 }
     Accessible.role: Accessible.Button
-    Accessible.name: title
+    // The card's texts, and what its trailing item says (a ring's figures), as its name.
+    Accessible.name: TolvaMarkup.spokenList([title, plainDescription, trailing && trailing.spoken !== undefined ? trailing.spoken : ""])
 
     TolvaShadowBox {
         id: surface
@@ -98,6 +99,7 @@ Item {
             spacing: 2
             TolvaText {
                 objectName: "cardTitle"
+                Accessible.ignored: true
                 width: parent.width
                 textStyle: root.theme.titleMedium
                 font.weight: 700
@@ -108,6 +110,7 @@ Item {
             }
             TolvaText {
                 objectName: "cardDescription"
+                Accessible.ignored: true
                 visible: root.plainDescription !== ""
                 width: parent.width
                 textStyle: root.theme.bodySmall

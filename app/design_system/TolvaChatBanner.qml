@@ -22,7 +22,8 @@ Item {
     Keys.onReturnPressed: activate()
     TolvaFocusRing { radius: 12 }
     Accessible.role: Accessible.Button
-    Accessible.name: title.text
+    // The banner's texts, said as its name.
+    Accessible.name: TolvaMarkup.spokenList([title.text, subtitle])
 
     Rectangle {
         anchors.fill: parent
@@ -57,6 +58,7 @@ Item {
             spacing: 2
             TolvaText {
                 id: title
+                Accessible.ignored: true
                 width: parent.width
                 textStyle: root.theme.titleSmall
                 font.weight: 800
@@ -64,6 +66,7 @@ Item {
                 text: Messages.texts.productChatName
             }
             TolvaText {
+                Accessible.ignored: true
                 width: parent.width
                 textStyle: root.theme.bodySmall
                 color: TolvaTheme.deepViolet

@@ -52,6 +52,8 @@ Item {
             opacity: 0
             text: root._leaving
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font.family: "Mulish"
             font.pixelSize: Math.round(16 * TolvaTheme.textScale)
@@ -68,6 +70,8 @@ Item {
             width: parent.width - 32
             text: root._shown
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font: leaving.font
             lineHeightMode: Text.FixedHeight

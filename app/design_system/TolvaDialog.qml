@@ -35,6 +35,10 @@ Popup {
         close()
     }
 
+    // A screen reader reads the popup's own item, named by the title (a Popup takes no
+    // Accessible of its own).
+    Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(() => root.title)
+
     modal: true
     dim: true
     focus: true
@@ -44,6 +48,12 @@ Popup {
     padding: 0
     topPadding: 24
 
+    // The default button has the focus, so that Enter answers: confirm, or cancel when confirming
+    // destroys something.
+    onOpened: {
+        const byDefault = isDestructive && cancelButton.visible ? cancelButton : confirmButton.visible ? confirmButton : cancelButton
+        byDefault.forceActiveFocus(Qt.OtherFocusReason)
+    }
     onClosed: {
         const result = _result
         _result = null
@@ -114,6 +124,7 @@ Popup {
             spacing: 8
             layoutDirection: Qt.LeftToRight
             TolvaButton {
+                id: cancelButton
                 objectName: "cancelButton"
                 visible: root.cancelLabel !== ""
                 variant: TolvaButtonVariant.Text
@@ -128,6 +139,7 @@ Popup {
                 }
             }
             TolvaButton {
+                id: confirmButton
                 objectName: "confirmButton"
                 visible: root.confirmLabel !== ""
                 variant: TolvaButtonVariant.Text

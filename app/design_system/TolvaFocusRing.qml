@@ -16,8 +16,9 @@ Rectangle {
     border.width: 2
     border.color: TolvaTheme.current.focusRing
     // A control of Qt Quick Controls also takes the focus when clicked: ring it only when the
-    // keyboard brought the focus (`visualFocus`).
-    visible: !!target && (target.visualFocus !== undefined ? target.visualFocus : target.activeFocus)
+    // keyboard brought the focus (`visualFocus`). Another item is ringed while it has the focus
+    // and the keyboard is in use (a screen may hand it the focus after a tap).
+    visible: !!target && (target.visualFocus !== undefined ? target.visualFocus : target.activeFocus && TolvaKeyboard.inUse)
     z: 1000
 
     onVisibleChanged: if (visible) Qt.callLater(reveal)

@@ -17,6 +17,8 @@ Item {
     readonly property color trackColor: theme.outlineVariant
     readonly property color valueColor: value > 0 ? theme.accentText : theme.onSurfaceVariant
     readonly property bool arcDrawn: fraction > 0
+    // The two numbers as a control that holds the ring says them.
+    readonly property string spoken: value + "/" + total
 
     implicitWidth: side
     implicitHeight: side
@@ -56,6 +58,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: String(root.value)
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: "Roboto"
             font.pixelSize: Math.round(0.34 * root.side)
             font.weight: 700
@@ -68,6 +72,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "/" + root.total
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: "Roboto"
             // Not below 12: smaller strokes never reach their colour and read faint.
             font.pixelSize: Math.max(12, Math.round(0.22 * root.side))

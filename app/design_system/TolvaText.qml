@@ -18,4 +18,7 @@ Text {
     color: textStyle.color
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
+    // Read as what it says (Qt 6.4 gives a Text no accessible role or name of its own).
+    Accessible.role: Accessible.StaticText
+    Accessible.name: textFormat === Text.PlainText ? text : TolvaMarkup.spokenText(text)
 }

@@ -38,7 +38,10 @@ Column {
         selectionColor: TolvaTheme.teal
         selectedTextColor: root.theme.onPrimary
         onTextEdited: root.edited(text)
-        Accessible.name: root.label !== "" ? root.label : placeholderText
+        // What a screen reader calls the field (read by our accessible interface of text
+        // inputs: Qt 6.4 clears the Accessible.name of a password field).
+        readonly property string fieldName: root.label !== "" ? root.label : placeholderText
+        Accessible.name: fieldName
         background: Rectangle {
             implicitHeight: 48
             radius: root.theme.inputRadius

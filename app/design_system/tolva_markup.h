@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace tolva {
 
@@ -23,6 +24,13 @@ public:
     Q_INVOKABLE bool wrapsAnywhere(const QString &html) const;
     Q_INVOKABLE QString stripHtml(const QString &html) const;
     Q_INVOKABLE QString decodeHtmlEntities(const QString &text) const;
+    // The words of a styled or rich text as a screen reader says them: markup and entities
+    // decoded, breaks and runs of blanks as one space.
+    Q_INVOKABLE QString spokenText(const QString &markup) const;
+    // What a screen reader says of a control that shows several texts (a row's title and
+    // subtitle, a tile's figures): their words in reading order (markup decoded), empty ones
+    // left out, separated by a comma unless a text ends with its own punctuation.
+    Q_INVOKABLE QString spokenList(const QStringList &texts) const;
 };
 
 } // namespace tolva

@@ -56,6 +56,7 @@
 #include "design_system/tolva_button_variant.h"
 #include "design_system/tolva_haptics.h"
 #include "design_system/tolva_icons.h"
+#include "design_system/tolva_keyboard.h"
 #include "design_system/tolva_markup.h"
 #include "design_system/tolva_modal.h"
 #include "design_system/tolva_theme.h"
@@ -64,6 +65,7 @@
 #include "navigation/router_model.h"
 
 #include "qml/shadow_box_painter.h"
+#include "qml/text_input_accessible.h"
 #include "qml/web_engine_setup.h"
 
 #include <QCoreApplication>
@@ -77,6 +79,7 @@ void registerQmlTypes()
     static bool done = false;
     if (std::exchange(done, true))
         return;
+    installTextInputAccessibility();
     const char *uri = "Tolva.Models";
     qmlRegisterType<CurrentLanguagesModel>(uri, 1, 0, "CurrentLanguagesModel");
     // The window on a desktop: its size and place, Escape and the mouse's back button.
@@ -169,11 +172,12 @@ void registerQmlTypes()
     ProviderScope::follow([messages](ProviderContainer *c) { messages->setContainer(c); });
     qmlRegisterSingletonInstance(uri, 1, 0, "Messages", messages);
 
-    // Design kit: theme, haptics, icons, card-text markup, coach marks.
+    // Design kit: theme, haptics, icons, card-text markup, the keyboard's use, coach marks.
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaTheme", &TolvaThemeState::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaHaptics", &TolvaHaptics::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaIcons", new TolvaIcons(qApp));
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaMarkup", new TolvaMarkup(qApp));
+    qmlRegisterSingletonInstance(uri, 1, 0, "TolvaKeyboard", &TolvaKeyboard::instance());
     qmlRegisterSingletonInstance(uri, 1, 0, "TolvaModal", new TolvaModal(qApp));
     qmlRegisterSingletonInstance(uri, 1, 0, "CoachMark", new CoachMark(qApp));
     qmlRegisterType<ShadowBoxPainter>(uri, 1, 0, "ShadowBoxPainter");

@@ -32,6 +32,8 @@ Rectangle {
             width: parent.width
             text: root.title
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: 18
             font.weight: Font.DemiBold
             horizontalAlignment: Text.AlignHCenter
@@ -43,6 +45,8 @@ Rectangle {
             width: parent.width
             text: root.errorText
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: 12
             color: TolvaTheme.light.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter
@@ -64,6 +68,8 @@ Rectangle {
             width: parent.width
             text: root.startOverNote
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: 12
             color: TolvaTheme.light.onSurfaceVariant
             horizontalAlignment: Text.AlignHCenter

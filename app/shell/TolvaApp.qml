@@ -64,6 +64,8 @@ Item {
             color: TolvaTheme.current.snackBarForeground
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Timer { id: noticeTimer; onTriggered: notice.opacity = 0 }
     }

@@ -26,8 +26,10 @@
 #include "support/qt_test_helpers.h"
 
 #include "core/utils/platform_links.h"
+#include "screen_reader/screen_reader_walk.h"
 
 #include <QAccessible>
+#include <QQuickItem>
 #include <QDateTime>
 #include <QQmlContext>
 #include <QTemporaryDir>
@@ -346,6 +348,37 @@ public:
         if (!iface)
             return {};
         return QString::number(int(iface->role())) + QStringLiteral(": ") + iface->text(QAccessible::Name);
+    }
+    // What a screen reader misses or misreads on the window of `item` (see screen_reader_walk.h),
+    // and the tree it reads there.
+    Q_INVOKABLE QStringList screenReaderFaults(QQuickItem *item) const
+    {
+        return item && item->window() ? tolva::test::accessibilityFaults(item->window()) : QStringList{QStringLiteral("no window")};
+    }
+    Q_INVOKABLE QStringList screenReaderTree(QQuickItem *item) const
+    {
+        return item && item->window() ? tolva::test::accessibleTreeLines(item->window()) : QStringList();
+    }
+    Q_INVOKABLE QVariantMap screenReaderHears(QObject *item) const { return tolva::test::heardItem(item); }
+    // What a screen reader's "press" does (the action that the AT-SPI bridge runs): false when
+    // `item`'s interface offers none.
+    Q_INVOKABLE bool screenReaderPress(QObject *item) const
+    {
+        QAccessible::setActive(true);
+        QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+    // The window sizes ("390x844 1100x700") that the screen reader's walk of every screen covers
+    // in this process (TOLVA_WALK_SIZES, set by CTest to run the sizes side by side; empty: none),
+    // both when it is not set.
+    Q_INVOKABLE QStringList walkSizes() const
+    {
+        const QString sizes = qEnvironmentVariable("TOLVA_WALK_SIZES", QStringLiteral("390x844 1100x700"));
+        return sizes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     }
     // The screen container's learner has seen these coach marks.
     Q_INVOKABLE void markTutorialsSeen(const QStringList &ids)

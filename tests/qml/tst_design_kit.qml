@@ -170,6 +170,25 @@ Item {
             primaryButton.action = null
         }
 
+        // An item that is not a Qt Quick control has its ring while it has the focus and the
+        // keyboard is in use: a screen that hands it the focus after a tap shows none, the next
+        // key shows it, a tap hides it again.
+        function test_ring_follows_the_keyboard() {
+            const ring = findByName(card, "focusRing")
+            verify(ring !== null)
+            mouseClick(scene, scene.width - 2, scene.height - 2)
+            card.forceActiveFocus(TolvaKeyboard.focusReason)
+            verify(card.activeFocus)
+            verify(!ring.visible, "no ring after a tap")
+            keyClick(Qt.Key_Shift)
+            verify(ring.visible, "a ring once a key is pressed")
+            compare(TolvaKeyboard.focusReason, Qt.TabFocusReason)
+            mouseClick(scene, scene.width - 2, scene.height - 2)
+            verify(!ring.visible, "no ring after the next tap")
+            compare(TolvaKeyboard.focusReason, Qt.OtherFocusReason)
+            card.focus = false
+        }
+
         function test_button_casing_and_loading() {
             compare(primaryButton.shownLabel, "START NOW")
             compare(textButton.shownLabel, "Start now")

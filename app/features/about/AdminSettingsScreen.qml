@@ -83,8 +83,8 @@ Item {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            TolvaText { width: parent.width; textStyle: root.theme.bodyLarge; color: root.theme.onSurface; text: tool.title }
-            TolvaText { width: parent.width; textStyle: root.theme.bodySmall; color: root.theme.onSurfaceVariant; text: tool.subtitle }
+            TolvaText { Accessible.ignored: true; width: parent.width; textStyle: root.theme.bodyLarge; color: root.theme.onSurface; text: tool.title }
+            TolvaText { Accessible.ignored: true; width: parent.width; textStyle: root.theme.bodySmall; color: root.theme.onSurfaceVariant; text: tool.subtitle }
         }
         PrefSwitchTrack {
             id: toggle
@@ -97,7 +97,7 @@ Item {
         }
         TapHandler { id: toolTap; onTapped: tool.tapped() }
         Accessible.role: tool.switchable ? Accessible.CheckBox : Accessible.Button
-        Accessible.name: tool.title
+        Accessible.name: TolvaMarkup.spokenList([tool.title, tool.subtitle])
         Accessible.checked: tool.switchable && tool.checked
         Accessible.onPressAction: tool.tapped()
         activeFocusOnTab: visible

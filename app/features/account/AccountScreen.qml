@@ -183,6 +183,7 @@ Item {
                     width: parent.width
                     label: Messages.texts.emailLabel
                     input.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                    input.onAccepted: passwordField.input.forceActiveFocus()
                 }
                 TolvaTextField {
                     id: passwordField
@@ -191,6 +192,8 @@ Item {
                     label: Messages.texts.accountPasswordHint
                     input.echoMode: TextInput.Password
                     input.passwordCharacter: "•"
+                    // Enter signs in, as the button does.
+                    input.onAccepted: connectButton.trigger()
                 }
                 TolvaButton {
                     objectName: "accountForgotPassword"
@@ -203,6 +206,7 @@ Item {
                     action: function() { resetDialog.showFor(emailField.text) }
                 }
                 TolvaButton {
+                    id: connectButton
                     objectName: "accountConnectButton"
                     width: parent.width
                     label: accountModel.loading ? Messages.texts.synchronizeInProgress : Messages.texts.accountConnectRestore

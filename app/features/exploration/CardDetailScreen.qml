@@ -15,6 +15,8 @@ Item {
     readonly property var args: page && page.args ? page.args : ({})
     readonly property real columnWidth: Math.min(width - 32, 720)
     readonly property var card: detail.card
+    // A lesson's page takes the keyboard when it shows (its keys scroll it).
+    property Item mainAction: null
 
     CardDetailScreenModel {
         id: detail
@@ -304,6 +306,9 @@ Item {
         TolvaLessonContent {
             id: lessonList
             objectName: "lessonList"
+            Component.onCompleted: root.mainAction = lessonList
+            Accessible.name: detail.lessonTitle
+            Component.onDestruction: if (root.mainAction === lessonList) root.mainAction = null
             readonly property bool hasPage: (root.card.original || "") !== ""
             lesson: detail.lesson
             columnWidth: root.columnWidth

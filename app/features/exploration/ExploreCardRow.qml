@@ -14,6 +14,16 @@ Item {
     width: parent ? parent.width : 360
     height: rowData.isPage ? lesson.height : tile.height
 
+    // Up and Down go to the row above or below, the keyboard's way through a long list.
+    function stepRow(forward) {
+        const from = Window.activeFocusItem
+        const next = from ? from.nextItemInFocusChain(forward) : null
+        if (root.list && next && next.cardListRow === root.list)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    Keys.onUpPressed: stepRow(false)
+    Keys.onDownPressed: stepRow(true)
+
     ExploreCardTile {
         id: tile
         visible: !root.rowData.isPage
@@ -35,6 +45,7 @@ Item {
         visible: root.rowData.isPage
         function open() { if (root.list) root.list.openCard(root.row) }
         activeFocusOnTab: visible
+        readonly property QtObject cardListRow: root.list
         Accessible.role: Accessible.Button
         Accessible.name: root.rowData.pageTitle || ""
         Accessible.onPressAction: open()

@@ -27,7 +27,22 @@ Item {
     implicitHeight: Math.max(64, content.implicitHeight + 20)
     height: implicitHeight
     function open() { if (root.list) root.list.openCard(root.row) }
+    // One Tab stop per card: Left and Right reach its sound and its state button (which a
+    // screen reader lists as the card's own controls), and come back to the card.
     activeFocusOnTab: true
+    readonly property QtObject cardListRow: root.list
+    Keys.onLeftPressed: {
+        if (stateButton.activeFocus)
+            root.forceActiveFocus(Qt.TabFocusReason)
+        else if (!audio.activeFocus && audio.visible)
+            audio.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Keys.onRightPressed: {
+        if (audio.activeFocus)
+            root.forceActiveFocus(Qt.TabFocusReason)
+        else if (!stateButton.activeFocus && stateButton.visible)
+            stateButton.forceActiveFocus(Qt.TabFocusReason)
+    }
     Accessible.role: Accessible.Button
     Accessible.name: root.recap ? root.recapLines.join(" ").replace(/<[^>]*>/g, "") : root.original + (root.secondLine !== "" ? ", " + root.secondLine : "")
     Accessible.onPressAction: open()
@@ -65,7 +80,6 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: Messages.texts.listen
         Accessible.onPressAction: play()
-        activeFocusOnTab: visible
         Keys.onSpacePressed: play()
         Keys.onReturnPressed: play()
         function play() { if (root.list) root.list.playCard(root.row) }
@@ -134,7 +148,9 @@ Item {
             color: root.theme.onSurfaceVariant
         }
         CardStateButton {
+            id: stateButton
             objectName: "tileState"
+            activeFocusOnTab: false
             visible: !root.locked
             anchors.centerIn: parent
             toLearn: root.toLearn

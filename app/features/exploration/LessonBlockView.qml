@@ -61,6 +61,8 @@ Loader {
                 id: marker
                 text: root.data_.text
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: root.content ? root.content.lesson.textColor : root.theme.onSurface
                 font.pixelSize: Math.round(14 * TolvaTheme.textScale)
             }
@@ -122,6 +124,8 @@ Loader {
                                     anchors.centerIn: parent
                                     text: modelData.pillText
                                     textFormat: Text.PlainText
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     color: modelData.pillTextColor
                                     font.weight: Font.Bold
                                     font.pixelSize: Math.round(14 * TolvaTheme.textScale)

@@ -9,6 +9,8 @@ Text {
     property var lessonModel: null
     textFormat: Text.RichText
     wrapMode: Text.Wrap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: TolvaMarkup.spokenText(text)
     font.family: "Roboto"
     onLinkActivated: link => { if (root.lessonModel) root.lessonModel.openLink(link) }
     HoverHandler {

@@ -20,6 +20,9 @@ ListView {
     // Marker items by anchor id, as the blocks that are made register them.
     property var anchorMarkers: ({})
 
+    // A page to read: when it takes the keyboard a screen reader says so (and its name, that of
+    // the lesson), its blocks are what it holds.
+    Accessible.role: Accessible.Document
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     // Enough made ahead that a flick rarely waits for a block.
@@ -29,6 +32,37 @@ ListView {
     Binding { target: root.lesson; property: "dark"; value: TolvaTheme.current.isDark }
     Binding { target: root.lesson; property: "textScale"; value: TolvaTheme.textScale }
     Binding { target: root.lesson; property: "hasCardBuilder"; value: root.embeddedCardDelegate !== null }
+
+    // The keyboard scrolls the page, also from a link or button inside it: the arrows by a
+    // line, Page Up and Page Down by a page less a line, Home and End to either end.
+    readonly property real keyStep: 48
+    function scrollBy(dy) {
+        const top = originY - topMargin
+        const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
+        contentY = Math.max(top, Math.min(bottom, contentY + dy))
+    }
+    Keys.onPressed: function(event) {
+        const page = Math.max(keyStep, height - keyStep)
+        if (event.key === Qt.Key_Down)
+            scrollBy(keyStep)
+        else if (event.key === Qt.Key_Up)
+            scrollBy(-keyStep)
+        else if (event.key === Qt.Key_PageDown)
+            scrollBy(page)
+        else if (event.key === Qt.Key_PageUp)
+            scrollBy(-page)
+        else if (event.key === Qt.Key_Home)
+            contentY = originY - topMargin
+        else if (event.key === Qt.Key_End) {
+            // The last blocks made first (their heights are the content's), then its margin too.
+            positionViewAtEnd()
+            scrollBy(contentHeight)
+        }
+        else
+            return
+        // Not to the list's own keys (which would move to the next block).
+        event.accepted = true
+    }
 
     function registerAnchor(id, item) {
         anchorMarkers[id] = item

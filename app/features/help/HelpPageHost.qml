@@ -59,6 +59,8 @@ Item {
             color: TolvaTheme.current.snackBarForeground
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Timer { id: snackTimer; onTriggered: snack.opacity = 0 }
     }

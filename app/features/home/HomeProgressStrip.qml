@@ -16,7 +16,12 @@ TolvaShadowBox {
     Keys.onReturnPressed: activate()
     TolvaFocusRing { radius: 18 }
     Accessible.role: Accessible.Button
-    Accessible.name: Messages.texts.progressionLearned
+    // A screen reader says the strip's words as its name (the texts inside are not read again).
+    Accessible.name: TolvaMarkup.spokenList(!root.model ? [] : [
+        Messages.texts.progressionStreak.trim(), root.model.streakText, root.model.weekSpoken,
+        root.model.hasGoal ? Messages.texts.homeDailyGoal : "", root.model.hasGoal ? root.model.goalText : "",
+        Messages.texts.homeCardsLearned, root.model.knownText, root.model.learnedThisWeekText,
+        Messages.texts.homeLongTerm, root.model.matureText])
     property NextStepHomeModel model
     signal tapped()
     readonly property var theme: TolvaTheme.current
@@ -42,6 +47,7 @@ TolvaShadowBox {
             spacing: 8
             TolvaIcon { asset: "qrc:/assets/icons/flame.svg"; size: 20; color: TolvaTheme.amber; decorative: true; anchors.verticalCenter: parent.verticalCenter }
             TolvaText {
+                Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
                 textStyle: root.theme.labelLarge
                 color: root.theme.onSurfaceVariant
@@ -49,6 +55,7 @@ TolvaShadowBox {
                 text: Messages.texts.progressionStreak.trim()
             }
             TolvaText {
+                Accessible.ignored: true
                 objectName: "streakText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - x
@@ -90,6 +97,7 @@ TolvaShadowBox {
                         }
                     }
                     TolvaText {
+                        Accessible.ignored: true
                         anchors.horizontalCenter: parent.horizontalCenter
                         textStyle: root.theme.labelSmall
                         font.weight: isToday ? 800 : 500
@@ -111,6 +119,7 @@ TolvaShadowBox {
                 width: parent.width
                 spacing: 8
                 TolvaText {
+                    Accessible.ignored: true
                     textStyle: root.theme.labelMedium
                     font.weight: 700
                     color: root.theme.onSurfaceVariant
@@ -118,6 +127,7 @@ TolvaShadowBox {
                     text: Messages.texts.homeDailyGoal.toUpperCase()
                 }
                 TolvaText {
+                    Accessible.ignored: true
                     objectName: "goalText"
                     width: parent.width - x
                     horizontalAlignment: Text.AlignRight
@@ -151,18 +161,21 @@ TolvaShadowBox {
                 width: (parent.width - parent.spacing) / 2
                 spacing: 2
                 TolvaText {
+                    Accessible.ignored: true
                     width: parent.width
                     textStyle: root.theme.labelMedium
                     color: root.theme.onSurfaceVariant
                     text: Messages.texts.homeCardsLearned
                 }
                 TolvaText {
+                    Accessible.ignored: true
                     textStyle: root.theme.headlineSmall
                     font.weight: 800
                     color: root.theme.onSurface
                     text: root.model ? root.model.knownText : ""
                 }
                 TolvaText {
+                    Accessible.ignored: true
                     visible: text !== ""
                     textStyle: root.theme.labelSmall
                     font.weight: 700
@@ -178,6 +191,7 @@ TolvaShadowBox {
                     spacing: 4
                     width: parent.width
                     TolvaText {
+                        Accessible.ignored: true
                         width: Math.min(implicitWidth, parent.width - 20)
                         textStyle: root.theme.labelMedium
                         color: root.theme.onSurfaceVariant
@@ -203,6 +217,7 @@ TolvaShadowBox {
                     }
                 }
                 TolvaText {
+                    Accessible.ignored: true
                     textStyle: root.theme.headlineSmall
                     font.weight: 800
                     color: root.theme.onSurface

@@ -133,6 +133,8 @@ Item {
                                 color: root.theme.onSurface
                                 linkColor: homeScreenModel.linkColor
                                 text: homeScreenModel.coachMessage
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: TolvaMarkup.spokenText(text)
                                 onLinkActivated: function(link) {
                                     TolvaHaptics.select()
                                     homeScreenModel.openLink(link)

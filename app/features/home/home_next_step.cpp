@@ -151,7 +151,7 @@ bool homeGoalReached(const HomeProgress &progress)
     return progress.dailyGoal && progress.dailyGoal->minutesToday >= progress.dailyGoal->goalMinutes;
 }
 
-QStringList homeWeekdayNames(const QString &localeName)
+QStringList homeWeekdayNames(const QString &localeName, QLocale::FormatType format)
 {
     // Monday first in every locale. Qt's narrow day names are the date pattern "EEEEE" of the
     // same locale data, without building a date formatter (and its calendar, zone and number
@@ -163,8 +163,19 @@ QStringList homeWeekdayNames(const QString &localeName)
         locale = QLocale(QLocale::English);
     QStringList names;
     for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
-        names << locale.dayName(day, QLocale::NarrowFormat);
+        names << locale.dayName(day, format);
     return names;
+}
+
+QString homeWeekSpoken(const AppLocalizations &texts, const std::array<bool, 7> &practised)
+{
+    const QStringList names = homeWeekdayNames(texts.localeName(), QLocale::LongFormat);
+    QStringList days;
+    for (int i = 0; i < 7; ++i) {
+        if (practised[std::size_t(i)])
+            days << names.value(i);
+    }
+    return days.isEmpty() ? QString() : homeText(texts, "homeWeekPractised", {days.join(QStringLiteral(", "))});
 }
 
 QString homeStreakText(const AppLocalizations &texts, const HomeProgress &progress)

@@ -7,6 +7,7 @@
 #include "features/home/home_providers.h"
 #include "features/home/home_state.h"
 
+#include <QLocale>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -76,8 +77,13 @@ NextStepTarget nextStepTarget(const HomeState &state, NextStepAction action);
 // A daily goal exists and today's minutes reached it.
 bool homeGoalReached(const HomeProgress &progress);
 
-// The narrow weekday names Monday to Sunday in the interface locale.
-QStringList homeWeekdayNames(const QString &localeName);
+// The weekday names Monday to Sunday in the interface locale: narrow (the strip's letters) or
+// long (what a screen reader says of them).
+QStringList homeWeekdayNames(const QString &localeName, QLocale::FormatType format = QLocale::NarrowFormat);
+
+// What a screen reader says of the strip's week: the days practised (Monday first), or nothing
+// when none was.
+QString homeWeekSpoken(const AppLocalizations &texts, const std::array<bool, 7> &practised);
 
 QString homeStreakText(const AppLocalizations &texts, const HomeProgress &progress);
 

@@ -142,11 +142,14 @@ void NextStepHomeModel::recompute()
         const auto bars = homeReviewBars(_progress->weekValues, _progress->todayIndex);
         const bool goalReached = homeGoalReached(*_progress);
         std::vector<HomeWeekModel::Day> days;
+        std::array<bool, 7> practised{};
         for (int i = 0; i < 7; ++i) {
             const bool today = i == _progress->todayIndex;
-            days.push_back({names.value(i), _progress->weekActivity[std::size_t(i)] || (today && goalReached), today, bars[std::size_t(i)]});
+            practised[std::size_t(i)] = _progress->weekActivity[std::size_t(i)] || (today && goalReached);
+            days.push_back({names.value(i), practised[std::size_t(i)], today, bars[std::size_t(i)]});
         }
         _week->setDays(days);
+        _weekSpoken = homeWeekSpoken(*texts, practised);
     }
 
     std::vector<ProgressRow> themeRows;

@@ -58,6 +58,8 @@ class NextStepHomeModel : public ProviderModel {
     Q_PROPERTY(QString learnedThisWeekText READ learnedThisWeekText NOTIFY changed)
     Q_PROPERTY(QString matureText READ matureText NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel *week READ week CONSTANT)
+    // The week as a screen reader says it (the days practised).
+    Q_PROPERTY(QString weekSpoken READ weekSpoken NOTIFY changed)
     // The chart (wide layout, once something is known).
     Q_PROPERTY(bool showChart READ showChart NOTIFY changed)
     Q_PROPERTY(QString chartValue READ chartValue NOTIFY changed)
@@ -88,6 +90,7 @@ public:
     QString learnedThisWeekText() const;
     QString matureText() const;
     HomeWeekModel *week() const { return _week; }
+    QString weekSpoken() const { return _weekSpoken; }
     bool showChart() const { return _progress && _progress->known != 0; }
     QString chartValue() const;
     bool wide() const { return _wide; }
@@ -138,6 +141,7 @@ private:
     NextStepCardTexts _card;
     QString _streakText;
     QString _goalText;
+    QString _weekSpoken;
     std::optional<QString> _lastReported;
     bool _tutorialScheduled = false;
     QPointer<QObject> _tutorialHost;

@@ -11,6 +11,8 @@ Item {
     property var sheet: null
     property alias model: sheetModel
     property alias kind: sheetModel.kind
+    // What a screen reader calls the sheet that shows it.
+    readonly property string title: sheetModel.title
     readonly property var theme: TolvaTheme.current
     implicitHeight: column.implicitHeight + 24
 
@@ -96,6 +98,8 @@ Item {
                 enabled: !sheetModel.busy
                 onClicked: { TolvaHaptics.select(); sheetModel.choose(index) }
                 Accessible.name: (model.detail || "") !== "" ? model.label + ", " + model.detail : model.label
+                // A screen reader's press does not click an AbstractButton on its own.
+                Accessible.onPressAction: clicked()
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 TolvaFocusRing { radius: 18 }

@@ -11,7 +11,9 @@ Item {
     Accessible.onPressAction: if (typeof root.action === "function") root.action()
     Keys.onSpacePressed: if (typeof root.action === "function") root.action()
     Keys.onReturnPressed: if (typeof root.action === "function") root.action()
-    TolvaFocusRing { radius: width / 2 }
+    // The theme's ring is the panel's own violet in the light theme: the brand teal stands out
+    // on the panel in both themes.
+    TolvaFocusRing { radius: width / 2; border.color: TolvaTheme.teal }
     property url asset
     property string tooltip
     property var action: null

@@ -19,6 +19,8 @@ Item {
     readonly property color accent: TolvaTheme.current.accentInk
     readonly property color muted: TolvaTheme.current.onSurfaceVariant
     property Item cornerViewButton: null
+    // What Enter and Space do on a new card: turn it (not while typing: the keys are the answer's).
+    readonly property Item mainAction: !body.flipped && !body.typing ? flipButton : null
     // A typed answer was checked (typedCheck is true or false, else empty).
     readonly property bool hasCheck: body.typedCheck === true || body.typedCheck === false
 
@@ -255,12 +257,15 @@ Item {
                         html: body.backExample
                         textStyle: TolvaTheme.current.bodyMedium
                     }
-                    Item {
+                    TolvaIconButton {
                         objectName: "speakExampleButton"
                         width: 28; height: 28
                         anchors.verticalCenter: parent.verticalCenter
-                        TolvaIcon { anchors.centerIn: parent; size: 20; asset: "qrc:/assets/icons/audio.svg"; color: TolvaTheme.current.primary }
-                        TapHandler { onTapped: body.speakExample() }
+                        icon: "qrc:/assets/icons/audio.svg"
+                        iconSize: 20
+                        iconColor: TolvaTheme.current.primary
+                        label: Messages.texts.listen
+                        onActivated: body.speakExample()
                     }
                 }
             }

@@ -13,6 +13,9 @@ Item {
     readonly property SessionEndModel model: end
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property color ink: TolvaTheme.current.accentInk
+    // What the keyboard goes to once the report shows: going on reviewing when it is offered,
+    // else going home.
+    property Item mainAction: null
 
     SessionEndModel {
         id: end
@@ -30,6 +33,8 @@ Item {
         dataComponent: Component {
             Flickable {
                 id: scroller
+                Component.onCompleted: root.mainAction = Qt.binding(() => end.showsContinue ? continueButton : homeButton)
+                Component.onDestruction: root.mainAction = null
                 implicitHeight: report.implicitHeight + 32
                 contentHeight: implicitHeight
                 interactive: contentHeight > height
@@ -116,6 +121,7 @@ Item {
                             text: end.continueText
                         }
                         TolvaButton {
+                            id: continueButton
                             objectName: "continueReviewingButton"
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 200
@@ -129,6 +135,7 @@ Item {
                         width: parent.width
                         topPadding: 24
                         TolvaButton {
+                            id: homeButton
                             objectName: "homeButton"
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 200

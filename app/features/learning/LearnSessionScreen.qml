@@ -15,6 +15,8 @@ Item {
     // The page's entrance transition is over.
     property bool routeSettled: true
     readonly property LearnSessionModel model: session
+    // What Enter and Space act on: the card's main action, or the report's.
+    readonly property Item mainAction: bodyLoader.item && bodyLoader.item.mainAction ? bodyLoader.item.mainAction : null
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property var theme: TolvaTheme.current
 
@@ -173,8 +175,13 @@ Item {
             : session.body === "writing" ? writingComponent
             : session.body === "listen" ? listenComponent : flashcardComponent
         bodyLoader.active = true
-        // The keys go to the page, whatever was tapped before.
-        root.forceActiveFocus()
+        // The keys go to the card's main action (Enter and Space turn it), with a ring when the
+        // keyboard is in use, or to the page, whatever was tapped before.
+        const main = mainAction
+        if (main)
+            main.forceActiveFocus(TolvaKeyboard.focusReason)
+        else
+            root.forceActiveFocus()
     }
     Component.onCompleted: syncBody()
 }

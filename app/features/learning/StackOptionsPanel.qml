@@ -76,7 +76,19 @@ Rectangle {
         }
     }
     Rectangle {
+        id: toggleButton
         objectName: "optionsToggle"
+        function activate() {
+            TolvaHaptics.select()
+            root.toggle()
+        }
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root.expanded ? Messages.texts.optionsHide : Messages.texts.optionsShow
+        Accessible.onPressAction: activate()
+        Keys.onSpacePressed: activate()
+        Keys.onReturnPressed: activate()
+        TolvaFocusRing { radius: width / 2 }
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 10
@@ -90,11 +102,6 @@ Rectangle {
             size: 22
             color: root.theme.onSurfaceVariant
         }
-        TapHandler {
-            onTapped: {
-                TolvaHaptics.select()
-                root.toggle()
-            }
-        }
+        TapHandler { onTapped: toggleButton.activate() }
     }
 }

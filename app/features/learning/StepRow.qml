@@ -11,7 +11,9 @@ Item {
     }
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
-    Accessible.name: root.label
+    // The step and where the learner is with it.
+    Accessible.name: Messages.language, Messages.text(root.stepState === "done" ? "stepDoneName"
+                                                      : root.stepState === "current" ? "stepCurrentName" : "stepTodoName", [root.label])
     Accessible.onPressAction: activate()
     Keys.onSpacePressed: activate()
     Keys.onReturnPressed: activate()

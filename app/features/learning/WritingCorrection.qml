@@ -34,6 +34,8 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     wrapMode: Text.Wrap
     textFormat: Text.RichText
+    Accessible.role: Accessible.StaticText
+    Accessible.name: TolvaMarkup.spokenText(text)
     font.family: TolvaTheme.current.titleLarge.family
     font.pixelSize: Math.round(TolvaTheme.current.titleLarge.size * TolvaTheme.textScale)
     font.weight: Font.DemiBold

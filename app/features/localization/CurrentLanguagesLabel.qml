@@ -7,6 +7,8 @@ Text {
     property alias model: languages
     text: languages.targetLanguage + " → " + languages.translationLanguage
     textFormat: Text.PlainText
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 
     CurrentLanguagesModel {
         id: languages

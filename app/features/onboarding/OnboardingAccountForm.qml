@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tolva.Models
 import Tolva
 
@@ -61,16 +62,22 @@ OnboardingPage {
         color: form.theme.error
         text: form.wizard.errorText
     }
-    AbstractButton {
+    // A check box (an AbstractButton reads as a push button whatever its Accessible.role); its
+    // state is the wizard's.
+    T.CheckBox {
         id: newsletterBox
         objectName: "onboardingNewsletter"
         width: parent.width
         height: Math.max(32, newsletterTexts.implicitHeight + 8)
         onClicked: form.wizard.newsletter = !form.wizard.newsletter
-        Accessible.role: Accessible.CheckBox
+        Binding { target: newsletterBox; property: "checked"; value: form.wizard.newsletter }
         Accessible.name: Messages.texts.newsletterConsent
+        Accessible.description: Messages.texts.newsletterDisclaimer
         Accessible.checkable: true
         Accessible.checked: form.wizard.newsletter
+        // A screen reader's press or toggle flips the wizard's state (the box's own would not).
+        Accessible.onPressAction: clicked()
+        Accessible.onToggleAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         TolvaFocusRing { radius: 8 }
@@ -121,8 +128,19 @@ OnboardingPage {
         text: Messages.texts.privacyConsentPrefix.replace(/&/g, "&amp;").replace(/</g, "&lt;")
               + "<a href=\"privacy\">" + Messages.texts.privacyPolicyLink.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</a>"
         onLinkActivated: form.wizard.openPrivacyPolicy()
+        // The line is the link's one Tab stop: Enter or Space opens the policy.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Link
+        Accessible.name: TolvaMarkup.spokenText(text)
+        Accessible.onPressAction: form.wizard.openPrivacyPolicy()
+        Keys.onReturnPressed: form.wizard.openPrivacyPolicy()
+        Keys.onEnterPressed: form.wizard.openPrivacyPolicy()
+        Keys.onSpacePressed: form.wizard.openPrivacyPolicy()
+        TolvaFocusRing { radius: 4 }
     }
+    mainAction: createAccount
     TolvaButton {
+        id: createAccount
         objectName: "onboardingCreateAccount"
         width: parent.width
         variant: TolvaButtonVariant.Brand

@@ -15,9 +15,12 @@ AbstractButton {
     readonly property var theme: TolvaTheme.current
     width: parent ? parent.width : 320
     height: Math.max(60, texts.implicitHeight + 24)
-    Accessible.name: detail !== "" ? label + ", " + detail : label
+    // The code badge (A0, A1…) is part of the answer.
+    Accessible.name: (badge !== "" ? badge + ", " : "") + (detail !== "" ? label + ", " + detail : label)
     Accessible.checkable: true
     Accessible.checked: current
+    // A screen reader's press does not click an AbstractButton on its own.
+    Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
     TolvaFocusRing { radius: 18 }

@@ -8,6 +8,8 @@ Item {
     objectName: "onboardingLoginForm"
     property var wizard
     readonly property var theme: TolvaTheme.current
+    // What the keyboard goes to when the view comes.
+    readonly property Item mainAction: login.wizard.syncRunning ? null : signIn
 
     Loader {
         objectName: "onboardingSyncProgress"
@@ -75,6 +77,7 @@ Item {
             }
         }
         TolvaButton {
+            id: signIn
             objectName: "onboardingSignIn"
             width: parent.width
             variant: TolvaButtonVariant.Brand

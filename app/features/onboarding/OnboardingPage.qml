@@ -10,6 +10,16 @@ Item {
     property alias footer: footerColumn.data
     property real maxContentWidth: 560
     readonly property alias column: column
+    // What the keyboard goes to when the page comes: its first button at the bottom, unless the
+    // page names another.
+    property Item mainAction: {
+        const items = footerColumn.children
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i].visible && items[i].enabled)
+                return items[i]
+        }
+        return null
+    }
     readonly property real pageWidth: Math.min(root.width - 40, root.maxContentWidth)
     readonly property bool hasFooter: footerColumn.implicitHeight > 0
 

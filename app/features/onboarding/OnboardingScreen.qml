@@ -51,6 +51,32 @@ Item {
             closing.then(function() { root.shownUiSheet = null })
     }
 
+    // The page shown; the keyboard goes to its main action when it comes (its first button at
+    // the bottom, or one the page names), else to its first control.
+    readonly property Item shownPage: pages.count > wizard.page && pages.itemAt(wizard.page) ? pages.itemAt(wizard.page).item : null
+    readonly property Item mainAction: shownPage ? shownPage.mainAction : null
+    function focusPage() {
+        const page = shownPage
+        if (!page || !page.enabled)
+            return
+        // A control of the page that the learner already went to keeps the keyboard.
+        const focused = Window.activeFocusItem
+        for (let p = focused; p; p = p.parent) {
+            if (p === page && focused.activeFocusOnTab)
+                return
+        }
+        let target = mainAction
+        if (!target || !target.visible || !target.enabled) {
+            target = page.nextItemInFocusChain(true)
+            let inside = false
+            for (let p = target; p && !inside; p = p.parent)
+                inside = p === page
+            if (!inside)
+                return
+        }
+        target.forceActiveFocus(TolvaKeyboard.focusReason)
+    }
+
     Rectangle { anchors.fill: parent; color: root.theme.page }
     // A tap outside a field takes the keyboard focus away.
     TapHandler { onTapped: root.forceActiveFocus() }
@@ -80,6 +106,8 @@ Item {
             }
             onClicked: activate()
             Accessible.name: wizard.leadingAction === "close" ? Messages.texts.close : Messages.texts.navigateBack
+            // A screen reader's press does not click an AbstractButton on its own.
+            Accessible.onPressAction: activate()
             Keys.onReturnPressed: activate()
             Keys.onEnterPressed: activate()
             TolvaFocusRing { radius: width / 2; gap: -2 }
@@ -120,6 +148,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             onClicked: root.openUiLanguageSheet()
             Accessible.name: Messages.texts.chooseUiLanguageTitle
+            Accessible.onPressAction: clicked()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             TolvaFocusRing { radius: width / 2; gap: -2 }
@@ -165,12 +194,14 @@ Item {
                 slide.start()
             } else {
                 strip.x = -wizard.page * width
+                Qt.callLater(root.focusPage)
             }
         }
         onWidthChanged: strip.x = -wizard.page * width
 
         NumberAnimation {
             id: slide
+            onFinished: root.focusPage()
             target: strip
             property: "x"
             duration: 250
@@ -182,6 +213,7 @@ Item {
             id: strip
             height: parent.height
             Repeater {
+                id: pages
                 model: [welcomePage, languagePage, motivationPage, reassurancePage, dailyTimePage, levelPage, recapPage, whyPage, accountPage]
                 delegate: Loader {
                     required property var modelData
@@ -261,6 +293,8 @@ Item {
             }
             Text {
                 objectName: "onboardingTagline"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: TolvaMarkup.spokenText(text)
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText
@@ -322,6 +356,7 @@ Item {
                         height: Math.max(tiles.tileWidth * 112 * Math.max(1, wizard.textScale) / 320, 64)
                         onClicked: wizard.selectCourse(index)
                         Accessible.name: model.label
+                        Accessible.onPressAction: clicked()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         TolvaFocusRing { radius: 18 }
@@ -603,6 +638,10 @@ Item {
     Component {
         id: accountPage
         Loader {
+            id: accountViews
+            readonly property Item mainAction: item ? item.mainAction : null
+            // A new view of the account page is a page change too.
+            onLoaded: if (root.shownPage === accountViews) Qt.callLater(root.focusPage)
             sourceComponent: wizard.accountStep === OnboardingScreenModel.Form ? accountForm
                            : wizard.accountStep === OnboardingScreenModel.Login ? loginForm
                            : wizard.accountStep === OnboardingScreenModel.Notifications ? notificationsView

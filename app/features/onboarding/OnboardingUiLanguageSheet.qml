@@ -59,6 +59,8 @@ Item {
                     enabled: !root.wizard.switchRunning
                     onClicked: root.wizard.chooseUiLanguage(index)
                     Accessible.name: model.label
+                    // A screen reader's press does not click an AbstractButton on its own.
+                    Accessible.onPressAction: clicked()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     TolvaFocusRing { radius: 26 }

@@ -29,7 +29,8 @@ TolvaShadowBox {
     Keys.onReturnPressed: activate()
     TolvaFocusRing { radius: 16 }
     Accessible.role: Accessible.Button
-    Accessible.name: title
+    // The tile's texts, said as its name.
+    Accessible.name: TolvaMarkup.spokenList([title, subtitle])
 
     Image {
         id: picture
@@ -61,6 +62,7 @@ TolvaShadowBox {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         TolvaText {
+            Accessible.ignored: true
             width: parent.width
             textStyle: root.theme.titleSmall
             font.weight: 700
@@ -68,6 +70,7 @@ TolvaShadowBox {
             text: root.title
         }
         TolvaText {
+            Accessible.ignored: true
             width: parent.width
             visible: text !== ""
             textStyle: root.theme.bodySmall

@@ -5,9 +5,11 @@ import Tolva.Models
 
 // A drop-down of texts (with optional round flags). `chosen(index)` when the learner picks an
 // item; the shown item always follows `currentIndex`. Its entries are named after the drop-down
-// and their index ("uiLanguageDropDown_2").
+// and their index ("uiLanguageDropDown_2"). A screen reader calls it `name` (what it sets) and
+// says the shown entry after it.
 Basic.ComboBox {
     id: root
+    property string name
     property var texts: []
     property var flags: []
     signal chosen(int index)
@@ -16,7 +18,10 @@ Basic.ComboBox {
     model: texts
     implicitHeight: 44
     onActivated: function(index) { root.chosen(index) }
-    Accessible.name: displayText
+    Accessible.name: name
+    Accessible.description: displayText
+    // A screen reader's press opens the list (a drop-down of Qt Quick Controls 6.4 offers none).
+    Accessible.onPressAction: popup.visible ? popup.close() : popup.open()
 
     contentItem: Row {
         leftPadding: 12
@@ -57,6 +62,9 @@ Basic.ComboBox {
         objectName: root.objectName !== "" ? root.objectName + "_" + index : ""
         width: root.width
         highlighted: root.highlightedIndex === index
+        Accessible.name: String(modelData)
+        // A screen reader's press picks the entry, as a tap does (on its own it would not).
+        Accessible.onPressAction: clicked()
         contentItem: Row {
             spacing: 10
             Image {

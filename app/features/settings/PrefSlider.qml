@@ -4,9 +4,11 @@ import Tolva
 import Tolva.Models
 
 // A stepped slider beside the text of its value. `moved` while dragging (rounded position),
-// `released` at the end of a drag.
+// `released` at the end of a drag. A screen reader calls it `name` (what it sets) and says its
+// value and the value's text.
 Item {
     id: root
+    property string name
     property real from: 0
     property real to: 10
     property real value: 0
@@ -31,7 +33,8 @@ Item {
         stepSize: 1
         snapMode: Basic.Slider.SnapAlways
         value: root.value
-        Accessible.name: root.valueText
+        Accessible.name: root.name
+        Accessible.description: root.valueText
         onMoved: root.moved(Math.round(value))
         onPressedChanged: if (!pressed) root.released(Math.round(value))
         background: Rectangle {

@@ -25,7 +25,8 @@ Item {
     Keys.onReturnPressed: activate()
     TolvaFocusRing { radius: 14 }
     Accessible.role: Accessible.CheckBox
-    Accessible.name: title
+    // The row's texts, said as its name.
+    Accessible.name: TolvaMarkup.spokenList([title, subtitle])
     Accessible.checked: checked
 
     Column {
@@ -36,8 +37,9 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
-        TolvaText { width: parent.width; textStyle: root.theme.titleSmall; color: root.theme.onSurface; text: root.title }
+        TolvaText { Accessible.ignored: true; width: parent.width; textStyle: root.theme.titleSmall; color: root.theme.onSurface; text: root.title }
         TolvaText {
+            Accessible.ignored: true
             width: parent.width
             visible: root.subtitle !== ""
             textStyle: root.theme.bodySmall

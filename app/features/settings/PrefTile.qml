@@ -26,7 +26,8 @@ Item {
     Keys.onReturnPressed: activate()
     TolvaFocusRing { radius: 14 }
     Accessible.role: Accessible.Button
-    Accessible.name: title
+    // The row's texts, said as its name.
+    Accessible.name: TolvaMarkup.spokenList([title, subtitle])
 
     Rectangle { anchors.fill: parent; radius: 14; color: tap.pressed ? root.theme.surfaceContainerHighest : "transparent" }
     Item {
@@ -59,8 +60,9 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
-        TolvaText { width: parent.width; textStyle: root.theme.titleSmall; color: root.theme.onSurface; text: root.title }
+        TolvaText { Accessible.ignored: true; width: parent.width; textStyle: root.theme.titleSmall; color: root.theme.onSurface; text: root.title }
         TolvaText {
+            Accessible.ignored: true
             width: parent.width
             visible: root.subtitle !== ""
             textStyle: root.theme.bodySmall

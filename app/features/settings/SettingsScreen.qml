@@ -94,6 +94,7 @@ Item {
                                 }
                                 PrefDropDown {
                                     objectName: "uiLanguageDropDown"
+                                    name: Messages.texts.chooseYourLanguageMsg
                                     width: parent.width
                                     enabled: !prefs.languageSwitchLoading
                                     texts: prefs.uiLanguageNames
@@ -148,14 +149,17 @@ Item {
                                         wrapMode: Text.WrapAnywhere
                                         text: prefs.accountEmail
                                     }
-                                    Item {
+                                    TolvaIconButton {
                                         id: accountButton
                                         objectName: "openAccountButton"
                                         anchors.right: parent.right
                                         width: 40
                                         height: 40
-                                        TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 20; color: root.theme.accentText }
-                                        TapHandler { onTapped: prefs.openAccount() }
+                                        icon: "qrc:/assets/icons/edit.svg"
+                                        iconSize: 20
+                                        iconColor: root.theme.accentText
+                                        label: Messages.texts.account
+                                        onActivated: prefs.openAccount()
                                     }
                                 }
                                 TolvaButton {
@@ -238,6 +242,7 @@ Item {
                         }
                         PrefSlider {
                             objectName: "reverseLevelSlider"
+                            name: Messages.texts.settingsChangeLearningWayTitle
                             visible: prefs.reverseOn
                             height: visible ? implicitHeight : 0
                             from: 0
@@ -254,6 +259,7 @@ Item {
                             title: Messages.texts.changeSpeechSpeedTitle
                             PrefSlider {
                                 objectName: "speechSpeedSlider"
+                                name: Messages.texts.changeSpeechSpeedTitle
                                 from: 1
                                 to: 10
                                 value: prefs.speechStep
@@ -266,6 +272,7 @@ Item {
                             title: Messages.texts.changeMp3SpeedTitle
                             PrefSlider {
                                 objectName: "playbackSpeedSlider"
+                                name: Messages.texts.changeMp3SpeedTitle
                                 from: 3
                                 to: 10
                                 value: prefs.playbackStep
@@ -292,6 +299,7 @@ Item {
                             PrefDropDown {
                                 id: reviewDropDown
                                 objectName: "reviewSizeDropDown"
+                                name: reviewTitle.text
                                 anchors.right: parent.right
                                 anchors.rightMargin: 16
                                 anchors.verticalCenter: parent.verticalCenter
@@ -312,6 +320,7 @@ Item {
                             subtitle: Messages.texts.textSizeSubtitle
                             PrefSlider {
                                 objectName: "textSizeSlider"
+                                name: Messages.texts.textSizeTitle
                                 from: 0
                                 to: 5
                                 value: textSizeTile.shownStep

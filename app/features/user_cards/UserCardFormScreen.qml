@@ -271,6 +271,8 @@ Item {
                     border.color: form.keepSound ? TolvaTheme.teal : root.theme.inputBorder
                     border.width: 2
                     TolvaText {
+                        // The box's tick: the check box's state says it.
+                        Accessible.ignored: true
                         anchors.centerIn: parent
                         visible: form.keepSound
                         textStyle: root.theme.labelLarge
@@ -279,6 +281,7 @@ Item {
                     }
                 }
                 TolvaText {
+                    Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     textStyle: root.theme.bodyLarge
                     color: root.theme.onSurface

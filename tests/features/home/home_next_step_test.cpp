@@ -159,6 +159,30 @@ TEST(HomeStrip, WeekdayNamesStartOnMondayInTheInterfaceLanguage)
     }
 }
 
+// The letters under the dots mean nothing read aloud: a screen reader says which days, by their
+// names in the interface language.
+TEST(HomeStrip, WeekSpokenNamesThePractisedDays)
+{
+    const std::array<bool, 7> none{};
+    const std::array<bool, 7> mondayAndSunday{true, false, false, false, false, false, true};
+    const std::array<bool, 7> midweek{false, false, true, true, false, false, false};
+    const struct {
+        const char *language;
+        std::array<bool, 7> practised;
+        const char *spoken;
+    } cases[] = {
+        {"en", none, ""},
+        {"en", mondayAndSunday, "Practised this week: Monday, Sunday"},
+        {"en", midweek, "Practised this week: Wednesday, Thursday"},
+        {"fr", midweek, "Pratiqué cette semaine\u00a0: mercredi, jeudi"},
+        {"de", mondayAndSunday, "Diese Woche geübt: Montag, Sonntag"},
+    };
+    for (const auto &c : cases) {
+        const auto texts = lookupAppLocalizations(QString::fromLatin1(c.language));
+        EXPECT_EQ(homeWeekSpoken(*texts, c.practised), QString::fromUtf8(c.spoken)) << c.language << " " << c.spoken;
+    }
+}
+
 TEST(HomeReviewChart, BarHeightsKindsAndAccessibleValue)
 {
     using V = std::array<std::optional<int>, 7>;

@@ -17,6 +17,10 @@
 // <out folder>/<name>-<size>-<light|dark>.png once the screen stands still, prints "<name> <size>
 // <theme>: shown: <ScreenName>", and with --check, the problems that the checks find over each
 // render ("problem <name> <size> <theme>: ..."); it then exits with status 3.
+// --window shows a real window on the environment's platform and keeps it open
+// after the picture. --accessibility prints what a screen reader gets of the window once it is taken
+// (the accessible tree) and what it misses or misreads; --early-accessibility turns the
+// accessibility on before the window is made instead of when it is taken.
 
 #include "core/async.h"
 #include "core/storage/global_param_store.h"
@@ -39,6 +43,9 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include "screen_reader/screen_reader_walk.h"
+
+#include <QAccessible>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -48,7 +55,9 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
@@ -157,7 +166,11 @@ QCoro::Task<int> renderLocations(LocationRun run)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --window: a real window on the environment's platform (an X display), kept open after the
+    // picture until the process is ended, for tools that read it from outside (a screen reader).
+    const bool realWindow = std::any_of(argv, argv + argc, [](const char *a) { return std::strcmp(a, "--window") == 0; });
+    if (!realWindow)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     tolva::prepareWebEngine(tolva::WebEngineRun::tests);
     QGuiApplication app(argc, argv);
@@ -180,6 +193,8 @@ int main(int argc, char *argv[])
     QString locationsFile;
     QList<QSize> sizes;
     QStringList checks;
+    bool accessibility = false;
+    bool earlyAccessibility = false;
     for (int i = 3; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
             const auto parts = args[++i].split(QLatin1Char('x'));
@@ -208,6 +223,10 @@ int main(int argc, char *argv[])
             }
         } else if (args[i] == QLatin1String("--check") && i + 1 < args.size()) {
             checks = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (args[i] == QLatin1String("--accessibility")) {
+            accessibility = true;
+        } else if (args[i] == QLatin1String("--early-accessibility")) {
+            accessibility = earlyAccessibility = true;
         } else if (args[i] == QLatin1String("--container")) {
             galleryContainer = true;
         } else if (args[i] == QLatin1String("--set") && i + 1 < args.size()) {
@@ -290,6 +309,8 @@ int main(int argc, char *argv[])
     // Galleries read the theme's factor directly.
     tolva::TolvaThemeState::instance().setTextScale(textScale);
 
+    if (earlyAccessibility)
+        QAccessible::setActive(true);
     tolva::registerQmlTypes();
     // Outlives the engine that uses it.
     tolva::CardImageNetworkFactory networkFactory;
@@ -332,7 +353,15 @@ int main(int argc, char *argv[])
             const tolva::RoutePage *top = c->read(tolva::appRouterProvider)->topPage();
             std::printf("shown: %s\n", top ? qPrintable(tolva::shownScreenLabel(top->screen)) : "not-found");
         }
-        app.exit(ok ? 0 : 1);
+        if (accessibility) {
+            for (const QString &line : tolva::test::accessibleTreeLines(window))
+                std::printf("  %s\n", qPrintable(line));
+            for (const QString &fault : tolva::test::accessibilityFaults(window))
+                std::printf("fault: %s\n", qPrintable(fault));
+        }
+        std::fflush(stdout);
+        if (!realWindow)
+            app.exit(ok ? 0 : 1);
     };
     if (listMode) {
         tolva::startDetached(boot->runMain());

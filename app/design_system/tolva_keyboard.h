@@ -1,0 +1,36 @@
+#pragma once
+
+// Whether the learner is using the keyboard: a key was pressed after the last press of a mouse
+// button, a finger or a pen. Focus rings show only for the keyboard, and a control that a screen
+// hands the focus to (a new page's main action) takes it with a ring only then (`focusReason`).
+
+#include <QObject>
+
+namespace tolva {
+
+class TolvaKeyboard : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool inUse READ inUse NOTIFY inUseChanged)
+    // The reason to give forceActiveFocus: a keyboard reason (the ring shows) while the keyboard
+    // is in use, another one otherwise.
+    Q_PROPERTY(int focusReason READ focusReason NOTIFY inUseChanged)
+public:
+    // The one that watches the application's input (made with it on first use).
+    static TolvaKeyboard &instance();
+
+    bool inUse() const { return _inUse; }
+    int focusReason() const { return _inUse ? Qt::TabFocusReason : Qt::OtherFocusReason; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void inUseChanged();
+
+private:
+    explicit TolvaKeyboard(QObject *parent);
+    void setInUse(bool inUse);
+
+    bool _inUse = false;
+};
+
+} // namespace tolva

@@ -1,0 +1,566 @@
+import QtQuick
+import QtTest
+import Tolva
+import Tolva.Models
+
+// What a screen reader gets of every screen: the application at each location of the route
+// table (and the states a learner reaches from there: a turned card, a question, a sheet, each
+// onboarding page), over a seeded course, at a phone's size and a wide window's. The walk reads
+// the accessible interfaces that the AT-SPI bridge exposes (testHooks.screenReaderFaults): every
+// shown text is a named static text, every control has the role of its kind and a name, a
+// dialog is named, a password field is one and gives none of its text away.
+Item {
+    id: scene
+    width: 1100
+    height: 844
+
+    Component { id: appComponent; TolvaApp {} }
+    Component { id: privacyComponent; PrivacyScreen {} }
+    Component { id: routerComponent; RouterModel {} }
+
+    TestCase {
+        name: "ScreenReader"
+        when: windowShown
+
+        function findNamed(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name && item.visible)
+                return item
+            const children = item.children || []
+            for (let i = 0; i < children.length; ++i) {
+                const found = findNamed(children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        // A shown item of the window (pages, dialogs and sheets alike).
+        function waitFor(name) {
+            const top = scene.Window.contentItem
+            for (let i = 0; i < 100 && findNamed(top, name) === null; ++i)
+                wait(100)
+            const found = findNamed(top, name)
+            verify(found !== null, name + " is not shown at " + testHooks.routerLocation() + ", the screen reader reads:\n"
+                   + testHooks.screenReaderTree(scene).join("\n"))
+            return found
+        }
+        // Nothing comes in or goes any more: the walk reads the screen as it stays.
+        function settle() {
+            wait(600)
+        }
+        function expectHeard(what) {
+            const faults = testHooks.screenReaderFaults(scene)
+            // The whole tree in the log (a failure's message is cut short).
+            if (faults.length > 0)
+                console.log(what + ", the screen reader reads:\n" + testHooks.screenReaderTree(scene).join("\n"))
+            verify(faults.length === 0, what + ":\n" + faults.join("\n"))
+        }
+        // The application over a fresh seeded course, its coach marks seen, at `location`.
+        function openApp(location, w, h, email, seen) {
+            verify(testHooks.useSeededCourse())
+            testHooks.useScreenContainer(email || "", false)
+            testHooks.markTutorialsSeen(["home", "home_next_step", "learning_steps", "explore", "explore_card_details"]
+                                        .concat(seen || []))
+            const app = createTemporaryObject(appComponent, scene, {width: w, height: h})
+            verify(app !== null)
+            const router = createTemporaryObject(routerComponent, scene)
+            router.go(location)
+            return router
+        }
+
+        function cleanup() {
+            testHooks.restoreContainer()
+        }
+
+        // Every route of the table, and the states reached from some of them: `steps` say what
+        // the learner does before the walk ("tap:<name>", "type:<name>:<text>",
+        // "onboarding:<page>:<step>[:<error>]").
+        function test_everyScreenIsHeard_data() {
+            const card = "%card%"
+            const rows = [
+                {tag: "home", location: "/", ready: "homeScreen"},
+                {tag: "stack", location: "/stack", ready: "learningStackScreen"},
+                {tag: "steps", location: "/stack/steps", ready: "stepRow_0"},
+                {tag: "explore", location: "/explore", ready: "exploreCategory_0"},
+                {tag: "search", location: "/explore/search", ready: "searchField"},
+                {tag: "category", location: "/explore/cat/%category%", ready: "categoryScreen"},
+                {tag: "category of categories", location: "/explore/cat/%theme%", ready: "categoryRing"},
+                {tag: "new card", location: "/explore/card/new", ready: "userCardSave"},
+                {tag: "card", location: "/explore/card/" + card, ready: "cardFavourite"},
+                {tag: "card edit", location: "/explore/card/" + card + "/edit", ready: "userCardSave"},
+                {tag: "progress", location: "/progress", ready: "graphTile"},
+                {tag: "graph", location: "/progress/graph", ready: "progressChart"},
+                {tag: "levels", location: "/progress/levels", ready: "statTile_0"},
+                {tag: "categories", location: "/progress/categories", ready: "statTile_0"},
+                {tag: "game service", location: "/progress/game-center", ready: "gameCenterEmpty"},
+                {tag: "bonus", location: "/progress/bonus", ready: "bonusSearch"},
+                {tag: "bonus pack", location: "/progress/bonus/bonus_130100", ready: "bonusDetailScreen"},
+                {tag: "more", location: "/settings", ready: "plusSearch"},
+                {tag: "settings", location: "/settings/preferences", ready: "settingsList"},
+                {tag: "settings signed in", location: "/settings/preferences", ready: "openAccountButton", email: "learner@example.com"},
+                {tag: "settings language list", location: "/settings/preferences", ready: "settingsList",
+                 steps: ["tap:learningLanguageTile"], then: "languageSheetTitle"},
+                {tag: "about", location: "/settings/about", ready: "aboutList"},
+                {tag: "account", location: "/settings/account", ready: "accountSignInForm",
+                 steps: ["type:accountPasswordField:s3cret-Word"]},
+                {tag: "certificate", location: "/settings/certificate", ready: "certificateConnectButton"},
+                {tag: "administration", location: "/settings/admin", ready: "adminSettingsScreen"},
+                {tag: "dialogues", location: "/dialogs", ready: "dialogRow_0"},
+                {tag: "dialogue folder", location: "/dialogs/container/190000", ready: "dialogRow_0"},
+                {tag: "dialogue steps", location: "/dialogs/%dialogue%/steps/audio", ready: "dialogContinueButton"},
+                {tag: "dialogue play", location: "/dialogs/%dialogue%/play/audio", ready: "dialogScreen"},
+                {tag: "dialogue cards", location: "/dialogs/%dialogue%/play/chooseCard", ready: "dialogChatRow_0"},
+                {tag: "hands-free", location: "/hands-free", ready: "handsFreeMain"},
+                {tag: "privacy", screen: privacyComponent, ready: "privacyAcceptAll"},
+                {tag: "objective", location: "/objective", ready: "objectiveChoiceScreen"},
+                {tag: "top card", location: "/card/" + card, ready: "cardFavourite"},
+                {tag: "top certificate", location: "/certificate", ready: "certificateConnectButton"},
+                {tag: "review front", location: "/learn?mode=review", ready: "flipCardButton"},
+                {tag: "review back", location: "/learn?mode=review", ready: "flipCardButton",
+                 steps: ["tap:flipCardButton"], then: "btnGood"},
+                {tag: "learn front", location: "/learn?mode=learnNewCards", ready: "flipCardButton"},
+                {tag: "learn question", location: "/learn?mode=learnNewCards", ready: "flipCardButton",
+                 steps: ["tap:learnBackButton"], then: "confirmButton"},
+                {tag: "learn help", location: "/learn?mode=learnNewCards", ready: "flipCardButton",
+                 steps: ["tap:learnHelpButton"], then: "helpPageScroller"},
+                {tag: "not found", location: "/nowhere", ready: "notFoundLocation"},
+            ]
+            for (let page = 0; page <= 7; ++page)
+                rows.push({tag: "onboarding page " + page, location: "/onboarding", ready: "onboardingPager",
+                           steps: ["onboarding:" + page + ":0"]})
+            rows.push({tag: "onboarding sign-up form", location: "/onboarding", ready: "onboardingPager",
+                       steps: ["onboarding:8:0", "type:onboardingPassword:s3cret-Word"], then: "onboardingAccountForm"})
+            rows.push({tag: "onboarding sign-up error", location: "/onboarding", ready: "onboardingPager",
+                       steps: ["onboarding:8:0:This e-mail address is already in use."], then: "onboardingFormError"})
+            rows.push({tag: "onboarding sign-in", location: "/onboarding", ready: "onboardingPager",
+                       steps: ["onboarding:8:1", "type:onboardingLoginPassword:s3cret-Word"]})
+            rows.push({tag: "onboarding notifications", location: "/onboarding", ready: "onboardingPager",
+                       steps: ["onboarding:8:2"]})
+            rows.push({tag: "onboarding success", location: "/onboarding", ready: "onboardingPager",
+                       steps: ["onboarding:8:3"]})
+            const sized = []
+            for (const size of testHooks.walkSizes()) {
+                const [w, h] = size.split("x").map(Number)
+                for (const row of rows)
+                    sized.push(Object.assign({}, row, {tag: row.tag + " " + size, w: w, h: h}))
+            }
+            return sized.length > 0 ? sized : [{tag: "walked in another process", elsewhere: true}]
+        }
+        function test_everyScreenIsHeard(data) {
+            if (data.elsewhere)
+                skip("the sizes of this process are walked by another one")
+            verify(testHooks.useSeededCourse())
+            const card = testHooks.seededCard(5)
+            const category = testHooks.courseQuery("SELECT category FROM card WHERE id = " + card)
+            const dialogue = testHooks.courseQuery("SELECT id FROM category WHERE father_cat_id = '190000' ORDER BY id LIMIT 1")
+            const theme = testHooks.courseQuery("SELECT father_cat_id FROM category WHERE id = '" + category + "'")
+            const location = (data.location || "").replace("%card%", card).replace("%category%", category)
+                .replace("%theme%", theme).replace("%dialogue%", dialogue)
+            if (data.screen) {
+                // A location the open launch gate of the test's container sends home.
+                testHooks.useScreenContainer("", false)
+                verify(createTemporaryObject(data.screen, scene, {width: data.w, height: data.h}) !== null)
+            } else {
+                openApp(location, data.w, data.h, data.email)
+            }
+            waitFor(data.ready)
+            runSteps(data.steps)
+            if (data.then)
+                waitFor(data.then)
+            settle()
+            expectHeard(data.tag)
+        }
+
+        function runSteps(steps) {
+            for (const step of steps || []) {
+                const parts = step.split(":")
+                if (parts[0] === "tap") {
+                    const item = waitFor(parts[1])
+                    tryVerify(() => item.enabled, 5000, parts[1] + " is enabled")
+                    settle()
+                    mouseClick(item)
+                } else if (parts[0] === "type") {
+                    const field = waitFor(parts[1])
+                    field.input.forceActiveFocus()
+                    for (const c of parts.slice(2).join(":"))
+                        keyClick(c)
+                } else if (parts[0] === "onboarding") {
+                    const screen = waitFor("onboardingScreen")
+                    screen.model.showPreview(parseInt(parts[1]), parseInt(parts[2]), parts.slice(3).join(":"))
+                } else if (parts[0] === "turnUntil") {
+                    // The session's cards come in an order of their own: cards are turned and
+                    // answered until one shows the item.
+                    let shown = false
+                    for (let n = 0; n < 10 && !shown; ++n) {
+                        runSteps(["tap:flipCardButton"])
+                        const good = waitFor("btnGood")
+                        settle()
+                        shown = findNamed(scene.Window.contentItem, parts[1]) !== null
+                        if (!shown) {
+                            mouseClick(good)
+                            tryVerify(() => findNamed(scene.Window.contentItem, "btnGood") === null, 5000, "the next card comes")
+                        }
+                    }
+                    verify(shown, "no card of the session shows " + parts[1])
+                }
+            }
+        }
+
+        // Each control reads as its kind, named by what it does or sets, with its state; a
+        // password field hides what was typed.
+        function test_controlsReadAsTheirKind_data() {
+            return [
+                {tag: "kit button", location: "/learn?mode=review", ready: "flipCardButton", item: "flipCardButton",
+                 inner: true, role: "Button", name: "Show the answer"},
+                {tag: "newsletter check box", location: "/onboarding", ready: "onboardingPager", steps: ["onboarding:8:0"],
+                 item: "onboardingNewsletter", role: "CheckBox", checkable: true, checked: false, toggles: true},
+                {tag: "password of the sign-up form", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:8:0", "type:onboardingPassword:s3cret-Word"], item: "onboardingPassword", field: true,
+                 role: "EditableText", name: "Password", password: true, text: "•••••••••••"},
+                {tag: "password of the account", location: "/settings/account", ready: "accountSignInForm",
+                 steps: ["type:accountPasswordField:pw"], item: "accountPasswordField", field: true,
+                 role: "EditableText", name: "Password", password: true, text: "••"},
+                {tag: "e-mail of the account", location: "/settings/account", ready: "accountSignInForm",
+                 steps: ["type:accountEmailField:me@example.com"], item: "accountEmailField", field: true,
+                 role: "EditableText", name: "Email", password: false, text: "me@example.com"},
+                {tag: "text size slider", location: "/settings/preferences", ready: "textSizeSlider", item: "textSizeSlider",
+                 inner: true, role: "Slider", name: "Text size", description: "100 %"},
+                {tag: "interface language drop-down", location: "/settings/preferences", ready: "uiLanguageDropDown",
+                 item: "uiLanguageDropDown", role: "ComboBox", name: "Choose the language of the app:", description: "English"},
+                {tag: "level of the onboarding", location: "/onboarding", ready: "onboardingPager", steps: ["onboarding:5:0"],
+                 item: "onboardingLevel_a1", role: "Button", namePrefix: "A1, "},
+                {tag: "progress strip of the home", location: "/", ready: "progressStrip", item: "progressStrip", role: "Button",
+                 nameHas: ["Streak, ", "Practised this week: ", "Cards learned, ", "Long-term memory, "]},
+                {tag: "current step of the path", location: "/stack/steps", ready: "stepRow_1", item: "stepRow_1",
+                 role: "Button", name: "Listen and repeat, current step"},
+                {tag: "later step of the path", location: "/stack/steps", ready: "stepRow_2", item: "stepRow_2",
+                 role: "Button", name: "Memorize, not started yet"},
+            ]
+        }
+        function test_controlsReadAsTheirKind(data) {
+            openApp(data.location, 390, 844)
+            waitFor(data.ready)
+            runSteps(data.steps)
+            waitFor(data.item)
+            // Found again once the screen settled (the home lays itself out again for its size).
+            settle()
+            const found = waitFor(data.item)
+            // The kit's button and slider are read through the control inside them.
+            const item = data.field ? found.input : data.inner ? found.children[0] : found
+            const heard = testHooks.screenReaderHears(item)
+            const said = JSON.stringify(heard)
+            compare(heard.role, data.role, said)
+            if (data.name !== undefined)
+                compare(heard.name, data.name, said)
+            if (data.namePrefix !== undefined)
+                verify(heard.name.startsWith(data.namePrefix), said)
+            for (const words of data.nameHas || [])
+                verify(heard.name.indexOf(words) >= 0, words + " is not in " + said)
+            if (data.description !== undefined)
+                compare(heard.description, data.description, said)
+            if (data.password !== undefined) {
+                compare(heard.password, data.password, said)
+                compare(heard.text, data.text, said)
+                verify(data.password ? String(heard.value).indexOf(found.text) < 0 : true, said)
+            }
+            if (data.checkable !== undefined) {
+                compare(heard.checkable, data.checkable, said)
+                compare(heard.checked, data.checked, said)
+            }
+            if (data.toggles) {
+                item.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+                tryVerify(() => testHooks.screenReaderHears(item).checked === !data.checked, 2000, "Space changes the state")
+            }
+        }
+
+        // The keyboard alone goes through cards: a new card's "Show the answer" has the focus
+        // (Space turns it), a verdict chosen with the keyboard brings the next card, whose
+        // button has the focus again (Enter turns it).
+        function test_keysGoThroughCards() {
+            openApp("/learn?mode=review", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            const flip = waitFor("flipCardButton")
+            settle()
+            verify(flip.activeFocus, "the new card's main action has the focus")
+            keyClick(Qt.Key_Space)
+            const good = waitFor("btnGood")
+            settle()
+            const title = waitFor("learnTitle").text
+            good.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => waitFor("learnTitle").text !== title, 5000, "the next card comes")
+            const next = waitFor("flipCardButton")
+            tryVerify(() => next.activeFocus, 5000, "the next card's main action has the focus")
+            keyClick(Qt.Key_Return)
+            waitFor("btnGood")
+        }
+
+        // Enter in the password field signs in.
+        function test_enterSignsIn() {
+            openApp("/settings/account", 390, 844)
+            waitFor("accountSignInForm")
+            runSteps(["type:accountEmailField:ana@x.fr", "type:accountPasswordField:open sesame"])
+            keyClick(Qt.Key_Return)
+            tryVerify(() => testHooks.syncRequests().length === 1, 5000, "Enter signs in")
+            verify(testHooks.syncRequests()[0].startsWith("connect ana@x.fr open sesame"), testHooks.syncRequests()[0])
+        }
+
+        // A dialog's confirm button has the focus and answers Enter. (One application per test:
+        // a second one opened over the first would leave the first on a container that is gone.)
+        function test_dialogAnswersEnter() {
+            // Opened from the home, as a learner does: leaving goes back there.
+            const router = openApp("/", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            waitFor("homeScreen")
+            router.push("/learn?mode=learnNewCards")
+            waitFor("flipCardButton")
+            runSteps(["tap:learnBackButton"])
+            const confirm = waitFor("confirmButton")
+            tryVerify(() => confirm.activeFocus, 2000, "the dialog's default button has the focus")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => testHooks.routerLocation().indexOf("/learn") < 0, 5000, "Enter left the session")
+        }
+
+        // A card list costs one Tab stop per card: the card's sound and state button are reached
+        // with the arrows from the card, and Up and Down go from card to card.
+        function test_cardListKeys() {
+            verify(testHooks.useSeededCourse())
+            // A category whose first card is not learnt yet: its state can change.
+            const category = testHooks.courseQuery("SELECT category FROM card WHERE (typeCard IS NULL OR typeCard = '')"
+                                                   + " AND id NOT IN (SELECT card_id FROM card_stat) ORDER BY level, \"row\", id LIMIT 1")
+            openApp("/explore/cat/" + category, 390, 844)
+            const first = waitFor("exploreFirstCardTile")
+            settle()
+            const window = scene.Window.window
+            const focused = () => window.activeFocusItem
+            const what = item => item ? (item.objectName || String(item)) + (item.Accessible ? " \"" + item.Accessible.name + "\"" : "") : "nothing"
+            first.forceActiveFocus(Qt.TabFocusReason)
+            const rows = [first]
+            for (let i = 0; i < 3; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(focused().cardListRow !== undefined && rows.indexOf(focused()) < 0, "Tab " + (i + 1) + " reached " + what(focused()))
+                rows.push(focused())
+            }
+            keyClick(Qt.Key_Up)
+            compare(focused(), rows[2], "Up goes to the card above, not " + what(focused()))
+            keyClick(Qt.Key_Down)
+            compare(focused(), rows[3], "Down goes to the card below, not " + what(focused()))
+
+            first.forceActiveFocus(Qt.TabFocusReason)
+            verify(!first.learnt && !first.locked, "the first card's state can change")
+            keyClick(Qt.Key_Right)
+            compare(focused().objectName, "tileState", "Right reaches the state button, not " + what(focused()))
+            const before = [first.toLearn, first.excluded, first.learnt].join()
+            keyClick(Qt.Key_Space)
+            tryVerify(() => [first.toLearn, first.excluded, first.learnt].join() !== before, 5000, "Space changes the card's state")
+            keyClick(Qt.Key_Left)
+            compare(focused(), first, "Left comes back to the card, not " + what(focused()))
+            keyClick(Qt.Key_Left)
+            compare(focused().objectName, "tileAudio", "Left again reaches the sound, not " + what(focused()))
+            keyClick(Qt.Key_Tab)
+            compare(focused(), rows[1], "Tab from the sound goes on to the next card, not " + what(focused()))
+        }
+
+        // After a page change the keyboard is on the new page's main action (or back on what
+        // had it when the learner comes back to a page): Enter and Space act at once. Steps:
+        // "push:<location>", "pop", "tab:<name>" (the keyboard's focus), "press:<name>" (and
+        // Space), "key:<key>" (on what has the focus), "cards" (every card of the session
+        // answered with the keyboard).
+        function test_focusFollowsThePage_data() {
+            const lesson = "SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1"
+            return [
+                {tag: "a lesson's page", location: "/", ready: "homeScreen", lesson: lesson,
+                 steps: ["push:/explore/card/%lesson%"], focused: "lessonList"},
+                {tag: "the session's report", location: "/", ready: "homeScreen",
+                 steps: ["push:/learn?mode=learnNewCards", "cards"], focused: "homeButton"},
+                {tag: "the onboarding's first page", location: "/onboarding", ready: "onboardingStart",
+                 steps: [], focused: "onboardingStart"},
+                {tag: "the onboarding's next page", location: "/onboarding", ready: "onboardingStart",
+                 steps: ["press:onboardingStart"], inside: "onboardingTargetLanguage"},
+                {tag: "the onboarding's page after a choice", location: "/onboarding", ready: "onboardingStart",
+                 steps: ["press:onboardingStart", "key:Space"], inside: "onboardingMotivation"},
+                {tag: "the onboarding's sign-up form", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:8:0"], focused: "onboardingCreateAccount"},
+                {tag: "the account page's next view", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:8:0", "onboarding:8:2"], focused: "onboardingNotifContinue"},
+                {tag: "back to the page", location: "/", ready: "homeScreen",
+                 steps: ["tab:homeHelp", "push:/explore/card/%card%", "pop"], focused: "homeHelp"},
+            ]
+        }
+        function test_focusFollowsThePage(data) {
+            const router = openApp(data.location, 390, 844, "",
+                                   ["flashcard_eval", "flashcard_review", "card_too_difficult", "onboarding"])
+            waitFor(data.ready)
+            settle()
+            const window = scene.Window.window
+            const focused = () => window.activeFocusItem
+            const what = item => {
+                const chain = []
+                for (let p = item; p && chain.length < 5; p = p.parent)
+                    chain.push(p.objectName || String(p).split("(")[0])
+                return item ? chain.join(" < ") : "nothing"
+            }
+            const lesson = data.lesson ? testHooks.courseQuery(data.lesson) : null
+            for (const step of data.steps) {
+                const [kind, arg] = [step.split(":")[0], step.slice(step.indexOf(":") + 1)]
+                if (kind === "push") {
+                    router.push(arg.replace("%lesson%", lesson).replace("%card%", testHooks.seededCard(5)))
+                } else if (kind === "pop") {
+                    verify(router.pop(null))
+                } else if (kind === "press" || kind === "tab") {
+                    const item = waitFor(arg)
+                    tryVerify(() => item.enabled, 5000, arg + " is enabled")
+                    item.forceActiveFocus(Qt.TabFocusReason)
+                    if (kind === "press")
+                        keyClick(Qt.Key_Space)
+                } else if (kind === "key") {
+                    keyClick(Qt["Key_" + arg])
+                } else if (kind === "onboarding") {
+                    runSteps([step])
+                } else if (kind === "cards") {
+                    for (let n = 0; n < 60 && findNamed(scene.Window.contentItem, "sessionEndView") === null; ++n) {
+                        const flip = findNamed(scene.Window.contentItem, "flipCardButton")
+                        if (flip === null || !flip.activeFocus) {
+                            wait(50)
+                            continue
+                        }
+                        keyClick(Qt.Key_Space)
+                        const good = waitFor("btnGood")
+                        settle()
+                        good.forceActiveFocus(Qt.TabFocusReason)
+                        keyClick(Qt.Key_Return)
+                        tryVerify(() => !good.visible || findNamed(scene.Window.contentItem, "btnGood") !== good, 5000, "the card goes")
+                    }
+                    waitFor("sessionEndView")
+                }
+                settle()
+            }
+            if (data.focused !== undefined) {
+                const target = waitFor(data.focused)
+                tryVerify(() => { for (let p = focused(); p; p = p.parent) if (p === target) return true; return false },
+                          5000, data.focused + " has the keyboard, not " + what(focused()))
+            } else {
+                const page = waitFor(data.inside)
+                tryVerify(() => { const f = focused(); for (let p = f; p; p = p.parent) if (p === page) return f.activeFocusOnTab; return false },
+                          5000, "a control of " + data.inside + " has the keyboard, not " + what(focused()))
+            }
+        }
+
+        // Keys scroll a lesson: the arrows by a line, Page Down and Page Up by a page, End and
+        // Home to either end.
+        function test_lessonScrollsByKeys() {
+            const router = openApp("/", 390, 844)
+            waitFor("homeScreen")
+            router.push("/explore/card/" + testHooks.courseQuery("SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1"))
+            const list = waitFor("lessonList")
+            tryVerify(() => list.activeFocus, 5000, "the lesson has the keyboard")
+            tryVerify(() => list.contentHeight > 3 * list.height, 5000, "a lesson longer than three pages")
+            settle()
+            const top = list.contentY
+            keyClick(Qt.Key_Down)
+            const line = list.contentY - top
+            verify(line > 0, "Down scrolls")
+            keyClick(Qt.Key_PageDown)
+            const page = list.contentY - top - line
+            verify(page > 4 * line && page < list.height, "Page Down scrolls a page less a line: " + page + " for a view of " + list.height)
+            keyClick(Qt.Key_Up)
+            compare(list.contentY, top + page)
+            keyClick(Qt.Key_PageUp)
+            compare(list.contentY, top)
+            keyClick(Qt.Key_End)
+            tryVerify(() => list.atYEnd, 5000, "End goes to the end")
+            keyClick(Qt.Key_Home)
+            tryVerify(() => list.atYBeginning, 5000, "Home goes back to the start")
+        }
+
+        // A screen reader's press acts as a tap does, on every kind of control ("press:<name>"
+        // through the screen reader's action; the other steps as in runSteps).
+        function test_screenReaderPressActs_data() {
+            return [
+                {tag: "kit button", location: "/onboarding", ready: "onboardingStart",
+                 steps: ["press:onboardingStart"], page: 1},
+                {tag: "course tile", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:1:0", "press:onboardingCourse_fr"], page: 2},
+                {tag: "answer of a question page", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:5:0", "press:onboardingLevel_a1"], page: 6},
+                {tag: "back arrow of the onboarding", location: "/onboarding", ready: "onboardingStart",
+                 steps: ["press:onboardingStart", "press:onboardingBack"], page: 0},
+                {tag: "language of the onboarding's interface", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:2:0", "press:onboardingUiLanguage"], then: "uiLanguagePill_en"},
+                {tag: "newsletter check box", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:8:0", "press:onboardingNewsletter"], newsletter: true},
+                {tag: "learned language of the settings", location: "/settings/preferences", ready: "settingsList",
+                 steps: ["press:learningLanguageTile"], then: "languageSheetTitle"},
+                {tag: "drop-down", location: "/settings/preferences", ready: "reviewSizeDropDown",
+                 steps: ["press:reviewSizeDropDown"], then: "reviewSizeDropDown_0"},
+                {tag: "entry of a drop-down", location: "/settings/preferences", ready: "reviewSizeDropDown",
+                 steps: ["press:reviewSizeDropDown", "press:reviewSizeDropDown_%other%"], chosen: "reviewSizeDropDown"},
+            ]
+        }
+        function test_screenReaderPressActs(data) {
+            openApp(data.location, 390, 844)
+            waitFor(data.ready)
+            const chosen = data.chosen ? waitFor(data.chosen) : null
+            // An entry other than the one shown.
+            const other = chosen ? (chosen.currentIndex === 0 ? 1 : 0) : -1
+            for (const step of data.steps) {
+                if (step.startsWith("press:")) {
+                    const item = waitFor(step.slice(6).replace("%other%", other))
+                    settle()
+                    // The kit's button is read through the control inside it.
+                    verify(testHooks.screenReaderPress(item) || testHooks.screenReaderPress(item.children[0]), step + " offers a press")
+                } else {
+                    runSteps([step])
+                    settle()
+                }
+            }
+            if (data.then)
+                waitFor(data.then)
+            if (data.page !== undefined)
+                tryCompare(waitFor("onboardingScreen").model, "page", data.page, 5000)
+            if (data.newsletter !== undefined)
+                tryCompare(waitFor("onboardingScreen").model, "newsletter", data.newsletter, 5000)
+            if (chosen)
+                tryCompare(chosen, "currentIndex", other, 5000)
+        }
+
+        // Tab reaches every control a learner can tap, these included.
+        function test_tabReachesTheControl_data() {
+            return [
+                {tag: "sign-up form's privacy link", location: "/onboarding", ready: "onboardingPager",
+                 steps: ["onboarding:8:0"], target: "onboardingPrivacyLine"},
+                {tag: "account pencil of the settings", location: "/settings/preferences", ready: "openAccountButton",
+                 email: "learner@example.com", target: "openAccountButton"},
+                {tag: "chevron of the stack's advice", location: "/stack", ready: "optionsToggle", target: "optionsToggle"},
+                {tag: "turned card's view action", location: "/learn?mode=review", ready: "flipCardButton",
+                 steps: ["tap:flipCardButton"], target: "cardViewButton"},
+                {tag: "turned card's edit action", location: "/learn?mode=review", ready: "flipCardButton",
+                 steps: ["tap:flipCardButton"], target: "cardEditButton"},
+                {tag: "turned card's sound", location: "/learn?mode=review", ready: "flipCardButton",
+                 steps: ["tap:flipCardButton"], target: "learnAudioButton"},
+                {tag: "turned card's example sound", location: "/learn?mode=review", ready: "flipCardButton",
+                 steps: ["turnUntil:speakExampleButton"], target: "speakExampleButton"},
+            ]
+        }
+        function test_tabReachesTheControl(data) {
+            // The card's coach marks would hold the keyboard.
+            openApp(data.location, 390, 844, data.email, ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            waitFor(data.ready)
+            runSteps(data.steps)
+            const target = waitFor(data.target)
+            settle()
+            const window = scene.Window.window
+            const reached = []
+            for (let i = 0; i < 80; ++i) {
+                keyClick(Qt.Key_Tab)
+                let focused = window.activeFocusItem
+                for (let p = focused; p; p = p.parent) {
+                    if (p === target)
+                        return
+                }
+                reached.push(focused ? (focused.objectName || String(focused)) : "nothing")
+            }
+            fail(data.target + " is never reached; Tab goes through " + reached.join(", "))
+        }
+    }
+}

@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""What a screen reader gets of a running application: its tree read over the AT-SPI bus, as
+Orca reads it (roles, names, states, texts), through the session bus of the environment.
+
+  atspi_tree.py dump APP_NAME              prints the tree
+  atspi_tree.py wait APP_NAME NAME...      waits until items with these names are shown
+  atspi_tree.py press APP_NAME NAME        does the press action of the shown button NAME
+  atspi_tree.py focused APP_NAME [--changed-from ID]
+                                           prints "ID<tab>NAME" of the control that has the
+                                           focus (once it is another one than ID)
+  atspi_tree.py focus APP_NAME NAME        gives the focus to the shown control NAME
+  atspi_tree.py check APP_NAME [--password TYPED] [--expect ROLE:NAME]...
+                                           fails (1) on what a screen reader would miss
+
+`check` fails when a control (button, check box, field, slider, drop-down, link, tab) has no
+name or reads as a filler, when a filler that can be pressed or focused stands in for a control,
+when a password field reads as plain text, has no name or gives TYPED (or any of its text) to
+the client, or when an expected ROLE:NAME is not in the tree.
+
+Roles are those a screen reader acts on: the numeric role (a password field's role name is
+"text" on Qt 6.4, its role is password text). Qt 6.4 gives no "checkable" state: a check box
+says "checked" or nothing.
+"""
+import sys
+import time
+
+import dbus
+
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+TEXT = "org.a11y.atspi.Text"
+ACTION = "org.a11y.atspi.Action"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+
+# AT-SPI state and role numbers (atspi-constants.h).
+STATE_CHECKED = 4
+STATE_FOCUSABLE = 11
+STATE_FOCUSED = 12
+STATE_SHOWING = 25
+STATE_VISIBLE = 30
+STATE_CHECKABLE = 41
+ROLE_PASSWORD_TEXT = 40
+CHECKED_ROLES = {"check box", "radio button", "toggle button"}
+
+CONTROL_ROLES = {"push button", "check box", "radio button", "toggle button", "combo box", "slider",
+                 "spin button", "text", "entry", "password text", "link", "page tab", "menu item", "list item"}
+TEXT_ROLES = {"label", "static", "heading", "paragraph"}
+
+
+def a11y_bus():
+    session = dbus.SessionBus()
+    bus_object = session.get_object("org.a11y.Bus", "/org/a11y/bus")
+    address = bus_object.GetAddress(dbus_interface="org.a11y.Bus")
+    return dbus.bus.BusConnection(str(address))
+
+
+class Node:
+    def __init__(self, bus, name, path):
+        self.bus = bus
+        self.ref = (str(name), str(path))
+        self.obj = bus.get_object(str(name), str(path), introspect=False)
+
+    def call(self, method, *args, interface=ACCESSIBLE):
+        return self.obj.get_dbus_method(method, interface)(*args, timeout=10)
+
+    def prop(self, name, interface=ACCESSIBLE):
+        return self.obj.Get(interface, name, dbus_interface=PROPERTIES, timeout=10)
+
+    def name(self):
+        return str(self.prop("Name"))
+
+    def role(self):
+        if int(self.call("GetRole")) == ROLE_PASSWORD_TEXT:
+            return "password text"
+        return str(self.call("GetRoleName"))
+
+    def states(self):
+        words = self.call("GetState")
+        return {bit + 32 * i for i, word in enumerate(words) for bit in range(32) if int(word) & (1 << bit)}
+
+    def interfaces(self):
+        return {str(i) for i in self.call("GetInterfaces")}
+
+    def children(self):
+        return [Node(self.bus, n, p) for n, p in self.call("GetChildren")]
+
+    def text(self):
+        return str(self.call("GetText", 0, -1, interface=TEXT))
+
+    def actions(self):
+        return [str(a[0]) for a in self.call("GetActions", interface=ACTION)]
+
+
+def application(bus, app_name, limit_s=20):
+    root = Node(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")
+    deadline = time.monotonic() + limit_s
+    while time.monotonic() < deadline:
+        # The newest one: an application that has just ended may still be listed.
+        for app in reversed(root.children()):
+            try:
+                if app.name() == app_name:
+                    return app
+            except dbus.DBusException:
+                continue  # an application that went away meanwhile
+        time.sleep(0.2)
+    sys.exit(f"no application named {app_name!r} on the accessibility bus")
+
+
+def walk(node, depth=0, seen=None):
+    """(depth, node, role, name, states) of every shown node under `node`."""
+    seen = set() if seen is None else seen
+    if node.ref in seen or depth > 200:
+        return
+    seen.add(node.ref)
+    states = node.states()
+    if depth > 0 and STATE_VISIBLE not in states:
+        return
+    yield depth, node, node.role(), node.name(), states
+    for child in node.children():
+        yield from walk(child, depth + 1, seen)
+
+
+def describe(role, name, states):
+    flags = []
+    if STATE_CHECKABLE in states or role in CHECKED_ROLES:
+        flags.append("checked" if STATE_CHECKED in states else "not checked")
+    if STATE_FOCUSED in states:
+        flags.append("focused")
+    return f"{role}: {name!r}" + (f" [{', '.join(flags)}]" if flags else "")
+
+
+def dump(app):
+    for depth, _node, role, name, states in walk(app):
+        print("  " * depth + describe(role, name, states))
+
+
+def wait_for(app, names, limit_s=20):
+    deadline = time.monotonic() + limit_s
+    while True:
+        shown = {name for _d, _n, _r, name, _s in walk(app)}
+        missing = [n for n in names if n not in shown]
+        if not missing:
+            return
+        if time.monotonic() > deadline:
+            sys.exit(f"not shown after {limit_s} s: {missing}")
+        time.sleep(0.3)
+
+
+def press(app, button_name):
+    for _d, node, role, name, _s in walk(app):
+        if role == "push button" and name == button_name:
+            actions = node.actions()
+            node.call("DoAction", actions.index("Press") if "Press" in actions else 0, interface=ACTION)
+            return
+    sys.exit(f"no button {button_name!r}")
+
+
+def focused(app, changed_from=None, limit_s=10):
+    deadline = time.monotonic() + limit_s
+    while True:
+        found = [(node.ref[1], name) for _d, node, role, name, states in walk(app)
+                 if STATE_FOCUSED in states and role in CONTROL_ROLES]
+        if found and found[0][0] != changed_from:
+            return "\t".join(found[0])
+        if time.monotonic() > deadline:
+            sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
+        time.sleep(0.2)
+
+
+def focus(app, control_name):
+    for _d, node, role, name, _s in walk(app):
+        if role in CONTROL_ROLES and name == control_name:
+            node.call("GrabFocus", interface="org.a11y.atspi.Component")
+            return
+    sys.exit(f"no control {control_name!r}")
+
+
+def check(app, typed_password, expected):
+    faults = []
+    found = set()
+    for _depth, node, role, name, states in walk(app):
+        found.add(f"{role}:{name}")
+        what = describe(role, name, states)
+        if role in CONTROL_ROLES and not name.strip():
+            faults.append(f"{what}: a control without a name")
+        if role in TEXT_ROLES and not name.strip():
+            faults.append(f"{what}: a text without words")
+        if role == "filler" and (STATE_FOCUSABLE in states and name.strip()):
+            faults.append(f"{what}: a named focusable item that reads as a filler")
+        if role == "text" and name.strip() and typed_password is not None and TEXT in node.interfaces() \
+                and typed_password in node.text():
+            faults.append(f"{what}: a password field that reads as plain text")
+        if role == "password text":
+            if not name.strip():
+                faults.append(f"{what}: a password field without a name")
+            if TEXT in node.interfaces():
+                exposed = node.text()
+                if typed_password and typed_password in exposed or exposed.strip("•●*"):
+                    faults.append(f"{what}: gives its text to the client: {exposed!r}")
+                elif typed_password and len(exposed) != len(typed_password):
+                    faults.append(f"{what}: reads {len(exposed)} hidden characters for {len(typed_password)} typed")
+    for entry in expected:
+        if entry not in found:
+            faults.append(f"expected {entry!r} is not in the tree")
+    for fault in faults:
+        print("fault:", fault)
+    return not faults
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.exit(__doc__)
+    command, app_name = argv[1], argv[2]
+    app = application(a11y_bus(), app_name)
+    if command == "dump":
+        dump(app)
+    elif command == "wait":
+        wait_for(app, argv[3:])
+    elif command == "press":
+        press(app, argv[3])
+    elif command == "focused":
+        print(focused(app, argv[4] if len(argv) > 4 and argv[3] == "--changed-from" else None))
+    elif command == "focus":
+        focus(app, argv[3])
+    elif command == "check":
+        password, expected, rest = None, [], argv[3:]
+        while rest:
+            if rest[0] == "--password":
+                password, rest = rest[1], rest[2:]
+            elif rest[0] == "--expect":
+                expected.append(rest[1])
+                rest = rest[2:]
+            else:
+                sys.exit(f"unknown argument {rest[0]!r}")
+        return 0 if check(app, password, expected) else 1
+    else:
+        sys.exit(__doc__)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

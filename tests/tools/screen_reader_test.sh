@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# What a screen reader gets of the application in a real window: the home, a card and its turned
+# side, a lesson, and the sign-up form reached through the onboarding by pressing what has the
+# focus after each page change, read over the AT-SPI bus of a private session (an X server of
+# its own, a session bus that starts only the accessibility bus, its registry) as a screen reader
+# reads them; the card is turned and the pages pressed through the screen reader's press action,
+# a password is typed into the form (with xdotool; without it the field is read empty). Skipped
+# (77) without Xvfb, at-spi2-core or python3-dbus.
+#   screen_reader_test.sh <tolva_render>
+set -eu
+render=$1
+here=$(cd "$(dirname "$0")" && pwd)
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 77; }
+command -v dbus-run-session >/dev/null || { echo "dbus-run-session is not installed"; exit 77; }
+[ -x /usr/libexec/at-spi-bus-launcher ] && [ -x /usr/libexec/at-spi2-registryd ] || { echo "at-spi2-core is not installed"; exit 77; }
+/usr/bin/python3 -c "import dbus" 2>/dev/null || { echo "python3-dbus is not installed"; exit 77; }
+
+if [ "${1:-}" != "--inside" ]; then
+  home=$(mktemp -d)
+  chmod 700 "$home"
+  trap 'rm -rf "$home"' EXIT
+  # A session bus that knows only the accessibility bus (no keyring, no notifications).
+  mkdir -p "$home/services"
+  cp /usr/share/dbus-1/services/org.a11y.Bus.service "$home/services/"
+  cat >"$home/session.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$home</listen>
+  <servicedir>$home/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+  HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
+    timeout 300 dbus-run-session --config-file="$home/session.conf" -- "$0" --inside "$render" "$home"
+  exit $?
+fi
+
+render=$2
+home=$3
+tree() { /usr/bin/python3 "$here/screen_reader/atspi_tree.py" "$@"; }
+export QT_QUICK_BACKEND=software TZ=${TZ:-Europe/Paris}
+data=$home/data
+mkdir -p "$data"
+
+# The first start lays out the course (offscreen, no screen reader).
+QT_QPA_PLATFORM=offscreen "$render" app "$home/first.png" --data "$data" --location / --gate open >"$home/first.log" 2>&1 \
+  || { cat "$home/first.log"; echo "the first start failed"; exit 1; }
+# Two weeks of progress, some cards due now (the README's screenshots' learner).
+"$here/../../scripts/seed-screenshot-progress" "$data/quendrel/quendrel_en.db" >/dev/null
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >"$home/xvfb.log" 2>&1 &
+xvfb=$!
+app=
+cleanup() {
+  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.1; done
+[ -s "$home/display" ] || { cat "$home/xvfb.log"; echo "the X server did not start"; exit 1; }
+export DISPLAY=:$(cat "$home/display") QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# Opens the application at a location in a window (the launch gate open, or as $2 says) and
+# waits until it shows it.
+open_at() {
+  if [ -n "$app" ]; then kill "$app"; wait "$app" 2>/dev/null || true; fi
+  "$render" app "$home/shot.png" --window --data "$data" --location "$1" --gate "${2:-open}" \
+    --tutorials-seen home,home_next_step,learning_steps,flashcard_eval,flashcard_review --wait 300 >"$home/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 300); do grep -q '^shown' "$home/app.log" && return 0; kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  cat "$home/app.log"
+  echo "the application did not show $1"
+  exit 1
+}
+
+status=0
+open_at /
+tree wait quendrel Review
+echo "== the home"
+tree dump quendrel
+tree check quendrel --expect "page tab:Home" --expect "label:Hello" --expect "push button:Review" || status=1
+
+open_at "/learn?mode=review"
+tree wait quendrel "Show the answer"
+echo "== a card"
+tree dump quendrel
+tree check quendrel --expect "push button:Show the answer" --expect "push button:Back" || status=1
+
+tree press quendrel "Show the answer"
+tree wait quendrel Good
+echo "== the card turned"
+tree dump quendrel
+tree check quendrel --expect "push button:Good" --expect "push button:Listen" --expect "push button:Show the card" || status=1
+
+lesson=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1\").fetchone()[0])" "$data/quendrel/quendrel_en.db")
+open_at "/explore/card/$lesson"
+tree wait quendrel Close
+echo "== a lesson"
+tree dump quendrel
+tree check quendrel --expect "push button:Close" || status=1
+
+# The keyboard is on each page's main action when it comes: pressing it goes through the wizard.
+open_at /onboarding onboarding
+tree wait quendrel "Get started"
+focus=
+shown=
+for _ in $(seq 12); do
+  focus=$(tree focused quendrel --changed-from "${focus%%$'\t'*}") || break
+  shown=${focus#*$'\t'}
+  [ "$shown" = "Create my account" ] && break
+  tree press quendrel "$shown"
+done
+[ "$shown" = "Create my account" ] || { echo "the sign-up form's button did not get the focus (last: $shown)"; tree dump quendrel; exit 1; }
+typed=
+if command -v xdotool >/dev/null; then
+  typed=s3cret-Word
+  tree focus quendrel Password
+  # No window manager: the X server's keyboard goes to the window only when it is given it.
+  xdotool search --sync --name Quendrel windowfocus --sync
+  xdotool type --delay 20 "$typed"
+fi
+echo "== the sign-up form"
+tree dump quendrel
+tree check quendrel ${typed:+--password "$typed"} --expect "password text:Password" --expect "push button:Create my account" \
+  --expect "check box:I'd like to receive tips and news by email" || status=1
+exit $status
