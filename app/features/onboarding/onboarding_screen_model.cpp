@@ -755,6 +755,7 @@ QCoro::Task<void> OnboardingScreenModel::runNotifications(QPointer<OnboardingScr
         emit self->changed();
         co_return;
     }
+    self->_remindersAgentMissing = yes && self->container().readNotifier(notificationsProvider).agentMissing();
     self->setStep(OnboardingAccountStep::success);
     OneShot<> done;
     self->_pattern = done;

@@ -264,13 +264,16 @@ void SettingsScreenModel::setSwitch(const QString &name, bool value)
 
 void SettingsScreenModel::setReminders(bool value)
 {
-    QPointer<ProviderContainer> c(&container());
-    start([](QPointer<ProviderContainer> c, bool value) -> QCoro::Task<void> {
+    start([](Self self, bool value) -> QCoro::Task<void> {
+        QPointer<ProviderContainer> c(&self->container());
         auto setting = c->readNotifier(notificationsProvider).setActivated(value);
         co_await std::move(setting);
-        if (c)
-            c->invalidate(settingsProvider);
-    }(c, value));
+        if (!c)
+            co_return;
+        c->invalidate(settingsProvider);
+        if (value && self && c->readNotifier(notificationsProvider).agentMissing())
+            emit self->snackRequested(c->read(appLocalizationsProvider)->message(QStringLiteral("remindersAgentMissing")));
+    }(Self(this), value));
 }
 
 void SettingsScreenModel::setGameCenter(bool value)
