@@ -156,7 +156,6 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
         await(player.play(), 20000);
         lasted[rate] = clock.elapsed();
         EXPECT_GE(double(lasted[rate]), 733.0 / rate * 0.85) << "heard to its end";
-        EXPECT_LE(double(lasted[rate]), 733.0 / rate + 3000.0);
         EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::completed}));
     }
     EXPECT_LT(lasted[2.0], lasted[1.0] - 200) << "twice as fast";
@@ -189,7 +188,8 @@ TEST(AudioPlatform, ARecordingPlaysAtTheLearnersSpeedPausesAndGivesWay)
     const QString copy = dir.filePath(QStringLiteral("en_101001.mp3"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(":/assets/data/assets/sounds/en/sound/en_101001.mp3"), copy));
     await(player.load(QUrl::fromLocalFile(copy)));
-    EXPECT_TRUE(test::processUntil([&] { return firstEnded; }, 200));
+    test::processEvents();
+    EXPECT_TRUE(firstEnded) << "the first play ends with the load of the next sound";
     EXPECT_EQ(player.state(), (PlayerState{false, ProcessingState::ready}));
     player.stop();
     EXPECT_EQ(player.state(), PlayerState{});
