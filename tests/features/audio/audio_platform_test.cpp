@@ -298,10 +298,10 @@ TEST(AudioPlatform, RecordsIntoThePrivateFolder)
         GTEST_SKIP() << "no audio input on this machine: the microphone counts as refused and start() gave false";
     }
     // Over PulseAudio the recorder reports "recording" about a second before the first data
-    // arrives (longer on a loaded machine), and a file that got no data holds no audio track:
-    // a second, longer recording then.
+    // arrives (on two loaded cores, at times not within ten seconds), and a file that got no
+    // data holds no audio track: longer recordings then, until one holds audio.
     QByteArray bytes;
-    for (const int recordMs : {3000, 10000}) {
+    for (const int recordMs : {3000, 10000, 30000}) {
         ASSERT_TRUE(await(recorder->start({})));
         bool waited = false;
         QTimer::singleShot(recordMs, [&] { waited = true; });
