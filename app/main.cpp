@@ -13,6 +13,7 @@
 #include "features/sharing/handoff_receiver.h"
 #include "handoff/instance_channel.h"
 #include "handoff/private_files.h"
+#include "navigation/app_router.h"
 #include "qml/local_pictures.h"
 #include "qml/register_types.h"
 #include "qml/web_engine_setup.h"
@@ -29,6 +30,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,11 +100,18 @@ void screenshotAndQuit(QQmlApplicationEngine &engine, tolva::Boot &boot, const Q
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return;
-    auto grab = [window, path] {
+    auto grab = [window, path, &boot] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         const bool saved = window->grabWindow().save(path);
         if (!saved)
             qCritical("Could not save the screenshot to %s", qPrintable(path));
+        // What the picture shows, for whoever checks it (CI): the location, or the start-up's
+        // error screen.
+        const QString shown = boot.stage() == tolva::Boot::Stage::App && boot.container()
+                                  ? boot.container()->read(tolva::appRouterProvider)->location()
+                                  : QStringLiteral("(start-up error)");
+        std::printf("First screen: %s\n", qPrintable(shown));
+        std::fflush(stdout);
         QCoreApplication::exit(saved ? 0 : 1);
     };
     // Let the first screen settle (entrance animations, first data) before the picture.

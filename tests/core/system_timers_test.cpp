@@ -19,7 +19,7 @@ TEST(SystemTimersTest, CancelBeforeAndAfterTheTimerFired)
 
     int fired = 0;
     auto firedFirst = timers.start(0, [&] { ++fired; });
-    ASSERT_TRUE(test::processUntil([&] { return fired == 1; }, 2000));
+    ASSERT_TRUE(test::processUntil([&] { return fired == 1; }));
     // The fired timer deletes itself.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     firedFirst->cancel();

@@ -148,24 +148,25 @@ TEST(FirstSessionFiguresJourney, TheEndViewTheHomeAndTheProgressTabReadTheDataba
     app.tap(QStringLiteral("nextButton"));
     ASSERT_TRUE(app.waitFor(QStringLiteral("learnSessionScreen")));
     EXPECT_EQ(app.answerCardsUntilEnd(), 5);
-    ASSERT_TRUE(app.waitFor(QStringLiteral("endMessage")));
-    // The figures settle once the session's last writes are in.
-    app.waitUntil([] { return false; }, 500);
-    const QString endMessage = app.textOf(QStringLiteral("endMessage"));
-
-    // The home, then the progress tab.
-    app.tap(QStringLiteral("homeButton"));
-    ASSERT_TRUE(app.waitFor(QStringLiteral("learnedKpi")));
-    app.waitUntil([] { return false; }, 500);
-    const QString homeLearned = app.textOf(QStringLiteral("learnedKpi"));
-    app.tap(QStringLiteral("tab_3"));
-    ASSERT_TRUE(app.waitFor(QStringLiteral("progressCoachText")));
-    app.waitUntil([] { return false; }, 500);
-    const QString coach = app.textOf(QStringLiteral("progressCoachText"));
-    const qint64 inTheApplicationSeconds = (app.clock().nowMs() - startedMs) / 1000;
     const auto texts = app.container()->read(tolva::appLocalizationsProvider);
     const auto count = [&](qint64 n) { return texts->message(QStringLiteral("endLearnCardsCount"), {int(n)}); };
     const tolva::DurationUnits units = tolva::DurationUnits::from(*texts);
+    ASSERT_TRUE(app.waitFor(QStringLiteral("endMessage")));
+    // The figures settle once the session's last writes are in: the five cards answered show.
+    EXPECT_TRUE(app.waitUntil([&] { return app.textOf(QStringLiteral("endMessage")).contains(count(5)); }));
+    const QString endMessage = app.textOf(QStringLiteral("endMessage"));
+
+    // The home, then the progress tab (the clock stands still meanwhile).
+    app.tap(QStringLiteral("homeButton"));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("learnedKpi")));
+    EXPECT_TRUE(app.waitUntil([&] { return app.textOf(QStringLiteral("learnedKpi")).contains(QString::number(5)); }));
+    const QString homeLearned = app.textOf(QStringLiteral("learnedKpi"));
+    app.tap(QStringLiteral("tab_3"));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("progressCoachText")));
+    const qint64 inTheApplicationSeconds = (app.clock().nowMs() - startedMs) / 1000;
+    const QString spent = tolva::secondsForHuman(double(inTheApplicationSeconds), units);
+    EXPECT_TRUE(app.waitUntil([&] { return app.textOf(QStringLiteral("progressCoachText")).contains(spent); }));
+    const QString coach = app.textOf(QStringLiteral("progressCoachText"));
     app.stop();
 
     // The database after the session.
@@ -190,6 +191,6 @@ TEST(FirstSessionFiguresJourney, TheEndViewTheHomeAndTheProgressTabReadTheDataba
     EXPECT_TRUE(homeLearned.contains(texts->message(QStringLiteral("homeLearnedThisWeek"), {int(known)}))) << qPrintable(homeLearned);
     // The progress tab: the time spent in the application, not the fourteen hours since the
     // installation.
-    EXPECT_TRUE(coach.contains(tolva::secondsForHuman(double(inTheApplicationSeconds), units))) << qPrintable(coach);
+    EXPECT_TRUE(coach.contains(spent)) << qPrintable(coach);
     EXPECT_FALSE(coach.contains(tolva::secondsForHuman(14 * 3600.0 + double(inTheApplicationSeconds), units))) << qPrintable(coach);
 }

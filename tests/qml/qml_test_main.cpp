@@ -131,6 +131,12 @@ public:
         c->readNotifier(tolva::homeNextStepPrototypeProvider).setData(size >= 0);
     }
 
+    // The home of the current container: the next-step home (on) or the classic one (off).
+    Q_INVOKABLE void setHomeNextStep(bool on)
+    {
+        tolva::ProviderScope::current()->readNotifier(tolva::homeNextStepPrototypeProvider).setData(on);
+    }
+
     // Support pages on 127.0.0.1: "/chat" and "/help" show, as their title, the session data
     // that the page's own script found when it started. Returns the server's address.
     Q_INVOKABLE QString startSupportPages()

@@ -34,8 +34,9 @@ Item {
             const wanted = ["https://own.example/window", "https://own.example/object", "https://own.example/direct"]
             const seen = () => externalSpy.signalArguments.map(a => a[0])
             tryVerify(() => wanted.every(u => seen().indexOf(u) >= 0), 20000, "own-origin messages arrive")
-            // The frame has been posting all along; give it a little longer.
-            wait(1000)
+            // The frame posts as often as the page: a few more rounds of the page's own messages.
+            const before = externalSpy.count
+            tryVerify(() => externalSpy.count >= before + 3 * wanted.length, 20000, "three more rounds of the page's messages")
             for (const url of seen())
                 verify(url.indexOf("https://own.example/") === 0, url)
         }

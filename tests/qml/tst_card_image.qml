@@ -51,7 +51,8 @@ TestCase {
     }
 
     function test_nothing_takes_no_space() {
-        wait(50)
+        // The pictures asked for with them have come.
+        tryVerify(() => shipped.shown && dialogue.shown)
         compare(none.height, 0)
         compare(none.implicitWidth, 0)
         tryCompare(missing, "height", 0)

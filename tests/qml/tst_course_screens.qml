@@ -96,11 +96,14 @@ Item {
             for (let i = 0; i < text.length; ++i)
                 keyClick(text[i])
         }
-        function open(component, properties) {
+        // `prepare`, when given, sets the container up before the screen is made.
+        function open(component, properties, prepare) {
             verify(testHooks.useSeededCourse(), "a seeded course")
             testHooks.useScreenContainer("", false)
             // The coach marks of a first visit would cover the controls.
             testHooks.markTutorialsSeen(["explore", "explore_card_details", "home", "home_next_step"])
+            if (prepare)
+                prepare()
             const screen = createTemporaryObject(component, scene, properties || {})
             verify(screen !== null)
             return screen
@@ -185,18 +188,26 @@ Item {
 
         // The home's figures come from the course (the next-step home's strip or the classic
         // home's tiles, by the prototype flag); they open the progress tab.
-        function test_homeOpensProgress() {
-            const screen = open(homeComponent)
-            tryVerify(() => findNamed(screen, "progressStrip") !== null || findNamed(screen, "homeKnownTile") !== null, 5000)
-            tap(findNamed(screen, "progressStrip") || findNamed(screen, "homeKnownTile"))
+        function test_homeOpensProgress_data() {
+            return [
+                {tag: "next step", nextStep: true, figures: "progressStrip", other: "homeKnownTile"},
+                {tag: "classic", nextStep: false, figures: "homeKnownTile", other: "progressStrip"},
+            ]
+        }
+        function test_homeOpensProgress(data) {
+            const screen = open(homeComponent, {}, () => testHooks.setHomeNextStep(data.nextStep))
+            const figures = waitFor(screen, data.figures)
+            verify(findNamed(screen, data.other) === null, "only the " + data.tag + " home")
+            tap(figures)
             waitForLocation("/progress")
         }
 
-        // The bonus screen lists the course's packs (or says it has none); its search action
-        // opens the search.
+        // The bonus screen lists the course's packs (the shipped courses have some); its search
+        // action opens the search.
         function test_bonusSearch() {
             const screen = open(bonusComponent)
-            tryVerify(() => findNamed(screen, "bonusPack_0") !== null || findNamed(screen, "bonusEmpty") !== null, 5000)
+            waitFor(screen, "bonusPack_0")
+            verify(findNamed(screen, "bonusEmpty") === null)
             tap(waitFor(screen, "bonusSearch"))
             waitForLocation("/explore/search")
         }
@@ -239,7 +250,7 @@ Item {
                 {tag: "home", component: homeComponent, least: 2, ready: "homeScreen"},
                 {tag: "bonus", component: bonusComponent, least: 2, ready: "bonusSearch"},
                 {tag: "certificate", component: certificateComponent, least: 2, ready: "certificateConnectButton"},
-                {tag: "gameService", component: gameCenterComponent, least: 0, ready: "gameCenterEmpty"},
+                {tag: "gameService", component: gameCenterComponent, least: 1, ready: "gameCenterEmpty"},
                 {tag: "more", component: plusHubComponent, least: 5, ready: "plusSearch"},
                 {tag: "chart", component: statGraphComponent, least: 2, ready: "progressChart"},
                 {tag: "dialogueCards", component: dialogComponent, least: 4, dialogue: true, ready: "dialogChatRow_0"},
@@ -318,7 +329,7 @@ Item {
             verify(testHooks.accessibleText(close).endsWith(": " + Messages.texts.close), testHooks.accessibleText(close))
             keyClick(Qt.Key_Return)
             tryVerify(() => findNamed(overlay, "moreInfoClose") === null, 5000, "the sheet has closed")
-            tryVerify(() => button.activeFocus, 2000, "the focus is back on the button that opened it")
+            tryVerify(() => button.activeFocus, 5000, "the focus is back on the button that opened it")
         }
 
         // While a language switch runs, its overlay holds the keyboard (Tab does not reach the
@@ -328,14 +339,14 @@ Item {
             const page = createTemporaryObject(switchComponent, scene)
             page.button.forceActiveFocus()
             page.overlay.model.showPreview(true, 0.4)
-            tryVerify(() => page.overlay.visible && page.overlay.activeFocus, 2000)
+            tryVerify(() => page.overlay.visible && page.overlay.activeFocus)
             keyClick(Qt.Key_Tab)
             keyClick(Qt.Key_Return)
             verify(page.overlay.activeFocus, "Tab stays on the overlay")
             verify(!page.button.activeFocus)
             verify(testHooks.accessibleText(page.overlay).endsWith(": " + Messages.texts.loading), testHooks.accessibleText(page.overlay))
             page.overlay.model.showPreview(false, -1)
-            tryVerify(() => !page.overlay.visible && page.button.activeFocus, 2000, "the focus is back")
+            tryVerify(() => !page.overlay.visible && page.button.activeFocus, 5000, "the focus is back")
         }
 
         // The More hub opens what its tiles name.

@@ -175,7 +175,7 @@ Item {
             const view = show([{ target: highTarget, message: "one" }, { target: lowTarget, message: "two" }])
             const main = find(view, "coachMarkNext")
             const skip = find(view, "coachMarkSkip")
-            tryVerify(() => main.activeFocus, 2000, "the main button has the focus")
+            tryVerify(() => main.activeFocus, 5000, "the main button has the focus")
             keyClick(Qt.Key_Tab)
             verify(skip.activeFocus, "Tab goes to the other button")
             keyClick(Qt.Key_Tab)
@@ -184,7 +184,7 @@ Item {
             compare(controller.index, 1)
             keyClick(Qt.Key_Escape)
             verify(controller.finished)
-            tryVerify(() => pageButton.activeFocus, 2000, "the focus is back on the page")
+            tryVerify(() => pageButton.activeFocus, 5000, "the focus is back on the page")
         }
 
         Component {

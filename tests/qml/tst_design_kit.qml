@@ -288,12 +288,27 @@ Item {
             const list = createTemporaryObject(motionComponent, scene)
             tryVerify(() => list.entrances.length === 5)
             compare(list.entrances.map(e => e.delay), [0, 70, 140, 210, 280])
-            // The first item starts at once; in the end every item is in place and opaque.
-            tryVerify(() => list.children[0].opacity > 0, 200)
-            tryVerify(() => list.children[4].opacity === 1 && list.entrances[4].shift.y === 0, 2000)
+            // The items appear in their order, the first at once (no delay).
+            const appeared = []
+            const items = list.entrances.map(e => e.target)
+            for (let i = 0; i < items.length; ++i) {
+                const item = items[i]
+                if (item.opacity > 0)
+                    appeared.push(i)
+                item.opacityChanged.connect(() => {
+                    if (item.opacity > 0 && appeared.indexOf(i) < 0)
+                        appeared.push(i)
+                })
+            }
+            // In the end every item is in place and opaque.
+            tryVerify(() => items[4].opacity === 1 && list.entrances[4].shift.y === 0)
+            compare(appeared, [0, 1, 2, 3, 4])
 
             const empty = createTemporaryQmlObject("import Tolva; TolvaMotionList {}", scene)
-            wait(20)
+            // Entrances are made later in the same way as this: in order, before it.
+            let after = false
+            Qt.callLater(() => { after = true })
+            tryVerify(() => after)
             compare(empty.entrances.length, 0)
             const single = createTemporaryQmlObject(
                 "import QtQuick; import Tolva; TolvaMotionList { Rectangle { width: 5; height: 5 } }", scene)
@@ -317,8 +332,8 @@ Item {
             let answer = "pending"
             TolvaModal.showDialog(column, { title: "Leave?", confirmLabel: "Leave", cancelLabel: "Stay" })
                 .then(r => { answer = r })
-            wait(50)
-            compare(answer, "pending")
+            tryVerify(() => findByName(scene.Window.contentItem, "confirmButton") !== null, 5000, "the dialog is shown")
+            compare(answer, "pending", "no answer before the learner gives one")
             // The back key dismisses it: no answer.
             keyClick(Qt.Key_Escape)
             tryVerify(() => answer === null)
@@ -434,7 +449,7 @@ Item {
             coach.message = "Next card"
             compare(message.text, "Next card")
             verify(message.opacity < 1)
-            tryCompare(message, "opacity", 1, 1000)
+            tryCompare(message, "opacity", 1)
         }
 
         Component {

@@ -100,7 +100,7 @@ Item {
             verify(!deck.swipeOut(1, () => answers.push("right")), "a swipe already runs")
             compare(deck.swipeDirection, -1)
             tryCompare(deck, "swipeProgress", 1)
-            wait(50)
+            tryCompare(deck, "swiping", false)
             compare(answers, ["left"], "one answer for the card")
             verify(deck.faceOpacity < 0.001)
             // Once finished, the next swipe runs again.
@@ -126,7 +126,11 @@ Item {
             tryCompare(deck, "entranceProgress", 1)
             compare(arrivals, 2)
             deck.cardId = 2
-            wait(30)
+            compare(deck.entranceProgress, 1, "same card: no entrance")
+            // An arrival is called later in the same way as this: in order, before it.
+            let after = false
+            Qt.callLater(() => { after = true })
+            tryVerify(() => after)
             compare(arrivals, 2, "same card: nothing")
         }
     }

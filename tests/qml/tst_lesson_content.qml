@@ -58,10 +58,13 @@ Item {
         for (const link in points)
             mouseClick(texts[0], points[link].x, points[link].y)
         tryVerify(() => JSON.stringify(testHooks.openedUrls()) === JSON.stringify(["https://example.org/a"]))
-        // The other links were drawn, and tapping them opens nothing.
+        // The other links were drawn, and tapping them opens nothing: the web link tapped after
+        // them is the next one opened.
         mouseClick(texts[0], texts[0].width - 10, texts[0].height / 2)
-        wait(50)
-        compare(testHooks.openedUrls(), ["https://example.org/a"])
+        for (const link in points)
+            mouseClick(texts[0], points[link].x, points[link].y)
+        tryVerify(() => testHooks.openedUrls().length >= 2)
+        compare(testHooks.openedUrls(), ["https://example.org/a", "https://example.org/a"])
     }
 
     function test_anchor_button_scrolls_to_its_marker() {
@@ -81,10 +84,13 @@ Item {
             return markers.length === 1 && Math.abs(page.contentY - markers[0].mapToItem(page.contentItem, 0, 0).y) < 1
         }, 5000)
         verify(page.contentY > page.height)
+        const scroller = findChild(page, "lessonAnchorScroll")
+        verify(scroller !== null)
+        tryVerify(() => !scroller.running)
         const target = page.contentY
-        // An anchor that is not on the page does nothing.
+        // An anchor that is not on the page does nothing: no glide starts.
         page.model.pressCta("scroll", "99", false)
-        wait(50)
+        verify(!scroller.running)
         verify(Math.abs(page.contentY - target) < 1)
     }
 

@@ -128,7 +128,7 @@ Item {
             const oneLine = line.contentHeight
             line.spans = [{ kind: 0, text: "we are " }, { kind: -1, text: "going " }, { kind: 0, text: "to the station this " },
                           { kind: +1, text: "evening" }]
-            tryVerify(() => line.contentHeight > 1.5 * oneLine, 1000, "wraps")
+            tryVerify(() => line.contentHeight > 1.5 * oneLine, 5000, "wraps")
             verify(line.contentWidth <= line.width, "no line wider than the card")
             line.spans = [{ kind: -1, text: "    " }, { kind: +1, text: "go" }]
             compare((line.text.match(/&nbsp;/g) || []).length, 4)
@@ -173,7 +173,7 @@ Item {
             body.model.tapKey(keyOf(ex, "d"))
             verify(body.model.flipped)
             verify(!ex.isCorrect)
-            tryVerify(() => TolvaHaptics.callNames().indexOf("retry") >= 0, 1000, "the shake plays the retry haptic")
+            tryVerify(() => TolvaHaptics.callNames().indexOf("retry") >= 0, 5000, "the shake plays the retry haptic")
             const correction = findChild(body, "writingCorrection")
             verify(correction && correction.visible)
             verify(correction.text.indexOf("line-through") >= 0)
@@ -200,7 +200,7 @@ Item {
             body.model.verdict(false)
             // Read at once: the answer that follows may play its own feedback later.
             compare(TolvaHaptics.callNames(), ["flip", "retry"], "the second verdict was ignored")
-            tryVerify(() => body.model.deckCardId !== first, 1000)
+            tryVerify(() => body.model.deckCardId !== first)
             compare(body.model.exercise.blanksRemaining, 3, "a fresh exercise")
         }
 

@@ -81,12 +81,12 @@ TEST(SingleInstance, AnIdleConnectionIsClosedAfterItsLimit)
         test::processEvents();
         EXPECT_EQ(idle.state(), QLocalSocket::ConnectedState);
         timers->advance(1);
-        EXPECT_TRUE(test::processUntil([&] { return idle.state() == QLocalSocket::UnconnectedState; }, 2000));
+        EXPECT_TRUE(test::processUntil([&] { return idle.state() == QLocalSocket::UnconnectedState; }));
         EXPECT_EQ(received.count(), 0);
 
         // A sender that finishes in time is heard.
         EXPECT_TRUE(handoff::sendToRunningInstance({QStringLiteral("quendrel://x")}, path, 2000));
-        EXPECT_TRUE(test::processUntil([&] { return received.count() == 1; }, 2000));
+        EXPECT_TRUE(test::processUntil([&] { return received.count() == 1; }));
     }
     Timers::setInstance(nullptr);
 }

@@ -141,6 +141,12 @@ QCoro::Task<void> Notifications::setActivated(bool enabled)
     }
     if (!container)
         co_return;
+    // The learner answered on this device: only this answer lets the agent start at login.
+    const ReminderAutostart autostart = container->read(reminderAutostartProvider);
+    recordReminderConsent(autostart, enabled);
+    if (enabled && autostart.agentProgram.isEmpty())
+        logWarn(QStringLiteral("notif"), QStringLiteral("Rappels activés sans l'agent des rappels (quendrel-reminders) à côté de "
+                                                         "l'application : rien ne les montrera application fermée"));
     const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
     co_await settings->setVariableBool(settings_keys::localNotificationsActivated, enabled);
     Analytics::instance().logNotificationOptIn(enabled);
@@ -173,6 +179,11 @@ QCoro::Task<void> Notifications::initAndRefresh()
     if (alive.expired())
         co_return;
     co_await refresh();
+}
+
+bool Notifications::agentMissing()
+{
+    return ref().container().read(reminderAutostartProvider).agentProgram.isEmpty();
 }
 
 const NotifierProvider<Notifications> notificationsProvider(QStringLiteral("notificationsProvider"));

@@ -26,8 +26,12 @@ public:
     virtual QCoro::Task<void> initAndRefresh();
     // Completes once the plan it stands for is in place. Never fails: errors are logged.
     virtual QCoro::Task<void> refresh(bool isTest = false);
-    // Stores the switch (asking for permission first when turning on), then replans.
+    // Stores the switch (asking for permission first when turning on) and the learner's
+    // answer on this device, then replans.
     virtual QCoro::Task<void> setActivated(bool enabled);
+    // No reminder agent beside the application: reminders show only while it runs. The screens
+    // that turn reminders on say so.
+    bool agentMissing();
     // For the synchronisation controller's success notification: replans.
     void syncSucceeded();
 

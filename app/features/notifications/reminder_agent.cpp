@@ -1,6 +1,7 @@
 #include "features/notifications/reminder_agent.h"
 
 #include "core/log.h"
+#include "features/notifications/reminder_autostart.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -136,7 +137,8 @@ void handRemindersToAgent(ProviderContainer *container, const std::function<void
     if (!container || !container->exists(notificationSinkProvider))
         return;
     auto *desktop = dynamic_cast<DesktopNotifier *>(container->read(notificationSinkProvider).get());
-    if (desktop && desktop->releaseDelivery() && startAgent)
+    // Reminders reach a closed application only once the learner said yes on this device.
+    if (desktop && desktop->releaseDelivery() && startAgent && reminderConsentGiven(container->read(reminderAutostartProvider)))
         startAgent();
 }
 

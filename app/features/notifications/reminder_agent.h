@@ -2,8 +2,9 @@
 
 // The reminder agent (`quendrel-reminders`): delivers the application's plan while the
 // application is closed. It starts at login from the user's autostart entry (written while
-// reminders are on) and when the application quits with something planned; it reads the plan
-// that the application wrote, never the course database, and ends when nothing is left.
+// reminders are on and the learner turned them on with this device) and when the application
+// quits with something planned (after the same yes); it reads the plan that the application
+// wrote, never the course database, and ends when nothing is left.
 //
 // Only one of the two delivers. Each holds its name on the session bus; the agent does not
 // start while the application's name is held, and looks again before each delivery and each
@@ -81,8 +82,8 @@ private:
 QString reminderAgentProgram();
 
 // At the application's end: its notifier stops delivering and gives up the application's bus
-// name; when something is planned, `startAgent` is called. Nothing happens without a container
-// or before the notifier was made.
+// name; when something is planned and the learner turned reminders on with this device,
+// `startAgent` is called. Nothing happens without a container or before the notifier was made.
 void handRemindersToAgent(ProviderContainer *container, const std::function<void()> &startAgent);
 
 } // namespace tolva

@@ -1,6 +1,7 @@
 #include "features/notifications/reminder_autostart.h"
 
 #include "core/log.h"
+#include "features/notifications/local_notifier.h"
 #include "features/notifications/reminder_agent.h"
 #include "handoff/private_files.h"
 #include "handoff/whole_file_write.h"
@@ -49,11 +50,32 @@ std::optional<QString> reminderAutostartEntry(const QString &agentProgram)
     return lines.join(QLatin1Char('\n'));
 }
 
+bool reminderConsentGiven(const ReminderAutostart &autostart)
+{
+    return !autostart.consentFile.isEmpty() && QFileInfo::exists(autostart.consentFile);
+}
+
+void recordReminderConsent(const ReminderAutostart &autostart, bool yes)
+{
+    if (autostart.consentFile.isEmpty() || reminderConsentGiven(autostart) == yes)
+        return;
+    if (!yes) {
+        if (!QFile::remove(autostart.consentFile))
+            logWarn(QStringLiteral("notif"), QStringLiteral("Refus des rappels non enregistré : ") + autostart.consentFile);
+        return;
+    }
+    QDir().mkpath(QFileInfo(autostart.consentFile).absolutePath());
+    QSaveFile file(autostart.consentFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write("yes\n") < 0 || !file.commit())
+        logWarn(QStringLiteral("notif"), QStringLiteral("Accord pour les rappels non enregistré : ") + autostart.consentFile);
+}
+
 void syncReminderAutostart(const ReminderAutostart &autostart, bool enabled)
 {
     if (autostart.entryFile.isEmpty())
         return;
-    const auto entry = enabled && !autostart.agentProgram.isEmpty() ? reminderAutostartEntry(autostart.agentProgram) : std::nullopt;
+    const bool wanted = enabled && reminderConsentGiven(autostart) && !autostart.agentProgram.isEmpty();
+    const auto entry = wanted ? reminderAutostartEntry(autostart.agentProgram) : std::nullopt;
     QFile current(autostart.entryFile);
     if (!entry) {
         if (current.exists() && !current.remove())
@@ -72,7 +94,7 @@ void syncReminderAutostart(const ReminderAutostart &autostart, bool enabled)
 const Provider<ReminderAutostart> reminderAutostartProvider(QStringLiteral("reminderAutostartProvider"), [](Ref &) {
     return ReminderAutostart{QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                  QStringLiteral("/autostart/quendrel-reminders.desktop"),
-                             reminderAgentProgram()};
+                             reminderAgentProgram(), QFileInfo(pendingNotificationsFile()).absolutePath() + QStringLiteral("/reminders_consent")};
 });
 
 } // namespace tolva

@@ -40,6 +40,15 @@ OnboardingPage {
         color: view.theme.onSurfaceVariant
         text: view.wizard.accountCreated ? Messages.texts.accountCreatedBody : Messages.texts.accountRestoredBody
     }
+    TolvaText {
+        objectName: "onboardingRemindersAgentMissing"
+        visible: view.wizard.remindersAgentMissing
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        textStyle: view.theme.bodyMedium
+        color: view.theme.onSurfaceVariant
+        text: Messages.texts.remindersAgentMissing
+    }
     footer: TolvaButton {
         objectName: "onboardingDone"
         width: parent.width

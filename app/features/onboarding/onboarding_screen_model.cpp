@@ -772,6 +772,8 @@ QCoro::Task<void> OnboardingScreenModel::runNotifications(QPointer<OnboardingScr
         emit self->changed();
         co_return;
     }
+    const QPointer<ProviderContainer> c = self->containerHandle();
+    self->_remindersAgentMissing = yes && c && c->readNotifier(notificationsProvider).agentMissing();
     self->setStep(OnboardingAccountStep::success);
     OneShot<> done;
     self->_pattern = done;

@@ -100,6 +100,8 @@ class OnboardingScreenModel : public ProviderModel {
     Q_PROPERTY(QString prefilledPassword READ prefilledPassword NOTIFY changed)
     Q_PROPERTY(bool accountExisted READ accountExisted NOTIFY changed)
     Q_PROPERTY(bool accountCreated READ accountCreated NOTIFY changed)
+    // Said on the success view when reminders were turned on without their agent.
+    Q_PROPERTY(bool remindersAgentMissing READ remindersAgentMissing NOTIFY changed)
     Q_PROPERTY(bool syncRunning READ syncRunning NOTIFY changed)
     Q_PROPERTY(bool switchRunning READ switchRunning NOTIFY changed)
 public:
@@ -160,6 +162,7 @@ public:
     QString prefilledPassword() const { return _prefilledPassword.value_or(QString()); }
     bool accountExisted() const { return _accountExisted; }
     bool accountCreated() const { return _accountCreated; }
+    bool remindersAgentMissing() const { return _remindersAgentMissing; }
     bool syncRunning() const { return _syncRunning; }
     bool switchRunning() const { return _switchRunning; }
 
@@ -247,6 +250,7 @@ private:
     OnboardingAccountStep _step = OnboardingAccountStep::form;
     int _loginOrigin = onboarding_pages::welcome;
     bool _accountCreated = true;
+    bool _remindersAgentMissing = false;
     std::optional<QString> _prefilledEmail;
     std::optional<QString> _prefilledPassword;
     bool _accountExisted = false;

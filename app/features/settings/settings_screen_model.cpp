@@ -266,12 +266,15 @@ void SettingsScreenModel::setSwitch(const QString &name, bool value)
 void SettingsScreenModel::setReminders(bool value)
 {
     QPointer<ProviderContainer> c(containerHandle());
-    start([](QPointer<ProviderContainer> c, bool value) -> QCoro::Task<void> {
+    start([](Self self, QPointer<ProviderContainer> c, bool value) -> QCoro::Task<void> {
         auto setting = c->readNotifier(notificationsProvider).setActivated(value);
         co_await std::move(setting);
-        if (c)
-            c->invalidate(settingsProvider);
-    }(c, value));
+        if (!c)
+            co_return;
+        c->invalidate(settingsProvider);
+        if (value && self && c->readNotifier(notificationsProvider).agentMissing())
+            emit self->snackRequested(c->read(appLocalizationsProvider)->message(QStringLiteral("remindersAgentMissing")));
+    }(Self(this), c, value));
 }
 
 void SettingsScreenModel::setGameCenter(bool value)

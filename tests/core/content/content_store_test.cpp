@@ -175,9 +175,10 @@ TEST_F(DownloadContentTest, AWholeLimitClosesTheDownloadEvenWhileChunksArrive)
     server.setChunks(10, 1);
     server.setStallAfterChunks(1);
     test::detail::Outcome<QString> out;
-    auto runner = test::detail::settle(downloadContent(QUrl(server.url("/en/sw/big.json")), {}, 60000, 45000), &out);
-    ASSERT_TRUE(processUntil([&] { return server.requests().size() == 1; }));
-    processUntil([] { return false; }, 30);
+    qint64 received = 0;
+    auto runner = test::detail::settle(
+        downloadContent(QUrl(server.url("/en/sw/big.json")), [&](qint64 r, qint64) { received = r; }, 60000, 45000), &out);
+    ASSERT_TRUE(processUntil([&] { return received == 10; })) << "the head and the first chunk arrive";
     timers->advance(44999);
     processEvents();
     EXPECT_FALSE(out.done);

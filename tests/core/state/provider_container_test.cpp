@@ -234,7 +234,7 @@ TEST(ProviderContainer, OnDisposeRunsOnRebuildAutoDisposeAndContainerEnd)
 TEST(ProviderContainer, AsyncBuildThatOutlivesItsEntryDoesNotTouchIt)
 {
     auto c = std::make_unique<ProviderContainer>();
-    bool mountedAfterAwait = true;
+    std::optional<bool> mountedAfterAwait;
     const FutureProvider<int> slow(QStringLiteral("slow"), [&](Ref ref) -> QCoro::Task<int> {
         co_await tolva::delay(5);
         mountedAfterAwait = ref.mounted();
@@ -242,8 +242,8 @@ TEST(ProviderContainer, AsyncBuildThatOutlivesItsEntryDoesNotTouchIt)
     });
     c->read(slow);
     c.reset();
-    processUntil([] { return false; }, 50);
-    EXPECT_FALSE(mountedAfterAwait);
+    ASSERT_TRUE(processUntil([&] { return mountedAfterAwait.has_value(); })) << "the build went on after the entry";
+    EXPECT_FALSE(*mountedAfterAwait);
 }
 
 namespace {

@@ -294,7 +294,8 @@ TEST(SilentSecretService, CallsFailInTimeAndHoldNoPoolThread)
     ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
     qputenv("SECRET_SERVICE_BUS_NAME", name.toUtf8());
 
-    SecretServiceKeychain kc(QStringLiteral("quendrel-tests"), 300);
+    constexpr qint64 limitMs = 300;
+    SecretServiceKeychain kc(QStringLiteral("quendrel-tests"), limitMs);
     QElapsedTimer clock;
     clock.start();
     const std::vector<std::pair<const char *, std::function<QCoro::Task<void>()>>> calls = {
@@ -302,17 +303,20 @@ TEST(SilentSecretService, CallsFailInTimeAndHoldNoPoolThread)
         {"read", [&]() -> QCoro::Task<void> { co_await kc.read(QStringLiteral("a")); }},
         {"readAll", [&]() -> QCoro::Task<void> { co_await kc.readAll(); }},
     };
-    qint64 first = 0;
+    qint64 first = -1;
     for (const auto &[what, call] : calls) {
         const auto error = captureError([&] { await(call()); });
         EXPECT_EQ(error.typeName, QStringLiteral("PlatformException")) << what;
         EXPECT_TRUE(error.text.contains(QStringLiteral("timeout"))) << what << ": " << error.text.toStdString();
-        if (!first)
+        if (first < 0)
             first = clock.elapsed();
     }
-    EXPECT_GE(first, 300);
-    EXPECT_LT(first, 3000);
-    EXPECT_LT(clock.elapsed() - first, 250) << "once silent, the service is not waited for again";
+    const qint64 later = clock.elapsed() - first;
+    // A busy machine only makes the first call longer; two calls that each waited for the
+    // limit would take longer than it.
+    EXPECT_GE(first, limitMs) << "the first call waits for its limit";
+    EXPECT_LT(later, first) << "once silent, the service is not waited for again: the two later calls took " << later
+                            << " ms, the first " << first << " ms";
     EXPECT_GT(silent.calls.load(), 0) << "the calls reached the silent service";
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(500));
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);

@@ -167,9 +167,8 @@ TEST(CardHtmlSpans, UnclosedTagsStayTextInLinearTime)
             runs = cardHtmlSpans(large, false);
             plainText = stripHtml(large);
         });
-        // Generous for a loaded machine or a sanitizer build: the backtracking pattern took ~50 s.
-        EXPECT_LT(largeMs, 2000.0) << k.name;
-        // Linear: ten times the text, about ten times the time (quadratic would be a hundred).
+        // Linear: ten times the text, about ten times the time (quadratic would be a hundred;
+        // the backtracking pattern took ~50 s).
         EXPECT_LT(largeMs, 40 * smallMs + 50.0) << k.name << ": " << smallMs << " ms then " << largeMs << " ms";
         ASSERT_FALSE(runs.empty()) << k.name;
         EXPECT_TRUE(large.endsWith(runs.back().text.right(100))) << k.name << ": the unclosed tail is shown as text";

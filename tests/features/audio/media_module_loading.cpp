@@ -12,6 +12,7 @@
 #include "features/audio/audio_providers.h"
 #include "features/audio/media_module.h"
 #include "features/audio/qt_audio_player.h"
+#include "features/audio/tts_speech.h"
 #include "features/audio/voice_recorder.h"
 #include "support/course_db.h"
 #include "support/qt_test_helpers.h"
@@ -153,7 +154,9 @@ TEST_P(UnopenableMediaModule, LeavesTheApplicationWithoutAudio)
     EXPECT_FALSE(await(audio.controller->playback().speak(QStringLiteral("hello"), 1.0, true, std::nullopt), 5000));
     EXPECT_FALSE(await(audio.recorder->start({})));
     audio.controller->prepare();
-    processUntil([] { return false; }, 300);
+    // The preparation asks speech-dispatcher on a thread of its own, which tries the module too.
+    ASSERT_TRUE(processUntil([] { return speechServiceAnswer().isFinished(); }));
+    tolva::test::processEvents();
 
     EXPECT_FALSE(mediaBackendOpened());
     EXPECT_EQ(audioLibrariesMapped().find("libquendrel-media.so"), std::string::npos);

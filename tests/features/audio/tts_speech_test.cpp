@@ -2,6 +2,8 @@
 #include "support/audio_fakes.h"
 #include "support/qt_test_helpers.h"
 
+#include "core/clock.h"
+
 #include <QElapsedTimer>
 #include <QPromise>
 #include <QThread>
@@ -9,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace tolva;
 using tolva::test::await;
@@ -103,21 +108,66 @@ TEST_F(SpeechFixture, VolumeIsClampedAndAppliedOnceTheEngineExists)
     EXPECT_EQ(log->calls, (QStringList{QStringLiteral("volume 0.6"), QStringLiteral("stop")}));
 }
 
+namespace {
+// Lets something go (a service's answer, a stuck voice) from a thread of its own once the test
+// says so, and only then: a call that waited for it would never return. So that such a call
+// fails instead of hanging, it is let go all the same after a long while; the test then sees
+// that it came first.
+class LetGo {
+public:
+    explicit LetGo(std::function<void()> letGo)
+        : _thread([this, letGo = std::move(letGo)] {
+            std::unique_lock lock(_mutex);
+            _cameFirst = !_told.wait_for(lock, std::chrono::minutes(1), [this] { return _now; });
+            lock.unlock();
+            letGo();
+        })
+    {
+    }
+    ~LetGo() { now(); }
+    // Lets it go now (unless it already went) and waits until it has.
+    void now()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _now = true;
+        }
+        _told.notify_all();
+        if (_thread.joinable())
+            _thread.join();
+    }
+    // It went before the test said so: what the test called waited for it.
+    bool cameFirst()
+    {
+        now();
+        return _cameFirst;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _told;
+    bool _now = false;
+    bool _cameFirst = false;
+    std::thread _thread;
+};
+} // namespace
+
 // Speech-dispatcher's answer is never waited for: before it comes, the engine is made without
 // it (the first card turned over used to freeze for the whole limit).
 TEST(SpeechEngineCreation, AServiceThatHasNotAnsweredYetIsNotWaitedFor)
 {
     QPromise<bool> pending;
     pending.start();
-    QElapsedTimer clock;
-    clock.start();
+    LetGo answer([&pending] {
+        pending.addResult(false);
+        pending.finish();
+    });
     try {
         makePlatformSpeechEngineGiven(pending.future());
     } catch (const PlatformError &) {
         // No other engine on this machine: said at once all the same.
     }
-    EXPECT_LT(clock.elapsed(), 1000);
-    pending.finish();
+    EXPECT_FALSE(answer.cameFirst()) << "the engine was made only once the service had answered";
 }
 
 // A speech service that never answers must not freeze the application: the engine is first
@@ -126,16 +176,20 @@ TEST(SpeechEngineCreation, AProbeThatNeverAnswersIsGivenUpAtItsLimit)
 {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    LetGo probeAnswers([&release] { release.set_value(); });
+    constexpr qint64 limitMs = 200;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(answersWithin([released] { released.wait(); return true; }, 200));
-    EXPECT_GE(clock.elapsed(), 150);
-    EXPECT_LT(clock.elapsed(), 2000);
-    release.set_value();
+    EXPECT_FALSE(answersWithin([released] { released.wait(); return true; }, limitMs));
+    // A busy machine only makes this longer.
+    EXPECT_GE(clock.elapsed(), limitMs) << "not given up before its limit";
+    EXPECT_FALSE(probeAnswers.cameFirst()) << "given up while the probe still hung";
 
-    EXPECT_TRUE(answersWithin([] { return true; }, 2000));
-    EXPECT_FALSE(answersWithin([] { return false; }, 2000));
-    EXPECT_FALSE(answersWithin([]() -> bool { throw std::runtime_error("no engine"); }, 2000));
+    // A probe that answers is taken at its answer: the limit is only an upper bound.
+    constexpr qint64 patientMs = 60000;
+    EXPECT_TRUE(answersWithin([] { return true; }, patientMs));
+    EXPECT_FALSE(answersWithin([] { return false; }, patientMs));
+    EXPECT_FALSE(answersWithin([]() -> bool { throw std::runtime_error("no engine"); }, patientMs));
 }
 
 namespace {
@@ -196,7 +250,12 @@ private:
     std::shared_ptr<VoiceGate> _gate;
 };
 
+// The call and start limits run on fake timers: they pass only when the test says so.
 struct WorkerSpeechFixture : ::testing::Test {
+    void SetUp() override { Timers::setInstance(timers); }
+    void TearDown() override { Timers::setInstance(nullptr); }
+
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
     std::shared_ptr<VoiceGate> gate = std::make_shared<VoiceGate>();
     std::shared_ptr<test::SpeechLog> fallbackLog = std::make_shared<test::SpeechLog>();
     int givenUp = 0;
@@ -233,15 +292,12 @@ struct WorkerSpeechFixture : ::testing::Test {
 };
 } // namespace
 
-// The voice is driven on a thread of its own, and its state changes still end an awaited speech
-// (well before the start limit).
+// The voice is driven on a thread of its own, and its state changes end an awaited speech (no
+// limit passes here).
 TEST_F(WorkerSpeechFixture, AnAnsweringVoiceSpeaksOnItsThreadAndEndsAwaitedSpeech)
 {
     auto speech = makeSpeech(5000, 20000);
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_TRUE(await(speech->speak(QStringLiteral("<b>bonjour</b>"), 1.0, true)));
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(await(speech->speak(QStringLiteral("salut"), 1.0, true, QStringLiteral("en"))));
     EXPECT_FALSE(gate->onCallerThread.load());
     EXPECT_EQ(gate->seen(), (QStringList{QStringLiteral("volume 1"), QStringLiteral("language fr-FR"), QStringLiteral("rate 0.5"),
@@ -260,12 +316,15 @@ TEST_F(WorkerSpeechFixture, AStalledVoiceGivesWayToTheFallbackAndIsLeftBehind)
 {
     gate->blockSay = true;
     auto speech = makeSpeech(150, 20000);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(await(speech->speak(QStringLiteral("un"), 1.0, false)));
-    EXPECT_LT(clock.elapsed(), 1000) << "a speech not awaited returns at once";
-    EXPECT_TRUE(await(speech->speak(QStringLiteral("deux"), 1.0, true)));
-    EXPECT_LT(clock.elapsed(), 3000) << "an awaited speech ends at the call limit";
+    EXPECT_TRUE(await(speech->speak(QStringLiteral("un"), 1.0, false))) << "a speech not awaited returns at once";
+    test::detail::Outcome<bool> deux;
+    auto speaking = test::detail::settle(speech->speak(QStringLiteral("deux"), 1.0, true), &deux);
+    test::processEvents();
+    EXPECT_FALSE(deux.done) << "an awaited speech waits for the voice";
+    EXPECT_EQ(givenUp, 0);
+    timers->advance(150);
+    ASSERT_TRUE(test::processUntil([&] { return deux.done; })) << "an awaited speech ends at the call limit";
+    EXPECT_TRUE(deux.value.value_or(false));
     EXPECT_EQ(givenUp, 1);
     EXPECT_TRUE(await(speech->speak(QStringLiteral("trois"), 1.5, true)));
     speech->stop();
@@ -276,11 +335,11 @@ TEST_F(WorkerSpeechFixture, AStalledVoiceGivesWayToTheFallbackAndIsLeftBehind)
     EXPECT_EQ(fallbackLog->calls.back(), QStringLiteral("stop"));
     EXPECT_FALSE(gate->seen().contains(QStringLiteral("say trois")));
 
-    clock.restart();
+    LetGo unstick([gate = gate] { gate->release(); });
     speech.reset();
     test::processEvents();
-    EXPECT_LT(clock.elapsed(), 1000) << "the stuck worker is not waited for";
     EXPECT_FALSE(gate->gone.load());
+    EXPECT_FALSE(unstick.cameFirst()) << "the stuck worker is not waited for";
     releaseWorker();
 }
 
@@ -290,10 +349,9 @@ TEST_F(WorkerSpeechFixture, GoingWithTheVoiceStuckOrMissingWaitsForNothing)
     gate->blockSay = true;
     auto speech = makeSpeech(5000, 20000);
     EXPECT_TRUE(await(speech->speak(QStringLiteral("un"), 1.0, false)));
-    QElapsedTimer clock;
-    clock.start();
+    LetGo unstick([gate = gate] { gate->release(); });
     speech.reset();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(unstick.cameFirst()) << "the stuck voice is not waited for";
     releaseWorker();
 
     voiceFails = true;

@@ -10,21 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <gumbo.h>
+
+#include <functional>
+
 using namespace tolva;
 
 namespace {
-
-// The address sanitizer makes this code several times slower.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOLVA_TEST_UNDER_ASAN 1
-#endif
-#endif
-#ifdef TOLVA_TEST_UNDER_ASAN
-constexpr qint64 kSanitizerSlowdown = 4;
-#else
-constexpr qint64 kSanitizerSlowdown = 1;
-#endif
 
 QString lessonDump(const QString &html, const LessonActionLabels &actions = {}, bool cards = false, bool dark = false)
 {
@@ -259,6 +251,18 @@ TEST(LessonBlocks, DeepNestingIsFlattenedNotFatal)
     };
     LessonContext context;
     const LessonTheme theme = LessonTheme::of(false);
+    // The best of three runs: a busy machine only ever adds time.
+    const auto bestMs = [](const std::function<void()> &work) {
+        double best = 0;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            work();
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            best = run == 0 ? ms : std::min(best, ms);
+        }
+        return best;
+    };
     for (const Case &c : cases) {
         QString html;
         for (int i = 0; i < c.depth; ++i)
@@ -266,8 +270,6 @@ TEST(LessonBlocks, DeepNestingIsFlattenedNotFatal)
         html += QStringLiteral("deep");
         for (int i = 0; i < c.depth; ++i)
             html += QLatin1String(c.close);
-        QElapsedTimer clock;
-        clock.start();
         const HtmlDocument doc = HtmlDocument::parse(html);
         ASSERT_TRUE(doc.body) << c.name;
         EXPECT_LE(lessonTreeDepth(*doc.root), HtmlDocument::maxDepth) << c.name;
@@ -294,8 +296,21 @@ TEST(LessonBlocks, DeepNestingIsFlattenedNotFatal)
         EXPECT_EQ(drawn, QStringLiteral("deep")) << c.name;
         if (*c.dump)
             EXPECT_EQ(dumpLessonPage(page, theme), QString::fromUtf8(c.dump)) << c.name;
-        // Far from the minutes that the square of the depth took.
-        EXPECT_LT(clock.elapsed(), 5000 * kSanitizerSlowdown) << c.name;
+        if (c.depth < 1000)
+            continue;
+        // Far from the square of the depth, which took minutes: reading the page and building it
+        // (which reads it again) cost a few times what the HTML parser alone takes on it.
+        const QByteArray utf8 = html.toUtf8();
+        const double parserMs = bestMs([&] {
+            GumboOptions options = kGumboDefaultOptions;
+            options.max_errors = 0;
+            gumbo_destroy_output(&options, gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size())));
+        });
+        const double pageMs = bestMs([&] {
+            HtmlDocument::parse(html);
+            buildLessonPage(html, context, theme, {}, false);
+        });
+        EXPECT_LT(pageMs, 40 * parserMs) << c.name << ": " << pageMs << " ms, the parser alone " << parserMs << " ms";
     }
 }
 

@@ -81,7 +81,12 @@ TEST_F(GameCenterReporterTest, OverlappingReviewReportsEachAddToTheReviewedTotal
     startDetached(settingWhenDone(r->reportSession(GameCenterSession::review, stats({1, 0, 5, 0, 3}), 3), first));
     startDetached(settingWhenDone(r->reportSession(GameCenterSession::review, stats({1, 0, 9, 0, 7}), 4), second));
     ASSERT_TRUE(processUntil([&] { return service->scoreReads == 1; }));
-    processUntil([&] { return service->scoreReads > 1; }, 200);
+    // Had the second report not waited, its reads of the course and then of the score would
+    // come now: each statement sent here is answered after those sent before it.
+    for (int turn = 0; turn < 5; ++turn) {
+        world.course.select(QStringLiteral("SELECT 1"));
+        processEvents();
+    }
     EXPECT_EQ(service->scoreReads, 1) << "the second report waits for the first";
     release.set();
     await(second.wait());

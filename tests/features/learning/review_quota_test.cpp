@@ -14,6 +14,13 @@ namespace {
 class ReviewQuotaTest : public SessionTest {
 protected:
     int readInt(const FutureProvider<int> &provider) { return await(container->readFuture(provider)); }
+    // The quota reads the course when it is made: once a statement sent afterwards is answered,
+    // that read has been too, and what follows it has run.
+    void restored()
+    {
+        select(QStringLiteral("SELECT 1"));
+        processEvents();
+    }
 };
 
 TEST_F(ReviewQuotaTest, SessionCapAcceptsOneToFifty)
@@ -92,8 +99,7 @@ TEST_F(ReviewQuotaTest, QuotaLastsOneHourFromItsStoredTime)
         setLocalParam(settings_keys::reviewQuotaUsedAt, QString::number(usedAt));
         makeContainer();
         EXPECT_FALSE(container->read(reviewQuotaUsedProvider)) << "false until restored";
-        processUntil([&] { return container->read(reviewQuotaUsedProvider) == used; }, 300);
-        processEvents();
+        restored();
         EXPECT_EQ(container->read(reviewQuotaUsedProvider), used) << (now - usedAt) / 60000 << " min ago";
     }
 }
@@ -144,7 +150,7 @@ TEST_F(ReviewQuotaTest, FailedQuotaRestoreIsAWarning)
     LogCapture logs;
     makeContainer();
     EXPECT_FALSE(container->read(reviewQuotaUsedProvider));
-    processUntil([&] { return !logs.withTag(QStringLiteral("learning")).empty(); }, 300);
+    restored();
     const auto warnings = logs.withTag(QStringLiteral("learning"));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].level, LogLevel::Warning);

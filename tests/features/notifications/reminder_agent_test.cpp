@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(serviceBus->registerService(QStringLiteral("org.freedesktop.Notifications")));
         pendingFile = _dir.filePath(QStringLiteral("support/pending_notifications.json"));
         autostart = {_dir.filePath(QStringLiteral("config/autostart/quendrel-reminders.desktop")),
-                     QStringLiteral("/opt/quendrel/bin/quendrel-reminders")};
+                     QStringLiteral("/opt/quendrel/bin/quendrel-reminders"), _dir.filePath(QStringLiteral("support/reminders_consent"))};
     }
 
     void TearDown() override
@@ -151,7 +151,7 @@ TEST_F(ReminderAgentTest, ALearnerWhoStopsTodayIsRemindedWhileTheApplicationIsCl
 {
     learnerWhoStopsToday();
     start = clock->nowMs();
-    startApplication();
+    test::await(startApplication().readNotifier(notificationsProvider).setActivated(true));
     ASSERT_TRUE(QFile::exists(autostart.entryFile)) << "reminders are on: the agent starts at login";
     EXPECT_TRUE(QFile(autostart.entryFile).open(QIODevice::ReadOnly));
     ASSERT_FALSE(appNotifier->pending().empty());
@@ -212,6 +212,44 @@ TEST_F(ReminderAgentTest, ALearnerWhoStopsTodayIsRemindedWhileTheApplicationIsCl
     EXPECT_EQ(service->shown.size(), beforeOff);
 }
 
+// The account's switch (on by default, and synchronised from the learner's other devices) plans
+// reminders for while the application runs; only the learner's yes on this device lets them
+// reach a closed application, at login or when it quits.
+TEST_F(ReminderAgentTest, RemindersReachAClosedApplicationOnlyAfterTheLearnersYesOnThisDevice)
+{
+    learnerWhoStopsToday();
+    startApplication();
+    ASSERT_FALSE(appNotifier->pending().empty()) << "the switch is on by default";
+    EXPECT_FALSE(QFile::exists(autostart.entryFile)) << "the very first start, nobody asked yet";
+    closeApplication();
+    EXPECT_EQ(agentStarts, 0);
+
+    // "Not now" on this device, then a synchronisation brings the account's switch on.
+    auto &declined = startApplication();
+    test::await(declined.readNotifier(notificationsProvider).setActivated(false));
+    exec(QStringLiteral("INSERT OR REPLACE INTO variable (name, value) VALUES ('isLocalNotificationsActivated', 'true')"));
+    declined.readNotifier(notificationsProvider).syncSucceeded();
+    test::await(declined.readNotifier(notificationsProvider).refresh());
+    ASSERT_FALSE(appNotifier->pending().empty()) << "the switch is on again";
+    EXPECT_FALSE(QFile::exists(autostart.entryFile));
+    closeApplication();
+    EXPECT_EQ(agentStarts, 0);
+
+    // Yes on this device: kept across starts, until the learner turns reminders off here.
+    test::await(startApplication().readNotifier(notificationsProvider).setActivated(true));
+    EXPECT_TRUE(QFile::exists(autostart.entryFile));
+    closeApplication();
+    EXPECT_EQ(agentStarts, 1);
+    auto &later = startApplication();
+    EXPECT_TRUE(QFile::exists(autostart.entryFile)) << "the next start keeps it";
+    test::await(later.readNotifier(notificationsProvider).setActivated(false));
+    exec(QStringLiteral("UPDATE variable SET value = 'true' WHERE name = 'isLocalNotificationsActivated'"));
+    test::await(later.readNotifier(notificationsProvider).refresh());
+    EXPECT_FALSE(QFile::exists(autostart.entryFile)) << "the last answer here was no";
+    closeApplication();
+    EXPECT_EQ(agentStarts, 1);
+}
+
 TEST_F(ReminderAgentTest, AReminderMissedWhileTheMachineWasOffIsShownOnceWhenLittleLateAndOutsideTheQuietHours)
 {
     struct Case {
@@ -243,13 +281,16 @@ TEST_F(ReminderAgentTest, AReminderMissedWhileTheMachineWasOffIsShownOnceWhenLit
 
         ASSERT_TRUE(startAgent()) << c.name;
         ASSERT_EQ(agent->notifier().pending().size(), 1u) << c.name << ": the missed one is out of the plan";
-        test::processUntil([&] { return !service->shown.empty(); }, c.shown ? 5000 : 200);
-        ASSERT_EQ(service->shown.size(), c.shown ? 1u : 0u) << c.name;
         if (c.shown)
-            EXPECT_EQ(service->shown[0].summary, "missed") << c.name;
+            ASSERT_TRUE(test::processUntil([&] { return !service->shown.empty(); })) << c.name;
+        // The service receives in the order shown: a missed one shown at the start comes first.
         timers->advance(kHour);
-        ASSERT_TRUE(test::processUntil([&] { return service->shown.size() == (c.shown ? 2u : 1u); })) << c.name;
-        EXPECT_EQ(service->shown.back().summary, "later") << c.name;
+        ASSERT_TRUE(test::processUntil([&] { return !service->shown.empty() && service->shown.back().summary == "later"; })) << c.name;
+        std::vector<QString> summaries;
+        for (const auto &s : service->shown)
+            summaries.push_back(s.summary);
+        const std::vector<QString> expected = c.shown ? std::vector<QString>{"missed", "later"} : std::vector<QString>{"later"};
+        EXPECT_EQ(summaries, expected) << c.name;
         EXPECT_FALSE(agent->isFinished()) << c.name << ": its reminders are still on screen for a click";
         for (const auto &s : service->shown)
             service->dismiss(s.id);

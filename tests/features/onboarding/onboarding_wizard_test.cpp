@@ -16,6 +16,7 @@
 #include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"
 #include "features/notifications/notifications.h"
+#include "features/notifications/reminder_autostart.h"
 #include "core/navigation/objective_choice_opener.h"
 #include "features/onboarding/objective_choice.h"
 #include "features/catalog/course_catalog.h"
@@ -230,6 +231,10 @@ protected:
         overrides.push_back(settingsRepositoryProvider.overrideWithValue(settings));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
         overrides.push_back(notificationsProvider.overrideWith([] { return std::make_unique<WizardNotifications>(); }));
+        overrides.push_back(reminderAutostartProvider.overrideWith([this](Ref &) {
+            return ReminderAutostart{supportDir.filePath(QStringLiteral("autostart.desktop")), agentProgram,
+                                     supportDir.filePath(QStringLiteral("reminders_consent"))};
+        }));
         overrides.push_back(syncControllerProvider.overrideWith([] { return std::make_unique<WizardSyncController>(); }));
         overrides.push_back(onboardingAccountActionsProvider.overrideWithValue(wizardFakeActions(script)));
         overrides.push_back(attributionServiceProvider.overrideWith([a = attribution](Ref &) { return a; }));
@@ -297,6 +302,7 @@ protected:
 
     test::CourseDb course;
     QTemporaryDir supportDir;
+    QString agentProgram = QStringLiteral("/opt/quendrel/bin/quendrel-reminders");
     SettingsRepositoryPtr settings = std::make_shared<SettingsRepository>(course.db);
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
@@ -626,7 +632,7 @@ TEST_F(WizardFixture, AReminderAnswerThatFailsEndsBusyAndCanBeGivenAgain)
     notifications().refuse = true;
     LogCapture logs;
     wizard->answerNotifications(true);
-    ASSERT_TRUE(test::processUntil([&] { return !wizard->busy(); }, 2000)) << "busy for ever after a failure";
+    ASSERT_TRUE(test::processUntil([&] { return !wizard->busy(); })) << "busy for ever after a failure";
     EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Notifications);
     EXPECT_FALSE(logs.withTag(QStringLiteral("onboarding")).empty());
 
@@ -635,6 +641,30 @@ TEST_F(WizardFixture, AReminderAnswerThatFailsEndsBusyAndCanBeGivenAgain)
     test::processEvents();
     EXPECT_EQ(notifications().answers, (std::vector<bool>{true, true}));
     EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Success);
+}
+
+// Reminders turned on where the reminder agent is missing show only while the application runs:
+// the success view says so.
+TEST_F(WizardFixture, TheSuccessViewSaysWhenTurnedOnRemindersHaveNoAgent)
+{
+    struct Case {
+        bool agent;
+        bool yes;
+        bool said;
+    };
+    for (const Case k : {Case{true, true, false}, Case{false, true, true}, Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "agent " << k.agent << ", answer " << k.yes);
+        agentProgram = k.agent ? QStringLiteral("/opt/quendrel/bin/quendrel-reminders") : QString();
+        c->invalidate(reminderAutostartProvider);
+        wizard = std::make_unique<OnboardingScreenModel>(nullptr, c.get());
+        wizard->openLogin();
+        wizard->submitLogin(QStringLiteral("ana@mail.example"), QStringLiteral("pw"));
+        test::processEvents();
+        ASSERT_EQ(wizard->accountStep(), OnboardingScreenModel::Notifications);
+        wizard->answerNotifications(k.yes);
+        ASSERT_TRUE(test::processUntil([&] { return wizard->accountStep() == OnboardingScreenModel::Success; }));
+        EXPECT_EQ(wizard->remindersAgentMissing(), k.said);
+    }
 }
 
 TEST_F(WizardFixture, FinishingWithoutAnswersWritesNoneOfThem)

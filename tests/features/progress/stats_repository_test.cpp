@@ -328,11 +328,11 @@ TEST_F(StatsStoreTest, ACategoryCycleIsWalkedOnce)
 
     // Each entry point of the cycle counts its three categories once.
     for (const char *start : {"fruit", "apple", "90000007"}) {
-        const auto counts = await(countCategorySubtree(db, QString::fromLatin1(start)), 2000);
+        const auto counts = await(countCategorySubtree(db, QString::fromLatin1(start)));
         EXPECT_EQ(counts, (LearnedAndTotal{1, 3})) << start;
     }
-    EXPECT_EQ(await(countCategorySubtree(db, QStringLiteral("self")), 2000), (LearnedAndTotal{0, 0}));
-    EXPECT_EQ(await(countCategorySubtree(db, QStringLiteral("food")), 2000), (LearnedAndTotal{0, 1}));
+    EXPECT_EQ(await(countCategorySubtree(db, QStringLiteral("self"))), (LearnedAndTotal{0, 0}));
+    EXPECT_EQ(await(countCategorySubtree(db, QStringLiteral("food"))), (LearnedAndTotal{0, 1}));
 }
 
 TEST_F(StatsStoreTest, ReviewedEntriesSinceAMoment)

@@ -6,15 +6,20 @@
 #include "features/about/admin_settings_model.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning_data/learning_counters.h"
+#include "features/notifications/reminder_autostart.h"
+#include "features/notifications/reminders_fixture.h"
 #include "features/settings/settings_screen_model.h"
 #include "features/settings/sign_out.h"
 #include "features/preferences/text_scale.h"
 #include "features/web_platforms/authenticated_web_view.h"
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_provider.h"
 #include "settings_test_fixture.h"
 #include "support/game_center_fakes.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +123,7 @@ TEST_F(SettingsScreenTest, EachPreferenceWritesItsKeyAndTheScreenShowsIt)
                                               {QString::fromLatin1(c.key)});
         ASSERT_EQ(rows.size(), 1u) << c.name;
         EXPECT_EQ(rows.front().optText(QStringLiteral("value")), QString::fromLatin1(c.stored)) << c.name;
-        EXPECT_TRUE(processUntil([&] { return c.shown(*model); }, 2000)) << c.name << ": the screen shows the stored value";
+        EXPECT_TRUE(processUntil([&] { return c.shown(*model); })) << c.name << ": the screen shows the stored value";
     }
     EXPECT_EQ(world.variable(QStringLiteral("reverseLearningEnabled")), QStringLiteral("false"));
     EXPECT_EQ(world.variable(QStringLiteral("changeDirectionFromLevel")), QStringLiteral("-1"));
@@ -129,6 +134,50 @@ TEST_F(SettingsScreenTest, EachPreferenceWritesItsKeyAndTheScreenShowsIt)
     EXPECT_EQ(world.keychainItem(QStringLiteral("text_scale")), QStringLiteral("1.3"));
     EXPECT_TRUE(processUntil([&] { return model->textScaleIndex() == 2; }));
     EXPECT_EQ(model->textScalePercent(1), QStringLiteral("115 %"));
+}
+
+// Reminders turned on where the reminder agent is missing show only while the application runs:
+// the switch says so, and the log tells why.
+TEST(SettingsReminders, TurningThemOnWithoutTheAgentSaysSo)
+{
+    struct Case {
+        const char *name;
+        bool agent;
+        bool on;
+        bool said;
+    };
+    const Case cases[] = {
+        {"on, agent there", true, true, false},
+        {"on, no agent", false, true, true},
+        {"off, no agent", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const ReminderAutostart autostart{dir.filePath(QStringLiteral("autostart/quendrel-reminders.desktop")),
+                                          c.agent ? QStringLiteral("/opt/quendrel/bin/quendrel-reminders") : QString(),
+                                          dir.filePath(QStringLiteral("reminders_consent"))};
+        auto notifier = std::make_shared<RecordingNotifier>();
+        SettingsWorld world{{reminderAutostartProvider.overrideWithValue(autostart),
+                             notificationSinkProvider.overrideWith([notifier](Ref &) -> LocalNotifierPtr { return notifier; })}};
+        SettingsScreenModel model(nullptr, world.container.get());
+        QSignalSpy snacks(&model, &SettingsScreenModel::snackRequested);
+        LogCapture logs;
+        model.setReminders(c.on);
+        await(model.running().wait());
+        processEvents();
+        EXPECT_EQ(world.variable(QStringLiteral("isLocalNotificationsActivated")), c.on ? "true" : "false");
+        ASSERT_EQ(snacks.count(), c.said ? 1 : 0);
+        const bool logged = std::any_of(logs.records().begin(), logs.records().end(), [](const LogRecord &r) {
+            return r.tag == QLatin1String("notif") && r.level == LogLevel::Warning && r.message.contains(QStringLiteral("quendrel-reminders"));
+        });
+        EXPECT_EQ(logged, c.said);
+        EXPECT_EQ(QFile::exists(autostart.entryFile), c.agent && c.on);
+        if (!c.said)
+            continue;
+        EXPECT_EQ(snacks.at(0).at(0).toString(), world.container->read(appLocalizationsProvider)->message(QStringLiteral("remindersAgentMissing")));
+        EXPECT_TRUE(snacks.at(0).at(0).toString().contains(QStringLiteral("quendrel-reminders")));
+    }
 }
 
 TEST_F(SettingsScreenTest, StoredReverseLevelsShowClampedOrOff)
