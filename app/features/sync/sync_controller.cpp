@@ -56,22 +56,6 @@ bool isExternalSignIn(const std::optional<QString> &method)
     return method == QStringLiteral("apple") || method == QStringLiteral("fb");
 }
 
-std::vector<std::pair<QString, qint64>> rowsPerTableOf(const SyncResult &result)
-{
-    std::vector<std::pair<QString, qint64>> out;
-    if (!result.answer || !result.answer->is_object())
-        return out;
-    const auto data = result.answer->find("data");
-    if (data == result.answer->end() || !data->is_object())
-        return out;
-    for (const SyncTable &table : kSyncTables) {
-        const auto rows = data->find(table.name);
-        if (rows != data->end() && rows->is_array())
-            out.emplace_back(QString::fromLatin1(table.name), qint64(rows->size()));
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<QString> SyncControllerState::failureCode() const
@@ -306,7 +290,8 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
         Analytics::instance().identifyUser(*uidText);
     }
 
-    SyncSummary summary{result.sent, result.received, rowsPerTableOf(result), email, uidText};
+    SyncSummary summary{result.sent, result.received, result.answer ? syncRowsPerTable(*result.answer) : std::vector<std::pair<QString, qint64>>{},
+                        email, uidText};
 
     if (firstOrSwitch || result.receivedUserCards()) {
         auto reflecting = reflectUserCardsIntoCards(db, target, c.read(translationLanguageProvider));
