@@ -41,7 +41,6 @@ class NextStepHomeModel : public ProviderModel {
     Q_OBJECT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     // Which of the two home providers a retry recomputes.
-    Q_PROPERTY(bool progressFailed READ progressFailed NOTIFY changed)
     Q_PROPERTY(QString stateKey READ stateKey NOTIFY changed)
     Q_PROPERTY(QString coachAvatar READ coachAvatar NOTIFY changed)
     Q_PROPERTY(QString greetingTitle READ greetingTitle NOTIFY changed)
@@ -73,7 +72,6 @@ public:
     explicit NextStepHomeModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
     int shown() const { return _shown; }
-    bool progressFailed() const { return _progressFailed; }
     QString stateKey() const { return _state ? _state->analyticsKey() : QString(); }
     QString coachAvatar() const;
     QString greetingTitle() const { return _greeting.title; }

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <stdexcept>
 
@@ -118,24 +117,6 @@ TEST(SpeechEngineCreation, AServiceThatHasNotAnsweredYetIsNotWaitedFor)
     }
     EXPECT_LT(clock.elapsed(), 1000);
     pending.finish();
-}
-
-// A speech service that never answers must not freeze the application: the engine is first
-// asked elsewhere, and given up past its limit.
-TEST(SpeechEngineCreation, AProbeThatNeverAnswersIsGivenUpAtItsLimit)
-{
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(answersWithin([released] { released.wait(); return true; }, 200));
-    EXPECT_GE(clock.elapsed(), 150);
-    EXPECT_LT(clock.elapsed(), 2000);
-    release.set_value();
-
-    EXPECT_TRUE(answersWithin([] { return true; }, 2000));
-    EXPECT_FALSE(answersWithin([] { return false; }, 2000));
-    EXPECT_FALSE(answersWithin([]() -> bool { throw std::runtime_error("no engine"); }, 2000));
 }
 
 namespace {

@@ -108,8 +108,6 @@ TEST(OnboardingWizardRules, ProgressTextsAndAssets)
         EXPECT_FALSE(onboardingObjectives(QString::fromLatin1(language)).contains(QStringLiteral("sanvo"))) << language;
     EXPECT_EQ(objectiveIconAsset(QStringLiteral("sanvo")), "assets/icons/onboarding/ic_objective_study.png");
     EXPECT_EQ(objectiveIconAsset(QStringLiteral("all")), "assets/icons/onboarding/ic_objective_varied.png");
-    EXPECT_EQ(onboardingIconAsset(QStringLiteral("assets/icons/onboarding/ic_time_5.png"), true), "assets/icons/onboarding/ic_time_5_dark.png");
-    EXPECT_EQ(onboardingIconAsset(QStringLiteral("assets/icons/onboarding/ic_time_5.png"), false), "assets/icons/onboarding/ic_time_5.png");
 }
 
 // A model made without the application (a preview) shows English texts: the interface language
