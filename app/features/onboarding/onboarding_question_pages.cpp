@@ -93,17 +93,40 @@ QCoro::Task<void> TargetLanguagePageModel::runSwitch(ProviderContainer *containe
     done.set();
 }
 
-// --- objective -----------------------------------------------------------------------------
+// --- question pages ------------------------------------------------------------------------
 
-MotivationPageModel::MotivationPageModel(TargetLanguagePageModel *target, QObject *parent, ProviderContainer *container)
+OnboardingQuestionPage::OnboardingQuestionPage(TargetLanguagePageModel *target, QObject *parent, ProviderContainer *container)
     : ProviderModel(parent, container)
     , _target(target)
 {
+}
+
+void OnboardingQuestionPage::followLanguages()
+{
     if (hasContainer())
         watch(appLocaleProvider, [this](const QLocale &) { rebuild(); });
-    if (target)
-        connect(target, &TargetLanguagePageModel::courseChanged, this, &MotivationPageModel::rebuild);
+    if (_target)
+        connect(_target, &TargetLanguagePageModel::courseChanged, this, &OnboardingQuestionPage::rebuild);
     rebuild();
+}
+
+void OnboardingQuestionPage::rebuild()
+{
+    _rows->setRows(makeRows());
+    emit changed();
+}
+
+Course OnboardingQuestionPage::course() const
+{
+    return _target ? _target->course() : Course(QStringLiteral("en"));
+}
+
+// --- objective -----------------------------------------------------------------------------
+
+MotivationPageModel::MotivationPageModel(TargetLanguagePageModel *target, QObject *parent, ProviderContainer *container)
+    : OnboardingQuestionPage(target, parent, container)
+{
+    followLanguages();
 }
 
 MotivationPageModel::~MotivationPageModel()
@@ -113,15 +136,14 @@ MotivationPageModel::~MotivationPageModel()
         _offerAnswer->set(false);
 }
 
-void MotivationPageModel::rebuild()
+std::vector<OnboardingRowsModel::Row> MotivationPageModel::makeRows() const
 {
-    _rows->setRows(objectiveRowsFor(*modelTexts(*this), onboardingPageCourse(_target).language, _objective));
-    emit changed();
+    return objectiveRowsFor(*modelTexts(*this), course().language, _objective);
 }
 
 QString MotivationPageModel::question() const
 {
-    return onboardingTextInCourseLanguage(*this, &AppLocalizations::objectiveQuestion, onboardingPageCourse(_target));
+    return onboardingTextInCourseLanguage(*this, &AppLocalizations::objectiveQuestion, course());
 }
 
 void MotivationPageModel::setObjective(std::optional<QString> objective)
@@ -143,7 +165,7 @@ void MotivationPageModel::choose(int row)
 
 QCoro::Task<void> MotivationPageModel::runFollowUp(QPointer<MotivationPageModel> self, QString objective)
 {
-    const auto offer = objectiveCourseOffer(objective, onboardingPageCourse(self->_target), modelUiLanguageCode(*self));
+    const auto offer = objectiveCourseOffer(objective, self->course(), modelUiLanguageCode(*self));
     if (offer && !self->_offersShown.contains(offer->code())) {
         self->_offersShown.insert(offer->code());
         const auto t = modelTexts(*self);
@@ -155,8 +177,8 @@ QCoro::Task<void> MotivationPageModel::runFollowUp(QPointer<MotivationPageModel>
         if (!self)
             co_return;
         self->_offerAnswer.reset();
-        if (yes && self->_target)
-            self->_target->chooseCourse(*offer);
+        if (yes && self->targetPage())
+            self->targetPage()->chooseCourse(*offer);
     }
     emit self->completed();
 }
@@ -192,17 +214,12 @@ void ReassurancePageModel::rebuild()
 // --- daily time ----------------------------------------------------------------------------
 
 DailyTimePageModel::DailyTimePageModel(TargetLanguagePageModel *target, QObject *parent, ProviderContainer *container)
-    : ProviderModel(parent, container)
-    , _target(target)
+    : OnboardingQuestionPage(target, parent, container)
 {
-    if (hasContainer())
-        watch(appLocaleProvider, [this](const QLocale &) { rebuild(); });
-    if (target)
-        connect(target, &TargetLanguagePageModel::courseChanged, this, &DailyTimePageModel::changed);
-    rebuild();
+    followLanguages();
 }
 
-void DailyTimePageModel::rebuild()
+std::vector<OnboardingRowsModel::Row> DailyTimePageModel::makeRows() const
 {
     const auto t = modelTexts(*this);
     std::vector<OnboardingRowsModel::Row> rows;
@@ -213,13 +230,12 @@ void DailyTimePageModel::rebuild()
     }
     rows.push_back({QStringLiteral("unknown"), t->dontKnowYet(), {}, QStringLiteral("assets/icons/onboarding/ic_time_unknown.png"), {},
                     _answered && !_minutes});
-    _rows->setRows(std::move(rows));
-    emit changed();
+    return rows;
 }
 
 QString DailyTimePageModel::title() const
 {
-    return onboardingTextInCourseLanguage(*this, &AppLocalizations::chooseTimeTitle, onboardingPageCourse(_target));
+    return onboardingTextInCourseLanguage(*this, &AppLocalizations::chooseTimeTitle, course());
 }
 
 void DailyTimePageModel::setMinutes(std::optional<int> minutes)
@@ -240,32 +256,26 @@ void DailyTimePageModel::choose(int row)
 // --- level ---------------------------------------------------------------------------------
 
 LevelPageModel::LevelPageModel(TargetLanguagePageModel *target, QObject *parent, ProviderContainer *container)
-    : ProviderModel(parent, container)
-    , _target(target)
+    : OnboardingQuestionPage(target, parent, container)
 {
-    if (hasContainer())
-        watch(appLocaleProvider, [this](const QLocale &) { rebuild(); });
-    if (target)
-        connect(target, &TargetLanguagePageModel::courseChanged, this, &LevelPageModel::rebuild);
-    rebuild();
+    followLanguages();
 }
 
-void LevelPageModel::rebuild()
+std::vector<OnboardingRowsModel::Row> LevelPageModel::makeRows() const
 {
     const auto t = modelTexts(*this);
-    const QString language = languageTitle(*t, onboardingPageCourse(_target).language);
+    const QString language = languageTitle(*t, course().language);
     std::vector<OnboardingRowsModel::Row> rows;
     for (const auto &level : kOnboardingLevels) {
         const QString key = QString::fromLatin1(level.key);
         rows.push_back({key, withLearningLanguage(*t, levelSelfDescLabel(*t, key), language), {}, {}, QString::fromLatin1(level.code), _level == level.value});
     }
-    _rows->setRows(std::move(rows));
-    emit changed();
+    return rows;
 }
 
 QString LevelPageModel::question() const
 {
-    return onboardingTextInCourseLanguage(*this, &AppLocalizations::levelOnboardingQuestion, onboardingPageCourse(_target));
+    return onboardingTextInCourseLanguage(*this, &AppLocalizations::levelOnboardingQuestion, course());
 }
 
 void LevelPageModel::setLevel(std::optional<int> level)

@@ -66,19 +66,46 @@ private:
     LanguagePillsModel *_tiles = new LanguagePillsModel(this);
 };
 
-// The objective (page 2). A choice that calls for a specialised course offers it once per
-// wizard; a yes chooses it on the learning-language page.
-class MotivationPageModel : public ProviderModel {
+// What the objective, daily-time and level pages share: rows that follow the interface language
+// and the course of the learning-language page, and the answer that moves the wizard on.
+class OnboardingQuestionPage : public ProviderModel {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
+public:
+    QAbstractItemModel *rows() const { return _rows; }
+    const std::vector<OnboardingRowsModel::Row> &rowList() const { return _rows->rows(); }
+
+signals:
+    void changed();
+    void completed();
+
+protected:
+    OnboardingQuestionPage(TargetLanguagePageModel *target, QObject *parent, ProviderContainer *container);
+    // The rows as they are now.
+    virtual std::vector<OnboardingRowsModel::Row> makeRows() const = 0;
+    // Builds the rows now and again at each change of the interface language or the course;
+    // called by the page once it is made.
+    void followLanguages();
+    void rebuild();
+    // The course of the learning-language page (the general English course until one is chosen).
+    Course course() const;
+    TargetLanguagePageModel *targetPage() const { return _target; }
+
+private:
+    QPointer<TargetLanguagePageModel> _target;
+    OnboardingRowsModel *_rows = new OnboardingRowsModel(this);
+};
+
+// The objective (page 2). A choice that calls for a specialised course offers it once per
+// wizard; a yes chooses it on the learning-language page.
+class MotivationPageModel : public OnboardingQuestionPage {
+    Q_OBJECT
     Q_PROPERTY(QString question READ question NOTIFY changed)
     Q_PROPERTY(QString objective READ objectiveKey NOTIFY changed)
 public:
     MotivationPageModel(TargetLanguagePageModel *target, QObject *parent = nullptr, ProviderContainer *container = nullptr);
     ~MotivationPageModel() override;
 
-    QAbstractItemModel *rows() const { return _rows; }
-    const std::vector<OnboardingRowsModel::Row> &rowList() const { return _rows->rows(); }
     QString question() const;
     QString objectiveKey() const { return _objective.value_or(QString()); }
     const std::optional<QString> &objective() const { return _objective; }
@@ -90,19 +117,15 @@ public:
     Q_INVOKABLE void answerCourseOffer(const QVariant &answer);
 
 signals:
-    void changed();
     void courseOfferRequested(const QString &title, const QString &message, const QString &yes, const QString &no);
-    void completed();
 
 private:
-    void rebuild();
+    std::vector<OnboardingRowsModel::Row> makeRows() const override;
     static QCoro::Task<void> runFollowUp(QPointer<MotivationPageModel> self, QString objective);
 
-    QPointer<TargetLanguagePageModel> _target;
     std::optional<QString> _objective;
     QSet<QString> _offersShown;
     std::optional<OneShot<bool>> _offerAnswer;
-    OnboardingRowsModel *_rows = new OnboardingRowsModel(this);
 };
 
 // The reassurance cards (page 3).
@@ -122,16 +145,14 @@ private:
 };
 
 // The daily time (page 4): the minutes offered and "don't know yet" (the last row).
-class DailyTimePageModel : public ProviderModel {
+class DailyTimePageModel : public OnboardingQuestionPage {
     Q_OBJECT
-    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(int minutes READ minutesOrNone NOTIFY changed)
     Q_PROPERTY(bool answered READ isAnswered NOTIFY changed)
 public:
     DailyTimePageModel(TargetLanguagePageModel *target, QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
-    QAbstractItemModel *rows() const { return _rows; }
     QString title() const;
     // -1 for none.
     int minutesOrNone() const { return _minutes.value_or(-1); }
@@ -142,29 +163,21 @@ public:
 
     Q_INVOKABLE void choose(int row);
 
-signals:
-    void changed();
-    void completed();
-
 private:
-    void rebuild();
+    std::vector<OnboardingRowsModel::Row> makeRows() const override;
 
-    QPointer<TargetLanguagePageModel> _target;
     std::optional<int> _minutes;
     bool _answered = false;
-    OnboardingRowsModel *_rows = new OnboardingRowsModel(this);
 };
 
 // The level (page 5), stored as 0, 2, 4, 6 or 8.
-class LevelPageModel : public ProviderModel {
+class LevelPageModel : public OnboardingQuestionPage {
     Q_OBJECT
-    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString question READ question NOTIFY changed)
     Q_PROPERTY(int level READ levelOrNone NOTIFY changed)
 public:
     LevelPageModel(TargetLanguagePageModel *target, QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
-    QAbstractItemModel *rows() const { return _rows; }
     QString question() const;
     // -1 for none.
     int levelOrNone() const { return _level.value_or(-1); }
@@ -174,16 +187,10 @@ public:
 
     Q_INVOKABLE void choose(int row);
 
-signals:
-    void changed();
-    void completed();
-
 private:
-    void rebuild();
+    std::vector<OnboardingRowsModel::Row> makeRows() const override;
 
-    QPointer<TargetLanguagePageModel> _target;
     std::optional<int> _level;
-    OnboardingRowsModel *_rows = new OnboardingRowsModel(this);
 };
 
 // The recap (page 6): the answers of the other pages, "—" for a missing one.

@@ -150,22 +150,11 @@ void bindSyncOwnText(sqlite3_stmt *st, int i, const QString &text)
     sqlite3_bind_text64(st, i, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-bool favouriteSet(const SyncJson &v)
-{
-    if (v.is_null() || (v.is_boolean() && !v.get<bool>()))
-        return false;
-    if (v.is_number())
-        return v.get<double>() != 0.0;
-    if (v.is_string())
-        return !v.get_ref<const std::string &>().empty();
-    return true;
-}
-
 // Insert rule: values as they are; booleans as 1 or 0; card_stat.favourite as 1 or 0.
 void bindInsertValue(sqlite3_stmt *st, int i, const SyncJson &v, bool favourite)
 {
     if (favourite) {
-        sqlite3_bind_int64(st, i, favouriteSet(v) ? 1 : 0);
+        sqlite3_bind_int64(st, i, syncValueSet(v) ? 1 : 0);
         return;
     }
     switch (v.type()) {

@@ -297,12 +297,8 @@ std::vector<std::pair<QString, qint64>> syncRowsPerTable(const SyncJson &answer)
     return out;
 }
 
-bool syncFlagSet(const SyncJson &answer, const char *member)
+bool syncValueSet(const SyncJson &v)
 {
-    const SyncJson *found = syncMember(answer, member);
-    if (!found)
-        return false;
-    const SyncJson &v = *found;
     if (v.is_null() || (v.is_boolean() && !v.get<bool>()))
         return false;
     if (v.is_number())
@@ -310,6 +306,12 @@ bool syncFlagSet(const SyncJson &answer, const char *member)
     if (v.is_string())
         return !v.get_ref<const std::string &>().empty();
     return true;
+}
+
+bool syncFlagSet(const SyncJson &answer, const char *member)
+{
+    const SyncJson *found = syncMember(answer, member);
+    return found && syncValueSet(*found);
 }
 
 std::optional<qint64> syncAnswerInt(const SyncJson *value)

@@ -137,7 +137,9 @@ std::vector<const nlohmann::ordered_json *> syncAnswerRows(const nlohmann::order
 // Per synchronised table (in the wire order) whose member of the answer's data is a list: its
 // length.
 std::vector<std::pair<QString, qint64>> syncRowsPerTable(const nlohmann::ordered_json &answer);
-// A consistency flag: present and none of null, false, 0 and the empty text.
+// A value that counts as set: none of null, false, 0 and the empty text (the text "0" is set).
+bool syncValueSet(const nlohmann::ordered_json &value);
+// A consistency flag: present and set.
 bool syncFlagSet(const nlohmann::ordered_json &answer, const char *member);
 // An integer as is, a decimal text parsed, a real truncated; none otherwise.
 std::optional<qint64> syncAnswerInt(const nlohmann::ordered_json *value);
