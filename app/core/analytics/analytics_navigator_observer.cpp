@@ -27,6 +27,4 @@ void AnalyticsNavigatorObserver::didPop(const QString &, const QString &previous
     report(previousRoute);
 }
 
-void AnalyticsNavigatorObserver::didRemove(const QString &, const QString &) {}
-
 } // namespace tolva

@@ -13,7 +13,6 @@ public:
     void didPush(const QString &route, const QString &previousRoute);
     void didReplace(const QString &newRoute, const QString &oldRoute);
     void didPop(const QString &route, const QString &previousRoute);
-    void didRemove(const QString &route, const QString &previousRoute);
 };
 
 } // namespace tolva

@@ -90,11 +90,6 @@ const nlohmann::ordered_json &PostHogAnalyticsBackend::registered()
     return state().registered;
 }
 
-std::optional<QString> PostHogAnalyticsBackend::lastIdentifiedUser()
-{
-    return state().lastIdentified;
-}
-
 QString PostHogAnalyticsBackend::cohort()
 {
     return state().cohort;

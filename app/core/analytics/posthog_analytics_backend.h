@@ -23,7 +23,6 @@ public:
 
     // Inspection of the process-wide state.
     static const nlohmann::ordered_json &registered();
-    static std::optional<QString> lastIdentifiedUser();
     static QString cohort();
     static void resetStateForTests();
 

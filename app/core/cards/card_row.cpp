@@ -159,15 +159,6 @@ bool CardRow::isPage() const
     return typeCard == QStringLiteral("PAGE") || typeCard == QStringLiteral("PAGE_GEN") || typeCard == QStringLiteral("PAGE_FULL");
 }
 
-std::vector<CardRow> CardRow::fromRows(const SqlRows &rows)
-{
-    std::vector<CardRow> cards;
-    cards.reserve(rows.size());
-    for (const auto &r : rows)
-        cards.push_back(fromRow(r));
-    return cards;
-}
-
 QString CardRow::toString() const
 {
     return printFields("CardRow", QString::number(id), *this, kCardFields);

@@ -44,7 +44,6 @@ struct CardRow {
     // Throws FormatError when `id` is missing or NULL or an integer column holds other text.
     // The texts that screens show are cut at kCardTextMaxChars (a lesson page's HTML is not).
     static CardRow fromRow(const SqlRow &row);
-    static std::vector<CardRow> fromRows(const SqlRows &rows);
 
     // A lesson page (its original is the page's HTML).
     bool isPage() const;

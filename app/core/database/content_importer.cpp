@@ -399,27 +399,6 @@ size_t ContentRows::cardCount() const
     return cards.size() / kCardWidth;
 }
 
-namespace content_value {
-
-SqlValue text(const json *value)
-{
-    std::deque<std::string> made;
-    return textCell(value, made).toSqlValue();
-}
-
-SqlValue textOrJson(const json *value)
-{
-    std::deque<std::string> made;
-    return textOrJsonCell(value, made).toSqlValue();
-}
-
-SqlValue integer(const json *value)
-{
-    return integerCell(value).toSqlValue();
-}
-
-} // namespace content_value
-
 std::optional<qint64> extractContentExportDate(const QByteArray &text)
 {
     // Only the neighbourhood of each "export_date" is looked at: content files are large.

@@ -73,12 +73,4 @@ std::optional<qint64> extractContentExportDate(const QByteArray &text);
 // for text that is not JSON.
 nlohmann::ordered_json parseContentDocument(const QByteArray &text);
 
-// Conversions of content values, shared with other readers of content documents.
-namespace content_value {
-SqlValue text(const nlohmann::ordered_json *value);
-SqlValue textOrJson(const nlohmann::ordered_json *value);
-// Throws ContentRangeError for a number outside the 64-bit range or not finite.
-SqlValue integer(const nlohmann::ordered_json *value);
-} // namespace content_value
-
 } // namespace tolva

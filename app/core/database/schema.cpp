@@ -219,11 +219,6 @@ Companion &Companion::set(const QString &column, SqlValue value)
     return *this;
 }
 
-bool Companion::isPresent(const QString &column) const
-{
-    return std::any_of(_values.begin(), _values.end(), [&](const auto &p) { return p.first == column; });
-}
-
 std::pair<QString, SqlArgs> Companion::insertStatement(InsertMode mode) const
 {
     for (const auto &required : _table->requiredForInsert()) {

@@ -99,7 +99,6 @@ public:
 
     // Throws ArgumentError for a column the table does not have.
     Companion &set(const QString &column, SqlValue value);
-    bool isPresent(const QString &column) const;
     const std::vector<std::pair<QString, SqlValue>> &values() const { return _values; }
     const TableInfo &table() const { return *_table; }
 

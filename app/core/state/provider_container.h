@@ -133,7 +133,6 @@ protected:
     void valueChanged();
     void reportFailure(std::exception_ptr error);
     bool isBuilding() const { return _building; }
-    bool hasBeenBuilt() const { return _status != Status::Unbuilt; }
 
 private:
     friend class Ref;
@@ -644,11 +643,6 @@ public:
         {
             if (_ref.mounted())
                 _element->setAsync(AsyncValue<T>::data(std::move(value)));
-        }
-        void addError(std::exception_ptr error)
-        {
-            if (_ref.mounted())
-                _element->setAsync(AsyncValue<T>::error(error));
         }
 
     private:

@@ -13,14 +13,12 @@ namespace tolva {
 class TrackedErrorViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
-    Q_PROPERTY(QString errorType READ errorType NOTIFY errorChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
 public:
     explicit TrackedErrorViewModel(QObject *parent = nullptr);
 
     QString screen() const { return _screen; }
     void setScreen(const QString &screen);
-    QString errorType() const { return _errorType; }
     QString errorText() const { return _errorText; }
 
     void setError(std::exception_ptr error);

@@ -4,6 +4,7 @@
 #include "core/app_config_providers.h"
 #include "core/log.h"
 #include "features/languages/language_providers.h"
+#include "features/sync/account_flows.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_result.h"
 
@@ -116,7 +117,7 @@ std::optional<QString> appleCredentialEmail(const std::optional<QString> &email,
 
 QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, AppleLogin login,
                                               std::optional<bool> newsletter, AppleCredentialRequest request,
-                                              SyncController *controller)
+                                              ProviderContainer *container)
 {
     std::exception_ptr error;
     if (courseCheck) {
@@ -147,7 +148,7 @@ QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, Appl
 
     ThirdPartyAccount account;
     try {
-        auto setting = controller->setupAppleAccount(credential);
+        auto setting = setupAppleAccount(*container, credential);
         account = co_await std::move(setting);
     } catch (const ThirdPartyAccountException &) {
         error = std::current_exception();
@@ -158,7 +159,7 @@ QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, Appl
     bool ok = false;
     try {
         if (account.newAccount) {
-            auto signingUp = controller->signUpWithThirdParty(account, credential.givenName, newsletter);
+            auto signingUp = signUpWithThirdParty(*container, account, credential.givenName, newsletter);
             ok = co_await std::move(signingUp);
         } else {
             auto loggingIn = login(account.email, account.generatedPassword);
@@ -186,7 +187,7 @@ QCoro::Task<AppleSignInResult> signInWithApple(SignInHost host, ProviderContaine
         return appleSignInLogin(host, guard, std::move(email), std::move(password));
     };
     const AppleCredentialRequest request = container->read(appleCredentialRequestProvider);
-    auto running = runAppleSignIn(check, login, newsletter, request, &container->readNotifier(syncControllerProvider));
+    auto running = runAppleSignIn(check, login, newsletter, request, container);
     co_return co_await std::move(running);
 }
 

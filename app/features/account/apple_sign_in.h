@@ -19,8 +19,6 @@
 
 namespace tolva {
 
-class SyncController;
-
 // The learner closed the system's sheet.
 class AppleSignInCanceled : public TolvaError {
 public:
@@ -87,7 +85,7 @@ using AppleLogin = std::function<QCoro::Task<bool>(QString email, QString passwo
 
 QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, AppleLogin login,
                                               std::optional<bool> newsletter, AppleCredentialRequest request,
-                                              SyncController *controller);
+                                              ProviderContainer *container);
 
 // The flow as screens start it: with a course, that course is installed first; a newsletter
 // choice is recorded (and acted on) for a new account.

@@ -8,6 +8,8 @@
 #include "features/languages/language_providers.h"
 #include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"
+#include "features/sync/account_flows.h"
+#include "features/sync/account_session.h"
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/sync/sync_controller.h"
@@ -55,13 +57,12 @@ QCoro::Task<bool> loginWithAccountLanguage(SignInHost host, ProviderContainer *c
                                            QString password, std::optional<QString> authMethod)
 {
     QPointer<ProviderContainer> guard(container);
-    SyncController &controller = container->readNotifier(syncControllerProvider);
     const QString accountEmail = accountEmailFor(email, authMethod);
 
     AccountTargetDecision decided;
     std::exception_ptr early;
     try {
-        auto deciding = controller.accountTargetDecision(authMethod, accountEmail, password);
+        auto deciding = accountTargetDecision(*container, authMethod, accountEmail, password);
         decided = co_await std::move(deciding);
         if (!guard)
             co_return false;
@@ -87,7 +88,7 @@ QCoro::Task<bool> loginWithAccountLanguage(SignInHost host, ProviderContainer *c
             if (!guard)
                 co_return false;
             if (!chosen) {
-                guard->readNotifier(syncControllerProvider).failLoginBeforeSync(std::make_exception_ptr(any->failure));
+                failLoginBeforeSync(*guard, std::make_exception_ptr(any->failure));
                 co_return false;
             }
             allowed = QList<Course>{*chosen};
@@ -103,7 +104,7 @@ QCoro::Task<bool> loginWithAccountLanguage(SignInHost host, ProviderContainer *c
     }
     if (early) {
         if (guard)
-            guard->readNotifier(syncControllerProvider).failLoginBeforeSync(early);
+            failLoginBeforeSync(*guard, early);
         co_return false;
     }
 

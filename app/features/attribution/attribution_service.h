@@ -97,7 +97,6 @@ public:
 
     bool started() const { return _started; }
     bool stopped() const { return _stopped; }
-    const std::optional<QString> &customerUserId() const { return _customerId; }
 
 private:
     static QCoro::Task<void> startSequence(std::shared_ptr<AttributionService *> self, std::shared_ptr<AttributionClient> client);

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <optional>
 #include <thread>
 
@@ -443,21 +442,6 @@ QFuture<bool> speechServiceAnswer()
         return future;
     }();
     return answer;
-}
-
-bool answersWithin(std::function<bool()> probe, qint64 limitMs)
-{
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> answered = answer->get_future();
-    std::thread([probe = std::move(probe), answer] {
-        bool ok = false;
-        try {
-            ok = probe();
-        } catch (...) {
-        }
-        answer->set_value(ok);
-    }).detach();
-    return answered.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready && answered.get();
 }
 
 std::unique_ptr<SpeechEngine> makePlatformSpeechEngine()

@@ -77,10 +77,6 @@ std::unique_ptr<SpeechEngine> makePlatformSpeechEngineGiven(QFuture<bool> speech
 // start, where it would map the audio libraries for a learner who plays nothing.
 QFuture<bool> speechServiceAnswer();
 
-// Runs `probe` on a thread of its own (which the end of the process does not wait for) and
-// answers its result, or false when it has not answered within `limitMs`.
-bool answersWithin(std::function<bool()> probe, qint64 limitMs);
-
 // "en" -> "en-US", "cn" -> "zh-CN", ...; other codes unchanged.
 QString ttsLocaleOf(const QString &languageCode);
 // Plain text without parenthesised or bracketed parts, "-" and ">", blanks collapsed.

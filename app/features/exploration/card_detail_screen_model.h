@@ -94,7 +94,6 @@ public:
     // Awaitable forms for tests.
     QCoro::Task<void> setFavourite(bool favourite);
     QCoro::Task<void> changeState(bool excludeConfirmed);
-    const std::optional<LearningCard> &learningCard() const { return _card; }
 
 signals:
     void changed();
@@ -105,7 +104,6 @@ private:
     void listenToEmbeddedCards();
     void updateLesson();
     QString text(const QString &key) const;
-    void afterStateChange(ProviderContainer &c);
 
     qint64 _cardId = -1;
     QString _location;

@@ -2,7 +2,7 @@
 
 #include "core/utils/asset_path.h"
 #include "core/utils/html_text.h"
-#include "design_system/tolva_theme.h"
+#include "features/exploration/lesson_links.h"
 #include "features/exploration/video_thumbnail.h"
 
 #include <QRegularExpression>
@@ -16,26 +16,6 @@ namespace tolva {
 
 namespace {
 
-// Fixed colours of the page, the same in both themes.
-const QColor kLessonRuleBorder(0xF8, 0xD6, 0x7F);
-const QColor kLessonHighlightText(0x09, 0x00, 0x29);
-const QColor kLessonHighlightBackground(0xCC, 0xF6, 0xF0);
-const QColor kLessonImportant(0xC8, 0x7F, 0x31);
-const QColor kLessonOnBackground(0x1B, 0x1B, 0x1D);
-const QColor kLessonCtaGreen(0x51, 0xD3, 0xA4);
-const QColor kLessonCtaTeal(0x3A, 0xD4, 0xC0);
-
-struct LessonPillClass {
-    const char *name;
-    QColor fill;
-};
-const LessonPillClass kLessonPills[] = {
-    {"btn-red", QColor(0xE5, 0x39, 0x35)},
-    {"btn-orange", QColor(0xF3, 0x92, 0x00)},
-    {"btn-yellow", QColor(0xF9, 0xC4, 0x00)},
-    {"btn-green", QColor(0x6F, 0xB5, 0x2C)},
-};
-
 // Pictures of the web pages that have no meaning in the application.
 const QStringList &lessonHiddenImageNames()
 {
@@ -48,25 +28,6 @@ const QStringList &lessonHiddenImageNames()
         QStringLiteral("smiley_unhappy.png"),
     };
     return names;
-}
-
-bool lessonIsHttp(const QString &h)
-{
-    return h.startsWith(QLatin1String("http://")) || h.startsWith(QLatin1String("https://"));
-}
-
-std::optional<QColor> lessonHex(QString v)
-{
-    v.remove(0, v.indexOf(QLatin1Char('#')) + 1);
-    if (v.size() == 3)
-        v = QString(v[0]) + v[0] + v[1] + v[1] + v[2] + v[2];
-    if (v.size() == 6)
-        v.prepend(QStringLiteral("FF"));
-    bool ok = false;
-    const uint argb = v.toUInt(&ok, 16);
-    if (!ok || v.size() > 8)
-        return std::nullopt;
-    return QColor::fromRgba(argb);
 }
 
 std::optional<QColor> lessonTextColor(const QString &css)
@@ -358,13 +319,13 @@ LessonTextStyle LessonBuilder::blockBase(const HtmlNode &element) const
 LessonTextStyle LessonBuilder::spanStyle(const HtmlNode &element, LessonTextStyle style) const
 {
     if (element.hasClass(QStringLiteral("highlighted"))) {
-        style.color = kLessonHighlightText;
-        style.background = kLessonHighlightBackground;
+        style.color = LessonTheme::highlightText;
+        style.background = LessonTheme::highlightBackground;
         return style;
     }
     if (element.hasClass(QStringLiteral("IMPORTANT")) || element.hasClass(QStringLiteral("important"))
         || element.hasClass(QStringLiteral("wichtig"))) {
-        style.color = kLessonImportant;
+        style.color = LessonTheme::important;
         style.weight = 700;
     }
     const auto css = element.attribute(QStringLiteral("style"));
@@ -372,9 +333,9 @@ LessonTextStyle LessonBuilder::spanStyle(const HtmlNode &element, LessonTextStyl
         return style;
     static const QRegularExpression background(QStringLiteral("background-color:\\s*(#[0-9a-fA-F]{3,8})"));
     if (const auto m = background.match(*css); m.hasMatch()) {
-        if (const auto c = lessonHex(m.captured(1))) {
+        if (const auto c = lessonParseColor(m.captured(1))) {
             style.background = *c;
-            style.color = kLessonOnBackground;
+            style.color = LessonTheme::onBackground;
             return style;
         }
     }
@@ -425,7 +386,7 @@ void LessonBuilder::inlineRuns(const HtmlNode &node, const LessonTextStyle &styl
             const QString h = child.attribute(QStringLiteral("href")).value_or(QString()).trimmed();
             // Only web addresses open; any other address (in-page ones included) is drawn as a
             // link that does nothing.
-            if (lessonIsHttp(h)) {
+            if (isLessonWebAddress(h)) {
                 target = static_cast<int>(links->size());
                 links->append(h);
             }
@@ -542,8 +503,8 @@ std::optional<LessonBlock> LessonBuilder::ctaButtonFor(const HtmlNode &element)
     const QString href = b->attribute(QStringLiteral("href")).value_or(QString()).trimmed();
     LessonBlock cta = block(LessonBlockKind::Cta);
     cta.text = label;
-    cta.color = b->hasClass(QStringLiteral("btn-green")) ? kLessonCtaGreen : kLessonCtaTeal;
-    if (lessonIsHttp(href)) {
+    cta.color = b->hasClass(QStringLiteral("btn-green")) ? LessonTheme::ctaGreen : LessonTheme::ctaTeal;
+    if (isLessonWebAddress(href)) {
         cta.target = LessonCtaTarget::External;
         cta.key = href;
     } else if (const auto anchor = lessonIntraDocAnchor(href)) {
@@ -588,9 +549,9 @@ void LessonBuilder::appendTableRow(const HtmlNode &tr, std::vector<LessonBlock> 
             continue;
         LessonCell c;
         const HtmlNode *pillAnchor = nullptr;
-        const LessonPillClass *pill = nullptr;
+        const LessonTheme::Pill *pill = nullptr;
         for (const HtmlNode *a : cell.descendants([](const HtmlNode &n) { return n.isElement() && n.name() == QLatin1String("a"); })) {
-            for (const auto &p : kLessonPills) {
+            for (const auto &p : LessonTheme::pills) {
                 if (a->hasClass(QLatin1String(p.name))) {
                     pill = &p;
                     break;
@@ -604,7 +565,7 @@ void LessonBuilder::appendTableRow(const HtmlNode &tr, std::vector<LessonBlock> 
         if (pill) {
             c.pillText = pillAnchor->trimmedText();
             c.pillColor = pill->fill;
-            c.pillTextColor = QLatin1String(pill->name) == QLatin1String("btn-yellow") ? kLessonOnBackground : QColor(Qt::white);
+            c.pillTextColor = QLatin1String(pill->name) == QLatin1String("btn-yellow") ? LessonTheme::onBackground : QColor(Qt::white);
         } else {
             c.runs = inlineOf(cell, _theme.base());
         }
@@ -890,44 +851,6 @@ void lessonDumpBlocks(const std::vector<LessonBlock> &blocks, const LessonPage &
 
 } // namespace
 
-LessonTheme LessonTheme::of(bool dark)
-{
-    const std::unique_ptr<TolvaThemeData> data(new TolvaThemeData(dark));
-    LessonTheme t;
-    t.dark = dark;
-    t.text = data->onSurface;
-    t.bodySize = data->bodyMedium->size;
-    t.h1Size = data->headlineSmall->size;
-    t.h2Size = data->titleLarge->size;
-    t.h3Size = data->titleMedium->size;
-    return t;
-}
-
-QColor LessonTheme::linkColor() const
-{
-    return dark ? QColor(0x3A, 0xD4, 0xC0) : QColor(0x00, 0x7B, 0x7D);
-}
-
-QColor LessonTheme::headingColor(int level) const
-{
-    if (level == 2)
-        return linkColor();
-    return dark ? QColor(0xF5, 0xF8, 0xFF) : QColor(0x13, 0x00, 0x5A);
-}
-
-QColor LessonTheme::noteFill() const
-{
-    return dark ? QColor(0x36, 0x3B, 0x6E) : QColor(0xF8, 0xF8, 0xFA);
-}
-
-LessonTextStyle LessonTheme::base() const
-{
-    LessonTextStyle s;
-    s.size = bodySize;
-    s.color = text;
-    return s;
-}
-
 const QStringList &builtInLessonActionClasses()
 {
     static const QStringList classes = {
@@ -1007,59 +930,6 @@ bool LessonPageBuilder::build(std::vector<LessonBlock> &out, QStringList &links,
     }
     _state->builder.links = nullptr;
     return done();
-}
-
-bool isLessonAnchorTarget(const QString &id)
-{
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
-    return id == QLatin1String("home") || digits.match(id).hasMatch();
-}
-
-std::optional<QString> lessonIntraDocAnchor(const QString &href)
-{
-    if (!href.startsWith(QLatin1Char('#')))
-        return std::nullopt;
-    const QString rest = href.mid(1);
-    return isLessonAnchorTarget(rest) ? std::optional<QString>(rest) : std::nullopt;
-}
-
-std::optional<QString> lessonInternalRoute(const QString &href)
-{
-    if (!href.startsWith(QLatin1Char('#')))
-        return std::nullopt;
-    const QString r = href.mid(1);
-    if (r.isEmpty())
-        return std::nullopt;
-    if (r == QLatin1String("settings"))
-        return QStringLiteral("/settings");
-    static const QRegularExpression page(QStringLiteral("^page(?:full)?/(\\d+)$"));
-    if (const auto m = page.match(r); m.hasMatch())
-        return QStringLiteral("/card/") + m.captured(1);
-    if (r.startsWith(QLatin1String("explore/"))) {
-        const QString s = r.section(QLatin1Char('/'), -1);
-        if (s.isEmpty())
-            return std::nullopt;
-        return QStringLiteral("/explore/cat/") + s;
-    }
-    return std::nullopt;
-}
-
-bool lessonRouteReplacesStack(const QString &route)
-{
-    return route == QLatin1String("/settings") || route.startsWith(QLatin1String("/explore"));
-}
-
-std::optional<QColor> lessonParseColor(const QString &value)
-{
-    const QString v = value.trimmed();
-    if (v.startsWith(QLatin1Char('#')))
-        return lessonHex(v);
-    static const QRegularExpression rgb(QStringLiteral("rgba?\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)"));
-    const auto m = rgb.match(v);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const auto channel = [&](int i) { return static_cast<int>(m.captured(i).toULongLong() % 256); };
-    return QColor(channel(1), channel(2), channel(3));
 }
 
 QString lessonRunsToRichText(const std::vector<LessonRun> &runs, double textScale)

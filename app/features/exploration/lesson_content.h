@@ -6,6 +6,7 @@
 // of every run is escaped when it becomes rich text, so page text never becomes markup.
 
 #include "features/exploration/lesson_html.h"
+#include "features/exploration/lesson_theme.h"
 
 #include <QColor>
 #include <QString>
@@ -17,17 +18,6 @@
 #include <vector>
 
 namespace tolva {
-
-struct LessonTextStyle {
-    int weight = 400;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    double size = 14;
-    QColor color;
-    std::optional<QColor> background;
-    bool operator==(const LessonTextStyle &) const = default;
-};
 
 struct LessonImage {
     QString source;   // "qrc:/assets/lesson_media/..." or an https address
@@ -89,22 +79,6 @@ struct LessonPage {
     QStringList links; // http(s) addresses of the tappable links, by index
 };
 
-// Colours and sizes of the page in the light or dark theme.
-struct LessonTheme {
-    bool dark = false;
-    QColor text;
-    double bodySize = 14;
-    double h1Size = 17.1;
-    double h2Size = 16;
-    double h3Size = 16;
-
-    static LessonTheme of(bool dark);
-    QColor linkColor() const;
-    QColor headingColor(int level) const;
-    QColor noteFill() const;
-    LessonTextStyle base() const;
-};
-
 // Class name -> button label of the actions a screen binds, in its order.
 using LessonActionLabels = std::vector<std::pair<QString, QString>>;
 
@@ -139,18 +113,6 @@ private:
     struct State;
     std::unique_ptr<State> _state;
 };
-
-// An in-page address ("#home", "#12") naming an anchor; none otherwise.
-std::optional<QString> lessonIntraDocAnchor(const QString &href);
-// An in-page address naming a screen of the application ("#settings", "#page/12",
-// "#explore/cat/34"); none otherwise.
-std::optional<QString> lessonInternalRoute(const QString &href);
-// Whether a route from a page replaces the navigation stack (go) instead of stacking (push).
-bool lessonRouteReplacesStack(const QString &route);
-bool isLessonAnchorTarget(const QString &id);
-
-// Reads a CSS colour ("#abc", "#aabbcc", "#aarrggbb", "rgb(...)", "rgba(...)").
-std::optional<QColor> lessonParseColor(const QString &value);
 
 // What one block of a page shows at most (a paragraph, a list item, a table cell): a page is
 // content, and its text is laid out on the UI thread.

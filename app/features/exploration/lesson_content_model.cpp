@@ -133,18 +133,6 @@ void LessonContentModel::setHasCardBuilder(bool has)
     rebuild();
 }
 
-void LessonContentModel::setContext(LessonContext context)
-{
-    LessonActions actions = _actions;
-    setPage(std::move(context), std::move(actions));
-}
-
-void LessonContentModel::setActions(LessonActions actions)
-{
-    LessonContext context = _context;
-    setPage(std::move(context), std::move(actions));
-}
-
 void LessonContentModel::setPage(LessonContext context, LessonActions actions)
 {
     const LessonActionLabels before = actionLabels();

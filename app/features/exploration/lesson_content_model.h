@@ -80,8 +80,6 @@ public:
     QColor textColor() const { return LessonTheme::of(_dark).text; }
     int posterRevision() const { return _posterRevision; }
 
-    void setContext(LessonContext context);
-    void setActions(LessonActions actions);
     // Parses `html` when it is not the page already held, without building its blocks: call
     // setPage next. A screen whose actions depend on the page (embeddedCardTags) uses it.
     void loadHtml(const QString &html);

@@ -37,7 +37,6 @@ public:
     int position() const { return _position; }
     int length() const { return int(_queue.size()); }
     const LearningCard &at(int index) const { return _queue.at(size_t(index)); }
-    const std::vector<LearningCard> &allCards() const { return _all; }
     int plays(qint64 cardId) const;
 
 private:

@@ -26,7 +26,6 @@ class HandsFreeScreenModel : public ProviderModel {
     // "learnt", "favourite" or "newCards".
     Q_PROPERTY(QString cardMode READ cardMode NOTIFY changed)
     Q_PROPERTY(int cardCount READ cardCount NOTIFY changed)
-    Q_PROPERTY(int thinkingSeconds READ thinkingSeconds NOTIFY changed)
     // Drop-downs: {value, label} entries and the selected index (-1 when none matches).
     Q_PROPERTY(QVariantList countOptions READ countOptions NOTIFY changed)
     Q_PROPERTY(int countIndex READ countIndex NOTIFY changed)
@@ -58,7 +57,6 @@ public:
     QString answer() const;
     QString cardMode() const;
     int cardCount() const { return _state.cardCount; }
-    int thinkingSeconds() const { return _state.thinkingSeconds; }
     QVariantList countOptions() const;
     int countIndex() const;
     QVariantList thinkingOptions() const;

@@ -50,22 +50,6 @@ QHash<int, QByteArray> HomeWeekModel::roleNames() const
             {BarHeightRole, "barHeight"}, {BarKindRole, "barKind"}, {ShowValueRole, "showValue"}};
 }
 
-void HomeWeekModel::setDays(const std::vector<Day> &days)
-{
-    if (_days.size() != days.size()) {
-        beginResetModel();
-        _days = days;
-        endResetModel();
-        return;
-    }
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        if (_days[i] == days[i])
-            continue;
-        _days[i] = days[i];
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 
 NextStepHomeModel::NextStepHomeModel(QObject *parent, ProviderContainer *container)
@@ -148,7 +132,7 @@ void NextStepHomeModel::recompute()
             practised[std::size_t(i)] = _progress->weekActivity[std::size_t(i)] || (today && goalReached);
             days.push_back({names.value(i), practised[std::size_t(i)], today, bars[std::size_t(i)]});
         }
-        _week->setDays(days);
+        _week->setDays(std::move(days));
         _weekSpoken = homeWeekSpoken(*texts, practised);
     }
 

@@ -5,6 +5,7 @@
 // state it shows once (analytics and the home funnel) and schedules the home tutorial once.
 
 #include "core/one_shot.h"
+#include "core/state/list_rows.h"
 #include "core/state/provider_scope.h"
 #include "features/home/home_next_step.h"
 #include "features/progress/progress_rows_model.h"
@@ -15,7 +16,7 @@
 namespace tolva {
 
 // The seven days of the week, Monday first: the strip's dots and the chart's bars.
-class HomeWeekModel : public QAbstractListModel {
+class HomeWeekModel : public RowListModel {
     Q_OBJECT
 public:
     enum Role { DayNameRole = Qt::UserRole + 1, ActiveRole, IsTodayRole, ValueRole, BarHeightRole, BarKindRole, ShowValueRole };
@@ -26,11 +27,11 @@ public:
         HomeBar bar;
         bool operator==(const Day &) const = default;
     };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_days.size()); }
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    void setDays(const std::vector<Day> &days);
+    void setDays(std::vector<Day> days) { replaceListRows(_days, std::move(days)); }
     const std::vector<Day> &days() const { return _days; }
 
 private:
@@ -41,7 +42,6 @@ class NextStepHomeModel : public ProviderModel {
     Q_OBJECT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     // Which of the two home providers a retry recomputes.
-    Q_PROPERTY(bool progressFailed READ progressFailed NOTIFY changed)
     Q_PROPERTY(QString stateKey READ stateKey NOTIFY changed)
     Q_PROPERTY(QString coachAvatar READ coachAvatar NOTIFY changed)
     Q_PROPERTY(QString greetingTitle READ greetingTitle NOTIFY changed)
@@ -75,7 +75,6 @@ public:
     explicit NextStepHomeModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
     int shown() const { return _shown; }
-    bool progressFailed() const { return _progressFailed; }
     QString stateKey() const { return _state ? _state->analyticsKey() : QString(); }
     QString coachAvatar() const;
     QString greetingTitle() const { return _greeting.title; }

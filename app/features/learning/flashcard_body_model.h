@@ -33,7 +33,6 @@ class FlashcardBodyModel : public LearnBodyModel {
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY typingChanged)
     // The front shows the exercise keyboard.
     Q_PROPERTY(bool typing READ typing NOTIFY typingChanged)
-    Q_PROPERTY(bool typed READ typed NOTIFY typingChanged)
     // null before anything was typed (and in memorize), else whether the typed answer is right.
     Q_PROPERTY(QVariant typedCheck READ typedCheck NOTIFY typingChanged)
     Q_PROPERTY(bool canHint READ canHint NOTIFY typingChanged)
@@ -68,7 +67,6 @@ public:
     WritingExerciseModel *exercise() { return &_exercise; }
     bool keyboardOpen() const { return _keyboardOpen; }
     bool typing() const { return canType() && _keyboardOpen && _exercise.valid(); }
-    bool typed() const { return _typed; }
     QVariant typedCheck() const;
     bool canHint() const { return typing() && _exercise.canHint(); }
     bool recording() const { return _take->recording(); }

@@ -34,7 +34,6 @@ class LearnSessionModel : public ProviderModel, public QQmlParserStatus {
     // The session runs in the page's mode (until then the page shows a spinner).
     Q_PROPERTY(bool ready READ ready NOTIFY stateChanged)
     Q_PROPERTY(bool showsEnd READ showsEnd NOTIFY stateChanged)
-    Q_PROPERTY(bool hasCard READ hasCard NOTIFY stateChanged)
     // "flashcard", "writing" or "listen".
     Q_PROPERTY(QString body READ body NOTIFY modeChanged)
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
@@ -56,7 +55,6 @@ public:
     SessionMode mode() const { return _mode; }
     bool ready() const { return _state.mode == _mode; }
     bool showsEnd() const { return ready() && (_state.done || !_state.current); }
-    bool hasCard() const { return _state.current.has_value(); }
     QString body() const;
     QString title() const;
     QString countLabel() const;

@@ -51,22 +51,6 @@ QHash<int, QByteArray> StepRowsModel::roleNames() const
             {StepRole, "step"},   {FirstRole, "first"}, {LastRole, "last"}};
 }
 
-void StepRowsModel::setRows(std::vector<StepRow> rows)
-{
-    if (rows.size() != _rows.size()) {
-        beginResetModel();
-        _rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (_rows[i] == rows[i])
-            continue;
-        _rows[i] = std::move(rows[i]);
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 
 LearningStepsModel::LearningStepsModel(QObject *parent, ProviderContainer *container)

@@ -5,6 +5,7 @@
 // current step, and the next button. A step that ends complete moves the path on and stores
 // the point reached; the evaluation ends the path (see runLearningStep).
 
+#include "core/state/list_rows.h"
 #include "core/state/provider_scope.h"
 #include "features/learning/learning_resume.h"
 
@@ -23,19 +24,23 @@ struct StepRow {
     bool operator==(const StepRow &) const = default;
 };
 
-class StepRowsModel : public QAbstractListModel {
+class StepRowsModel : public RowListModel {
     Q_OBJECT
 public:
     enum Role { StateRole = Qt::UserRole + 1, LabelRole, IconRole, StepRole, FirstRole, LastRole };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     const std::vector<StepRow> &rows() const { return _rows; }
-    // Same number of rows: changed rows are updated in place; else the rows are replaced.
-    void setRows(std::vector<StepRow> rows);
+    // The same steps: changed rows are updated in place; else the rows are replaced (the first
+    // and last rows are marked by position).
+    void setRows(std::vector<StepRow> rows)
+    {
+        replaceRowsById(_rows, std::move(rows), [](const StepRow &row) { return row.step; });
+    }
 
 private:
     std::vector<StepRow> _rows;

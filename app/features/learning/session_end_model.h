@@ -64,7 +64,6 @@ public:
     QString continueText() const;
     QString flagAsset() const { return _flagAsset; }
     // The review prompt is waiting for its two seconds.
-    bool promptPending() const { return _promptTimer != nullptr; }
 
     Q_INVOKABLE void continueReviewing();
     Q_INVOKABLE void goHome();

@@ -67,7 +67,6 @@ public:
     int blanksRemaining() const;
     bool isComplete() const { return blanksRemaining() == 0; }
     bool isCorrect() const;
-    bool hintUsed() const { return _hintUsed; }
 
     std::vector<WritingDiffSpan> correctionSpans() const;
 

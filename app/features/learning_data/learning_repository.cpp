@@ -70,7 +70,6 @@ public:
     {
         return _tx ? CardQuery::run(*_tx, std::move(spec)) : q.run(std::move(spec));
     }
-    bool inTransaction() const { return _tx != nullptr; }
 
 private:
     AppDatabase *_db = nullptr;

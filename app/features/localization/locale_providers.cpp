@@ -12,14 +12,6 @@ const QStringList &supportedUiLanguageCodes()
     return codes;
 }
 
-QList<QLocale> supportedUiLocales()
-{
-    QList<QLocale> locales;
-    for (const QString &code : supportedUiLanguageCodes())
-        locales << QLocale(code);
-    return locales;
-}
-
 QString canonicalLanguageCode(const QString &code)
 {
     const QByteArray raw = code.trimmed().toUtf8();

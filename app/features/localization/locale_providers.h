@@ -16,8 +16,6 @@ namespace tolva {
 
 // The interface languages, in the order offered to the learner: en, fr, es, it, de, pt, pl.
 const QStringList &supportedUiLanguageCodes();
-// The same as language-only locales.
-QList<QLocale> supportedUiLocales();
 
 // The current code of a language: deprecated codes are replaced ("iw" gives "he", "in" gives
 // "id"), region and script are dropped ("pt_PT" gives "pt").

@@ -20,11 +20,6 @@ void PushMessaging::registerBackgroundHandler(BackgroundHandler handler)
     g_pushBackgroundHandler = handler;
 }
 
-PushMessaging::BackgroundHandler PushMessaging::backgroundHandler()
-{
-    return g_pushBackgroundHandler;
-}
-
 QCoro::Task<bool> PushMessaging::requestPermission()
 {
     _authorized = true;

@@ -36,7 +36,6 @@ public:
 
     // Where messages received while the application is not running go (set at start-up).
     static void registerBackgroundHandler(BackgroundHandler handler);
-    static BackgroundHandler backgroundHandler();
 
     void onMessage(MessageHandler handler) { _foreground = std::move(handler); }
     void onMessageOpenedApp(MessageHandler handler) { _opened = std::move(handler); }

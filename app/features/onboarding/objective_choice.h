@@ -4,7 +4,7 @@
 // core/navigation/objective_choice_opener.h.
 
 #include "core/state/provider_scope.h"
-#include "features/onboarding/onboarding_screen_model.h"
+#include "features/onboarding/onboarding_rows.h"
 
 #include <QCoroTask>
 

@@ -6,6 +6,7 @@
 #include "features/account/apple_sign_in.h"
 #include "features/account/sign_in_flows.h"
 #include "features/account/sign_in_sheets.h"
+#include "features/sync/account_flows.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_result.h"
 
@@ -31,8 +32,7 @@ QCoro::Task<Actions::SetupOutcome> registerThroughController(QPointer<ProviderCo
 {
     if (!container)
         throw TolvaError(QStringLiteral("application closed"));
-    SyncController &controller = container->readNotifier(syncControllerProvider);
-    const AccountSetupOutcome outcome = co_await controller.registerAndSync(email, firstName, newsletter, password);
+    const AccountSetupOutcome outcome = co_await registerAndSync(*container, email, firstName, newsletter, password);
     co_return static_cast<Actions::SetupOutcome>(outcome);
 }
 

@@ -35,13 +35,6 @@ QString objectiveIconAsset(const QString &key)
     return base + key + QStringLiteral(".png");
 }
 
-QString onboardingIconAsset(const QString &asset, bool dark)
-{
-    if (!dark || !asset.endsWith(QLatin1String(".png")))
-        return asset;
-    return asset.chopped(4) + QStringLiteral("_dark.png");
-}
-
 QString onboardingLevelCode(int value)
 {
     for (const auto &level : kOnboardingLevels) {

@@ -33,8 +33,6 @@ double onboardingProgress(int page, OnboardingAccountStep step);
 // The objective keys offered for a learning language ("sanvo" only for English), in order.
 QStringList onboardingObjectives(const QString &language);
 QString objectiveIconAsset(const QString &key);
-// The dark theme's variant of an onboarding icon ("x.png" becomes "x_dark.png").
-QString onboardingIconAsset(const QString &asset, bool dark);
 
 // The minutes per day the daily-time page offers, and the level codes with their stored values.
 inline constexpr int kOnboardingDailyMinutes[] = {5, 10, 15, 20};

@@ -131,6 +131,8 @@ QCoro::Task<int> statsCount(Db &db, QString sql, SqlArgs args = {})
 }
 
 const QString kStatsKnownSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE ") + learntCardSql();
+// The date of the latest statistic of any name (mostRecentStatDate).
+const QString kStatsLatestDateSql = QStringLiteral("SELECT MAX(date) AS latest FROM stat");
 const QString kStatsMatureSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.interval > 20 AND card_stat.tState > -1");
 // The cards a learner can come to know: those the levels count.
 const QString kStatsCourseCardsSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card WHERE ") + levelCardCountWhere();
@@ -324,7 +326,7 @@ QCoro::Task<void> StatsRepository::saveCardsUserStats() const
         const int mature = co_await std::move(matureCount);
         if (known <= 0 && mature <= 0)
             co_return;
-        auto lastDateReading = statsScalar(tx, QStringLiteral("SELECT MAX(date) AS latest FROM stat"), {});
+        auto lastDateReading = statsScalar(tx, kStatsLatestDateSql, {});
         const auto lastDate = co_await std::move(lastDateReading);
         auto matureWriting = statsWriteUserStat(tx, stat_names::mature, mature, lastDate, std::nullopt);
         co_await std::move(matureWriting);
@@ -351,7 +353,7 @@ QCoro::Task<LatestStat> StatsRepository::mostRecentNamedStat(QString name) const
 QCoro::Task<std::optional<double>> StatsRepository::mostRecentStatDate() const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsScalar(*db, QStringLiteral("SELECT MAX(date) AS latest FROM stat"), {});
+    auto reading = statsScalar(*db, kStatsLatestDateSql, {});
     co_return co_await std::move(reading);
 }
 

@@ -10,6 +10,7 @@
 #include "core/privacy_choice.h"
 #include "core/state/provider_scope.h"
 #include "features/preferences/settings_provider.h"
+#include "features/sync/account_session.h"
 #include "features/sync/sync_controller.h"
 
 #include <QPointer>

@@ -11,13 +11,12 @@
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
-#include "features/sync/sign_in_reports.h"
 #include "features/languages/language_providers.h"
-#include "features/languages/polish_target_flag.h"
 #include "features/languages/professional_courses.h"
 #include "features/languages/user_apps.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
+#include "features/sync/account_session.h"
 #include "features/sync/sync_runner.h"
 #include "features/sync/sync_wire.h"
 
@@ -30,49 +29,18 @@ namespace {
 namespace sk = settings_keys;
 
 const QString syncControllerTag = QStringLiteral("sync");
-const QString changeEmailProcedureName = QStringLiteral("changeEmailProcedure");
 // Where a state's error came from; kept with it as its trace.
 const QString connectTrace = QStringLiteral("SyncController.connectAndRestore");
 const QString savedAccountTrace = QStringLiteral("SyncController.syncWithSavedAccount");
 const QString inferenceTrace = QStringLiteral("SyncController.inferInterfaceFromCards");
 
-// The controller went away (its container was destroyed) while an operation awaited.
-class SyncControllerGoneError : public StateError {
-public:
-    SyncControllerGoneError()
-        : StateError(QStringLiteral("synchronisation interrompue : contrôleur détruit"))
-    {
-    }
-};
+} // namespace
 
-void throwIfSyncControllerGone(const std::weak_ptr<int> &alive)
+void throwIfSyncControllerGone(const std::weak_ptr<const int> &alive)
 {
     if (alive.expired())
         throw SyncControllerGoneError();
 }
-
-bool isExternalSignIn(const std::optional<QString> &method)
-{
-    return method == QStringLiteral("apple") || method == QStringLiteral("fb");
-}
-
-std::vector<std::pair<QString, qint64>> rowsPerTableOf(const SyncResult &result)
-{
-    std::vector<std::pair<QString, qint64>> out;
-    if (!result.answer || !result.answer->is_object())
-        return out;
-    const auto data = result.answer->find("data");
-    if (data == result.answer->end() || !data->is_object())
-        return out;
-    for (const SyncTable &table : kSyncTables) {
-        const auto rows = data->find(table.name);
-        if (rows != data->end() && rows->is_array())
-            out.emplace_back(QString::fromLatin1(table.name), qint64(rows->size()));
-    }
-    return out;
-}
-
-} // namespace
 
 std::optional<QString> SyncControllerState::failureCode() const
 {
@@ -117,6 +85,13 @@ void SyncController::moveTo(SyncControllerState next)
     setState(std::move(next));
     if (leaves)
         _leftLoading.set();
+}
+
+void SyncController::failUnlessBusy(std::exception_ptr error, QString trace)
+{
+    // Never over a running synchronisation or exclusive action: that state is the lock.
+    if (!state().isLoading())
+        moveTo(SyncControllerState::failed(std::move(error), std::move(trace)));
 }
 
 void SyncController::addSuccessReaction(std::weak_ptr<const SuccessReaction> reaction)
@@ -284,7 +259,7 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
         co_return false;
     }
 
-    auto keeping = keepAccount(email, password, method);
+    auto keeping = keepAccount(&c, email, password, method);
     co_await std::move(keeping);
     live();
 
@@ -306,7 +281,8 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
         Analytics::instance().identifyUser(*uidText);
     }
 
-    SyncSummary summary{result.sent, result.received, rowsPerTableOf(result), email, uidText};
+    SyncSummary summary{result.sent, result.received, result.answer ? syncRowsPerTable(*result.answer) : std::vector<std::pair<QString, qint64>>{},
+                        email, uidText};
 
     if (firstOrSwitch || result.receivedUserCards()) {
         auto reflecting = reflectUserCardsIntoCards(db, target, c.read(translationLanguageProvider));
@@ -395,51 +371,24 @@ QCoro::Task<void> SyncController::inferInterfaceFromCards(AppDatabasePtr db, QSt
     reportBoundaryWarning(QStringLiteral("account"), QStringLiteral("mother_tongue_inference_failed"), inferenceTrace, error);
 }
 
-QCoro::Task<std::optional<SyncController::SavedAccount>> SyncController::readSavedAccount()
-{
-    std::weak_ptr<int> alive = _alive;
-    ProviderContainer &c = ref().container();
-    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
-    const auto store = c.read(globalParamStoreProvider);
-    const CredentialStorePtr credentials = c.read(credentialStoreProvider);
-    SavedAccount saved;
-    auto readingEmail = readAccountEmail(*settings, *store);
-    saved.email = co_await std::move(readingEmail);
-    // A keyring that fails (silent, locked) remembers nothing: the account screen asks for the
-    // password rather than the request ending unanswered.
-    try {
-        auto readingPassword = credentials->password();
-        saved.password = co_await std::move(readingPassword);
-        auto readingMethod = credentials->authMethod();
-        saved.method = co_await std::move(readingMethod);
-    } catch (const PlatformError &) {
-        logWarn(syncControllerTag, QStringLiteral("Mot de passe non lu dans le trousseau : ") + describeError(std::current_exception()).text);
-        saved.password.reset();
-        saved.method.reset();
-    }
-    if (alive.expired())
-        co_return std::nullopt;
-    co_return saved;
-}
-
 QCoro::Task<void> SyncController::syncInBackground()
 {
     if (state().isLoading())
         co_return;
     std::weak_ptr<int> alive = _alive;
-    std::optional<SavedAccount> saved;
+    SavedAccount saved;
     try {
-        auto reading = readSavedAccount();
+        auto reading = readSavedAccount(ref().container());
         saved = co_await std::move(reading);
     } catch (const DatabaseClosedError &) {
         // The database closed under the reading (the application ends, or the course changed,
         // which asks for a synchronisation of its own): nothing to synchronise from.
         co_return;
     }
-    if (!saved || !saved->email || !saved->password)
+    if (alive.expired() || !saved.email || !saved.password)
         co_return;
     _lastBackgroundMs = Clock::instance().nowMs();
-    auto connecting = connectAndRestore(*saved->email, *saved->password, saved->method);
+    auto connecting = connectAndRestore(*saved.email, *saved.password, saved.method);
     co_await std::move(connecting);
     if (alive.expired())
         co_return;
@@ -456,18 +405,16 @@ QCoro::Task<void> SyncController::syncOnResume()
 
 QCoro::Task<void> SyncController::syncWithSavedAccount()
 {
-    auto reading = readSavedAccount();
-    const std::optional<SavedAccount> saved = co_await std::move(reading);
-    if (!saved)
+    std::weak_ptr<int> alive = _alive;
+    auto reading = readSavedAccount(ref().container());
+    const SavedAccount saved = co_await std::move(reading);
+    if (alive.expired())
         co_return;
-    if (!saved->email || !saved->password) {
-        // Never over a running synchronisation or exclusive action: that state is the lock.
-        if (!state().isLoading())
-            moveTo(SyncControllerState::failed(std::make_exception_ptr(NoSavedAccountError(QStringLiteral("Aucun compte mémorisé"))),
-                                               savedAccountTrace));
+    if (!saved.email || !saved.password) {
+        failUnlessBusy(std::make_exception_ptr(NoSavedAccountError(QStringLiteral("Aucun compte mémorisé"))), savedAccountTrace);
         co_return;
     }
-    auto connecting = connectAndRestore(*saved->email, *saved->password, saved->method);
+    auto connecting = connectAndRestore(*saved.email, *saved.password, saved.method);
     co_await std::move(connecting);
 }
 
@@ -496,278 +443,7 @@ QCoro::Task<void> SyncController::runExclusive(std::function<QCoro::Task<void>()
         std::rethrow_exception(error);
 }
 
-QCoro::Task<AccountTargetDecision> SyncController::accountTargetDecision(std::optional<QString> method, QString email,
-                                                                         QString password)
-{
-    std::weak_ptr<int> alive = _alive;
-    ProviderContainer &c = ref().container();
-    const auto store = c.read(globalParamStoreProvider);
-    const QString server = c.read(appConfigProvider).syncServerUrl;
-    auto readingLanguage = store->currentLearningLanguage();
-    const bool keepCurrent = (co_await std::move(readingLanguage)).has_value();
-    throwIfSyncControllerGone(alive);
-    auto readingHidden = c.readFuture(hiddenTargetLanguagesProvider);
-    const QSet<QString> hidden = co_await std::move(readingHidden);
-    throwIfSyncControllerGone(alive);
-    std::optional<UserAppsFailure> failure;
-    try {
-        auto fetching = fetchUserApps(method, email, password, server);
-        const QList<UserApp> apps = co_await std::move(fetching);
-        throwIfSyncControllerGone(alive);
-        reportSpecializedApps(detectSpecializedApps(apps));
-        AccountTargetDecision out{decideLoginTarget(apps, c.read(courseProvider), keepCurrent, hidden),
-                                  unservedSpecializedApps(apps)};
-        co_return out;
-    } catch (const UserAppsFailure &e) {
-        failure = e;
-    }
-    reportUserAppsFailure(*failure, !keepCurrent, method);
-    // A device with a course keeps it; the synchronisation itself reports a refused password.
-    if (keepCurrent)
-        co_return AccountTargetDecision{KeepCurrentTarget{}, SpecializedAppsInfo::none};
-    // Without a connection the sign-in cannot go on whatever course is chosen: say so before
-    // asking for one.
-    const auto kind = failure->kind();
-    if (failure->auth() || kind == UserAppsFailureKind::socket || kind == UserAppsFailureKind::timeout ||
-        kind == UserAppsFailureKind::tls)
-        throw *failure;
-    co_return AccountTargetDecision{AskAnyTarget{*failure, hidden}, SpecializedAppsInfo::none};
-}
-
-void SyncController::failLoginBeforeSync(std::exception_ptr error)
-{
-    const ErrorInfo info = describeError(error);
-    logWarn(syncControllerTag, QStringLiteral("login abandonné avant le sync : ") + info.text);
-    if (state().isLoading())
-        return;
-    QString code = sync_codes::network;
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserAppsFailure &failure) {
-        if (failure.auth())
-            code = sync_codes::koAuth;
-        else if (failure.status().value_or(0) >= 500)
-            code = sync_codes::serverUnavailable;
-    } catch (...) {
-    }
-    moveTo(SyncControllerState::failed(std::make_exception_ptr(SyncFailure(code, info.text)),
-                                       QStringLiteral("SyncController.failLoginBeforeSync")));
-}
-
-QCoro::Task<void> SyncController::keepAccount(QString email, std::optional<QString> password,
-                                                     std::optional<QString> method)
-{
-    std::weak_ptr<int> alive = _alive;
-    ProviderContainer &c = ref().container();
-    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
-    const auto store = c.read(globalParamStoreProvider);
-    const CredentialStorePtr credentials = c.read(credentialStoreProvider);
-    auto writingEmail = settings->setVariable(sk::userEmail, email);
-    co_await std::move(writingEmail);
-    // The keyring is the device's, not the server's: a keyring that refuses an item fails
-    // neither the exchange nor the account (the password stays in memory for the run, and a
-    // later start asks for it).
-    const auto onDevice = [](QString what, std::function<QCoro::Task<void>()> write) -> QCoro::Task<void> {
-        try {
-            auto writing = write();
-            co_await std::move(writing);
-        } catch (const PlatformError &) {
-            logWarn(syncControllerTag, what + QStringLiteral(" non gardé par le trousseau : ") + describeError(std::current_exception()).text);
-        }
-    };
-    if (password) {
-        auto saving = onDevice(QStringLiteral("Mot de passe"), [&] { return credentials->savePassword(*password, method); });
-        co_await std::move(saving);
-    }
-    auto marking = onDevice(QStringLiteral("Onboarding terminé"), [&] { return store->markOnboardingDone(); });
-    co_await std::move(marking);
-    auto writingAccount = onDevice(QStringLiteral("E-mail du compte"), [&] { return store->setAccountEmail(email); });
-    co_await std::move(writingAccount);
-    throwIfSyncControllerGone(alive);
-    c.invalidate(accountStateProvider);
-}
-
-QCoro::Task<AccountSetupOutcome> SyncController::registerAndSync(QString email, QString firstname, bool newsletter,
-                                                                 QString password)
-{
-    std::weak_ptr<int> alive = _alive;
-    ProviderContainer &c = ref().container();
-    email = email.trimmed().toLower();
-    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
-    const QString first = firstname.trimmed();
-    if (!first.isEmpty()) {
-        auto writing = settings->setLocalParam(sk::firstname, first);
-        co_await std::move(writing);
-    }
-    auto writingTerms = settings->setLocalParam(sk::acceptTermsNewsletter, newsletter ? QStringLiteral("true") : QStringLiteral("false"));
-    co_await std::move(writingTerms);
-    throwIfSyncControllerGone(alive);
-
-    RegistrationResult result;
-    std::exception_ptr refused;
-    try {
-        auto registering = registerAccountOnServer(email, uiLanguageCode(c.read(appLocaleProvider)), newsletter, password,
-                                                   QStringLiteral("iOS"), c.read(accountServersProvider));
-        result = co_await std::move(registering);
-    } catch (const RegistrationException &) {
-        refused = std::current_exception();
-    }
-    throwIfSyncControllerGone(alive);
-    if (refused) {
-        if (!state().isLoading())
-            moveTo(SyncControllerState::failed(refused, QStringLiteral("SyncController.registerAndSync")));
-        std::rethrow_exception(refused);
-    }
-    if (!result.created)
-        co_return AccountSetupOutcome::alreadyExists;
-    if (result.uid) {
-        auto writingUid = settings->setVariable(sk::uid, *result.uid);
-        co_await std::move(writingUid);
-        auto writingLocal = settings->setLocalParam(sk::uid, *result.uid);
-        co_await std::move(writingLocal);
-        throwIfSyncControllerGone(alive);
-    }
-
-    auto connecting = connectAndRestore(email, password);
-    co_await std::move(connecting);
-    throwIfSyncControllerGone(alive);
-    const SyncControllerState after = state();
-
-    // The account now exists on the server: keep it, with its password, so that the next
-    // background synchronisation completes a first one that failed.
-    auto keeping = keepAccount(email, password, std::nullopt);
-    co_await std::move(keeping);
-    if (newsletter) {
-        auto subscribing = subscribeLearnerToNewsletter(&c, email, first);
-        co_await std::move(subscribing);
-        throwIfSyncControllerGone(alive);
-    }
-    if (after.hasError()) {
-        RegistrationException failure(describeError(after.error).text);
-        try {
-            std::rethrow_exception(after.error);
-        } catch (const SyncFailure &sync) {
-            if (sync.code() == sync_codes::network || sync.code() == sync_codes::timeout)
-                failure.markConnectionFailed();
-        } catch (...) {
-        }
-        throw failure;
-    }
-    Analytics::instance().logAccountCreated();
-    co_return AccountSetupOutcome::created;
-}
-
-QCoro::Task<ThirdPartyAccount> SyncController::setupAppleAccount(AppleCredential credential)
-{
-    ProviderContainer &c = ref().container();
-    const QString ui = uiLanguageCode(c.read(appLocaleProvider));
-    const ThirdPartyAccountSetup setup = c.read(thirdPartyAccountSetupProvider);
-    const QString appName = c.read(appConfigProvider).syncAppName(c.read(courseProvider), true, ui);
-    auto setting = setup(appName, credential.email, ui, credential.userIdentifier, QStringLiteral("apple"),
-                         kThirdPartySetupTimeLimitMs, std::nullopt);
-    co_return co_await std::move(setting);
-}
-
-QCoro::Task<bool> SyncController::signUpWithThirdParty(ThirdPartyAccount account, std::optional<QString> firstname,
-                                                       std::optional<bool> newsletter)
-{
-    std::weak_ptr<int> alive = _alive;
-    ProviderContainer &c = ref().container();
-    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
-    const auto store = c.read(globalParamStoreProvider);
-    auto readingAccount = readAccountEmail(*settings, *store);
-    const std::optional<QString> accountEmail = co_await std::move(readingAccount);
-    auto readingVariable = settings->getVariable(sk::userEmail);
-    const std::optional<QString> variable = co_await std::move(readingVariable);
-    throwIfSyncControllerGone(alive);
-    const std::optional<QString> previous = previousAccount(account.email, accountEmail, variable);
-
-    const bool busy = state().isLoading();
-    bool ok = false;
-    if (!busy) {
-        auto connecting = connectAndRestore(account.email, account.generatedPassword, QStringLiteral("apple"));
-        ok = co_await std::move(connecting);
-        throwIfSyncControllerGone(alive);
-    }
-    if (!ok && !busy && !previous) {
-        auto keeping = keepAccount(account.email, account.generatedPassword, QStringLiteral("apple"));
-        co_await std::move(keeping);
-    }
-    if (newsletter) {
-        auto writing = settings->setLocalParam(sk::acceptTermsNewsletter, *newsletter ? QStringLiteral("true") : QStringLiteral("false"));
-        co_await std::move(writing);
-        throwIfSyncControllerGone(alive);
-        if (*newsletter) {
-            auto subscribing = subscribeLearnerToNewsletter(&c, account.email, firstname.value_or(QString()).trimmed());
-            co_await std::move(subscribing);
-        }
-    }
-    if (ok)
-        Analytics::instance().logAccountCreated();
-    co_return ok;
-}
-
 const NotifierProvider<SyncController> syncControllerProvider(QStringLiteral("syncControllerProvider"));
-
-QString accountEmailFor(const QString &email, const std::optional<QString> &method)
-{
-    if (isExternalSignIn(method))
-        return email;
-    return email.trimmed().toLower();
-}
-
-std::optional<QString> previousAccount(const QString &email, const std::optional<QString> &accountEmail,
-                                       const std::optional<QString> &variable)
-{
-    if (accountEmail && accountEmail->compare(email, Qt::CaseInsensitive) != 0)
-        return accountEmail;
-    if (variable && *variable != email)
-        return variable;
-    return std::nullopt;
-}
-
-QString toJsDateString(const QDateTime &date)
-{
-    static const char *const weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDate d = date.date();
-    return QStringLiteral("%1 %2 %3 %4")
-        .arg(QLatin1String(weekdays[d.dayOfWeek() - 1]), QLatin1String(months[d.month() - 1]))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(d.year());
-}
-
-QCoro::Task<void> writeChangeAccountInfo(AppDatabasePtr db, SettingsRepositoryPtr settings, QString newEmail,
-                                         QString previous)
-{
-    const QDateTime now = Clock::instance().now();
-    const QString trace = previous + QLatin1Char(';') + newEmail + QLatin1Char(';') + toJsDateString(now);
-    const qint64 ms = now.toMSecsSinceEpoch();
-    auto writingEmail = settings->setVariable(settings_keys::userEmail, newEmail);
-    co_await std::move(writingEmail);
-    auto inserting = db->customStatement(
-        QStringLiteral("INSERT OR IGNORE INTO user_variable (name, value, last_modified_date) VALUES (?, ?, ?)"),
-        changeEmailProcedureName, trace, ms);
-    co_await std::move(inserting);
-    auto updating = db->customStatement(QStringLiteral("UPDATE user_variable SET value = ?, last_modified_date = ? WHERE name = ?"),
-                                        trace, ms, changeEmailProcedureName);
-    co_await std::move(updating);
-}
-
-QCoro::Task<void> rollbackChangeAccountInfo(AppDatabasePtr db, SettingsRepositoryPtr settings,
-                                            std::optional<QString> previousVariable)
-{
-    if (!previousVariable) {
-        auto deleting = db->customStatement(QStringLiteral("DELETE FROM variable WHERE name = ?"), settings_keys::userEmail);
-        co_await std::move(deleting);
-    } else {
-        auto restoring = settings->setVariable(settings_keys::userEmail, *previousVariable);
-        co_await std::move(restoring);
-    }
-    auto deletingTrace = db->customStatement(QStringLiteral("DELETE FROM user_variable WHERE name = ?"), changeEmailProcedureName);
-    co_await std::move(deletingTrace);
-}
 
 QCoro::Task<bool> isFirstSynchronisation(AppDatabasePtr db)
 {
@@ -810,28 +486,5 @@ void onSyncSucceeded(Ref &ref, SyncController::SuccessReaction reaction)
     // The build keeps the reaction alive; replacing or disposing it lets the reaction go.
     ref.onDispose([held]() mutable { held.reset(); });
 }
-
-const FutureProvider<AccountState> accountStateProvider(
-    QStringLiteral("accountStateProvider"), [](Ref ref) -> QCoro::Task<AccountState> {
-        const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-        const AppDatabasePtr db = ref.watch(appDatabaseProvider);
-        const auto store = ref.read(globalParamStoreProvider);
-        AccountState out;
-        auto readingEmail = readAccountEmail(*settings, *store);
-        out.email = co_await std::move(readingEmail);
-        try {
-            auto reading = db->customSelect(QStringLiteral("SELECT last_sync FROM sync_info LIMIT 1"));
-            const SqlRows rows = co_await std::move(reading);
-            if (!rows.empty()) {
-                bool ok = false;
-                const double value = rows.front().at(0).toOptionalText().value_or(QString()).toDouble(&ok);
-                // 0 is "never", 1 and -1 ask for a full exchange: none of them is a date.
-                if (ok && value > 1)
-                    out.lastSync = QDateTime::fromMSecsSinceEpoch(qint64(value));
-            }
-        } catch (...) {
-        }
-        co_return out;
-    });
 
 } // namespace tolva

@@ -1,23 +1,18 @@
 #pragma once
 
-// The learner's account on this device. Every synchronisation, whatever starts it, goes through
-// SyncController::connectAndRestore, and at most one runs at a time: the loading state is the
-// lock. Around the exchange it records an account switch (and rolls it back after a failure),
-// chooses the deadline, restores the interface language the account uses elsewhere, and keeps
-// the credentials after a success. Screens read the state of the last attempt; other features
-// react to each success through onSyncSucceeded.
+// The synchronisation of the learner's account on this device. Every synchronisation, whatever
+// starts it, goes through SyncController::connectAndRestore, and at most one runs at a time: the
+// loading state is the lock. Around the exchange it records an account switch (and rolls it
+// back after a failure), chooses the deadline, restores the interface language the account uses
+// elsewhere, and keeps the credentials after a success. Screens read the state of the last
+// attempt; other features react to each success through onSyncSucceeded. The account as the
+// device keeps it is account_session.h; the sign-in and sign-up flows are account_flows.h.
 
 #include "core/database/app_database.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
-#include "core/storage/settings_repository.h"
-#include "core/account/account_server_calls.h"
-#include "core/account/apple_credential.h"
-#include "features/languages/login_target_decision.h"
-#include "features/languages/professional_courses.h"
 #include "features/sync/sync_result.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -71,14 +66,16 @@ inline constexpr qint64 kSyncFirstOrSwitchLimitMs = 180000;
 // syncOnResume does nothing this soon after a background synchronisation started.
 inline constexpr qint64 kSyncResumeThrottleMs = 60000;
 
-enum class AccountSetupOutcome { created, alreadyExists };
-
-// The course a sign-in brings the device onto, and the account's specialised courses that this
-// application does not teach (empty on the failure paths).
-struct AccountTargetDecision {
-    LoginTargetDecision decision;
-    SpecializedAppsInfo unserved;
+// The controller went away (its container was destroyed) while an operation awaited.
+class SyncControllerGoneError : public StateError {
+public:
+    SyncControllerGoneError()
+        : StateError(QStringLiteral("synchronisation interrompue : contrôleur détruit"))
+    {
+    }
 };
+// Throws SyncControllerGoneError once `alive` (a controller's lifetime) has expired.
+void throwIfSyncControllerGone(const std::weak_ptr<const int> &alive);
 
 class SyncController : public Notifier<SyncControllerState> {
 public:
@@ -103,23 +100,12 @@ public:
     // until it ends (data with nothing after it, also when it throws; the error is rethrown).
     QCoro::Task<void> runExclusive(std::function<QCoro::Task<void>()> action);
 
-    // Before a sign-in: the account's courses decide the device's course. A device that has a
-    // course keeps it; a fresh install whose list cannot be read may take any course, unless
-    // the server refused the credentials (rethrown).
-    QCoro::Task<AccountTargetDecision> accountTargetDecision(std::optional<QString> method, QString email,
-                                                             QString password);
-    // A sign-in that ended before its synchronisation: the error state with a result code,
-    // unless a synchronisation runs.
-    void failLoginBeforeSync(std::exception_ptr error);
-    // Creates the account, then synchronises it. Once the server has created it the account is
-    // kept on this device (e-mail, password, onboarding) whatever the first synchronisation
-    // gives, so that the next one completes it; a failed one then throws RegistrationException.
-    QCoro::Task<AccountSetupOutcome> registerAndSync(QString email, QString firstname, bool newsletter, QString password);
-    // The account bound to an outside identity, set up or found by the server.
-    QCoro::Task<ThirdPartyAccount> setupAppleAccount(AppleCredential credential);
-    // The first synchronisation of a new outside account; true on success.
-    QCoro::Task<bool> signUpWithThirdParty(ThirdPartyAccount account, std::optional<QString> firstname,
-                                           std::optional<bool> newsletter);
+    // A failure outside an exchange (a sign-in or registration that stopped before it): the
+    // error state with `trace`, unless a synchronisation or an exclusive action runs.
+    void failUnlessBusy(std::exception_ptr error, QString trace);
+    // Expires when the controller is destroyed: work that waits checks it before it touches the
+    // controller again.
+    std::weak_ptr<const int> lifetime() const { return _alive; }
 
     // Called from the event loop after each success while the caller keeps `reaction` alive;
     // see onSyncSucceeded.
@@ -127,21 +113,10 @@ public:
 
 private:
     struct Attempt;
-    struct SavedAccount {
-        std::optional<QString> email;
-        std::optional<QString> password;
-        std::optional<QString> method;
-    };
-    // None when the controller went away meanwhile.
-    QCoro::Task<std::optional<SavedAccount>> readSavedAccount();
     QCoro::Task<bool> restore(QString email, QString password, std::optional<QString> method,
                               std::shared_ptr<Attempt> attempt);
     QCoro::Task<void> restoreInterfaceLanguage(QString email, QString password, std::optional<QString> method);
     QCoro::Task<void> inferInterfaceFromCards(AppDatabasePtr db, QString target);
-    // This device keeps the account: its e-mail (course database and device), its password and
-    // method, onboarding done. After every success, and once a new account exists on the
-    // server even when its first synchronisation failed, so that the next one completes it.
-    QCoro::Task<void> keepAccount(QString email, std::optional<QString> password, std::optional<QString> method);
     // Every state change goes through here, so that waiters of runExclusive wake when loading ends.
     void moveTo(SyncControllerState next);
     void announceSuccess(const SyncSummary &summary);
@@ -154,22 +129,6 @@ private:
 
 extern const NotifierProvider<SyncController> syncControllerProvider;
 
-// The e-mail as the account knows it: unchanged for "apple" and "fb" (it may be an opaque
-// identifier), otherwise trimmed and lower-cased.
-QString accountEmailFor(const QString &email, const std::optional<QString> &method);
-// The account this device held before, when it differs from `email`: the device's account
-// (ignoring case), else the course database's "userEmail" (exactly); none otherwise.
-std::optional<QString> previousAccount(const QString &email, const std::optional<QString> &accountEmail,
-                                       const std::optional<QString> &variable);
-// "Mon Jan 05 2024", in English whatever the locale.
-QString toJsDateString(const QDateTime &date);
-
-// The account-switch trace: the new "userEmail" and a "changeEmailProcedure" user variable
-// ("previous;new;date") that the exchange carries to the server.
-QCoro::Task<void> writeChangeAccountInfo(AppDatabasePtr db, SettingsRepositoryPtr settings, QString newEmail,
-                                         QString previous);
-QCoro::Task<void> rollbackChangeAccountInfo(AppDatabasePtr db, SettingsRepositoryPtr settings,
-                                            std::optional<QString> previousVariable);
 // No sync_info row, an unreadable or zero last_sync, or a failing query: a first exchange.
 QCoro::Task<bool> isFirstSynchronisation(AppDatabasePtr db);
 
@@ -180,13 +139,5 @@ void reportSavedPasswordRejected(const SyncControllerState &state);
 // state an exclusive action leaves), until the build of `ref` is replaced or disposed. An
 // exception from the reaction is logged and goes no further.
 void onSyncSucceeded(Ref &ref, SyncController::SuccessReaction reaction);
-
-struct AccountState {
-    std::optional<QString> email;
-    std::optional<QDateTime> lastSync;
-    bool operator==(const AccountState &) const = default;
-};
-// The account e-mail and the date of the last synchronisation (none for 0, 1 and -1).
-extern const FutureProvider<AccountState> accountStateProvider;
 
 } // namespace tolva

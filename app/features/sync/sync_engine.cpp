@@ -56,27 +56,6 @@ qint64 lastChangeLogRow(StatementExecutor &ex)
     return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
 }
 
-// The text form of a key: integers in decimal (whole reals too, so 12.0 finds the row 12),
-// texts as they are.
-std::optional<QString> syncKeyText(const SqlValue &v)
-{
-    if (v.isReal() && std::isfinite(v.real()) && v.real() == std::trunc(v.real()) && std::abs(v.real()) < 0x1p63)
-        return QString::number(qint64(v.real()));
-    if (v.isReal())
-        return plainRealText(v.real());
-    return v.toOptionalText();
-}
-
-std::optional<QString> syncKeyText(const SyncJson &v)
-{
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 0x1p63)
-            return QString::number(qint64(d));
-    }
-    return syncValueText(v);
-}
-
 std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first, bool holdBack)
 {
     auto snapshot = std::make_shared<SyncSnapshot>();
@@ -101,32 +80,6 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
     return snapshot;
 }
 
-SyncJson syncJsonOf(const SqlValue &v)
-{
-    switch (v.type()) {
-    case SqlValue::Type::Null:
-        return nullptr;
-    case SqlValue::Type::Integer:
-        return v.integer();
-    case SqlValue::Type::Real:
-        return v.real();
-    case SqlValue::Type::Text:
-        return v.text().toStdString();
-    case SqlValue::Type::Blob:
-        // Copied as they were by the import of the previous application: only UTF-8 can be
-        // written as JSON text (buildSyncRequest leaves the others out).
-        if (!QByteArrayView(v.blob()).isValidUtf8())
-            return nullptr;
-        return v.blob().toStdString();
-    }
-    return nullptr;
-}
-
-bool sendableSyncValue(const SqlValue &v)
-{
-    return v.type() != SqlValue::Type::Blob || QByteArrayView(v.blob()).isValidUtf8();
-}
-
 // Rows are cleaned as they are made (the encoder's rules), so the whole request is written
 // once without a second walk over its rows.
 std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot, SyncJson info)
@@ -149,21 +102,11 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
         for (const auto &column : rows.front().columns())
             names.push_back(column.toStdString());
         for (const SqlRow &row : rows) {
-            SyncJson object = SyncJson::object();
-            const auto &values = row.values();
-            for (size_t c = 0; c < values.size(); ++c) {
-                if (!sendableSyncValue(values[c])) {
-                    // One such value must not stop every exchange: the rest of the row goes.
-                    logWarn(kSyncTag, QStringLiteral("syncNow : valeur non UTF-8 non envoyée (%1.%2, %3=%4)")
-                                          .arg(QString::fromLatin1(kSyncTables[i].name), QString::fromStdString(names[c]), key,
-                                               syncKeyText(row.value(key)).value_or(QStringLiteral("null"))));
-                    continue;
-                }
-                SyncJson v = syncJsonOf(values[c]);
-                if (!v.is_null() && !(v.is_string() && v.get_ref<const std::string &>().empty()))
-                    object[names[c]] = cleanSyncJson(v);
-            }
-            list.push_back(std::move(object));
+            list.push_back(syncRowObject(row, names, [&](size_t c) {
+                logWarn(kSyncTag, QStringLiteral("syncNow : valeur non UTF-8 non envoyée (%1.%2, %3=%4)")
+                                      .arg(QString::fromLatin1(kSyncTables[i].name), QString::fromStdString(names[c]), key,
+                                           syncKeyText(row.value(key)).value_or(QStringLiteral("null"))));
+            }));
             if (auto k = syncKeyText(row.value(key)))
                 keys.push_back(*k);
         }
@@ -174,40 +117,6 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
     body["data"] = std::move(data);
     request->body = body.dump();
     return request;
-}
-
-// The decoded answer; null when the text is not JSON (or nested past any real answer).
-std::shared_ptr<const SyncJson> decodeSyncAnswer(const QString &text)
-{
-    try {
-        return std::make_shared<const SyncJson>(parseContentDocument(text.toUtf8()));
-    } catch (const ContentTypeError &) {
-    } catch (const ContentTooDeepError &) {
-    }
-    return nullptr;
-}
-
-const SyncJson *syncMember(const SyncJson &object, const char *name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
-
-// The rows of a table in the answer's data that are objects.
-std::vector<const SyncJson *> answerRows(const SyncJson *data, const char *table)
-{
-    std::vector<const SyncJson *> rows;
-    const SyncJson *list = data ? syncMember(*data, table) : nullptr;
-    if (!list || !list->is_array())
-        return rows;
-    rows.reserve(list->size());
-    for (const auto &e : *list) {
-        if (e.is_object())
-            rows.push_back(&e);
-    }
-    return rows;
 }
 
 // Deletes change-log entries of `table` for `keys`, in chunks, within the rowid condition.
@@ -241,22 +150,11 @@ void bindSyncOwnText(sqlite3_stmt *st, int i, const QString &text)
     sqlite3_bind_text64(st, i, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-bool favouriteSet(const SyncJson &v)
-{
-    if (v.is_null() || (v.is_boolean() && !v.get<bool>()))
-        return false;
-    if (v.is_number())
-        return v.get<double>() != 0.0;
-    if (v.is_string())
-        return !v.get_ref<const std::string &>().empty();
-    return true;
-}
-
 // Insert rule: values as they are; booleans as 1 or 0; card_stat.favourite as 1 or 0.
 void bindInsertValue(sqlite3_stmt *st, int i, const SyncJson &v, bool favourite)
 {
     if (favourite) {
-        sqlite3_bind_int64(st, i, favouriteSet(v) ? 1 : 0);
+        sqlite3_bind_int64(st, i, syncValueSet(v) ? 1 : 0);
         return;
     }
     switch (v.type()) {
@@ -450,7 +348,7 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 log
     qint64 applied = 0;
     bool cardStatTouched = false;
     for (const auto &t : kSyncTables) {
-        const auto rows = answerRows(data, t.name);
+        const auto rows = syncAnswerRows(data, t.name);
         if (rows.empty())
             continue;
         const QString table = QString::fromLatin1(t.name);
@@ -528,7 +426,7 @@ void finishSync(StatementExecutor &ex, const SyncJson &answer, const QString &sy
     // Received rows: the same entries, and those that applying them just added.
     for (const auto &t : kSyncTables) {
         std::vector<QString> keys;
-        for (const SyncJson *row : answerRows(data, t.name)) {
+        for (const SyncJson *row : syncAnswerRows(data, t.name)) {
             if (const SyncJson *k = syncMember(*row, t.key)) {
                 if (auto text = syncKeyText(*k))
                     keys.push_back(*text);

@@ -29,23 +29,6 @@ const QStringList kCounterStats = {QStringLiteral("nbCardReviewed"), QStringLite
                                    QStringLiteral("dailyAppTime")};
 const QStringList kGaugeStats = {QStringLiteral("nbCardKnown"), QStringLiteral("nbCardMature")};
 
-std::optional<QString> keyText(const SqlValue &v)
-{
-    if (v.isReal() && std::isfinite(v.real()) && v.real() == std::trunc(v.real()))
-        return QString::number(qint64(v.real()));
-    return v.toOptionalText();
-}
-
-std::optional<QString> keyText(const Json &v)
-{
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d))
-            return QString::number(qint64(d));
-    }
-    return syncValueText(v);
-}
-
 // The key column of a device-numbered table.
 QString keyColumn(const QString &table)
 {
@@ -176,29 +159,15 @@ qint64 largest(StatementExecutor &ex, const QString &sql, const SqlArgs &args = 
     return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
 }
 
-const Json *answerData(const Json &answer)
-{
-    if (!answer.is_object())
-        return nullptr;
-    const auto it = answer.find("data");
-    return it != answer.end() && it->is_object() ? &*it : nullptr;
-}
-
 // The answer's rows of a table by key, in answer order.
 std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table, const char *key)
 {
     std::vector<std::pair<QString, const Json *>> out;
-    const Json *data = answerData(answer);
-    if (!data)
-        return out;
-    const auto list = data->find(table.toStdString());
-    if (list == data->end() || !list->is_array())
-        return out;
-    for (const Json &row : *list) {
-        if (!row.is_object() || !row.contains(key))
-            continue;
-        if (auto k = keyText(row.at(key)))
-            out.emplace_back(*k, &row);
+    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), table.toUtf8().constData())) {
+        if (const Json *k = syncMember(*row, key)) {
+            if (auto text = syncKeyText(*k))
+                out.emplace_back(*text, row);
+        }
     }
     return out;
 }
@@ -234,7 +203,7 @@ void foldUnseenStats(StatementExecutor &ex)
     const QSet<QString> known = knownKeys(ex, kStat);
     const SqlRows rows = ex.select(QStringLiteral("SELECT id, date, name, value FROM stat ORDER BY id"));
     for (const SqlRow &unseen : rows) {
-        const std::optional<QString> key = keyText(unseen.at(0));
+        const std::optional<QString> key = syncKeyText(unseen.at(0));
         const QString name = unseen.at(2).toOptionalText().value_or(QString());
         const auto date = unseen.at(1).toOptionalReal();
         if (!key || known.contains(*key) || !date || !(kCounterStats.contains(name) || kGaugeStats.contains(name)))
@@ -244,7 +213,7 @@ void foldUnseenStats(StatementExecutor &ex)
         for (const SqlRow &candidate :
              ex.select(QStringLiteral("SELECT id, date, value FROM stat WHERE name = ? AND date > ? AND date <= ? ORDER BY id"),
                        {name, from, to})) {
-            if (known.contains(keyText(candidate.at(0)).value_or(QString()))) {
+            if (known.contains(syncKeyText(candidate.at(0)).value_or(QString()))) {
                 account = candidate;
                 break;
             }
@@ -261,7 +230,7 @@ void foldUnseenStats(StatementExecutor &ex)
         ex.execute(QStringLiteral("DELETE FROM stat WHERE id = ?"), {key->toLongLong()});
         ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'stat' AND id = ?"), {*key});
         logInfo(kTag, QStringLiteral("syncNow : statistique %1 de cet appareil ajoutée à la ligne %2 du compte (%3)")
-                          .arg(*key, keyText(account->at(0)).value_or(QString()), name));
+                          .arg(*key, syncKeyText(account->at(0)).value_or(QString()), name));
     }
 }
 
@@ -309,7 +278,7 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
     SqlRows kept;
     kept.reserve(rows.size());
     for (SqlRow &row : rows) {
-        const std::optional<QString> key = keyText(row.value(keyColumn(table)));
+        const std::optional<QString> key = syncKeyText(row.value(keyColumn(table)));
         const bool summed = table == kStat && isSummedStat(row.value(QStringLiteral("name")).toOptionalText().value_or(QString()));
         if (key && holdBack && summed && known.contains(*key)) {
             // Changed here since the account's value was read: the account's may have changed

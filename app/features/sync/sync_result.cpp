@@ -17,25 +17,19 @@ bool SyncResult::clientShouldSendAllData() const
 
 std::optional<nlohmann::ordered_json> SyncResult::uid() const
 {
-    if (!answer || !answer->is_object())
+    const nlohmann::ordered_json *uid = answer ? syncMember(*answer, "uid") : nullptr;
+    if (!uid || uid->is_null())
         return std::nullopt;
-    const auto it = answer->find("uid");
-    if (it == answer->end() || it->is_null())
-        return std::nullopt;
-    return *it;
+    return *uid;
 }
 
 bool SyncResult::receivedUserCards() const
 {
     if (receivedUserCardsFlag)
         return true;
-    if (!answer || !answer->is_object())
-        return false;
-    const auto data = answer->find("data");
-    if (data == answer->end() || !data->is_object())
-        return false;
-    const auto cards = data->find("user_card");
-    return cards != data->end() && cards->is_array() && !cards->empty();
+    const nlohmann::ordered_json *data = answer ? syncMember(*answer, "data") : nullptr;
+    const nlohmann::ordered_json *cards = data ? syncMember(*data, "user_card") : nullptr;
+    return cards && cards->is_array() && !cards->empty();
 }
 
 QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts)

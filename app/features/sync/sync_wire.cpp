@@ -1,6 +1,7 @@
 #include "features/sync/sync_wire.h"
 
 #include "core/app_config_providers.h"
+#include "core/database/content_importer.h"
 #include "core/cards/level_correction.h"
 #include "core/database/sql_database.h"
 #include "core/errors.h"
@@ -28,6 +29,11 @@ namespace {
 bool isDroppedSyncValue(const SyncJson &v)
 {
     return v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty()) || (v.is_array() && v.empty());
+}
+
+bool sendableSyncValue(const SqlValue &v)
+{
+    return v.type() != SqlValue::Type::Blob || QByteArrayView(v.blob()).isValidUtf8();
 }
 
 } // namespace
@@ -191,14 +197,108 @@ QCoro::Task<SyncInfo> buildSyncInfo(SqlDatabase &database, SyncInfoInput input)
     co_return info;
 }
 
-bool syncFlagSet(const SyncJson &answer, const char *member)
+SyncJson syncJsonOf(const SqlValue &v)
 {
-    if (!answer.is_object())
-        return false;
-    const auto it = answer.find(member);
-    if (it == answer.end())
-        return false;
-    const SyncJson &v = *it;
+    switch (v.type()) {
+    case SqlValue::Type::Null:
+        return nullptr;
+    case SqlValue::Type::Integer:
+        return v.integer();
+    case SqlValue::Type::Real:
+        return v.real();
+    case SqlValue::Type::Text:
+        return v.text().toStdString();
+    case SqlValue::Type::Blob:
+        if (!QByteArrayView(v.blob()).isValidUtf8())
+            return nullptr;
+        return v.blob().toStdString();
+    }
+    return nullptr;
+}
+
+SyncJson syncRowObject(const SqlRow &row, const std::vector<std::string> &names, const std::function<void(size_t column)> &unsendable)
+{
+    SyncJson object = SyncJson::object();
+    const auto &values = row.values();
+    for (size_t c = 0; c < values.size(); ++c) {
+        if (!sendableSyncValue(values[c])) {
+            unsendable(c);
+            continue;
+        }
+        SyncJson v = syncJsonOf(values[c]);
+        if (!v.is_null() && !(v.is_string() && v.get_ref<const std::string &>().empty()))
+            object[names[c]] = cleanSyncJson(v);
+    }
+    return object;
+}
+
+std::optional<QString> syncKeyText(const SqlValue &v)
+{
+    if (v.isReal() && std::isfinite(v.real()) && v.real() == std::trunc(v.real()) && std::abs(v.real()) < 0x1p63)
+        return QString::number(qint64(v.real()));
+    if (v.isReal())
+        return plainRealText(v.real());
+    return v.toOptionalText();
+}
+
+std::optional<QString> syncKeyText(const SyncJson &v)
+{
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 0x1p63)
+            return QString::number(qint64(d));
+    }
+    return syncValueText(v);
+}
+
+std::shared_ptr<const SyncJson> decodeSyncAnswer(const QString &text)
+{
+    try {
+        return std::make_shared<const SyncJson>(parseContentDocument(text.toUtf8()));
+    } catch (const ContentTypeError &) {
+    } catch (const ContentTooDeepError &) {
+    }
+    return nullptr;
+}
+
+const SyncJson *syncMember(const SyncJson &object, const char *name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::vector<const SyncJson *> syncAnswerRows(const SyncJson *data, const char *table)
+{
+    std::vector<const SyncJson *> rows;
+    const SyncJson *list = data ? syncMember(*data, table) : nullptr;
+    if (!list || !list->is_array())
+        return rows;
+    rows.reserve(list->size());
+    for (const auto &e : *list) {
+        if (e.is_object())
+            rows.push_back(&e);
+    }
+    return rows;
+}
+
+std::vector<std::pair<QString, qint64>> syncRowsPerTable(const SyncJson &answer)
+{
+    std::vector<std::pair<QString, qint64>> out;
+    const SyncJson *data = syncMember(answer, "data");
+    if (!data || !data->is_object())
+        return out;
+    for (const SyncTable &table : kSyncTables) {
+        const SyncJson *rows = syncMember(*data, table.name);
+        if (rows && rows->is_array())
+            out.emplace_back(QString::fromLatin1(table.name), qint64(rows->size()));
+    }
+    return out;
+}
+
+bool syncValueSet(const SyncJson &v)
+{
     if (v.is_null() || (v.is_boolean() && !v.get<bool>()))
         return false;
     if (v.is_number())
@@ -206,6 +306,12 @@ bool syncFlagSet(const SyncJson &answer, const char *member)
     if (v.is_string())
         return !v.get_ref<const std::string &>().empty();
     return true;
+}
+
+bool syncFlagSet(const SyncJson &answer, const char *member)
+{
+    const SyncJson *found = syncMember(answer, member);
+    return found && syncValueSet(*found);
 }
 
 std::optional<qint64> syncAnswerInt(const SyncJson *value)

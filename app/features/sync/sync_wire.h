@@ -1,11 +1,13 @@
 #pragma once
 
-// What one synchronisation exchange carries: the JSON encoding of the request, the information
-// record about learner, course, application and device, the installation id, and the reading
-// of the answer's members.
+// What one synchronisation exchange carries: the JSON encoding of the request and of its rows,
+// the information record about learner, course, application and device, the installation id,
+// the decoding of the answer and the reading of its members, and the text forms of keys and
+// values. Every conversion between the wire and the database lives here.
 
 #include "core/app_config.h"
 #include "core/course.h"
+#include "core/database/sql_value.h"
 #include "core/state/provider_container.h"
 
 #include <QCoroTask>
@@ -17,8 +19,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tolva {
 
@@ -109,7 +114,32 @@ struct SyncInfoInput {
 // each exchange.
 QCoro::Task<SyncInfo> buildSyncInfo(SqlDatabase &database, SyncInfoInput input);
 
-// A consistency flag: present and none of null, false, 0 and the empty text.
+// A column value as the request carries it: null, integers, reals and texts as they are; a blob
+// (copied as it was by the import of the previous application) as its text when it is UTF-8,
+// else null.
+nlohmann::ordered_json syncJsonOf(const SqlValue &value);
+// A row as a request object, `names` being its column names: every column whose value is
+// neither null nor the empty text, cleaned; a value that cannot be sent is left out and its
+// column index given to `unsendable`, so that one such value does not stop every exchange.
+nlohmann::ordered_json syncRowObject(const SqlRow &row, const std::vector<std::string> &names,
+                                     const std::function<void(size_t column)> &unsendable);
+// The text form of a key: integers in decimal (whole reals too, so 12.0 finds the row 12),
+// texts as they are.
+std::optional<QString> syncKeyText(const SqlValue &value);
+std::optional<QString> syncKeyText(const nlohmann::ordered_json &value);
+
+// The decoded answer; null when the text is not JSON (or nested past any real answer).
+std::shared_ptr<const nlohmann::ordered_json> decodeSyncAnswer(const QString &text);
+// A member of an object; null when it is absent or `object` is no object.
+const nlohmann::ordered_json *syncMember(const nlohmann::ordered_json &object, const char *name);
+// The rows of a table in the answer's "data" object that are objects (none without data).
+std::vector<const nlohmann::ordered_json *> syncAnswerRows(const nlohmann::ordered_json *data, const char *table);
+// Per synchronised table (in the wire order) whose member of the answer's data is a list: its
+// length.
+std::vector<std::pair<QString, qint64>> syncRowsPerTable(const nlohmann::ordered_json &answer);
+// A value that counts as set: none of null, false, 0 and the empty text (the text "0" is set).
+bool syncValueSet(const nlohmann::ordered_json &value);
+// A consistency flag: present and set.
 bool syncFlagSet(const nlohmann::ordered_json &answer, const char *member);
 // An integer as is, a decimal text parsed, a real truncated; none otherwise.
 std::optional<qint64> syncAnswerInt(const nlohmann::ordered_json *value);

@@ -122,7 +122,6 @@ public:
 
     // Where bridge messages may come from.
     void setBridgeOrigin(const QUrl &origin) { _origin = origin; }
-    const LoadStageClock *stageClock() const { return _clock.get(); }
 
 signals:
     void titleChanged();

@@ -146,7 +146,6 @@ TEST(AnalyticsNavigatorObserver, ReportsThePageThatBecomesVisible)
     observer.didPop(QStringLiteral("/card"), QStringLiteral("/home"));
     observer.didReplace(QStringLiteral("/stack"), QStringLiteral("/home"));
     observer.didReplace(QString(), QStringLiteral("/stack"));
-    observer.didRemove(QStringLiteral("/stack"), QStringLiteral("/home"));
     observer.didPush(QStringLiteral("/sheet"), QString());
     observer.didPop(QStringLiteral("/sheet"), QString()); // back to an unnamed page
     EXPECT_EQ(recorder->screens, (QStringList{QStringLiteral("/home"), QStringLiteral("/card"), QStringLiteral("/card"),

@@ -14,9 +14,9 @@ TEST_F(CardRowTest, ReadsACardFromItsColumns)
 {
     auto db = openDb();
     exec(*db, "INSERT INTO card (id, original, level, row, tags, lvlSpeak) VALUES (12, 'dog', '2', 3, 'a,b', 2.9)");
-    const auto cards = CardRow::fromRows(select(*db, "SELECT * FROM card"));
-    ASSERT_EQ(cards.size(), 1u);
-    const CardRow &card = cards[0];
+    const SqlRows rows = select(*db, "SELECT * FROM card");
+    ASSERT_EQ(rows.size(), 1u);
+    const CardRow card = CardRow::fromRow(rows.at(0));
     EXPECT_EQ(card.id, 12);
     EXPECT_EQ(card.original, "dog");
     EXPECT_EQ(card.level, 2) << "text holding an integer reads as the integer";
@@ -41,13 +41,13 @@ TEST_F(CardRowTest, ReadsACardFromItsColumns)
     EXPECT_NE(other, card);
 }
 
-TEST_F(CardRowTest, ARowThatCannotBeACardFailsTheWholeList)
+TEST_F(CardRowTest, ARowThatCannotBeACardFails)
 {
     auto db = openDb();
-    exec(*db, "INSERT INTO card (id, level) VALUES (1, 1), (2, 'two')");
-    EXPECT_THROW(CardRow::fromRows(select(*db, "SELECT * FROM card ORDER BY id")), FormatError);
-    EXPECT_THROW(CardRow::fromRows(select(*db, "SELECT NULL AS id")), FormatError);
-    EXPECT_THROW(CardRow::fromRows(select(*db, "SELECT 'x' AS original")), FormatError);
+    exec(*db, "INSERT INTO card (id, level) VALUES (2, 'two')");
+    EXPECT_THROW(CardRow::fromRow(select(*db, "SELECT * FROM card").at(0)), FormatError);
+    EXPECT_THROW(CardRow::fromRow(select(*db, "SELECT NULL AS id").at(0)), FormatError);
+    EXPECT_THROW(CardRow::fromRow(select(*db, "SELECT 'x' AS original").at(0)), FormatError);
 }
 
 TEST_F(CardRowTest, CategoriesComeFromTheTableOrTheView)

@@ -13,6 +13,7 @@
 #include "features/languages/language_sheet_model.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/localization/app_locale.h"
+#include "features/sync/account_flows.h"
 #include "features/sync/connectivity.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_engine.h"
@@ -246,7 +247,7 @@ TEST_F(SignInFlowsTest, AKeyringThatRefusesThePasswordIsNoNetworkFailure)
         std::function<bool()> attach;
     };
     const Case cases[] = {
-        {"sign-up", [&] { return test::await(controller().registerAndSync(QStringLiteral("new@example.com"), {}, false, signInPassword)) ==
+        {"sign-up", [&] { return test::await(registerAndSync(*c, QStringLiteral("new@example.com"), {}, false, signInPassword)) ==
                                  AccountSetupOutcome::created; }},
         {"sign-in", [&] { return login(signInEmail); }},
     };
@@ -364,7 +365,7 @@ TEST_F(OfflineSignInFlowsTest, WithoutAConnectionSignInAndRegistrationSaySoBefor
 
     std::exception_ptr refused;
     try {
-        test::await(controller().registerAndSync(QStringLiteral("new@example.com"), {}, false, signInPassword));
+        test::await(registerAndSync(*c, QStringLiteral("new@example.com"), {}, false, signInPassword));
     } catch (...) {
         refused = std::current_exception();
     }
@@ -400,7 +401,7 @@ TEST_F(SignInFlowsTest, RegistrationWithAndWithoutTheNewsletter)
     for (const Case &k : cases) {
         const int before = server.accountCallCount(QStringLiteral("/account/subscribeNewsletter"));
         const int createdBefore = events->created;
-        const auto outcome = test::await(controller().registerAndSync(k.email, k.firstname, k.newsletter, signInPassword));
+        const auto outcome = test::await(registerAndSync(*c, k.email, k.firstname, k.newsletter, signInPassword));
         EXPECT_EQ(outcome, AccountSetupOutcome::created) << k.name;
         const QString email = k.email.trimmed().toLower();
         EXPECT_EQ(currentVariable(QStringLiteral("userEmail")), email) << k.name;
@@ -433,13 +434,13 @@ TEST_F(SignInFlowsTest, RegistrationWithAndWithoutTheNewsletter)
 TEST_F(SignInFlowsTest, RegistrationOfAKnownAddressOrARefusedCreation)
 {
     test::await(c->read(settingsRepositoryProvider)->setVariable(QStringLiteral("userEmail"), QStringLiteral("before@example.com")));
-    EXPECT_EQ(test::await(controller().registerAndSync(signInEmail, {}, true, signInPassword)), AccountSetupOutcome::alreadyExists);
+    EXPECT_EQ(test::await(registerAndSync(*c, signInEmail, {}, true, signInPassword)), AccountSetupOutcome::alreadyExists);
     EXPECT_EQ(currentVariable(QStringLiteral("userEmail")), QStringLiteral("before@example.com"));
     EXPECT_EQ(exchanges(), 0u);
     EXPECT_EQ(server.accountCallCount(QStringLiteral("/account/subscribeNewsletter")), 0);
 
     server.refuseNextCreation(500);
-    const ErrorInfo refused = captureError([&] { test::await(controller().registerAndSync(QStringLiteral("b@example.com"), {}, false, signInPassword)); });
+    const ErrorInfo refused = captureError([&] { test::await(registerAndSync(*c, QStringLiteral("b@example.com"), {}, false, signInPassword)); });
     EXPECT_EQ(refused.typeName, QStringLiteral("RegistrationException"));
     EXPECT_TRUE(state().hasError());
     EXPECT_FALSE(savedPassword());
@@ -448,7 +449,7 @@ TEST_F(SignInFlowsTest, RegistrationOfAKnownAddressOrARefusedCreation)
 TEST_F(SignInFlowsTest, AnAccountWhoseFirstSynchronisationFailsIsCompletedByTheNextOne)
 {
     server.queue({.status = 500});
-    const ErrorInfo failed = captureError([&] { test::await(controller().registerAndSync(QStringLiteral("new@example.com"), QStringLiteral("Ana"), false, signInPassword)); });
+    const ErrorInfo failed = captureError([&] { test::await(registerAndSync(*c, QStringLiteral("new@example.com"), QStringLiteral("Ana"), false, signInPassword)); });
     EXPECT_EQ(failed.typeName, QStringLiteral("RegistrationException"));
     EXPECT_TRUE(state().hasError()) << "the state keeps the synchronisation's error";
     EXPECT_EQ(events->created, 0);
@@ -539,7 +540,7 @@ TEST_F(SignInFlowsTest, AppleOutcomes)
         return loginWithAccountLanguage(host, c.get(), std::move(email), std::move(password), QStringLiteral("apple"));
     };
     const auto run = [&](AppleCourseCheck check = {}, std::optional<bool> newsletter = std::nullopt) {
-        return test::await(runAppleSignIn(check, login, newsletter, request, &controller()));
+        return test::await(runAppleSignIn(check, login, newsletter, request, c.get()));
     };
 
     // Closing the system sheet: no retry.
@@ -576,7 +577,7 @@ TEST_F(SignInFlowsTest, ANewOutsideAccountWhoseFirstSynchronisationFailsKeepsIts
     };
     const AppleLogin noLogin = [](QString, QString) -> QCoro::Task<bool> { co_return false; };
     server.queue({.status = 500});
-    const AppleSignInResult result = test::await(runAppleSignIn({}, noLogin, std::nullopt, request, &controller()));
+    const AppleSignInResult result = test::await(runAppleSignIn({}, noLogin, std::nullopt, request, c.get()));
     EXPECT_EQ(result.outcome, AppleSignInOutcome::failed);
     EXPECT_FALSE(result.error);
     EXPECT_EQ(savedPassword(), QStringLiteral("gen-500"));

@@ -13,8 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
-#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -168,28 +166,6 @@ TEST(SpeechEngineCreation, AServiceThatHasNotAnsweredYetIsNotWaitedFor)
         // No other engine on this machine: said at once all the same.
     }
     EXPECT_FALSE(answer.cameFirst()) << "the engine was made only once the service had answered";
-}
-
-// A speech service that never answers must not freeze the application: the engine is first
-// asked elsewhere, and given up past its limit.
-TEST(SpeechEngineCreation, AProbeThatNeverAnswersIsGivenUpAtItsLimit)
-{
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    LetGo probeAnswers([&release] { release.set_value(); });
-    constexpr qint64 limitMs = 200;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(answersWithin([released] { released.wait(); return true; }, limitMs));
-    // A busy machine only makes this longer.
-    EXPECT_GE(clock.elapsed(), limitMs) << "not given up before its limit";
-    EXPECT_FALSE(probeAnswers.cameFirst()) << "given up while the probe still hung";
-
-    // A probe that answers is taken at its answer: the limit is only an upper bound.
-    constexpr qint64 patientMs = 60000;
-    EXPECT_TRUE(answersWithin([] { return true; }, patientMs));
-    EXPECT_FALSE(answersWithin([] { return false; }, patientMs));
-    EXPECT_FALSE(answersWithin([]() -> bool { throw std::runtime_error("no engine"); }, patientMs));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "features/exploration/lesson_content.h"
 #include "features/exploration/lesson_content_model.h"
+#include "features/exploration/lesson_links.h"
 
 #include <QCoreApplication>
 

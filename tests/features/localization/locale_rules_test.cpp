@@ -73,7 +73,7 @@ TEST(InterfaceLanguages, DefaultForALearningLanguage)
 
 TEST(InterfaceLanguages, SelectableLocales)
 {
-    EXPECT_EQ(codes(supportedUiLocales()), QStringList({"en", "fr", "es", "it", "de", "pt", "pl"}));
+    EXPECT_EQ(supportedUiLanguageCodes(), QStringList({"en", "fr", "es", "it", "de", "pt", "pl"}));
     EXPECT_EQ(codes(selectableUiLocales({"pt"})), QStringList({"en", "fr", "es", "it", "de", "pl"}));
     EXPECT_EQ(codes(selectableUiLocales({"zh", "en"})), QStringList({"fr", "es", "it", "de", "pt", "pl"}));
 

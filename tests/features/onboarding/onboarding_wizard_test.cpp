@@ -19,6 +19,7 @@
 #include "features/notifications/reminder_autostart.h"
 #include "core/navigation/objective_choice_opener.h"
 #include "features/onboarding/objective_choice.h"
+#include "features/onboarding/onboarding_account_actions.h"
 #include "features/catalog/course_catalog.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/onboarding/onboarding_screen_model.h"
@@ -108,8 +109,6 @@ TEST(OnboardingWizardRules, ProgressTextsAndAssets)
         EXPECT_FALSE(onboardingObjectives(QString::fromLatin1(language)).contains(QStringLiteral("sanvo"))) << language;
     EXPECT_EQ(objectiveIconAsset(QStringLiteral("sanvo")), "assets/icons/onboarding/ic_objective_study.png");
     EXPECT_EQ(objectiveIconAsset(QStringLiteral("all")), "assets/icons/onboarding/ic_objective_varied.png");
-    EXPECT_EQ(onboardingIconAsset(QStringLiteral("assets/icons/onboarding/ic_time_5.png"), true), "assets/icons/onboarding/ic_time_5_dark.png");
-    EXPECT_EQ(onboardingIconAsset(QStringLiteral("assets/icons/onboarding/ic_time_5.png"), false), "assets/icons/onboarding/ic_time_5.png");
 }
 
 // A model made without the application (a preview) shows English texts: the interface language
@@ -119,11 +118,11 @@ TEST(OnboardingWizardRules, WithoutAnApplicationTheInterfaceLanguageIsTheTextsOn
     OnboardingScreenModel wizard;
     EXPECT_EQ(wizard.uiFlag(), "qrc:/" + targetLanguageFlagAsset(QStringLiteral("en")));
     std::vector<QString> current;
-    for (const auto &pill : wizard.uiLanguageList())
+    for (const auto &pill : wizard.uiLanguageSheet()->pillList())
         if (pill.current)
             current.push_back(pill.code);
     EXPECT_EQ(current, std::vector<QString>{QStringLiteral("en")});
-    EXPECT_EQ(wizard.uiLanguageList().front().code, QStringLiteral("en")) << "inserted first: English courses do not offer it";
+    EXPECT_EQ(wizard.uiLanguageSheet()->pillList().front().code, QStringLiteral("en")) << "inserted first: English courses do not offer it";
 
     LanguageSheetModel sheet;
     sheet.setKind(LanguageSheetModel::InterfaceLanguage);
@@ -262,7 +261,7 @@ protected:
     void settle()
     {
         test::processEvents();
-        test::await(wizard->lastCourseSwitch().wait());
+        test::await(wizard->targetLanguage()->lastCourseSwitch().wait());
         test::processEvents();
     }
     int rowOf(const std::vector<OnboardingRowsModel::Row> &rows, const QString &key)
@@ -275,14 +274,14 @@ protected:
     }
     int tileOf(const QString &code)
     {
-        const auto &tiles = wizard->courseTileList();
+        const auto &tiles = wizard->targetLanguage()->tileList();
         for (size_t i = 0; i < tiles.size(); ++i) {
             if (tiles[i].code == code)
                 return int(i);
         }
         return -1;
     }
-    void chooseObjective(const QString &key) { wizard->chooseObjective(rowOf(wizard->objectiveRowList(), key)); }
+    void chooseObjective(const QString &key) { wizard->chooseObjective(rowOf(wizard->motivation()->rowList(), key)); }
     // Walks the question pages with the given answers up to the account page.
     void walkToAccount()
     {
@@ -327,9 +326,9 @@ TEST_F(WizardFixture, PagesInOrderWithTheirProgressAndTheChoicesStoredOnTheAccou
     EXPECT_EQ(wizard->page(), onboarding_pages::account);
     EXPECT_EQ(analytics->steps, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(analytics->objectives, QStringList{"travel"});
-    EXPECT_TRUE(wizard->courseChosen());
-    EXPECT_EQ(wizard->dailyMinutes(), 10);
-    EXPECT_EQ(wizard->level(), 6);
+    EXPECT_TRUE(wizard->targetLanguage()->courseChosen());
+    EXPECT_EQ(wizard->dailyTime()->minutesOrNone(), 10);
+    EXPECT_EQ(wizard->levelPage()->levelOrNone(), 6);
     EXPECT_DOUBLE_EQ(wizard->progress(), 0.85);
     EXPECT_EQ(wizard->recapLevel(), "B1");
     EXPECT_EQ(wizard->recapEngagement(), "10 " + texts()->minPerDayUnit());
@@ -380,7 +379,7 @@ TEST_F(WizardFixture, SpecialisedCourseIsOfferedOncePerWizard)
     wizard->answerCourseOffer(QVariant()); // dismissed: as no
     test::processEvents();
     EXPECT_EQ(wizard->page(), onboarding_pages::reassurance);
-    EXPECT_EQ(wizard->courseCode(), "en");
+    EXPECT_EQ(wizard->targetLanguage()->courseCode(), "en");
 
     // The declined offer is not made again: straight to the next page.
     wizard->back();
@@ -395,9 +394,9 @@ TEST_F(WizardFixture, SpecialisedCourseIsOfferedOncePerWizard)
     ASSERT_EQ(offers.size(), 2);
     wizard->answerCourseOffer(true);
     settle();
-    EXPECT_EQ(wizard->courseCode(), "en-sanvo");
+    EXPECT_EQ(wizard->targetLanguage()->courseCode(), "en-sanvo");
     EXPECT_EQ(wizard->page(), onboarding_pages::reassurance);
-    EXPECT_FALSE(wizard->objectiveRowList().empty());
+    EXPECT_FALSE(wizard->motivation()->rowList().empty());
 }
 
 TEST_F(WizardFixture, AccountFormChecksInOrderAndAsksAboutTheNewsletterOnce)
@@ -606,7 +605,7 @@ TEST_F(WizardFixture, ReminderQuestionSuccessPatternAndFinish)
         timers->advance(gap);
         test::processEvents();
     }
-    test::await(wizard->hapticPattern().wait());
+    test::await(wizard->successView()->hapticPattern().wait());
     EXPECT_EQ(TolvaHaptics::instance().callNames(),
               QStringList({"flip", "heavy", "retry", "flip", "heavy", "retry", "flip", "retry", "heavy", "flip", "flip", "retry"}))
         << "the answer's light impact, then the eleven beats";
@@ -686,7 +685,7 @@ TEST_F(WizardFixture, FinishingWithoutAnswersWritesNoneOfThem)
 TEST_F(WizardFixture, InterfaceLanguageBeforeAnyCourseChoice)
 {
     wizard->refreshUiLanguages();
-    const auto &pills = wizard->uiLanguageList();
+    const auto &pills = wizard->uiLanguageSheet()->pillList();
     ASSERT_FALSE(pills.empty());
     int german = -1;
     for (size_t i = 0; i < pills.size(); ++i) {

@@ -154,6 +154,48 @@ TEST(SyncAnswerReading, FlagsCountsAndAddress)
     EXPECT_TRUE(syncUrl.scheme() == "https" && syncUrl.path() == "/content/appsync");
 }
 
+// A key reads the same from the database and from the answer: the rows the device sends, the
+// answer's rows it looks up and the own rows it renumbers must agree on it.
+TEST(SyncKeyText, TheSameKeyFromARowAndFromTheAnswer)
+{
+    struct Case {
+        SqlValue column;
+        WireTestJson member;
+        std::optional<QString> text;
+    };
+    const std::vector<Case> cases = {
+        {SqlValue(12), WireTestJson(12), QStringLiteral("12")},
+        {SqlValue(12.0), WireTestJson(12.0), QStringLiteral("12")},
+        {SqlValue(-3.0), WireTestJson(-3.0), QStringLiteral("-3")},
+        {SqlValue(2.5), WireTestJson(2.5), QStringLiteral("2.5")},
+        // Beyond the 64-bit integers a whole real keeps its decimal form.
+        {SqlValue(0x1p63), WireTestJson(0x1p63), QStringLiteral("9223372036854775808.0")},
+        {SqlValue(QStringLiteral("level")), WireTestJson("level"), QStringLiteral("level")},
+        {SqlValue(), WireTestJson(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(syncKeyText(c.column), c.text) << c.member.dump();
+        EXPECT_EQ(syncKeyText(c.member), c.text) << c.member.dump();
+    }
+}
+
+TEST(SyncRows, ARowGoesWithoutItsEmptyValuesAndTheAnswerCountsItsLists)
+{
+    const SqlRow row(std::make_shared<const QStringList>(QStringList{"id", "note", "gone", "score", "raw", "kept"}),
+                     {SqlValue(7), SqlValue(QString()), SqlValue(), SqlValue(3.0), SqlValue(QByteArray("\xff\xfe")), SqlValue(QByteArray("ok"))});
+    const std::vector<std::string> names = {"id", "note", "gone", "score", "raw", "kept"};
+    std::vector<size_t> unsendable;
+    const WireTestJson object = syncRowObject(row, names, [&](size_t column) { unsendable.push_back(column); });
+    EXPECT_EQ(object.dump(), R"({"id":7,"score":3,"kept":"ok"})");
+    EXPECT_EQ(unsendable, std::vector<size_t>{4});
+
+    const WireTestJson answer = {{"data", {{"user_card", {{{"id", 1}}, 2}}, {"stat", WireTestJson::object()}, {"variable", WireTestJson::array()}}}};
+    EXPECT_EQ(syncRowsPerTable(answer), (std::vector<std::pair<QString, qint64>>{{"user_card", 2}, {"variable", 0}}))
+        << "the wire order, lists only";
+    EXPECT_EQ(syncAnswerRows(syncMember(answer, "data"), "user_card").size(), 1u) << "rows that are objects";
+    EXPECT_TRUE(syncRowsPerTable(WireTestJson::array()).empty());
+}
+
 TEST(SyncProgressValue, TravelsAsAMapAndBack)
 {
     const SyncProgress p{SyncPhase::installing, 10, std::nullopt, 3, 40, 7};

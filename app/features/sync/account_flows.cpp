@@ -1,0 +1,209 @@
+#include "features/sync/account_flows.h"
+
+#include "core/account/credential_store.h"
+#include "core/analytics/analytics.h"
+#include "core/app_config_providers.h"
+#include "core/log.h"
+#include "core/storage/global_param_store.h"
+#include "features/languages/language_providers.h"
+#include "features/languages/polish_target_flag.h"
+#include "features/languages/user_apps.h"
+#include "features/localization/app_locale.h"
+#include "features/localization/locale_providers.h"
+#include "features/sync/account_session.h"
+#include "features/sync/sign_in_reports.h"
+#include "features/sync/sync_controller.h"
+
+namespace tolva {
+
+namespace {
+
+namespace sk = settings_keys;
+
+const QString accountFlowsTag = QStringLiteral("sync");
+
+} // namespace
+
+QCoro::Task<AccountTargetDecision> accountTargetDecision(ProviderContainer &container, std::optional<QString> method,
+                                                         QString email, QString password)
+{
+    ProviderContainer &c = container;
+    SyncController &controller = c.readNotifier(syncControllerProvider);
+    const std::weak_ptr<const int> alive = controller.lifetime();
+    const auto store = c.read(globalParamStoreProvider);
+    const QString server = c.read(appConfigProvider).syncServerUrl;
+    auto readingLanguage = store->currentLearningLanguage();
+    const bool keepCurrent = (co_await std::move(readingLanguage)).has_value();
+    throwIfSyncControllerGone(alive);
+    auto readingHidden = c.readFuture(hiddenTargetLanguagesProvider);
+    const QSet<QString> hidden = co_await std::move(readingHidden);
+    throwIfSyncControllerGone(alive);
+    std::optional<UserAppsFailure> failure;
+    try {
+        auto fetching = fetchUserApps(method, email, password, server);
+        const QList<UserApp> apps = co_await std::move(fetching);
+        throwIfSyncControllerGone(alive);
+        reportSpecializedApps(detectSpecializedApps(apps));
+        AccountTargetDecision out{decideLoginTarget(apps, c.read(courseProvider), keepCurrent, hidden),
+                                  unservedSpecializedApps(apps)};
+        co_return out;
+    } catch (const UserAppsFailure &e) {
+        failure = e;
+    }
+    reportUserAppsFailure(*failure, !keepCurrent, method);
+    // A device with a course keeps it; the synchronisation itself reports a refused password.
+    if (keepCurrent)
+        co_return AccountTargetDecision{KeepCurrentTarget{}, SpecializedAppsInfo::none};
+    // Without a connection the sign-in cannot go on whatever course is chosen: say so before
+    // asking for one.
+    const auto kind = failure->kind();
+    if (failure->auth() || kind == UserAppsFailureKind::socket || kind == UserAppsFailureKind::timeout ||
+        kind == UserAppsFailureKind::tls)
+        throw *failure;
+    co_return AccountTargetDecision{AskAnyTarget{*failure, hidden}, SpecializedAppsInfo::none};
+}
+
+void failLoginBeforeSync(ProviderContainer &container, std::exception_ptr error)
+{
+    const ErrorInfo info = describeError(error);
+    logWarn(accountFlowsTag, QStringLiteral("login abandonné avant le sync : ") + info.text);
+    SyncController &controller = container.readNotifier(syncControllerProvider);
+    if (controller.state().isLoading())
+        return;
+    QString code = sync_codes::network;
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserAppsFailure &failure) {
+        if (failure.auth())
+            code = sync_codes::koAuth;
+        else if (failure.status().value_or(0) >= 500)
+            code = sync_codes::serverUnavailable;
+    } catch (...) {
+    }
+    controller.failUnlessBusy(std::make_exception_ptr(SyncFailure(code, info.text)), QStringLiteral("SyncController.failLoginBeforeSync"));
+}
+
+QCoro::Task<AccountSetupOutcome> registerAndSync(ProviderContainer &container, QString email, QString firstname,
+                                                 bool newsletter, QString password)
+{
+    ProviderContainer &c = container;
+    SyncController &controller = c.readNotifier(syncControllerProvider);
+    const std::weak_ptr<const int> alive = controller.lifetime();
+    email = email.trimmed().toLower();
+    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
+    const QString first = firstname.trimmed();
+    if (!first.isEmpty()) {
+        auto writing = settings->setLocalParam(sk::firstname, first);
+        co_await std::move(writing);
+    }
+    auto writingTerms = settings->setLocalParam(sk::acceptTermsNewsletter, newsletter ? QStringLiteral("true") : QStringLiteral("false"));
+    co_await std::move(writingTerms);
+    throwIfSyncControllerGone(alive);
+
+    RegistrationResult result;
+    std::exception_ptr refused;
+    try {
+        auto registering = registerAccountOnServer(email, uiLanguageCode(c.read(appLocaleProvider)), newsletter, password,
+                                                   QStringLiteral("iOS"), c.read(accountServersProvider));
+        result = co_await std::move(registering);
+    } catch (const RegistrationException &) {
+        refused = std::current_exception();
+    }
+    throwIfSyncControllerGone(alive);
+    if (refused) {
+        controller.failUnlessBusy(refused, QStringLiteral("SyncController.registerAndSync"));
+        std::rethrow_exception(refused);
+    }
+    if (!result.created)
+        co_return AccountSetupOutcome::alreadyExists;
+    if (result.uid) {
+        auto writingUid = settings->setVariable(sk::uid, *result.uid);
+        co_await std::move(writingUid);
+        auto writingLocal = settings->setLocalParam(sk::uid, *result.uid);
+        co_await std::move(writingLocal);
+        throwIfSyncControllerGone(alive);
+    }
+
+    auto connecting = controller.connectAndRestore(email, password);
+    co_await std::move(connecting);
+    throwIfSyncControllerGone(alive);
+    const SyncControllerState after = controller.state();
+
+    // The account now exists on the server: keep it, with its password, so that the next
+    // background synchronisation completes a first one that failed.
+    auto keeping = keepAccount(&c, email, password, std::nullopt);
+    co_await std::move(keeping);
+    throwIfSyncControllerGone(alive);
+    if (newsletter) {
+        auto subscribing = subscribeLearnerToNewsletter(&c, email, first);
+        co_await std::move(subscribing);
+        throwIfSyncControllerGone(alive);
+    }
+    if (after.hasError()) {
+        RegistrationException failure(describeError(after.error).text);
+        try {
+            std::rethrow_exception(after.error);
+        } catch (const SyncFailure &sync) {
+            if (sync.code() == sync_codes::network || sync.code() == sync_codes::timeout)
+                failure.markConnectionFailed();
+        } catch (...) {
+        }
+        throw failure;
+    }
+    Analytics::instance().logAccountCreated();
+    co_return AccountSetupOutcome::created;
+}
+
+QCoro::Task<ThirdPartyAccount> setupAppleAccount(ProviderContainer &container, AppleCredential credential)
+{
+    ProviderContainer &c = container;
+    const QString ui = uiLanguageCode(c.read(appLocaleProvider));
+    const ThirdPartyAccountSetup setup = c.read(thirdPartyAccountSetupProvider);
+    const QString appName = c.read(appConfigProvider).syncAppName(c.read(courseProvider), true, ui);
+    auto setting = setup(appName, credential.email, ui, credential.userIdentifier, QStringLiteral("apple"),
+                         kThirdPartySetupTimeLimitMs, std::nullopt);
+    co_return co_await std::move(setting);
+}
+
+QCoro::Task<bool> signUpWithThirdParty(ProviderContainer &container, ThirdPartyAccount account,
+                                       std::optional<QString> firstname, std::optional<bool> newsletter)
+{
+    ProviderContainer &c = container;
+    SyncController &controller = c.readNotifier(syncControllerProvider);
+    const std::weak_ptr<const int> alive = controller.lifetime();
+    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
+    const auto store = c.read(globalParamStoreProvider);
+    auto readingAccount = readAccountEmail(*settings, *store);
+    const std::optional<QString> accountEmail = co_await std::move(readingAccount);
+    auto readingVariable = settings->getVariable(sk::userEmail);
+    const std::optional<QString> variable = co_await std::move(readingVariable);
+    throwIfSyncControllerGone(alive);
+    const std::optional<QString> previous = previousAccount(account.email, accountEmail, variable);
+
+    const bool busy = controller.state().isLoading();
+    bool ok = false;
+    if (!busy) {
+        auto connecting = controller.connectAndRestore(account.email, account.generatedPassword, QStringLiteral("apple"));
+        ok = co_await std::move(connecting);
+        throwIfSyncControllerGone(alive);
+    }
+    if (!ok && !busy && !previous) {
+        auto keeping = keepAccount(&c, account.email, account.generatedPassword, QStringLiteral("apple"));
+        co_await std::move(keeping);
+        throwIfSyncControllerGone(alive);
+    }
+    if (newsletter) {
+        auto writing = settings->setLocalParam(sk::acceptTermsNewsletter, *newsletter ? QStringLiteral("true") : QStringLiteral("false"));
+        co_await std::move(writing);
+        throwIfSyncControllerGone(alive);
+        if (*newsletter) {
+            auto subscribing = subscribeLearnerToNewsletter(&c, account.email, firstname.value_or(QString()).trimmed());
+            co_await std::move(subscribing);
+        }
+    }
+    if (ok)
+        Analytics::instance().logAccountCreated();
+    co_return ok;
+}
+
+} // namespace tolva
