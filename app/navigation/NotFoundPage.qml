@@ -8,7 +8,7 @@ Item {
     property string location
     readonly property var theme: TolvaTheme.current
 
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Column {
         anchors.centerIn: parent
@@ -35,7 +35,7 @@ Item {
         TolvaButton {
             anchors.horizontalCenter: parent.horizontalCenter
             label: Messages.texts.menuHome
-            action: function() { router.go("/") }
+            action: function() { navigation.go("/") }
         }
     }
 }

@@ -113,7 +113,7 @@ Item {
     // with a way back and a retry.
     TrackedErrorViewModel { id: errorTracker }
     ScreenLoadWatch { id: health; screen: screenLoader.item; tracker: errorTracker }
-    RouterModel { id: pageRouter }
+    NavigationIntent { id: pageNavigation }
     Loader {
         objectName: "routeScreenError"
         anchors.fill: parent
@@ -124,8 +124,8 @@ Item {
                     id: errorBar
                     showBack: true
                     onBack: {
-                        if (!pageRouter.pop())
-                            pageRouter.go("/")
+                        if (!pageNavigation.back())
+                            pageNavigation.go("/")
                     }
                 }
                 TrackedErrorView {

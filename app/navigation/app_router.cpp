@@ -237,19 +237,22 @@ void AppRouter::refresh()
         go(target.isNull() ? current : target);
 }
 
-const Provider<RouterPtr> routerProvider(QStringLiteral("routerProvider"), [](Ref &ref) -> RouterPtr {
-    ProviderContainer *container = &ref.container();
-    auto router = std::make_shared<AppRouter>([container] { return container->read(launchGateProvider); });
-    std::weak_ptr<AppRouter> weak = router;
-    ref.listen(launchGateProvider, [weak](const LaunchGate &) {
-        if (auto r = weak.lock())
-            r->refresh();
+Override appRouterOverride()
+{
+    return routerProvider.overrideWith([](Ref &ref) -> RouterPtr {
+        ProviderContainer *container = &ref.container();
+        auto router = std::make_shared<AppRouter>([container] { return container->read(launchGateProvider); });
+        std::weak_ptr<AppRouter> weak = router;
+        ref.listen(launchGateProvider, [weak](const LaunchGate &) {
+            if (auto r = weak.lock())
+                r->refresh();
+        });
+        return router;
     });
-    return router;
-});
+}
 
 const Provider<AppRouterPtr> appRouterProvider(QStringLiteral("appRouterProvider"), [](Ref &ref) {
-    return std::static_pointer_cast<AppRouter>(ref.watch(routerProvider));
+    return std::dynamic_pointer_cast<AppRouter>(ref.watch(routerProvider));
 });
 
 } // namespace tolva

@@ -89,8 +89,13 @@ private:
 
 using AppRouterPtr = std::shared_ptr<AppRouter>;
 
+// Makes routerProvider this router (made on first read; the gate's changes refresh it). The
+// start-up installs it where it makes the application's container; so does a test that needs
+// real navigation.
+Override appRouterOverride();
+
 // The router with what the shell needs of it (the stacks, the branches): the one of
-// routerProvider, made on first read; the gate's changes refresh it.
+// routerProvider, null where appRouterOverride() is not installed.
 extern const Provider<AppRouterPtr> appRouterProvider;
 
 } // namespace tolva

@@ -45,6 +45,7 @@
 #include "features/account/account_screen_model.h"
 #include "features/account/sign_in_sheets.h"
 #include "features/privacy/privacy_screen_model.h"
+#include "core/navigation/navigation_intent.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "qml/desktop_back_keys.h"
 #include "qml/screen_load_watch.h"
@@ -148,6 +149,7 @@ void registerQmlTypes()
     // Root, router and tab shell.
     qmlRegisterType<TolvaAppModel>(uri, 1, 0, "TolvaAppModel");
     qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");
+    qmlRegisterType<NavigationIntent>(uri, 1, 0, "NavigationIntent");
     qmlRegisterType<NavShellModel>(uri, 1, 0, "NavShellModel");
     qmlRegisterType<KeepScreenAwake>(uri, 1, 0, "KeepScreenAwake");
     qmlRegisterType<SupportChatModel>(uri, 1, 0, "SupportChatModel");

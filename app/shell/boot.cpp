@@ -39,6 +39,7 @@
 #include "features/sync/sync_controller.h"
 #include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations.h"
+#include "navigation/app_router.h"
 #include "navigation/launch_gate.h"
 
 #include <QFile>
@@ -424,6 +425,9 @@ QCoro::Task<void> Boot::bootAndRun()
             };
             return context;
         }));
+        // The screens change location through core's router interface; the route table's router
+        // carries it out.
+        overrides.push_back(appRouterOverride());
         for (auto &o : _services.extraOverrides)
             overrides.push_back(o);
         step(QStringLiteral("B20"));

@@ -77,11 +77,17 @@ std::vector<Override> learning(std::optional<int> due, std::optional<int> cap, b
     return o;
 }
 
+std::vector<Override> withNavigation(std::vector<Override> o)
+{
+    o.insert(o.begin(), appRouterOverride());
+    return o;
+}
+
 struct Shell {
     ProviderContainer c;
     std::unique_ptr<NavShellModel> model;
     explicit Shell(std::vector<Override> overrides = learning(0, 50, false))
-        : c(std::move(overrides))
+        : c(withNavigation(std::move(overrides)))
     {
         c.readNotifier(privacyProvider).set(PrivacyChoice{});
         c.readNotifier(onboardingDoneProvider).set(true);

@@ -17,7 +17,7 @@ using namespace tolva;
 // Shared text and push deep links open locations through the router's table and gate only.
 TEST(OutsideLocations, SharedTextIsAWordNeverAPath)
 {
-    ProviderContainer c;
+    ProviderContainer c({appRouterOverride()});
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
     auto router = c.read(appRouterProvider);
@@ -57,7 +57,7 @@ TEST(OutsideLocations, SharedTextIsAWordNeverAPath)
 TEST(OutsideLocations, PendingDeepLinkGoesThroughTheTable)
 {
     test::CourseDb course;
-    ProviderContainer c({databaseHolderProvider.overrideWith([&course] { return std::make_unique<DbHolder>(course.db); })});
+    ProviderContainer c({appRouterOverride(), databaseHolderProvider.overrideWith([&course] { return std::make_unique<DbHolder>(course.db); })});
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
     auto router = c.read(appRouterProvider);

@@ -1,4 +1,5 @@
 #include "core/analytics/analytics.h"
+#include "core/navigation/navigation_intent.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "core/utils/query_value.h"
@@ -185,7 +186,7 @@ TEST(LaunchGate, RedirectTable)
 
 TEST(LaunchGate, RouterFollowsTheStoredChoices)
 {
-    ProviderContainer c;
+    ProviderContainer c({appRouterOverride()});
     auto router = c.read(appRouterProvider);
     EXPECT_EQ(router->location(), "/privacy");
     router->go(QStringLiteral("/explore/card/7"));
@@ -296,6 +297,49 @@ TEST(Router, PushReturnsThePoppedResult)
     EXPECT_EQ(answer->toString(), "done");
     EXPECT_EQ(router.location(), "/stack");
     EXPECT_FALSE(router.pop()) << "the branch root stays";
+}
+
+// A screen's back and its location change reach the router that the shell installed: the one
+// whose stacks the shell shows and whose pushes the screens' models await.
+TEST(Router, ScreensIntentsReachTheInstalledRouter)
+{
+    ProviderContainer c({appRouterOverride(), launchGateProvider.overrideWithValue(LaunchGate::open)});
+    const AppRouterPtr router = c.read(appRouterProvider);
+    ASSERT_TRUE(router);
+    EXPECT_EQ(c.read(routerProvider), router);
+    NavigationIntent navigation(nullptr, &c);
+    navigation.go(QStringLiteral("/stack"));
+    EXPECT_EQ(router->location(), "/stack");
+    EXPECT_FALSE(navigation.canGoBack());
+
+    std::optional<QVariant> answer;
+    auto opener = [](Router *r, std::optional<QVariant> *out) -> QCoro::Task<void> {
+        auto pushing = r->push(QStringLiteral("/objective"));
+        *out = co_await std::move(pushing);
+    }(c.read(routerProvider).get(), &answer);
+    EXPECT_TRUE(navigation.canGoBack());
+    EXPECT_TRUE(navigation.back(true));
+    ASSERT_TRUE(test::processUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, QVariant(true)) << "the page's opener gets what it was closed with";
+    EXPECT_EQ(router->location(), "/stack");
+    EXPECT_FALSE(navigation.back()) << "the branch root stays";
+}
+
+// A container without navigation goes nowhere, and an opener that awaits a page is not left
+// waiting.
+TEST(Router, WithoutNavigationNothingMovesAndNothingWaits)
+{
+    ProviderContainer c;
+    EXPECT_FALSE(c.read(appRouterProvider));
+    const RouterPtr router = c.read(routerProvider);
+    ASSERT_TRUE(router);
+    router->go(QStringLiteral("/stack"));
+    EXPECT_EQ(router->location(), QString());
+    EXPECT_TRUE(router->pushPage(QStringLiteral("/learn"))->isSet());
+    EXPECT_FALSE(test::await(router->push(QStringLiteral("/learn"))).isValid());
+    NavigationIntent navigation(nullptr, &c);
+    EXPECT_FALSE(navigation.canGoBack());
+    EXPECT_FALSE(navigation.back());
 }
 
 TEST(Router, BranchesKeepTheirPages)

@@ -230,6 +230,7 @@ public:
         auto email = std::make_shared<QString>(accountEmail);
         _lifecycle.report(tolva::AppLifecycleState::resumed);
         std::vector<tolva::Override> overrides;
+        overrides.push_back(tolva::appRouterOverride());
         overrides.push_back(tolva::launchGateProvider.overrideWithValue(tolva::LaunchGate::open));
         overrides.push_back(tolva::globalParamStoreProvider.overrideWithValue(std::make_shared<tolva::GlobalParamStore>(
             std::make_shared<tolva::MemoryKeychain>(), tolva::isOfferedCourse)));
@@ -462,6 +463,7 @@ public slots:
         tolva::registerQmlTypes();
         // Models created by the tests read this container.
         std::vector<tolva::Override> overrides;
+        overrides.push_back(tolva::appRouterOverride());
         overrides.push_back(tolva::homeStateProvider.overrideWith([](tolva::Ref) { return testHomeStateOf(testHomeState()); }));
         tolva::ProviderScope::setCurrent(new tolva::ProviderContainer(std::move(overrides), {}, QStringLiteral("state"), qApp));
     }

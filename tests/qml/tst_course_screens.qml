@@ -151,6 +151,23 @@ Item {
             waitForLocation("/dialogs/")
         }
 
+        // The list's back arrow shows only while the router has a page to go back to, and it
+        // takes the learner there.
+        function test_dialogueListBackFollowsTheRouter() {
+            const screen = open(dialogListComponent)
+            const router = createTemporaryObject(routerComponent, scene)
+            router.go("/dialogs")
+            waitForLocation("/dialogs")
+            waitFor(screen, "dialogRow_0")
+            verify(findNamed(screen, "appBarBack") === null, "the tab's first page has no way back")
+            router.go("/")
+            router.push("/dialogs")
+            waitForLocation("/dialogs")
+            tap(waitFor(screen, "appBarBack"))
+            tryVerify(() => testHooks.routerLocation() === "/", 5000, testHooks.routerLocation())
+            verify(findNamed(screen, "appBarBack") === null, "nothing to go back to any more")
+        }
+
         // The hands-free screen opens on its settings; a tile chooses the cards to play.
         function test_handsFreeChoosesTheCards() {
             const screen = open(handsFreeComponent)

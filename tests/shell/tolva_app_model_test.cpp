@@ -82,6 +82,7 @@ struct AppFixture : ::testing::Test {
         auto net = network;
         auto rec = recovery;
         std::vector<Override> overrides;
+        overrides.push_back(appRouterOverride());
         overrides.push_back(databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(connectivityProvider.overrideWith([net](Ref &) { return net; }));
         overrides.push_back(test::recordingSyncControllerOverride());

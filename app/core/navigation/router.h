@@ -1,9 +1,9 @@
 #pragma once
 
 // What screens know of the router: they change location by location string ("/learn?mode=...")
-// and await what a pushed page is popped with. The route table, the tab shell and the start-up
-// (app/navigation/, app/shell/) make the router behind this interface and are the only code that
-// knows every screen.
+// and await what a pushed page is popped with. The route table and the tab shell (app/navigation/)
+// implement it, and the start-up (app/shell/) installs that router into the container as an
+// override of routerProvider; they are the only code that knows every screen.
 
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
@@ -54,7 +54,8 @@ signals:
 
 using RouterPtr = std::shared_ptr<Router>;
 
-// The application's router. Made by app/navigation/ (AppRouter), which reads the launch gate.
+// The application's router. Without an override (a container that has no navigation) it is one
+// that goes nowhere: it logs each request, pops nothing and answers a push with no result.
 extern const Provider<RouterPtr> routerProvider;
 
 } // namespace tolva

@@ -13,7 +13,7 @@ Item {
     readonly property var theme: TolvaTheme.current
 
     AboutScreenModel { id: about }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
 
@@ -21,7 +21,7 @@ Item {
         id: bar
         title: Messages.texts.about
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
     }
 
     // A text row that reacts to a tap.

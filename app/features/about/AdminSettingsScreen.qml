@@ -16,7 +16,7 @@ Item {
         id: admin
         onNotice: function(text, ms) { snack.show(text, ms) }
     }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
 
@@ -24,7 +24,7 @@ Item {
         id: bar
         title: "Admin Settings"
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
     }
 
     component Card: TolvaShadowBox {

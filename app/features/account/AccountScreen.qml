@@ -19,14 +19,14 @@ Item {
         id: accountModel
         onSignInFinished: function(offerToSave) { if (offerToSave) { passwordField.text = ""; syncPasswordField.text = "" } }
     }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
     TolvaAppBar {
         id: bar
         title: Messages.texts.account.trim()
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
         TolvaAppBarAction {
             objectName: "accountHelp"
             icon: "qrc:/assets/icons/help.svg"

@@ -29,7 +29,7 @@ Item {
         onSnackRequested: function(text, ms) { snack.show(text, ms) }
     }
 
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
 
@@ -37,7 +37,7 @@ Item {
         id: bar
         title: Messages.texts.learningCertificate
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
     }
 
     Flickable {

@@ -15,7 +15,7 @@ Item {
     readonly property var args: page && page.args ? page.args : ({})
 
     DialogListModel { id: listModel }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
     Component.onCompleted: listModel.open(root.args)
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
@@ -24,8 +24,8 @@ Item {
         id: bar
         title: listModel.title
         // A folder, or the list opened from another page (the home): back where it came from.
-        showBack: root.args.containerId !== undefined || router.branchPages.length > 1
-        onBack: router.pop()
+        showBack: root.args.containerId !== undefined || navigation.canGoBack
+        onBack: navigation.back()
     }
 
     TolvaAsyncView {

@@ -14,7 +14,7 @@ Item {
     readonly property var theme: TolvaTheme.current
 
     DialogStepsModel { id: stepsModel }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
     Component.onCompleted: stepsModel.open(root.page && root.page.args ? root.page.args : ({}))
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
@@ -23,7 +23,7 @@ Item {
         id: bar
         title: Messages.texts.dialogStepsTitle
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
     }
 
     Flickable {

@@ -20,7 +20,7 @@ Item {
         id: searchModel
         onLockedNoticeRequested: function(text) { snack.show(text, 4000) }
     }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
     Rectangle {
@@ -35,7 +35,7 @@ Item {
             height: 48
             readonly property bool backControl: true
             anchors.verticalCenter: parent.verticalCenter
-            function activate() { TolvaHaptics.select(); router.pop() }
+            function activate() { TolvaHaptics.select(); navigation.back() }
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: Messages.texts.navigateBack

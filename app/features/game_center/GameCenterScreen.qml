@@ -14,11 +14,11 @@ Item {
     readonly property real contentWidth: Math.min(width, 640)
 
     GameCenterScreenModel { id: gameCenter }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
 
-    TolvaAppBar { id: bar; title: Messages.texts.leaderboard; showBack: true; onBack: router.pop() }
+    TolvaAppBar { id: bar; title: Messages.texts.leaderboard; showBack: true; onBack: navigation.back() }
 
     // Nothing reported yet: the board's picture and what fills it.
     Column {

@@ -18,7 +18,7 @@ Item {
         tutorialHost: root
         tutorialTarget: rows
     }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
     Component.onCompleted: stepsModel.open(root.page && root.page.args ? root.page.args.resume === true : false, root.pageKey)
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
@@ -27,7 +27,7 @@ Item {
         id: bar
         title: Messages.texts.learningStepTitle
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
     }
 
     Flickable {

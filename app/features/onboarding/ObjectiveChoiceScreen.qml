@@ -14,16 +14,16 @@ Item {
 
     ObjectiveChoiceModel {
         id: choice
-        onCloseRequested: function(changed) { router.pop(changed) }
+        onCloseRequested: function(changed) { navigation.back(changed) }
     }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
     TolvaAppBar {
         id: bar
         title: Messages.texts.objectiveTitle
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
     }
     OnboardingPage {
         anchors.top: bar.bottom

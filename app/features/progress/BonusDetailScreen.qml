@@ -20,10 +20,10 @@ Item {
         packId: root.args.packId || ""
         onLockedNoticeRequested: function(text) { snack.show(text, 4000) }
     }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
-    TolvaAppBar { id: bar; title: detailModel.title; showBack: true; onBack: router.pop() }
+    TolvaAppBar { id: bar; title: detailModel.title; showBack: true; onBack: navigation.back() }
 
     TolvaAsyncView {
         anchors.top: bar.bottom

@@ -17,14 +17,14 @@ Item {
         id: bonusModel
         onLockedNoticeRequested: function(text) { snack.show(text, 4000) }
     }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
     TolvaAppBar {
         id: bar
         title: Messages.texts.bonusCat
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
         TolvaAppBarAction {
             objectName: "bonusSearch"
             icon: "qrc:/assets/icons/search.svg"

@@ -15,10 +15,10 @@ Item {
 
     // The mode comes with the page; the model follows the first one it is given.
     StatDetailScreenModel { id: detailModel; mode: root.page && root.page.args && root.page.args.mode ? root.page.args.mode : "" }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
-    TolvaAppBar { id: bar; title: detailModel.title; showBack: true; onBack: router.pop() }
+    TolvaAppBar { id: bar; title: detailModel.title; showBack: true; onBack: navigation.back() }
 
     TolvaAsyncView {
         anchors.top: bar.bottom

@@ -13,10 +13,10 @@ Item {
     readonly property var theme: TolvaTheme.current
 
     StatGraphScreenModel { id: graphModel }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
-    TolvaAppBar { id: bar; title: Messages.texts.menuProgress; showBack: true; onBack: router.pop() }
+    TolvaAppBar { id: bar; title: Messages.texts.menuProgress; showBack: true; onBack: navigation.back() }
 
     TolvaAsyncView {
         anchors.top: bar.bottom

@@ -33,11 +33,11 @@ Item {
         }
     }
 
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
 
-    TolvaAppBar { id: bar; title: Messages.texts.settings; showBack: true; onBack: router.pop() }
+    TolvaAppBar { id: bar; title: Messages.texts.settings; showBack: true; onBack: navigation.back() }
 
     Component {
         id: learningSheet

@@ -30,10 +30,10 @@ Item {
         }
     }
     Component.onCompleted: form.start()
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
-    TolvaAppBar { id: bar; title: form.title; showBack: true; onBack: router.pop() }
+    TolvaAppBar { id: bar; title: form.title; showBack: true; onBack: navigation.back() }
 
     TolvaSpinner {
         objectName: "userCardFormLoading"
@@ -62,7 +62,7 @@ Item {
         TolvaButton {
             anchors.horizontalCenter: parent.horizontalCenter
             label: Messages.texts.close
-            action: function() { router.pop() }
+            action: function() { navigation.back() }
         }
     }
 

@@ -34,7 +34,7 @@ Item {
                 webLoader.item.runJavaScript(viewModel.forwardingScript)
         }
     }
-    RouterModel { id: router }
+    NavigationIntent { id: navigation }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
 
@@ -43,7 +43,7 @@ Item {
         objectName: "webViewAppBar"
         title: root.title
         showBack: true
-        onBack: router.pop()
+        onBack: navigation.back()
     }
 
     // The page's bridge: its messages reach the model with the attempt and the address shown.

@@ -11,6 +11,7 @@
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning/learning_db_fixture.h"
 #include "features/notifications/notifications.h"
+#include "navigation/app_router.h"
 #include "support/game_center_fakes.h"
 
 #include <QDateTime>
@@ -91,6 +92,7 @@ protected:
         auto log = events;
         auto service = gameCenter;
         std::vector<Override> overrides{
+            appRouterOverride(),
             databaseHolderProvider.overrideWith([this] { return std::make_unique<DbHolder>(db); }),
             homeNextStepPrototypeProvider.overrideWith([prototype] { return std::make_unique<FixedPrototype>(prototype); }),
             notificationsProvider.overrideWith([log] { return std::make_unique<RecordingNotifications>(log); }),

@@ -55,7 +55,7 @@ protected:
     std::shared_ptr<DesktopNotifier> makeNotifier()
     {
         if (!container) {
-            container = std::make_unique<ProviderContainer>();
+            container = std::make_unique<ProviderContainer>(std::vector<Override>{appRouterOverride()});
             container->readNotifier(privacyProvider).set(PrivacyChoice{});
             container->readNotifier(onboardingDoneProvider).set(true);
         }

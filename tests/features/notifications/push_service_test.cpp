@@ -145,7 +145,7 @@ TEST_F(PushServiceTest, ForegroundMessagesAskForTheDialogOrOpenAtOnce)
 TEST(ForegroundPushDialog, ShowsWithAndWithoutAnActionWhileTheShellIsThere)
 {
     test::CourseDb course;
-    ProviderContainer c({databaseHolderProvider.overrideWith([&course] { return std::make_unique<DbHolder>(course.db); })});
+    ProviderContainer c({appRouterOverride(), databaseHolderProvider.overrideWith([&course] { return std::make_unique<DbHolder>(course.db); })});
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
     auto router = c.read(appRouterProvider);

@@ -226,6 +226,7 @@ protected:
         TolvaHaptics::instance().clear();
 
         std::vector<Override> overrides;
+        overrides.push_back(appRouterOverride());
         overrides.push_back(databaseHolderProvider.overrideWith([db = course.db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(settingsRepositoryProvider.overrideWithValue(settings));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));

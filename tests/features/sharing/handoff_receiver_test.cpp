@@ -135,7 +135,7 @@ TEST(SharedTextIntake, StripsAddressesAndCollapsesBlanks)
 TEST(SharedTextIntake, OpensTheFormForTheFirstTextAndResetsTheReceiver)
 {
     ReceiverFixture f;
-    ProviderContainer c;
+    ProviderContainer c({appRouterOverride()});
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
     auto router = c.read(appRouterProvider);
@@ -187,7 +187,7 @@ TEST(SharedTextIntake, ShareProgramOpensTheFormInTheRunningApplication)
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_RUNTIME_DIR");
 
-    ProviderContainer c;
+    ProviderContainer c({appRouterOverride()});
     c.readNotifier(privacyProvider).set(PrivacyChoice{});
     c.readNotifier(onboardingDoneProvider).set(true);
     auto router = c.read(appRouterProvider);

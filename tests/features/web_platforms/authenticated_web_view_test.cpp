@@ -132,7 +132,7 @@ protected:
     CourseDb course;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, [](const Course &) { return true; });
-    ProviderContainer container{{appDatabaseProvider.overrideWithValue(course.db), globalParamStoreProvider.overrideWithValue(store)}};
+    ProviderContainer container{{appRouterOverride(), appDatabaseProvider.overrideWithValue(course.db), globalParamStoreProvider.overrideWithValue(store)}};
     std::unique_ptr<AuthenticatedWebViewModel> model;
     std::vector<OneShot<QString>> answers;
 };

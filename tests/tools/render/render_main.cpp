@@ -298,6 +298,7 @@ int main(int argc, char *argv[])
         });
     } else if (appMode || galleryContainer) {
         std::vector<tolva::Override> overrides;
+        overrides.push_back(tolva::appRouterOverride());
         if (dark)
             overrides.push_back(tolva::settingsProvider.overrideWithValue(tolva::AppSettings{true}));
         container = std::make_unique<tolva::ProviderContainer>(std::move(overrides));
