@@ -88,7 +88,9 @@ def read_layers(path):
     """The groups (name, [layers]), each layer a list of folders, lowest first, and the allowed
     edges with their line."""
     groups, allowed = [], {}
-    for number, raw in enumerate(open(path, encoding="utf-8").read().splitlines(), 1):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    for number, raw in enumerate(text.splitlines(), 1):
         line = raw.split("#", 1)[0].strip()
         if not line:
             continue
@@ -230,7 +232,7 @@ class Graph:
             if relative.endswith((".h", ".hh", ".hpp", ".hxx")) and "extern" in text:
                 lines = Lines(text)
                 for m in EXTERN.finditer(text):
-                    declared[m.group(1)].append((relative, lines.of(m.start(1))))
+                    declared[m.group(1)].append((relative, lines.of(m.start())))
         if not declared:
             return
         definition = re.compile(
@@ -378,7 +380,8 @@ def main(argv):
 
     doc = os.path.join(root, "docs/architecture.md")
     if "--no-doc" not in argv:
-        text = open(doc, encoding="utf-8").read()
+        with open(doc, encoding="utf-8") as f:
+            text = f.read()
         if BEGIN not in text or END not in text:
             failures.append("docs/architecture.md: the markers of the layers are missing")
         else:
