@@ -39,7 +39,8 @@ END = "<!-- layers:end -->"
 # What is read, and where an include is looked for (the targets' include folders).
 SOURCE_DIRS = ("app", "share_extension", "tools/local_services")
 INCLUDE_DIRS = ("app", "share_extension", "tools")
-CXX = {".h", ".hh", ".hpp", ".hxx", ".inl", ".c", ".cc", ".cpp", ".cxx", ".m", ".mm"}
+HEADERS = (".h", ".hh", ".hpp", ".hxx", ".inl")
+CXX = {*HEADERS, ".c", ".cc", ".cpp", ".cxx", ".m", ".mm"}
 QML = {".qml", ".js", ".mjs"}
 QRC_PREFIX = "qrc:/Tolva/"
 
@@ -153,10 +154,11 @@ class Graph:
     def read_cxx(self, relative, text):
         lines = Lines(text)
         for m in INCLUDE.finditer(text):
-            target = self.resolve(relative, m.group(2), m.group(1) == '"')
+            opening, included = m.groups()
+            target = self.resolve(relative, included, opening == '"')
             if target:
-                self.add(relative, lines.of(m.start()), target, f"includes {m.group(1)}{m.group(2)}"
-                         + ('"' if m.group(1) == '"' else ">"))
+                closing = '"' if opening == '"' else ">"
+                self.add(relative, lines.of(m.start()), target, f"includes {opening}{included}{closing}")
         self.read_addresses(relative, text, lines)
 
     def read_addresses(self, relative, text, lines):
@@ -179,17 +181,19 @@ class Graph:
         for relative, text in cxx.items():
             if "qmlRegister" in text:
                 for m in REGISTER.finditer(text):
-                    cls = m.group(1) or m.group(2) or m.group(4) or ""
-                    # tolva::Type, Type::instance
-                    cls = next((p for p in reversed(cls.split("::")) if p[:1].isupper()), cls.split("::")[-1])
-                    if cls[:1].islower():  # an instance made above: `auto *x = new Type(`
+                    made = m.group(1) or m.group(2) or m.group(4) or ""
+                    # The class of `tolva::Type`, `&Type::instance()`, `new Type(`, or of a
+                    # variable made above (`auto *x = new Type(`).
+                    names = made.split("::")
+                    cls = next((n for n in reversed(names) if n[:1].isupper()), names[-1])
+                    if cls[:1].islower():
                         made = re.search(r'\b' + cls + r'\s*=\s*new\s+([\w:]+)', text)
                         cls = made.group(1).split("::")[-1] if made else ""
                     home = self.home_of(cls, classes, relative, text)
                     types.setdefault(m.group(3), home or relative)
             if "QML_" in text:
                 for m in ELEMENT.finditer(text):
-                    owner = [c for c in CLASS.finditer(text, 0, m.start())]
+                    owner = list(CLASS.finditer(text, 0, m.start()))
                     name = m.group(1) or (owner[-1].group(1) if owner else None)
                     if name:
                         types.setdefault(name, relative)
@@ -229,7 +233,7 @@ class Graph:
     def read_providers(self, cxx):
         declared = defaultdict(list)  # name -> [(file, line)]
         for relative, text in cxx.items():
-            if relative.endswith((".h", ".hh", ".hpp", ".hxx")) and "extern" in text:
+            if relative.endswith(HEADERS) and "extern" in text:
                 lines = Lines(text)
                 for m in EXTERN.finditer(text):
                     declared[m.group(1)].append((relative, lines.of(m.start())))
@@ -240,7 +244,7 @@ class Graph:
             r'(?:\s*<[^;]*?>)?[\s*&]+(?:\w+::)*(' + "|".join(sorted(declared)) + r')\s*(?:\[[^\]]*\]\s*)*[({=]',
             re.M)
         for relative, text in cxx.items():
-            if relative.endswith((".h", ".hh", ".hpp", ".hxx")):
+            if relative.endswith(HEADERS):
                 continue
             lines = None
             for m in definition.finditer(text):
