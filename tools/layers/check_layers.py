@@ -325,7 +325,7 @@ def document(groups, level, edges, allowed):
     kept = sorted(e for e in ordered if e[1] not in reachable_from(e[0], e))
     ident = lambda name: name.replace("/", "_")
     lines = ["| Layer | Its folders, from the ground up |", "|---|---|"]
-    for number, (name, layers) in reversed(list(enumerate(groups, 1))):
+    for number, (name, layers) in enumerate(groups, 1):
         folders = ", ".join(f"`{folder}`" for layer in layers for folder in layer)
         lines.append(f"| {number}. {name} | {folders} |")
     lines += ["", "```mermaid", "flowchart BT"]
