@@ -15,8 +15,10 @@ A folder uses another when one of its files
     `Foo`), a C++ type by the name it is registered under (qmlRegister…Type, …SingletonInstance,
     …MetaObject, QML_ELEMENT, QML_NAMED_ELEMENT), singletons included; or imports its folder;
   - loads one of its QML files by address (`qrc:/Tolva/<path>.qml`), from QML or C++;
-  - declares a variable (a provider) `extern` that one of its .cpp files defines: the declaring
-    folder then depends on the defining one, only behind the linker.
+  - declares what the other defines: a variable (a provider) declared `extern` in its header and
+    defined in the other's .cpp, or a free function declared in its header and defined in a
+    .cpp of the other that includes that header; the declaring folder then depends on the
+    defining one, only behind the linker.
 
 Usage: python3 tools/layers/check_layers.py [--write-doc] [--list] [--root DIR] [--no-doc]
   --write-doc  writes the layers and the diagram into docs/architecture.md between its markers
@@ -54,6 +56,12 @@ REGISTER = re.compile(
 ELEMENT = re.compile(r'\bQML_(?:NAMED_)?ELEMENT\b(?:\s*\(\s*(\w+)\s*\))?')
 CLASS = re.compile(r'^[ \t]*(?:class|struct|namespace)\s+(?:[A-Z_]+_EXPORT\s+)?(?:\w+::)*(\w+)\s*(?:final\s*)?[:{]', re.M)
 EXTERN = re.compile(r'^[ \t]*extern\s+(?!"C")[^;{}]*?&?\b(\w+)\s*(?:\[[^\]]*\]\s*)*;', re.M)
+# Free functions, declared and defined at the left margin (members are indented in their class,
+# and a member's definition names its class).
+FUNCTION_START = r'^(?!(?:static|inline|return|using|typedef|friend|template|namespace|class|struct|enum)\b)' \
+    r'[A-Za-z_][^;{}()=#\n]*?[\s*&]([a-z]\w*)\s*\([^;{}]*\)[^;{}()]*'
+FUNCTION_DECLARATION = re.compile(FUNCTION_START + ';', re.M)
+FUNCTION_DEFINITION = re.compile(FUNCTION_START + r'\{', re.M)
 KEYWORDS = r'(?:return|co_return|co_yield|co_await|throw|delete|new|case|else|goto|extern|using|typedef)'
 # QML and JavaScript: comments, and the strings (read for addresses, then blanked).
 QML_LEXEMES = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|`(?:\\.|[^`\\])*`', re.S)
@@ -141,7 +149,7 @@ class Graph:
         types = self.qml_types(cxx, qml)
         for relative, text in qml.items():
             self.read_qml(relative, text, types)
-        self.read_providers(cxx)
+        self.read_definitions(cxx)
 
     def resolve(self, relative, included, quoted):
         places = [os.path.dirname(relative)] if quoted else []
@@ -230,28 +238,42 @@ class Graph:
             seen.add(name)
             self.add(relative, lines.of(m.start()), types[name], f"uses {name} ({types[name]})")
 
-    def read_providers(self, cxx):
-        declared = defaultdict(list)  # name -> [(file, line)]
+    def read_definitions(self, cxx):
+        """A variable (a provider) declared `extern` in one folder's header and defined in another
+        folder's .cpp, or a free function declared in a header that another folder's .cpp
+        includes and defines: the declaring folder uses the defining one."""
+        variables = defaultdict(list)  # name -> [(header, line)]
+        functions = defaultdict(list)
         for relative, text in cxx.items():
-            if relative.endswith(HEADERS) and "extern" in text:
+            if relative.endswith(HEADERS):
                 lines = Lines(text)
-                for m in EXTERN.finditer(text):
-                    declared[m.group(1)].append((relative, lines.of(m.start())))
-        if not declared:
-            return
+                if "extern" in text:
+                    for m in EXTERN.finditer(text):
+                        variables[m.group(1)].append((relative, lines.of(m.start())))
+                for m in FUNCTION_DECLARATION.finditer(text):
+                    functions[m.group(1)].append((relative, lines.of(m.start())))
         definition = re.compile(
             r'^[ \t]*(?:(?:const|constexpr|inline|static)\s+)*(?!' + KEYWORDS + r'\b)[A-Za-z_][\w:]*'
-            r'(?:\s*<[^;]*?>)?[\s*&]+(?:\w+::)*(' + "|".join(sorted(declared)) + r')\s*(?:\[[^\]]*\]\s*)*[({=]',
-            re.M)
+            r'(?:\s*<[^;]*?>)?[\s*&]+(?:\w+::)*(' + "|".join(sorted(variables)) + r')\s*(?:\[[^\]]*\]\s*)*[({=]',
+            re.M) if variables else None
         for relative, text in cxx.items():
             if relative.endswith(HEADERS):
                 continue
-            lines = None
-            for m in definition.finditer(text):
-                lines = lines or Lines(text)
+            lines = Lines(text)
+            for m in definition.finditer(text) if definition else ():
                 place = f"{relative}:{lines.of(m.start(1))}"
-                for header, line in declared[m.group(1)]:
+                for header, line in variables[m.group(1)]:
                     self.add(header, line, relative, f"declares {m.group(1)}, defined in {place}")
+            included = None
+            for m in FUNCTION_DEFINITION.finditer(text):
+                if m.group(1) not in functions:
+                    continue
+                if included is None:
+                    included = {self.resolve(relative, i.group(2), i.group(1) == '"') for i in INCLUDE.finditer(text)}
+                place = f"{relative}:{lines.of(m.start(1))}"
+                for header, line in functions[m.group(1)]:
+                    if header in included:
+                        self.add(header, line, relative, f"declares {m.group(1)}(), defined in {place}")
 
 
 class _Offset:

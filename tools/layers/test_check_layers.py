@@ -38,7 +38,9 @@ IN_ORDER = {
     "app/design_system/theme.h": "#pragma once\n#include <core/log.h>\n",
     "app/features/data/data.h": '#pragma once\n#include "core/log.h"\n',
     "app/features/data/DataView.qml": 'import Tolva\n// A Screen would go here.\nButton { text: "Screen" }\n',
-    "app/features/screen/screen.h": "#pragma once\n",
+    "app/features/screen/screen.h": "#pragma once\nvoid show();\n",
+    "app/features/screen/screen.cpp": '#include "features/screen/screen.h"\nvoid show()\n{\n}\n',
+    "app/core/show.cpp": "void show()\n{\n}\n",
     "app/features/screen/Screen.qml": "import Tolva\nItem { Button {} DataView {} }\n",
     "app/navigation/router_model.h": "#pragma once\nclass RouterModel : public QObject\n{\n    Q_OBJECT\n};\n",
     "app/navigation/routes.cpp": 'auto screen = QUrl("qrc:/Tolva/features/screen/Screen.qml");\n',
@@ -97,6 +99,11 @@ BROKEN = {
                                           "    = *makeFutureFamily<std::vector<int>, QString>(QStringLiteral(\"h\"), build);\n"},
         "app/core/hooks.h:3: core -> features/screen (a layer above): declares hooksProvider, "
         "defined in app/features/screen/hooks.cpp:2"),
+    "a function defined above its declaration": (
+        {"app/core/help.h": "#pragma once\n\nQCoro::Task<void> showHelp(ProviderContainer *container,\n    QString page);\n",
+         "app/features/data/help.cpp": '#include "core/help.h"\n\nQCoro::Task<void> showHelp(ProviderContainer *c, QString page)\n{\n}\n'},
+        "app/core/help.h:3: core -> features/data (a layer above): declares showHelp(), "
+        "defined in app/features/data/help.cpp:3"),
     "a folder of QML only that has no layer": (
         {"app/features/extra/Extra.qml": "Item {}\n"},
         "features/extra has no layer"),
