@@ -1,81 +1,289 @@
 #!/usr/bin/env python3
-"""Checks that the folders of app/ use each other in the declared layer order.
+"""Checks that the source folders use each other in the declared layer order.
 
-Reads every `#include "..."` line of the C++ files under app/, makes the graph between folders
-(each `features/<name>` a node, and core, design_system, l10n, navigation, shell, qml; the files
-at the top of app/ are `main`), and compares it with tools/layers/layers.txt: a folder may include
-only folders of the layers below its own. QML files import the whole module (`import Tolva`), so
-they say nothing about folders and are not read.
+Reads the application (app/), the share program and its hand-off library (share_extension/) and
+the trial services (tools/local_services/), makes the graph between their folders (each
+`features/<name>` a node, and core, design_system, l10n, navigation, shell, qml; the files at
+the top of app/ are `main`; folders outside app/ are named from the project's root), and compares
+it with tools/layers/layers.txt: a folder may use only folders of the layers below its own.
 
-Usage: python3 tools/layers/check_layers.py [--write-doc] [--list]
-  --write-doc  writes the diagram into docs/architecture.md between its markers (without it, a
-               diagram that differs from the graph of today is a failure)
-  --list       prints every edge of the graph with its number of includes
-Exits with status 1 and prints every offending file:line when an include breaks the order, when a
+A folder uses another when one of its files
+  - includes a header of it, in any form: `"…"`, `<…>`, relative (`../`), from a .h, .hpp, .cpp,
+    .mm (or any other C or C++ file); an include resolves beside the file, then in the include
+    folders of the targets (app/, share_extension/, tools/);
+  - uses one of its QML types in QML or JavaScript: a component by its file name (`Foo.qml` is
+    `Foo`), a C++ type by the name it is registered under (qmlRegister…Type, …SingletonInstance,
+    …MetaObject, QML_ELEMENT, QML_NAMED_ELEMENT), singletons included; or imports its folder;
+  - loads one of its QML files by address (`qrc:/Tolva/<path>.qml`), from QML or C++;
+  - declares what the other defines: a variable (a provider) declared `extern` in its header and
+    defined in the other's .cpp, or a free function declared in its header and defined in a
+    .cpp of the other that includes that header; the declaring folder then depends on the
+    defining one, only behind the linker.
+
+Usage: python3 tools/layers/check_layers.py [--write-doc] [--list] [--root DIR] [--no-doc]
+  --write-doc  writes the layers and the diagram into docs/architecture.md between its markers
+               (without it, a text that differs from the graph of today is a failure)
+  --list       prints every edge of the graph with its number of uses
+  --root DIR   checks the tree at DIR (its tools/layers/layers.txt), for the self-tests
+  --no-doc     leaves docs/architecture.md out
+Exits with status 1 and prints every offending file:line when a use breaks the order, when a
 folder has no layer, when the graph has a cycle outside the allow-list, or when an allowed edge is
 gone (then it must leave the allow-list).
 """
+import bisect
+import os
 import re
 import sys
 from collections import defaultdict
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
-APP = ROOT / "app"
-LAYERS = Path(__file__).resolve().parent / "layers.txt"
-DOC = ROOT / "docs/architecture.md"
 BEGIN = "<!-- layers:begin (written by tools/layers/check_layers.py --write-doc) -->"
 END = "<!-- layers:end -->"
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# What is read, and where an include is looked for (the targets' include folders).
+SOURCE_DIRS = ("app", "share_extension", "tools/local_services")
+INCLUDE_DIRS = ("app", "share_extension", "tools")
+HEADERS = (".h", ".hh", ".hpp", ".hxx", ".inl")
+CXX = {*HEADERS, ".c", ".cc", ".cpp", ".cxx", ".m", ".mm"}
+QML = {".qml", ".js", ".mjs"}
+QRC_PREFIX = "qrc:/Tolva/"
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^">\n]+)[">]', re.M)
+QRC_QML = re.compile(re.escape(QRC_PREFIX) + r'([\w/.-]+\.qml)\b')
+# Registrations by hand: the type (template argument or meta-object) and the QML name.
+REGISTER = re.compile(
+    r'\bqmlRegister(?:Uncreatable|Singleton|Anonymous)?(?:Type|Instance|MetaObject)\s*'
+    r'(?:<\s*([\w:]+)\s*>)?\s*\(\s*(?:&?([\w:]+)::staticMetaObject\s*,)?[^;]*?"([A-Z]\w*)"\s*'
+    r'(?:,\s*&?\s*(?:new\s+)?([\w:]+))?', re.S)
+ELEMENT = re.compile(r'\bQML_(?:NAMED_)?ELEMENT\b(?:\s*\(\s*(\w+)\s*\))?')
+CLASS = re.compile(r'^[ \t]*(?:class|struct|namespace)\s+(?:[A-Z_]+_EXPORT\s+)?(?:\w+::)*(\w+)\s*(?:final\s*)?[:{]', re.M)
+EXTERN = re.compile(r'^[ \t]*extern\s+(?!"C")[^;{}]*?&?\b(\w+)\s*(?:\[[^\]]*\]\s*)*;', re.M)
+# Free functions, declared and defined at the left margin (members are indented in their class,
+# and a member's definition names its class).
+FUNCTION_START = r'^(?!(?:static|inline|return|using|typedef|friend|template|namespace|class|struct|enum)\b)' \
+    r'[A-Za-z_][^;{}()=#\n]*?[\s*&]([a-z]\w*)\s*\([^;{}]*\)[^;{}()]*'
+FUNCTION_DECLARATION = re.compile(FUNCTION_START + ';', re.M)
+FUNCTION_DEFINITION = re.compile(FUNCTION_START + r'\{', re.M)
+KEYWORDS = r'(?:return|co_return|co_yield|co_await|throw|delete|new|case|else|goto|extern|using|typedef)'
+# QML and JavaScript: comments, and the strings (read for addresses, then blanked).
+QML_LEXEMES = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|`(?:\\.|[^`\\])*`', re.S)
+QML_IMPORT = re.compile(r'^[ \t]*import[ \t]+"([^"]+)"', re.M)
+TYPE_NAME = re.compile(r'(?<![\w.$])[A-Z]\w*')
 
 
 def folder_of(relative):
-    parts = Path(relative).parts
-    if len(parts) == 1:
-        return "main"
-    if parts[0] == "features" and len(parts) > 2:
-        return "features/" + parts[1]
-    return parts[0]
+    """The node of a file, its path relative to the root."""
+    parts = relative.split("/")
+    if parts[0] == "app":
+        if len(parts) == 2:
+            return "main"
+        if parts[1] == "features" and len(parts) > 3:
+            return "features/" + parts[2]
+        return parts[1]
+    if parts[0] == "tools":
+        return "/".join(parts[:2])
+    return "/".join(parts[:-1])
 
 
-def read_layers():
-    """The layers (lowest first, each a list of folders) and the allowed edges."""
-    layers, allowed = [], {}
-    for number, raw in enumerate(LAYERS.read_text(encoding="utf-8").splitlines(), 1):
+class Lines:
+    """Line numbers of offsets in a text."""
+
+    def __init__(self, text):
+        self.starts = [0] + [m.end() for m in re.finditer("\n", text)]
+
+    def of(self, offset):
+        return bisect.bisect_right(self.starts, offset)
+
+
+def read_layers(path):
+    """The groups (name, [layers]), each layer a list of folders, lowest first, and the allowed
+    edges with their line."""
+    groups, allowed = [], {}
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    for number, raw in enumerate(text.splitlines(), 1):
         line = raw.split("#", 1)[0].strip()
         if not line:
             continue
         if line.startswith("allow "):
             match = re.fullmatch(r"allow\s+(\S+)\s*->\s*(\S+)", line)
             if not match:
-                sys.exit(f"{LAYERS}:{number}: expected 'allow <from> -> <to>'")
+                sys.exit(f"{path}:{number}: expected 'allow <from> -> <to>'")
             allowed[(match.group(1), match.group(2))] = number
+        elif line.startswith("[") and line.endswith("]"):
+            groups.append((line[1:-1].strip(), []))
         else:
-            layers.append(line.split())
-    return layers, allowed
+            if not groups:
+                groups.append(("", []))
+            groups[-1][1].append(line.split())
+    return groups, allowed
 
 
-def read_edges():
-    """(from, to) -> [(file, line, included)] for every include between two folders."""
-    edges = defaultdict(list)
-    folders = set()
-    for path in sorted(APP.rglob("*")):
-        if path.suffix not in (".h", ".cpp") or not path.is_file():
-            continue
-        relative = path.relative_to(APP).as_posix()
-        source = folder_of(relative)
-        folders.add(source)
-        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-            match = INCLUDE.match(line)
-            if not match:
+class Graph:
+    def __init__(self, root):
+        self.root = root
+        self.files = {}  # relative path -> text
+        self.edges = defaultdict(list)  # (from, to) -> [(file, line, what)]
+        self.folders = set()
+
+    def add(self, source_file, line, target_file, what):
+        a, b = folder_of(source_file), folder_of(target_file)
+        if a != b:
+            self.edges[(a, b)].append((source_file, line, what))
+
+    def read(self):
+        for top in SOURCE_DIRS:
+            base = os.path.join(self.root, top)
+            for folder, dirs, names in os.walk(base):
+                dirs.sort()
+                for name in sorted(names):
+                    suffix = os.path.splitext(name)[1]
+                    if suffix in CXX or suffix in QML:
+                        path = os.path.join(folder, name)
+                        relative = os.path.relpath(path, self.root).replace(os.sep, "/")
+                        with open(path, encoding="utf-8", errors="replace") as f:
+                            self.files[relative] = f.read()
+                        self.folders.add(folder_of(relative))
+        cxx = {r: t for r, t in self.files.items() if os.path.splitext(r)[1] in CXX}
+        qml = {r: t for r, t in self.files.items() if os.path.splitext(r)[1] in QML}
+        for relative, text in cxx.items():
+            self.read_cxx(relative, text)
+        types = self.qml_types(cxx, qml)
+        for relative, text in qml.items():
+            self.read_qml(relative, text, types)
+        self.read_definitions(cxx)
+
+    def resolve(self, relative, included, quoted):
+        places = [os.path.dirname(relative)] if quoted else []
+        for place in places + list(INCLUDE_DIRS):
+            candidate = os.path.normpath(os.path.join(place, included)).replace(os.sep, "/")
+            if candidate in self.files:
+                return candidate
+        return None  # a system header or a generated one
+
+    def read_cxx(self, relative, text):
+        lines = Lines(text)
+        for m in INCLUDE.finditer(text):
+            opening, included = m.groups()
+            target = self.resolve(relative, included, opening == '"')
+            if target:
+                closing = '"' if opening == '"' else ">"
+                self.add(relative, lines.of(m.start()), target, f"includes {opening}{included}{closing}")
+        self.read_addresses(relative, text, lines)
+
+    def read_addresses(self, relative, text, lines):
+        for m in QRC_QML.finditer(text):
+            target = "app/" + m.group(1)
+            if target in self.files:
+                self.add(relative, lines.of(m.start()), target, f"loads {QRC_PREFIX}{m.group(1)}")
+
+    def qml_types(self, cxx, qml):
+        """QML name -> the file that defines it."""
+        classes = defaultdict(list)
+        for relative, text in cxx.items():
+            for m in CLASS.finditer(text):
+                classes[m.group(1)].append(relative)
+        types = {}
+        for relative in qml:
+            name = os.path.splitext(os.path.basename(relative))[0]
+            if relative.endswith(".qml") and name[:1].isupper():
+                types.setdefault(name, relative)
+        for relative, text in cxx.items():
+            if "qmlRegister" in text:
+                for m in REGISTER.finditer(text):
+                    made = m.group(1) or m.group(2) or m.group(4) or ""
+                    # The class of `tolva::Type`, `&Type::instance()`, `new Type(`, or of a
+                    # variable made above (`auto *x = new Type(`).
+                    names = made.split("::")
+                    cls = next((n for n in reversed(names) if n[:1].isupper()), names[-1])
+                    if cls[:1].islower():
+                        made = re.search(r'\b' + cls + r'\s*=\s*new\s+([\w:]+)', text)
+                        cls = made.group(1).split("::")[-1] if made else ""
+                    home = self.home_of(cls, classes, relative, text)
+                    types.setdefault(m.group(3), home or relative)
+            if "QML_" in text:
+                for m in ELEMENT.finditer(text):
+                    owner = list(CLASS.finditer(text, 0, m.start()))
+                    name = m.group(1) or (owner[-1].group(1) if owner else None)
+                    if name:
+                        types.setdefault(name, relative)
+        return types
+
+    def home_of(self, cls, classes, relative, text):
+        """The header that defines a class, preferring one the registering file includes."""
+        found = classes.get(cls, [])
+        if len(found) > 1:
+            included = {self.resolve(relative, m.group(2), m.group(1) == '"') for m in INCLUDE.finditer(text)}
+            found = [f for f in found if f in included] or found
+        return found[0] if found else None
+
+    def read_qml(self, relative, text, types):
+        lines = Lines(text)
+        here = os.path.dirname(relative)
+        for m in QML_IMPORT.finditer(text):
+            target = os.path.normpath(os.path.join(here, m.group(1))).replace(os.sep, "/")
+            if target in self.files or any(f.startswith(target + "/") for f in self.files):
+                self.add(relative, lines.of(m.start()), target + "/x", f'imports "{m.group(1)}"')
+
+        def blank(m):
+            token = m.group(0)
+            if token[0] in "\"'`":
+                self.read_addresses(relative, token, _Offset(lines, m.start()))
+            return re.sub(r"[^\n]", " ", token)
+
+        code = QML_LEXEMES.sub(blank, text)
+        seen = set()
+        for m in TYPE_NAME.finditer(code):
+            name = m.group(0)
+            if name in seen or name not in types:
                 continue
-            included = match.group(1)
-            if not (APP / included).is_file():
-                continue  # a system header, a generated one, or one beside the file
-            target = folder_of(included)
-            if target != source:
-                edges[(source, target)].append((f"app/{relative}", number, included))
-    return edges, folders
+            seen.add(name)
+            self.add(relative, lines.of(m.start()), types[name], f"uses {name} ({types[name]})")
+
+    def read_definitions(self, cxx):
+        """A variable (a provider) declared `extern` in one folder's header and defined in another
+        folder's .cpp, or a free function declared in a header that another folder's .cpp
+        includes and defines: the declaring folder uses the defining one."""
+        variables = defaultdict(list)  # name -> [(header, line)]
+        functions = defaultdict(list)
+        for relative, text in cxx.items():
+            if relative.endswith(HEADERS):
+                lines = Lines(text)
+                if "extern" in text:
+                    for m in EXTERN.finditer(text):
+                        variables[m.group(1)].append((relative, lines.of(m.start())))
+                for m in FUNCTION_DECLARATION.finditer(text):
+                    functions[m.group(1)].append((relative, lines.of(m.start())))
+        definition = re.compile(
+            r'^[ \t]*(?:(?:const|constexpr|inline|static)\s+)*(?!' + KEYWORDS + r'\b)[A-Za-z_][\w:]*'
+            r'(?:\s*<[^;]*?>)?[\s*&]+(?:\w+::)*(' + "|".join(sorted(variables)) + r')\s*(?:\[[^\]]*\]\s*)*[({=]',
+            re.M) if variables else None
+        for relative, text in cxx.items():
+            if relative.endswith(HEADERS):
+                continue
+            lines = Lines(text)
+            for m in definition.finditer(text) if definition else ():
+                place = f"{relative}:{lines.of(m.start(1))}"
+                for header, line in variables[m.group(1)]:
+                    self.add(header, line, relative, f"declares {m.group(1)}, defined in {place}")
+            included = None
+            for m in FUNCTION_DEFINITION.finditer(text):
+                if m.group(1) not in functions:
+                    continue
+                if included is None:
+                    included = {self.resolve(relative, i.group(2), i.group(1) == '"') for i in INCLUDE.finditer(text)}
+                place = f"{relative}:{lines.of(m.start(1))}"
+                for header, line in functions[m.group(1)]:
+                    if header in included:
+                        self.add(header, line, relative, f"declares {m.group(1)}(), defined in {place}")
+
+
+class _Offset:
+    """Line numbers of a string found at `start` of its file."""
+
+    def __init__(self, lines, start):
+        self.lines, self.start = lines, start
+
+    def of(self, offset):
+        return self.lines.of(self.start + offset)
 
 
 def cycles(nodes, edges):
@@ -113,13 +321,18 @@ def cycles(nodes, edges):
     return found
 
 
-def mermaid(layers, level, edges, allowed):
-    """A bottom-up flowchart: one box per layer, the edges that no other path implies, and the
-    allowed edges that still break the order drawn dotted."""
-    ordered = {e for e in edges if level[e[1]] < level[e[0]]}
+def label(name):
+    return name.rsplit("/", 1)[-1]
+
+
+def document(groups, level, edges, allowed):
+    """The layers in words (a table) and a bottom-up flowchart: one box per layer of folders, the
+    edges that no other path implies, and the allowed edges that still break the order dotted."""
+    ordered = {e for e in edges if e[0] in level and e[1] in level and level[e[1]] < level[e[0]]}
     reach = defaultdict(set)
     for a, b in ordered:
         reach[a].add(b)
+
     # Transitive reduction: drop a -> c when a reaches c through another folder.
     def reachable_from(start, skip_edge):
         seen, todo = set(), [n for n in reach[start] if (start, n) != skip_edge]
@@ -130,13 +343,19 @@ def mermaid(layers, level, edges, allowed):
             seen.add(n)
             todo.extend(reach[n])
         return seen
+
     kept = sorted(e for e in ordered if e[1] not in reachable_from(e[0], e))
     ident = lambda name: name.replace("/", "_")
-    lines = ["```mermaid", "flowchart BT"]
-    for number, layer in enumerate(layers):
-        lines.append(f'    subgraph L{number}["layer {number}"]')
-        for name in layer:
-            lines.append(f'        {ident(name)}["{name.removeprefix("features/")}"]')
+    lines = ["| Layer | Its folders, from the ground up |", "|---|---|"]
+    for number, (name, layers) in enumerate(groups, 1):
+        folders = ", ".join(f"`{folder}`" for layer in layers for folder in layer)
+        lines.append(f"| {number}. {name} | {folders} |")
+    lines += ["", "```mermaid", "flowchart BT"]
+    for number, (name, layers) in enumerate(groups, 1):
+        lines.append(f'    subgraph G{number}["{number}. {name}"]')
+        for layer in layers:
+            for folder in layer:
+                lines.append(f'        {ident(folder)}["{label(folder)}"]')
         lines.append("    end")
     for a, b in kept:
         lines.append(f"    {ident(a)} --> {ident(b)}")
@@ -148,58 +367,67 @@ def mermaid(layers, level, edges, allowed):
 
 
 def main(argv):
-    layers, allowed = read_layers()
-    edges, folders = read_edges()
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    if "--root" in argv:
+        root = os.path.abspath(argv[argv.index("--root") + 1])
+    layers_path = os.path.join(root, "tools/layers/layers.txt")
+    layers_name = "tools/layers/layers.txt"
+    groups, allowed = read_layers(layers_path)
+    graph = Graph(root)
+    graph.read()
+    edges = graph.edges
     level = {}
     failures = []
-    for number, layer in enumerate(layers):
+    for number, layer in enumerate(layer for _, layers in groups for layer in layers):
         for name in layer:
             if name in level:
-                failures.append(f"{LAYERS.name}: {name} stands in two layers")
+                failures.append(f"{layers_name}: {name} stands in two layers")
             level[name] = number
-    for name in sorted(folders - level.keys()):
-        failures.append(f"{LAYERS.name}: app/{name} has no layer; place it in {LAYERS.name}")
+    for name in sorted(graph.folders - level.keys()):
+        failures.append(f"{layers_name}: {name} has no layer; place it in {layers_name}")
 
     if "--list" in argv:
         for (a, b), where in sorted(edges.items()):
             print(f"{a} -> {b}  ({len(where)})")
 
     for (a, b), where in sorted(edges.items()):
-        if a not in level or b not in level or level[b] < level[a]:
-            continue
-        if (a, b) in allowed:
+        if a not in level or b not in level or level[b] < level[a] or (a, b) in allowed:
             continue
         rule = "its own layer" if level[a] == level[b] else "a layer above"
-        for file, line, included in where:
-            failures.append(f'{file}:{line}: {a} includes "{included}" of {rule} ({b})')
+        for file, line, what in where:
+            failures.append(f"{file}:{line}: {a} -> {b} ({rule}): {what}")
     for (a, b), number in sorted(allowed.items(), key=lambda item: item[1]):
         if (a, b) not in edges:
-            failures.append(f"{LAYERS.name}:{number}: {a} no longer includes {b}; remove it from the allow-list")
+            failures.append(f"{layers_name}:{number}: {a} no longer uses {b}; remove it from the allow-list")
         elif a in level and b in level and level[b] < level[a]:
-            failures.append(f"{LAYERS.name}:{number}: {a} -> {b} follows the order; remove it from the allow-list")
-    for component in cycles(folders, [e for e in edges if e not in allowed]):
+            failures.append(f"{layers_name}:{number}: {a} -> {b} follows the order; remove it from the allow-list")
+    for component in cycles(graph.folders, [e for e in edges if e not in allowed]):
         failures.append("cycle between " + ", ".join(component))
 
-    text = DOC.read_text(encoding="utf-8")
-    if BEGIN not in text or END not in text:
-        failures.append(f"{DOC.relative_to(ROOT)}: the diagram's markers are missing")
-    else:
-        head, rest = text.split(BEGIN, 1)
-        shown, tail = rest.split(END, 1)
-        diagram = mermaid(layers, level, edges, allowed)
-        if "--write-doc" in argv:
-            DOC.write_text(head + BEGIN + "\n" + diagram + "\n" + END + tail, encoding="utf-8")
-        elif shown.strip() != diagram:
-            failures.append(f"{DOC.relative_to(ROOT)}: the diagram is not the graph of today; "
-                            "run tools/layers/check_layers.py --write-doc")
+    doc = os.path.join(root, "docs/architecture.md")
+    if "--no-doc" not in argv:
+        with open(doc, encoding="utf-8") as f:
+            text = f.read()
+        if BEGIN not in text or END not in text:
+            failures.append("docs/architecture.md: the markers of the layers are missing")
+        else:
+            head, rest = text.split(BEGIN, 1)
+            written, tail = rest.split(END, 1)
+            expected = document(groups, level, edges, allowed)
+            if "--write-doc" in argv:
+                with open(doc, "w", encoding="utf-8") as f:
+                    f.write(head + BEGIN + "\n" + expected + "\n" + END + tail)
+            elif written.strip() != expected:
+                failures.append("docs/architecture.md: the layers shown are not the graph of today; "
+                                "run tools/layers/check_layers.py --write-doc")
 
     for failure in failures:
         print(failure)
     if failures:
-        print(f"{len(failures)} problem(s) with the layers of app/ (order in {LAYERS.relative_to(ROOT)})")
+        print(f"{len(failures)} problem(s) with the layers (order in {layers_name})")
         return 1
     remaining = sum(1 for e in allowed if e in edges)
-    print(f"layers of app/ in order; {remaining} allowed edge(s) still break it")
+    print(f"layers in order; {remaining} allowed edge(s) still break it")
     return 0
 
 
