@@ -1,6 +1,6 @@
 #include "handoff/shared_container.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
+#include "core/storage/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/storage/app_directories.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
+#include "core/storage/whole_file_write.h"
 
 #include <QCoroFuture>
 #include <QDBusConnection>

@@ -4,7 +4,7 @@
 #include "core/storage/app_directories.h"
 #include "core/navigation/router.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
+#include "core/storage/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>

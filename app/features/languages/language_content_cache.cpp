@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
+#include "core/storage/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>

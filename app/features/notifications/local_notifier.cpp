@@ -8,7 +8,7 @@
 #include "core/storage/settings_repository.h"
 #include "core/storage/app_directories.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
+#include "core/storage/whole_file_write.h"
 #include "features/notifications/push_links.h"
 #include "core/navigation/router.h"
 

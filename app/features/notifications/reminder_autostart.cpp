@@ -4,7 +4,7 @@
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/reminder_agent.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
+#include "core/storage/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "handoff/whole_file_write.h"
+#include "core/storage/whole_file_write.h"
 #include "support/file_modes.h"
 
 #include <QDir>
