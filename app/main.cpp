@@ -16,7 +16,7 @@
 #include "navigation/app_router.h"
 #include "qml/local_pictures.h"
 #include "qml/register_types.h"
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
 
 #include <QCommandLineParser>
 #include <QDir>

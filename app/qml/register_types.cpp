@@ -27,7 +27,7 @@
 #include "features/progress/bonus_screen_model.h"
 #include "features/progress/progress_screen_model.h"
 #include "features/progress/stat_screens_model.h"
-#include "features/learning/card_transcript_model.h"
+#include "features/learning_data/card_transcript_model.h"
 #include "features/learning/learning_stack_model.h"
 #include "features/learning/learning_steps_model.h"
 #include "features/learning/flashcard_body_model.h"
@@ -48,7 +48,7 @@
 #include "core/navigation/navigation_intent.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "qml/desktop_back_keys.h"
-#include "qml/screen_load_watch.h"
+#include "navigation/screen_load_watch.h"
 #include "shell/tolva_app_model.h"
 #include "shell/window_placement.h"
 #include "core/widgets/tolva_async_view.h"
@@ -65,9 +65,9 @@
 #include "navigation/nav_shell_model.h"
 #include "navigation/router_model.h"
 
-#include "qml/shadow_box_painter.h"
+#include "design_system/shadow_box_painter.h"
 #include "qml/text_input_accessible.h"
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,5 @@
 #include "shell/boot.h"
+#include "shell/composition.h"
 
 #include "core/account/credential_store.h"
 #include "core/analytics/analytics.h"
@@ -425,9 +426,8 @@ QCoro::Task<void> Boot::bootAndRun()
             };
             return context;
         }));
-        // The screens change location through core's router interface; the route table's router
-        // carries it out.
-        overrides.push_back(appRouterOverride());
+        for (auto &o : applicationOverrides())
+            overrides.push_back(std::move(o));
         for (auto &o : _services.extraOverrides)
             overrides.push_back(o);
         step(QStringLiteral("B20"));

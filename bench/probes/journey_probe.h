@@ -6,7 +6,7 @@
 
 #include "design_system/fonts.h"
 #include "qml/register_types.h"
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -22,7 +22,7 @@
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"
 #include "qml/register_types.h"
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
 #include "journey_probe.h"
 #include "resident_kb.h"
 

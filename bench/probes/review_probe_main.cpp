@@ -27,7 +27,7 @@
 #include "qml/register_types.h"
 #include "journey_probe.h"
 #include "resident_kb.h"
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "design_system/fonts.h"
 #include "handoff/private_files.h"
 #include "qml/register_types.h"
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

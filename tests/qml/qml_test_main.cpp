@@ -22,11 +22,12 @@
 #include "navigation/app_router.h"
 #include "qml/local_pictures.h"
 #include "qml/register_types.h"
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
 #include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
 
 #include "core/utils/platform_links.h"
+#include "shell/composition.h"
 #include "screen_reader/screen_reader_walk.h"
 
 #include <QAccessible>
@@ -229,8 +230,8 @@ public:
             _suiteContainer = tolva::ProviderScope::current();
         auto email = std::make_shared<QString>(accountEmail);
         _lifecycle.report(tolva::AppLifecycleState::resumed);
-        std::vector<tolva::Override> overrides;
-        overrides.push_back(tolva::appRouterOverride());
+        // Put together as the application is, then the test's own pieces.
+        std::vector<tolva::Override> overrides = tolva::applicationOverrides();
         overrides.push_back(tolva::launchGateProvider.overrideWithValue(tolva::LaunchGate::open));
         overrides.push_back(tolva::globalParamStoreProvider.overrideWithValue(std::make_shared<tolva::GlobalParamStore>(
             std::make_shared<tolva::MemoryKeychain>(), tolva::isOfferedCourse)));
@@ -462,8 +463,7 @@ public slots:
     {
         tolva::registerQmlTypes();
         // Models created by the tests read this container.
-        std::vector<tolva::Override> overrides;
-        overrides.push_back(tolva::appRouterOverride());
+        std::vector<tolva::Override> overrides = tolva::applicationOverrides();
         overrides.push_back(tolva::homeStateProvider.overrideWith([](tolva::Ref) { return testHomeStateOf(testHomeState()); }));
         tolva::ProviderScope::setCurrent(new tolva::ProviderContainer(std::move(overrides), {}, QStringLiteral("state"), qApp));
     }

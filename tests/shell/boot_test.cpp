@@ -6,6 +6,10 @@
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "shell/boot.h"
+#include "features/attribution/attribution_service.h"
+#include "features/languages/course_switch_hooks.h"
+#include "features/learning_data/learning_repository.h"
+#include "features/privacy/privacy_provider.h"
 #include "features/notifications/notifications.h"
 #include "core/review_signals.h"
 #include "core/storage/app_directories.h"
@@ -188,6 +192,28 @@ TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
     test::await(ReviewSignals::recordError());
     EXPECT_TRUE(rig.keychain->items.count(QStringLiteral("review_signal_error_at")));
     EXPECT_EQ(test::recordingSyncController(c).backgroundRequests, 1);
+}
+
+// The lower layers' interfaces do nothing by themselves: the container that the start-up makes
+// carries the shell's implementations.
+TEST(Boot, TheContainerHasTheShellsImplementationsOfTheLowerLayersInterfaces)
+{
+    BootRig rig;
+    auto attribution = std::make_shared<LocalAttributionClient>();
+    BootServices services = rig.services();
+    services.extraOverrides.push_back(attributionClientProvider.overrideWithValue(std::shared_ptr<AttributionClient>(attribution)));
+    Boot boot(std::move(services));
+    runToEnd(boot);
+    ASSERT_EQ(boot.stage(), Boot::Stage::App);
+    auto &c = *boot.container();
+
+    const LearningRepositoryPtr before = c.read(learningRepositoryProvider);
+    c.read(courseSwitchHooksProvider).dropCourseContent(c);
+    EXPECT_NE(c.read(learningRepositoryProvider).get(), before.get()) << "a course switch drops what was read of the course";
+
+    c.readNotifier(privacyProvider).set(PrivacyChoice{true, true, false, QDateTime::currentDateTime()});
+    test::await(c.read(attributionSwitchProvider).start());
+    EXPECT_TRUE(attribution->started) << "the consent's switch drives the attribution service";
 }
 
 TEST(Boot, JobsAreStartedWithoutWaitingForThem)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The web views' session (their cookies and site storage), as a sign-out clears it. The sign-out
-// knows only this; the web views (features/web_platforms) define the provider, so the code that
-// signs out does not depend on them.
+// knows only this; the shell installs the web views' purge (features/web_platforms) as an
+// override, so the code that signs out does not depend on them. Without it nothing is cleared.
 
 #include "core/state/provider_container.h"
 

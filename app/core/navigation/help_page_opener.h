@@ -1,8 +1,8 @@
 #pragma once
 
 // Opening a help page (a titled page of the shipped help file, shown in a bottom sheet) by its
-// id. The help pages (features/help/help_page.cpp) make both; screens of any layer open
-// pages through them.
+// id. Screens of any layer open pages through the opener; the shell installs the help pages'
+// (features/help/help_page.h) as an override. Without it nothing opens.
 
 #include "core/state/provider_container.h"
 
@@ -18,6 +18,7 @@ namespace tolva {
 using HelpPageOpener = std::function<QCoro::Task<void>(QString pageId)>;
 extern const Provider<HelpPageOpener> helpPageOpenerProvider;
 
+// The container's opener, awaited.
 QCoro::Task<void> showTolvaHelpPage(ProviderContainer *container, QString pageId);
 
 } // namespace tolva

@@ -217,7 +217,7 @@ const Provider<std::shared_ptr<AttributionService>> attributionServiceProvider(
                 if (container)
                     followAttributionDeepLink(*container->read(routerProvider), parameters);
             });
-        // The consent's save starts and stops it (attributionSwitchProvider below).
+        // The consent's save starts and stops it (attributionSwitchOf below).
         return service;
     });
 
@@ -229,13 +229,13 @@ QCoro::Task<void> startAttributionFor(std::shared_ptr<AttributionService> servic
 }
 } // namespace
 
-const Provider<AttributionSwitch> attributionSwitchProvider(QStringLiteral("attributionSwitchProvider"), [](Ref &ref) {
-    const std::shared_ptr<AttributionService> service = ref.read(attributionServiceProvider);
+AttributionSwitch attributionSwitchOf(std::shared_ptr<AttributionService> service)
+{
     AttributionSwitch out;
     out.start = [service] { return startAttributionFor(service); };
     out.stop = [service] { service->stop(); };
     return out;
-});
+}
 
 const Provider<bool> attributionCustomerIdProvider(QStringLiteral("attributionCustomerIdProvider"), [](Ref &ref) {
     QPointer<ProviderContainer> container(&ref.container());

@@ -8,6 +8,7 @@
 #include "core/one_shot.h"
 #include "core/privacy_choice.h"
 #include "core/state/provider_container.h"
+#include "features/privacy/privacy_provider.h"
 
 #include <QVariantMap>
 
@@ -127,5 +128,8 @@ extern const Provider<std::shared_ptr<AttributionClient>> attributionClientProvi
 extern const Provider<std::shared_ptr<AttributionService>> attributionServiceProvider;
 // Reading it installs the hook that passes the account identifier after each synchronisation.
 extern const Provider<bool> attributionCustomerIdProvider;
+
+// The consent's switch over `service`: the shell installs it as attributionSwitchProvider's override.
+AttributionSwitch attributionSwitchOf(std::shared_ptr<AttributionService> service);
 
 } // namespace tolva

@@ -24,13 +24,6 @@ std::vector<ExploreCard> toExploreCards(const std::vector<LearningCard> &cards)
 // Each build is a coroutine: a failure to make the repository (no database) becomes the
 // provider's error, and the repository stays alive until its statement answered, even when a
 // course switch replaces it meanwhile.
-QCoro::Task<std::optional<CategoryRow>> categoryOf(Ref ref, QString id)
-{
-    const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
-    auto reading = repo->categoryById(std::move(id));
-    co_return co_await std::move(reading);
-}
-
 QCoro::Task<std::vector<CategoryRow>> rootCategoriesOf(Ref ref)
 {
     watchTables(ref, {QStringLiteral("category"), QStringLiteral("user_category")});
@@ -102,11 +95,6 @@ QCoro::Task<std::vector<ExploreCard>> searchResults(Ref ref, QString query)
 const Provider<ExplorationRepositoryPtr> explorationRepositoryProvider(QStringLiteral("explorationRepositoryProvider"), [](Ref &ref) {
     return std::make_shared<ExplorationRepository>(ref.watch(appDatabaseProvider));
 });
-
-const FutureFamily<std::optional<CategoryRow>, QString> &categoryByIdProvider
-    = *makeFutureFamily<std::optional<CategoryRow>, QString>(QStringLiteral("categoryByIdProvider"), [](Ref ref, const QString &id) {
-          return categoryOf(std::move(ref), id);
-      });
 
 const FutureProvider<std::vector<CategoryRow>> rootCategoriesProvider(QStringLiteral("rootCategoriesProvider"), [](Ref ref) {
     return rootCategoriesOf(std::move(ref));

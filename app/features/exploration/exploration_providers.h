@@ -10,6 +10,7 @@
 
 #include "core/state/provider_container.h"
 #include "features/exploration/exploration_repository.h"
+#include "features/learning_data/category_lookup.h"
 
 #include <QString>
 
@@ -21,7 +22,6 @@ namespace tolva {
 // A new repository over the current course database.
 extern const Provider<ExplorationRepositoryPtr> explorationRepositoryProvider;
 
-extern const FutureFamily<std::optional<CategoryRow>, QString> &categoryByIdProvider;
 extern const FutureProvider<std::vector<CategoryRow>> rootCategoriesProvider;
 // The level folder lists its level categories; any other id its child categories.
 extern const FutureFamily<std::vector<CategoryRow>, QString> &subCategoriesProvider;

@@ -4,6 +4,7 @@
 #include "core/database/search_fold.h"
 #include "core/errors.h"
 #include "core/utils/text_encoding.h"
+#include "features/learning_data/category_lookup.h"
 
 #include "core/database/card_search.h"
 #include "core/database/database_connection.h"
@@ -50,26 +51,9 @@ std::optional<int> ExplorationRepository::levelOf(const QString &id)
     return ok ? std::optional<int>(level) : std::nullopt;
 }
 
-QCoro::Task<bool> ExplorationRepository::categoryExists(QString id)
-{
-    auto db = _db;
-    auto reading = db->customSelect(QStringLiteral("SELECT 1 FROM unified_category_view cat WHERE cat.id = ? LIMIT 1"), id);
-    const SqlRows rows = co_await std::move(reading);
-    co_return !rows.empty();
-}
-
 QCoro::Task<QString> ExplorationRepository::resolveCategoryAlias(QString id)
 {
-    if (!id.startsWith(QStringLiteral("pack_")))
-        co_return id;
-    auto checkingAlias = categoryExists(id);
-    if (co_await std::move(checkingAlias))
-        co_return id;
-    const QString target = id.mid(5);
-    auto checkingTarget = categoryExists(target);
-    if (co_await std::move(checkingTarget))
-        co_return target;
-    co_return id;
+    return tolva::resolveCategoryAlias(_db, std::move(id));
 }
 
 QCoro::Task<std::vector<CategoryRow>> ExplorationRepository::categories(QString sql, SqlArgs args)
@@ -82,13 +66,7 @@ QCoro::Task<std::vector<CategoryRow>> ExplorationRepository::categories(QString 
 
 QCoro::Task<std::optional<CategoryRow>> ExplorationRepository::categoryById(QString id)
 {
-    auto resolving = resolveCategoryAlias(std::move(id));
-    const QString resolved = co_await std::move(resolving);
-    auto reading = categories(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.id = ?"), {resolved});
-    const auto rows = co_await std::move(reading);
-    if (rows.empty())
-        co_return std::nullopt;
-    co_return rows.front();
+    return readCategoryById(_db, std::move(id));
 }
 
 QCoro::Task<std::vector<CategoryRow>> ExplorationRepository::rootCategories()

@@ -104,7 +104,6 @@ public:
 
 
 private:
-    QCoro::Task<bool> categoryExists(QString id);
     QCoro::Task<std::vector<CategoryRow>> categories(QString sql, SqlArgs args);
     QCoro::Task<std::vector<ExploreCard>> cards(CardQuerySpec spec);
 

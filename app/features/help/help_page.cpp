@@ -1,4 +1,4 @@
-#include "core/navigation/help_page_opener.h"
+#include "features/help/help_page.h"
 
 #include "core/app_config_providers.h"
 #include "core/async.h"
@@ -23,7 +23,7 @@ constexpr int kResetTutorialNoticeMs = 4000;
 QCoro::Task<void> helpPageOpen(QPointer<ProviderContainer> container, QString pageId)
 {
     if (container)
-        co_await showTolvaHelpPage(container.data(), std::move(pageId));
+        co_await showHelpPage(container.data(), std::move(pageId));
 }
 
 QCoro::Task<void> helpPageResetTutorials(QPointer<ProviderContainer> container, int sheetId)
@@ -44,7 +44,7 @@ QCoro::Task<void> helpPageResetTutorials(QPointer<ProviderContainer> container, 
 
 } // namespace
 
-QCoro::Task<void> showTolvaHelpPage(ProviderContainer *container, QString pageId)
+QCoro::Task<void> showHelpPage(ProviderContainer *container, QString pageId)
 {
     QPointer<ProviderContainer> c(container);
     const QString language = uiLanguageCode(c->read(appLocaleProvider));
@@ -75,9 +75,10 @@ QCoro::Task<void> showTolvaHelpPage(ProviderContainer *container, QString pageId
     co_await presenter->show(std::move(request));
 }
 
-const Provider<HelpPageOpener> helpPageOpenerProvider(QStringLiteral("helpPageOpenerProvider"), [](Ref &ref) {
-    QPointer<ProviderContainer> container(&ref.container());
-    return HelpPageOpener([container](QString pageId) { return helpPageOpen(container, std::move(pageId)); });
-});
+HelpPageOpener helpPagesOpener(ProviderContainer &container)
+{
+    QPointer<ProviderContainer> c(&container);
+    return HelpPageOpener([c](QString pageId) { return helpPageOpen(c, std::move(pageId)); });
+}
 
 } // namespace tolva

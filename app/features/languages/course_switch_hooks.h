@@ -2,8 +2,8 @@
 
 // What a switch of course or of interface language does to the features above the languages:
 // they hold what was read of the course's content, and the push topic follows the learning
-// language. The languages cannot name those features; the shell, which knows them all, makes
-// the hooks (app/shell/course_switch_hooks.cpp).
+// language. The languages cannot name those features; the shell, which knows them all, installs
+// the hooks as an override (app/shell/composition.cpp). Without it they do nothing.
 
 #include "core/state/provider_container.h"
 

@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "features/audio/audio_providers.h"
-#include "features/exploration/exploration_providers.h"
+#include "features/learning_data/category_lookup.h"
 #include "features/learning_data/learning_counters.h"
 #include "features/learning_data/learning_stack.h"
 #include "features/learning/review_quota.h"

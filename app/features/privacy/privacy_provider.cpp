@@ -62,6 +62,13 @@ const Provider<ApplyMeasurementConsent> applyMeasurementConsentProvider(QStringL
                                                                             return ApplyMeasurementConsent(applyPrivacyToAnalytics);
                                                                         });
 
+const Provider<AttributionSwitch> attributionSwitchProvider(QStringLiteral("attributionSwitchProvider"), [](Ref &) {
+    AttributionSwitch out;
+    out.start = []() -> QCoro::Task<void> { co_return; };
+    out.stop = [] {};
+    return out;
+});
+
 QCoro::Task<void> PrivacyNotifier::save(PrivacyChoice choice)
 {
     ProviderContainer &c = ref().container();

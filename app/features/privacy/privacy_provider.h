@@ -40,7 +40,8 @@ using ApplyMeasurementConsent = std::function<QCoro::Task<void>(std::optional<Pr
 extern const Provider<ApplyMeasurementConsent> applyMeasurementConsentProvider;
 
 // Install attribution as the consent drives it: `save` is the only place that starts or stops it
-// for a choice. Defined with the attribution service (features/attribution), which sits above.
+// for a choice. The shell installs the attribution service's (features/attribution, which sits
+// above) as an override; without it nothing starts.
 struct AttributionSwitch {
     std::function<QCoro::Task<void>()> start;
     std::function<void()> stop;

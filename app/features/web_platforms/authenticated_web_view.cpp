@@ -119,9 +119,6 @@ void purgeWebViewCookies()
     WebViewStorage::application().purge();
 }
 
-const Provider<WebSessionPurge> webSessionPurgeProvider(QStringLiteral("webSessionPurgeProvider"),
-                                                        [](Ref &) { return WebSessionPurge(purgeWebViewCookies); });
-
 // --- view --------------------------------------------------------------------------------------
 
 AuthenticatedWebViewModel::AuthenticatedWebViewModel(QObject *parent, ProviderContainer *container)

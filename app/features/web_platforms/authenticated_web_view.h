@@ -67,7 +67,7 @@ private:
 };
 
 // Clears every cookie of the application's web views; the sign-out reaches it through
-// webSessionPurgeProvider (core/account/web_session.h), defined with it.
+// webSessionPurgeProvider (core/account/web_session.h), which the shell points here.
 void purgeWebViewCookies();
 
 class AuthenticatedWebViewModel : public ProviderModel {

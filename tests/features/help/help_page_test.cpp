@@ -9,6 +9,7 @@
 #include "features/progress/progress_providers.h"
 #include "features/help/help_repository.h"
 #include "features/help/help_sheet.h"
+#include "shell/composition.h"
 #include "support/qt_test_helpers.h"
 
 #include <QSignalSpy>
@@ -91,7 +92,7 @@ protected:
 
     void SetUp() override
     {
-        std::vector<Override> o;
+        std::vector<Override> o = applicationOverrides();
         o.push_back(helpRepositoryProvider.overrideWith([path = file.path](Ref &) { return std::make_shared<HelpRepository>(path); }));
         o.push_back(globalParamStoreProvider.overrideWithValue(
             std::make_shared<GlobalParamStore>(keychain, [](const Course &) { return true; })));

@@ -11,6 +11,7 @@
 #include "features/localization/locale_providers.h"
 #include "features/notifications/push_service.h"
 #include "core/log.h"
+#include "shell/composition.h"
 #include "support/file_modes.h"
 #include "support/local_content_store.h"
 #include "support/picky_keychain.h"
@@ -51,7 +52,8 @@ protected:
         setContentStoreBase(server.url(QStringLiteral("/ios")));
         initial = std::make_shared<AppDatabase>(openAppDatabaseExecutor(QStringLiteral("en")));
         test::await(switchLanguageContent(initial, switchContentOf("en", "fr", "hello"), "en", "fr"));
-        std::vector<Override> overrides;
+        // The application's hooks (push topic, repositories), unless the test records them.
+        std::vector<Override> overrides = applicationOverrides();
         overrides.push_back(databaseHolderProvider.overrideWith([db = initial] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain, isOfferedCourse)));
         overrides.push_back(legacyTolvaDbFinderProvider.overrideWithValue(LegacyFinder([](const Course &) { return QStringList(); })));

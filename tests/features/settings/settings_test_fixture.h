@@ -7,6 +7,7 @@
 #include "core/database/db_holder.h"
 #include "core/state/provider_container.h"
 #include "core/storage/global_param_store.h"
+#include "shell/composition.h"
 #include "support/course_db.h"
 
 #include <memory>
@@ -23,13 +24,13 @@ struct SettingsWorld {
     {
         auto db = course.db;
         auto kc = keychain;
-        std::vector<Override> overrides{
-            appDatabaseProvider.overrideWithValue(course.db),
-            globalParamStoreProvider.overrideWithValue(store),
-            credentialStoreProvider.overrideWith([kc](Ref &ref) {
-                return std::make_shared<CredentialStore>(ref.watch(settingsRepositoryProvider), kc);
-            }),
-        };
+        // Put together as the application is (the sign-out's web session purge among others).
+        std::vector<Override> overrides = applicationOverrides();
+        overrides.push_back(appDatabaseProvider.overrideWithValue(course.db));
+        overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
+        overrides.push_back(credentialStoreProvider.overrideWith([kc](Ref &ref) {
+            return std::make_shared<CredentialStore>(ref.watch(settingsRepositoryProvider), kc);
+        }));
         for (auto &o : extra)
             overrides.push_back(std::move(o));
         container = std::make_unique<ProviderContainer>(std::move(overrides));

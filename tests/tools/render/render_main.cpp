@@ -37,7 +37,8 @@
 #include "navigation/screen_registry.h"
 #include "qml/local_pictures.h"
 #include "qml/register_types.h"
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
+#include "shell/composition.h"
 #include "render_checks.h"
 
 #include <QCoroTimer>
@@ -297,8 +298,7 @@ int main(int argc, char *argv[])
             }
         });
     } else if (appMode || galleryContainer) {
-        std::vector<tolva::Override> overrides;
-        overrides.push_back(tolva::appRouterOverride());
+        std::vector<tolva::Override> overrides = tolva::applicationOverrides();
         if (dark)
             overrides.push_back(tolva::settingsProvider.overrideWithValue(tolva::AppSettings{true}));
         container = std::make_unique<tolva::ProviderContainer>(std::move(overrides));

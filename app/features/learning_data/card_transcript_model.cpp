@@ -1,4 +1,4 @@
-#include "features/learning/card_transcript_model.h"
+#include "features/learning_data/card_transcript_model.h"
 
 #include "features/learning_data/learning_counters.h"
 

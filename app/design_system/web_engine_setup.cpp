@@ -1,4 +1,4 @@
-#include "qml/web_engine_setup.h"
+#include "design_system/web_engine_setup.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "qml/screen_load_watch.h"
+#include "navigation/screen_load_watch.h"
 
 #include "core/state/provider_scope.h"
 

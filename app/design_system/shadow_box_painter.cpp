@@ -1,4 +1,4 @@
-#include "qml/shadow_box_painter.h"
+#include "design_system/shadow_box_painter.h"
 
 #include <QHash>
 #include <QMutex>
