@@ -22,7 +22,6 @@ QCoro::Task<void> initPostHog(std::optional<PrivacyChoice> choice)
 {
     try {
         const bool statistics = choice && choice->statistics;
-        // Each awaited call starts in a statement of its own (g++ 12 and temporaries in co_await).
         co_await PostHogRecorder::instance().setup({AppConfig{}.productAnalyticsKey, kPostHogHost, !statistics});
         g_ready = true;
         co_await applyPostHogConsent(choice);
