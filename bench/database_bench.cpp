@@ -70,9 +70,7 @@ QCoro::Task<void> roundTrips(benchmark::State &state, AppDatabase &db)
     const QString sql = QStringLiteral("SELECT id, original FROM card WHERE id = ?");
     qint64 id = 1;
     for (auto _ : state) {
-        // The task gets a statement of its own: GCC 12 cannot hold some temporaries across co_await.
-        auto task = db.customSelect(sql, {id});
-        auto rows = co_await std::move(task);
+        auto rows = co_await db.customSelect(sql, {id});
         benchmark::DoNotOptimize(rows);
         id = id % 1000 + 1;
     }

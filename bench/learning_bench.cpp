@@ -112,8 +112,7 @@ struct Course {
 QCoro::Task<void> reviewBatches(benchmark::State &state, LearningRepository &repo, int limit)
 {
     for (auto _ : state) {
-        auto task = repo.getCardsToReview(limit, kNow + 3600);
-        const auto cards = co_await std::move(task);
+        const auto cards = co_await repo.getCardsToReview(limit, kNow + 3600);
         benchmark::DoNotOptimize(cards.data());
         state.counters["cards"] = double(cards.size());
     }
@@ -122,8 +121,7 @@ QCoro::Task<void> reviewBatches(benchmark::State &state, LearningRepository &rep
 QCoro::Task<void> learnBatches(benchmark::State &state, LearningRepository &repo, int limit)
 {
     for (auto _ : state) {
-        auto task = repo.getCardsToLearn(limit);
-        const auto cards = co_await std::move(task);
+        const auto cards = co_await repo.getCardsToLearn(limit);
         benchmark::DoNotOptimize(cards.data());
         state.counters["cards"] = double(cards.size());
     }
@@ -132,10 +130,8 @@ QCoro::Task<void> learnBatches(benchmark::State &state, LearningRepository &repo
 QCoro::Task<void> counts(benchmark::State &state, LearningRepository &repo)
 {
     for (auto _ : state) {
-        auto review = repo.countCardsToReview(kNow + 3600);
-        const int due = co_await std::move(review);
-        auto learn = repo.countCardsToLearn();
-        const int toLearn = co_await std::move(learn);
+        const int due = co_await repo.countCardsToReview(kNow + 3600);
+        const int toLearn = co_await repo.countCardsToLearn();
         state.counters["due"] = due;
         state.counters["to_learn"] = toLearn;
     }
@@ -229,8 +225,7 @@ QCoro::Task<void> answers(benchmark::State &state, LearningRepository &repo, std
     for (auto _ : state) {
         const LearningCard &card = cards[next++ % cards.size()];
         card.stat->thinkingDuration = 4;
-        auto task = repo.answerCard(card, 3);
-        co_await std::move(task);
+        co_await repo.answerCard(card, 3);
     }
 }
 

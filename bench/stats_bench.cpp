@@ -149,21 +149,14 @@ BENCHMARK(BM_StatisticsByCategory)->Unit(benchmark::kMillisecond)->UseRealTime()
 // inputs and, on a wide screen, the themes in progress. `wide` is the range argument.
 QCoro::Task<void> homeFirstFrameData(ProviderContainer *c, bool wide)
 {
-    auto state = c->readFuture(homeStateProvider);
-    co_await std::move(state);
-    auto progress = c->readFuture(homeProgressProvider);
-    co_await std::move(progress);
-    auto counts = c->readFuture(learningCountsProvider);
-    co_await std::move(counts);
-    auto profile = c->readFuture(homeProfileProvider);
-    co_await std::move(profile);
-    auto name = c->readFuture(homeFirstNameProvider);
-    co_await std::move(name);
-    auto lessons = c->readFuture(homeLessonsCategoryProvider);
-    co_await std::move(lessons);
+    co_await c->readFuture(homeStateProvider);
+    co_await c->readFuture(homeProgressProvider);
+    co_await c->readFuture(learningCountsProvider);
+    co_await c->readFuture(homeProfileProvider);
+    co_await c->readFuture(homeFirstNameProvider);
+    co_await c->readFuture(homeLessonsCategoryProvider);
     if (wide) {
-        auto themes = c->readFuture(homeThemesProvider);
-        co_await std::move(themes);
+        co_await c->readFuture(homeThemesProvider);
     }
 }
 

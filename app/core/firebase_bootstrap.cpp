@@ -31,8 +31,7 @@ QCoro::Task<void> initFirebase(std::optional<PrivacyChoice> choice)
         step(2); // crash collection: always on, not tied to consent
         g_ready = true;
         step(3);
-        auto writing = applyAnalyticsConsent(choice);
-        co_await std::move(writing);
+        co_await applyAnalyticsConsent(choice);
         step(4);
         CrashReporter::setInstance(std::make_shared<LocalCrashRecorder>());
         step(5);

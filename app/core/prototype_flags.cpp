@@ -34,8 +34,7 @@ const FutureProvider<bool> homeNextStepRemoteFlagProvider(
     QStringLiteral("homeNextStepRemoteFlagProvider"), [](Ref ref) -> QCoro::Task<bool> {
         const FeatureFlagReader reader = ref.read(homeNextStepFlagReaderProvider);
         try {
-            auto reading = reader();
-            const FeatureFlagValue value = co_await std::move(reading);
+            const FeatureFlagValue value = co_await reader();
             co_return !(value && value->is_boolean() && !value->get<bool>());
         } catch (...) {
             co_return false;
@@ -53,8 +52,7 @@ QCoro::Task<bool> adminSwitch()
 QCoro::Task<bool> HomeNextStepPrototype::build()
 {
     auto remote = ref().watchFuture(homeNextStepRemoteFlagProvider);
-    auto step = adminSwitch();
-    const bool adminOn = co_await std::move(step);
+    const bool adminOn = co_await adminSwitch();
     if (adminOn)
         co_return true;
     co_return co_await std::move(remote);

@@ -27,8 +27,7 @@ QCoro::Task<void> ReviewSignals::recordError()
 QCoro::Task<void> ReviewSignals::recordSupportOpened(std::shared_ptr<GlobalParamStore> store)
 {
     try {
-        auto writing = store->setReviewSupportOpenedAt(Clock::instance().now());
-        co_await std::move(writing);
+        co_await store->setReviewSupportOpenedAt(Clock::instance().now());
     } catch (...) {
     }
 }

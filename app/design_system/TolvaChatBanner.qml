@@ -43,7 +43,6 @@ Item {
         y: root.compact ? 12 : 16
         width: root.width - 32
         spacing: 12
-        readonly property real centreY: (column.implicitHeight - 22) / 2
 
         TolvaIcon {
             y: root.compact ? Math.max(0, (row.height - height) / 2) : 0

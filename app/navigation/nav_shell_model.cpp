@@ -121,8 +121,7 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
         host.dialog = [self](QString title, QString content, QString confirm, QString cancel) {
             return askNotice(self, std::move(title), std::move(content), std::move(confirm), std::move(cancel));
         };
-        auto showing = maybeShowInPlaceCourseNotice(host, c);
-        co_await std::move(showing);
+        co_await maybeShowInPlaceCourseNotice(host, c);
     } catch (...) {
         noticeError = std::current_exception();
     }
@@ -135,8 +134,7 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
 
     bool prototype = false;
     try {
-        auto flag = c->readFuture(homeNextStepPrototypeProvider);
-        prototype = co_await std::move(flag);
+        prototype = co_await c->readFuture(homeNextStepPrototypeProvider);
     } catch (...) {
     }
     if (!self || prototype)
@@ -166,8 +164,7 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
         auto r = router.lock();
         return r && r->shellOnTop() && r->path() == QLatin1String("/");
     };
-    auto running = maybeRunTutorial(c, std::move(run));
-    co_await std::move(running);
+    co_await maybeRunTutorial(c, std::move(run));
 }
 
 std::vector<NavEntry> NavShellModel::buildTabs() const
@@ -250,8 +247,7 @@ void NavShellModel::selectTab(int index)
 
 QCoro::Task<void> NavShellModel::selectTabGuarded(QPointer<NavShellModel> self, int index, bool reviewMode, QString location)
 {
-    auto leaving = mayLeave(self, location);
-    const bool mayGo = co_await std::move(leaving);
+    const bool mayGo = co_await mayLeave(self, location);
     if (!mayGo || !self || !self->_router)
         co_return;
     if (index == 1 && reviewMode)
@@ -274,8 +270,7 @@ void NavShellModel::activateEntry(const QString &id)
 
 QCoro::Task<void> NavShellModel::openGuarded(QPointer<NavShellModel> self, QString location, QString id)
 {
-    auto leaving = mayLeave(self, location);
-    const bool mayGo = co_await std::move(leaving);
+    const bool mayGo = co_await mayLeave(self, location);
     if (!mayGo || !self || !self->_router)
         co_return;
     auto &router = *self->_router;
@@ -290,17 +285,15 @@ QCoro::Task<void> NavShellModel::openGuarded(QPointer<NavShellModel> self, QStri
     else if (id == QLatin1String("settings"))
         router.go(QStringLiteral("/settings/preferences"));
     else if (id == QLatin1String("contact")) {
-        auto opening = openCrispSupport(self.data(), self->containerHandle());
-        co_await std::move(opening);
+        co_await openCrispSupport(self.data(), self->containerHandle());
     }
     else if (id == QLatin1String("chat"))
         router.pushPage(QStringLiteral("/tolvachat"));
     else if (id == QLatin1String("academy")) {
         const QString ui = self->read(appLocaleProvider).name().left(2);
         const auto table = modelTexts(*self);
-        auto opening = openAcademyPage(self->containerHandle(), academyLangQuery(ui, self->read(targetLanguageProvider)),
-                                       table->message(QStringLiteral("premiumCourses")));
-        co_await std::move(opening);
+        co_await openAcademyPage(self->containerHandle(), academyLangQuery(ui, self->read(targetLanguageProvider)),
+                                 table->message(QStringLiteral("premiumCourses")));
     }
 }
 
@@ -360,8 +353,7 @@ QCoro::Task<bool> NavShellModel::mayLeave(QPointer<NavShellModel> self, QString 
     auto *handsFree = self->readNotifier(handsFreeControllerProvider);
     if (!handsFree)
         co_return false;
-    auto stopping = handsFree->openSettings();
-    co_await std::move(stopping);
+    co_await handsFree->openSettings();
     co_return !self.isNull();
 }
 

@@ -198,8 +198,7 @@ QCoro::Task<void> Boot::startOverAndBoot()
     // The file is closed before it moves.
     if (auto failed = std::exchange(_failedDatabase, nullptr)) {
         try {
-            auto closing = failed->close();
-            co_await std::move(closing);
+            co_await failed->close();
         } catch (...) {
         }
     }
@@ -220,8 +219,7 @@ QCoro::Task<void> Boot::startOverAndBoot()
         emit mounted();
         co_return;
     }
-    auto booting = bootAndRun();
-    co_await std::move(booting);
+    co_await bootAndRun();
 }
 
 QCoro::Task<std::optional<PrivacyChoice>> Boot::readPrivacyChoice()
@@ -230,8 +228,7 @@ QCoro::Task<std::optional<PrivacyChoice>> Boot::readPrivacyChoice()
     std::exception_ptr other;
     try {
         const GlobalParamStore store(_services.keychain(), isOfferedCourse);
-        auto reading = store.privacyChoice();
-        choice = co_await std::move(reading);
+        choice = co_await store.privacyChoice();
     } catch (const PlatformError &) {
         // An unreadable keychain means no consent yet.
     } catch (...) {
@@ -249,8 +246,7 @@ QCoro::Task<void> Boot::runMain()
     // Every step of `main` ends in a usable state, so the application always starts.
     PreviousInstallKeychain keychainState = PreviousInstallKeychain::failed;
     try {
-        auto checking = _services.forgetPreviousInstallKeychain();
-        keychainState = co_await std::move(checking);
+        keychainState = co_await _services.forgetPreviousInstallKeychain();
     } catch (...) {
         logError(QStringLiteral("boot"), QStringLiteral("Contrôle du trousseau impossible"), std::current_exception());
     }
@@ -258,23 +254,20 @@ QCoro::Task<void> Boot::runMain()
 
     std::optional<PrivacyChoice> choice;
     try {
-        auto reading = readPrivacyChoice();
-        choice = co_await std::move(reading);
+        choice = co_await readPrivacyChoice();
     } catch (...) {
         logError(QStringLiteral("boot"), QStringLiteral("Lecture du consentement impossible"), std::current_exception());
     }
     step(QStringLiteral("A3"));
 
-    auto startingCrashReports = _services.initFirebase(choice);
-    co_await std::move(startingCrashReports);
+    co_await _services.initFirebase(choice);
     step(QStringLiteral("A4"));
 
     if (keychainState == PreviousInstallKeychain::failed)
         logError(QStringLiteral("keychain"), QStringLiteral("Previous install check failed at this launch"));
     step(QStringLiteral("A5"));
 
-    auto startingProductAnalytics = _services.initPostHog(choice);
-    co_await std::move(startingProductAnalytics);
+    co_await _services.initPostHog(choice);
     step(QStringLiteral("A6"));
 
     try {
@@ -297,8 +290,7 @@ QCoro::Task<void> Boot::runMain()
 
     setStage(Stage::Splash);
     step(QStringLiteral("A10"));
-    auto booting = bootAndRun();
-    co_await std::move(booting);
+    co_await bootAndRun();
     step(QStringLiteral("A11"));
 }
 
@@ -316,8 +308,7 @@ QCoro::Task<void> Boot::bootAndRun()
     // one file.
     if (auto failed = std::exchange(_failedDatabase, nullptr)) {
         try {
-            auto closing = failed->close();
-            co_await std::move(closing);
+            co_await failed->close();
         } catch (...) {
         }
     }
@@ -336,46 +327,37 @@ QCoro::Task<void> Boot::bootAndRun()
         ReviewSignals::setErrorTimeWriter(
             [store](qint64 ms) { return store->setReviewErrorAt(QDateTime::fromMSecsSinceEpoch(ms)); });
         step(QStringLiteral("B2"));
-        auto migrating = _services.migrateLegacySingleDatabaseIfNeeded(store);
-        co_await std::move(migrating);
+        co_await _services.migrateLegacySingleDatabaseIfNeeded(store);
         step(QStringLiteral("B3"));
-        auto recovering = LegacyLocalStorageRecovery::start(store, isValidUiFor);
-        const auto recovery = co_await std::move(recovering);
+        const auto recovery = co_await LegacyLocalStorageRecovery::start(store, isValidUiFor);
         step(QStringLiteral("B4"));
-        auto reading = store->currentCourse();
-        const Course course = (co_await std::move(reading)).value_or(Course(QStringLiteral("en")));
+        const Course course = (co_await store->currentCourse()).value_or(Course(QStringLiteral("en")));
         const QString lang = course.language;
         step(QStringLiteral("B5"));
-        auto repairing = repairCourseInterface(*store, course);
-        co_await std::move(repairing);
+        co_await repairCourseInterface(*store, course);
         step(QStringLiteral("B6"));
         addBootDiagnostic(QStringLiteral("boot: store global lu (langue apprise = ") + lang + QLatin1Char(')'));
         step(QStringLiteral("B7"));
         db = _services.openDatabase(course);
         step(QStringLiteral("B8"));
         if (recovery) {
-            auto finishing = recovery->finish(std::make_shared<CredentialStore>(std::make_shared<SettingsRepository>(db), _services.keychain()),
-                                              std::make_shared<SettingsRepository>(db));
-            co_await std::move(finishing);
+            co_await recovery->finish(std::make_shared<CredentialStore>(std::make_shared<SettingsRepository>(db), _services.keychain()),
+                                      std::make_shared<SettingsRepository>(db));
         }
         step(QStringLiteral("B9"));
-        auto resolving = _services.bootTranslationLanguage(*store, lang);
-        const QString translation = co_await std::move(resolving);
+        const QString translation = co_await _services.bootTranslationLanguage(*store, lang);
         step(QStringLiteral("B10"));
-        auto seeding = _services.seedShippedContentIfNeeded(db, course);
-        co_await std::move(seeding);
+        co_await _services.seedShippedContentIfNeeded(db, course);
         step(QStringLiteral("B11"));
         addBootDiagnostic(QStringLiteral("boot: contenu prêt"));
         step(QStringLiteral("B12"));
-        auto comparing = _services.contentTranslationMismatch(db, translation);
-        const bool mismatch = co_await std::move(comparing);
+        const bool mismatch = co_await _services.contentTranslationMismatch(db, translation);
         step(QStringLiteral("B13"));
 
         std::exception_ptr updateError;
         try {
             auto updating = _services.updateContentIfStale(db, course, mismatch, translation);
-            auto limited = withTimeout(std::move(updating), mismatch ? kContentUpdateMismatchLimitMs : kContentUpdateLimitMs);
-            co_await std::move(limited);
+            co_await withTimeout(std::move(updating), mismatch ? kContentUpdateMismatchLimitMs : kContentUpdateLimitMs);
         } catch (...) {
             updateError = std::current_exception();
         }
@@ -383,23 +365,18 @@ QCoro::Task<void> Boot::bootAndRun()
             logWarn(QStringLiteral("content"), QStringLiteral("MAJ contenu ignorée: ") + describeError(updateError).text);
         step(QStringLiteral("B14"));
 
-        auto importing = _services.importLegacyProgressionIfAny(db, course, store, translation);
-        const LegacyImportAttempt attempt = co_await std::move(importing);
+        const LegacyImportAttempt attempt = co_await _services.importLegacyProgressionIfAny(db, course, store, translation);
         const bool imported = attempt.outcome == LegacyImportOutcome::imported;
         step(QStringLiteral("B15"));
-        auto reconciling = reconcileDatabaseIdentity(db, *store);
-        const IdentityReconciliation reconciliation = co_await std::move(reconciling);
+        const IdentityReconciliation reconciliation = co_await reconcileDatabaseIdentity(db, *store);
         step(QStringLiteral("B16"));
-        auto readingChoice = readPrivacyChoice();
-        const auto choice = co_await std::move(readingChoice);
+        const auto choice = co_await readPrivacyChoice();
         step(QStringLiteral("B17"));
-        auto completing = LegacyLocalStorageRecovery::completeReport(
+        co_await LegacyLocalStorageRecovery::completeReport(
             store, imported, lang, attempt.outcome ? std::optional<QString>(toString(*attempt.outcome)) : std::nullopt, attempt.count,
             choice);
-        co_await std::move(completing);
         step(QStringLiteral("B18"));
-        auto reflecting = _services.reflectUserCardsIntoCards(db, lang, translation);
-        co_await std::move(reflecting);
+        co_await _services.reflectUserCardsIntoCards(db, lang, translation);
         step(QStringLiteral("B19"));
 
         // Built one by one: g++ 12 destroys the elements of a braced list in a coroutine twice.
@@ -436,26 +413,20 @@ QCoro::Task<void> Boot::bootAndRun()
         step(QStringLiteral("B21"));
 
         auto &c = *_container;
-        auto restoringLocale = restoreUiLocale(*store, c.readNotifier(appLocaleProvider));
-        co_await std::move(restoringLocale);
+        co_await restoreUiLocale(*store, c.readNotifier(appLocaleProvider));
         c.readNotifier(privacyProvider).set(choice);
-        auto restoringScale = restoreTextScale(*store, c.readNotifier(textScaleProvider));
-        co_await std::move(restoringScale);
-        auto restoringCourse = restoreCourse(*store, c.readNotifier(courseProvider));
-        co_await std::move(restoringCourse);
-        auto seedingUi = seedUiForTargetFromExplicit(*store, c.read(targetLanguageProvider));
-        co_await std::move(seedingUi);
+        co_await restoreTextScale(*store, c.readNotifier(textScaleProvider));
+        co_await restoreCourse(*store, c.readNotifier(courseProvider));
+        co_await seedUiForTargetFromExplicit(*store, c.read(targetLanguageProvider));
 
         // The password is a secret, read from the Secret Service, which may keep a caller waiting:
         // it is read after the mount (below), not here.
         const SettingsRepository settings(db);
-        auto resolvingOnboarding = resolveOnboardingDone(settings, *store, false);
-        const bool done = co_await std::move(resolvingOnboarding);
+        const bool done = co_await resolveOnboardingDone(settings, *store, false);
         c.readNotifier(onboardingDoneProvider).set(done);
         if (!done) {
             try {
-                auto arming = store->armFirstSessionEvent();
-                co_await std::move(arming);
+                co_await store->armFirstSessionEvent();
             } catch (...) {
             }
         }
@@ -497,8 +468,7 @@ QCoro::Task<void> Boot::recordForegroundTimeBeforeExit(qint64 limitMs)
         co_return;
     std::exception_ptr failure;
     try {
-        auto recording = withTimeout(recordForegroundTime(_container.get()), limitMs);
-        co_await std::move(recording);
+        co_await withTimeout(recordForegroundTime(_container.get()), limitMs);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -512,8 +482,7 @@ QCoro::Task<void> Boot::checkSavedPassword(bool onboardingDone, bool accountAdop
     QPointer<ProviderContainer> container(_container.get());
     std::optional<bool> hasPassword;
     try {
-        auto reading = container->read(credentialStoreProvider)->password();
-        hasPassword = (co_await std::move(reading)).has_value();
+        hasPassword = (co_await container->read(credentialStoreProvider)->password()).has_value();
     } catch (...) {
     }
     if (!container)
@@ -526,8 +495,7 @@ QCoro::Task<void> Boot::checkSavedPassword(bool onboardingDone, bool accountAdop
     // A saved password means an account was set up: onboarding is over.
     std::exception_ptr failure;
     try {
-        auto marking = container->read(globalParamStoreProvider)->markOnboardingDone();
-        co_await std::move(marking);
+        co_await container->read(globalParamStoreProvider)->markOnboardingDone();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -569,8 +537,7 @@ QCoro::Task<void> Boot::reportBaseUserProperties()
         auto &c = *container;
         const AppConfig config = c.read(appConfigProvider);
         const auto settings = c.read(settingsRepositoryProvider);
-        auto reading = settings->getVariable(settings_keys::level);
-        const auto levelText = co_await std::move(reading);
+        const auto levelText = co_await settings->getVariable(settings_keys::level);
         if (!container)
             co_return;
         std::optional<int> level;
@@ -582,19 +549,16 @@ QCoro::Task<void> Boot::reportBaseUserProperties()
         }
         std::optional<int> known;
         try {
-            auto counting = c.readFuture(progressCountersProvider);
-            const ProgressCounters counters = co_await std::move(counting);
+            const ProgressCounters counters = co_await c.readFuture(progressCountersProvider);
             known = counters.known;
         } catch (...) {
         }
         if (!container)
             co_return;
-        auto readingUid = settings->uid();
-        const auto uid = co_await std::move(readingUid);
+        const auto uid = co_await settings->uid();
         if (!container)
             co_return;
-        auto readingFirstRun = c.readFuture(firstRunAtProvider);
-        const auto firstRunAt = co_await std::move(readingFirstRun);
+        const auto firstRunAt = co_await c.readFuture(firstRunAtProvider);
         if (!container)
             co_return;
         Analytics::instance().setCohort(resolveCohort(firstRunAt, config));
@@ -611,8 +575,7 @@ QCoro::Task<void> Boot::reportBaseUserProperties()
         properties.targetLanguage = c.read(targetLanguageProvider);
         properties.nbCardsKnown = known;
         auto analytics = Analytics::sharedInstance();
-        auto sending = analytics->setUserProperties(properties);
-        co_await std::move(sending);
+        co_await analytics->setUserProperties(properties);
     } catch (...) {
         failure = std::current_exception();
     }

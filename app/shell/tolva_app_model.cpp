@@ -111,12 +111,6 @@ TolvaAppModel::~TolvaAppModel()
     SharedTextIntake::instance().dispose();
 }
 
-QStringList TolvaAppModel::supportedLocales() const
-{
-    return {QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("it"),
-            QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("pl")};
-}
-
 void TolvaAppModel::touch()
 {
     if (auto *foreground = hasContainer() ? readNotifier(appForegroundSinceProvider) : nullptr)

@@ -27,7 +27,6 @@ class TolvaAppModel : public ProviderModel, public QQmlParserStatus {
     Q_PROPERTY(qreal textScale READ textScale NOTIFY textScaleChanged)
     Q_PROPERTY(QString localeName READ localeName NOTIFY localeNameChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
 public:
     explicit TolvaAppModel(QObject *parent = nullptr, ProviderContainer *container = nullptr,
                            AppLifecycle *lifecycle = nullptr);
@@ -37,7 +36,6 @@ public:
     qreal textScale() const { return _textScale; }
     QString localeName() const { return _localeName; }
     QString title() const { return QStringLiteral("Quendrel"); }
-    QStringList supportedLocales() const;
 
     // Activity for the foreground count. Called by the application-wide event filter on every
     // press, touch, key press and drag (a move with a button held); hovering is not activity.

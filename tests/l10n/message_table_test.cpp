@@ -102,13 +102,13 @@ TEST(MessageTable, SourceTableMatchesTheGeneratedTables)
             EXPECT_FALSE(row.at(col).isEmpty()) << row.first().toStdString() << " " << header.at(col).toStdString();
     }
     EXPECT_EQ(keys, AppLocalizations::messageKeys());
-    EXPECT_EQ(keys.size(), 536);
+    EXPECT_EQ(keys.size(), 521);
     EXPECT_EQ(keys.removeDuplicates(), 0);
 
     qsizetype withArgs = 0;
     for (const QString &key : AppLocalizations::messageKeys())
         withArgs += AppLocalizations::argumentNames(key).isEmpty() ? 0 : 1;
-    EXPECT_EQ(withArgs, 52);
+    EXPECT_EQ(withArgs, 51);
 }
 
 TEST(MessageTable, EveryKeyHasATextInEveryLanguage)
@@ -304,7 +304,6 @@ TEST(MessageTable, EnglishTextsQuotedElsewhere)
         {en.accountLanguageFrom("French"), "from French"},
         {en.businessCourseOfferMsg("English Business"), "This course is perfect for brushing up on the basics and reaching an advanced level. But we also have a course even better suited to your needs: English Business. Do you want to switch to it?"},
         {en.certificateDeliveredMsg("ann@example.com"), "The certificate was sent to <b>ann@example.com</b>!"},
-        {en.chooseTimeMore10("English"), "Great, it looks like you are quite motivated. We will regularly give you advice to practice English outside the app, because a language is meant to be used in real life, and trust me, it's fun!\n"},
         {en.confirmFullNameMsg("Ann Lee"), "Is <b>Ann Lee</b> correct? You will not be able to change this later!"},
         {en.dialogContinueStep(2), "Continue step 2"},
         {en.dialogHandoffDone(1), "Step 1 complete"},

@@ -65,8 +65,7 @@ std::vector<Override> learning(std::optional<int> due, std::optional<int> cap, b
         o.push_back(learningCountsProvider.overrideWith([d = *due](Ref) { return countsOf(d); }));
     else
         o.push_back(learningCountsProvider.overrideWith([](Ref) -> QCoro::Task<LearningCounts> {
-            auto sleeping = QCoro::sleepFor(std::chrono::hours(1));
-            co_await std::move(sleeping);
+            co_await QCoro::sleepFor(std::chrono::hours(1));
             co_return LearningCounts{};
         }));
     if (cap)

@@ -286,8 +286,7 @@ TEST(Router, PushReturnsThePoppedResult)
     router.go(QStringLiteral("/stack"));
     std::optional<QVariant> answer;
     auto pushed = [](AppRouter *r, std::optional<QVariant> *out) -> QCoro::Task<void> {
-        auto pushing = r->push(QStringLiteral("/learn"));
-        *out = co_await std::move(pushing);
+        *out = co_await r->push(QStringLiteral("/learn"));
     }(&router, &answer);
     test::processEvents();
     EXPECT_FALSE(answer);

@@ -89,8 +89,7 @@ struct BootRig {
         s.seedShippedContentIfNeeded = [this](AppDatabasePtr db, Course) -> QCoro::Task<void> {
             calls << QStringLiteral("seedShippedContent");
             // The first statement opens the file (and fails for a bad one).
-            auto query = db->customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM card"));
-            co_await std::move(query);
+            co_await db->customSelect(QStringLiteral("SELECT COUNT(*) AS n FROM card"));
         };
         s.contentTranslationMismatch = [this](AppDatabasePtr, QString) -> QCoro::Task<bool> {
             calls << QStringLiteral("contentTranslationMismatch");
@@ -98,8 +97,7 @@ struct BootRig {
         };
         s.updateContentIfStale = [this](AppDatabasePtr, Course, bool, QString) -> QCoro::Task<bool> {
             calls << QStringLiteral("updateContentIfStale");
-            auto updating = update();
-            co_return co_await std::move(updating);
+            co_return co_await update();
         };
         s.importLegacyProgressionIfAny = [this](AppDatabasePtr, Course, std::shared_ptr<GlobalParamStore>, QString)
             -> QCoro::Task<LegacyImportAttempt> {

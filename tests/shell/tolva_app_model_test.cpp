@@ -314,8 +314,7 @@ TEST(TolvaAppTheme, DarkOnlyOnceTheSettingsSayIt)
 {
     DefaultLocaleGuard localeGuard;
     ProviderContainer loading({settingsProvider.overrideWith([](Ref) -> QCoro::Task<AppSettings> {
-        auto sleeping = QCoro::sleepFor(std::chrono::hours(1));
-        co_await std::move(sleeping);
+        co_await QCoro::sleepFor(std::chrono::hours(1));
         co_return AppSettings{};
     })});
     AppLifecycle lifecycle;

@@ -21,38 +21,28 @@ public:
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
-        auto passing = pass();
-        co_await std::move(passing);
-        auto reading = inner.read(key);
-        co_return co_await std::move(reading);
+        co_await pass();
+        co_return co_await inner.read(key);
     }
     QCoro::Task<void> write(QString key, QString value) override
     {
-        auto passing = pass();
-        co_await std::move(passing);
-        auto writing = inner.write(key, value);
-        co_await std::move(writing);
+        co_await pass();
+        co_await inner.write(key, value);
     }
     QCoro::Task<void> remove(QString key) override
     {
-        auto passing = pass();
-        co_await std::move(passing);
-        auto removing = inner.remove(key);
-        co_await std::move(removing);
+        co_await pass();
+        co_await inner.remove(key);
     }
     QCoro::Task<std::map<QString, QString>> readAll() override
     {
-        auto passing = pass();
-        co_await std::move(passing);
-        auto reading = inner.readAll();
-        co_return co_await std::move(reading);
+        co_await pass();
+        co_return co_await inner.readAll();
     }
     QCoro::Task<void> removeAll() override
     {
-        auto passing = pass();
-        co_await std::move(passing);
-        auto removing = inner.removeAll();
-        co_await std::move(removing);
+        co_await pass();
+        co_await inner.removeAll();
     }
 
     void release()

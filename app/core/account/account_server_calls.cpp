@@ -40,8 +40,7 @@ template <class E>
 QCoro::Task<HttpResponse> sendAccountCall(QUrl url, std::optional<HttpForm> form, bool readBody = true)
 {
     try {
-        auto sending = tolvaHttpSend(url, kAccountCallTimeLimitMs, std::move(form), {}, readBody);
-        co_return co_await std::move(sending);
+        co_return co_await tolvaHttpSend(url, kAccountCallTimeLimitMs, std::move(form), {}, readBody);
     } catch (const HttpConnectionError &e) {
         E error(QStringLiteral("Réseau indisponible : ") + e.text());
         error.markConnectionFailed();
@@ -77,9 +76,8 @@ QCoro::Task<RegistrationResult> registerAccountOnServer(QString email, QString l
                         {QStringLiteral("platform"), platform},
                         {QStringLiteral("language"), language},
                         {QStringLiteral("isSendWelcomeEmail"), sendWelcome ? QStringLiteral("true") : QStringLiteral("false")}};
-    auto sending = sendAccountCall<RegistrationException>(
+    const HttpResponse r = co_await sendAccountCall<RegistrationException>(
         accountCallUrl(servers.sync, QStringLiteral("/account/createAccount")), form);
-    const HttpResponse r = co_await std::move(sending);
     if (isSuccessStatus(r.status)) {
         RegistrationResult result{true, std::nullopt};
         const qsizetype colon = r.body.indexOf(QLatin1Char(':'));
@@ -97,10 +95,9 @@ QCoro::Task<RegistrationResult> registerAccountOnServer(QString email, QString l
 
 QCoro::Task<bool> accountExists(QString email, AccountServers servers)
 {
-    auto sending = sendAccountCall<PasswordResetException>(
+    const HttpResponse r = co_await sendAccountCall<PasswordResetException>(
         accountCallUrl(servers.sync, QStringLiteral("/account/accountExists"), {{QStringLiteral("account"), email}}),
         std::nullopt);
-    const HttpResponse r = co_await std::move(sending);
     if (!isSuccessStatus(r.status))
         throw PasswordResetException(QStringLiteral("Erreur serveur ") + statusPart(r.status));
     co_return r.body.trimmed().toUpper() == QLatin1String("YES");
@@ -108,13 +105,11 @@ QCoro::Task<bool> accountExists(QString email, AccountServers servers)
 
 QCoro::Task<PasswordResetOutcome> requestPasswordReset(QString email, AccountServers servers)
 {
-    auto checking = accountExists(email, servers);
-    if (!co_await std::move(checking))
+    if (!co_await accountExists(email, servers))
         co_return PasswordResetOutcome::accountNotFound;
-    auto sending = sendAccountCall<PasswordResetException>(
+    const HttpResponse r = co_await sendAccountCall<PasswordResetException>(
         accountCallUrl(servers.sync, QStringLiteral("/account/requestResetPassword")),
         HttpForm{{QStringLiteral("account"), email}}, false);
-    const HttpResponse r = co_await std::move(sending);
     if (!isSuccessStatus(r.status))
         throw PasswordResetException(QStringLiteral("Erreur serveur ") + statusPart(r.status));
     co_return PasswordResetOutcome::sent;
@@ -134,11 +129,10 @@ QCoro::Task<NewsletterSubscriptionOutcome> subscribeToNewsletter(NewsletterConta
     params["status"] = "subscribed";
     params["merge_fields"] = mergeFields;
 
-    auto sending = sendAccountCall<NewsletterSubscriptionException>(
+    const HttpResponse r = co_await sendAccountCall<NewsletterSubscriptionException>(
         accountCallUrl(servers.utility, QStringLiteral("/account/subscribeNewsletter")),
         HttpForm{{QStringLiteral("listId"), contact.listId},
                  {QStringLiteral("subscriptionParams"), QString::fromStdString(params.dump())}});
-    const HttpResponse r = co_await std::move(sending);
     if (isSuccessStatus(r.status))
         co_return NewsletterSubscriptionOutcome::subscribed;
     if (r.status != 400)
@@ -146,12 +140,11 @@ QCoro::Task<NewsletterSubscriptionOutcome> subscribeToNewsletter(NewsletterConta
                                               r.status);
     // Already on the list: update the member's details. Whatever comes of it goes unnoticed.
     try {
-        auto updating = tolvaHttpSend(accountCallUrl(servers.utility, QStringLiteral("/account/updateNewsletterMemberInfo")),
-                                      kAccountCallTimeLimitMs,
-                                      HttpForm{{QStringLiteral("listId"), contact.listId},
+        co_await tolvaHttpSend(accountCallUrl(servers.utility, QStringLiteral("/account/updateNewsletterMemberInfo")),
+                               kAccountCallTimeLimitMs,
+                               HttpForm{{QStringLiteral("listId"), contact.listId},
                                                {QStringLiteral("email_address"), contact.email},
                                                {QStringLiteral("merge_fields"), QString::fromStdString(mergeFields.dump())}});
-        co_await std::move(updating);
     } catch (const TolvaError &) {
     }
     co_return NewsletterSubscriptionOutcome::alreadySubscribedAttributesUpdated;
@@ -170,8 +163,7 @@ QCoro::Task<ThirdPartyAccount> setupThirdPartyAccount(QString appName, std::opti
                         {QStringLiteral("app_name"), appName}};
     HttpResponse r;
     try {
-        auto sending = tolvaHttpSend(url, timeLimitMs, form);
-        r = co_await std::move(sending);
+        r = co_await tolvaHttpSend(url, timeLimitMs, form);
     } catch (const TimeoutError &) {
         throw ThirdPartyAccountException(QStringLiteral("setupThirdPartyAccount timed out"));
     } catch (const HttpConnectionError &e) {

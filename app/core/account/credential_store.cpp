@@ -13,18 +13,13 @@ namespace {
 QCoro::Task<void> erasePasswordCopy(AppDatabasePtr db)
 {
     const auto body = [](Transaction &tx) -> QCoro::Task<void> {
-        auto on = tx.customSelect(QStringLiteral("PRAGMA secure_delete = ON"));
-        co_await std::move(on);
-        auto deleting = tx.customStatement(QStringLiteral("DELETE FROM local_param WHERE name = ?"), k::userPassword);
-        co_await std::move(deleting);
-        auto off = tx.customSelect(QStringLiteral("PRAGMA secure_delete = OFF"));
-        co_await std::move(off);
+        co_await tx.customSelect(QStringLiteral("PRAGMA secure_delete = ON"));
+        co_await tx.customStatement(QStringLiteral("DELETE FROM local_param WHERE name = ?"), k::userPassword);
+        co_await tx.customSelect(QStringLiteral("PRAGMA secure_delete = OFF"));
     };
-    auto erasing = db->transaction(body);
-    co_await std::move(erasing);
+    co_await db->transaction(body);
     // The write-ahead log still holds earlier page images: fold it into the file and empty it.
-    auto checkpoint = db->customSelect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    co_await std::move(checkpoint);
+    co_await db->customSelect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 } // namespace
 
@@ -36,33 +31,27 @@ CredentialStore::CredentialStore(SettingsRepositoryPtr settings, std::shared_ptr
 
 QCoro::Task<std::optional<QString>> CredentialStore::password() const
 {
-    auto reading = _keychain->read(k::userPassword);
-    if (auto stored = co_await std::move(reading))
+    if (auto stored = co_await _keychain->read(k::userPassword))
         co_return stored;
-    auto reading2 = _settings->localParam(k::userPassword);
-    auto legacy = co_await std::move(reading2);
+    auto legacy = co_await _settings->localParam(k::userPassword);
     if (!legacy)
         co_return std::nullopt;
-    auto writing = _keychain->write(k::userPassword, *legacy);
-    co_await std::move(writing);
+    co_await _keychain->write(k::userPassword, *legacy);
     // A keychain without a Secret Service drops secrets: the database's copy is then the only
     // one and stays where it is.
-    auto checking = _keychain->read(k::userPassword);
-    const auto kept = co_await std::move(checking);
+    const auto kept = co_await _keychain->read(k::userPassword);
     if (kept != legacy) {
         logWarn(QStringLiteral("credentials"), QStringLiteral("Mot de passe laissé dans la base : le trousseau ne garde pas les secrets"));
         co_return legacy;
     }
-    auto erasing = erasePasswordCopy(_settings->database());
-    co_await std::move(erasing);
+    co_await erasePasswordCopy(_settings->database());
     logInfo(QStringLiteral("credentials"), QStringLiteral("Mot de passe migré vers le stockage sécurisé"));
     co_return legacy;
 }
 
 QCoro::Task<std::optional<QString>> CredentialStore::authMethod() const
 {
-    auto reading = _keychain->read(k::authMethod);
-    const auto method = co_await std::move(reading);
+    const auto method = co_await _keychain->read(k::authMethod);
     if (method == QStringLiteral("apple") || method == QStringLiteral("fb"))
         co_return method;
     co_return std::nullopt;
@@ -70,29 +59,21 @@ QCoro::Task<std::optional<QString>> CredentialStore::authMethod() const
 
 QCoro::Task<void> CredentialStore::savePassword(QString password, std::optional<QString> authMethod) const
 {
-    auto writing = _keychain->write(k::userPassword, password);
-    co_await std::move(writing);
+    co_await _keychain->write(k::userPassword, password);
     if (authMethod) {
-        auto writing2 = _keychain->write(k::authMethod, *authMethod);
-        co_await std::move(writing2);
+        co_await _keychain->write(k::authMethod, *authMethod);
     } else {
-        auto writing3 = _keychain->remove(k::authMethod);
-        co_await std::move(writing3);
+        co_await _keychain->remove(k::authMethod);
     }
-    auto erasing = erasePasswordCopy(_settings->database());
-    co_await std::move(erasing);
+    co_await erasePasswordCopy(_settings->database());
 }
 
 QCoro::Task<void> CredentialStore::clearPassword() const
 {
-    auto writing = _settings->removeLocalParam(k::userPassword);
-    co_await std::move(writing);
-    auto writing2 = _settings->removeLocalParam(k::authMethod);
-    co_await std::move(writing2);
-    auto writing3 = _keychain->remove(k::userPassword);
-    co_await std::move(writing3);
-    auto writing4 = _keychain->remove(k::authMethod);
-    co_await std::move(writing4);
+    co_await _settings->removeLocalParam(k::userPassword);
+    co_await _settings->removeLocalParam(k::authMethod);
+    co_await _keychain->remove(k::userPassword);
+    co_await _keychain->remove(k::authMethod);
 }
 
 namespace {
@@ -102,27 +83,21 @@ const QString kWebSignOnTokenExpiry = QStringLiteral("tolvaweb_sso_token_expiry"
 
 QCoro::Task<std::optional<QString>> CredentialStore::webSignOnToken() const
 {
-    auto reading = _keychain->read(kWebSignOnToken);
-    co_return co_await std::move(reading);
+    co_return co_await _keychain->read(kWebSignOnToken);
 }
 
 QCoro::Task<void> CredentialStore::saveWebSignOnToken(QString token, QString expiry) const
 {
-    auto writing = _keychain->write(kWebSignOnToken, token);
-    co_await std::move(writing);
-    auto writing2 = _keychain->write(kWebSignOnTokenExpiry, expiry);
-    co_await std::move(writing2);
+    co_await _keychain->write(kWebSignOnToken, token);
+    co_await _keychain->write(kWebSignOnTokenExpiry, expiry);
 }
 
 QCoro::Task<void> CredentialStore::clearWebSignOnToken() const
 {
-    auto removing = _keychain->remove(kWebSignOnToken);
-    co_await std::move(removing);
-    auto removing2 = _keychain->remove(kWebSignOnTokenExpiry);
-    co_await std::move(removing2);
+    co_await _keychain->remove(kWebSignOnToken);
+    co_await _keychain->remove(kWebSignOnTokenExpiry);
     // Earlier versions kept the token in the course database.
-    auto removing3 = _settings->removeLocalParam(kWebSignOnToken);
-    co_await std::move(removing3);
+    co_await _settings->removeLocalParam(kWebSignOnToken);
 }
 
 const Provider<CredentialStorePtr> credentialStoreProvider(QStringLiteral("credentialStoreProvider"), [](Ref &ref) {
@@ -131,10 +106,8 @@ const Provider<CredentialStorePtr> credentialStoreProvider(QStringLiteral("crede
 
 QCoro::Task<std::optional<QString>> readAccountEmail(const SettingsRepository &settings, const GlobalParamStore &store)
 {
-    auto reading = store.accountEmailEntry();
-    const auto device = co_await std::move(reading);
-    auto reading2 = settings.getVariable(k::userEmail);
-    const auto database = co_await std::move(reading2);
+    const auto device = co_await store.accountEmailEntry();
+    const auto database = co_await settings.getVariable(k::userEmail);
     if (!device)
         co_return database;
     if (device->isEmpty())
@@ -148,16 +121,13 @@ QCoro::Task<IdentityReconciliation> reconcileDatabaseIdentity(AppDatabasePtr db,
 {
     try {
         const SettingsRepository settings(db);
-        auto reading = store.accountEmailEntry();
-        const auto device = co_await std::move(reading);
-        auto reading2 = settings.getVariable(k::userEmail);
-        const auto database = co_await std::move(reading2);
+        const auto device = co_await store.accountEmailEntry();
+        const auto database = co_await settings.getVariable(k::userEmail);
         bool forget = false;
         if (!device) {
             if (!database)
                 co_return IdentityReconciliation::unchanged;
-            auto writing = store.setAccountEmail(*database);
-            co_await std::move(writing);
+            co_await store.setAccountEmail(*database);
             co_return IdentityReconciliation::adopted;
         }
         if (device->isEmpty())
@@ -166,8 +136,7 @@ QCoro::Task<IdentityReconciliation> reconcileDatabaseIdentity(AppDatabasePtr db,
             forget = true;
         if (!forget)
             co_return IdentityReconciliation::unchanged;
-        auto writing2 = forgetDatabaseIdentity(db);
-        co_await std::move(writing2);
+        co_await forgetDatabaseIdentity(db);
         if (database)
             logInfo(QStringLiteral("account"), QStringLiteral("Stale account forgotten in a course database"));
         co_return IdentityReconciliation::forgotten;
@@ -179,7 +148,7 @@ QCoro::Task<IdentityReconciliation> reconcileDatabaseIdentity(AppDatabasePtr db,
 
 QCoro::Task<void> forgetDatabaseIdentity(AppDatabasePtr db)
 {
-    auto work = db->transaction([](Transaction &tx) -> QCoro::Task<void> {
+    co_await db->transaction([](Transaction &tx) -> QCoro::Task<void> {
         auto statement = tx.customStatement(QStringLiteral("DELETE FROM variable WHERE name IN (?, ?)"), k::userEmail, k::uid);
         co_await std::move(statement);
         auto statement2 = tx.customStatement(QStringLiteral("DELETE FROM local_param WHERE name IN (?, ?, ?)"), k::uid, k::userPassword, k::authMethod);
@@ -191,7 +160,6 @@ QCoro::Task<void> forgetDatabaseIdentity(AppDatabasePtr db)
             co_await std::move(statement3);
         }
     });
-    co_await std::move(work);
 }
 
 const FutureProvider<std::optional<QDateTime>> firstRunAtProvider(
@@ -199,19 +167,16 @@ const FutureProvider<std::optional<QDateTime>> firstRunAtProvider(
         const auto settings = ref.watch(settingsRepositoryProvider);
         const auto store = ref.watch(globalParamStoreProvider);
         std::optional<QDateTime> databaseTime;
-        auto reading = settings->getVariable(k::firstRunTime);
-        if (const auto raw = co_await std::move(reading)) {
+        if (const auto raw = co_await settings->getVariable(k::firstRunTime)) {
             bool ok = false;
             const qint64 ms = raw->toLongLong(&ok);
             if (ok)
                 databaseTime = QDateTime::fromMSecsSinceEpoch(ms);
         }
-        auto reading2 = store->installFirstRunAt();
-        const auto keychainTime = co_await std::move(reading2);
+        const auto keychainTime = co_await store->installFirstRunAt();
         const auto chosen = databaseTime && (!keychainTime || *databaseTime < *keychainTime) ? databaseTime : keychainTime;
         if (chosen && chosen != keychainTime) {
-            auto writing = store->setInstallFirstRunAt(*chosen);
-            co_await std::move(writing);
+            co_await store->setInstallFirstRunAt(*chosen);
         }
         co_return chosen;
     });

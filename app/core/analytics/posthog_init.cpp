@@ -22,12 +22,9 @@ QCoro::Task<void> initPostHog(std::optional<PrivacyChoice> choice)
 {
     try {
         const bool statistics = choice && choice->statistics;
-        // Each awaited call starts in a statement of its own (g++ 12 and temporaries in co_await).
-        auto setup = PostHogRecorder::instance().setup({AppConfig{}.productAnalyticsKey, kPostHogHost, !statistics});
-        co_await std::move(setup);
+        co_await PostHogRecorder::instance().setup({AppConfig{}.productAnalyticsKey, kPostHogHost, !statistics});
         g_ready = true;
-        auto consent = applyPostHogConsent(choice);
-        co_await std::move(consent);
+        co_await applyPostHogConsent(choice);
         std::vector<std::shared_ptr<Analytics>> backends;
         backends.push_back(Analytics::sharedInstance());
         backends.push_back(PostHogAnalyticsBackend::instance());

@@ -38,13 +38,11 @@ QString firstLineOf(const QString &text)
 
 QCoro::Task<void> seedShippedContentIfNeeded(AppDatabasePtr db, Course course)
 {
-    auto query = db->customSelect(QStringLiteral("SELECT COUNT(*) AS cnt FROM card"));
-    const auto rows = co_await std::move(query);
+    const auto rows = co_await db->customSelect(QStringLiteral("SELECT COUNT(*) AS cnt FROM card"));
     const qint64 count = rows.empty() ? 0 : rows.front().intValue(QStringLiteral("cnt"));
     const ContentImporter relinker(db, QStringLiteral("en"), QStringLiteral("fr"));
     if (count > 0) {
-        auto writing = relinker.relinkCardStats();
-        co_await std::move(writing);
+        co_await relinker.relinkCardStats();
         co_return;
     }
     const AppConfig config;
@@ -59,33 +57,26 @@ QCoro::Task<void> seedShippedContentIfNeeded(AppDatabasePtr db, Course course)
         throw StateError(QStringLiteral("shipped content missing: ") + config.shippedContentAsset());
     const QByteArray text = file.readAll();
     const ContentImporter importer(db, config.defaultTargetLanguage, config.shippedContentTranslation);
-    auto writing2 = importer.importContentText(text, true);
-    co_await std::move(writing2);
+    co_await importer.importContentText(text, true);
 
     const SettingsRepository settings(db);
     if (const auto stamp = extractContentExportDate(text)) {
-        auto writing4 = settings.setLocalParam(k::contentExportDate, QString::number(*stamp));
-        co_await std::move(writing4);
+        co_await settings.setLocalParam(k::contentExportDate, QString::number(*stamp));
     }
-    auto writing5 = settings.setLocalParam(k::contentTranslation, config.shippedContentTranslation);
-    co_await std::move(writing5);
+    co_await settings.setLocalParam(k::contentTranslation, config.shippedContentTranslation);
 }
 
 QCoro::Task<void> switchLanguageContent(AppDatabasePtr db, QByteArray contentJson, QString learning, QString translation)
 {
     // One transaction: a document that fails leaves the previous content in place.
     const ContentImporter importer(db, learning, translation);
-    auto replacing = importer.replaceContentText(contentJson);
-    co_await std::move(replacing);
-    auto materializing = materializeUserCards(db, learning, translation);
-    co_await std::move(materializing);
+    co_await importer.replaceContentText(contentJson);
+    co_await materializeUserCards(db, learning, translation);
     const SettingsRepository settings(db);
     if (const auto stamp = extractContentExportDate(contentJson)) {
-        auto writingDate = settings.setLocalParam(k::contentExportDate, QString::number(*stamp));
-        co_await std::move(writingDate);
+        co_await settings.setLocalParam(k::contentExportDate, QString::number(*stamp));
     }
-    auto writingTranslation = settings.setLocalParam(k::contentTranslation, contentLanguageCode(translation));
-    co_await std::move(writingTranslation);
+    co_await settings.setLocalParam(k::contentTranslation, contentLanguageCode(translation));
 }
 
 // --- previous application's progress ---
@@ -118,8 +109,7 @@ QString baseName(const QString &path)
 QCoro::Task<void> noteOutcome(const GlobalParamStore &store, QString name, QString value)
 {
     try {
-        auto writing = store.setLegacyImportOutcome(name, value);
-        co_await std::move(writing);
+        co_await store.setLegacyImportOutcome(name, value);
     } catch (...) {
         logError(QStringLiteral("import"), QStringLiteral("Issue de l’import du tolvaDB legacy ") + name + QStringLiteral(" non mémorisée"),
                  std::current_exception());
@@ -133,8 +123,7 @@ QCoro::Task<std::optional<QString>> liveLegacyFile(LegacyDatabases &legacy, AppD
     std::optional<QString> candidate;
     std::optional<double> candidateSync;
     for (const QString &file : files) {
-        auto step = legacy.probeLegacySync(db, file);
-        const LegacySyncProbe probe = co_await std::move(step);
+        const LegacySyncProbe probe = co_await legacy.probeLegacySync(db, file);
         const auto *date = std::get_if<LegacySyncDate>(&probe);
         if (!date)
             co_return std::nullopt; // pending or unreadable: no safe choice
@@ -154,8 +143,7 @@ QCoro::Task<LegacyImportAttempt> importLegacyFile(LegacyDatabases &legacy, AppDa
 {
     const QString name = baseName(file);
     try {
-        auto writing = legacy.importLegacyTolvaDb(db, learning, file, contentLanguageCode(translation), mode);
-        const auto report = co_await std::move(writing);
+        const auto report = co_await legacy.importLegacyTolvaDb(db, learning, file, contentLanguageCode(translation), mode);
         if (!report.didImport()) {
             logInfo(QStringLiteral("import"),
                     QStringLiteral("tolvaDB legacy ") + name + QStringLiteral(" → ") + learning + QStringLiteral(" : ignoré (base déjà remplie)"));
@@ -202,8 +190,7 @@ QCoro::Task<LegacyPlan> planLegacyImport(Course course, const GlobalParamStore &
     for (const QString &file : plan.files) {
         const QString name = baseName(file);
         const QString key = GlobalParamStore::legacyImportKey(name);
-        auto reading = store.read(key);
-        const auto stored = co_await std::move(reading);
+        const auto stored = co_await store.read(key);
         const Entry entry = entryOf(stored, buildTag);
         if (entry == Entry::settled) {
             plan.settled = true;
@@ -238,18 +225,15 @@ QCoro::Task<LegacyImportAttempt> importLegacyProgressionIfAny(AppDatabasePtr db,
     std::optional<QString> live;
     std::exception_ptr searchError;
     try {
-        auto planning = planLegacyImport(course, *store, findLegacy, buildTag);
-        plan = co_await std::move(planning);
+        plan = co_await planLegacyImport(course, *store, findLegacy, buildTag);
         if (!plan.files.isEmpty() && !plan.settled) {
             if (plan.interrupted) {
-                auto step = legacy.canImportInto(db);
-                const bool canImport = co_await std::move(step);
+                const bool canImport = co_await legacy.canImportInto(db);
                 skipInterrupted = !canImport;
                 lastTry = canImport;
             }
             if (!skipInterrupted) {
-                auto choosing = liveLegacyFile(legacy, db, plan.files);
-                live = co_await std::move(choosing);
+                live = co_await liveLegacyFile(legacy, db, plan.files);
             }
         }
     } catch (...) {
@@ -263,8 +247,7 @@ QCoro::Task<LegacyImportAttempt> importLegacyProgressionIfAny(AppDatabasePtr db,
         co_return LegacyImportAttempt{};
 
     if (skipInterrupted) {
-        auto writing = noteOutcome(*store, *plan.interrupted, QStringLiteral("skipped"));
-        co_await std::move(writing);
+        co_await noteOutcome(*store, *plan.interrupted, QStringLiteral("skipped"));
         addBootDiagnostic(QStringLiteral("import ") + *plan.interrupted +
                           QStringLiteral(" : skipped (essai précédent sans issue, base déjà remplie)"));
         co_return LegacyImportAttempt{LegacyImportOutcome::skipped, 0};
@@ -288,50 +271,39 @@ QCoro::Task<LegacyImportAttempt> importLegacyProgressionIfAny(AppDatabasePtr db,
         logError(QStringLiteral("import"), QStringLiteral("Plusieurs tolvaDB legacy pour ") + course.code() + QStringLiteral(" (") + joined +
                                                QStringLiteral(") sans moyen sûr de trouver le vivant : aucun importé, repli sur la restauration serveur"));
         addBootDiagnostic(QStringLiteral("import ") + joined + QStringLiteral(" : ambiguous"));
-        auto writing2 = noteOutcome(*store, recorded, QStringLiteral("ambiguous"));
-        co_await std::move(writing2);
+        co_await noteOutcome(*store, recorded, QStringLiteral("ambiguous"));
         co_return LegacyImportAttempt{LegacyImportOutcome::ambiguous, 0};
     }
     const QString before = (lastTry ? QStringLiteral("failed@") : QStringLiteral("started@")) + buildTag;
-    auto writing3 = noteOutcome(*store, recorded, before);
-    co_await std::move(writing3);
-    auto importing = importLegacyFile(legacy, db, learning, *live, translation,
-                                      plan.retriedAfterLoss ? LegacyImportMode::mergeIntoFilled : LegacyImportMode::intoEmpty);
-    const LegacyImportAttempt result = co_await std::move(importing);
+    co_await noteOutcome(*store, recorded, before);
+    const LegacyImportAttempt result = co_await importLegacyFile(legacy, db, learning, *live, translation,
+                                                                 plan.retriedAfterLoss ? LegacyImportMode::mergeIntoFilled : LegacyImportMode::intoEmpty);
     // Rows that could not be imported: what was imported stays, and the file is not marked done,
     // so that a later build tries it again.
     const bool lost = result.outcome == LegacyImportOutcome::imported && result.count > 0;
     const QString after = result.outcome == LegacyImportOutcome::failed || lost ? QStringLiteral("failed@") + buildTag
                                                                                : toString(*result.outcome);
-    auto writing4 = noteOutcome(*store, recorded, after);
-    co_await std::move(writing4);
+    co_await noteOutcome(*store, recorded, after);
     co_return result;
 }
 
 QCoro::Task<void> reflectUserCardsIntoCards(AppDatabasePtr db, QString learning, QString translation)
 {
-    auto writing = materializeUserCards(db, contentLanguageCode(learning), contentLanguageCode(translation));
-    co_await std::move(writing);
+    co_await materializeUserCards(db, contentLanguageCode(learning), contentLanguageCode(translation));
 }
 
 QCoro::Task<void> migrateGlobalParamsIfNeeded(std::shared_ptr<GlobalParamStore> store, SettingsRepositoryPtr settings)
 {
-    auto reading = store->currentLearningLanguage();
-    const auto storedLanguage = co_await std::move(reading);
+    const auto storedLanguage = co_await store->currentLearningLanguage();
     if (!storedLanguage) {
-        auto reading2 = settings->currentLearningLanguage();
-        if (const auto lang = co_await std::move(reading2)) {
-            auto writing = store->setCurrentLearningLanguage(*lang);
-            co_await std::move(writing);
+        if (const auto lang = co_await settings->currentLearningLanguage()) {
+            co_await store->setCurrentLearningLanguage(*lang);
         }
     }
-    auto reading3 = store->uiLanguage();
-    const auto storedUi = co_await std::move(reading3);
+    const auto storedUi = co_await store->uiLanguage();
     if (!storedUi) {
-        auto reading4 = settings->uiLanguage();
-        if (const auto ui = co_await std::move(reading4)) {
-            auto writing2 = store->setUiLanguage(*ui);
-            co_await std::move(writing2);
+        if (const auto ui = co_await settings->uiLanguage()) {
+            co_await store->setUiLanguage(*ui);
         }
     }
 }

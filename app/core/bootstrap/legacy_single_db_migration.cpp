@@ -22,16 +22,13 @@ QCoro::Task<QString> singleDatabaseLanguage(std::shared_ptr<GlobalParamStore> st
     QString language = QStringLiteral("en");
     try {
         auto settings = std::make_shared<SettingsRepository>(db);
-        auto migrating = migrateGlobalParamsIfNeeded(store, settings);
-        co_await std::move(migrating);
-        auto reading = settings->currentLearningLanguage();
-        if (const auto stored = co_await std::move(reading); stored && !stored->isEmpty())
+        co_await migrateGlobalParamsIfNeeded(store, settings);
+        if (const auto stored = co_await settings->currentLearningLanguage(); stored && !stored->isEmpty())
             language = *stored;
     } catch (...) {
         failure = std::current_exception();
     }
-    auto closing = db->close();
-    co_await std::move(closing);
+    co_await db->close();
     if (failure)
         std::rethrow_exception(failure);
     co_return language;
@@ -47,8 +44,7 @@ QCoro::Task<void> migrateLegacySingleDatabaseIfNeeded(std::shared_ptr<GlobalPara
         co_return;
     std::exception_ptr failure;
     try {
-        auto reading = singleDatabaseLanguage(store, folder + QLatin1Char('/') + singleName + QStringLiteral(".db"));
-        const QString language = contentLanguageCode(co_await std::move(reading));
+        const QString language = contentLanguageCode(co_await singleDatabaseLanguage(store, folder + QLatin1Char('/') + singleName + QStringLiteral(".db")));
         // The language names the new file: a two-letter code only.
         static const QRegularExpression twoLetters(QStringLiteral("^[a-z]{2}$"));
         if (!twoLetters.match(language).hasMatch())

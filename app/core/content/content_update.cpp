@@ -79,8 +79,7 @@ QCoro::Task<bool> courseHasContent(AppDatabasePtr db)
 const FutureProvider<bool> courseHasContentProvider(QStringLiteral("courseHasContentProvider"), [](Ref ref) -> QCoro::Task<bool> {
     watchTable(ref, QStringLiteral("card"));
     AppDatabasePtr db = ref.watch(appDatabaseProvider);
-    auto checking = courseHasContent(std::move(db));
-    co_return co_await std::move(checking);
+    co_return co_await courseHasContent(std::move(db));
 });
 
 } // namespace tolva

@@ -58,8 +58,7 @@ QCoro::Task<bool> MissingContentRecovery::recoverIfMissing()
 QCoro::Task<void> MissingContentRecovery::run(OneShot<bool> flight)
 {
     std::weak_ptr<int> alive = _alive;
-    auto recovery = recoverOnce(_switchInProgress, _steps, _onRecovered);
-    const bool result = co_await std::move(recovery);
+    const bool result = co_await recoverOnce(_switchInProgress, _steps, _onRecovered);
     if (!alive.expired() && _running == flight)
         _running.reset();
     flight.set(result);

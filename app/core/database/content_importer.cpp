@@ -498,8 +498,7 @@ namespace {
 QCoro::Task<std::shared_ptr<const ContentRows>> rowsOffThread(std::function<std::shared_ptr<const ContentRows>()> work)
 {
     auto slot = std::make_shared<std::shared_ptr<const ContentRows>>();
-    auto running = runOffThread([work = std::move(work), slot] { *slot = work(); });
-    co_await std::move(running);
+    co_await runOffThread([work = std::move(work), slot] { *slot = work(); });
     co_return std::move(*slot);
 }
 } // namespace
@@ -507,12 +506,10 @@ QCoro::Task<std::shared_ptr<const ContentRows>> rowsOffThread(std::function<std:
 QCoro::Task<void> ContentImporter::importContent(const json &document) const
 {
     const json *doc = &document; // the caller keeps the document alive while awaiting
-    auto mapping = rowsOffThread([self = *this, doc] { return self.rowsOf(*doc, nullptr); });
-    auto rows = co_await std::move(mapping);
+    auto rows = co_await rowsOffThread([self = *this, doc] { return self.rowsOf(*doc, nullptr); });
     if (rows->cardCount() == 0 && rows->categoryCount() == 0)
         co_return;
-    auto writing = write(std::move(rows), Write::Import);
-    co_await std::move(writing);
+    co_await write(std::move(rows), Write::Import);
 }
 
 // Decoding and mapping on a pool thread; the document is freed with the rows, on the worker.
@@ -526,34 +523,27 @@ QCoro::Task<std::shared_ptr<const ContentRows>> ContentImporter::decode(QByteArr
 
 QCoro::Task<void> ContentImporter::importContentText(QByteArray text, bool relink) const
 {
-    auto decoding = decode(std::move(text));
-    auto rows = co_await std::move(decoding);
+    auto rows = co_await decode(std::move(text));
     if (!relink && rows->cardCount() == 0 && rows->categoryCount() == 0)
         co_return;
-    auto writing = write(std::move(rows), relink ? Write::ImportAndRelink : Write::Import);
-    co_await std::move(writing);
+    co_await write(std::move(rows), relink ? Write::ImportAndRelink : Write::Import);
 }
 
 QCoro::Task<void> ContentImporter::replaceContentText(QByteArray text) const
 {
-    auto decoding = decode(std::move(text));
-    auto rows = co_await std::move(decoding);
-    auto writing = write(std::move(rows), Write::Replace);
-    co_await std::move(writing);
+    auto rows = co_await decode(std::move(text));
+    co_await write(std::move(rows), Write::Replace);
 }
 
 QCoro::Task<void> ContentImporter::clearContent() const
 {
-    auto statement = _db->customStatement(QStringLiteral("DELETE FROM card"));
-    co_await std::move(statement);
-    auto statement2 = _db->customStatement(QStringLiteral("DELETE FROM category"));
-    co_await std::move(statement2);
+    co_await _db->customStatement(QStringLiteral("DELETE FROM card"));
+    co_await _db->customStatement(QStringLiteral("DELETE FROM category"));
 }
 
 QCoro::Task<void> ContentImporter::relinkCardStats() const
 {
-    auto statement = _db->customStatement(kRelinkStatement);
-    co_await std::move(statement);
+    co_await _db->customStatement(kRelinkStatement);
 }
 
 } // namespace tolva

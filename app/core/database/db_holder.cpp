@@ -39,8 +39,7 @@ QCoro::Task<void> DbHolder::swap(AppDatabasePtr database)
     std::exception_ptr error;
     try {
         const Completion closing = closeRetired();
-        auto waiting = closing.wait();
-        co_await std::move(waiting);
+        co_await closing.wait();
     } catch (...) {
         error = std::current_exception();
     }
@@ -57,8 +56,7 @@ QCoro::Task<void> closeAndFinish(AppDatabasePtr database, Completion completion,
 {
     std::exception_ptr error;
     try {
-        auto closing = database->close();
-        co_await std::move(closing);
+        co_await database->close();
     } catch (...) {
         error = std::current_exception();
     }

@@ -134,8 +134,7 @@ template <class Runner>
 QCoro::Task<QStringList> legacyTableColumns(Runner *runner, QString schemaName, QString table)
 {
     // Both names are ours: "legacy" or "main", and a table of the copied list.
-    auto reading = runner->customSelect(QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(schemaName, table));
-    const SqlRows rows = co_await std::move(reading);
+    const SqlRows rows = co_await runner->customSelect(QStringLiteral("PRAGMA %1.table_info(\"%2\")").arg(schemaName, table));
     QStringList names;
     for (const auto &row : rows)
         names.append(row.textValue(QStringLiteral("name")));
@@ -145,8 +144,7 @@ QCoro::Task<QStringList> legacyTableColumns(Runner *runner, QString schemaName, 
 template <class Runner>
 QCoro::Task<void> materializeUserCardsWith(Runner *runner, QString L, QString T)
 {
-    auto reading = legacyTableColumns(runner, QStringLiteral("main"), QStringLiteral("user_card"));
-    const QStringList columns = co_await std::move(reading);
+    const QStringList columns = co_await legacyTableColumns(runner, QStringLiteral("main"), QStringLiteral("user_card"));
     QStringList missing;
     for (const QString &c : {L, QStringLiteral("txt_") + L, T, QStringLiteral("txt_") + T})
         if ((!columns.contains(c) || !isLegacyColumnCode(c.startsWith(QLatin1String("txt_")) ? c.mid(4) : c)) && !missing.contains(c))
@@ -165,17 +163,14 @@ QCoro::Task<void> materializeUserCardsWith(Runner *runner, QString L, QString T)
                        "new.image, new.licence, new.sound, new.id, new.tags, new.category, new.level, old.flags FROM (SELECT * FROM "
                        "user_card WHERE \"%1\" IS NOT NULL) AS new LEFT JOIN (SELECT id, flags FROM card) AS old ON new.id = old.id")
             .arg(L, T);
-    auto copying = runner->customStatement(sql);
-    co_await std::move(copying);
-    auto relinking = runner->customStatement(
+    co_await runner->customStatement(sql);
+    co_await runner->customStatement(
         QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)"));
-    co_await std::move(relinking);
 
-    auto selecting = runner->customSelect(QStringLiteral(
+    const SqlRows rows = co_await runner->customSelect(QStringLiteral(
         "SELECT id, original, txt_original, translation, txt_translation FROM card WHERE linked_card IS NOT NULL AND "
         "(instr(coalesce(original, ''), '%') > 0 OR instr(coalesce(txt_original, ''), '%') > 0 OR "
         "instr(coalesce(translation, ''), '%') > 0 OR instr(coalesce(txt_translation, ''), '%') > 0)"));
-    const SqlRows rows = co_await std::move(selecting);
     Batch batch;
     for (const auto &row : rows) {
         bool changed = false;
@@ -198,8 +193,7 @@ QCoro::Task<void> materializeUserCardsWith(Runner *runner, QString L, QString T)
             std::move(args));
     }
     if (!batch.isEmpty()) {
-        auto writing = runner->batch(std::move(batch));
-        co_await std::move(writing);
+        co_await runner->batch(std::move(batch));
     }
 }
 
@@ -207,14 +201,12 @@ QCoro::Task<void> materializeUserCardsWith(Runner *runner, QString L, QString T)
 // the learner did since): only the rows it lacks are added, nothing is replaced.
 QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportReport *report, bool merge)
 {
-    auto readingOld = legacyTableColumns(tx, QStringLiteral("legacy"), table);
-    const QStringList oldColumns = co_await std::move(readingOld);
+    const QStringList oldColumns = co_await legacyTableColumns(tx, QStringLiteral("legacy"), table);
     if (oldColumns.isEmpty()) {
         putReportEntry(report->copiedRows, table, 0);
         co_return;
     }
-    auto readingNew = legacyTableColumns(tx, QStringLiteral("main"), table);
-    const QStringList newColumns = co_await std::move(readingNew);
+    const QStringList newColumns = co_await legacyTableColumns(tx, QStringLiteral("main"), table);
     QStringList common;
     for (const QString &c : oldColumns)
         if (newColumns.contains(c))
@@ -229,9 +221,8 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
         if (newColumns.contains(c))
             continue;
         const QString qc = legacySqlIdentifier(c);
-        auto counting = tx->customSelect(
-            QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE %2 IS NOT NULL AND %2 <> ''").arg(qt, qc));
-        const int lost = int(legacyCountOf(co_await std::move(counting)));
+        const int lost = int(legacyCountOf(co_await tx->customSelect(
+            QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE %2 IS NOT NULL AND %2 <> ''").arg(qt, qc))));
         if (lost > 0)
             putReportEntry(report->missingColumns, table + QLatin1Char('.') + c, lost);
     }
@@ -245,9 +236,8 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
             expressions.append(qc);
             continue;
         }
-        auto counting = tx->customSelect(
-            QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE typeof(%2) NOT IN ('integer', 'real', 'null')").arg(qt, qc));
-        const int converted = int(legacyCountOf(co_await std::move(counting)));
+        const int converted = int(legacyCountOf(co_await tx->customSelect(
+            QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE typeof(%2) NOT IN ('integer', 'real', 'null')").arg(qt, qc))));
         if (converted > 0)
             putReportEntry(report->normalisedValues, table + QLatin1Char('.') + c, converted);
         expressions.append(legacyBooleanExpression(qc, schemaColumnNullable(table, c).value_or(true)));
@@ -258,9 +248,8 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
                 continue;
             const QString qc = legacySqlIdentifier(c.name);
             const qsizetype at = common.indexOf(c.name);
-            auto counting = tx->customSelect(at >= 0 ? QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE %2 IS NULL").arg(qt, qc)
-                                                     : QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1").arg(qt));
-            const int filled = int(legacyCountOf(co_await std::move(counting)));
+            const int filled = int(legacyCountOf(co_await tx->customSelect(at >= 0 ? QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1 WHERE %2 IS NULL").arg(qt, qc)
+                                                                                   : QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1").arg(qt))));
             if (filled > 0)
                 putReportEntry(report->normalisedValues, table + QLatin1Char('.') + c.name, filled);
             if (at >= 0) {
@@ -273,15 +262,11 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
     }
 
     const QString columns = columnList.join(QStringLiteral(", ")), values = expressions.join(QStringLiteral(", "));
-    auto countingOld = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1").arg(qt));
-    const int oldCount = int(legacyCountOf(co_await std::move(countingOld)));
+    const int oldCount = int(legacyCountOf(co_await tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM legacy.%1").arg(qt))));
     if (!merge) {
-        auto emptying = tx->customStatement(QStringLiteral("DELETE FROM main.%1").arg(qt));
-        co_await std::move(emptying);
-        auto copying = tx->customStatement(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) SELECT %3 FROM legacy.%1").arg(qt, columns, values));
-        co_await std::move(copying);
-        auto countingNew = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt));
-        const int newCount = int(legacyCountOf(co_await std::move(countingNew)));
+        co_await tx->customStatement(QStringLiteral("DELETE FROM main.%1").arg(qt));
+        co_await tx->customStatement(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) SELECT %3 FROM legacy.%1").arg(qt, columns, values));
+        const int newCount = int(legacyCountOf(co_await tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt))));
         putReportEntry(report->copiedRows, table, newCount);
         if (oldCount - newCount > 0)
             putReportEntry(report->skippedRows, table, oldCount - newCount);
@@ -297,19 +282,15 @@ QCoro::Task<void> copyLegacyTable(Transaction *tx, QString table, LegacyImportRe
         if (row.intValue(QStringLiteral("pk")) > 0 && common.contains(name))
             keyMatch.append(QStringLiteral("m.%1 IS l.%1").arg(legacySqlIdentifier(name)));
     }
-    auto countingBefore = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt));
-    const int before = int(legacyCountOf(co_await std::move(countingBefore)));
+    const int before = int(legacyCountOf(co_await tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt))));
     const QString absent = keyMatch.isEmpty()
                                ? QStringLiteral("SELECT %2 FROM legacy.%1 EXCEPT SELECT %3 FROM main.%1").arg(qt, values, columns)
                                : QStringLiteral("SELECT %2 FROM legacy.%1 AS l WHERE NOT EXISTS (SELECT 1 FROM main.%1 AS m WHERE %3)")
                                      .arg(qt, values, keyMatch.join(QStringLiteral(" AND ")));
-    auto copying = tx->customStatement(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) %3").arg(qt, columns, absent));
-    co_await std::move(copying);
-    auto countingAfter = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt));
-    const int added = int(legacyCountOf(co_await std::move(countingAfter))) - before;
+    co_await tx->customStatement(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) %3").arg(qt, columns, absent));
+    const int added = int(legacyCountOf(co_await tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM main.%1").arg(qt)))) - before;
     putReportEntry(report->copiedRows, table, added);
-    auto countingLeft = tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM (%1)").arg(absent));
-    const int left = int(legacyCountOf(co_await std::move(countingLeft)));
+    const int left = int(legacyCountOf(co_await tx->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM (%1)").arg(absent))));
     if (left > 0)
         putReportEntry(report->skippedRows, table, left);
 }
@@ -318,8 +299,7 @@ QCoro::Task<void> detachLegacyDatabase(AppDatabasePtr db, QString schemaName)
 {
     std::exception_ptr error;
     try {
-        auto detaching = db->customStatement(QStringLiteral("DETACH DATABASE ") + schemaName);
-        co_await std::move(detaching);
+        co_await db->customStatement(QStringLiteral("DETACH DATABASE ") + schemaName);
     } catch (...) {
         error = std::current_exception();
     }
@@ -347,16 +327,13 @@ QCoro::Task<LegacySyncProbe> probeLegacySync(AppDatabasePtr db, QString file)
     bool attached = false;
     LegacySyncProbe result = LegacySyncUnreadable{};
     try {
-        auto attaching = db->customStatement(QStringLiteral("ATTACH DATABASE ? AS probe"), file);
-        co_await std::move(attaching);
+        co_await db->customStatement(QStringLiteral("ATTACH DATABASE ? AS probe"), file);
         attached = true;
-        auto counting = db->customSelect(
-            QStringLiteral("SELECT COUNT(*) AS c FROM probe.sqlite_master WHERE type = 'table' AND name = 'sync_info'"));
-        if (legacyCountOf(co_await std::move(counting)) == 0) {
+        if (legacyCountOf(co_await db->customSelect(
+            QStringLiteral("SELECT COUNT(*) AS c FROM probe.sqlite_master WHERE type = 'table' AND name = 'sync_info'"))) == 0) {
             result = LegacySyncDate{};
         } else {
-            auto reading = db->customSelect(QStringLiteral("SELECT MAX(last_sync) AS s FROM probe.sync_info"));
-            const SqlRows rows = co_await std::move(reading);
+            const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT MAX(last_sync) AS s FROM probe.sync_info"));
             const auto value = rows.empty() ? std::nullopt : legacySyncNumber(rows.front().at(0));
             if (value == 1.0 || value == -1.0)
                 result = LegacySyncPending{};
@@ -369,25 +346,20 @@ QCoro::Task<LegacySyncProbe> probeLegacySync(AppDatabasePtr db, QString file)
         result = LegacySyncUnreadable{};
     }
     if (attached) {
-        auto detaching = detachLegacyDatabase(db, QStringLiteral("probe"));
-        co_await std::move(detaching);
+        co_await detachLegacyDatabase(db, QStringLiteral("probe"));
     }
     co_return result;
 }
 
 QCoro::Task<bool> canImportInto(AppDatabasePtr db)
 {
-    auto stats = db->customSelect(QStringLiteral("SELECT COUNT(*) FROM card_stat"));
-    if (legacyCountOf(co_await std::move(stats)) != 0)
+    if (legacyCountOf(co_await db->customSelect(QStringLiteral("SELECT COUNT(*) FROM card_stat"))) != 0)
         co_return false;
-    auto cards = db->customSelect(QStringLiteral("SELECT COUNT(*) FROM user_card WHERE id <> 90000000"));
-    if (legacyCountOf(co_await std::move(cards)) != 0)
+    if (legacyCountOf(co_await db->customSelect(QStringLiteral("SELECT COUNT(*) FROM user_card WHERE id <> 90000000"))) != 0)
         co_return false;
-    auto table = db->customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sync_info'"));
-    if ((co_await std::move(table)).empty())
+    if ((co_await db->customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sync_info'"))).empty())
         co_return true;
-    auto synced = db->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM sync_info WHERE last_sync IS NOT NULL AND last_sync <> 0"));
-    co_return legacyCountOf(co_await std::move(synced)) == 0;
+    co_return legacyCountOf(co_await db->customSelect(QStringLiteral("SELECT COUNT(*) AS c FROM sync_info WHERE last_sync IS NOT NULL AND last_sync <> 0"))) == 0;
 }
 
 QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString learning, QString file, QString translation,
@@ -395,42 +367,34 @@ QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString l
 {
     if (!isLegacyColumnCode(learning) || !isLegacyColumnCode(translation))
         throw ArgumentError(QStringLiteral("codes de langue invalides : ") + learning + QStringLiteral(", ") + translation);
-    auto checking = canImportInto(db);
-    const bool merge = !co_await std::move(checking);
+    const bool merge = !co_await canImportInto(db);
     if (merge && mode != LegacyImportMode::mergeIntoFilled)
         co_return LegacyImportReport{};
 
-    auto attaching = db->customStatement(QStringLiteral("ATTACH DATABASE ? AS legacy"), file);
-    co_await std::move(attaching);
+    co_await db->customStatement(QStringLiteral("ATTACH DATABASE ? AS legacy"), file);
 
     LegacyImportReport report;
     std::exception_ptr failure;
     try {
         auto copying = db->transaction([&report, learning, translation, merge](Transaction &tx) -> QCoro::Task<void> {
-            auto creating = tx.customStatement(
+            co_await tx.customStatement(
                 QStringLiteral("CREATE TABLE IF NOT EXISTS new_elem (table_name TEXT NOT NULL, id TEXT NOT NULL)"));
-            co_await std::move(creating);
-            auto creating2 = tx.customStatement(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP)"));
-            co_await std::move(creating2);
+            co_await tx.customStatement(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP)"));
             for (const QString &table : legacyCopiedTables()) {
                 // The database's own synchronisation state stands.
                 if (merge && table == QLatin1String("sync_info"))
                     continue;
-                auto copyingTable = copyLegacyTable(&tx, table, &report, merge);
-                co_await std::move(copyingTable);
+                co_await copyLegacyTable(&tx, table, &report, merge);
             }
-            auto materializing = materializeUserCardsWith(&tx, learning, translation);
-            co_await std::move(materializing);
-            auto relinking = tx.customStatement(
+            co_await materializeUserCardsWith(&tx, learning, translation);
+            co_await tx.customStatement(
                 QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)"));
-            co_await std::move(relinking);
         });
         co_await std::move(copying);
     } catch (...) {
         failure = std::current_exception();
     }
-    auto detaching = detachLegacyDatabase(db, QStringLiteral("legacy"));
-    co_await std::move(detaching);
+    co_await detachLegacyDatabase(db, QStringLiteral("legacy"));
     if (failure)
         std::rethrow_exception(failure);
     co_return report;
@@ -438,8 +402,7 @@ QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString l
 
 QCoro::Task<void> materializeUserCards(AppDatabasePtr db, QString learning, QString translation)
 {
-    auto writing = materializeUserCardsWith(db.get(), learning, translation);
-    co_await std::move(writing);
+    co_await materializeUserCardsWith(db.get(), learning, translation);
 }
 
 } // namespace tolva

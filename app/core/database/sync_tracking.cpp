@@ -32,8 +32,7 @@ const QStringList &syncTrackingStatements()
 QCoro::Task<void> createSyncTracking(SqlDatabase &database)
 {
     for (const auto &sql : syncTrackingStatements()) {
-        auto statement = database.customStatement(sql);
-        co_await std::move(statement);
+        co_await database.customStatement(sql);
     }
 }
 

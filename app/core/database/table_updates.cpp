@@ -50,7 +50,6 @@ void TableUpdateHub::deliver(const QSet<QString> &tables)
             callback(tables);
         }
     }
-    emit tablesUpdated(tables);
 }
 
 } // namespace tolva

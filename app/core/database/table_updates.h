@@ -61,9 +61,6 @@ public:
     // Any thread: runs `work` on the UI thread, in order with the notices.
     void postToUi(std::function<void()> work);
 
-signals:
-    void tablesUpdated(const QSet<QString> &tables);
-
 private:
     void deliver(const QSet<QString> &tables);
 

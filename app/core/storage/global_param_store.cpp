@@ -46,43 +46,36 @@ GlobalParamStore::GlobalParamStore(std::shared_ptr<Keychain> kv, OfferedCourse i
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::read(QString key) const
 {
-    auto reading = _kv->read(key);
-    co_return co_await std::move(reading);
+    co_return co_await _kv->read(key);
 }
 
 QCoro::Task<void> GlobalParamStore::write(QString key, QString value) const
 {
-    auto writing = _kv->write(key, value);
-    co_await std::move(writing);
+    co_await _kv->write(key, value);
 }
 
 // --- interface language ---
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::uiLanguage() const
 {
-    auto reading = read(kUiLocale);
-    co_return nonEmpty(co_await std::move(reading));
+    co_return nonEmpty(co_await read(kUiLocale));
 }
 
 QCoro::Task<void> GlobalParamStore::setUiLanguage(QString code) const
 {
-    auto writing = write(kUiLocale, code);
-    co_await std::move(writing);
+    co_await write(kUiLocale, code);
 }
 
 QCoro::Task<void> GlobalParamStore::clearUiLanguage() const
 {
-    auto writing = write(kUiLocale, QString());
-    co_await std::move(writing);
-    auto writing2 = write(kUiByTarget, QString());
-    co_await std::move(writing2);
+    co_await write(kUiLocale, QString());
+    co_await write(kUiByTarget, QString());
 }
 
 QCoro::Task<std::vector<std::pair<QString, QString>>> GlobalParamStore::uiByTarget() const
 {
     std::vector<std::pair<QString, QString>> map;
-    auto reading = read(kUiByTarget);
-    const auto raw = co_await std::move(reading);
+    const auto raw = co_await read(kUiByTarget);
     if (!raw || raw->isEmpty())
         co_return map;
     const auto json = nlohmann::ordered_json::parse(raw->toStdString(), nullptr, false);
@@ -96,8 +89,7 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> GlobalParamStore::uiByTarg
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::uiForTarget(QString target) const
 {
-    auto reading = uiByTarget();
-    const auto map = co_await std::move(reading);
+    const auto map = co_await uiByTarget();
     for (const auto &[k, v] : map)
         if (k == target)
             co_return v;
@@ -106,8 +98,7 @@ QCoro::Task<std::optional<QString>> GlobalParamStore::uiForTarget(QString target
 
 QCoro::Task<void> GlobalParamStore::setUiForTarget(QString target, QString ui) const
 {
-    auto reading = uiByTarget();
-    auto map = co_await std::move(reading);
+    auto map = co_await uiByTarget();
     auto it = std::find_if(map.begin(), map.end(), [&](const auto &e) { return e.first == target; });
     if (it != map.end()) {
         if (it->second == ui)
@@ -119,21 +110,17 @@ QCoro::Task<void> GlobalParamStore::setUiForTarget(QString target, QString ui) c
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto &[k, v] : map)
         json[k.toStdString()] = v.toStdString();
-    auto writing = write(kUiByTarget, QString::fromStdString(json.dump()));
-    co_await std::move(writing);
+    co_await write(kUiByTarget, QString::fromStdString(json.dump()));
 }
 
 QCoro::Task<void> seedUiForTargetFromExplicit(const GlobalParamStore &store, QString target)
 {
-    auto reading = store.uiLanguage();
-    const auto ui = co_await std::move(reading);
+    const auto ui = co_await store.uiLanguage();
     if (!ui)
         co_return;
-    auto reading2 = store.uiForTarget(target);
-    const auto forTarget = co_await std::move(reading2);
+    const auto forTarget = co_await store.uiForTarget(target);
     if (!forTarget) {
-        auto writing = store.setUiForTarget(target, *ui);
-        co_await std::move(writing);
+        co_await store.setUiForTarget(target, *ui);
     }
 }
 
@@ -141,24 +128,20 @@ QCoro::Task<void> seedUiForTargetFromExplicit(const GlobalParamStore &store, QSt
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::currentLearningLanguage() const
 {
-    auto reading = read(kLearningLang);
-    co_return co_await std::move(reading);
+    co_return co_await read(kLearningLang);
 }
 
 QCoro::Task<void> GlobalParamStore::setCurrentLearningLanguage(QString code) const
 {
-    auto writing = write(kLearningLang, code);
-    co_await std::move(writing);
+    co_await write(kLearningLang, code);
 }
 
 QCoro::Task<std::optional<Course>> GlobalParamStore::currentCourse() const
 {
-    auto reading = read(kLearningLang);
-    const auto language = co_await std::move(reading);
+    const auto language = co_await read(kLearningLang);
     if (!language)
         co_return std::nullopt;
-    auto reading2 = read(kCourseSpec);
-    const QString pair = (co_await std::move(reading2)).value_or(QString());
+    const QString pair = (co_await read(kCourseSpec)).value_or(QString());
     const QString prefix = *language + QLatin1Char(':');
     const QString spec = pair.startsWith(prefix) ? pair.mid(prefix.size()) : QString();
     Course course(*language, spec);
@@ -169,74 +152,61 @@ QCoro::Task<std::optional<Course>> GlobalParamStore::currentCourse() const
 
 QCoro::Task<void> GlobalParamStore::setCurrentCourse(Course course) const
 {
-    auto writing = write(kCourseSpec, course.language + QLatin1Char(':') + course.specialization);
-    co_await std::move(writing);
-    auto writing2 = write(kLearningLang, course.language);
-    co_await std::move(writing2);
+    co_await write(kCourseSpec, course.language + QLatin1Char(':') + course.specialization);
+    co_await write(kLearningLang, course.language);
 }
 
 // --- account ---
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::accountEmail() const
 {
-    auto reading = read(kAccountEmail);
-    co_return nonEmpty(co_await std::move(reading));
+    co_return nonEmpty(co_await read(kAccountEmail));
 }
 
 QCoro::Task<bool> GlobalParamStore::hasAccountEmailEntry() const
 {
-    auto reading = read(kAccountEmail);
-    co_return (co_await std::move(reading)).has_value();
+    co_return (co_await read(kAccountEmail)).has_value();
 }
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::accountEmailEntry() const
 {
-    auto reading = read(kAccountEmail);
-    co_return co_await std::move(reading);
+    co_return co_await read(kAccountEmail);
 }
 
 QCoro::Task<void> GlobalParamStore::setAccountEmail(QString email) const
 {
-    auto writing = write(kAccountEmail, email);
-    co_await std::move(writing);
+    co_await write(kAccountEmail, email);
 }
 
 QCoro::Task<void> GlobalParamStore::clearAccountEmail() const
 {
-    auto writing = write(kAccountEmail, QString());
-    co_await std::move(writing);
+    co_await write(kAccountEmail, QString());
 }
 
 QCoro::Task<bool> GlobalParamStore::onboardingDone() const
 {
-    auto reading = read(kOnboardingDone);
-    co_return (co_await std::move(reading)) == QStringLiteral("true");
+    co_return (co_await read(kOnboardingDone)) == QStringLiteral("true");
 }
 
 QCoro::Task<void> GlobalParamStore::markOnboardingDone() const
 {
-    auto writing = write(kOnboardingDone, QStringLiteral("true"));
-    co_await std::move(writing);
+    co_await write(kOnboardingDone, QStringLiteral("true"));
 }
 
 QCoro::Task<void> GlobalParamStore::armFirstSessionEvent() const
 {
-    auto reading = read(kFirstSessionEvent);
-    const auto current = co_await std::move(reading);
+    const auto current = co_await read(kFirstSessionEvent);
     if (!current) {
-        auto writing = write(kFirstSessionEvent, QStringLiteral("armed"));
-        co_await std::move(writing);
+        co_await write(kFirstSessionEvent, QStringLiteral("armed"));
     }
 }
 
 QCoro::Task<bool> GlobalParamStore::takeFirstSessionEvent() const
 {
-    auto reading = read(kFirstSessionEvent);
-    const auto current = co_await std::move(reading);
+    const auto current = co_await read(kFirstSessionEvent);
     if (current != QStringLiteral("armed"))
         co_return false;
-    auto writing = write(kFirstSessionEvent, QStringLiteral("sent"));
-    co_await std::move(writing);
+    co_await write(kFirstSessionEvent, QStringLiteral("sent"));
     co_return true;
 }
 
@@ -244,8 +214,7 @@ QCoro::Task<bool> GlobalParamStore::takeFirstSessionEvent() const
 
 QCoro::Task<std::optional<QDateTime>> GlobalParamStore::readTime(QString key) const
 {
-    auto reading = read(key);
-    const auto raw = co_await std::move(reading);
+    const auto raw = co_await read(key);
     if (!raw)
         co_return std::nullopt;
     bool ok = false;
@@ -257,49 +226,40 @@ QCoro::Task<std::optional<QDateTime>> GlobalParamStore::readTime(QString key) co
 
 QCoro::Task<void> GlobalParamStore::writeTime(QString key, QDateTime time) const
 {
-    auto writing = write(key, QString::number(time.toMSecsSinceEpoch()));
-    co_await std::move(writing);
+    co_await write(key, QString::number(time.toMSecsSinceEpoch()));
 }
 
 QCoro::Task<std::optional<QDateTime>> GlobalParamStore::installFirstRunAt() const
 {
-    auto reading = readTime(kInstallFirstRunAt);
-    co_return co_await std::move(reading);
+    co_return co_await readTime(kInstallFirstRunAt);
 }
 QCoro::Task<void> GlobalParamStore::setInstallFirstRunAt(QDateTime time) const
 {
-    auto writing = writeTime(kInstallFirstRunAt, time);
-    co_await std::move(writing);
+    co_await writeTime(kInstallFirstRunAt, time);
 }
 QCoro::Task<std::optional<QString>> GlobalParamStore::reviewPromptState() const
 {
-    auto reading = read(kReviewPromptState);
-    co_return co_await std::move(reading);
+    co_return co_await read(kReviewPromptState);
 }
 QCoro::Task<void> GlobalParamStore::setReviewPromptState(QString text) const
 {
-    auto writing = write(kReviewPromptState, text);
-    co_await std::move(writing);
+    co_await write(kReviewPromptState, text);
 }
 QCoro::Task<std::optional<QDateTime>> GlobalParamStore::reviewSupportOpenedAt() const
 {
-    auto reading = readTime(kReviewSupportAt);
-    co_return co_await std::move(reading);
+    co_return co_await readTime(kReviewSupportAt);
 }
 QCoro::Task<void> GlobalParamStore::setReviewSupportOpenedAt(QDateTime time) const
 {
-    auto writing = writeTime(kReviewSupportAt, time);
-    co_await std::move(writing);
+    co_await writeTime(kReviewSupportAt, time);
 }
 QCoro::Task<std::optional<QDateTime>> GlobalParamStore::reviewErrorAt() const
 {
-    auto reading = readTime(kReviewErrorAt);
-    co_return co_await std::move(reading);
+    co_return co_await readTime(kReviewErrorAt);
 }
 QCoro::Task<void> GlobalParamStore::setReviewErrorAt(QDateTime time) const
 {
-    auto writing = writeTime(kReviewErrorAt, time);
-    co_await std::move(writing);
+    co_await writeTime(kReviewErrorAt, time);
 }
 
 // --- identifier sets ---
@@ -318,44 +278,36 @@ QCoro::Task<void> GlobalParamStore::addToSet(QString key, QChar separator, QStri
     if (ids.contains(id))
         co_return;
     ids.append(id);
-    auto writing = write(key, ids.join(separator));
-    co_await std::move(writing);
+    co_await write(key, ids.join(separator));
 }
 
 QCoro::Task<bool> GlobalParamStore::tutorialSeen(QString id) const
 {
-    auto step = inSet(kTutorialSeen, QLatin1Char(','), id);
-    co_return co_await std::move(step);
+    co_return co_await inSet(kTutorialSeen, QLatin1Char(','), id);
 }
 QCoro::Task<void> GlobalParamStore::markTutorialSeen(QString id) const
 {
-    auto writing = addToSet(kTutorialSeen, QLatin1Char(','), id);
-    co_await std::move(writing);
+    co_await addToSet(kTutorialSeen, QLatin1Char(','), id);
 }
 QCoro::Task<void> GlobalParamStore::resetTutorials() const
 {
-    auto writing = write(kTutorialSeen, QString());
-    co_await std::move(writing);
+    co_await write(kTutorialSeen, QString());
 }
 QCoro::Task<bool> GlobalParamStore::specializedNoticeSeen(QString id) const
 {
-    auto step = inSet(kSpecializedNotice, QLatin1Char(';'), id);
-    co_return co_await std::move(step);
+    co_return co_await inSet(kSpecializedNotice, QLatin1Char(';'), id);
 }
 QCoro::Task<void> GlobalParamStore::markSpecializedNoticeSeen(QString id) const
 {
-    auto writing = addToSet(kSpecializedNotice, QLatin1Char(';'), id);
-    co_await std::move(writing);
+    co_await addToSet(kSpecializedNotice, QLatin1Char(';'), id);
 }
 
 QCoro::Task<bool> GlobalParamStore::markWebviewLocale(QString locale) const
 {
-    auto reading = read(kWebviewLocale);
-    const auto stored = co_await std::move(reading);
+    const auto stored = co_await read(kWebviewLocale);
     if (stored == locale)
         co_return false;
-    auto writing = write(kWebviewLocale, locale);
-    co_await std::move(writing);
+    co_await write(kWebviewLocale, locale);
     co_return true;
 }
 
@@ -363,8 +315,7 @@ QCoro::Task<bool> GlobalParamStore::markWebviewLocale(QString locale) const
 
 QCoro::Task<std::optional<PrivacyChoice>> GlobalParamStore::privacyChoice() const
 {
-    auto reading = read(kPrivacyChoice);
-    const auto raw = co_await std::move(reading);
+    const auto raw = co_await read(kPrivacyChoice);
     if (!raw || raw->isEmpty())
         co_return std::nullopt;
     const auto json = nlohmann::ordered_json::parse(raw->toStdString(), nullptr, false);
@@ -375,14 +326,12 @@ QCoro::Task<std::optional<PrivacyChoice>> GlobalParamStore::privacyChoice() cons
 
 QCoro::Task<void> GlobalParamStore::setPrivacyChoice(PrivacyChoice choice) const
 {
-    auto writing = write(kPrivacyChoice, QString::fromStdString(choice.toJson().dump()));
-    co_await std::move(writing);
+    co_await write(kPrivacyChoice, QString::fromStdString(choice.toJson().dump()));
 }
 
 QCoro::Task<std::optional<double>> GlobalParamStore::textScale() const
 {
-    auto reading = read(kTextScale);
-    const auto raw = co_await std::move(reading);
+    const auto raw = co_await read(kTextScale);
     if (!raw)
         co_return std::nullopt;
     bool ok = false;
@@ -392,46 +341,38 @@ QCoro::Task<std::optional<double>> GlobalParamStore::textScale() const
 
 QCoro::Task<void> GlobalParamStore::setTextScale(double value) const
 {
-    auto writing = write(kTextScale, realText(value));
-    co_await std::move(writing);
+    co_await write(kTextScale, realText(value));
 }
 
 // --- previous application ---
 
 QCoro::Task<std::optional<QString>> GlobalParamStore::cordovaAppVersion() const
 {
-    auto reading = read(kCordovaVersion);
-    co_return co_await std::move(reading);
+    co_return co_await read(kCordovaVersion);
 }
 QCoro::Task<void> GlobalParamStore::setCordovaAppVersion(QString text) const
 {
-    auto writing = write(kCordovaVersion, text);
-    co_await std::move(writing);
+    co_await write(kCordovaVersion, text);
 }
 QCoro::Task<std::optional<QString>> GlobalParamStore::legacyLocalStorageState() const
 {
-    auto reading = read(kLegacyLocalStorage);
-    co_return co_await std::move(reading);
+    co_return co_await read(kLegacyLocalStorage);
 }
 QCoro::Task<void> GlobalParamStore::setLegacyLocalStorageState(QString text) const
 {
-    auto writing = write(kLegacyLocalStorage, text);
-    co_await std::move(writing);
+    co_await write(kLegacyLocalStorage, text);
 }
 QCoro::Task<std::optional<QString>> GlobalParamStore::pendingLegacyMigration() const
 {
-    auto reading = read(kLegacyMigrationReport);
-    co_return nonEmpty(co_await std::move(reading));
+    co_return nonEmpty(co_await read(kLegacyMigrationReport));
 }
 QCoro::Task<void> GlobalParamStore::setPendingLegacyMigration(QString text) const
 {
-    auto writing = write(kLegacyMigrationReport, text);
-    co_await std::move(writing);
+    co_await write(kLegacyMigrationReport, text);
 }
 QCoro::Task<void> GlobalParamStore::clearPendingLegacyMigration() const
 {
-    auto writing = write(kLegacyMigrationReport, QString());
-    co_await std::move(writing);
+    co_await write(kLegacyMigrationReport, QString());
 }
 
 QString GlobalParamStore::legacyImportKey(const QString &fileBaseName)
@@ -441,8 +382,7 @@ QString GlobalParamStore::legacyImportKey(const QString &fileBaseName)
 
 QCoro::Task<void> GlobalParamStore::setLegacyImportOutcome(QString fileBaseName, QString outcome) const
 {
-    auto writing = write(legacyImportKey(fileBaseName), outcome);
-    co_await std::move(writing);
+    co_await write(legacyImportKey(fileBaseName), outcome);
 }
 
 const Provider<std::shared_ptr<GlobalParamStore>> globalParamStoreProvider(

@@ -101,8 +101,7 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const Install
             co_return PreviousInstallKeychain::adopted;
         }
         if (auto *device = dynamic_cast<DeviceKeychain *>(&keychain)) {
-            auto forgetting = device->forgetEverythingInBackground();
-            if (co_await std::move(forgetting)) {
+            if (co_await device->forgetEverythingInBackground()) {
                 marker.write();
                 addBootDiagnostic(QStringLiteral("keychain : éléments d’une installation précédente effacés en arrière-plan"));
                 co_return PreviousInstallKeychain::clearing;
@@ -110,8 +109,7 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const Install
         }
         std::map<QString, QString> items;
         try {
-            auto reading = keychain.readAll();
-            items = co_await std::move(reading);
+            items = co_await keychain.readAll();
         } catch (const PlatformError &e) {
             const QString why = e.message().isEmpty() ? e.code() : e.message();
             addBootDiagnostic(QStringLiteral("keychain : illisible (") + why + QStringLiteral("), rien effacé"));
@@ -121,8 +119,7 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const Install
         if (items.empty())
             co_return PreviousInstallKeychain::fresh;
 
-        auto writing = keychain.removeAll();
-        co_await std::move(writing);
+        co_await keychain.removeAll();
         QStringList keys;
         for (const auto &[key, value] : items)
             keys.append(key);
@@ -147,8 +144,7 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain()
 {
     // Read at every start, never kept: the data folder decides which installation this is.
     const FileInstallMarker marker = FileInstallMarker::forApplication();
-    auto writing = forgetPreviousInstallKeychain(marker, *Keychain::application());
-    co_return co_await std::move(writing);
+    co_return co_await forgetPreviousInstallKeychain(marker, *Keychain::application());
 }
 
 } // namespace tolva

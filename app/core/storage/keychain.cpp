@@ -344,7 +344,7 @@ bool SecretServiceKeychain::available()
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    auto work = secretCall<std::optional<QString>>(_limitMs, _unresponsive, [service, account](GCancellable *cancellable) -> std::optional<QString> {
+    co_return co_await secretCall<std::optional<QString>>(_limitMs, _unresponsive, [service, account](GCancellable *cancellable) -> std::optional<QString> {
         GError *error = nullptr;
         gchar *value = secret_password_lookup_sync(schema(), cancellable, &error, "service", service.constData(), "account",
                                                    account.constData(), nullptr);
@@ -356,7 +356,6 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
         secret_password_free(value);
         return text;
     });
-    co_return co_await std::move(work);
 }
 
 QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
@@ -390,20 +389,19 @@ QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
 QCoro::Task<void> SecretServiceKeychain::remove(QString key)
 {
     const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    auto work = secretCall<void>(_limitMs, _unresponsive, [service, account](GCancellable *cancellable) {
+    co_await secretCall<void>(_limitMs, _unresponsive, [service, account](GCancellable *cancellable) {
         GError *error = nullptr;
         secret_password_clear_sync(schema(), cancellable, &error, "service", service.constData(), "account",
                                    account.constData(), nullptr);
         if (error)
             throwGError(error);
     });
-    co_await std::move(work);
 }
 
 QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
 {
     const QByteArray service = _service.toUtf8();
-    auto work = secretCall<std::map<QString, QString>>(_limitMs, _unresponsive, [service](GCancellable *cancellable) {
+    co_return co_await secretCall<std::map<QString, QString>>(_limitMs, _unresponsive, [service](GCancellable *cancellable) {
         std::map<QString, QString> items;
         GError *error = nullptr;
         GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
@@ -428,19 +426,17 @@ QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
         g_list_free_full(found, g_object_unref);
         return items;
     });
-    co_return co_await std::move(work);
 }
 
 QCoro::Task<void> SecretServiceKeychain::removeAll()
 {
     const QByteArray service = _service.toUtf8();
-    auto work = secretCall<void>(_limitMs, _unresponsive, [service](GCancellable *cancellable) {
+    co_await secretCall<void>(_limitMs, _unresponsive, [service](GCancellable *cancellable) {
         GError *error = nullptr;
         secret_password_clear_sync(schema(), cancellable, &error, "service", service.constData(), nullptr);
         if (error)
             throwGError(error);
     });
-    co_await std::move(work);
 }
 
 // --- the application's keychain ----------------------------------------------------------------
@@ -493,16 +489,12 @@ QCoro::Task<void> drain(std::shared_ptr<DeviceKeychain::Background> bg)
         std::exception_ptr failure;
         try {
             if (op.kind == Kind::write) {
-                auto writing = bg->secretService->write(op.key, op.value);
-                co_await std::move(writing);
+                co_await bg->secretService->write(op.key, op.value);
             } else if (op.kind == Kind::remove) {
-                auto removing = bg->secretService->remove(op.key);
-                co_await std::move(removing);
+                co_await bg->secretService->remove(op.key);
             } else {
-                auto reading = bg->secretService->readAll();
-                const auto items = co_await std::move(reading);
-                auto removing = bg->secretService->removeAll();
-                co_await std::move(removing);
+                const auto items = co_await bg->secretService->readAll();
+                co_await bg->secretService->removeAll();
                 QStringList keys;
                 for (const auto &[key, value] : items)
                     keys.append(key);
@@ -570,8 +562,7 @@ QCoro::Task<void> fill(std::shared_ptr<DeviceKeychain::Background> bg)
     bg->sinceFill.clear();
     std::exception_ptr failure;
     try {
-        auto reading = bg->secretService->readAll();
-        auto items = co_await std::move(reading);
+        auto items = co_await bg->secretService->readAll();
         // Completed meanwhile (a new installation forgot everything): what was read is stale.
         if (!bg->copyComplete) {
             for (const auto &[key, value] : bg->sinceFill) {
@@ -580,16 +571,13 @@ QCoro::Task<void> fill(std::shared_ptr<DeviceKeychain::Background> bg)
                 else
                     items.erase(key);
             }
-            auto clearing = bg->copy->removeAll();
-            co_await std::move(clearing);
+            co_await bg->copy->removeAll();
             for (const auto &[key, value] : items) {
                 if (isSecretKey(key) || key == kCopyComplete)
                     continue;
-                auto writing = bg->copy->write(key, value);
-                co_await std::move(writing);
+                co_await bg->copy->write(key, value);
             }
-            auto marking = bg->copy->write(kCopyComplete, QStringLiteral("yes"));
-            co_await std::move(marking);
+            co_await bg->copy->write(kCopyComplete, QStringLiteral("yes"));
             bg->copyComplete = true;
         }
     } catch (...) {
@@ -690,15 +678,13 @@ bool DeviceKeychain::readsFromCopy(const QString &key) const
 
 QCoro::Task<DeviceKeychain::Store> DeviceKeychain::store()
 {
-    auto choosing = chosen();
-    co_await std::move(choosing);
+    co_await chosen();
     co_return *_store;
 }
 
 QCoro::Task<void> DeviceKeychain::settled()
 {
-    auto choosing = chosen();
-    co_await std::move(choosing);
+    co_await chosen();
     const auto bg = _background;
     if (!bg || (!bg->draining && !bg->filling))
         co_return;
@@ -710,15 +696,12 @@ QCoro::Task<void> DeviceKeychain::settled()
 
 QCoro::Task<bool> DeviceKeychain::forgetEverythingInBackground()
 {
-    auto choosing = chosen();
-    co_await std::move(choosing);
+    co_await chosen();
     const auto bg = _background;
     if (!bg)
         co_return false;
-    auto clearing = bg->copy->removeAll();
-    co_await std::move(clearing);
-    auto marking = bg->copy->write(kCopyComplete, QStringLiteral("yes"));
-    co_await std::move(marking);
+    co_await bg->copy->removeAll();
+    co_await bg->copy->write(kCopyComplete, QStringLiteral("yes"));
     // A fill that is still reading would bring the old items back.
     bg->sinceFill.clear();
     bg->copyComplete = true;
@@ -731,11 +714,9 @@ QCoro::Task<void> DeviceKeychain::change(QString key, std::optional<QString> val
     const auto bg = _background;
     if (bg->copyComplete) {
         if (value) {
-            auto writing = bg->copy->write(key, *value);
-            co_await std::move(writing);
+            co_await bg->copy->write(key, *value);
         } else {
-            auto removing = bg->copy->remove(key);
-            co_await std::move(removing);
+            co_await bg->copy->remove(key);
         }
     } else if (bg->filling) {
         bg->sinceFill[key] = value;
@@ -745,8 +726,7 @@ QCoro::Task<void> DeviceKeychain::change(QString key, std::optional<QString> val
     const bool waitForIt = !bg->copyComplete || isSecretKey(key);
     auto future = enqueue(bg, {value ? Kind::write : Kind::remove, key, value.value_or(QString()), {}}, waitForIt);
     if (future) {
-        auto waiting = awaitQueued(*future);
-        co_await std::move(waiting);
+        co_await awaitQueued(*future);
     }
 }
 
@@ -754,16 +734,13 @@ QCoro::Task<std::optional<QString>> DeviceKeychain::read(QString key)
 {
     if (const auto kept = _runSecrets.find(key); kept != _runSecrets.end())
         co_return kept->second;
-    auto choosing = chosen();
-    const auto keychain = co_await std::move(choosing);
+    const auto keychain = co_await chosen();
     if (!keychain)
         co_return std::nullopt;
     if (readsFromCopy(key)) {
-        auto copying = _background->copy->read(key);
-        co_return co_await std::move(copying);
+        co_return co_await _background->copy->read(key);
     }
-    auto reading = keychain->read(key);
-    co_return co_await std::move(reading);
+    co_return co_await keychain->read(key);
 }
 
 QCoro::Task<void> DeviceKeychain::write(QString key, QString value)
@@ -771,67 +748,56 @@ QCoro::Task<void> DeviceKeychain::write(QString key, QString value)
     // Kept for the run first: a store that refuses or loses it does not end the run's exchanges.
     if (isSecretKey(key))
         _runSecrets[key] = value;
-    auto choosing = chosen();
-    const auto keychain = co_await std::move(choosing);
+    const auto keychain = co_await chosen();
     if (!keychain) {
         dropped(key);
         co_return;
     }
     if (_background) {
-        auto changing = change(key, value);
-        co_await std::move(changing);
+        co_await change(key, value);
         co_return;
     }
-    auto writing = keychain->write(key, value);
-    co_await std::move(writing);
+    co_await keychain->write(key, value);
 }
 
 QCoro::Task<void> DeviceKeychain::remove(QString key)
 {
     _runSecrets.erase(key);
-    auto choosing = chosen();
-    const auto keychain = co_await std::move(choosing);
+    const auto keychain = co_await chosen();
     if (!keychain) {
         dropped(key);
         co_return;
     }
     if (_background) {
-        auto changing = change(key, std::nullopt);
-        co_await std::move(changing);
+        co_await change(key, std::nullopt);
         co_return;
     }
-    auto removing = keychain->remove(key);
-    co_await std::move(removing);
+    co_await keychain->remove(key);
 }
 
 QCoro::Task<std::map<QString, QString>> DeviceKeychain::readAll()
 {
-    auto choosing = chosen();
-    const auto keychain = co_await std::move(choosing);
+    const auto keychain = co_await chosen();
     // Unreadable rather than empty: the previous-install check then waits for a start where
     // the store that holds the items answers, instead of marking this install as fresh.
     if (!keychain)
         throw PlatformError(QStringLiteral("unavailable"), QStringLiteral("service de secrets absent"));
-    auto reading = keychain->readAll();
-    co_return co_await std::move(reading);
+    co_return co_await keychain->readAll();
 }
 
 QCoro::Task<void> DeviceKeychain::removeAll()
 {
     _runSecrets.clear();
-    auto choosing = chosen();
-    const auto keychain = co_await std::move(choosing);
+    const auto keychain = co_await chosen();
     if (!keychain) {
         dropped(QStringLiteral("*"));
         co_return;
     }
     if (_background) {
-        auto forgetting = forgetEverythingInBackground();
-        co_await std::move(forgetting);
+        co_await forgetEverythingInBackground();
         co_return;
     }
-    auto removing = keychain->removeAll();
-    co_await std::move(removing);
+    co_await keychain->removeAll();
 }
 
 } // namespace tolva

@@ -30,13 +30,11 @@ QString legacyReportText(const LegacyMigrationReport &report)
 // Ends the recovery for good and keeps its report until it can be sent.
 QCoro::Task<void> endLegacyRecovery(std::shared_ptr<GlobalParamStore> store, LegacyMigrationReport report)
 {
-    auto marking = store->setLegacyLocalStorageState(kLegacyRecoveryDone);
-    co_await std::move(marking);
+    co_await store->setLegacyLocalStorageState(kLegacyRecoveryDone);
     logInfo(kLegacyRecoveryTag, QStringLiteral("Cordova localStorage recovery over: ") + legacyReportText(report));
     std::exception_ptr failure;
     try {
-        auto keeping = store->setPendingLegacyMigration(legacyReportText(report));
-        co_await std::move(keeping);
+        co_await store->setPendingLegacyMigration(legacyReportText(report));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -61,11 +59,9 @@ QCoro::Task<void> failLegacyRecovery(std::shared_ptr<GlobalParamStore> store, st
     try {
         if (givingUp) {
             report.attempts = attempt;
-            auto ending = endLegacyRecovery(store, report);
-            co_await std::move(ending);
+            co_await endLegacyRecovery(store, report);
         } else {
-            auto counting = store->setLegacyLocalStorageState(QString::number(attempt));
-            co_await std::move(counting);
+            co_await store->setLegacyLocalStorageState(QString::number(attempt));
         }
     } catch (...) {
         bookkeeping = std::current_exception();
@@ -97,36 +93,27 @@ QCoro::Task<std::set<LegacyRecoveredItem>> carryLegacyDeviceValues(std::shared_p
 {
     std::set<LegacyRecoveredItem> items;
     const auto course = storage.learnedCourse();
-    auto readingLanguage = store->currentLearningLanguage();
-    const auto storedLanguage = co_await std::move(readingLanguage);
+    const auto storedLanguage = co_await store->currentLearningLanguage();
     if (course && isLearnableLegacyLanguage(course->language) && !storedLanguage) {
-        auto writing = store->setCurrentCourse(*course);
-        co_await std::move(writing);
+        co_await store->setCurrentCourse(*course);
         items.insert(LegacyRecoveredItem::learnedLanguage);
     }
     if (const auto version = storage.cordovaAppVersion()) {
-        auto reading = store->cordovaAppVersion();
-        if (!co_await std::move(reading)) {
-            auto writing = store->setCordovaAppVersion(*version);
-            co_await std::move(writing);
+        if (!co_await store->cordovaAppVersion()) {
+            co_await store->setCordovaAppVersion(*version);
         }
     }
     if (const auto ui = storage.uiLanguage()) {
-        auto readingTarget = store->currentLearningLanguage();
-        const QString target = (co_await std::move(readingTarget)).value_or(QStringLiteral("en"));
-        auto readingUi = store->uiLanguage();
-        const auto storedUi = co_await std::move(readingUi);
+        const QString target = (co_await store->currentLearningLanguage()).value_or(QStringLiteral("en"));
+        const auto storedUi = co_await store->uiLanguage();
         if (isValidUi && isValidUi(*ui, target) && !storedUi) {
-            auto writing = store->setUiLanguage(*ui);
-            co_await std::move(writing);
+            co_await store->setUiLanguage(*ui);
             items.insert(LegacyRecoveredItem::uiLanguage);
         }
     }
     if (const auto scale = storage.textScale()) {
-        auto reading = store->textScale();
-        if (!co_await std::move(reading)) {
-            auto writing = store->setTextScale(*scale);
-            co_await std::move(writing);
+        if (!co_await store->textScale()) {
+            co_await store->setTextScale(*scale);
             items.insert(LegacyRecoveredItem::textSize);
         }
     }
@@ -137,8 +124,7 @@ QCoro::Task<std::set<LegacyRecoveredItem>> carryLegacyDeviceValues(std::shared_p
 QCoro::Task<void> settleLegacyReport(std::shared_ptr<GlobalParamStore> store, LegacyMigrationReport report,
                                      std::optional<PrivacyChoice> choice)
 {
-    auto clearing = store->clearPendingLegacyMigration();
-    co_await std::move(clearing);
+    co_await store->clearPendingLegacyMigration();
     if (choice && choice->statistics)
         Analytics::instance().logLegacyMigration(report);
 }
@@ -146,15 +132,13 @@ QCoro::Task<void> settleLegacyReport(std::shared_ptr<GlobalParamStore> store, Le
 // The pending report; a stored text that is no report is removed.
 QCoro::Task<std::optional<LegacyMigrationReport>> pendingLegacyReport(std::shared_ptr<GlobalParamStore> store)
 {
-    auto reading = store->pendingLegacyMigration();
-    const auto text = co_await std::move(reading);
+    const auto text = co_await store->pendingLegacyMigration();
     if (!text || text->isEmpty())
         co_return std::nullopt;
     const auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
     auto report = LegacyMigrationReport::fromParameters(json);
     if (!report) {
-        auto clearing = store->clearPendingLegacyMigration();
-        co_await std::move(clearing);
+        co_await store->clearPendingLegacyMigration();
     }
     co_return report;
 }
@@ -184,8 +168,7 @@ QCoro::Task<std::shared_ptr<LegacyLocalStorageRecovery>> LegacyLocalStorageRecov
     bool absent = false;
     std::exception_ptr unreadable;
     try {
-        auto reading = store->legacyLocalStorageState();
-        state = co_await std::move(reading);
+        state = co_await store->legacyLocalStorageState();
         if (state == kLegacyRecoveryDone)
             co_return std::shared_ptr<LegacyLocalStorageRecovery>{};
         LegacyLocalStorageRead read = readLegacyLocalStorage(library);
@@ -195,8 +178,7 @@ QCoro::Task<std::shared_ptr<LegacyLocalStorageRecovery>> LegacyLocalStorageRecov
             unreadable = bad->error;
         } else {
             auto &found = std::get<LegacyLocalStorageFound>(read);
-            auto carrying = carryLegacyDeviceValues(store, found.storage, isValidUi);
-            auto items = co_await std::move(carrying);
+            auto items = co_await carryLegacyDeviceValues(store, found.storage, isValidUi);
             recovery = std::make_shared<LegacyLocalStorageRecovery>(std::move(found.storage), store, state, found.label,
                                                                     std::move(items));
         }
@@ -207,20 +189,17 @@ QCoro::Task<std::shared_ptr<LegacyLocalStorageRecovery>> LegacyLocalStorageRecov
         co_return recovery;
     try {
         if (absent) {
-            auto ending = endLegacyRecovery(store, legacyReport(LegacyLocalStorageResult::absent, state));
-            co_await std::move(ending);
+            co_await endLegacyRecovery(store, legacyReport(LegacyLocalStorageResult::absent, state));
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (unreadable) {
-        auto failing = failLegacyRecovery(store, state, QStringLiteral("file unreadable"), unreadable,
-                                          legacyReport(LegacyLocalStorageResult::unreadable, state));
-        co_await std::move(failing);
+        co_await failLegacyRecovery(store, state, QStringLiteral("file unreadable"), unreadable,
+                                    legacyReport(LegacyLocalStorageResult::unreadable, state));
     } else if (failure) {
-        auto failing = failLegacyRecovery(store, state, QStringLiteral("failed before the database opened"), failure,
-                                          legacyReport(LegacyLocalStorageResult::failed, state));
-        co_await std::move(failing);
+        co_await failLegacyRecovery(store, state, QStringLiteral("failed before the database opened"), failure,
+                                    legacyReport(LegacyLocalStorageResult::failed, state));
     }
     co_return std::shared_ptr<LegacyLocalStorageRecovery>{};
 }
@@ -234,38 +213,30 @@ QCoro::Task<void> LegacyLocalStorageRecovery::finish(CredentialStorePtr credenti
         const auto password = _storage.password();
         if (email && password) {
             bool keep = true;
-            auto readingPassword = credentials->password();
-            const auto storedPassword = co_await std::move(readingPassword);
+            const auto storedPassword = co_await credentials->password();
             if (storedPassword && *storedPassword != *password)
                 keep = false;
-            auto readingEmail = _store->accountEmailEntry();
-            const auto storedEmail = co_await std::move(readingEmail);
+            const auto storedEmail = co_await _store->accountEmailEntry();
             // An empty entry: the learner signed out explicitly.
             if (storedEmail && (storedEmail->isEmpty() || storedEmail->toLower() != *email))
                 keep = false;
             if (keep) {
-                auto saving = credentials->savePassword(*password, _storage.authMethod());
-                co_await std::move(saving);
+                co_await credentials->savePassword(*password, _storage.authMethod());
                 if (!storedEmail) {
-                    auto writing = _store->setAccountEmail(*email);
-                    co_await std::move(writing);
+                    co_await _store->setAccountEmail(*email);
                 }
-                auto marking = _store->markOnboardingDone();
-                co_await std::move(marking);
+                co_await _store->markOnboardingDone();
                 _items.insert(LegacyRecoveredItem::account);
                 accountRecovered = true;
             }
         }
         if (_storage.onboardingDone()) {
-            auto marking = _store->markOnboardingDone();
-            co_await std::move(marking);
+            co_await _store->markOnboardingDone();
             _items.insert(LegacyRecoveredItem::onboardingDone);
         }
         if (const auto rate = _storage.playbackRate()) {
-            auto reading = settings->localParam(k::playbackRate);
-            if (!co_await std::move(reading)) {
-                auto writing = settings->setLocalParam(k::playbackRate, *rate);
-                co_await std::move(writing);
+            if (!co_await settings->localParam(k::playbackRate)) {
+                co_await settings->setLocalParam(k::playbackRate, *rate);
                 _items.insert(LegacyRecoveredItem::mp3Speed);
             }
         }
@@ -278,20 +249,17 @@ QCoro::Task<void> LegacyLocalStorageRecovery::finish(CredentialStorePtr credenti
     if (accountRecovered)
         report.authMethod = _storage.authMethod().value_or(QStringLiteral("email"));
     if (failure) {
-        auto failing = failLegacyRecovery(_store, _state, QStringLiteral("failed after the database opened"), failure, report);
-        co_await std::move(failing);
+        co_await failLegacyRecovery(_store, _state, QStringLiteral("failed after the database opened"), failure, report);
         co_return;
     }
     std::exception_ptr ending;
     try {
-        auto over = endLegacyRecovery(_store, report);
-        co_await std::move(over);
+        co_await endLegacyRecovery(_store, report);
     } catch (...) {
         ending = std::current_exception();
     }
     if (ending) {
-        auto failing = failLegacyRecovery(_store, _state, QStringLiteral("failed after the database opened"), ending, report);
-        co_await std::move(failing);
+        co_await failLegacyRecovery(_store, _state, QStringLiteral("failed after the database opened"), ending, report);
     }
 }
 
@@ -301,17 +269,14 @@ QCoro::Task<void> LegacyLocalStorageRecovery::completeReport(std::shared_ptr<Glo
 {
     std::exception_ptr failure;
     try {
-        auto reading = pendingLegacyReport(store);
-        auto report = co_await std::move(reading);
+        auto report = co_await pendingLegacyReport(store);
         if (report) {
             if (!report->tolvaDbLanguage || report->tolvaDbLanguage->isEmpty())
                 report = report->withTolvaDb(imported, language, outcome, rowsSkipped);
             if (choice) {
-                auto settling = settleLegacyReport(store, *report, choice);
-                co_await std::move(settling);
+                co_await settleLegacyReport(store, *report, choice);
             } else {
-                auto keeping = store->setPendingLegacyMigration(legacyReportText(*report));
-                co_await std::move(keeping);
+                co_await store->setPendingLegacyMigration(legacyReportText(*report));
             }
         }
     } catch (...) {
@@ -329,11 +294,9 @@ QCoro::Task<void> LegacyLocalStorageRecovery::sendReport(std::shared_ptr<GlobalP
     g_legacyReportSending = true;
     std::exception_ptr failure;
     try {
-        auto reading = pendingLegacyReport(store);
-        const auto report = co_await std::move(reading);
+        const auto report = co_await pendingLegacyReport(store);
         if (report) {
-            auto settling = settleLegacyReport(store, *report, choice);
-            co_await std::move(settling);
+            co_await settleLegacyReport(store, *report, choice);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -13,8 +13,7 @@ SettingsRepository::SettingsRepository(AppDatabasePtr db)
 
 QCoro::Task<std::optional<QString>> SettingsRepository::getVariable(QString name) const
 {
-    auto query = _db->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = ?"), name);
-    const auto rows = co_await std::move(query);
+    const auto rows = co_await _db->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = ?"), name);
     if (rows.empty())
         co_return std::nullopt;
     co_return rows.front().at(0).toOptionalText();
@@ -22,26 +21,21 @@ QCoro::Task<std::optional<QString>> SettingsRepository::getVariable(QString name
 
 QCoro::Task<void> SettingsRepository::setVariable(QString name, QString value) const
 {
-    auto reading = getVariable(name);
-    const auto current = co_await std::move(reading);
+    const auto current = co_await getVariable(name);
     if (current == value)
         co_return;
-    auto statement = _db->customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"), name, value);
-    co_await std::move(statement);
-    auto statement2 = _db->customStatement(QStringLiteral("UPDATE variable SET value = ? WHERE name = ?"), value, name);
-    co_await std::move(statement2);
+    co_await _db->customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"), name, value);
+    co_await _db->customStatement(QStringLiteral("UPDATE variable SET value = ? WHERE name = ?"), value, name);
 }
 
 QCoro::Task<void> SettingsRepository::setVariableBool(QString name, bool value) const
 {
-    auto writing = setVariable(name, value ? QStringLiteral("true") : QStringLiteral("false"));
-    co_await std::move(writing);
+    co_await setVariable(name, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 QCoro::Task<std::optional<QString>> SettingsRepository::localParam(QString name) const
 {
-    auto query = _db->customSelect(QStringLiteral("SELECT value FROM local_param WHERE name = ?"), name);
-    const auto rows = co_await std::move(query);
+    const auto rows = co_await _db->customSelect(QStringLiteral("SELECT value FROM local_param WHERE name = ?"), name);
     if (rows.empty())
         co_return std::nullopt;
     co_return rows.front().at(0).toOptionalText();
@@ -49,20 +43,17 @@ QCoro::Task<std::optional<QString>> SettingsRepository::localParam(QString name)
 
 QCoro::Task<void> SettingsRepository::setLocalParam(QString name, QString value) const
 {
-    auto statement = _db->customStatement(QStringLiteral("INSERT OR REPLACE INTO local_param (name, value) VALUES (?, ?)"), name, value);
-    co_await std::move(statement);
+    co_await _db->customStatement(QStringLiteral("INSERT OR REPLACE INTO local_param (name, value) VALUES (?, ?)"), name, value);
 }
 
 QCoro::Task<void> SettingsRepository::removeLocalParam(QString name) const
 {
-    auto statement = _db->customStatement(QStringLiteral("DELETE FROM local_param WHERE name = ?"), name);
-    co_await std::move(statement);
+    co_await _db->customStatement(QStringLiteral("DELETE FROM local_param WHERE name = ?"), name);
 }
 
 QCoro::Task<std::optional<bool>> SettingsRepository::getBool(QString name) const
 {
-    auto reading = getVariable(name);
-    const auto v = co_await std::move(reading);
+    const auto v = co_await getVariable(name);
     if (v == QStringLiteral("true"))
         co_return true;
     if (v == QStringLiteral("false"))
@@ -72,27 +63,23 @@ QCoro::Task<std::optional<bool>> SettingsRepository::getBool(QString name) const
 
 QCoro::Task<bool> SettingsRepository::boolOr(QString name, bool fallback) const
 {
-    auto reading = getBool(name);
-    co_return (co_await std::move(reading)).value_or(fallback);
+    co_return (co_await getBool(name)).value_or(fallback);
 }
 
 QCoro::Task<QString> SettingsRepository::learningObjective() const
 {
-    auto reading = getVariable(k::learningObjective);
-    co_return (co_await std::move(reading)).value_or(QStringLiteral("travel"));
+    co_return (co_await getVariable(k::learningObjective)).value_or(QStringLiteral("travel"));
 }
 
 QCoro::Task<std::optional<QString>> SettingsRepository::chosenLearningObjective() const
 {
-    auto reading = getVariable(k::learningObjective);
-    const auto stored = co_await std::move(reading);
+    const auto stored = co_await getVariable(k::learningObjective);
     co_return stored && !stored->isEmpty() ? stored : std::nullopt;
 }
 
 QCoro::Task<int> SettingsRepository::level() const
 {
-    auto reading = getVariable(k::level);
-    const auto v = co_await std::move(reading);
+    const auto v = co_await getVariable(k::level);
     bool ok = false;
     const int level = v ? v->toInt(&ok) : 0;
     co_return ok ? level : 0;
@@ -100,70 +87,57 @@ QCoro::Task<int> SettingsRepository::level() const
 
 QCoro::Task<void> SettingsRepository::setLevel(int level) const
 {
-    auto writing = setVariable(k::level, QString::number(level));
-    co_await std::move(writing);
+    co_await setVariable(k::level, QString::number(level));
 }
 
 QCoro::Task<bool> SettingsRepository::soundEffectsEnabled() const
 {
-    auto reading = getBool(k::soundEffectsEnabled);
-    if (const auto b = co_await std::move(reading))
+    if (const auto b = co_await getBool(k::soundEffectsEnabled))
         co_return *b;
-    auto writing = setVariable(k::soundEffectsEnabled, QStringLiteral("true"));
-    co_await std::move(writing);
+    co_await setVariable(k::soundEffectsEnabled, QStringLiteral("true"));
     co_return true;
 }
 
 QCoro::Task<bool> SettingsRepository::gameServicesEnabled() const
 {
-    auto reading = boolOr(k::gameServicesEnabled, false);
-    co_return co_await std::move(reading);
+    co_return co_await boolOr(k::gameServicesEnabled, false);
 }
 QCoro::Task<bool> SettingsRepository::localNotificationsActivated() const
 {
-    auto reading = boolOr(k::localNotificationsActivated, true);
-    co_return co_await std::move(reading);
+    co_return co_await boolOr(k::localNotificationsActivated, true);
 }
 QCoro::Task<bool> SettingsRepository::exampleOnFrontEnabled() const
 {
-    auto reading = boolOr(k::exampleOnFrontEnabled, true);
-    co_return co_await std::move(reading);
+    co_return co_await boolOr(k::exampleOnFrontEnabled, true);
 }
 QCoro::Task<bool> SettingsRepository::transcriptionEnabled() const
 {
-    auto reading = boolOr(k::transcriptionEnabled, true);
-    co_return co_await std::move(reading);
+    co_return co_await boolOr(k::transcriptionEnabled, true);
 }
 QCoro::Task<bool> SettingsRepository::darkModeEnabled() const
 {
-    auto reading = boolOr(k::darkModeEnabled, false);
-    co_return co_await std::move(reading);
+    co_return co_await boolOr(k::darkModeEnabled, false);
 }
 QCoro::Task<bool> SettingsRepository::imagesEnabled() const
 {
-    auto reading = boolOr(k::imagesEnabled, true);
-    co_return co_await std::move(reading);
+    co_return co_await boolOr(k::imagesEnabled, true);
 }
 
 QCoro::Task<std::optional<QString>> SettingsRepository::uid() const
 {
-    auto reading = localParam(k::uid);
-    if (auto local = co_await std::move(reading))
+    if (auto local = co_await localParam(k::uid))
         co_return local;
-    auto reading2 = getVariable(k::uid);
-    co_return co_await std::move(reading2);
+    co_return co_await getVariable(k::uid);
 }
 
 QCoro::Task<std::optional<QString>> SettingsRepository::currentLearningLanguage() const
 {
-    auto reading = localParam(k::currentLearningLang);
-    co_return co_await std::move(reading);
+    co_return co_await localParam(k::currentLearningLang);
 }
 
 QCoro::Task<std::optional<QString>> SettingsRepository::uiLanguage() const
 {
-    auto reading = localParam(k::uiLocale);
-    co_return co_await std::move(reading);
+    co_return co_await localParam(k::uiLocale);
 }
 
 const Provider<SettingsRepositoryPtr> settingsRepositoryProvider(QStringLiteral("settingsRepositoryProvider"), [](Ref &ref) {

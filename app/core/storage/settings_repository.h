@@ -39,9 +39,6 @@ inline const QString currentLearningStreak = QStringLiteral("currentLearningStre
 inline const QString learningStreakJokerDays = QStringLiteral("learningStreakJokerDays");
 inline const QString wizardShown = QStringLiteral("wizard-shown");
 inline const QString timeToSpendForDay = QStringLiteral("timeToSpendForDay");
-inline const QString audioModeCardCount = QStringLiteral("audio-mode-card-count");
-inline const QString audioModeChooseCardMode = QStringLiteral("audio-mode-choose-card-mode");
-inline const QString audioModeThinkingTime = QStringLiteral("audio-mode-thinking-time");
 // local_param
 inline const QString currentLearningLang = QStringLiteral("current_learning_lang");
 inline const QString uiLocale = QStringLiteral("ui_locale");
@@ -64,7 +61,6 @@ inline const QString fcmLangTopic = QStringLiteral("fcm_lang_topic");
 inline const QString deeplinkFromPushNotif = QStringLiteral("deeplink_from_push_notif");
 inline const QString appInstallDate = QStringLiteral("app_install_date");
 inline const QString evergreenSeenPrefix = QStringLiteral("evergreen_seen_");
-inline const QString tolvawebSsoToken = QStringLiteral("tolvaweb_sso_token");
 } // namespace settings_keys
 
 class SettingsRepository {

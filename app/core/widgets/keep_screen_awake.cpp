@@ -34,16 +34,14 @@ QCoro::Task<quint32> callScreenSaver(bool inhibit, quint32 cookie)
 QCoro::Task<void> platformWakeLock(bool enable)
 {
     static WakeLockSwitch wakeLock(callScreenSaver);
-    auto switching = wakeLock.set(enable);
-    co_await std::move(switching);
+    co_await wakeLock.set(enable);
 }
 
 QCoro::Task<void> guardedToggle(KeepScreenAwake::Toggle toggle, bool on)
 {
     std::exception_ptr failure;
     try {
-        auto switching = toggle(on);
-        co_await std::move(switching);
+        co_await toggle(on);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -69,8 +67,7 @@ QCoro::Task<void> WakeLockSwitch::set(bool on)
     try {
         while (_wanted != (_cookie != 0)) {
             const bool inhibit = _wanted;
-            auto calling = _call(inhibit, _cookie);
-            const quint32 answer = co_await std::move(calling);
+            const quint32 answer = co_await _call(inhibit, _cookie);
             _cookie = inhibit ? answer : 0u;
             if (inhibit && answer == 0)
                 break; // no cookie to release later: nothing more to do

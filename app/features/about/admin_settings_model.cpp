@@ -88,16 +88,13 @@ QCoro::Task<void> AdminSettingsModel::runReplayWizard(QPointer<AdminSettingsMode
     if (!c)
         co_return;
     const auto settings = c->read(settingsRepositoryProvider);
-    auto writing = settings->setVariable(settings_keys::wizardShown, QStringLiteral("false"));
-    co_await std::move(writing);
+    co_await settings->setVariable(settings_keys::wizardShown, QStringLiteral("false"));
     if (!c)
         co_return;
     // The interface language goes back to the device's for the replay.
     const auto store = c->read(globalParamStoreProvider);
-    auto clearing = store->clearUiLanguage();
-    co_await std::move(clearing);
-    auto clearing2 = PlatformAppLocale::clear();
-    co_await std::move(clearing2);
+    co_await store->clearUiLanguage();
+    co_await PlatformAppLocale::clear();
     if (!c)
         co_return;
     c->readNotifier(appLocaleProvider).set(deviceUiLocale());
@@ -119,18 +116,14 @@ QCoro::Task<void> AdminSettingsModel::runTestNotifications(QPointer<AdminSetting
             co_return;
         const auto settings = c->read(settingsRepositoryProvider);
         const auto notifier = c->read(notificationSinkProvider);
-        auto reading = settings->localNotificationsActivated();
-        const bool activated = co_await std::move(reading);
-        auto asking = notifier->hasPermission();
-        bool granted = co_await std::move(asking);
+        const bool activated = co_await settings->localNotificationsActivated();
+        bool granted = co_await notifier->hasPermission();
         if (activated && !granted) {
-            auto requesting = notifier->requestPermission();
-            granted = co_await std::move(requesting);
+            granted = co_await notifier->requestPermission();
         }
         if (!c)
             co_return;
-        auto refreshing = c->readNotifier(notificationsProvider).refresh(true);
-        co_await std::move(refreshing);
+        co_await c->readNotifier(notificationsProvider).refresh(true);
         if (!activated)
             message = QStringLiteral("Notifs DÉSACTIVÉES dans les réglages → rien planifié. Active-les d’abord.");
         else if (!granted)
@@ -164,8 +157,7 @@ QCoro::Task<void> AdminSettingsModel::runCopyPushToken(QPointer<AdminSettingsMod
     }
     if (!token || token->isEmpty()) {
         const auto settings = c->read(settingsRepositoryProvider);
-        auto reading = settings->localParam(settings_keys::fcmToken);
-        token = co_await std::move(reading);
+        token = co_await settings->localParam(settings_keys::fcmToken);
     }
     if (!self)
         co_return;
@@ -192,18 +184,15 @@ QCoro::Task<void> AdminSettingsModel::runSimulatePush(QPointer<AdminSettingsMode
         const auto notifier = self->read(notificationSinkProvider);
         if (!notifier)
             co_return;
-        auto initialising = notifier->init();
-        co_await std::move(initialising);
-        auto requesting = notifier->requestPermission();
-        const bool granted = co_await std::move(requesting);
+        co_await notifier->init();
+        const bool granted = co_await notifier->requestPermission();
         ScheduledNotification n;
         n.id = 999000;
         n.title = QStringLiteral("Quendrel (test)");
         n.body = QStringLiteral("Ceci est un push de test. Tape pour ouvrir.");
         n.when = QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs() + 5000);
         n.payload = QStringLiteral("quendrel://home");
-        auto scheduling = notifier->schedule(n);
-        co_await std::move(scheduling);
+        co_await notifier->schedule(n);
         message = granted ? QStringLiteral("Notif programmée (5 s). Passe en arrière-plan.")
                           : QStringLiteral("Permission système REFUSÉE → iOS n’affichera rien. Active les notifs dans Réglages iOS.");
     } catch (...) {
@@ -239,8 +228,7 @@ QCoro::Task<void> AdminSettingsModel::runForceSync(QPointer<AdminSettingsModel> 
     QPointer<ProviderContainer> c(self->containerHandle());
     if (!c)
         co_return;
-    auto syncing = c->readNotifier(syncControllerProvider).syncWithSavedAccount();
-    co_await std::move(syncing);
+    co_await c->readNotifier(syncControllerProvider).syncWithSavedAccount();
     if (!self || !c)
         co_return;
     emit self->notice(adminSyncMessage(c->read(syncControllerProvider)), kAdminResultMs);
@@ -249,10 +237,8 @@ QCoro::Task<void> AdminSettingsModel::runForceSync(QPointer<AdminSettingsModel> 
 namespace {
 QCoro::Task<void> forgetAccountAndItsEmail(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store)
 {
-    auto forgetting = tolva::forgetAccount(std::move(credentials), std::move(db));
-    co_await std::move(forgetting);
-    auto clearing = store->clearAccountEmail();
-    co_await std::move(clearing);
+    co_await tolva::forgetAccount(std::move(credentials), std::move(db));
+    co_await store->clearAccountEmail();
 }
 } // namespace
 
@@ -263,10 +249,9 @@ QCoro::Task<void> adminForgetAccount(QPointer<ProviderContainer> container)
     const auto store = container->read(globalParamStoreProvider);
     // Inside the synchronisation's exclusive section, as a sign-out: a synchronisation running
     // now would write the account again after it was forgotten.
-    auto forgetting = container->readNotifier(syncControllerProvider).runExclusive([credentials, db, store]() -> QCoro::Task<void> {
+    co_await container->readNotifier(syncControllerProvider).runExclusive([credentials, db, store]() -> QCoro::Task<void> {
         return forgetAccountAndItsEmail(credentials, db, store);
     });
-    co_await std::move(forgetting);
 }
 
 void AdminSettingsModel::forgetAccount()
@@ -279,8 +264,7 @@ QCoro::Task<void> AdminSettingsModel::runForgetAccount(QPointer<AdminSettingsMod
     QPointer<ProviderContainer> c(self->containerHandle());
     if (!c)
         co_return;
-    auto forgetting = adminForgetAccount(c);
-    co_await std::move(forgetting);
+    co_await adminForgetAccount(c);
     if (!c)
         co_return;
     c->invalidate(accountStateProvider);
@@ -302,8 +286,7 @@ QCoro::Task<void> AdminSettingsModel::runReloadContent(QPointer<AdminSettingsMod
         const AppDatabasePtr db = self->read(appDatabaseProvider);
         if (!db)
             co_return;
-        auto updating = updateContentIfStale(db, self->read(courseProvider), true, uiLanguageCode(self->read(appLocaleProvider)));
-        co_await std::move(updating);
+        co_await updateContentIfStale(db, self->read(courseProvider), true, uiLanguageCode(self->read(appLocaleProvider)));
         message = QStringLiteral("Contenu rechargé depuis S3.");
     } catch (...) {
         failure = std::current_exception();

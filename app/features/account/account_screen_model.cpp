@@ -133,8 +133,7 @@ QCoro::Task<void> PasswordResetDialogModel::run(QPointer<PasswordResetDialogMode
 {
     std::optional<PasswordResetOutcome> outcome;
     try {
-        auto requesting = requestPasswordReset(email, self->read(accountServersProvider));
-        outcome = co_await std::move(requesting);
+        outcome = co_await requestPasswordReset(email, self->read(accountServersProvider));
     } catch (...) {
     }
     if (!self)
@@ -178,8 +177,7 @@ QCoro::Task<void> AccountScreenModel::checkPassword(QPointer<AccountScreenModel>
         co_return;
     std::optional<QString> password;
     try {
-        auto reading = credentials->password();
-        password = co_await std::move(reading);
+        password = co_await credentials->password();
     } catch (...) {
         logWarn(QStringLiteral("account"), QStringLiteral("Saved password not read: ") + describeError(std::current_exception()).text);
     }
@@ -259,8 +257,7 @@ QCoro::Task<void> AccountScreenModel::runSignIn(QPointer<AccountScreenModel> sel
     auto *controller = self->readNotifier(syncControllerProvider);
     if (!controller)
         co_return;
-    auto connecting = controller->connectAndRestore(email, password);
-    co_await std::move(connecting);
+    co_await controller->connectAndRestore(email, password);
     if (!self)
         co_return;
     // Read from the controller: the watched copy follows from the event loop.
@@ -286,8 +283,7 @@ QCoro::Task<void> AccountScreenModel::runApple(QPointer<AccountScreenModel> self
     if (!c)
         co_return;
     SignInHost host = signInHostFor(c, [self] { return !self.isNull(); });
-    auto signingIn = tolva::signInWithApple(host, c);
-    const AppleSignInResult result = co_await std::move(signingIn);
+    const AppleSignInResult result = co_await tolva::signInWithApple(host, c);
     if (!self)
         co_return;
     self->_appleBusy = false;

@@ -28,24 +28,21 @@ QCoro::Task<AppleCredential> requestAppleWithOneRetry(AppleCredentialRequest req
 {
     std::exception_ptr first;
     try {
-        auto requesting = request();
-        co_return co_await std::move(requesting);
+        co_return co_await request();
     } catch (const AppleSignInCanceled &) {
         throw;
     } catch (...) {
         first = std::current_exception();
     }
     logWarn(appleTag, QStringLiteral("Apple sign-in failed once, retrying: ") + describeError(first).text);
-    auto again = request();
-    co_return co_await std::move(again);
+    co_return co_await request();
 }
 
 QCoro::Task<bool> ensureAppleSignInCourse(QPointer<ProviderContainer> container, Course course)
 {
     if (!container)
         co_return false;
-    auto ensuring = container->readNotifier(languageSwitcherProvider).ensureTarget(course);
-    const bool current = co_await std::move(ensuring);
+    const bool current = co_await container->readNotifier(languageSwitcherProvider).ensureTarget(course);
     co_return current && container && container->read(courseProvider) == course;
 }
 
@@ -53,8 +50,7 @@ QCoro::Task<bool> appleSignInLogin(SignInHost host, QPointer<ProviderContainer> 
 {
     if (!container || !host.isMounted())
         co_return false;
-    auto logging = loginWithAccountLanguage(host, container.data(), email, password, QStringLiteral("apple"));
-    co_return co_await std::move(logging);
+    co_return co_await loginWithAccountLanguage(host, container.data(), email, password, QStringLiteral("apple"));
 }
 
 } // namespace
@@ -81,8 +77,7 @@ QCoro::Task<AppleCredential> requestAppleCredential(AppleIdAuthorizer authorizer
 {
     AppleIdAuthorization answer;
     try {
-        auto asking = authorizer({QStringLiteral("fullName"), QStringLiteral("email")});
-        answer = co_await std::move(asking);
+        answer = co_await authorizer({QStringLiteral("fullName"), QStringLiteral("email")});
     } catch (const AppleSignInPlatformError &e) {
         if (e.code() == AppleSignInPlatformError::Code::canceled)
             throw AppleSignInCanceled();
@@ -123,8 +118,7 @@ QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, Appl
     if (courseCheck) {
         bool installed = false;
         try {
-            auto checking = courseCheck();
-            installed = co_await std::move(checking);
+            installed = co_await courseCheck();
         } catch (...) {
             error = std::current_exception();
         }
@@ -136,8 +130,7 @@ QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, Appl
 
     AppleCredential credential;
     try {
-        auto requesting = requestAppleWithOneRetry(request);
-        credential = co_await std::move(requesting);
+        credential = co_await requestAppleWithOneRetry(request);
     } catch (const AppleSignInCanceled &) {
         co_return AppleSignInResult{AppleSignInOutcome::canceled, nullptr};
     } catch (...) {
@@ -148,8 +141,7 @@ QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, Appl
 
     ThirdPartyAccount account;
     try {
-        auto setting = setupAppleAccount(*container, credential);
-        account = co_await std::move(setting);
+        account = co_await setupAppleAccount(*container, credential);
     } catch (const ThirdPartyAccountException &) {
         error = std::current_exception();
     }
@@ -159,11 +151,9 @@ QCoro::Task<AppleSignInResult> runAppleSignIn(AppleCourseCheck courseCheck, Appl
     bool ok = false;
     try {
         if (account.newAccount) {
-            auto signingUp = signUpWithThirdParty(*container, account, credential.givenName, newsletter);
-            ok = co_await std::move(signingUp);
+            ok = co_await signUpWithThirdParty(*container, account, credential.givenName, newsletter);
         } else {
-            auto loggingIn = login(account.email, account.generatedPassword);
-            ok = co_await std::move(loggingIn);
+            ok = co_await login(account.email, account.generatedPassword);
         }
     } catch (...) {
         error = std::current_exception();
@@ -187,8 +177,7 @@ QCoro::Task<AppleSignInResult> signInWithApple(SignInHost host, ProviderContaine
         return appleSignInLogin(host, guard, std::move(email), std::move(password));
     };
     const AppleCredentialRequest request = container->read(appleCredentialRequestProvider);
-    auto running = runAppleSignIn(check, login, newsletter, request, container);
-    co_return co_await std::move(running);
+    co_return co_await runAppleSignIn(check, login, newsletter, request, container);
 }
 
 QString appleSignInErrorText(std::exception_ptr error, const AppLocalizations &texts)

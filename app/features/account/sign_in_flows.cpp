@@ -36,16 +36,14 @@ QCoro::Task<void> afterLoginSync(SignInHost host, QPointer<ProviderContainer> co
     try {
         if (uiLanguageCode(container->read(appLocaleProvider)) == container->read(courseProvider).language &&
             host.showIncompatibleInterfaceSheet) {
-            auto showing = host.showIncompatibleInterfaceSheet();
-            co_await std::move(showing);
+            co_await host.showIncompatibleInterfaceSheet();
         }
         if (unserved.isNone() || !container || !host.isMounted() || !host.notices.dialog)
             co_return;
         const auto store = container->read(globalParamStoreProvider);
         NoticeSeen seen = [store](QString key) { return store->specializedNoticeSeen(std::move(key)); };
         NoticeMark mark = [store](QString key) { return store->markSpecializedNoticeSeen(std::move(key)); };
-        auto noticing = showSpecializedAppNotice(host.notices, container.data(), unserved, seen, mark);
-        co_await std::move(noticing);
+        co_await showSpecializedAppNotice(host.notices, container.data(), unserved, seen, mark);
     } catch (...) {
         // A sheet or notice that fails does not undo the sign-in.
     }
@@ -62,28 +60,24 @@ QCoro::Task<bool> loginWithAccountLanguage(SignInHost host, ProviderContainer *c
     AccountTargetDecision decided;
     std::exception_ptr early;
     try {
-        auto deciding = accountTargetDecision(*container, authMethod, accountEmail, password);
-        decided = co_await std::move(deciding);
+        decided = co_await accountTargetDecision(*container, authMethod, accountEmail, password);
         if (!guard)
             co_return false;
         std::optional<QList<Course>> allowed;
         if (const auto *autoSwitch = std::get_if<AutoSwitchTarget>(&decided.decision)) {
             allowed = QList<Course>{autoSwitch->course};
-            auto applying = applyAccountLanguage(guard.data(), autoSwitch->course, autoSwitch->source);
-            co_await std::move(applying);
+            co_await applyAccountLanguage(guard.data(), autoSwitch->course, autoSwitch->source);
         } else if (const auto *ask = std::get_if<AskTarget>(&decided.decision)) {
             allowed = QList<Course>{};
             for (const OwnedCourse &owned : ask->courses)
                 allowed->append(owned.course);
             if (host.isMounted() && host.showAccountLanguageSheet) {
-                auto asking = host.showAccountLanguageSheet(ask->courses);
-                co_await std::move(asking);
+                co_await host.showAccountLanguageSheet(ask->courses);
             }
         } else if (const auto *any = std::get_if<AskAnyTarget>(&decided.decision)) {
             std::optional<Course> chosen;
             if (host.isMounted() && host.showAnyCourseSheet) {
-                auto asking = host.showAnyCourseSheet(any->hidden);
-                chosen = co_await std::move(asking);
+                chosen = co_await host.showAnyCourseSheet(any->hidden);
             }
             if (!guard)
                 co_return false;
@@ -108,11 +102,9 @@ QCoro::Task<bool> loginWithAccountLanguage(SignInHost host, ProviderContainer *c
         co_return false;
     }
 
-    auto connecting = guard->readNotifier(syncControllerProvider).connectAndRestore(email, password, authMethod);
-    const bool ok = co_await std::move(connecting);
+    const bool ok = co_await guard->readNotifier(syncControllerProvider).connectAndRestore(email, password, authMethod);
     if (ok && guard && host.isMounted()) {
-        auto after = afterLoginSync(host, guard, decided.unserved);
-        co_await std::move(after);
+        co_await afterLoginSync(host, guard, decided.unserved);
     }
     co_return ok;
 }

@@ -49,8 +49,7 @@ QCoro::Task<QVariant> askSignInPresenter(SignInPresenterRef presenter, SignInShe
     const auto p = presenter.lock();
     if (!p)
         co_return QVariant();
-    auto asking = p->ask(kind, std::move(codes), std::move(sources), std::move(texts));
-    co_return co_await std::move(asking);
+    co_return co_await p->ask(kind, std::move(codes), std::move(sources), std::move(texts));
 }
 
 QCoro::Task<void> askSignInAccountCourse(SignInPresenterRef presenter, QList<OwnedCourse> courses)
@@ -61,15 +60,13 @@ QCoro::Task<void> askSignInAccountCourse(SignInPresenterRef presenter, QList<Own
         codes << owned.course.code();
         sources << owned.source.value_or(QString());
     }
-    auto asking = askSignInPresenter(presenter, SignInSheetPresenter::AccountCourse, codes, sources, {});
-    co_await std::move(asking);
+    co_await askSignInPresenter(presenter, SignInSheetPresenter::AccountCourse, codes, sources, {});
 }
 
 QCoro::Task<std::optional<Course>> askSignInAnyCourse(SignInPresenterRef presenter)
 {
     // The sheet leaves out the hidden languages itself (it watches the same flag).
-    auto asking = askSignInPresenter(presenter, SignInSheetPresenter::AnyCourse, {}, {}, {});
-    const QVariant chosen = co_await std::move(asking);
+    const QVariant chosen = co_await askSignInPresenter(presenter, SignInSheetPresenter::AnyCourse, {}, {}, {});
     if (chosen.typeId() != QMetaType::QString || chosen.toString().isEmpty())
         co_return std::nullopt;
     co_return courseFromCode(chosen.toString());
@@ -77,14 +74,12 @@ QCoro::Task<std::optional<Course>> askSignInAnyCourse(SignInPresenterRef present
 
 QCoro::Task<void> askSignInInterface(SignInPresenterRef presenter)
 {
-    auto asking = askSignInPresenter(presenter, SignInSheetPresenter::InterfaceLanguage, {}, {}, {});
-    co_await std::move(asking);
+    co_await askSignInPresenter(presenter, SignInSheetPresenter::InterfaceLanguage, {}, {}, {});
 }
 
 QCoro::Task<std::optional<bool>> askSignInNotice(SignInPresenterRef presenter, QStringList texts)
 {
-    auto asking = askSignInPresenter(presenter, SignInSheetPresenter::Notice, {}, {}, std::move(texts));
-    const QVariant answer = co_await std::move(asking);
+    const QVariant answer = co_await askSignInPresenter(presenter, SignInSheetPresenter::Notice, {}, {}, std::move(texts));
     if (answer.typeId() != QMetaType::Bool)
         co_return std::nullopt;
     co_return answer.toBool();

@@ -74,8 +74,7 @@ QCoro::Task<void> AttributionService::start()
             const OneShot<> done = *_pendingStart;
             startDetached([](std::shared_ptr<AttributionService *> self, std::shared_ptr<AttributionClient> client,
                              OneShot<> done) -> QCoro::Task<void> {
-                auto sequence = startSequence(self, client);
-                co_await std::move(sequence);
+                co_await startSequence(self, client);
                 done.set();
             }(_self, _client, done));
         }
@@ -91,8 +90,7 @@ QCoro::Task<void> AttributionService::startSequence(std::shared_ptr<AttributionS
 {
     std::exception_ptr failure;
     try {
-        auto asking = client->requestTrackingAuthorization();
-        if (!co_await std::move(asking) || !*self || (*self)->_stopped)
+        if (!co_await client->requestTrackingAuthorization() || !*self || (*self)->_stopped)
             co_return;
         std::weak_ptr<AttributionService *> weak = self;
         client->onDeepLink([weak](const QString &status, const std::optional<QVariantMap> &clickEvent) {
@@ -157,8 +155,7 @@ QCoro::Task<void> AttributionService::logEvent(QString name, nlohmann::ordered_j
         co_return;
     std::exception_ptr failure;
     try {
-        auto logging = _client->logEvent(name, std::move(values));
-        co_await std::move(logging);
+        co_await _client->logEvent(name, std::move(values));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -172,8 +169,7 @@ QCoro::Task<std::optional<QString>> AttributionService::attributionId()
         co_return std::nullopt;
     std::exception_ptr failure;
     try {
-        auto reading = _client->deviceId();
-        co_return co_await std::move(reading);
+        co_return co_await _client->deviceId();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -224,8 +220,7 @@ const Provider<std::shared_ptr<AttributionService>> attributionServiceProvider(
 namespace {
 QCoro::Task<void> startAttributionFor(std::shared_ptr<AttributionService> service)
 {
-    auto starting = service->start();
-    co_await std::move(starting);
+    co_await service->start();
 }
 } // namespace
 

@@ -43,8 +43,7 @@ AudioController::~AudioController()
 
 QCoro::Task<double> AudioController::playbackRate() const
 {
-    auto reading = _settings->localParam(settings_keys::playbackRate);
-    const auto rate = parseSettingNumber(co_await std::move(reading));
+    const auto rate = parseSettingNumber(co_await _settings->localParam(settings_keys::playbackRate));
     // Within the speeds the settings offer: a rate of 0 or below never reaches the end of a sound
     // (an awaited play would hang), a tiny one asks the time stretch for terabytes.
     co_return rate ? offeredPlaybackRate(*rate).value_or(1.0) : 1.0;
@@ -52,15 +51,13 @@ QCoro::Task<double> AudioController::playbackRate() const
 
 QCoro::Task<double> AudioController::playbackVolume() const
 {
-    auto reading = _settings->localParam(settings_keys::playbackVolume);
-    const auto volume = parseSettingNumber(co_await std::move(reading));
+    const auto volume = parseSettingNumber(co_await _settings->localParam(settings_keys::playbackVolume));
     co_return volume ? std::clamp(*volume, 0.0, 1.0) : 1.0;
 }
 
 QCoro::Task<double> AudioController::speechSpeed() const
 {
-    auto reading = _settings->getVariable(settings_keys::speechSpeed);
-    const auto speed = parseSettingNumber(co_await std::move(reading));
+    const auto speed = parseSettingNumber(co_await _settings->getVariable(settings_keys::speechSpeed));
     co_return speed.value_or(1.0);
 }
 
@@ -68,10 +65,8 @@ QCoro::Task<std::optional<AudioSource>> AudioController::playCard(CardRow card, 
 {
     // Kept alive until the end: a course switch may drop the controller meanwhile.
     const auto self = weak_from_this().lock();
-    auto readingRate = playbackRate();
-    const double rate = co_await std::move(readingRate);
-    auto readingVolume = playbackVolume();
-    const double volume = co_await std::move(readingVolume);
+    const double rate = co_await playbackRate();
+    const double volume = co_await playbackVolume();
     _playback->setVolume(volume);
 
     const std::optional<QString> fileName =
@@ -81,8 +76,7 @@ QCoro::Task<std::optional<AudioSource>> AudioController::playCard(CardRow card, 
         if (const auto cached = _cache->cachedFileUrl(*fileName)) {
             if (cancelled(isCancelled))
                 co_return std::nullopt;
-            auto playing = _playback->playUrl(*cached, rate, awaitEnd);
-            if (co_await std::move(playing))
+            if (co_await _playback->playUrl(*cached, rate, awaitEnd))
                 co_return AudioSource::cachedSound(*cached);
             // A damaged or unreadable copy is thrown away.
             if (!cancelled(isCancelled))
@@ -97,8 +91,7 @@ QCoro::Task<std::optional<AudioSource>> AudioController::playCard(CardRow card, 
         bool ok = false;
         switch (source.kind) {
         case AudioSource::Kind::bundled: {
-            auto playing = _playback->playAsset(source.value, rate, awaitEnd);
-            ok = co_await std::move(playing);
+            ok = co_await _playback->playAsset(source.value, rate, awaitEnd);
             break;
         }
         case AudioSource::Kind::remote: {
@@ -119,8 +112,7 @@ QCoro::Task<std::optional<AudioSource>> AudioController::playCard(CardRow card, 
                 _offlineNoticeArmed = false;
                 startDetached(noticeIfOffline(*failedRemote));
             }
-            auto speaking = speakWith(source.value, awaitEnd, isCancelled, std::nullopt);
-            ok = co_await std::move(speaking);
+            ok = co_await speakWith(source.value, awaitEnd, isCancelled, std::nullopt);
             break;
         }
         case AudioSource::Kind::cached:
@@ -136,19 +128,16 @@ QCoro::Task<bool> AudioController::speakWith(QString text, bool awaitEnd, IsCanc
                                              std::optional<QString> languageCode)
 {
     const auto self = weak_from_this().lock();
-    auto reading = speechSpeed();
-    const double speed = co_await std::move(reading);
+    const double speed = co_await speechSpeed();
     if (cancelled(isCancelled))
         co_return false;
-    auto speaking = _playback->speak(text, speed, awaitEnd, languageCode);
-    co_return co_await std::move(speaking);
+    co_return co_await _playback->speak(text, speed, awaitEnd, languageCode);
 }
 
 QCoro::Task<void> AudioController::noticeIfOffline(QString url)
 {
     const auto self = weak_from_this().lock();
-    auto probing = _cache->remoteExists(url);
-    const std::optional<bool> exists = co_await std::move(probing);
+    const std::optional<bool> exists = co_await _cache->remoteExists(url);
     if (exists == false) {
         // The store answered and the file is not there: no connection problem.
         _offlineNoticeArmed = true;
@@ -163,8 +152,7 @@ QCoro::Task<void> AudioController::speakText(QString text, bool awaitEnd, IsCanc
     const auto self = weak_from_this().lock();
     if (text.trimmed().isEmpty())
         co_return;
-    auto speaking = speakWith(text, awaitEnd, std::move(isCancelled), std::move(languageCode));
-    co_await std::move(speaking);
+    co_await speakWith(text, awaitEnd, std::move(isCancelled), std::move(languageCode));
 }
 
 QCoro::Task<void> AudioController::prefetch(std::vector<CardRow> cards)
@@ -182,8 +170,7 @@ QCoro::Task<void> AudioController::prefetch(std::vector<CardRow> cards)
             const QString fileName = _locator.soundFileName(card.id);
             if (_cache->cachedFileUrl(fileName))
                 continue;
-            auto storing = _cache->store(_locator.s3SoundUrl(card.id), fileName);
-            if (co_await std::move(storing)) {
+            if (co_await _cache->store(_locator.s3SoundUrl(card.id), fileName)) {
                 failures = 0;
             } else if (++failures >= 3) {
                 break; // an offline device does not try every card
@@ -200,11 +187,9 @@ QCoro::Task<void> AudioController::prefetch(std::vector<CardRow> cards)
 QCoro::Task<void> AudioController::playUiSound(QString fileName)
 {
     const auto self = weak_from_this().lock();
-    auto reading = _settings->soundEffectsEnabled();
-    if (!co_await std::move(reading))
+    if (!co_await _settings->soundEffectsEnabled())
         co_return;
-    auto playing = _playback->playUiAsset(SoundLocator::uiSoundPath(fileName));
-    co_await std::move(playing);
+    co_await _playback->playUiAsset(SoundLocator::uiSoundPath(fileName));
 }
 
 } // namespace tolva

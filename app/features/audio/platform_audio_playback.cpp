@@ -62,8 +62,7 @@ QCoro::Task<bool> PlatformAudioPlayback::tryPlay(QUrl source, double rate, bool 
     QPointer<AudioPlayer> player = _cardPlayer.get();
     try {
         player->stop();
-        auto loading = player->load(source);
-        co_await std::move(loading);
+        co_await player->load(source);
         if (!player)
             co_return false;
         // Within the offered speeds whoever asks; a rate that is no positive number plays at the
@@ -71,8 +70,7 @@ QCoro::Task<bool> PlatformAudioPlayback::tryPlay(QUrl source, double rate, bool 
         player->setSpeed(offeredPlaybackRate(rate).value_or(1.0));
         playDetached(*player);
         if (awaitEnd) {
-            auto ending = untilProcessing(player, {ProcessingState::completed, ProcessingState::idle});
-            co_await std::move(ending);
+            co_await untilProcessing(player, {ProcessingState::completed, ProcessingState::idle});
         }
     } catch (...) {
         co_return false;
@@ -106,8 +104,7 @@ QCoro::Task<void> PlatformAudioPlayback::playUiAsset(QString assetPath)
     QPointer<AudioPlayer> player = _uiPlayer.get();
     try {
         player->stop();
-        auto loading = player->load(QUrl(url));
-        co_await std::move(loading);
+        co_await player->load(QUrl(url));
         if (player)
             playDetached(*player);
     } catch (...) {
@@ -118,8 +115,7 @@ QCoro::Task<bool> PlatformAudioPlayback::speak(QString text, double speed, bool 
 {
     // The wrapper is held by the task: it may outlive this engine.
     auto speech = _speech;
-    auto speaking = speech->speak(text, speed, awaitEnd, languageCode);
-    co_return co_await std::move(speaking);
+    co_return co_await speech->speak(text, speed, awaitEnd, languageCode);
 }
 
 void PlatformAudioPlayback::setVolume(double volume)

@@ -73,8 +73,7 @@ QCoro::Task<void> QtAudioRecorder::start(RecordingFormat format, QString path)
     while (shared->recorder && shared->recorder->state() != State::recording) {
         if (shared->recorder->error() != 0)
             throw PlatformError(QString::number(shared->recorder->error()), shared->recorder->errorString());
-        auto changed = Shared::nextChange(shared);
-        co_await std::move(changed);
+        co_await Shared::nextChange(shared);
         if (shared->recorder && shared->recorder->state() == State::stopped)
             throw PlatformError(QStringLiteral("record"), shared->recorder->errorString());
     }
@@ -90,8 +89,7 @@ QCoro::Task<std::optional<QString>> QtAudioRecorder::stop()
         co_return std::nullopt;
     shared->recorder->stop();
     while (shared->recorder && shared->recorder->state() != State::stopped) {
-        auto changed = Shared::nextChange(shared);
-        co_await std::move(changed);
+        co_await Shared::nextChange(shared);
     }
     if (!shared->recorder)
         co_return std::nullopt;

@@ -289,8 +289,7 @@ public:
     {
         auto shared = _shared;
         if (shared->givenUp) {
-            auto speaking = fallback().speak(std::move(text));
-            co_await std::move(speaking);
+            co_await fallback().speak(std::move(text));
             co_return;
         }
         const quint64 mine = ++shared->generation;
@@ -314,8 +313,7 @@ public:
         co_await awaitSpokenEnd(shared, mine, speakingBefore, _startLimitMs);
         if (!shared->gone && shared->givenUp && shared->givenUpGeneration == mine + 1 && shared->generation == mine + 1) {
             // Stalled on this very text: the fallback says it, so that the card is still heard.
-            auto speaking = fallback().speak(std::move(text));
-            co_await std::move(speaking);
+            co_await fallback().speak(std::move(text));
             co_return;
         }
         if (shared->generation == mine && !shared->gone && shared->state == VoiceState::Error)

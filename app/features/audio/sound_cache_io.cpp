@@ -82,8 +82,7 @@ QCoro::Task<bool> FileSoundCache::store(QString url, QString fileName)
 QCoro::Task<void> FileSoundCache::run(QString url, QString path, QString fileName, std::shared_ptr<Flights> flights,
                                       OneShot<bool> flight)
 {
-    auto downloading = download(url, path);
-    const bool ok = co_await std::move(downloading);
+    const bool ok = co_await download(url, path);
     if (const auto it = flights->constFind(fileName); it != flights->constEnd() && *it == flight)
         flights->erase(it);
     flight.set(ok);
@@ -114,8 +113,7 @@ QCoro::Task<bool> FileSoundCache::download(QString url, QString path)
         if (watch.timedOut() || !status.isValid()) {
             watch.abort();
         } else if (status.toInt() != 200) {
-            auto draining = drain(reply, &watch);
-            co_await std::move(draining);
+            co_await drain(reply, &watch);
             watch.abort();
         } else {
             QFile part(partPath);
@@ -165,8 +163,7 @@ QCoro::Task<std::optional<bool>> FileSoundCache::remoteExists(QString url)
         detail::ExchangeOwner owner{client, reply};
         detail::ReplyWatch watch(reply);
         watch.armDeadline(kSoundProbeLimitMs);
-        auto draining = drain(reply, &watch);
-        const bool ended = co_await std::move(draining);
+        const bool ended = co_await drain(reply, &watch);
         watch.abort();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!ended || !status.isValid())

@@ -68,8 +68,7 @@ QCoro::Task<bool> TtsSpeech::speak(QString text, double speed, bool awaitEnd, st
     }
     // The engine is held here: the wrapper may go while the text is spoken.
     try {
-        auto speaking = engine->speak(cleaned);
-        co_await std::move(speaking);
+        co_await engine->speak(cleaned);
     } catch (...) {
         co_return false;
     }

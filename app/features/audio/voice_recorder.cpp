@@ -39,14 +39,12 @@ QCoro::Task<bool> VoiceRecorder::start(std::function<void()> onAutoStop, std::op
     if (_disposed || _folder.isEmpty())
         co_return false;
     try {
-        auto asking = _recorder->hasPermission();
-        if (!co_await std::move(asking))
+        if (!co_await _recorder->hasPermission())
             co_return false;
         if (_disposed)
             co_return false;
         _player->stop();
-        auto starting = _recorder->start(RecordingFormat{}, _folder + QLatin1Char('/') + kFileName);
-        co_await std::move(starting);
+        co_await _recorder->start(RecordingFormat{}, _folder + QLatin1Char('/') + kFileName);
         if (_disposed)
             co_return false;
         const qint64 ms = (recordTimeFor(cardAudio).count() + 999) / 1000;
@@ -57,8 +55,7 @@ QCoro::Task<bool> VoiceRecorder::start(std::function<void()> onAutoStop, std::op
             startDetached([](QPointer<VoiceRecorder> recorder, std::function<void()> then) -> QCoro::Task<void> {
                 if (!recorder)
                     co_return;
-                auto stopping = recorder->stop();
-                co_await std::move(stopping);
+                co_await recorder->stop();
                 if (then)
                     then();
             }(guard, onAutoStop));
@@ -77,8 +74,7 @@ QCoro::Task<void> VoiceRecorder::stop()
     if (_disposed)
         co_return;
     try {
-        auto stopping = _recorder->stop();
-        if (auto path = co_await std::move(stopping))
+        if (auto path = co_await _recorder->stop())
             _lastRecording = *path;
     } catch (...) {
     }
@@ -92,8 +88,7 @@ QCoro::Task<void> VoiceRecorder::play()
     QPointer<AudioPlayer> player = _player.get();
     try {
         player->stop();
-        auto loading = player->load(QUrl::fromLocalFile(*_lastRecording));
-        co_await std::move(loading);
+        co_await player->load(QUrl::fromLocalFile(*_lastRecording));
         if (player)
             playDetached(*player);
     } catch (...) {

@@ -31,24 +31,19 @@ const std::vector<SpecialisedOffer> &specialisedOffers()
 
 QCoro::Task<bool> isOnboardingDone(const SettingsRepository &settings)
 {
-    auto reading = settings.getVariable(settings_keys::wizardShown);
-    co_return (co_await std::move(reading)) == QStringLiteral("true");
+    co_return (co_await settings.getVariable(settings_keys::wizardShown)) == QStringLiteral("true");
 }
 
 QCoro::Task<bool> resolveOnboardingDone(const SettingsRepository &settings, const GlobalParamStore &store, bool hasSavedPassword)
 {
-    auto reading = store.onboardingDone();
-    if (co_await std::move(reading))
+    if (co_await store.onboardingDone())
         co_return true;
     // Any e-mail, even empty, means an account was set up with this course database.
-    auto readingEmail = settings.getVariable(settings_keys::userEmail);
-    const bool hasEmail = (co_await std::move(readingEmail)).has_value();
-    auto readingWizard = isOnboardingDone(settings);
-    const bool wizardDone = co_await std::move(readingWizard);
+    const bool hasEmail = (co_await settings.getVariable(settings_keys::userEmail)).has_value();
+    const bool wizardDone = co_await isOnboardingDone(settings);
     if (!(wizardDone || hasEmail || hasSavedPassword))
         co_return false;
-    auto writing = store.markOnboardingDone();
-    co_await std::move(writing);
+    co_await store.markOnboardingDone();
     co_return true;
 }
 
@@ -56,26 +51,21 @@ QCoro::Task<void> persistOnboardingChoices(const SettingsRepository &settings, s
                                            std::optional<int> level, std::optional<QString> objective)
 {
     if (level) {
-        auto writing = settings.setLevel(*level);
-        co_await std::move(writing);
+        co_await settings.setLevel(*level);
     }
     if (minutes) {
-        auto writing = settings.setVariable(settings_keys::timeToSpendForDay, QString::number(*minutes));
-        co_await std::move(writing);
+        co_await settings.setVariable(settings_keys::timeToSpendForDay, QString::number(*minutes));
     }
     if (objective) {
-        auto writing = settings.setVariable(settings_keys::learningObjective, *objective);
-        co_await std::move(writing);
+        co_await settings.setVariable(settings_keys::learningObjective, *objective);
     }
 }
 
 QCoro::Task<void> completeOnboarding(const SettingsRepository &settings, std::optional<int> minutes,
                                      std::optional<int> level, std::optional<QString> objective)
 {
-    auto persisting = persistOnboardingChoices(settings, minutes, level, std::move(objective));
-    co_await std::move(persisting);
-    auto writing = settings.setVariable(settings_keys::wizardShown, QStringLiteral("true"));
-    co_await std::move(writing);
+    co_await persistOnboardingChoices(settings, minutes, level, std::move(objective));
+    co_await settings.setVariable(settings_keys::wizardShown, QStringLiteral("true"));
 }
 
 QString objectiveLabel(const AppLocalizations &texts, const QString &key)

@@ -62,8 +62,7 @@ CertificateRepository::CertificateRepository(AppDatabasePtr db, std::shared_ptr<
 
 QCoro::Task<std::optional<QString>> CertificateRepository::savedFullName() const
 {
-    auto query = _db->customSelect(QStringLiteral("SELECT value FROM user_variable WHERE name = ?"), kCertificateNameKey);
-    const SqlRows rows = co_await std::move(query);
+    const SqlRows rows = co_await _db->customSelect(QStringLiteral("SELECT value FROM user_variable WHERE name = ?"), kCertificateNameKey);
     if (rows.empty())
         co_return std::nullopt;
     const auto value = rows.front().at(0).toOptionalText();
@@ -75,12 +74,10 @@ QCoro::Task<std::optional<QString>> CertificateRepository::savedFullName() const
 QCoro::Task<void> CertificateRepository::saveFullName(QString name) const
 {
     const qint64 now = Clock::instance().now().toMSecsSinceEpoch();
-    auto inserting = _db->customStatement(QStringLiteral("INSERT OR IGNORE INTO user_variable (name, value, last_modified_date) VALUES (?, ?, ?)"),
-                                          kCertificateNameKey, name, now);
-    co_await std::move(inserting);
-    auto updating = _db->customStatement(QStringLiteral("UPDATE user_variable SET value = ?, last_modified_date = ? WHERE name = ?"), name, now,
-                                         kCertificateNameKey);
-    co_await std::move(updating);
+    co_await _db->customStatement(QStringLiteral("INSERT OR IGNORE INTO user_variable (name, value, last_modified_date) VALUES (?, ?, ?)"),
+                                  kCertificateNameKey, name, now);
+    co_await _db->customStatement(QStringLiteral("UPDATE user_variable SET value = ?, last_modified_date = ? WHERE name = ?"), name, now,
+                                  kCertificateNameKey);
 }
 
 QCoro::Task<CertificateParams> CertificateRepository::buildParams(QString email, QString name, QString original, QString translation) const
@@ -91,27 +88,21 @@ QCoro::Task<CertificateParams> CertificateRepository::buildParams(QString email,
     p.email = email;
     p.original = original;
     p.translation = translation;
-    auto since = settings.getVariable(settings_keys::firstRunTime);
-    p.since = (co_await std::move(since)).value_or(QString());
-    auto usages = settings.getVariable(settings_keys::totalAppUsages);
-    const auto usagesText = co_await std::move(usages);
+    p.since = (co_await settings.getVariable(settings_keys::firstRunTime)).value_or(QString());
+    const auto usagesText = co_await settings.getVariable(settings_keys::totalAppUsages);
     bool ok = false;
     const qint64 parsedUsages = usagesText ? usagesText->trimmed().toLongLong(&ok) : 0;
     p.appUsages = ok ? parsedUsages : 0;
-    auto appTime = settings.getVariable(settings_keys::totalAppTime);
-    const auto appTimeText = co_await std::move(appTime);
+    const auto appTimeText = co_await settings.getVariable(settings_keys::totalAppTime);
     ok = false;
     const double parsedAppTime = appTimeText ? appTimeText->trimmed().toDouble(&ok) : 0;
     const double storedAppTime = ok && std::isfinite(parsedAppTime) ? parsedAppTime : 0;
-    auto review = _stats->totalReviewTime();
-    const double reviewTime = co_await std::move(review);
+    const double reviewTime = co_await _stats->totalReviewTime();
     p.reviewTime = certificateRounded(reviewTime);
     // The time in the application is never less than the time spent answering.
     p.appTime = reviewTime > storedAppTime ? p.reviewTime : certificateRounded(storedAppTime);
-    auto known = _stats->nbCardKnown();
-    p.cardsKnown = co_await std::move(known);
-    auto mature = _stats->nbCardMature();
-    p.cardsMemorized = co_await std::move(mature);
+    p.cardsKnown = co_await _stats->nbCardKnown();
+    p.cardsMemorized = co_await _stats->nbCardMature();
     co_return p;
 }
 
@@ -122,14 +113,12 @@ const Provider<std::shared_ptr<CertificateRepository>> certificateRepositoryProv
 const FutureProvider<std::optional<QString>> savedCertificateNameProvider(
     QStringLiteral("savedCertificateNameProvider"), [](Ref ref) -> QCoro::Task<std::optional<QString>> {
         const auto repository = ref.watch(certificateRepositoryProvider);
-        auto reading = repository->savedFullName();
-        co_return co_await std::move(reading);
+        co_return co_await repository->savedFullName();
     });
 
 QCoro::Task<bool> sendCertificateEmail(QUrl uri, HttpForm fields)
 {
-    auto sending = tolvaHttpSend(uri, kCertificateEmailLimitMs, std::move(fields), {}, false);
-    const HttpResponse response = co_await std::move(sending);
+    const HttpResponse response = co_await tolvaHttpSend(uri, kCertificateEmailLimitMs, std::move(fields), {}, false);
     co_return response.status >= 200 && response.status <= 299;
 }
 

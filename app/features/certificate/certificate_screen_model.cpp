@@ -85,15 +85,13 @@ QCoro::Task<void> CertificateScreenModel::confirmAndSave(QPointer<CertificateScr
     emit self->confirmRequested(texts->message(QStringLiteral("learningCertificate")),
                                 stripHtml(texts->message(QStringLiteral("confirmFullNameMsg"), {name})), texts->message(QStringLiteral("yes")),
                                 texts->message(QStringLiteral("cancel")), self->_confirm.number());
-    auto waiting = answer.wait();
-    const bool confirmed = co_await std::move(waiting);
+    const bool confirmed = co_await answer.wait();
     if (!confirmed || !self)
         co_return;
     QPointer<ProviderContainer> c(self->containerHandle());
     if (!c)
         co_return;
-    auto saving = c->read(certificateRepositoryProvider)->saveFullName(name);
-    co_await std::move(saving);
+    co_await c->read(certificateRepositoryProvider)->saveFullName(name);
     if (self && c)
         c->invalidate(savedCertificateNameProvider);
 }
@@ -108,12 +106,9 @@ QCoro::Task<CertificateParams> CertificateScreenModel::buildParams(QPointer<Prov
     const auto repository = c->read(certificateRepositoryProvider);
     const auto settings = c->read(settingsRepositoryProvider);
     const auto store = c->read(globalParamStoreProvider);
-    auto readingEmail = readAccountEmail(*settings, *store);
-    const QString email = (co_await std::move(readingEmail)).value_or(QString());
-    auto readingName = repository->savedFullName();
-    const QString name = (co_await std::move(readingName)).value_or(QString());
-    auto building = repository->buildParams(email, name, original, translation);
-    co_return co_await std::move(building);
+    const QString email = (co_await readAccountEmail(*settings, *store)).value_or(QString());
+    const QString name = (co_await repository->savedFullName()).value_or(QString());
+    co_return co_await repository->buildParams(email, name, original, translation);
 }
 
 void CertificateScreenModel::preview()
@@ -129,15 +124,13 @@ QCoro::Task<void> CertificateScreenModel::runPreview(QPointer<CertificateScreenM
     emit self->changed();
     QPointer<ProviderContainer> c(self->containerHandle());
     try {
-        auto building = buildParams(c);
-        const CertificateParams params = co_await std::move(building);
+        const CertificateParams params = co_await buildParams(c);
         if (self && c) {
             emit self->snackRequested(c->read(appLocalizationsProvider)->message(QStringLiteral("certificateLoadingTime")), 4000);
             // The query holds the learner's name and e-mail: the log keeps only the page.
             const QUrl uri = params.previewUri(c->read(appConfigProvider).utilityServerUrl);
             logInfo(QStringLiteral("certificate"), QStringLiteral("Aperçu du certificat : ") + urlForLog(uri));
-            auto opening = openExternalUrl(uri.toString(QUrl::FullyEncoded));
-            co_await std::move(opening);
+            co_await openExternalUrl(uri.toString(QUrl::FullyEncoded));
         }
     } catch (...) {
         // Whatever the browser does is outside the application; a failure is not reported.
@@ -164,13 +157,11 @@ QCoro::Task<void> CertificateScreenModel::runEmail(QPointer<CertificateScreenMod
     bool delivered = false;
     QString email;
     try {
-        auto building = buildParams(c);
-        const CertificateParams params = co_await std::move(building);
+        const CertificateParams params = co_await buildParams(c);
         email = params.email;
         QUrl uri(c ? c->read(appConfigProvider).utilityServerUrl : QString());
         uri.setPath(uri.path() + kCertificateEmailPath);
-        auto sending = sendCertificateEmail(uri, params.toFields());
-        delivered = co_await std::move(sending);
+        delivered = co_await sendCertificateEmail(uri, params.toFields());
     } catch (...) {
         delivered = false;
     }

@@ -59,8 +59,7 @@ CrispSessionData buildCrispSessionData(const CrispSupportConfig &config, const Q
 QCoro::Task<void> launchCrispChat(std::shared_ptr<SupportChatClient> client, QString websiteId, QString email,
                                   CrispSessionData session)
 {
-    auto opening = client->openChat(websiteId, email.isEmpty() ? std::nullopt : std::optional<QString>(email));
-    co_await std::move(opening);
+    co_await client->openChat(websiteId, email.isEmpty() ? std::nullopt : std::optional<QString>(email));
     for (const auto &[key, value] : session.data) {
         if (key.isEmpty())
             throw ArgumentError(QStringLiteral("Key and value for session data must not be empty."));
@@ -87,15 +86,13 @@ QCoro::Task<void> CrispSupportRepository::openChat(CrispChatTopic topic, std::op
     const auto launch = _launchChat;
     const QString websiteId = _config.websiteId;
     auto session = buildCrispSessionData(_config, _now(), uiLanguage, specialization, topic);
-    auto launching = launch(websiteId, email.value_or(QString()), std::move(session));
-    co_await std::move(launching);
+    co_await launch(websiteId, email.value_or(QString()), std::move(session));
 }
 
 QCoro::Task<void> CrispSupportRepository::openHelpdesk() const
 {
     const auto launch = _launchHelpdesk;
-    auto launching = launch(_config.websiteId);
-    co_await std::move(launching);
+    co_await launch(_config.websiteId);
 }
 
 const Provider<std::shared_ptr<SupportChatClient>> supportChatClientProvider(
@@ -135,15 +132,12 @@ QCoro::Task<void> openCrispSupport(QPointer<QObject> context, QPointer<ProviderC
         const QString uiLanguage = container->read(appLocaleProvider).name().left(2);
         const QString specialization = container->read(courseProvider).specialization;
         if (options.contactForm) {
-            auto readingEmail = readAccountEmail(*settings, *store);
-            const auto email = co_await std::move(readingEmail);
-            auto opening = repository->openChat(
+            const auto email = co_await readAccountEmail(*settings, *store);
+            co_await repository->openChat(
                 CrispChatTopic{options.cardId, options.cardOriginal, options.cardTranslation, options.request}, email,
                 uiLanguage, specialization);
-            co_await std::move(opening);
         } else {
-            auto opening = repository->openHelpdesk();
-            co_await std::move(opening);
+            co_await repository->openHelpdesk();
         }
     } catch (...) {
         failure = std::current_exception();

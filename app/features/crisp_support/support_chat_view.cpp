@@ -55,8 +55,7 @@ QCoro::Task<void> WebSupportChatClient::openPage(QUrl address, bool helpdesk)
     auto view = _view;
     bool answered = false;
     try {
-        auto asking = tolvaHttpSend(address, kReachTimeLimitMs, std::nullopt, {}, false);
-        const HttpResponse r = co_await std::move(asking);
+        const HttpResponse r = co_await tolvaHttpSend(address, kReachTimeLimitMs, std::nullopt, {}, false);
         answered = r.status >= 200 && r.status <= 299;
     } catch (const HttpConnectionError &) {
     } catch (const HttpProtocolError &) {
@@ -76,8 +75,7 @@ QCoro::Task<void> WebSupportChatClient::openChat(QString websiteId, std::optiona
     if (userEmail)
         query.emplace_back(QStringLiteral("user_email"), *userEmail);
     address.setQuery(encodeForm(query), QUrl::StrictMode);
-    auto opening = openPage(address, false);
-    co_await std::move(opening);
+    co_await openPage(address, false);
 }
 
 void WebSupportChatClient::setSessionText(const QString &key, const QString &value)
@@ -98,8 +96,7 @@ QCoro::Task<void> WebSupportChatClient::openHelpdesk(QString websiteId)
 {
     QUrl address = _helpdeskUrl;
     address.setQuery(encodeForm({{QStringLiteral("website_id"), websiteId}}), QUrl::StrictMode);
-    auto opening = openPage(address, true);
-    co_await std::move(opening);
+    co_await openPage(address, true);
 }
 
 } // namespace tolva

@@ -113,8 +113,7 @@ QCoro::Task<void> DialogPlayer::playFrom(QPointer<DialogPlayer> self, int start)
         self->_lineIndex = i;
         emit self->changed();
         if (audio) {
-            auto playing = audio->playCard(lines[std::size_t(i)].card.card, true, stale);
-            co_await std::move(playing);
+            co_await audio->playCard(lines[std::size_t(i)].card.card, true, stale);
         }
         if (stale())
             co_return;

@@ -11,30 +11,26 @@ namespace {
 QCoro::Task<std::vector<CategoryRow>> dialogsOf(Ref ref)
 {
     const DialogsRepositoryPtr repo = ref.watch(dialogsRepositoryProvider);
-    auto reading = repo->getDialogs();
-    co_return co_await std::move(reading);
+    co_return co_await repo->getDialogs();
 }
 
 QCoro::Task<bool> anyDialog(Ref ref)
 {
     const DialogsRepositoryPtr repo = ref.watch(dialogsRepositoryProvider);
-    auto reading = repo->getDialogs();
-    const auto dialogs = co_await std::move(reading);
+    const auto dialogs = co_await repo->getDialogs();
     co_return !dialogs.empty();
 }
 
 QCoro::Task<std::vector<CategoryRow>> childrenOf(Ref ref, QString id)
 {
     const DialogsRepositoryPtr repo = ref.watch(dialogsRepositoryProvider);
-    auto reading = repo->getDialogChildren(std::move(id));
-    co_return co_await std::move(reading);
+    co_return co_await repo->getDialogChildren(std::move(id));
 }
 
 QCoro::Task<std::vector<DialogLine>> linesOf(Ref ref, QString id)
 {
     const DialogsRepositoryPtr repo = ref.watch(dialogsRepositoryProvider);
-    auto reading = repo->getDialogLines(std::move(id));
-    co_return co_await std::move(reading);
+    co_return co_await repo->getDialogLines(std::move(id));
 }
 
 } // namespace

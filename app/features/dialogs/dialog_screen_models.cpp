@@ -441,12 +441,10 @@ QCoro::Task<void> DialogScreenModel::cycle(QPointer<DialogScreenModel> self, qin
         co_return;
     QPointer<ProviderContainer> container(self->containerHandle());
     const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
-    auto finding = repo->findCard(cardId);
-    const std::optional<LearningCard> card = co_await std::move(finding);
+    const std::optional<LearningCard> card = co_await repo->findCard(cardId);
     if (!card || !container)
         co_return;
-    auto cycling = repo->cycleCardState(*card);
-    co_await std::move(cycling);
+    co_await repo->cycleCardState(*card);
     // The lists follow even when the page went away meanwhile.
     if (!container)
         co_return;

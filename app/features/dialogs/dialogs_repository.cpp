@@ -15,8 +15,7 @@ DialogsRepository::DialogsRepository(AppDatabasePtr db)
 QCoro::Task<std::vector<CategoryRow>> DialogsRepository::categories(QString sql, SqlArgs args)
 {
     auto db = _db;
-    auto reading = db->customSelect(std::move(sql), std::move(args));
-    const SqlRows rows = co_await std::move(reading);
+    const SqlRows rows = co_await db->customSelect(std::move(sql), std::move(args));
     co_return CategoryRow::fromRows(rows);
 }
 
@@ -44,8 +43,7 @@ QCoro::Task<std::vector<DialogLine>> DialogsRepository::getDialogLines(QString c
     spec.orderBy = QStringLiteral("row, case when card.level IS NULL THEN 0 else card.level end ASC, card.id ASC");
     spec.limit = 1000;
     spec.args = {std::move(categoryId)};
-    auto running = _cardQuery.run(std::move(spec));
-    const auto rows = co_await std::move(running);
+    const auto rows = co_await _cardQuery.run(std::move(spec));
     std::vector<DialogLine> lines;
     lines.reserve(rows.size());
     for (const CardWithStat &row : rows)

@@ -30,18 +30,15 @@ namespace tolva {
 const FutureFamily<std::optional<LearningCard>, qint64> &cardDetailProvider = *makeFutureFamily<std::optional<LearningCard>, qint64>(
     QStringLiteral("cardDetailProvider"), [](Ref ref, const qint64 &id) -> QCoro::Task<std::optional<LearningCard>> {
         const LearningRepositoryPtr repo = ref.watch(learningRepositoryProvider);
-        auto finding = repo->findCard(id);
-        co_return co_await std::move(finding);
+        co_return co_await repo->findCard(id);
     });
 
 const FutureProvider<std::pair<int, int>> lessonStatsProvider(
     QStringLiteral("lessonStatsProvider"),
     [](Ref ref) -> QCoro::Task<std::pair<int, int>> {
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
-        auto known = stats->nbCardKnown();
-        const int k = co_await std::move(known);
-        auto mature = stats->nbCardMature();
-        const int m = co_await std::move(mature);
+        const int k = co_await stats->nbCardKnown();
+        const int m = co_await stats->nbCardMature();
         co_return std::pair<int, int>{k, m};
     },
     true);
@@ -227,8 +224,7 @@ QCoro::Task<void> CardDetailScreenModel::setFavourite(bool favourite)
     if (!repo)
         co_return;
     const qint64 id = _cardId;
-    auto writing = repo->setFavourite(*_card, favourite);
-    co_await std::move(writing);
+    co_await repo->setFavourite(*_card, favourite);
     if (c)
         c->invalidate(cardDetailProvider(id));
 }
@@ -264,11 +260,9 @@ QCoro::Task<void> CardDetailScreenModel::changeState(bool excludeConfirmed)
         // A learnt card only leaves learning after the learner confirmed.
         if (!excludeConfirmed)
             co_return;
-        auto writing = repo->markCardNoLearn(*_card);
-        co_await std::move(writing);
+        co_await repo->markCardNoLearn(*_card);
     } else {
-        auto writing = repo->cycleCardState(*_card);
-        co_await std::move(writing);
+        co_await repo->cycleCardState(*_card);
     }
     if (!c)
         co_return;

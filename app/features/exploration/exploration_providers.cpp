@@ -28,19 +28,16 @@ QCoro::Task<std::vector<CategoryRow>> rootCategoriesOf(Ref ref)
 {
     watchTables(ref, {QStringLiteral("category"), QStringLiteral("user_category")});
     const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
-    auto reading = repo->rootCategories();
-    co_return co_await std::move(reading);
+    co_return co_await repo->rootCategories();
 }
 
 QCoro::Task<std::vector<CategoryRow>> subCategoriesOf(Ref ref, QString id)
 {
     const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
     if (id == category_ids::levelFolder) {
-        auto reading = repo->levelCategories();
-        co_return co_await std::move(reading);
+        co_return co_await repo->levelCategories();
     }
-    auto reading = repo->subCategories(std::move(id));
-    co_return co_await std::move(reading);
+    co_return co_await repo->subCategories(std::move(id));
 }
 
 QCoro::Task<std::vector<ExploreCard>> categoryCards(Ref ref, QString id)
@@ -49,35 +46,28 @@ QCoro::Task<std::vector<ExploreCard>> categoryCards(Ref ref, QString id)
     const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
     if (const auto level = ExplorationRepository::levelOf(id)) {
         const SettingsRepositoryPtr settings = ref.read(settingsRepositoryProvider);
-        auto readingObjective = settings->learningObjective();
-        const QString objective = co_await std::move(readingObjective);
-        auto readingLevel = settings->level();
-        const int learnerLevel = co_await std::move(readingLevel);
-        auto reading = repo->cardsOfLevel(*level, learnerLevel, objective);
-        co_return co_await std::move(reading);
+        const QString objective = co_await settings->learningObjective();
+        const int learnerLevel = co_await settings->level();
+        co_return co_await repo->cardsOfLevel(*level, learnerLevel, objective);
     }
     if (isUsefulListId(id)) {
-        auto reading = usefulListCards(ref.read(learningRepositoryProvider), id);
-        co_return co_await std::move(reading);
+        co_return co_await usefulListCards(ref.read(learningRepositoryProvider), id);
     }
-    auto reading = repo->cardsOfCategory(id);
-    co_return co_await std::move(reading);
+    co_return co_await repo->cardsOfCategory(id);
 }
 
 QCoro::Task<TaggedCards> embeddedCards(Ref ref, QString key)
 {
     ref.watch(cardStatRevisionProvider);
     const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
-    auto reading = repo->cardsWithAnyTag(key.split(QLatin1Char(',')));
-    co_return co_await std::move(reading);
+    co_return co_await repo->cardsWithAnyTag(key.split(QLatin1Char(',')));
 }
 
 QCoro::Task<CategoryProgressMap> childProgress(Ref ref, QString id)
 {
     ref.watch(cardStatRevisionProvider);
     const ExplorationRepositoryPtr repo = ref.watch(explorationRepositoryProvider);
-    auto reading = repo->childCategoriesProgress(std::move(id));
-    co_return co_await std::move(reading);
+    co_return co_await repo->childCategoriesProgress(std::move(id));
 }
 
 QCoro::Task<std::vector<ExploreCard>> searchResults(Ref ref, QString query)
@@ -86,8 +76,7 @@ QCoro::Task<std::vector<ExploreCard>> searchResults(Ref ref, QString query)
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         co_return std::vector<ExploreCard>{};
-    auto reading = repo->searchCards(trimmed);
-    co_return co_await std::move(reading);
+    co_return co_await repo->searchCards(trimmed);
 }
 
 } // namespace
@@ -127,20 +116,15 @@ QCoro::Task<std::vector<ExploreCard>> usefulListCards(LearningRepositoryPtr repo
 {
     std::vector<LearningCard> cards;
     if (id == category_ids::noLearn) {
-        auto reading = repo->getCardsNoLearn();
-        cards = co_await std::move(reading);
+        cards = co_await repo->getCardsNoLearn();
     } else if (id == category_ids::toLearn) {
-        auto reading = repo->getCardsToLearn(kUsefulListLimit);
-        cards = co_await std::move(reading);
+        cards = co_await repo->getCardsToLearn(kUsefulListLimit);
     } else if (id == category_ids::learning) {
-        auto reading = repo->getLearntCards(kUsefulListLimit);
-        cards = co_await std::move(reading);
+        cards = co_await repo->getLearntCards(kUsefulListLimit);
     } else if (id == category_ids::toReview) {
-        auto reading = repo->getCardsToReview(kUsefulListLimit, ReviewClock::thresholdSeconds());
-        cards = co_await std::move(reading);
+        cards = co_await repo->getCardsToReview(kUsefulListLimit, ReviewClock::thresholdSeconds());
     } else if (id == category_ids::favourite) {
-        auto reading = repo->getFavouriteCards(kUsefulListLimit);
-        cards = co_await std::move(reading);
+        cards = co_await repo->getFavouriteCards(kUsefulListLimit);
     }
     co_return toExploreCards(cards);
 }

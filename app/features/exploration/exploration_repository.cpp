@@ -59,8 +59,7 @@ QCoro::Task<QString> ExplorationRepository::resolveCategoryAlias(QString id)
 QCoro::Task<std::vector<CategoryRow>> ExplorationRepository::categories(QString sql, SqlArgs args)
 {
     auto db = _db;
-    auto reading = db->customSelect(std::move(sql), std::move(args));
-    const SqlRows rows = co_await std::move(reading);
+    const SqlRows rows = co_await db->customSelect(std::move(sql), std::move(args));
     co_return CategoryRow::fromRows(rows);
 }
 
@@ -76,11 +75,9 @@ QCoro::Task<std::vector<CategoryRow>> ExplorationRepository::rootCategories()
 
 QCoro::Task<std::vector<CategoryRow>> ExplorationRepository::subCategories(QString id)
 {
-    auto resolving = resolveCategoryAlias(std::move(id));
-    const QString resolved = co_await std::move(resolving);
-    auto reading = categories(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id = ? AND ") + kListedCategory,
-                              {resolved});
-    co_return co_await std::move(reading);
+    const QString resolved = co_await resolveCategoryAlias(std::move(id));
+    co_return co_await categories(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id = ? AND ") + kListedCategory,
+                                  {resolved});
 }
 
 QCoro::Task<std::vector<CategoryRow>> ExplorationRepository::levelCategories()
@@ -94,8 +91,7 @@ QCoro::Task<std::vector<CategoryRow>> ExplorationRepository::levelCategories()
 
 QCoro::Task<std::vector<ExploreCard>> ExplorationRepository::cards(CardQuerySpec spec)
 {
-    auto running = _cardQuery.run(std::move(spec));
-    const auto rows = co_await std::move(running);
+    const auto rows = co_await _cardQuery.run(std::move(spec));
     std::vector<ExploreCard> out;
     out.reserve(rows.size());
     for (const CardWithStat &row : rows)
@@ -105,15 +101,13 @@ QCoro::Task<std::vector<ExploreCard>> ExplorationRepository::cards(CardQuerySpec
 
 QCoro::Task<std::vector<ExploreCard>> ExplorationRepository::cardsOfCategory(QString id)
 {
-    auto resolving = resolveCategoryAlias(std::move(id));
-    const QString resolved = co_await std::move(resolving);
+    const QString resolved = co_await resolveCategoryAlias(std::move(id));
     CardQuerySpec spec;
     spec.presence = StatPresence::any;
     spec.where = QStringLiteral("card.category = ? AND ") + kNotHiddenPage;
     spec.orderBy = kByLevelThenId;
     spec.args = {resolved};
-    auto reading = cards(std::move(spec));
-    co_return co_await std::move(reading);
+    co_return co_await cards(std::move(spec));
 }
 
 QCoro::Task<std::vector<ExploreCard>> ExplorationRepository::cardsOfLevel(int level, int learnerLevel, std::optional<QString> objective)
@@ -147,8 +141,7 @@ QCoro::Task<TaggedCards> ExplorationRepository::cardsWithAnyTag(QStringList tags
     spec.presence = StatPresence::any;
     spec.where = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ") + kNotHiddenPage;
     spec.orderBy = kByLevelThenId;
-    auto reading = cards(std::move(spec));
-    auto found = co_await std::move(reading);
+    auto found = co_await cards(std::move(spec));
     // A lesson page carries the tags it embeds: it would list itself among its cards.
     std::erase_if(found, [](const ExploreCard &c) { return isPageCard(c.card); });
 
@@ -296,8 +289,7 @@ QCoro::Task<std::vector<ExploreCard>> ExplorationRepository::searchCards(QString
         return rows;
     };
     auto connection = _db->connection();
-    auto reading = connection->run<SqlRows>(0, std::move(body));
-    const SqlRows rows = co_await std::move(reading);
+    const SqlRows rows = co_await connection->run<SqlRows>(0, std::move(body));
     std::vector<ExploreCard> found;
     found.reserve(rows.size());
     for (const CardWithStat &row : CardQuery::decodeAll(rows))
@@ -308,15 +300,13 @@ QCoro::Task<std::vector<ExploreCard>> ExplorationRepository::searchCards(QString
 
 QCoro::Task<CategoryProgressMap> ExplorationRepository::childCategoriesProgress(QString parentId)
 {
-    auto resolving = resolveCategoryAlias(std::move(parentId));
-    const QString resolved = co_await std::move(resolving);
+    const QString resolved = co_await resolveCategoryAlias(std::move(parentId));
     auto db = _db;
-    auto reading = db->customSelect(
+    const SqlRows rows = co_await db->customSelect(
         QStringLiteral("SELECT card.category AS cat, COUNT(*) AS total, SUM(CASE WHEN ") + learntCardSql()
             + QStringLiteral(" THEN 1 ELSE 0 END) AS learned FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE "
-                             "card.category IN (SELECT id FROM category WHERE father_cat_id = ?) GROUP BY card.category"),
+                                            "card.category IN (SELECT id FROM category WHERE father_cat_id = ?) GROUP BY card.category"),
         resolved);
-    const SqlRows rows = co_await std::move(reading);
     CategoryProgressMap out;
     for (const SqlRow &row : rows) {
         const auto key = row.optText(QStringLiteral("cat"));

@@ -37,7 +37,6 @@ inline const QString learning = QStringLiteral("learning_1646624");
 inline const QString toReview = QStringLiteral("toReview_1646625");
 inline const QString favourite = QStringLiteral("favourite_1661821");
 inline const QString levelFolder = QStringLiteral("userCat_140020");
-inline const QString userFolder = QStringLiteral("userCat_800");
 } // namespace category_ids
 
 struct CategoryProgress {

@@ -129,12 +129,10 @@ QCoro::Task<bool> cycleExploreCardState(QPointer<ProviderContainer> container, q
     if (!container)
         co_return false;
     const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
-    auto finding = repo->findCard(cardId);
-    const std::optional<LearningCard> card = co_await std::move(finding);
+    const std::optional<LearningCard> card = co_await repo->findCard(cardId);
     if (!card || !container)
         co_return false;
-    auto cycling = repo->cycleCardState(*card);
-    co_await std::move(cycling);
+    co_await repo->cycleCardState(*card);
     if (container)
         invalidateCardStateLists(*container, true);
     co_return true;
@@ -219,8 +217,7 @@ QCoro::Task<bool> ExploreCardListModel::cycle(int row)
     TolvaHaptics::instance().select();
     const qint64 id = _shown[std::size_t(row)].card.id;
     const std::weak_ptr<int> alive = _alive;
-    auto cycling = cycleExploreCardState(QPointer<ProviderContainer>(containerHandle()), id);
-    const bool written = co_await std::move(cycling);
+    const bool written = co_await cycleExploreCardState(QPointer<ProviderContainer>(containerHandle()), id);
     if (written && !alive.expired())
         markChanged();
     co_return written;

@@ -55,8 +55,7 @@ QCoro::Task<void> runExploreTutorial(QPointer<ProviderContainer> c, QPointer<QOb
         auto r = weakRouter.lock();
         return r && r->path() == path;
     };
-    auto running = maybeRunTutorial(c.data(), std::move(run));
-    co_await std::move(running);
+    co_await maybeRunTutorial(c.data(), std::move(run));
 }
 
 // After the frame that shows the screen's data.
@@ -331,8 +330,7 @@ QCoro::Task<void> CategoryScreenModel::selectAll(bool select)
     if (!repo)
         co_return;
     const std::weak_ptr<int> alive = _alive;
-    auto writing = repo->setCardsLearnState(ids, select);
-    co_await std::move(writing);
+    co_await repo->setCardsLearnState(ids, select);
     if (alive.expired() || !c)
         co_return;
     markChanged();
@@ -411,8 +409,7 @@ QCoro::Task<void> SearchScreenModel::reportSearch(QString text)
 {
     if (text.trimmed().isEmpty() || !hasContainer())
         co_return;
-    auto reading = readFuture(searchResultsProvider(text));
-    const std::vector<ExploreCard> results = co_await std::move(reading);
+    const std::vector<ExploreCard> results = co_await readFuture(searchResultsProvider(text));
     Analytics::instance().logSearchPerformed(!results.empty(), int(results.size()));
 }
 

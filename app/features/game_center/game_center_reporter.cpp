@@ -82,8 +82,7 @@ QCoro::Task<void> GameCenterReporter::reportSession(GameCenterSession session, G
         co_await previous->ready();
     std::exception_ptr failure;
     try {
-        auto running = runReport(session, std::move(loadStats), reviewedCount);
-        co_await std::move(running);
+        co_await runReport(session, std::move(loadStats), reviewedCount);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -94,15 +93,13 @@ QCoro::Task<void> GameCenterReporter::reportSession(GameCenterSession session, G
 
 QCoro::Task<void> GameCenterReporter::runReport(GameCenterSession session, GameCenterStatsLoader loadStats, int reviewedCount)
 {
-    auto signingIn = signInWhenEnabled();
-    if (!co_await std::move(signingIn))
+    if (!co_await signInWhenEnabled())
         co_return;
     std::optional<GameCenterStats> stats;
     std::exception_ptr failure;
     bool closed = false;
     try {
-        auto loading = loadStats();
-        stats = co_await std::move(loading);
+        stats = co_await loadStats();
     } catch (const StateError &) {
         failure = std::current_exception();
         closed = true;
@@ -116,16 +113,13 @@ QCoro::Task<void> GameCenterReporter::runReport(GameCenterSession session, GameC
     }
     const GameCenterReport report = sessionReport(session, *stats);
     for (const QString &id : report.achievements) {
-        auto unlocking = gameCenterQuietly(QStringLiteral("unlock ") + id, _service->unlock(id));
-        co_await std::move(unlocking);
+        co_await gameCenterQuietly(QStringLiteral("unlock ") + id, _service->unlock(id));
     }
     for (const auto &[id, value] : report.scores) {
-        auto submitting = gameCenterQuietly(QStringLiteral("submit ") + id, _service->submitScore(id, value));
-        co_await std::move(submitting);
+        co_await gameCenterQuietly(QStringLiteral("submit ") + id, _service->submitScore(id, value));
     }
     if (session == GameCenterSession::review) {
-        auto adding = addReviewedCards(reviewedCount);
-        co_await std::move(adding);
+        co_await addReviewedCards(reviewedCount);
     }
 }
 
@@ -137,8 +131,7 @@ QCoro::Task<void> GameCenterReporter::addReviewedCards(int count)
     std::optional<qint64> current;
     std::exception_ptr failure;
     try {
-        auto reading = _service->playerScore(id);
-        current = co_await std::move(reading);
+        current = co_await _service->playerScore(id);
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
@@ -146,8 +139,7 @@ QCoro::Task<void> GameCenterReporter::addReviewedCards(int count)
         logWarn(kGameCenterTag, QStringLiteral("no current ") + id + QStringLiteral(" score, nothing sent: ") + gameCenterErrorText(failure));
         co_return;
     }
-    auto submitting = gameCenterQuietly(QStringLiteral("submit ") + id, _service->submitScore(id, *current + count));
-    co_await std::move(submitting);
+    co_await gameCenterQuietly(QStringLiteral("submit ") + id, _service->submitScore(id, *current + count));
 }
 
 QCoro::Task<bool> GameCenterReporter::enabled()
@@ -155,8 +147,7 @@ QCoro::Task<bool> GameCenterReporter::enabled()
     std::exception_ptr failure;
     bool closed = false;
     try {
-        auto reading = _settings->gameServicesEnabled();
-        co_return co_await std::move(reading);
+        co_return co_await _settings->gameServicesEnabled();
     } catch (const StateError &) {
         failure = std::current_exception();
         closed = true;
@@ -173,8 +164,7 @@ QCoro::Task<bool> GameCenterReporter::signIn()
         co_return false;
     std::exception_ptr failure;
     try {
-        auto signingIn = withTimeout(_service->signIn(), kGameCenterSignInLimitMs);
-        co_return co_await std::move(signingIn);
+        co_return co_await withTimeout(_service->signIn(), kGameCenterSignInLimitMs);
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
@@ -186,34 +176,28 @@ QCoro::Task<bool> GameCenterReporter::signInWhenEnabled()
 {
     if (!_available)
         co_return false;
-    auto reading = enabled();
-    if (!co_await std::move(reading))
+    if (!co_await enabled())
         co_return false;
-    auto signingIn = signIn();
-    co_return co_await std::move(signingIn);
+    co_return co_await signIn();
 }
 
 QCoro::Task<void> GameCenterReporter::signInIfEnabled()
 {
     const std::shared_ptr<GameCenterReporter> keepAlive = shared_from_this();
-    auto signingIn = signInWhenEnabled();
-    co_await std::move(signingIn);
+    co_await signInWhenEnabled();
 }
 
 QCoro::Task<bool> GameCenterReporter::openLeaderboards()
 {
-    auto signingIn = signIn();
-    if (!co_await std::move(signingIn))
+    if (!co_await signIn())
         co_return false;
-    auto showing = gameCenterQuietly(QStringLiteral("open"), _service->showLeaderboards());
-    co_await std::move(showing);
+    co_await gameCenterQuietly(QStringLiteral("open"), _service->showLeaderboards());
     co_return true;
 }
 
 QCoro::Task<void> signInIfEnabled(std::shared_ptr<GameCenterReporter> reporter)
 {
-    auto signingIn = reporter->signInIfEnabled();
-    co_await std::move(signingIn);
+    co_await reporter->signInIfEnabled();
 }
 
 bool gameCenterAvailable(Ref &ref)
@@ -235,8 +219,7 @@ QCoro::Task<bool> GameCenter::build()
         co_return false;
     watchTables(ref(), {QStringLiteral("variable")});
     const SettingsRepositoryPtr settings = ref().watch(settingsRepositoryProvider);
-    auto reading = settings->gameServicesEnabled();
-    co_return co_await std::move(reading);
+    co_return co_await settings->gameServicesEnabled();
 }
 
 QCoro::Task<void> GameCenter::setEnabled(bool enabled)
@@ -245,17 +228,14 @@ QCoro::Task<void> GameCenter::setEnabled(bool enabled)
     const std::weak_ptr<int> alive = _alive;
     const SettingsRepositoryPtr settings = c->read(settingsRepositoryProvider);
     const auto reporter = c->read(gameCenterReporterProvider);
-    auto writing = settings->setVariableBool(settings_keys::gameServicesEnabled, enabled);
-    co_await std::move(writing);
+    co_await settings->setVariableBool(settings_keys::gameServicesEnabled, enabled);
     if (enabled) {
-        auto signingIn = reporter->signIn();
-        co_await std::move(signingIn);
+        co_await reporter->signIn();
     }
     if (alive.expired() || !c)
         co_return;
     c->invalidate(gameCenterProvider);
-    auto rebuilt = c->readFuture(gameCenterProvider);
-    co_await std::move(rebuilt);
+    co_await c->readFuture(gameCenterProvider);
 }
 
 QCoro::Task<bool> GameCenter::open()
@@ -264,13 +244,10 @@ QCoro::Task<bool> GameCenter::open()
     const auto reporter = c->read(gameCenterReporterProvider);
     if (!reporter->available())
         co_return false;
-    auto reading = reporter->settings()->gameServicesEnabled();
-    if (!co_await std::move(reading)) {
-        auto writing = reporter->settings()->setVariableBool(settings_keys::gameServicesEnabled, true);
-        co_await std::move(writing);
+    if (!co_await reporter->settings()->gameServicesEnabled()) {
+        co_await reporter->settings()->setVariableBool(settings_keys::gameServicesEnabled, true);
     }
-    auto opening = reporter->openLeaderboards();
-    co_return co_await std::move(opening);
+    co_return co_await reporter->openLeaderboards();
 }
 
 const AsyncNotifierProvider<GameCenter> gameCenterProvider(QStringLiteral("gameCenterProvider"));
@@ -279,8 +256,7 @@ QCoro::Task<bool> openGameCenter(ProviderContainer *container)
 {
     if (!container)
         co_return false;
-    auto opening = container->readNotifier(gameCenterProvider).open();
-    co_return co_await std::move(opening);
+    co_return co_await container->readNotifier(gameCenterProvider).open();
 }
 
 } // namespace tolva

@@ -150,23 +150,19 @@ QCoro::Task<void> HandsFreeController::loadSettings(HandsFreeController *self, s
     try {
         const QString keys[] = {hands_free_keys::cardCount, hands_free_keys::cardMode, hands_free_keys::thinkingTime};
         for (const QString &key : keys) {
-            auto reading = settings->getVariable(key);
-            if (co_await std::move(reading))
+            if (co_await settings->getVariable(key))
                 continue;
-            auto readingLocal = settings->localParam(key);
-            const auto local = co_await std::move(readingLocal);
+            const auto local = co_await settings->localParam(key);
             if (!local)
                 continue;
             const auto converted = migratedHandsFreeValue(key, *local);
             if (!converted)
                 continue;
             // The local parameter stays: an older version may still read it.
-            auto writing = settings->setVariable(key, *converted);
-            co_await std::move(writing);
+            co_await settings->setVariable(key, *converted);
         }
         for (int i = 0; i < 3; ++i) {
-            auto reading = settings->getVariable(keys[i]);
-            values[i] = co_await std::move(reading);
+            values[i] = co_await settings->getVariable(keys[i]);
         }
     } catch (const std::exception &e) {
         logWarn(QStringLiteral("handsfree"), QStringLiteral("Réglages du mode mains libres illisibles : ") + QString::fromUtf8(e.what()));
@@ -208,23 +204,18 @@ QCoro::Task<void> HandsFreeController::runStart(HandsFreeController *self, std::
     std::vector<LearningCard> cards;
     switch (self->state().cardMode) {
     case HandsFreeCardMode::learnt: {
-        auto reading = repo->getLearntCards(count);
-        cards = co_await std::move(reading);
+        cards = co_await repo->getLearntCards(count);
         break;
     }
     case HandsFreeCardMode::favourite: {
-        auto reading = repo->getFavouriteCards(count);
-        cards = co_await std::move(reading);
+        cards = co_await repo->getFavouriteCards(count);
         break;
     }
     case HandsFreeCardMode::newCards: {
-        auto reading = repo->getCardsToLearn(count);
-        cards = co_await std::move(reading);
+        cards = co_await repo->getCardsToLearn(count);
         if (int(cards.size()) < count) {
-            auto readingLevel = settings->level();
-            const int level = co_await std::move(readingLevel);
-            auto readingObjective = settings->learningObjective();
-            const QString objective = co_await std::move(readingObjective);
+            const int level = co_await settings->level();
+            const QString objective = co_await settings->learningObjective();
             auto readingVirgin = repo->getVirginCards(count - int(cards.size()), level, objective);
             for (auto &card : co_await std::move(readingVirgin))
                 cards.push_back(std::move(card));
@@ -245,8 +236,7 @@ QCoro::Task<void> HandsFreeController::runStart(HandsFreeController *self, std::
         co_return;
     }
 
-    auto readingReverse = container.readFuture(reverseLearningProvider);
-    const ReverseLearning reverse = co_await std::move(readingReverse);
+    const ReverseLearning reverse = co_await container.readFuture(reverseLearningProvider);
     if (stale())
         co_return;
     self->_reverse = reverse;
@@ -289,8 +279,7 @@ QCoro::Task<void> HandsFreeController::playLoop(HandsFreeController *self, std::
 
         const qint64 t0 = Clock::instance().nowMs();
         if (reversed) {
-            auto playing = audio->playCard(card.card, true, isCancelled);
-            co_await std::move(playing);
+            co_await audio->playCard(card.card, true, isCancelled);
         } else {
             co_await speakTranslation(audio, card, isCancelled, language);
         }
@@ -309,8 +298,7 @@ QCoro::Task<void> HandsFreeController::playLoop(HandsFreeController *self, std::
         if (reversed) {
             co_await speakTranslation(audio, card, isCancelled, language);
         } else {
-            auto playing = audio->playCard(card.card, true, isCancelled);
-            co_await std::move(playing);
+            co_await audio->playCard(card.card, true, isCancelled);
         }
         if (stale())
             co_return;
@@ -336,8 +324,7 @@ QCoro::Task<void> HandsFreeController::speakTranslation(AudioControllerPtr audio
     const QString text = card.card.translation.value_or(QString());
     if (text.trimmed().isEmpty())
         co_return;
-    auto speaking = audio->speakText(text, true, std::move(isCancelled), language);
-    co_await std::move(speaking);
+    co_await audio->speakText(text, true, std::move(isCancelled), language);
 }
 
 QCoro::Task<void> HandsFreeController::pause()
@@ -388,8 +375,7 @@ QCoro::Task<void> HandsFreeController::setCardCount(int count)
 {
     const int capped = std::min(count, 200);
     auto shared = _shared;
-    auto writing = _settings->setVariable(hands_free_keys::cardCount, QString::number(capped));
-    co_await std::move(writing);
+    co_await _settings->setVariable(hands_free_keys::cardCount, QString::number(capped));
     if (shared->alive)
         update([capped](HandsFreeState &s) { s.cardCount = capped; });
 }
@@ -397,8 +383,7 @@ QCoro::Task<void> HandsFreeController::setCardCount(int count)
 QCoro::Task<void> HandsFreeController::setCardMode(HandsFreeCardMode mode)
 {
     auto shared = _shared;
-    auto writing = _settings->setVariable(hands_free_keys::cardMode, QString::number(handsFreeCardModeCode(mode)));
-    co_await std::move(writing);
+    co_await _settings->setVariable(hands_free_keys::cardMode, QString::number(handsFreeCardModeCode(mode)));
     if (shared->alive)
         update([mode](HandsFreeState &s) { s.cardMode = mode; });
 }
@@ -406,8 +391,7 @@ QCoro::Task<void> HandsFreeController::setCardMode(HandsFreeCardMode mode)
 QCoro::Task<void> HandsFreeController::setThinkingSeconds(int seconds)
 {
     auto shared = _shared;
-    auto writing = _settings->setVariable(hands_free_keys::thinkingTime, QString::number(qint64(seconds) * 1000));
-    co_await std::move(writing);
+    co_await _settings->setVariable(hands_free_keys::thinkingTime, QString::number(qint64(seconds) * 1000));
     if (shared->alive)
         update([seconds](HandsFreeState &s) { s.thinkingSeconds = seconds; });
 }

@@ -68,36 +68,29 @@ const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProg
     p.mature = counters.mature;
     p.streak = counters.streak;
 
-    auto reviewedReading = stats->userStatsTwoStats(stat_names::reviewed);
-    const std::vector<StatEntry> reviewed = co_await std::move(reviewedReading);
+    const std::vector<StatEntry> reviewed = co_await stats->userStatsTwoStats(stat_names::reviewed);
     std::vector<QDateTime> dates;
     dates.reserve(reviewed.size());
     for (const StatEntry &entry : reviewed)
         dates.push_back(entry.date);
     p.weekActivity = weekActivity(dates, now);
 
-    auto learnedReading = stats->weeklyCardsLearned();
-    p.learnedThisWeek = co_await std::move(learnedReading);
+    p.learnedThisWeek = co_await stats->weeklyCardsLearned();
     p.todayIndex = now.date().dayOfWeek() - 1;
-    auto perCardReading = stats->averageTimeByCard();
-    p.secondsPerCard = co_await std::move(perCardReading);
-    auto dueReading = learning->countCardsToReview(double(now.toMSecsSinceEpoch()) / 1000.0 + 86400.0);
-    p.dueWithinDay = co_await std::move(dueReading);
+    p.secondsPerCard = co_await stats->averageTimeByCard();
+    p.dueWithinDay = co_await learning->countCardsToReview(double(now.toMSecsSinceEpoch()) / 1000.0 + 86400.0);
 
     const QDateTime monday = now.date().addDays(-(now.date().dayOfWeek() - 1)).startOfDay();
-    auto weekReading = stats->statEntriesSince(monday);
-    const std::vector<StatEntry> week = co_await std::move(weekReading);
+    const std::vector<StatEntry> week = co_await stats->statEntriesSince(monday);
     std::vector<DatedCount> counted;
     counted.reserve(week.size());
     for (const StatEntry &entry : week)
         counted.push_back(DatedCount{entry.date, homeWholeNumber(entry.value).value_or(0)});
     p.weekValues = weekValues(counted, now);
 
-    auto goalReading = settings->getVariable(settings_keys::timeToSpendForDay);
-    const auto goal = parseDailyGoalMinutes(co_await std::move(goalReading));
+    const auto goal = parseDailyGoalMinutes(co_await settings->getVariable(settings_keys::timeToSpendForDay));
     if (goal) {
-        auto todayReading = stats->todayStatValue();
-        const qint64 stored = co_await std::move(todayReading);
+        const qint64 stored = co_await stats->todayStatValue();
         const qint64 seconds = stored + foregroundSecondsToday(since, until);
         p.dailyGoal = DailyGoal{int(std::max<qint64>(0, seconds / 60)), *goal};
     }
@@ -107,35 +100,29 @@ const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProg
 const FutureProvider<HomeProfile> homeProfileProvider(QStringLiteral("homeProfileProvider"), [](Ref ref) -> QCoro::Task<HomeProfile> {
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
     HomeProfile profile;
-    auto objectiveReading = settings->getVariable(settings_keys::learningObjective);
-    const auto objective = co_await std::move(objectiveReading);
+    const auto objective = co_await settings->getVariable(settings_keys::learningObjective);
     if (objective && !objective->isEmpty())
         profile.objective = objective;
-    auto levelReading = settings->getVariable(settings_keys::level);
-    profile.level = homeWholeNumber(co_await std::move(levelReading));
-    auto minutesReading = settings->getVariable(settings_keys::timeToSpendForDay);
-    profile.minutesPerDay = homeWholeNumber(co_await std::move(minutesReading));
+    profile.level = homeWholeNumber(co_await settings->getVariable(settings_keys::level));
+    profile.minutesPerDay = homeWholeNumber(co_await settings->getVariable(settings_keys::timeToSpendForDay));
     co_return profile;
 });
 
 const FutureProvider<std::optional<QString>> homeFirstNameProvider(
     QStringLiteral("homeFirstNameProvider"), [](Ref ref) -> QCoro::Task<std::optional<QString>> {
         const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-        auto reading = settings->localParam(settings_keys::firstname);
-        const QString name = (co_await std::move(reading)).value_or(QString()).trimmed();
+        const QString name = (co_await settings->localParam(settings_keys::firstname)).value_or(QString()).trimmed();
         co_return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     });
 
 const FutureProvider<std::vector<StatItem>> homeThemesProvider(QStringLiteral("homeThemesProvider"), [](Ref ref) -> QCoro::Task<std::vector<StatItem>> {
-    auto reading = ref.watchFuture(statsByCategoryProvider);
-    const std::vector<StatItem> categories = co_await std::move(reading);
+    const std::vector<StatItem> categories = co_await ref.watchFuture(statsByCategoryProvider);
     co_return themesInProgress(categories);
 });
 
 const FutureProvider<std::optional<CategoryRow>> homeLessonsCategoryProvider(
     QStringLiteral("homeLessonsCategoryProvider"), [](Ref ref) -> QCoro::Task<std::optional<CategoryRow>> {
-        auto reading = ref.watchFuture(rootCategoriesProvider);
-        const std::vector<CategoryRow> roots = co_await std::move(reading);
+        const std::vector<CategoryRow> roots = co_await ref.watchFuture(rootCategoriesProvider);
         for (const CategoryRow &row : roots)
             if (row.type && row.type->toUpper() == QStringLiteral("LESSON"))
                 co_return row;

@@ -271,8 +271,7 @@ QCoro::Task<void> NextStepHomeModel::runTutorial(QPointer<NextStepHomeModel> sel
         auto r = weakRouter.lock();
         return r && r->shellOnTop() && r->path() == QLatin1String("/");
     };
-    auto running = maybeRunTutorial(c, std::move(run));
-    co_await std::move(running);
+    co_await maybeRunTutorial(c, std::move(run));
 }
 
 void NextStepHomeModel::act(int action)
@@ -308,8 +307,7 @@ QCoro::Task<void> NextStepHomeModel::resume(QPointer<NextStepHomeModel> self)
     auto *resumePoint = self->readNotifier(learningResumeProvider);
     if (!resumePoint)
         co_return;
-    auto reading = resumePoint->cards();
-    std::vector<LearningCard> cards = co_await std::move(reading);
+    std::vector<LearningCard> cards = co_await resumePoint->cards();
     if (!self)
         co_return;
     const RouterPtr router = self->read(routerProvider);

@@ -51,17 +51,15 @@ QCoro::Task<QString> LanguageContentCache::contentJson(Course course, DownloadPr
         co_return QString::fromUtf8(cached.readAll());
     }
 
-    auto downloading = _download(containerContentUrl(course, translation), std::move(onProgress), kSwitchContentDownloadLimitMs);
-    const QString json = co_await std::move(downloading);
+    const QString json = co_await _download(containerContentUrl(course, translation), std::move(onProgress), kSwitchContentDownloadLimitMs);
     const QByteArray bytes = json.toUtf8();
     // A 200 answer may be no content at all (a captive portal's page): cached, it would be
     // reused by every later switch. Such an answer fails here and is never kept.
-    auto checking = runOffThread([bytes] {
+    co_await runOffThread([bytes] {
         if (!parseContentDocument(bytes).is_object())
             throw ContentTypeError(QStringLiteral("the content document is not an object"));
         return true;
     });
-    co_await std::move(checking);
     // Written whole or not at all: a cut file would be used as it is by every later switch. The
     // system's reason (a full disk) is part of the message and of the log.
     QSaveFile file(path);

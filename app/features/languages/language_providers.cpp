@@ -44,8 +44,7 @@ QCoro::Task<void> runQueuedStep(OneShot<> previous, OneShot<> chainEnd, OneShot<
     try {
         if (alive.expired())
             throwSwitcherGone();
-        auto running = step();
-        co_await std::move(running);
+        co_await step();
     } catch (...) {
         error = std::current_exception();
     }
@@ -85,14 +84,12 @@ QCoro::Task<void> LanguageSwitcher::enqueue(std::function<QCoro::Task<void>()> s
     const OneShot<> previous = std::exchange(_chainEnd, OneShot<>());
     OneShot<> result;
     startDetached(runQueuedStep(previous, _chainEnd, result, std::move(step), _alive));
-    auto waiting = result.wait();
-    co_await std::move(waiting);
+    co_await result.wait();
 }
 
 QCoro::Task<void> LanguageSwitcher::switchTo(Course course)
 {
-    auto queued = enqueue([this, course] { return runSwitch(course); });
-    co_await std::move(queued);
+    co_await enqueue([this, course] { return runSwitch(course); });
 }
 
 QCoro::Task<void> LanguageSwitcher::switchInterface(QString ui)
@@ -100,16 +97,14 @@ QCoro::Task<void> LanguageSwitcher::switchInterface(QString ui)
     // Queued with the course switches: an interface change during a switch would install its
     // content into the database that the switch is about to retire, and both move the one
     // progress provider.
-    auto queued = enqueue([this, ui] { return runInterfaceSwitch(ui); });
-    co_await std::move(queued);
+    co_await enqueue([this, ui] { return runInterfaceSwitch(ui); });
 }
 
 QCoro::Task<void> LanguageSwitcher::runSwitch(Course course)
 {
     if (container().read(courseProvider) == course)
         co_return;
-    auto running = runLoading([this, course] { return switchBody(course); });
-    co_await std::move(running);
+    co_await runLoading([this, course] { return switchBody(course); });
 }
 
 QCoro::Task<void> LanguageSwitcher::runLoading(std::function<QCoro::Task<void>()> body)
@@ -118,8 +113,7 @@ QCoro::Task<void> LanguageSwitcher::runLoading(std::function<QCoro::Task<void>()
     setState(AsyncValue<SwitcherIdle>::loading());
     std::exception_ptr error;
     try {
-        auto running = body();
-        co_await std::move(running);
+        co_await body();
     } catch (...) {
         error = std::current_exception();
     }
@@ -162,8 +156,7 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
     const QString target = course.language;
 
     // The interface the learner last used with this language, if this course offers it.
-    auto readingStored = store->uiForTarget(target);
-    const std::optional<QString> stored = co_await std::move(readingStored);
+    const std::optional<QString> stored = co_await store->uiForTarget(target);
     checkAlive();
     const QString preferred = stored && isValidUiForCourse(*stored, course) ? *stored : currentUi;
     // Nobody learns the interface language itself.
@@ -179,14 +172,12 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
     const bool remember = storedApplies || (isValidUiFor(candidate, target) && !isValidUiForCourse(candidate, course));
     const QString translation = contentLanguageCode(ui);
 
-    auto fetching = fetchContent(cache, course, translation);
-    const QString json = co_await std::move(fetching);
+    const QString json = co_await fetchContent(cache, course, translation);
     checkAlive();
 
     DbHolder &holder = c.readNotifier(databaseHolderProvider);
     const Completion closing = holder.closeRetired();
-    auto closed = closing.wait();
-    co_await std::move(closed);
+    co_await closing.wait();
     checkAlive();
 
     AppDatabasePtr opened = std::make_shared<AppDatabase>(openAppDatabaseExecutor(course.code()));
@@ -195,8 +186,7 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
         setProgress(LanguageSwitchPhase::applying);
         std::exception_ptr installError;
         try {
-            auto installing = switchLanguageContent(opened, json.toUtf8(), contentLanguageCode(target), translation);
-            co_await std::move(installing);
+            co_await switchLanguageContent(opened, json.toUtf8(), contentLanguageCode(target), translation);
         } catch (...) {
             installError = std::current_exception();
         }
@@ -205,41 +195,33 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
             std::rethrow_exception(installError);
         }
         checkAlive();
-        auto importing = importLegacyProgressionIfAny(opened, course, store, translation, finder);
-        co_await std::move(importing);
+        co_await importLegacyProgressionIfAny(opened, course, store, translation, finder);
         checkAlive();
-        auto reconciling = reconcileDatabaseIdentity(opened, *store);
-        co_await std::move(reconciling);
+        co_await reconcileDatabaseIdentity(opened, *store);
         checkAlive();
 
         // From here the new database is current, even when the swap's close of the database
         // retired earlier fails.
-        auto swapping = holder.swap(opened);
-        co_await std::move(swapping);
+        co_await holder.swap(opened);
         checkAlive();
-        auto writingCourse = store->setCurrentCourse(course);
-        co_await std::move(writingCourse);
+        co_await store->setCurrentCourse(course);
         checkAlive();
         c.readNotifier(courseProvider).set(course);
         if (ui != currentUi)
             c.readNotifier(appLocaleProvider).set(QLocale(ui));
         if (ui != currentUi || courseInterfaces(course)) {
-            auto writing = store->setUiLanguage(ui);
-            co_await std::move(writing);
+            co_await store->setUiLanguage(ui);
             checkAlive();
         }
         if (remember) {
-            auto writing = store->setUiForTarget(target, ui);
-            co_await std::move(writing);
+            co_await store->setUiForTarget(target, ui);
         } else if (!stored) {
             // The interface in use before the switch becomes this language's remembered one.
-            auto writing = store->setUiForTarget(target, currentUi);
-            co_await std::move(writing);
+            co_await store->setUiForTarget(target, currentUi);
         }
         checkAlive();
         const CourseSwitchHooks hooks = c.read(courseSwitchHooksProvider);
-        auto moving = hooks.followCourse(c, target);
-        co_await std::move(moving);
+        co_await hooks.followCourse(c, target);
         checkAlive();
         hooks.dropCourseContent(c);
         c.readNotifier(courseSwitchedProvider).publish();
@@ -256,8 +238,7 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
         c.read(courseSwitchHooksProvider).dropCourseContent(c);
     } else {
         try {
-            auto closingOpened = opened->close();
-            co_await std::move(closingOpened);
+            co_await opened->close();
         } catch (...) {
             logWarn(QStringLiteral("language"), QStringLiteral("fermeture de la base du cours abandonné échouée"));
         }
@@ -276,8 +257,7 @@ QCoro::Task<void> LanguageSwitcher::runInterfaceSwitch(QString ui)
         logWarn(QStringLiteral("language"), QStringLiteral("interface ") + ui + QStringLiteral(" refusée pour le cours ") + course.toString());
         co_return;
     }
-    auto running = runLoading([this, ui] { return interfaceBody(ui); });
-    co_await std::move(running);
+    co_await runLoading([this, ui] { return interfaceBody(ui); });
 }
 
 QCoro::Task<void> LanguageSwitcher::interfaceBody(QString ui)
@@ -294,17 +274,13 @@ QCoro::Task<void> LanguageSwitcher::interfaceBody(QString ui)
     const AppDatabasePtr db = c.read(appDatabaseProvider);
     const QString translation = contentLanguageCode(ui);
 
-    auto fetching = fetchContent(cache, course, translation);
-    const QString json = co_await std::move(fetching);
+    const QString json = co_await fetchContent(cache, course, translation);
     checkAlive();
     setProgress(LanguageSwitchPhase::applying);
-    auto installing = switchLanguageContent(db, json.toUtf8(), contentLanguageCode(course.language), translation);
-    co_await std::move(installing);
+    co_await switchLanguageContent(db, json.toUtf8(), contentLanguageCode(course.language), translation);
     checkAlive();
-    auto writingUi = store->setUiLanguage(ui);
-    co_await std::move(writingUi);
-    auto writingTarget = store->setUiForTarget(course.language, ui);
-    co_await std::move(writingTarget);
+    co_await store->setUiLanguage(ui);
+    co_await store->setUiForTarget(course.language, ui);
     checkAlive();
     c.readNotifier(appLocaleProvider).set(QLocale(ui));
     c.read(courseSwitchHooksProvider).dropCourseContent(c);
@@ -314,14 +290,12 @@ QCoro::Task<bool> LanguageSwitcher::ensureTarget(Course course)
 {
     std::weak_ptr<int> alive = _alive;
     for (int waits = 0; waits < 600 && isLoading(); ++waits) {
-        auto waiting = delay(100);
-        co_await std::move(waiting);
+        co_await delay(100);
         if (alive.expired())
             throwSwitcherGone();
     }
     if (!isLoading() && container().read(courseProvider) != course) {
-        auto switching = switchTo(course);
-        co_await std::move(switching);
+        co_await switchTo(course);
         if (alive.expired())
             throwSwitcherGone();
     }

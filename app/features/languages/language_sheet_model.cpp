@@ -195,14 +195,11 @@ QCoro::Task<void> LanguageSheetModel::runChoice(QPointer<LanguageSheetModel> sel
     std::exception_ptr error;
     try {
         if (kind == InterfaceLanguage) {
-            auto switching = c->readNotifier(languageSwitcherProvider).switchInterface(pill.code);
-            co_await std::move(switching);
+            co_await c->readNotifier(languageSwitcherProvider).switchInterface(pill.code);
         } else if (kind == AccountCourse) {
-            auto applying = applyAccountLanguage(c, pill.course, pill.source);
-            co_await std::move(applying);
+            co_await applyAccountLanguage(c, pill.course, pill.source);
         } else {
-            auto switching = c->readNotifier(languageSwitcherProvider).switchTo(pill.course);
-            co_await std::move(switching);
+            co_await c->readNotifier(languageSwitcherProvider).switchTo(pill.course);
         }
     } catch (...) {
         error = std::current_exception();
@@ -224,14 +221,12 @@ QCoro::Task<void> applyAccountLanguage(ProviderContainer *container, Course cour
     if (source) {
         const QString ui = courseFromCode(*source).language;
         if (isValidUiForCourse(ui, course)) {
-            auto remembering = container->read(globalParamStoreProvider)->setUiForTarget(course.language, ui);
-            co_await std::move(remembering);
+            co_await container->read(globalParamStoreProvider)->setUiForTarget(course.language, ui);
         }
     }
     if (!guard)
         co_return;
-    auto switching = guard->readNotifier(languageSwitcherProvider).switchTo(course);
-    co_await std::move(switching);
+    co_await guard->readNotifier(languageSwitcherProvider).switchTo(course);
 }
 
 // --- overlay -------------------------------------------------------------------------------

@@ -15,16 +15,13 @@ const FutureProvider<QSet<QString>> hiddenTargetLanguagesProvider(
         const FeatureFlagReader reader = ref.read(polishTargetFlagReaderProvider);
         const QSet<QString> polishHidden{QStringLiteral("pl")};
         try {
-            auto reading = reader();
-            FeatureFlagValue value = co_await std::move(reading);
+            FeatureFlagValue value = co_await reader();
             // The flags arrive shortly after start: ask again every 200 ms, for 3 s at most.
             qint64 waited = 0;
             for (int reads = 0; !value && waited < 3000 && reads < 15; ++reads) {
-                auto waiting = delay(200);
-                co_await std::move(waiting);
+                co_await delay(200);
                 waited += 200;
-                auto again = reader();
-                value = co_await std::move(again);
+                value = co_await reader();
             }
             if (value && value->is_boolean() && value->get<bool>())
                 co_return QSet<QString>{};

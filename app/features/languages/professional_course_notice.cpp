@@ -15,11 +15,9 @@ namespace {
 QCoro::Task<void> showNoticeDialog(NoticeHost host, QPointer<ProviderContainer> container, QString title, QString body,
                                    QString confirm, QString cancel)
 {
-    auto showing = host.dialog(std::move(title), std::move(body), std::move(confirm), std::move(cancel));
-    const std::optional<bool> answer = co_await std::move(showing);
+    const std::optional<bool> answer = co_await host.dialog(std::move(title), std::move(body), std::move(confirm), std::move(cancel));
     if (answer == false && container) {
-        auto opening = openCrispSupport(container.data(), container);
-        co_await std::move(opening);
+        co_await openCrispSupport(container.data(), container);
     }
 }
 
@@ -36,8 +34,7 @@ QCoro::Task<bool> showSpecializedAppNotice(NoticeHost host, ProviderContainer *c
         co_return false;
     QPointer<ProviderContainer> guard(container);
     const QString key = info.codes.join(QLatin1Char(','));
-    auto checking = seen(key);
-    if (co_await std::move(checking))
+    if (co_await seen(key))
         co_return false;
     if (!hostMounted(host, guard))
         co_return false;
@@ -45,13 +42,11 @@ QCoro::Task<bool> showSpecializedAppNotice(NoticeHost host, ProviderContainer *c
     const QString label = specializedAppLabel(*texts, info.codes.front(), info.languages.isEmpty() ? QString() : info.languages.front());
     const QString body = info.mixed ? texts->specializedAppNoticeBodyMixed(label) : texts->specializedAppNoticeBody(label);
     // Counted as shown before it shows: a second sign-in never repeats it.
-    auto marking = mark(key);
-    co_await std::move(marking);
+    co_await mark(key);
     if (!hostMounted(host, guard))
         co_return false;
-    auto showing = showNoticeDialog(host, guard, texts->specializedAppNoticeTitle(label), body, texts->specializedAppNoticeAction(),
-                                    texts->contactButton());
-    co_await std::move(showing);
+    co_await showNoticeDialog(host, guard, texts->specializedAppNoticeTitle(label), body, texts->specializedAppNoticeAction(),
+                              texts->contactButton());
     co_return true;
 }
 
@@ -81,14 +76,12 @@ QCoro::Task<void> maybeShowInPlaceCourseNotice(NoticeHost host, ProviderContaine
     std::exception_ptr error;
     try {
         const auto store = container->read(globalParamStoreProvider);
-        auto reading = store->cordovaAppVersion();
-        const std::optional<QString> recorded = co_await std::move(reading);
+        const std::optional<QString> recorded = co_await store->cordovaAppVersion();
         const auto notice = inPlaceCourseNotice(recorded, findSpecializedLegacyDbs());
         if (notice && hostMounted(host, guard)) {
             NoticeSeen seen = [store](QString key) { return store->specializedNoticeSeen(std::move(key)); };
             NoticeMark mark = [store](QString key) { return store->markSpecializedNoticeSeen(std::move(key)); };
-            auto showing = showInPlaceCourseNotice(host, guard, *notice, seen, mark);
-            co_await std::move(showing);
+            co_await showInPlaceCourseNotice(host, guard, *notice, seen, mark);
         }
     } catch (...) {
         error = std::current_exception();
@@ -102,20 +95,17 @@ QCoro::Task<bool> showInPlaceCourseNotice(NoticeHost host, ProviderContainer *co
                                           NoticeSeen seen, NoticeMark mark)
 {
     QPointer<ProviderContainer> guard(container);
-    auto checking = seen(kInPlaceNoticeKey);
-    if (co_await std::move(checking))
+    if (co_await seen(kInPlaceNoticeKey))
         co_return false;
-    auto marking = mark(kInPlaceNoticeKey);
-    co_await std::move(marking);
+    co_await mark(kInPlaceNoticeKey);
     if (!hostMounted(host, guard))
         co_return false;
     const auto texts = guard->read(appLocalizationsProvider);
     QString label = specializedAppLabel(*texts, course.specialization, course.language);
     if (!label.isEmpty())
         label[0] = label[0].toUpper();
-    auto showing = showNoticeDialog(host, guard, texts->inPlaceCourseUnavailableTitle(label), texts->inPlaceCourseUnavailableBody(),
-                                    texts->specializedAppNoticeAction(), texts->contactButton());
-    co_await std::move(showing);
+    co_await showNoticeDialog(host, guard, texts->inPlaceCourseUnavailableTitle(label), texts->inPlaceCourseUnavailableBody(),
+                              texts->specializedAppNoticeAction(), texts->contactButton());
     co_return true;
 }
 

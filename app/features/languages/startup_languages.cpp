@@ -15,29 +15,25 @@ std::optional<QString> supported(const std::optional<QString> &code)
 
 QCoro::Task<void> repairCourseInterface(const GlobalParamStore &store, Course course)
 {
-    auto reading = store.uiLanguage();
-    const auto stored = co_await std::move(reading);
+    const auto stored = co_await store.uiLanguage();
     if (!stored || !courseInterfaces(course) || isValidUiForCourse(*stored, course))
         co_return;
     const auto selectable = selectableUiLocalesFor(course);
     if (selectable.isEmpty())
         co_return;
-    auto writing = store.setUiLanguage(uiLanguageCode(selectable.front()));
-    co_await std::move(writing);
+    co_await store.setUiLanguage(uiLanguageCode(selectable.front()));
 }
 
 QCoro::Task<QString> bootTranslationLanguage(const GlobalParamStore &store, QString learningLanguage)
 {
-    auto reading = store.uiLanguage();
-    const auto stored = supported(co_await std::move(reading));
+    const auto stored = supported(co_await store.uiLanguage());
     const QString ui = stored ? *stored : uiLanguageCode(deviceUiLocale());
     co_return resolveTranslationLanguage(learningLanguage, ui);
 }
 
 QCoro::Task<void> restoreUiLocale(const GlobalParamStore &store, AppLocale &appLocale)
 {
-    auto reading = store.uiLanguage();
-    if (const auto stored = supported(co_await std::move(reading)))
+    if (const auto stored = supported(co_await store.uiLanguage()))
         appLocale.set(QLocale(*stored));
 }
 
@@ -49,8 +45,7 @@ QCoro::Task<void> restoreTextScale(const GlobalParamStore &store, TextScaleNotif
 
 QCoro::Task<void> restoreCourse(const GlobalParamStore &store, CurrentCourse &course)
 {
-    auto reading = store.currentCourse();
-    if (const auto stored = co_await std::move(reading))
+    if (const auto stored = co_await store.currentCourse())
         course.set(*stored);
 }
 

@@ -153,8 +153,7 @@ QCoro::Task<QList<UserApp>> fetchUserApps(std::optional<QString> method, QString
 
     std::exception_ptr error;
     try {
-        auto sending = tolvaHttpSend(QUrl(address), kUserAppsTimeLimitMs, HttpForm{{QStringLiteral("account"), email}}, headers);
-        const HttpResponse response = co_await std::move(sending);
+        const HttpResponse response = co_await tolvaHttpSend(QUrl(address), kUserAppsTimeLimitMs, HttpForm{{QStringLiteral("account"), email}}, headers);
         const QString status = QStringLiteral("HTTP ") + QString::number(response.status);
         if (response.status == 200)
             co_return parseUserApps(response.body);

@@ -219,8 +219,7 @@ QCoro::Task<void> FlashcardBodyModel::answerTask()
         auto *session = readNotifier(learningSessionProvider);
         if (!session)
             co_return;
-        auto answering = session->answer(*_answer);
-        co_await std::move(answering);
+        co_await session->answer(*_answer);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -265,8 +264,7 @@ QCoro::Task<void> FlashcardBodyModel::runFlipTutorial()
     const QString id = learning ? QStringLiteral("flashcard_eval") : QStringLiteral("flashcard_review");
     bool seen = false;
     try {
-        auto reading = tutorials->hasSeen(id);
-        seen = co_await std::move(reading);
+        seen = co_await tutorials->hasSeen(id);
     } catch (...) {
         co_return; // a tutorial never breaks its screen
     }

@@ -37,12 +37,10 @@ class LearnSessionModel : public ProviderModel, public QQmlParserStatus {
     // "flashcard", "writing" or "listen".
     Q_PROPERTY(QString body READ body NOTIFY modeChanged)
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
-    Q_PROPERTY(QString countLabel READ countLabel NOTIFY stateChanged)
     // Changes with each answer: a body is built afresh for every card shown.
     Q_PROPERTY(QString presentationKey READ presentationKey NOTIFY stateChanged)
     Q_PROPERTY(bool reversed READ reversed NOTIFY stateChanged)
     Q_PROPERTY(QString categoryName READ categoryName NOTIFY stateChanged)
-    Q_PROPERTY(bool confirmsOnQuit READ confirmsOnQuit NOTIFY stateChanged)
 public:
     explicit LearnSessionModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
     ~LearnSessionModel() override;

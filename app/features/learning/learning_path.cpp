@@ -67,8 +67,7 @@ QCoro::Task<bool> runLearningStep(QPointer<ProviderContainer> container, Learnin
     // The session that the page runs is dropped when nothing watches it: keep it until its
     // page closed and its end was read.
     ProviderSubscription session = container->listen(learningSessionProvider, [](const LearningSessionState &) {});
-    auto pushing = router->push(QStringLiteral("/learn?mode=") + learnModeTextFor(step) + QStringLiteral("&stack=1"));
-    co_await std::move(pushing);
+    co_await router->push(QStringLiteral("/learn?mode=") + learnModeTextFor(step) + QStringLiteral("&stack=1"));
     if (!container)
         co_return false;
     const LearningSessionState ended = container->read(learningSessionProvider);

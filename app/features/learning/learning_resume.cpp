@@ -17,8 +17,7 @@ QCoro::Task<std::vector<LearningCard>> stillToLearn(LearningRepositoryPtr repo, 
 {
     std::vector<LearningCard> cards;
     for (const qint64 id : ids) {
-        auto finding = repo->findCard(id);
-        std::optional<LearningCard> card = co_await std::move(finding);
+        std::optional<LearningCard> card = co_await repo->findCard(id);
         if (card && (!card->hasStatRow() || card->stat->tState < 0))
             cards.push_back(std::move(*card));
     }
@@ -100,16 +99,13 @@ QCoro::Task<std::optional<LearningResume>> LearningResumeStore::build()
     ref().watch(cardStatRevisionProvider);
     const SettingsRepositoryPtr settings = ref().watch(settingsRepositoryProvider);
     const LearningRepositoryPtr repo = ref().watch(learningRepositoryProvider);
-    auto reading = settings->localParam(settings_keys::learningResume);
-    const std::optional<QString> stored = co_await std::move(reading);
+    const std::optional<QString> stored = co_await settings->localParam(settings_keys::learningResume);
     const auto record = decodeLearningResume(stored);
     if (!record)
         co_return std::nullopt;
-    auto filtering = stillToLearn(repo, record->cards);
-    const std::vector<LearningCard> remaining = co_await std::move(filtering);
+    const std::vector<LearningCard> remaining = co_await stillToLearn(repo, record->cards);
     if (remaining.empty()) {
-        auto removing = settings->removeLocalParam(settings_keys::learningResume);
-        co_await std::move(removing);
+        co_await settings->removeLocalParam(settings_keys::learningResume);
         co_return std::nullopt;
     }
     LearningResume result;
@@ -131,8 +127,7 @@ QCoro::Task<void> LearningResumeStore::save(LearningStep step, std::vector<Learn
         setData(record);
     const SettingsRepositoryPtr settings = ref().read(settingsRepositoryProvider);
     try {
-        auto writing = settings->setLocalParam(settings_keys::learningResume, encodeLearningResume(record));
-        co_await std::move(writing);
+        co_await settings->setLocalParam(settings_keys::learningResume, encodeLearningResume(record));
     } catch (...) {
         logWarn(QStringLiteral("learning"), QStringLiteral("reprise du parcours non persistée : ") + describeError(std::current_exception()).text);
     }
@@ -143,8 +138,7 @@ QCoro::Task<void> LearningResumeStore::clear()
     setData(std::nullopt);
     const SettingsRepositoryPtr settings = ref().read(settingsRepositoryProvider);
     try {
-        auto removing = settings->removeLocalParam(settings_keys::learningResume);
-        co_await std::move(removing);
+        co_await settings->removeLocalParam(settings_keys::learningResume);
     } catch (...) {
         logWarn(QStringLiteral("learning"), QStringLiteral("reprise du parcours non effacée : ") + describeError(std::current_exception()).text);
     }
@@ -153,13 +147,11 @@ QCoro::Task<void> LearningResumeStore::clear()
 QCoro::Task<std::vector<LearningCard>> LearningResumeStore::cards()
 {
     const LearningRepositoryPtr repo = ref().read(learningRepositoryProvider);
-    auto waiting = ref().container().readFuture(learningResumeProvider);
-    const std::optional<LearningResume> record = co_await std::move(waiting);
+    const std::optional<LearningResume> record = co_await ref().container().readFuture(learningResumeProvider);
     std::vector<LearningCard> none;
     if (!record)
         co_return none;
-    auto filtering = stillToLearn(repo, record->cards);
-    co_return co_await std::move(filtering);
+    co_return co_await stillToLearn(repo, record->cards);
 }
 
 const AsyncNotifierProvider<LearningResumeStore> learningResumeProvider(QStringLiteral("learningResumeProvider"));

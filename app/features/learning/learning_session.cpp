@@ -50,16 +50,14 @@ bool droppedFromWriting(const std::optional<QString> &type)
 QCoro::Task<void> reportToGameCenter(std::shared_ptr<GameCenterReporter> reporter, GameCenterSession session,
                                      GameCenterStatsLoader loadStats, int count)
 {
-    auto reporting = reporter->reportSession(session, std::move(loadStats), count);
-    co_await std::move(reporting);
+    co_await reporter->reportSession(session, std::move(loadStats), count);
 }
 
 QCoro::Task<void> refreshNotifications(QPointer<ProviderContainer> container)
 {
     if (!container)
         co_return;
-    auto refreshing = container->readNotifier(notificationsProvider).refresh();
-    co_await std::move(refreshing);
+    co_await container->readNotifier(notificationsProvider).refresh();
 }
 
 // The statistics of a finished scheduler session; stops at the first failure.
@@ -67,19 +65,14 @@ QCoro::Task<void> writeSessionStatistics(QPointer<ProviderContainer> container, 
                                          int successCount, double thinkingSum)
 {
     if (mode == SessionMode::review && successCount > 0) {
-        auto reviewed = stats->updateReviewedCardsStats(successCount);
-        co_await std::move(reviewed);
+        co_await stats->updateReviewedCardsStats(successCount);
         if (container) {
-            auto marking = container->readNotifier(reviewQuotaUsedProvider).markUsed();
-            co_await std::move(marking);
+            co_await container->readNotifier(reviewQuotaUsedProvider).markUsed();
         }
     }
-    auto thinking = stats->addReviewThinkingTime(thinkingSum);
-    co_await std::move(thinking);
-    auto touching = stats->touchLastReviewDate();
-    co_await std::move(touching);
-    auto counting = stats->saveCardsUserStats();
-    co_await std::move(counting);
+    co_await stats->addReviewThinkingTime(thinkingSum);
+    co_await stats->touchLastReviewDate();
+    co_await stats->saveCardsUserStats();
 }
 
 // Runs once, on the answer that empties the queue. A failure of the statistics is logged here
@@ -93,8 +86,7 @@ QCoro::Task<void> runEndOfSession(QPointer<ProviderContainer> container, std::we
     const StatsRepositoryPtr stats = container->read(statsRepositoryProvider);
     std::exception_ptr failure;
     try {
-        auto writing = writeSessionStatistics(container, stats, mode, successCount, thinkingSum);
-        co_await std::move(writing);
+        co_await writeSessionStatistics(container, stats, mode, successCount, thinkingSum);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -189,13 +181,10 @@ QCoro::Task<void> LearningSession::start(SessionMode mode, std::optional<std::ve
     if (cards) {
         list = std::move(*cards);
     } else if (mode == SessionMode::review) {
-        auto batching = container->readFuture(reviewBatchProvider);
-        const int batch = co_await std::move(batching);
-        auto fetching = repo->getCardsToReview(batch, ReviewClock::thresholdSeconds());
-        list = co_await std::move(fetching);
+        const int batch = co_await container->readFuture(reviewBatchProvider);
+        list = co_await repo->getCardsToReview(batch, ReviewClock::thresholdSeconds());
     } else {
-        auto fetching = repo->getCardsToLearn(kCardsToLearn);
-        list = co_await std::move(fetching);
+        list = co_await repo->getCardsToLearn(kCardsToLearn);
     }
     if (alive.expired())
         co_return;
@@ -218,8 +207,7 @@ QCoro::Task<void> LearningSession::start(SessionMode mode, std::optional<std::ve
 
     std::optional<int> reviewTotal;
     if (mode == SessionMode::review) {
-        auto counting = repo->countCardsToReview(ReviewClock::thresholdSeconds());
-        reviewTotal = co_await std::move(counting);
+        reviewTotal = co_await repo->countCardsToReview(ReviewClock::thresholdSeconds());
         if (alive.expired())
             co_return;
     }
@@ -257,8 +245,7 @@ QCoro::Task<void> LearningSession::answer(int answer)
     {
         const SavingFlag flag(run->saving);
         try {
-            auto saving = repo->answerCard(card, answer);
-            co_await std::move(saving);
+            co_await repo->answerCard(card, answer);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -282,8 +269,7 @@ QCoro::Task<void> LearningSession::answer(int answer)
 
     if (run->queue.isDone() && !run->ended) {
         run->ended = true;
-        auto ending = runEndOfSession(container, alive, run->mode, run->successCount, run->thinkingSum);
-        co_await std::move(ending);
+        co_await runEndOfSession(container, alive, run->mode, run->successCount, run->thinkingSum);
     }
     if (container && !alive.expired())
         container->invalidate(learningCountsProvider);

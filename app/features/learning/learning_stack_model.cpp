@@ -223,8 +223,7 @@ QCoro::Task<void> LearningStackModel::recover(QPointer<LearningStackModel> self)
     self->_recovering = true;
     emit self->contentChanged();
     // Success and failure look the same here: content that arrives replaces the empty state.
-    auto recovering = recovery->recoverIfMissing();
-    co_await std::move(recovering);
+    co_await recovery->recoverIfMissing();
     if (!self)
         co_return;
     self->_recovering = false;
@@ -250,8 +249,7 @@ QCoro::Task<void> LearningStackModel::openSteps(QPointer<LearningStackModel> sel
     const RouterPtr router = self->read(routerProvider);
     if (!router)
         co_return;
-    auto pushing = router->push(QStringLiteral("/stack/steps"));
-    co_await std::move(pushing);
+    co_await router->push(QStringLiteral("/stack/steps"));
     if (self)
         self->invalidate(learningStackProvider);
 }
@@ -273,12 +271,10 @@ QCoro::Task<void> LearningStackModel::initOptions(QPointer<LearningStackModel> s
     const SettingsRepositoryPtr settings = self->read(settingsRepositoryProvider);
     if (!settings)
         co_return;
-    auto reading = settings->localParam(settings_keys::learnOptionsSeen);
-    const std::optional<QString> seen = co_await std::move(reading);
+    const std::optional<QString> seen = co_await settings->localParam(settings_keys::learnOptionsSeen);
     if (seen)
         co_return;
-    auto writing = settings->setLocalParam(settings_keys::learnOptionsSeen, QStringLiteral("1"));
-    co_await std::move(writing);
+    co_await settings->setLocalParam(settings_keys::learnOptionsSeen, QStringLiteral("1"));
     if (!self)
         co_return;
     self->_optionsExpanded = true;
@@ -289,8 +285,7 @@ QCoro::Task<void> LearningStackModel::maybeAskToReview(QPointer<LearningStackMod
 {
     if (!self || !self->containerHandle() || !askToReviewAgain(*self->containerHandle()))
         co_return;
-    auto counting = self->readFuture(learningCountsProvider);
-    const LearningCounts counts = co_await std::move(counting);
+    const LearningCounts counts = co_await self->readFuture(learningCountsProvider);
     if (counts.toReview <= 0 || !self)
         co_return;
     const ProviderModel &model = *self;
@@ -332,12 +327,9 @@ QCoro::Task<void> LearningStackModel::showLevelSheet(QPointer<LearningStackModel
     const LearningRepositoryPtr repo = self->read(learningRepositoryProvider);
     if (!settings || !repo)
         co_return;
-    auto levelReading = settings->level();
-    const int level = co_await std::move(levelReading);
-    auto objectiveReading = settings->learningObjective();
-    const QString objective = co_await std::move(objectiveReading);
-    auto overviewReading = repo->levelCards(level, objective);
-    const std::vector<LevelCard> overview = co_await std::move(overviewReading);
+    const int level = co_await settings->level();
+    const QString objective = co_await settings->learningObjective();
+    const std::vector<LevelCard> overview = co_await repo->levelCards(level, objective);
     if (!self)
         co_return;
     const auto texts = modelTexts(*self);
@@ -396,8 +388,7 @@ QCoro::Task<void> LearningStackModel::pickObjective(QPointer<LearningStackModel>
     const auto choose = self->read(objectiveChoiceOpenerProvider);
     if (!choose)
         co_return;
-    auto choosing = choose();
-    const std::optional<bool> changed = co_await std::move(choosing);
+    const std::optional<bool> changed = co_await choose();
     if (!self)
         co_return;
     if (changed != true) {

@@ -256,8 +256,7 @@ QCoro::Task<void> LearningStepsModel::runTutorial(QPointer<LearningStepsModel> s
         auto r = weakRouter.lock();
         return r && r->shellOnTop() && r->path() == QLatin1String("/stack/steps");
     };
-    auto running = maybeRunTutorial(c, std::move(run));
-    co_await std::move(running);
+    co_await maybeRunTutorial(c, std::move(run));
 }
 
 } // namespace tolva

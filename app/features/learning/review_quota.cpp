@@ -28,8 +28,7 @@ QCoro::Task<void> restoreQuota(SettingsRepositoryPtr settings, std::weak_ptr<int
 {
     std::optional<QString> stored;
     try {
-        auto reading = settings->localParam(settings_keys::reviewQuotaUsedAt);
-        stored = co_await std::move(reading);
+        stored = co_await settings->localParam(settings_keys::reviewQuotaUsedAt);
     } catch (...) {
         // The quota then starts unused.
         logWarn(QStringLiteral("learning"),
@@ -46,8 +45,7 @@ QCoro::Task<void> restoreQuota(SettingsRepositoryPtr settings, std::weak_ptr<int
 
 const FutureProvider<int> reviewSessionCapProvider(QStringLiteral("reviewSessionCapProvider"), [](Ref ref) -> QCoro::Task<int> {
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-    auto reading = settings->localParam(settings_keys::maxCardsToReviewPerSession);
-    const std::optional<QString> stored = co_await std::move(reading);
+    const std::optional<QString> stored = co_await settings->localParam(settings_keys::maxCardsToReviewPerSession);
     const auto cap = parseInt(stored);
     co_return (cap && *cap >= 1 && *cap <= kDefaultCap) ? int(*cap) : kDefaultCap;
 });
@@ -70,8 +68,7 @@ const FutureProvider<int> reviewBatchProvider(QStringLiteral("reviewBatchProvide
     const bool prototype = co_await std::move(prototyping);
     if (!prototype || quotaUsed)
         co_return cap;
-    auto reading = settings->getVariable(settings_keys::lastReviewDate);
-    const std::optional<QString> stored = co_await std::move(reading);
+    const std::optional<QString> stored = co_await settings->getVariable(settings_keys::lastReviewDate);
     const auto last = parseInt(stored);
     co_return isReturningAfterBreak(last, now()) ? std::min(cap, kBatchAfterBreak) : cap;
 });
@@ -96,8 +93,7 @@ QCoro::Task<void> ReviewQuotaUsed::markUsed()
     setState(true);
     const SettingsRepositoryPtr settings = ref().read(settingsRepositoryProvider);
     try {
-        auto writing = settings->setLocalParam(settings_keys::reviewQuotaUsedAt, QString::number(Clock::instance().nowMs()));
-        co_await std::move(writing);
+        co_await settings->setLocalParam(settings_keys::reviewQuotaUsedAt, QString::number(Clock::instance().nowMs()));
     } catch (...) {
         logWarn(QStringLiteral("learning"), QStringLiteral("quota de révision non persisté : ") + describeError(std::current_exception()).text);
     }
@@ -109,8 +105,7 @@ QCoro::Task<void> ReviewQuotaUsed::reset()
     setState(false);
     const SettingsRepositoryPtr settings = ref().read(settingsRepositoryProvider);
     try {
-        auto removing = settings->removeLocalParam(settings_keys::reviewQuotaUsedAt);
-        co_await std::move(removing);
+        co_await settings->removeLocalParam(settings_keys::reviewQuotaUsedAt);
     } catch (...) {
         logWarn(QStringLiteral("learning"), QStringLiteral("quota de révision non persisté : ") + describeError(std::current_exception()).text);
     }

@@ -110,8 +110,7 @@ QCoro::Task<void> SessionEndModel::logSessionCompleted(SessionMode mode, int suc
     const bool lesson = endsLesson(mode, successCount);
     if (lesson)
         startDetached(prompt->recordSessionEnd());
-    auto loading = container->readFuture(endSessionStatsProvider);
-    const EndSessionStats stats = co_await std::move(loading);
+    const EndSessionStats stats = co_await container->readFuture(endSessionStatsProvider);
     Analytics::instance().logLearnSessionCompleted(sessionModeAnalyticsName(mode), stats.known);
     if (!self || !lesson)
         co_return;
@@ -130,13 +129,10 @@ QCoro::Task<void> SessionEndModel::logFirstSession(SessionMode mode, int success
         co_return;
     const auto store = container->read(globalParamStoreProvider);
     const auto attribution = container->read(attributionServiceProvider);
-    auto taking = store->takeFirstSessionEvent();
-    if (!co_await std::move(taking))
+    if (!co_await store->takeFirstSessionEvent())
         co_return;
-    auto starting = attribution->start();
-    co_await std::move(starting);
-    auto logging = attribution->logEvent(QStringLiteral("af_tutorial_completion"), nlohmann::ordered_json{{"af_success", true}});
-    co_await std::move(logging);
+    co_await attribution->start();
+    co_await attribution->logEvent(QStringLiteral("af_tutorial_completion"), nlohmann::ordered_json{{"af_success", true}});
 }
 
 int SessionEndModel::shown() const

@@ -27,22 +27,17 @@ const FutureProvider<EndSessionStats> endSessionStatsProvider(
         const double nowSeconds = double(Clock::instance().nowMs()) / 1000.0;
         const ProgressCounters counters = co_await std::move(counting);
         const int known = counters.known;
-        auto usageReading = stats->usageSeconds();
-        const double usage = co_await std::move(usageReading);
+        const double usage = co_await stats->usageSeconds();
         const double days = usage < 86400 ? 1.0 : usage / 86400;
         EndSessionStats result;
-        auto tomorrow = repo->countCardsToReview(nowSeconds + 86400);
-        result.toReviewTomorrow = co_await std::move(tomorrow);
-        auto now = repo->countCardsToReview(ReviewClock::thresholdSeconds());
-        result.toReviewNow = co_await std::move(now);
+        result.toReviewTomorrow = co_await repo->countCardsToReview(nowSeconds + 86400);
+        result.toReviewNow = co_await repo->countCardsToReview(ReviewClock::thresholdSeconds());
         result.mature = counters.mature;
         result.streak = counters.streak;
-        auto totalReading = stats->totalReviewTime();
-        const double total = co_await std::move(totalReading);
+        const double total = co_await stats->totalReviewTime();
         result.avgTimeByDaySeconds = total / days;
         result.known = known;
-        auto courseCounting = stats->nbCardInCourse();
-        const int courseCards = co_await std::move(courseCounting);
+        const int courseCards = co_await stats->nbCardInCourse();
         result.knownIn3Months = projectKnownIn3Months(known, double(known) / days, courseCards);
         co_return result;
     });
@@ -53,15 +48,11 @@ QCoro::Task<std::optional<UnlockedBonus>> unlockedBonus(Ref ref, SessionMode mod
     const BonusRepositoryPtr bonus = ref.watch(bonusRepositoryProvider);
     const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
     if (mode == SessionMode::review) {
-        auto counting = stats->nbCardMature();
-        const int mature = co_await std::move(counting);
-        auto unlocking = bonus->unlockNext(QStringLiteral("mature"), mature);
-        co_return co_await std::move(unlocking);
+        const int mature = co_await stats->nbCardMature();
+        co_return co_await bonus->unlockNext(QStringLiteral("mature"), mature);
     }
-    auto counting = stats->nbCardKnown();
-    const int known = co_await std::move(counting);
-    auto unlocking = bonus->unlockNext(QStringLiteral("mem"), known);
-    co_return co_await std::move(unlocking);
+    const int known = co_await stats->nbCardKnown();
+    co_return co_await bonus->unlockNext(QStringLiteral("mem"), known);
 }
 
 constexpr SessionMode kBonusSessionModes[] = {SessionMode::learnNewCards, SessionMode::review, SessionMode::memorize, SessionMode::write,

@@ -10,18 +10,15 @@ namespace tolva {
 namespace {
 QCoro::Task<void> prefetchFrom(LearningRepositoryPtr repository, AudioControllerPtr controller)
 {
-    auto reviewing = repository->getCardsToReview(100, ReviewClock::thresholdSeconds());
-    const std::vector<LearningCard> reviews = co_await std::move(reviewing);
-    auto learning = repository->getCardsToLearn(100);
-    const std::vector<LearningCard> toLearn = co_await std::move(learning);
+    const std::vector<LearningCard> reviews = co_await repository->getCardsToReview(100, ReviewClock::thresholdSeconds());
+    const std::vector<LearningCard> toLearn = co_await repository->getCardsToLearn(100);
     std::vector<CardRow> cards;
     cards.reserve(reviews.size() + toLearn.size());
     for (const auto &c : reviews)
         cards.push_back(c.card);
     for (const auto &c : toLearn)
         cards.push_back(c.card);
-    auto prefetching = controller->prefetch(std::move(cards));
-    co_await std::move(prefetching);
+    co_await controller->prefetch(std::move(cards));
 }
 } // namespace
 

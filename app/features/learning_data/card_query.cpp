@@ -7,9 +7,6 @@
 #include <cmath>
 #include <limits>
 
-// Tasks are awaited from named variables: GCC 12 mishandles temporaries with destructors
-// inside a co_await expression.
-
 namespace tolva {
 
 namespace {
@@ -136,16 +133,14 @@ QCoro::Task<std::vector<CardWithStat>> CardQuery::run(CardQuerySpec spec) const
 {
     auto db = _db;
     SqlStatement s = statement(spec);
-    auto pending = db->customSelect(std::move(s.sql), std::move(s.args));
-    const SqlRows rows = co_await std::move(pending);
+    const SqlRows rows = co_await db->customSelect(std::move(s.sql), std::move(s.args));
     co_return decodeAll(rows);
 }
 
 QCoro::Task<std::vector<CardWithStat>> CardQuery::run(Transaction &tx, CardQuerySpec spec)
 {
     SqlStatement s = statement(spec);
-    auto pending = tx.customSelect(std::move(s.sql), std::move(s.args));
-    const SqlRows rows = co_await std::move(pending);
+    const SqlRows rows = co_await tx.customSelect(std::move(s.sql), std::move(s.args));
     co_return decodeAll(rows);
 }
 

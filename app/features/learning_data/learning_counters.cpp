@@ -21,20 +21,16 @@ const FutureProvider<LearningCounts> learningCountsProvider(
         watchTables(ref, kCountedTables);
         const LearningRepositoryPtr repo = ref.watch(learningRepositoryProvider);
         LearningCounts counts;
-        auto toLearn = repo->countCardsToLearn();
-        counts.toLearn = co_await std::move(toLearn);
-        auto toReview = repo->countCardsToReview(ReviewClock::thresholdSeconds());
-        counts.toReview = co_await std::move(toReview);
+        counts.toLearn = co_await repo->countCardsToLearn();
+        counts.toReview = co_await repo->countCardsToReview(ReviewClock::thresholdSeconds());
         co_return counts;
     });
 
 const FutureProvider<ReverseLearning> reverseLearningProvider(
     QStringLiteral("reverseLearningProvider"), [](Ref ref) -> QCoro::Task<ReverseLearning> {
         const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-        auto enabledReading = settings->getVariable(settings_keys::reverseLearningEnabled);
-        const std::optional<QString> enabled = co_await std::move(enabledReading);
-        auto levelReading = settings->getVariable(settings_keys::changeDirectionFromLevel);
-        const std::optional<QString> level = co_await std::move(levelReading);
+        const std::optional<QString> enabled = co_await settings->getVariable(settings_keys::reverseLearningEnabled);
+        const std::optional<QString> level = co_await settings->getVariable(settings_keys::changeDirectionFromLevel);
         ReverseLearning result;
         result.enabled = enabled == QStringLiteral("true");
         bool ok = false;

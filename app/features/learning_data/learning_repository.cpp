@@ -6,9 +6,6 @@
 #include "core/errors.h"
 #include "core/utils/html_text.h"
 
-// Tasks are awaited from named variables: GCC 12 mishandles temporaries with destructors
-// inside a co_await expression.
-
 namespace tolva {
 
 namespace {
@@ -105,8 +102,7 @@ const CardQuery &LearningRepository::cardQuery()
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::list(CardQuerySpec spec)
 {
-    auto pending = cardQuery().run(std::move(spec));
-    const std::vector<CardWithStat> rows = co_await std::move(pending);
+    const std::vector<CardWithStat> rows = co_await cardQuery().run(std::move(spec));
     std::vector<LearningCard> out;
     out.reserve(rows.size());
     for (const CardWithStat &row : rows)
@@ -131,17 +127,15 @@ QCoro::Task<std::vector<LearningCard>> LearningRepository::getCardsToReview(int 
     // while few are due), or walking the cards by level until the batch is full (cheap when many
     // are, as after a long absence). Counting the due cards up to a bound picks the plan.
     auto db = _db;
-    auto countingDue = db->customSelect(QStringLiteral("SELECT count(*) AS cnt FROM (SELECT 1 FROM card_stat "
-                                                       "WHERE tState >= 0 AND due < ? LIMIT ?)"),
+    const SqlRows dueRows = co_await db->customSelect(QStringLiteral("SELECT count(*) AS cnt FROM (SELECT 1 FROM card_stat "
+                                                                     "WHERE tState >= 0 AND due < ? LIMIT ?)"),
         {thresholdSeconds, kDueCardsForLevelWalk});
-    const SqlRows dueRows = co_await std::move(countingDue);
     const bool walkLevels = !dueRows.empty() && dueRows.front().intValue(QStringLiteral("cnt")) >= kDueCardsForLevelWalk;
     // A unary + keeps a term off the card_stat indexes, so the level index leads.
     const QString where = walkLevels ? QStringLiteral("+card_stat.tState >= 0 AND +card_stat.due < ?")
                                      : QStringLiteral("card_stat.tState >= 0 AND card_stat.due < ?");
-    auto listing = list(listSpec(StatPresence::present, {CardFilter::excludePages}, where, QStringLiteral("card.level ASC"),
+    co_return co_await list(listSpec(StatPresence::present, {CardFilter::excludePages}, where, QStringLiteral("card.level ASC"),
         limit, {thresholdSeconds}));
-    co_return co_await std::move(listing);
 }
 
 QCoro::Task<std::vector<LearningCard>> LearningRepository::getVirginCards(int limit, int level, std::optional<QString> objective)
@@ -183,8 +177,7 @@ QCoro::Task<std::optional<LearningCard>> LearningRepository::findCard(qint64 id)
 QCoro::Task<std::optional<LearningCard>> LearningRepository::findCardOn(Target target, qint64 id)
 {
     CardQuerySpec spec = listSpec(StatPresence::any, {}, QStringLiteral("card.id = ?"), std::nullopt, std::nullopt, SqlArgs {id});
-    auto pending = target.query(cardQuery(), std::move(spec));
-    const std::vector<CardWithStat> rows = co_await std::move(pending);
+    const std::vector<CardWithStat> rows = co_await target.query(cardQuery(), std::move(spec));
     if (rows.empty())
         co_return std::nullopt;
     co_return LearningCard::fromQuery(rows.front());
@@ -193,8 +186,7 @@ QCoro::Task<std::optional<LearningCard>> LearningRepository::findCardOn(Target t
 QCoro::Task<int> LearningRepository::count(QString sql, SqlArgs args)
 {
     auto db = _db;
-    auto pending = db->customSelect(std::move(sql), std::move(args));
-    const SqlRows rows = co_await std::move(pending);
+    const SqlRows rows = co_await db->customSelect(std::move(sql), std::move(args));
     co_return rows.empty() ? 0 : int(rows.front().intValue(QStringLiteral("cnt")));
 }
 
@@ -227,24 +219,20 @@ QCoro::Task<std::vector<LevelCard>> LearningRepository::levelCards(int level, st
         + QStringLiteral(" AND card.corrected_level = ? AND card.original <> '' ORDER BY ")
         + (_hasSpecialization ? QStringLiteral("card.id DESC") : QStringLiteral("card.\"row\"")) + QStringLiteral(" LIMIT 7");
 
-    auto pending = db->customSelect(
+    const SqlRows levels = co_await db->customSelect(
         QStringLiteral("SELECT category.id AS id, category.name AS name, category.description AS description, "
-                       "CAST(substr(category.id, 7) AS INTEGER) AS lvl FROM category WHERE category.id LIKE 'level\\_%' ESCAPE '\\' "
-                       "ORDER BY category.priority"));
-    const SqlRows levels = co_await std::move(pending);
+                                        "CAST(substr(category.id, 7) AS INTEGER) AS lvl FROM category WHERE category.id LIKE 'level\\_%' ESCAPE '\\' "
+                                        "ORDER BY category.priority"));
     std::vector<LevelCard> out;
     for (const SqlRow &row : levels) {
         const qint64 lvl = row.optInt(QStringLiteral("lvl")).value_or(0);
         const SqlArgs args{lvl};
-        auto pending2 = db->customSelect(totalSql, args);
-        const SqlRows total = co_await std::move(pending2);
+        const SqlRows total = co_await db->customSelect(totalSql, args);
         const int totalCount = total.empty() ? 0 : int(total.front().intValue(QStringLiteral("cnt")));
         if (totalCount <= 1)
             continue;
-        auto pending3 = db->customSelect(learntSql, args);
-        const SqlRows learnt = co_await std::move(pending3);
-        auto pending4 = db->customSelect(samplesSql, args);
-        const SqlRows samples = co_await std::move(pending4);
+        const SqlRows learnt = co_await db->customSelect(learntSql, args);
+        const SqlRows samples = co_await db->customSelect(samplesSql, args);
         LevelCard entry;
         entry.level = int(lvl);
         entry.name = capShownText(row.optText(QStringLiteral("name")).value_or(QString()));
@@ -263,15 +251,13 @@ QCoro::Task<void> LearningRepository::answerCard(LearningCard card, int answer)
     // Scheduled on a copy: a verdict whose save failed is sent again, and must count once.
     auto next = std::make_shared<SrsCard>(*card.stat);
     _srs.updateCardAfterAnswer(*next, answer);
-    auto pending = saveCardStat(card.card.id, next);
-    co_await std::move(pending);
+    co_await saveCardStat(card.card.id, next);
     *card.stat = *next;
 }
 
 QCoro::Task<void> LearningRepository::saveCardStat(qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite)
 {
-    auto pending = saveOn(Target(*_db), cardId, std::move(stat), favourite);
-    co_await std::move(pending);
+    co_await saveOn(Target(*_db), cardId, std::move(stat), favourite);
     announceSaved();
 }
 
@@ -320,8 +306,7 @@ QCoro::Task<void> LearningRepository::saveOn(Target target, qint64 cardId, SrsCa
     std::function<double(StatementExecutor &)> body = [cardId, record = *stat, favourite](StatementExecutor &ex) {
         return writeCardStat(ex, cardId, record, favourite);
     };
-    auto pending = target.atomically<double>(std::move(body));
-    stat->due = co_await std::move(pending);
+    stat->due = co_await target.atomically<double>(std::move(body));
 }
 
 void LearningRepository::announceSaved(int saves)
@@ -335,16 +320,14 @@ QCoro::Task<std::optional<LearningRepository::ChangedStat>> LearningRepository::
                                                                                              StatChange change,
                                                                                              std::optional<bool> favourite)
 {
-    auto finding = findCardOn(target, cardId);
-    const std::optional<LearningCard> current = co_await std::move(finding);
+    const std::optional<LearningCard> current = co_await findCardOn(target, cardId);
     if (!current)
         co_return std::nullopt;
     ChangedStat out{*current->stat, false};
     auto record = std::make_shared<SrsCard>(*current->stat);
     if (!change(*record, current->hasStatRow()))
         co_return out;
-    auto saving = saveOn(target, cardId, record, favourite);
-    co_await std::move(saving);
+    co_await saveOn(target, cardId, record, favourite);
     out.record = *record;
     out.written = true;
     co_return out;
@@ -355,10 +338,9 @@ QCoro::Task<std::optional<LearningRepository::ChangedStat>> LearningRepository::
 {
     auto db = _db;
     const qint64 id = card.card.id;
-    auto pending = db->transaction([this, id, change = std::move(change), favourite](Transaction &tx) {
+    const std::optional<ChangedStat> changed = co_await db->transaction([this, id, change = std::move(change), favourite](Transaction &tx) {
         return changeStatOn(Target(tx), id, change, favourite);
     });
-    const std::optional<ChangedStat> changed = co_await std::move(pending);
     if (changed) {
         *card.stat = changed->record;
         if (changed->written)
@@ -382,20 +364,17 @@ LearningRepository::StatChange LearningRepository::stateChange(qint64 state, boo
 
 QCoro::Task<void> LearningRepository::markCardToLearn(LearningCard card, IfLearnt ifLearnt)
 {
-    auto pending = changeStat(std::move(card), stateChange(tstate::toLearn, true, ifLearnt), std::nullopt);
-    co_await std::move(pending);
+    co_await changeStat(std::move(card), stateChange(tstate::toLearn, true, ifLearnt), std::nullopt);
 }
 
 QCoro::Task<void> LearningRepository::markCardNoLearn(LearningCard card, IfLearnt ifLearnt)
 {
-    auto pending = changeStat(std::move(card), stateChange(tstate::noLearn, true, ifLearnt), std::nullopt);
-    co_await std::move(pending);
+    co_await changeStat(std::move(card), stateChange(tstate::noLearn, true, ifLearnt), std::nullopt);
 }
 
 QCoro::Task<void> LearningRepository::markCardVirgin(LearningCard card)
 {
-    auto pending = changeStat(std::move(card), stateChange(tstate::notChosen, false, IfLearnt::change), std::nullopt);
-    co_await std::move(pending);
+    co_await changeStat(std::move(card), stateChange(tstate::notChosen, false, IfLearnt::change), std::nullopt);
 }
 
 QCoro::Task<qint64> LearningRepository::cycleCardState(LearningCard card)
@@ -417,8 +396,7 @@ QCoro::Task<qint64> LearningRepository::cycleCardState(LearningCard card)
     default:
         co_return current;
     }
-    auto pending = changeStat(std::move(card), stateChange(next, stampFirstView, IfLearnt::leave), std::nullopt);
-    const std::optional<ChangedStat> changed = co_await std::move(pending);
+    const std::optional<ChangedStat> changed = co_await changeStat(std::move(card), stateChange(next, stampFirstView, IfLearnt::leave), std::nullopt);
     if (changed && !changed->written)
         co_return changed->record.tState; // learnt since it was read
     co_return next;
@@ -431,18 +409,16 @@ QCoro::Task<void> LearningRepository::setFavourite(LearningCard card, bool favou
             record.tState = tstate::notChosen;
         return true;
     };
-    auto pending = changeStat(std::move(card), keepState, favourite);
-    co_await std::move(pending);
+    co_await changeStat(std::move(card), keepState, favourite);
 }
 
 QCoro::Task<void> LearningRepository::setCardsLearnState(std::vector<qint64> ids, bool toLearn)
 {
     auto db = _db;
     auto saves = std::make_shared<int>(0);
-    auto pending = db->transaction([this, ids = std::move(ids), toLearn, saves](Transaction &tx) -> QCoro::Task<void> {
+    co_await db->transaction([this, ids = std::move(ids), toLearn, saves](Transaction &tx) -> QCoro::Task<void> {
         return setCardsLearnStateIn(tx, ids, toLearn, saves);
     });
-    co_await std::move(pending);
     announceSaved(*saves);
 }
 
@@ -452,8 +428,7 @@ QCoro::Task<void> LearningRepository::setCardsLearnStateIn(Transaction &tx, std:
     const StatChange change = toLearn ? stateChange(tstate::toLearn, true, IfLearnt::leave)
                                       : stateChange(tstate::notChosen, false, IfLearnt::leave);
     for (qint64 id : ids) {
-        auto pending = changeStatOn(Target(tx), id, change, std::nullopt);
-        const std::optional<ChangedStat> changed = co_await std::move(pending);
+        const std::optional<ChangedStat> changed = co_await changeStatOn(Target(tx), id, change, std::nullopt);
         if (changed && changed->written)
             ++*saves;
     }
@@ -465,8 +440,7 @@ QCoro::Task<void> LearningRepository::createToLearnStat(qint64 cardId)
     StatChange onlyWithoutRow = [toLearn](SrsCard &record, bool hasRow) { return !hasRow && toLearn(record, hasRow); };
     LearningCard card;
     card.card.id = cardId;
-    auto pending = changeStat(std::move(card), std::move(onlyWithoutRow), std::nullopt);
-    co_await std::move(pending);
+    co_await changeStat(std::move(card), std::move(onlyWithoutRow), std::nullopt);
 }
 
 const Provider<LearningRepositoryPtr> learningRepositoryProvider(QStringLiteral("learningRepositoryProvider"), [](Ref &ref) {

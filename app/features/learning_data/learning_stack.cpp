@@ -7,16 +7,12 @@ namespace tolva {
 namespace {
 QCoro::Task<std::vector<LearningCard>> loadStack(LearningRepositoryPtr repo, SettingsRepositoryPtr settings, int size)
 {
-    auto toLearnReading = repo->getCardsToLearn(size);
-    std::vector<LearningCard> cards = co_await std::move(toLearnReading);
+    std::vector<LearningCard> cards = co_await repo->getCardsToLearn(size);
     if (int(cards.size()) >= size)
         co_return cards;
-    auto levelReading = settings->level();
-    const int level = co_await std::move(levelReading);
-    auto objectiveReading = settings->learningObjective();
-    const QString objective = co_await std::move(objectiveReading);
-    auto virginReading = repo->getVirginCards(size - int(cards.size()), level, objective);
-    std::vector<LearningCard> virgin = co_await std::move(virginReading);
+    const int level = co_await settings->level();
+    const QString objective = co_await settings->learningObjective();
+    std::vector<LearningCard> virgin = co_await repo->getVirginCards(size - int(cards.size()), level, objective);
     for (auto &c : virgin)
         cards.push_back(std::move(c));
     co_return cards;
@@ -25,16 +21,14 @@ QCoro::Task<std::vector<LearningCard>> loadStack(LearningRepositoryPtr repo, Set
 
 QCoro::Task<std::vector<LearningCard>> LearningStack::build()
 {
-    auto loading = loadStack(ref().watch(learningRepositoryProvider), ref().watch(settingsRepositoryProvider), _size);
-    co_return co_await std::move(loading);
+    co_return co_await loadStack(ref().watch(learningRepositoryProvider), ref().watch(settingsRepositoryProvider), _size);
 }
 
 QCoro::Task<bool> LearningStack::moreCards()
 {
     const std::weak_ptr<int> alive = _alive;
     _size += 5;
-    auto loading = loadStack(ref().read(learningRepositoryProvider), ref().read(settingsRepositoryProvider), _size);
-    std::vector<LearningCard> cards = co_await std::move(loading);
+    std::vector<LearningCard> cards = co_await loadStack(ref().read(learningRepositoryProvider), ref().read(settingsRepositoryProvider), _size);
     if (!alive.expired())
         setData(std::move(cards));
     co_return true;
@@ -73,12 +67,10 @@ QCoro::Task<bool> LearningStack::changeLevel(int level)
 {
     const std::weak_ptr<int> alive = _alive;
     const SettingsRepositoryPtr settings = ref().read(settingsRepositoryProvider);
-    auto storing = settings->setLevel(level);
-    co_await std::move(storing);
+    co_await settings->setLevel(level);
     if (alive.expired())
         co_return true;
-    auto reloading = reloadForNewDeck();
-    co_return co_await std::move(reloading);
+    co_return co_await reloadForNewDeck();
 }
 
 QCoro::Task<bool> LearningStack::reloadForNewDeck()
@@ -89,8 +81,7 @@ QCoro::Task<bool> LearningStack::reloadForNewDeck()
     std::optional<std::vector<LearningCard>> cards;
     std::exception_ptr error;
     try {
-        auto loading = loadStack(ref().read(learningRepositoryProvider), ref().read(settingsRepositoryProvider), _size);
-        cards = co_await std::move(loading);
+        cards = co_await loadStack(ref().read(learningRepositoryProvider), ref().read(settingsRepositoryProvider), _size);
     } catch (...) {
         error = std::current_exception();
     }

@@ -28,8 +28,7 @@ QCoro::Task<void> ObjectiveChoiceModel::load(QPointer<ObjectiveChoiceModel> self
     const auto settings = self->read(settingsRepositoryProvider);
     if (!settings)
         co_return;
-    auto reading = settings->chosenLearningObjective();
-    const std::optional<QString> stored = co_await std::move(reading);
+    const std::optional<QString> stored = co_await settings->chosenLearningObjective();
     if (!self)
         co_return;
     self->_stored = stored.value_or(QString());
@@ -81,8 +80,7 @@ QCoro::Task<void> ObjectiveChoiceModel::store(QPointer<ObjectiveChoiceModel> sel
         co_return;
     }
     try {
-        auto writing = settings->setVariable(settings_keys::learningObjective, key);
-        co_await std::move(writing);
+        co_await settings->setVariable(settings_keys::learningObjective, key);
     } catch (...) {
         // The page stays open and answers taps again.
         if (self)

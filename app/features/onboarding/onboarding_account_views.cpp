@@ -94,8 +94,7 @@ QCoro::Task<void> OnboardingAccountView::runIdentitySignIn(QPointer<OnboardingAc
     const auto actions = c->read(onboardingAccountActionsProvider);
     OnboardingAccountActions::AppleResult result;
     try {
-        auto signingIn = actions.signInWithApple(course, newsletter);
-        result = co_await std::move(signingIn);
+        result = co_await actions.signInWithApple(course, newsletter);
     } catch (...) {
         result = {Outcome::failed, std::current_exception()};
     }
@@ -217,8 +216,7 @@ QCoro::Task<void> AccountFormModel::runSubmit(QPointer<AccountFormModel> self, Q
     bool ready = false;
     std::exception_ptr error;
     try {
-        auto ensuring = c->readNotifier(languageSwitcherProvider).ensureTarget(course);
-        ready = co_await std::move(ensuring);
+        ready = co_await c->readNotifier(languageSwitcherProvider).ensureTarget(course);
     } catch (...) {
         error = std::current_exception();
     }
@@ -235,8 +233,7 @@ QCoro::Task<void> AccountFormModel::runSubmit(QPointer<AccountFormModel> self, Q
     const auto actions = c->read(onboardingAccountActionsProvider);
     std::optional<OnboardingAccountActions::SetupOutcome> outcome;
     try {
-        auto registering = actions.registerAndSync(email, firstName, self->_newsletter, password);
-        outcome = co_await std::move(registering);
+        outcome = co_await actions.registerAndSync(email, firstName, self->_newsletter, password);
     } catch (...) {
         error = std::current_exception();
     }
@@ -318,8 +315,7 @@ QCoro::Task<void> LoginFormModel::runSubmit(QPointer<LoginFormModel> self, QStri
     const auto actions = self->read(onboardingAccountActionsProvider);
     std::optional<bool> exists;
     try {
-        auto checking = actions.accountExists(email.toLower());
-        exists = co_await std::move(checking);
+        exists = co_await actions.accountExists(email.toLower());
     } catch (...) {
         // Unknown: the sign-in itself will tell.
     }
@@ -332,8 +328,7 @@ QCoro::Task<void> LoginFormModel::runSubmit(QPointer<LoginFormModel> self, QStri
     }
     bool ok = false;
     try {
-        auto signingIn = actions.loginWithAccountLanguage(email, password);
-        ok = co_await std::move(signingIn);
+        ok = co_await actions.loginWithAccountLanguage(email, password);
     } catch (...) {
         ok = false;
     }
@@ -377,8 +372,7 @@ QCoro::Task<void> NotificationsPageModel::runAnswer(QPointer<NotificationsPageMo
         auto *notifications = self->readNotifier(notificationsProvider);
         if (!notifications)
             throw StateError(QStringLiteral("rappels illisibles"));
-        auto setting = notifications->setActivated(yes);
-        co_await std::move(setting);
+        co_await notifications->setActivated(yes);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,8 +5,7 @@ namespace tolva {
 QCoro::Task<void> OnboardingDoneNotifier::complete()
 {
     const auto store = ref().read(globalParamStoreProvider);
-    auto writing = store->markOnboardingDone();
-    co_await std::move(writing);
+    co_await store->markOnboardingDone();
     setState(true);
 }
 

@@ -85,8 +85,7 @@ void TargetLanguagePageModel::chooseCourse(const Course &course)
 QCoro::Task<void> TargetLanguagePageModel::runSwitch(ProviderContainer *container, Course course, OneShot<> done)
 {
     try {
-        auto switching = container->readNotifier(languageSwitcherProvider).switchTo(course);
-        co_await std::move(switching);
+        co_await container->readNotifier(languageSwitcherProvider).switchTo(course);
     } catch (...) {
         // The switcher keeps the error; the account form reports it when it needs the course.
     }

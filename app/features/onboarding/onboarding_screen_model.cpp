@@ -245,13 +245,11 @@ QCoro::Task<void> OnboardingScreenModel::runFinish(QPointer<OnboardingScreenMode
         co_return;
     }
     try {
-        auto completing = completeOnboarding(*settings, self->_dailyTime->minutes(), self->_levelPage->level(),
-                                             self->_motivation->objective());
-        co_await std::move(completing);
+        co_await completeOnboarding(*settings, self->_dailyTime->minutes(), self->_levelPage->level(),
+                                    self->_motivation->objective());
         if (!c)
             co_return;
-        auto marking = c->readNotifier(onboardingDoneProvider).complete();
-        co_await std::move(marking);
+        co_await c->readNotifier(onboardingDoneProvider).complete();
     } catch (...) {
         // The learner can press again.
         if (self)

@@ -84,7 +84,6 @@ public:
     RecapPageModel *recap() const { return _recap; }
     AccountFormModel *accountForm() const { return _accountForm; }
     LoginFormModel *loginForm() const { return _loginForm; }
-    NotificationsPageModel *notificationsPage() const { return _notificationsPage; }
     SuccessViewModel *successView() const { return _successView; }
     UiLanguageSheetModel *uiLanguageSheet() const { return _uiLanguageSheet; }
 

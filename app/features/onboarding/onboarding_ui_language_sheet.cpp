@@ -60,15 +60,13 @@ QCoro::Task<void> UiLanguageSheetModel::runChoice(QPointer<UiLanguageSheetModel>
     if (self->_target && self->_target->courseChosen()) {
         // The course's content follows the interface language: the switcher changes both.
         try {
-            auto switching = c->readNotifier(languageSwitcherProvider).switchInterface(code);
-            co_await std::move(switching);
+            co_await c->readNotifier(languageSwitcherProvider).switchInterface(code);
         } catch (...) {
             // The switcher keeps the error; the sheet closes as after a success.
         }
     } else {
         c->readNotifier(appLocaleProvider).set(QLocale(code));
-        auto storing = c->read(globalParamStoreProvider)->setUiLanguage(code);
-        co_await std::move(storing);
+        co_await c->read(globalParamStoreProvider)->setUiLanguage(code);
     }
     if (self)
         emit self->closeRequested();

@@ -30,25 +30,18 @@ int settingsRateStep(const std::optional<QString> &text, int low)
 const FutureProvider<AppSettings> settingsProvider(QStringLiteral("settingsProvider"), [](Ref ref) -> QCoro::Task<AppSettings> {
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
     AppSettings s;
-    auto sound = settings->soundEffectsEnabled();
-    s.soundEffects = co_await std::move(sound);
-    auto images = settings->imagesEnabled();
-    s.images = co_await std::move(images);
-    auto dark = settings->darkModeEnabled();
-    s.darkMode = co_await std::move(dark);
-    auto transcription = settings->transcriptionEnabled();
-    s.transcription = co_await std::move(transcription);
-    auto example = settings->exampleOnFrontEnabled();
-    s.exampleOnFront = co_await std::move(example);
-    auto reminders = settings->localNotificationsActivated();
-    s.localNotifications = co_await std::move(reminders);
+    s.soundEffects = co_await settings->soundEffectsEnabled();
+    s.images = co_await settings->imagesEnabled();
+    s.darkMode = co_await settings->darkModeEnabled();
+    s.transcription = co_await settings->transcriptionEnabled();
+    s.exampleOnFront = co_await settings->exampleOnFrontEnabled();
+    s.localNotifications = co_await settings->localNotificationsActivated();
     co_return s;
 });
 
 const FutureProvider<bool> transcriptionEnabledProvider(QStringLiteral("transcriptionEnabledProvider"), [](Ref ref) -> QCoro::Task<bool> {
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-    auto reading = settings->getVariable(settings_keys::transcriptionEnabled);
-    const std::optional<QString> value = co_await std::move(reading);
+    const std::optional<QString> value = co_await settings->getVariable(settings_keys::transcriptionEnabled);
     co_return value != QStringLiteral("false");
 });
 
@@ -74,15 +67,13 @@ QCoro::Task<void> setSettingSwitch(QPointer<ProviderContainer> container, Settin
     if (!container)
         co_return;
     const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
-    auto writing = settings->setVariableBool(settingSwitchKey(which), value);
-    co_await std::move(writing);
+    co_await settings->setVariableBool(settingSwitchKey(which), value);
     if (!container)
         co_return;
     container->invalidate(settingsProvider);
     if (which == SettingSwitch::transcription)
         container->invalidate(transcriptionEnabledProvider);
-    auto rebuilt = container->readFuture(settingsProvider);
-    co_await std::move(rebuilt);
+    co_await container->readFuture(settingsProvider);
 }
 
 AudioSpeedSteps audioSpeedSteps(const std::optional<QString> &speechSpeed, const std::optional<QString> &playbackRate)
@@ -97,10 +88,8 @@ QString audioSpeedText(int step)
 
 const FutureProvider<AudioSpeedSteps> audioSpeedsUiProvider(QStringLiteral("audioSpeedsUiProvider"), [](Ref ref) -> QCoro::Task<AudioSpeedSteps> {
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-    auto speech = settings->getVariable(settings_keys::speechSpeed);
-    const auto speechText = co_await std::move(speech);
-    auto playback = settings->localParam(settings_keys::playbackRate);
-    const auto playbackText = co_await std::move(playback);
+    const auto speechText = co_await settings->getVariable(settings_keys::speechSpeed);
+    const auto playbackText = co_await settings->localParam(settings_keys::playbackRate);
     co_return audioSpeedSteps(speechText, playbackText);
 });
 

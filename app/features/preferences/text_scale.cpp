@@ -25,8 +25,7 @@ QCoro::Task<void> TextScaleNotifier::set(double value)
     setState(snapTextScale(value));
     const auto store = ref().read(globalParamStoreProvider);
     try {
-        auto writing = store->setTextScale(state());
-        co_await std::move(writing);
+        co_await store->setTextScale(state());
     } catch (const PlatformError &e) {
         logWarn(QStringLiteral("settings"), QStringLiteral("text size not saved: ") + e.text());
     }

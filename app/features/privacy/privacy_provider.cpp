@@ -17,10 +17,8 @@ namespace {
 
 QCoro::Task<void> applyPrivacyToAnalytics(std::optional<PrivacyChoice> choice)
 {
-    auto applying = applyAnalyticsConsent(choice);
-    co_await std::move(applying);
-    auto applyingProduct = applyPostHogConsent(choice);
-    co_await std::move(applyingProduct);
+    co_await applyAnalyticsConsent(choice);
+    co_await applyPostHogConsent(choice);
 }
 
 QCoro::Task<TrackingStatus> trackingNotAvailableHere()
@@ -49,8 +47,7 @@ const FutureProvider<bool> trackingAllowedProvider(
                 while (lifecycle && lifecycle->state() != AppLifecycleState::resumed)
                     co_await NextSignal{lifecycle.data(), &AppLifecycle::stateChanged};
             }
-            auto asking = authorize();
-            co_return (co_await std::move(asking)) == TrackingStatus::authorized;
+            co_return (co_await authorize()) == TrackingStatus::authorized;
         } catch (...) {
             co_return false;
         }
@@ -94,18 +91,14 @@ QCoro::Task<void> PrivacyNotifier::save(PrivacyChoice choice)
     setState(choice);
 
     try {
-        auto storing = store->setPrivacyChoice(choice);
-        co_await std::move(storing);
+        co_await store->setPrivacyChoice(choice);
     } catch (...) {
         logWarn(QStringLiteral("privacy"), QStringLiteral("choice not saved: ") + describeError(std::current_exception()).text);
     }
-    auto applying = apply(choice);
-    co_await std::move(applying);
-    auto reporting = LegacyLocalStorageRecovery::sendReport(store, choice, legacySupported);
-    co_await std::move(reporting);
+    co_await apply(choice);
+    co_await LegacyLocalStorageRecovery::sendReport(store, choice, legacySupported);
     if (choice.adMeasurement) {
-        auto starting = attribution.start();
-        co_await std::move(starting);
+        co_await attribution.start();
     } else {
         attribution.stop();
     }

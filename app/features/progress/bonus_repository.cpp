@@ -27,27 +27,24 @@ QCoro::Task<void> unlockCards(Transaction &tx, QString tag, SqlValue category, S
 {
     std::vector<qint64> ids;
     if (dialogue) {
-        auto query = tx.customSelect(QStringLiteral("SELECT card.id AS id FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id "
-                                                    "WHERE card_stat.card_id IS NULL AND ")
-                                         + cardHasTagSql(QStringLiteral("?"))
-                                         + QStringLiteral(" AND card.category = ? AND card.level = ? ORDER BY card.id ASC"),
-                                     tag, category, level);
-        const SqlRows rows = co_await std::move(query);
+        const SqlRows rows = co_await tx.customSelect(QStringLiteral("SELECT card.id AS id FROM card LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id "
+                                                                     "WHERE card_stat.card_id IS NULL AND ")
+                                                          + cardHasTagSql(QStringLiteral("?"))
+                                                          + QStringLiteral(" AND card.category = ? AND card.level = ? ORDER BY card.id ASC"),
+                                                      tag, category, level);
         for (const SqlRow &row : rows)
             ids.push_back(row.intValue(QStringLiteral("id")));
     } else {
         ids.push_back(cardId);
     }
     for (const qint64 id : ids) {
-        auto insert = tx.customStatement(
+        co_await tx.customStatement(
             QStringLiteral("INSERT OR IGNORE INTO card_stat (card_id, \"firstViewTime\", \"previousInterval\", \"interval\", \"previousDue\", "
-                           "\"due\", \"isDue\", \"previousEFactor\", \"eFactor\", \"reponseNb\", \"successiveRep\", \"thinkingDuration\", "
-                           "\"totalDuration\", \"averageDuration\", \"nbOK\", \"nbKO\", \"tState\", \"favourite\") VALUES (?, ?, 0, 0, 0, 0, 0, "
-                           "2.5, 2.5, 0, 0, 0, 0, 0, 0, 0, -1000, 0)"),
+                      "\"due\", \"isDue\", \"previousEFactor\", \"eFactor\", \"reponseNb\", \"successiveRep\", \"thinkingDuration\", "
+                      "\"totalDuration\", \"averageDuration\", \"nbOK\", \"nbKO\", \"tState\", \"favourite\") VALUES (?, ?, 0, 0, 0, 0, 0, "
+                      "2.5, 2.5, 0, 0, 0, 0, 0, 0, 0, -1000, 0)"),
             id, nowSeconds);
-        co_await std::move(insert);
-        auto link = tx.customStatement(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ?"), id, id);
-        co_await std::move(link);
+        co_await tx.customStatement(QStringLiteral("UPDATE card SET \"card_stat_id\" = ? WHERE id = ?"), id, id);
     }
 }
 } // namespace
@@ -64,13 +61,12 @@ void setBonusLockLifted(bool lifted)
 
 QCoro::Task<std::optional<UnlockedBonus>> BonusRepository::unlockNext(QString tag, int count) const
 {
-    auto finding = _db->customSelect(
+    const SqlRows found = co_await _db->customSelect(
         QStringLiteral("SELECT card.id AS id, card.category AS category, card.typeCard AS type_card, card.level AS level FROM card "
-                       "LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE card_stat.card_id IS NULL AND ")
+                                       "LEFT OUTER JOIN card_stat ON card.id = card_stat.card_id WHERE card_stat.card_id IS NULL AND ")
             + cardHasTagSql(QStringLiteral("?"))
             + QStringLiteral(" AND card.level IS NOT NULL AND card.level <= ? ORDER BY card.level ASC, card.id ASC LIMIT 1"),
         tag, count);
-    const SqlRows found = co_await std::move(finding);
     if (found.empty())
         co_return std::nullopt;
     const SqlRow &row = found.front();
@@ -81,18 +77,16 @@ QCoro::Task<std::optional<UnlockedBonus>> BonusRepository::unlockNext(QString ta
     const bool dialogue = typeCard && typeCard->startsWith(QStringLiteral("dialog"));
     const double nowSeconds = double(Clock::instance().nowMs()) / 1000.0;
 
-    auto unlocking = _db->transaction([tag, category, level, dialogue, cardId, nowSeconds](Transaction &tx) {
+    co_await _db->transaction([tag, category, level, dialogue, cardId, nowSeconds](Transaction &tx) {
         return unlockCards(tx, tag, category, level, dialogue, cardId, nowSeconds);
     });
-    co_await std::move(unlocking);
 
     UnlockedBonus bonus;
     bonus.cardId = cardId;
     bonus.categoryId = category.toOptionalText();
     if (bonus.categoryId) {
-        auto describing = _db->customSelect(QStringLiteral("SELECT name, description, type FROM unified_category_view WHERE id = ?"),
-                                            *bonus.categoryId);
-        const SqlRows rows = co_await std::move(describing);
+        const SqlRows rows = co_await _db->customSelect(QStringLiteral("SELECT name, description, type FROM unified_category_view WHERE id = ?"),
+                                                        *bonus.categoryId);
         if (!rows.empty()) {
             bonus.name = shownOptionalText(rows.front(), QStringLiteral("name"));
             bonus.description = shownOptionalText(rows.front(), QStringLiteral("description"));
@@ -105,9 +99,8 @@ QCoro::Task<std::optional<UnlockedBonus>> BonusRepository::unlockNext(QString ta
 QCoro::Task<std::vector<BonusPack>> BonusRepository::bonusPacks() const
 {
     const AppDatabasePtr db = _db;
-    auto reading = db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id = ? ORDER BY cat.priority ASC"),
-                                    kBonusRootCategoryId);
-    const SqlRows rows = co_await std::move(reading);
+    const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id = ? ORDER BY cat.priority ASC"),
+                                                   kBonusRootCategoryId);
     std::vector<BonusPack> packs;
     packs.reserve(rows.size());
     for (const SqlRow &row : rows) {
@@ -116,8 +109,7 @@ QCoro::Task<std::vector<BonusPack>> BonusRepository::bonusPacks() const
         pack.name = shownOptionalText(row, QStringLiteral("name"));
         pack.description = shownOptionalText(row, QStringLiteral("description"));
         pack.type = row.optText(QStringLiteral("type"));
-        auto counting = countCategorySubtree(db, pack.id);
-        const LearnedAndTotal counts = co_await std::move(counting);
+        const LearnedAndTotal counts = co_await countCategorySubtree(db, pack.id);
         pack.learned = counts.learned;
         pack.total = counts.total;
         packs.push_back(std::move(pack));
@@ -134,8 +126,7 @@ QCoro::Task<std::vector<BonusCard>> BonusRepository::bonusCards(QString category
     spec.where = QStringLiteral("card.category = ?");
     spec.orderBy = QStringLiteral("case when card.level IS NULL THEN 0 else card.level end ASC, card.id ASC");
     spec.args = {categoryId};
-    auto reading = _cardQuery->run(std::move(spec));
-    const std::vector<CardWithStat> rows = co_await std::move(reading);
+    const std::vector<CardWithStat> rows = co_await _cardQuery->run(std::move(spec));
     const bool lifted = bonusLockLifted();
     std::vector<BonusCard> cards;
     cards.reserve(rows.size());
@@ -157,15 +148,13 @@ const Provider<BonusRepositoryPtr> bonusRepositoryProvider(QStringLiteral("bonus
 const FutureProvider<std::vector<BonusPack>> bonusPacksProvider(
     QStringLiteral("bonusPacksProvider"), [](Ref ref) -> QCoro::Task<std::vector<BonusPack>> {
         const BonusRepositoryPtr repository = ref.watch(bonusRepositoryProvider);
-        auto reading = repository->bonusPacks();
-        co_return co_await std::move(reading);
+        co_return co_await repository->bonusPacks();
     });
 
 const FutureFamily<std::vector<BonusCard>, QString> &bonusCardsProvider = *makeFutureFamily<std::vector<BonusCard>, QString>(
     QStringLiteral("bonusCardsProvider"), [](Ref ref, const QString &categoryId) -> QCoro::Task<std::vector<BonusCard>> {
         const BonusRepositoryPtr repository = ref.watch(bonusRepositoryProvider);
-        auto reading = repository->bonusCards(categoryId);
-        co_return co_await std::move(reading);
+        co_return co_await repository->bonusCards(categoryId);
     });
 
 } // namespace tolva

@@ -25,12 +25,9 @@ const FutureProvider<ProgressCounters> progressCountersProvider(
         watchTables(ref, kProgressCounterTables);
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
         ProgressCounters counters;
-        auto known = stats->nbCardKnown();
-        counters.known = co_await std::move(known);
-        auto mature = stats->nbCardMature();
-        counters.mature = co_await std::move(mature);
-        auto streak = stats->currentLearningStreak();
-        counters.streak = co_await std::move(streak);
+        counters.known = co_await stats->nbCardKnown();
+        counters.mature = co_await stats->nbCardMature();
+        counters.streak = co_await stats->currentLearningStreak();
         co_return counters;
     });
 
@@ -43,32 +40,20 @@ int projectKnownIn3Months(int known, double perDay, int courseCards)
 QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toReview, double runningSeconds)
 {
     ProgressDetails d;
-    auto known = stats->nbCardKnown();
-    d.known = co_await std::move(known);
-    auto perDay = stats->cardsByDay();
-    const CardsPerDay cardsPerDay = co_await std::move(perDay);
+    d.known = co_await stats->nbCardKnown();
+    const CardsPerDay cardsPerDay = co_await stats->cardsByDay();
     d.cardsByDay = cardsPerDay.value;
     d.remove30 = cardsPerDay.remove30;
-    auto weekly = stats->weeklyCardsLearned();
-    const int weeklyLearned = co_await std::move(weekly);
-    auto mature = stats->nbCardMature();
-    d.mature = co_await std::move(mature);
-    auto current = stats->currentLearningStreak();
-    d.currentStreak = co_await std::move(current);
-    auto best = stats->allTimeLearningStreak();
-    d.allTimeStreak = co_await std::move(best);
-    auto perCard = stats->averageTimeByCard();
-    d.averageTimeByCard = co_await std::move(perCard);
-    auto total = stats->totalReviewTime();
-    d.totalReviewTime = co_await std::move(total);
-    auto usage = stats->usageSeconds();
-    d.usageSeconds = co_await std::move(usage);
-    auto stored = stats->foregroundSeconds();
-    d.learningSeconds = co_await std::move(stored) + std::max(0.0, runningSeconds);
-    auto perDaySeconds = stats->averageTimeByDaySec();
-    d.averageTimeByDaySec = co_await std::move(perDaySeconds);
-    auto courseCounting = stats->nbCardInCourse();
-    const int courseCards = co_await std::move(courseCounting);
+    const int weeklyLearned = co_await stats->weeklyCardsLearned();
+    d.mature = co_await stats->nbCardMature();
+    d.currentStreak = co_await stats->currentLearningStreak();
+    d.allTimeStreak = co_await stats->allTimeLearningStreak();
+    d.averageTimeByCard = co_await stats->averageTimeByCard();
+    d.totalReviewTime = co_await stats->totalReviewTime();
+    d.usageSeconds = co_await stats->usageSeconds();
+    d.learningSeconds = co_await stats->foregroundSeconds() + std::max(0.0, runningSeconds);
+    d.averageTimeByDaySec = co_await stats->averageTimeByDaySec();
+    const int courseCards = co_await stats->nbCardInCourse();
     d.projection3Months = projectKnownIn3Months(d.known, d.cardsByDay, courseCards);
     d.hasReviewActivity = weeklyLearned > 0 || toReview > 0;
     co_return d;
@@ -82,34 +67,29 @@ const FutureProvider<ProgressDetails> progressDetailsProvider(
         const std::optional<qint64> since = ref.watch(appForegroundSinceProvider);
         const qint64 until = ref.readNotifier(appForegroundSinceProvider).countedUntil(Clock::instance().now()).toMSecsSinceEpoch();
         const double running = since ? double(until - *since) / 1000.0 : 0.0;
-        auto counting = ref.watchFuture(learningCountsProvider);
-        const LearningCounts counts = co_await std::move(counting);
-        auto gathering = progressDetails(stats, counts.toReview, running);
-        co_return co_await std::move(gathering);
+        const LearningCounts counts = co_await ref.watchFuture(learningCountsProvider);
+        co_return co_await progressDetails(stats, counts.toReview, running);
     });
 
 const FutureProvider<ProgressSeries> progressChartSeriesProvider(
     QStringLiteral("progressChartSeriesProvider"), [](Ref ref) -> QCoro::Task<ProgressSeries> {
         watchTables(ref, {QStringLiteral("stat")});
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
-        auto reading = stats->progressSeries();
-        co_return co_await std::move(reading);
+        co_return co_await stats->progressSeries();
     });
 
 const FutureProvider<std::vector<StatItem>> statsByLevelProvider(
     QStringLiteral("statsByLevelProvider"), [](Ref ref) -> QCoro::Task<std::vector<StatItem>> {
         watchTables(ref, kProgressListTables);
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
-        auto reading = stats->statisticsByLevel();
-        co_return co_await std::move(reading);
+        co_return co_await stats->statisticsByLevel();
     });
 
 const FutureProvider<std::vector<StatItem>> statsByCategoryProvider(
     QStringLiteral("statsByCategoryProvider"), [](Ref ref) -> QCoro::Task<std::vector<StatItem>> {
         watchTables(ref, kProgressListTables);
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
-        auto reading = stats->statisticsByCategory();
-        co_return co_await std::move(reading);
+        co_return co_await stats->statisticsByCategory();
     });
 
 const Provider<bool> foregroundCountingProvider(QStringLiteral("foregroundCountingProvider"), [](Ref &) { return true; });
@@ -170,8 +150,7 @@ QCoro::Task<void> recordForegroundTime(ProviderContainer *container)
         if (!span)
             co_return;
         const auto stats = container->read(statsRepositoryProvider);
-        auto adding = stats->addAppForegroundTime(*span);
-        co_await std::move(adding);
+        co_await stats->addAppForegroundTime(*span);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -192,8 +192,7 @@ void ProgressScreenModel::retry()
 QCoro::Task<void> ProgressScreenModel::openLeaderboard(QPointer<ProgressScreenModel> self)
 {
     ProviderContainer *c = self->containerHandle();
-    auto opening = openGameCenter(c);
-    const bool opened = co_await std::move(opening);
+    const bool opened = co_await openGameCenter(c);
     if (opened || !self)
         co_return;
     const auto texts = modelTexts(*self);

@@ -92,8 +92,7 @@ std::vector<StatEntry> statsEntriesOf(const SqlRows &rows)
 template <class Db>
 QCoro::Task<std::optional<QString>> statsReadVariable(Db &db, QString name)
 {
-    auto query = db.customSelect(QStringLiteral("SELECT value FROM variable WHERE name = ?"), SqlArgs{name});
-    const SqlRows rows = co_await std::move(query);
+    const SqlRows rows = co_await db.customSelect(QStringLiteral("SELECT value FROM variable WHERE name = ?"), SqlArgs{name});
     if (rows.empty())
         co_return std::nullopt;
     co_return rows.front().at(0).toOptionalText();
@@ -101,22 +100,18 @@ QCoro::Task<std::optional<QString>> statsReadVariable(Db &db, QString name)
 
 QCoro::Task<void> statsWriteVariable(Transaction &tx, QString name, QString value)
 {
-    auto reading = statsReadVariable(tx, name);
-    const auto current = co_await std::move(reading);
+    const auto current = co_await statsReadVariable(tx, name);
     if (current == value)
         co_return;
-    auto inserting = tx.customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"), SqlArgs{name, value});
-    co_await std::move(inserting);
-    auto updating = tx.customStatement(QStringLiteral("UPDATE variable SET value = ? WHERE name = ?"), SqlArgs{value, name});
-    co_await std::move(updating);
+    co_await tx.customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"), SqlArgs{name, value});
+    co_await tx.customStatement(QStringLiteral("UPDATE variable SET value = ? WHERE name = ?"), SqlArgs{value, name});
 }
 
 // The first column of the first row as a number; none without a row or a number.
 template <class Db>
 QCoro::Task<std::optional<double>> statsScalar(Db &db, QString sql, SqlArgs args)
 {
-    auto query = db.customSelect(std::move(sql), std::move(args));
-    const SqlRows rows = co_await std::move(query);
+    const SqlRows rows = co_await db.customSelect(std::move(sql), std::move(args));
     if (rows.empty() || rows.front().values().empty())
         co_return std::nullopt;
     co_return statsNumber(rows.front().at(0));
@@ -125,8 +120,7 @@ QCoro::Task<std::optional<double>> statsScalar(Db &db, QString sql, SqlArgs args
 template <class Db>
 QCoro::Task<int> statsCount(Db &db, QString sql, SqlArgs args = {})
 {
-    auto reading = statsScalar(db, std::move(sql), std::move(args));
-    const auto value = co_await std::move(reading);
+    const auto value = co_await statsScalar(db, std::move(sql), std::move(args));
     co_return int(value.value_or(0));
 }
 
@@ -140,9 +134,8 @@ const QString kStatsCourseCardsSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM
 template <class Db>
 QCoro::Task<LatestStat> statsLatestNamed(Db &db, QString name)
 {
-    auto query =
+    const SqlRows rows = co_await
         db.customSelect(QStringLiteral("SELECT name, value, date AS latest FROM stat WHERE name = ? ORDER BY date DESC limit 1"), SqlArgs{name});
-    const SqlRows rows = co_await std::move(query);
     LatestStat latest;
     if (!rows.empty()) {
         latest.date = statsNumber(rows.front().value(QStringLiteral("latest")));
@@ -184,26 +177,22 @@ QCoro::Task<void> statsWriteUserStat(Db &db, QString name, qint64 value, std::op
                              "name = ? limit 1), 0) + ?))");
         args = SqlArgs{startOfToday, name, date, name, startOfToday, name, value};
     }
-    auto writing = db.customStatement(std::move(sql), std::move(args));
-    co_await std::move(writing);
+    co_await db.customStatement(std::move(sql), std::move(args));
 }
 
 // The day's latest row of a statistic passed as the earlier value, as the session end does.
 QCoro::Task<void> statsAddAfterLatest(Transaction &tx, QString name, qint64 value)
 {
-    auto reading = statsLatestNamed(tx, name);
-    const LatestStat latest = co_await std::move(reading);
-    auto writing = statsWriteUserStat(tx, name, value, latest.date, latest.value);
-    co_await std::move(writing);
+    const LatestStat latest = co_await statsLatestNamed(tx, name);
+    co_await statsWriteUserStat(tx, name, value, latest.date, latest.value);
 }
 
 template <class Db>
 QCoro::Task<std::vector<StatEntry>> statsTwoStats(Db &db, QString name)
 {
-    auto query = db.customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = "
-                                                "?) ORDER BY date ASC"),
-                                 SqlArgs{stat_names::known, name});
-    const SqlRows rows = co_await std::move(query);
+    const SqlRows rows = co_await db.customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = "
+                                                                 "?) ORDER BY date ASC"),
+                                                  SqlArgs{stat_names::known, name});
     co_return statsEntriesOf(rows);
 }
 
@@ -211,13 +200,11 @@ QCoro::Task<std::vector<StatEntry>> statsTwoStats(Db &db, QString name)
 template <class Db>
 QCoro::Task<double> statsJokerBreaks(Db &db)
 {
-    auto reading = statsReadVariable(db, settings_keys::learningStreakJokerDays);
-    const auto stored = co_await std::move(reading);
+    const auto stored = co_await statsReadVariable(db, settings_keys::learningStreakJokerDays);
     if (!stored) {
         // Only when missing: the insert announces `variable`, and its watchers would compute again.
-        auto creating = db.customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"),
-                                           SqlArgs{settings_keys::learningStreakJokerDays, QStringLiteral("0")});
-        co_await std::move(creating);
+        co_await db.customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"),
+                                    SqlArgs{settings_keys::learningStreakJokerDays, QStringLiteral("0")});
         co_return 0.0;
     }
     co_return statsParseReal(stored).value_or(0.0);
@@ -226,8 +213,7 @@ QCoro::Task<double> statsJokerBreaks(Db &db)
 template <class Db>
 QCoro::Task<double> statsUsageSeconds(Db &db)
 {
-    auto reading = statsReadVariable(db, settings_keys::firstRunTime);
-    const auto first = statsParseReal(co_await std::move(reading));
+    const auto first = statsParseReal(co_await statsReadVariable(db, settings_keys::firstRunTime));
     if (!first)
         co_return 0.0;
     const double seconds = (double(Clock::instance().nowMs()) - *first) / 1000.0;
@@ -238,8 +224,7 @@ QCoro::Task<double> statsUsageSeconds(Db &db)
 template <class F>
 QCoro::Task<void> statsInTransaction(AppDatabasePtr db, F body)
 {
-    auto running = db->transaction(std::move(body));
-    co_await std::move(running);
+    co_await db->transaction(std::move(body));
 }
 
 } // namespace
@@ -251,15 +236,14 @@ QCoro::Task<void> StatsRepository::addUserStat(QString name, qint64 value, std::
 {
     const AppDatabasePtr db = _db;
     // One statement: the day's row is read and replaced at once.
-    auto writing = statsWriteUserStat(*db, std::move(name), value, lastDateMs, std::move(previousValue));
-    co_await std::move(writing);
+    co_await statsWriteUserStat(*db, std::move(name), value, lastDateMs, std::move(previousValue));
 }
 
 QCoro::Task<void> StatsRepository::addAppForegroundTime(double seconds) const
 {
     if (!(seconds > 0))
         co_return;
-    auto running = statsInTransaction(_db, [seconds](Transaction &tx) -> QCoro::Task<void> {
+    co_await statsInTransaction(_db, [seconds](Transaction &tx) -> QCoro::Task<void> {
         auto reading = statsReadVariable(tx, settings_keys::totalAppTime);
         const double total = statsParseReal(co_await std::move(reading)).value_or(0.0);
         auto writingTotal = statsWriteVariable(tx, settings_keys::totalAppTime, statsWholeText(total + seconds));
@@ -267,76 +251,64 @@ QCoro::Task<void> StatsRepository::addAppForegroundTime(double seconds) const
         auto writingDay = statsWriteUserStat(tx, stat_names::dailyAppTime, std::llround(seconds), std::nullopt, std::nullopt);
         co_await std::move(writingDay);
     });
-    co_await std::move(running);
 }
 
 QCoro::Task<void> StatsRepository::incrementAppUsages() const
 {
-    auto running = statsInTransaction(_db, [](Transaction &tx) -> QCoro::Task<void> {
+    co_await statsInTransaction(_db, [](Transaction &tx) -> QCoro::Task<void> {
         auto reading = statsReadVariable(tx, settings_keys::totalAppUsages);
         const auto stored = co_await std::move(reading);
         const auto usages = stored ? parseIntegerText(stored->trimmed()) : std::nullopt;
         auto writing = statsWriteVariable(tx, settings_keys::totalAppUsages, QString::number(usages.value_or(0) + 1));
         co_await std::move(writing);
     });
-    co_await std::move(running);
 }
 
 QCoro::Task<void> StatsRepository::setVariable(QString name, QString value) const
 {
-    auto running = statsInTransaction(_db, [name, value](Transaction &tx) -> QCoro::Task<void> {
+    co_await statsInTransaction(_db, [name, value](Transaction &tx) -> QCoro::Task<void> {
         auto writing = statsWriteVariable(tx, name, value);
         co_await std::move(writing);
     });
-    co_await std::move(running);
 }
 
 QCoro::Task<void> StatsRepository::updateReviewedCardsStats(int count) const
 {
-    auto running = statsInTransaction(_db, [count](Transaction &tx) -> QCoro::Task<void> {
+    co_await statsInTransaction(_db, [count](Transaction &tx) -> QCoro::Task<void> {
         auto adding = statsAddAfterLatest(tx, stat_names::reviewed, count);
         co_await std::move(adding);
     });
-    co_await std::move(running);
 }
 
 QCoro::Task<void> StatsRepository::addReviewThinkingTime(double seconds) const
 {
     if (!(seconds > 0))
         co_return;
-    auto running = statsInTransaction(_db, [seconds](Transaction &tx) -> QCoro::Task<void> {
+    co_await statsInTransaction(_db, [seconds](Transaction &tx) -> QCoro::Task<void> {
         auto adding = statsAddAfterLatest(tx, stat_names::thinkingTime, std::llround(seconds));
         co_await std::move(adding);
     });
-    co_await std::move(running);
 }
 
 QCoro::Task<void> StatsRepository::touchLastReviewDate() const
 {
-    auto writing = setVariable(settings_keys::lastReviewDate, QString::number(Clock::instance().nowMs()));
-    co_await std::move(writing);
+    co_await setVariable(settings_keys::lastReviewDate, QString::number(Clock::instance().nowMs()));
 }
 
 QCoro::Task<void> StatsRepository::saveCardsUserStats() const
 {
     auto running = statsInTransaction(_db, [](Transaction &tx) -> QCoro::Task<void> {
-        auto knownCount = statsCount(tx, kStatsKnownSql);
-        const int known = co_await std::move(knownCount);
-        auto matureCount = statsCount(tx, kStatsMatureSql);
-        const int mature = co_await std::move(matureCount);
+        const int known = co_await statsCount(tx, kStatsKnownSql);
+        const int mature = co_await statsCount(tx, kStatsMatureSql);
         if (known <= 0 && mature <= 0)
             co_return;
-        auto lastDateReading = statsScalar(tx, kStatsLatestDateSql, {});
-        const auto lastDate = co_await std::move(lastDateReading);
-        auto matureWriting = statsWriteUserStat(tx, stat_names::mature, mature, lastDate, std::nullopt);
-        co_await std::move(matureWriting);
-        auto latestReading = statsLatestNamed(tx, stat_names::known);
-        const LatestStat latest = co_await std::move(latestReading);
+        const auto lastDate = co_await statsScalar(tx, kStatsLatestDateSql, {});
+        co_await statsWriteUserStat(tx, stat_names::mature, mature, lastDate, std::nullopt);
+        const LatestStat latest = co_await statsLatestNamed(tx, stat_names::known);
         const auto previous = statsParseReal(latest.value);
         if (previous && *previous == double(known))
             co_return; // an unchanged known count writes nothing
-        auto knownWriting = statsWriteUserStat(tx, stat_names::known, known, latest.date, latest.value);
-        co_await std::move(knownWriting);
+        co_await statsWriteUserStat(tx, stat_names::known, known, latest.date, latest.value);
     });
     co_await std::move(running);
 }
@@ -346,43 +318,37 @@ QCoro::Task<void> StatsRepository::saveCardsUserStats() const
 QCoro::Task<LatestStat> StatsRepository::mostRecentNamedStat(QString name) const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsLatestNamed(*db, std::move(name));
-    co_return co_await std::move(reading);
+    co_return co_await statsLatestNamed(*db, std::move(name));
 }
 
 QCoro::Task<std::optional<double>> StatsRepository::mostRecentStatDate() const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsScalar(*db, kStatsLatestDateSql, {});
-    co_return co_await std::move(reading);
+    co_return co_await statsScalar(*db, kStatsLatestDateSql, {});
 }
 
 QCoro::Task<int> StatsRepository::nbCardKnown() const
 {
     const AppDatabasePtr db = _db;
-    auto counting = statsCount(*db, kStatsKnownSql);
-    co_return co_await std::move(counting);
+    co_return co_await statsCount(*db, kStatsKnownSql);
 }
 
 QCoro::Task<int> StatsRepository::nbCardMature() const
 {
     const AppDatabasePtr db = _db;
-    auto counting = statsCount(*db, kStatsMatureSql);
-    co_return co_await std::move(counting);
+    co_return co_await statsCount(*db, kStatsMatureSql);
 }
 
 QCoro::Task<int> StatsRepository::nbCardInCourse() const
 {
     const AppDatabasePtr db = _db;
-    auto counting = statsCount(*db, kStatsCourseCardsSql);
-    co_return co_await std::move(counting);
+    co_return co_await statsCount(*db, kStatsCourseCardsSql);
 }
 
 QCoro::Task<double> StatsRepository::totalReviewTime() const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsScalar(*db, QStringLiteral("SELECT sum(card_stat.totalDuration) AS val FROM card_stat"), {});
-    co_return (co_await std::move(reading)).value_or(0.0);
+    co_return (co_await statsScalar(*db, QStringLiteral("SELECT sum(card_stat.totalDuration) AS val FROM card_stat"), {})).value_or(0.0);
 }
 
 QCoro::Task<int> StatsRepository::weeklyCardsReviewed() const
@@ -395,12 +361,10 @@ QCoro::Task<int> StatsRepository::weeklyCardsReviewed() const
             sum += statsParseCount(row.at(0).toOptionalText()).value_or(0.0);
         return sum;
     };
-    auto thisWeek =
-        db->customSelect(QStringLiteral("SELECT value FROM stat WHERE name = ? AND date > ?"), SqlArgs{stat_names::reviewed, nowMs - kStatsWeekMs});
-    const double current = sumOf(co_await std::move(thisWeek));
-    auto lastWeek = db->customSelect(QStringLiteral("SELECT value FROM stat WHERE name = ? AND date > ? AND date < ?"),
-                                     SqlArgs{stat_names::reviewed, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs});
-    const double previous = sumOf(co_await std::move(lastWeek));
+    const double current = sumOf(co_await
+        db->customSelect(QStringLiteral("SELECT value FROM stat WHERE name = ? AND date > ?"), SqlArgs{stat_names::reviewed, nowMs - kStatsWeekMs}));
+    const double previous = sumOf(co_await db->customSelect(QStringLiteral("SELECT value FROM stat WHERE name = ? AND date > ? AND date < ?"),
+                                                            SqlArgs{stat_names::reviewed, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs}));
     co_return int(std::llround(std::abs(current - previous)));
 }
 
@@ -408,15 +372,13 @@ QCoro::Task<int> StatsRepository::weeklyCardsLearned() const
 {
     const AppDatabasePtr db = _db;
     const qint64 nowMs = Clock::instance().nowMs();
-    auto thisWeek = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ?"),
-                                SqlArgs{stat_names::known, nowMs - kStatsWeekMs});
-    const auto current = co_await std::move(thisWeek);
+    const auto current = co_await statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ?"),
+                                              SqlArgs{stat_names::known, nowMs - kStatsWeekMs});
     // A week without a known count learnt nothing (not "minus last week's count").
     if (!current)
         co_return 0;
-    auto lastWeek = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
-                                SqlArgs{stat_names::known, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs});
-    const qint64 previous = qint64((co_await std::move(lastWeek)).value_or(0));
+    const qint64 previous = qint64((co_await statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
+                                                         SqlArgs{stat_names::known, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs})).value_or(0));
     // Cards forgotten (or reset) since last week are no negative progress to show.
     co_return int(std::max<qint64>(0, qint64(*current) - previous));
 }
@@ -425,12 +387,10 @@ QCoro::Task<CardsPerDay> StatsRepository::cardsByDay() const
 {
     const AppDatabasePtr db = _db;
     const qint64 nowMs = Clock::instance().nowMs();
-    auto knownCount = statsCount(*db, kStatsKnownSql);
-    const int known = co_await std::move(knownCount);
+    const int known = co_await statsCount(*db, kStatsKnownSql);
 
-    auto monthRows = db->customSelect(QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
-                                      SqlArgs{stat_names::known, nowMs - kStatsMonthMs, nowMs});
-    const SqlRows rows = co_await std::move(monthRows);
+    const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
+                                                   SqlArgs{stat_names::known, nowMs - kStatsMonthMs, nowMs});
     double delta = 0;
     if (!rows.empty()) {
         double highest = 0;
@@ -444,9 +404,8 @@ QCoro::Task<CardsPerDay> StatsRepository::cardsByDay() const
     }
     const double monthly = statsRound1(delta / 30);
 
-    auto startReading = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date < ?"),
-                                    SqlArgs{stat_names::known, nowMs - kStatsMonthMs});
-    const auto start = co_await std::move(startReading);
+    const auto start = co_await statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date < ?"),
+                                            SqlArgs{stat_names::known, nowMs - kStatsMonthMs});
     double pace = 0;
     if (start) {
         pace = statsRound1((known - *start) / 30);
@@ -461,15 +420,13 @@ QCoro::Task<CardsPerDay> StatsRepository::cardsByDay() const
 QCoro::Task<double> StatsRepository::usageSeconds() const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsUsageSeconds(*db);
-    co_return co_await std::move(reading);
+    co_return co_await statsUsageSeconds(*db);
 }
 
 QCoro::Task<double> StatsRepository::foregroundSeconds() const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsReadVariable(*db, settings_keys::totalAppTime);
-    const double seconds = statsParseReal(co_await std::move(reading)).value_or(0.0);
+    const double seconds = statsParseReal(co_await statsReadVariable(*db, settings_keys::totalAppTime)).value_or(0.0);
     co_return std::max(seconds, 0.0);
 }
 
@@ -477,12 +434,10 @@ QCoro::Task<double> StatsRepository::averageTimeByDaySec() const
 {
     const AppDatabasePtr db = _db;
     const qint64 nowMs = Clock::instance().nowMs();
-    auto firstReading = statsScalar(*db, QStringLiteral("SELECT min(date) AS d FROM stat WHERE name = ?"), SqlArgs{stat_names::thinkingTime});
-    const auto first = co_await std::move(firstReading);
+    const auto first = co_await statsScalar(*db, QStringLiteral("SELECT min(date) AS d FROM stat WHERE name = ?"), SqlArgs{stat_names::thinkingTime});
     if (first && *first > double(nowMs - kStatsMonthMs)) {
-        auto query = db->customSelect(QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE name = ? AND date > ?"),
-                                      SqlArgs{stat_names::thinkingTime, nowMs - kStatsMonthMs});
-        const SqlRows rows = co_await std::move(query);
+        const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE name = ? AND date > ?"),
+                                                       SqlArgs{stat_names::thinkingTime, nowMs - kStatsMonthMs});
         double sum = 0;
         for (const SqlRow &row : rows)
             sum += statsNumber(row.at(0)).value_or(0.0);
@@ -490,17 +445,14 @@ QCoro::Task<double> StatsRepository::averageTimeByDaySec() const
     }
     auto usageReading = statsUsageSeconds(*db);
     const double days = std::max(co_await std::move(usageReading), 86400.0) / 86400.0;
-    auto totalReading = totalReviewTime();
-    const double total = co_await std::move(totalReading);
+    const double total = co_await totalReviewTime();
     co_return statsRound1(total / days);
 }
 
 QCoro::Task<int> StatsRepository::averageTimeByCard() const
 {
-    auto totalReading = totalReviewTime();
-    const double total = co_await std::move(totalReading);
-    auto knownCount = nbCardKnown();
-    const int known = co_await std::move(knownCount);
+    const double total = co_await totalReviewTime();
+    const int known = co_await nbCardKnown();
     if (!(total > 0) || known <= 0)
         co_return 0;
     co_return int(std::trunc(total / known));
@@ -509,26 +461,22 @@ QCoro::Task<int> StatsRepository::averageTimeByCard() const
 QCoro::Task<std::vector<StatEntry>> StatsRepository::userStatsTwoStats(QString name) const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsTwoStats(*db, std::move(name));
-    co_return co_await std::move(reading);
+    co_return co_await statsTwoStats(*db, std::move(name));
 }
 
 QCoro::Task<std::vector<StatEntry>> StatsRepository::userStatsTwoStatsLimited(int limit) const
 {
     const AppDatabasePtr db = _db;
-    auto query = db->customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = ?) "
-                                                 "ORDER BY date DESC LIMIT ?"),
-                                  SqlArgs{stat_names::known, stat_names::mature, limit});
-    const SqlRows rows = co_await std::move(query);
+    const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = ?) "
+                                                                  "ORDER BY date DESC LIMIT ?"),
+                                                   SqlArgs{stat_names::known, stat_names::mature, limit});
     co_return statsEntriesOf(rows);
 }
 
 QCoro::Task<ProgressSeries> StatsRepository::progressSeries() const
 {
-    auto knownReading = mostRecentNamedStat(stat_names::known);
-    const LatestStat known = co_await std::move(knownReading);
-    auto matureReading = mostRecentNamedStat(stat_names::mature);
-    const LatestStat mature = co_await std::move(matureReading);
+    const LatestStat known = co_await mostRecentNamedStat(stat_names::known);
+    const LatestStat mature = co_await mostRecentNamedStat(stat_names::mature);
     const auto count = [](const LatestStat &s) { return statsParseReal(s.value).value_or(0.0); };
     const bool limited = count(known) > kProgressSeriesRowLimit || count(mature) > kProgressSeriesRowLimit;
     auto reading = limited ? userStatsTwoStatsLimited(kProgressSeriesRowLimit) : userStatsTwoStats(stat_names::mature);
@@ -546,10 +494,8 @@ struct StreakInputs {
 QCoro::Task<StreakInputs> statsStreakInputs(Transaction &tx)
 {
     StreakInputs inputs;
-    auto reading = statsTwoStats(tx, stat_names::reviewed);
-    inputs.entries = co_await std::move(reading);
-    auto jokerReading = statsJokerBreaks(tx);
-    inputs.jokers = co_await std::move(jokerReading);
+    inputs.entries = co_await statsTwoStats(tx, stat_names::reviewed);
+    inputs.jokers = co_await statsJokerBreaks(tx);
     co_return inputs;
 }
 
@@ -560,7 +506,7 @@ QCoro::Task<int> StatsRepository::currentLearningStreak() const
     const AppDatabasePtr db = _db;
     // It may create the joker variable and raise the saved streak: one transaction, so that a
     // streak written meanwhile (a synchronisation) is not overwritten by an older reading.
-    auto running = db->transaction([](Transaction &tx) -> QCoro::Task<int> {
+    co_return co_await db->transaction([](Transaction &tx) -> QCoro::Task<int> {
         auto gathering = statsStreakInputs(tx);
         const StreakInputs inputs = co_await std::move(gathering);
         const CurrentStreak current = computeCurrentStreak(inputs.entries, inputs.jokers, Clock::instance().now());
@@ -573,32 +519,26 @@ QCoro::Task<int> StatsRepository::currentLearningStreak() const
         }
         co_return reconciled.shown;
     });
-    co_return co_await std::move(running);
 }
 
 QCoro::Task<int> StatsRepository::allTimeLearningStreak() const
 {
     const AppDatabasePtr db = _db;
     // A transaction too: the joker variable may be created.
-    auto running = db->transaction([](Transaction &tx) -> QCoro::Task<int> {
+    co_return co_await db->transaction([](Transaction &tx) -> QCoro::Task<int> {
         auto gathering = statsStreakInputs(tx);
         const StreakInputs inputs = co_await std::move(gathering);
         co_return computeAllTimeStreak(inputs.entries, inputs.jokers, Clock::instance().now());
     });
-    co_return co_await std::move(running);
 }
 
 QCoro::Task<GameCenterStats> StatsRepository::gameCenterStats(GameCenterSession session) const
 {
     GameCenterStats stats;
-    auto best = allTimeLearningStreak();
-    stats.bestStreak = co_await std::move(best);
-    auto perDay = cardsByDay();
-    stats.cardsByDay = (co_await std::move(perDay)).value;
-    auto knownCount = nbCardKnown();
-    stats.known = co_await std::move(knownCount);
-    auto matureCount = nbCardMature();
-    stats.mature = co_await std::move(matureCount);
+    stats.bestStreak = co_await allTimeLearningStreak();
+    stats.cardsByDay = (co_await cardsByDay()).value;
+    stats.known = co_await nbCardKnown();
+    stats.mature = co_await nbCardMature();
     auto weekly = session == GameCenterSession::review ? weeklyCardsReviewed() : weeklyCardsLearned();
     stats.weekly = co_await std::move(weekly);
     co_return stats;
@@ -609,17 +549,15 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByLevel() const
     const AppDatabasePtr db = _db;
     // Every level's counts in one pass over the cards (rather than two scans per level and one
     // more to choose the levels); the level categories are then matched by their priority.
-    auto countsQuery = db->customSelect(QStringLiteral("SELECT card.level AS level, count(*) AS total, COALESCE(SUM(CASE WHEN ") + learntCardSql()
-                                        + QStringLiteral(" THEN 1 ELSE 0 END), 0) AS learned FROM card LEFT OUTER JOIN card_stat ON "
-                                                         "card.id = card_stat.card_id WHERE ")
-                                        + levelCardCountWhere() + QStringLiteral("GROUP BY card.level"));
-    const SqlRows counts = co_await std::move(countsQuery);
+    const SqlRows counts = co_await db->customSelect(QStringLiteral("SELECT card.level AS level, count(*) AS total, COALESCE(SUM(CASE WHEN ") + learntCardSql()
+                                                     + QStringLiteral(" THEN 1 ELSE 0 END), 0) AS learned FROM card LEFT OUTER JOIN card_stat ON "
+                                                                      "card.id = card_stat.card_id WHERE ")
+                                                     + levelCardCountWhere() + QStringLiteral("GROUP BY card.level"));
     std::map<qint64, LearnedAndTotal> byLevel;
     for (const SqlRow &row : counts)
         if (const auto level = row.optInt(QStringLiteral("level")))
             byLevel[*level] = LearnedAndTotal{int(row.intValue(QStringLiteral("learned"))), int(row.intValue(QStringLiteral("total")))};
-    auto levelsQuery = db->customSelect(QStringLiteral("select c.* from unified_category_view c where c.id like 'level_%' order by c.priority"));
-    const SqlRows levels = co_await std::move(levelsQuery);
+    const SqlRows levels = co_await db->customSelect(QStringLiteral("select c.* from unified_category_view c where c.id like 'level_%' order by c.priority"));
     std::vector<StatItem> out;
     for (const SqlRow &row : levels) {
         // Levels with more than one counted card.
@@ -666,8 +604,7 @@ QCoro::Task<LearnedAndTotal> countCategorySubtree(AppDatabasePtr db, QString id)
     while (!pending.empty()) {
         const QString current = std::move(pending.back());
         pending.pop_back();
-        auto totalCount = statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE card.category = ?"), SqlArgs{current});
-        const auto total = co_await std::move(totalCount);
+        const auto total = co_await statsCount(*db, QStringLiteral("SELECT count(*) AS cnt FROM card WHERE card.category = ?"), SqlArgs{current});
         counts.total += total;
         if (total > 0) {
             auto learnedCount = statsCount(
@@ -677,8 +614,7 @@ QCoro::Task<LearnedAndTotal> countCategorySubtree(AppDatabasePtr db, QString id)
                 SqlArgs{current});
             counts.learned += co_await std::move(learnedCount);
         }
-        auto childrenQuery = db->customSelect(QStringLiteral("SELECT id FROM unified_category_view WHERE father_cat_id = ?"), SqlArgs{current});
-        const SqlRows children = co_await std::move(childrenQuery);
+        const SqlRows children = co_await db->customSelect(QStringLiteral("SELECT id FROM unified_category_view WHERE father_cat_id = ?"), SqlArgs{current});
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
             QString childId = child->at(0).toOptionalText().value_or(QString());
             if (!seen.contains(childId)) {
@@ -693,15 +629,13 @@ QCoro::Task<LearnedAndTotal> countCategorySubtree(AppDatabasePtr db, QString id)
 QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
 {
     const AppDatabasePtr db = _db;
-    auto rootsQuery = db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id is null ORDER BY cat.priority ASC"));
-    const SqlRows roots = co_await std::move(rootsQuery);
+    const SqlRows roots = co_await db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id is null ORDER BY cat.priority ASC"));
     std::vector<SqlRow> listed;
     for (const SqlRow &row : roots)
         if (statsListedRoot(row))
             listed.push_back(row);
-    auto packsQuery = db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id = ? ORDER BY cat.priority ASC"),
-                                       SqlArgs{kStatsPackFolderId});
-    const SqlRows packs = co_await std::move(packsQuery);
+    const SqlRows packs = co_await db->customSelect(QStringLiteral("SELECT * FROM unified_category_view cat WHERE cat.father_cat_id = ? ORDER BY cat.priority ASC"),
+                                                    SqlArgs{kStatsPackFolderId});
     for (const SqlRow &row : packs)
         if (row.optText(QStringLiteral("type")) != QStringLiteral("PACKS"))
             listed.push_back(row);
@@ -712,8 +646,7 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
         StatItem item;
         item.id = row.optText(QStringLiteral("id")).value_or(QString());
         item.name = capShownText(row.optText(QStringLiteral("name")).value_or(QString()));
-        auto counting = countCategorySubtree(db, item.id);
-        const LearnedAndTotal counts = co_await std::move(counting);
+        const LearnedAndTotal counts = co_await countCategorySubtree(db, item.id);
         item.learned = counts.learned;
         item.total = counts.total;
         out.push_back(std::move(item));
@@ -724,17 +657,15 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
 QCoro::Task<int> StatsRepository::todayStatValue() const
 {
     const AppDatabasePtr db = _db;
-    auto reading = statsScalar(*db, QStringLiteral("SELECT sum(cast(value as integer)) AS v FROM stat WHERE date > ? AND name = ?"),
-                               SqlArgs{statsStartOfTodayMs(Clock::instance().nowMs()), stat_names::dailyAppTime});
-    co_return int((co_await std::move(reading)).value_or(0));
+    co_return int((co_await statsScalar(*db, QStringLiteral("SELECT sum(cast(value as integer)) AS v FROM stat WHERE date > ? AND name = ?"),
+                                        SqlArgs{statsStartOfTodayMs(Clock::instance().nowMs()), stat_names::dailyAppTime})).value_or(0));
 }
 
 QCoro::Task<std::vector<StatEntry>> StatsRepository::statEntriesSince(QDateTime since) const
 {
     const AppDatabasePtr db = _db;
-    auto query = db->customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE name = ? AND date >= ? ORDER BY date ASC"),
-                                  SqlArgs{stat_names::reviewed, since.toMSecsSinceEpoch()});
-    const SqlRows rows = co_await std::move(query);
+    const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE name = ? AND date >= ? ORDER BY date ASC"),
+                                                   SqlArgs{stat_names::reviewed, since.toMSecsSinceEpoch()});
     co_return statsEntriesOf(rows);
 }
 

@@ -22,22 +22,18 @@ ReviewPrompt::ReviewPrompt(std::shared_ptr<ReviewPromptRepository> repository,
 QCoro::Task<void> ReviewPrompt::recordSessionEnd()
 {
     auto self = shared_from_this();
-    auto recording = self->_repository->recordSession(self->_now());
-    co_await std::move(recording);
+    co_await self->_repository->recordSession(self->_now());
 }
 
 QCoro::Task<void> ReviewPrompt::maybeRequest(bool failedSession, int matureCards)
 {
     auto self = shared_from_this();
     const QDateTime now = self->_now();
-    auto readingState = self->_repository->state();
-    const ReviewPromptState state = co_await std::move(readingState);
+    const ReviewPromptState state = co_await self->_repository->state();
     const bool online = self->_online();
     const bool syncFailed = self->_syncFailed();
-    auto readingError = self->_repository->lastErrorAt();
-    const auto lastErrorAt = co_await std::move(readingError);
-    auto readingSupport = self->_repository->lastSupportOpenedAt();
-    const auto lastSupportOpenedAt = co_await std::move(readingSupport);
+    const auto lastErrorAt = co_await self->_repository->lastErrorAt();
+    const auto lastSupportOpenedAt = co_await self->_repository->lastSupportOpenedAt();
 
     auto reason = reviewSuppression(
         ReviewPromptInput{now, online, matureCards, state, syncFailed, failedSession, lastErrorAt, lastSupportOpenedAt});
@@ -45,16 +41,14 @@ QCoro::Task<void> ReviewPrompt::maybeRequest(bool failedSession, int matureCards
         // A platform that fails to answer cannot show the sheet either.
         bool available = false;
         try {
-            auto asking = self->_service->isAvailable();
-            available = co_await std::move(asking);
+            available = co_await self->_service->isAvailable();
         } catch (...) {
         }
         if (!available)
             reason = ReviewSuppression::unavailable;
     }
     const int count = state.requestsWithin(now);
-    auto readingDays = self->_repository->daysSinceInstall(now);
-    const auto days = co_await std::move(readingDays);
+    const auto days = co_await self->_repository->daysSinceInstall(now);
     Analytics::instance().logReviewPromptEligible(reason ? std::optional<QString>(reviewSuppressionCode(*reason))
                                                          : std::nullopt,
                                                   count, matureCards, days);
@@ -62,12 +56,10 @@ QCoro::Task<void> ReviewPrompt::maybeRequest(bool failedSession, int matureCards
         co_return;
 
     // Recorded before the platform is asked: a silently declined sheet still counts.
-    auto recording = self->_repository->recordRequest(now);
-    co_await std::move(recording);
+    co_await self->_repository->recordRequest(now);
     Analytics::instance().logReviewPromptRequested(count + 1, matureCards, days);
     try {
-        auto requesting = self->_service->requestReview();
-        co_await std::move(requesting);
+        co_await self->_service->requestReview();
     } catch (...) {
     }
 }

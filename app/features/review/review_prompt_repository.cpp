@@ -9,30 +9,24 @@ ReviewPromptRepository::ReviewPromptRepository(std::shared_ptr<GlobalParamStore>
 
 QCoro::Task<ReviewPromptState> ReviewPromptRepository::state() const
 {
-    auto reading = _store->reviewPromptState();
-    co_return ReviewPromptState::parse(co_await std::move(reading));
+    co_return ReviewPromptState::parse(co_await _store->reviewPromptState());
 }
 
 QCoro::Task<void> ReviewPromptRepository::recordSession(QDateTime now) const
 {
-    auto reading = state();
-    const ReviewPromptState current = co_await std::move(reading);
-    auto writing = _store->setReviewPromptState(current.withSession(now).toJson());
-    co_await std::move(writing);
+    const ReviewPromptState current = co_await state();
+    co_await _store->setReviewPromptState(current.withSession(now).toJson());
 }
 
 QCoro::Task<void> ReviewPromptRepository::recordRequest(QDateTime now) const
 {
-    auto reading = state();
-    const ReviewPromptState current = co_await std::move(reading);
-    auto writing = _store->setReviewPromptState(current.withRequest(now).toJson());
-    co_await std::move(writing);
+    const ReviewPromptState current = co_await state();
+    co_await _store->setReviewPromptState(current.withRequest(now).toJson());
 }
 
 QCoro::Task<std::optional<int>> ReviewPromptRepository::daysSinceInstall(QDateTime now) const
 {
-    auto reading = _store->installFirstRunAt();
-    const auto firstRun = co_await std::move(reading);
+    const auto firstRun = co_await _store->installFirstRunAt();
     if (!firstRun)
         co_return std::nullopt;
     // Integer division truncates toward zero, as whole days of a duration do.
@@ -41,14 +35,12 @@ QCoro::Task<std::optional<int>> ReviewPromptRepository::daysSinceInstall(QDateTi
 
 QCoro::Task<std::optional<QDateTime>> ReviewPromptRepository::lastErrorAt() const
 {
-    auto reading = _store->reviewErrorAt();
-    co_return co_await std::move(reading);
+    co_return co_await _store->reviewErrorAt();
 }
 
 QCoro::Task<std::optional<QDateTime>> ReviewPromptRepository::lastSupportOpenedAt() const
 {
-    auto reading = _store->reviewSupportOpenedAt();
-    co_return co_await std::move(reading);
+    co_return co_await _store->reviewSupportOpenedAt();
 }
 
 const Provider<std::shared_ptr<ReviewPromptRepository>> reviewPromptRepositoryProvider(

@@ -45,8 +45,7 @@ namespace {
 // The stored objective, for the objective card.
 const FutureProvider<QString> settingsObjectiveProvider(QStringLiteral("settingsObjectiveProvider"), [](Ref ref) -> QCoro::Task<QString> {
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-    auto reading = settings->chosenLearningObjective();
-    co_return (co_await std::move(reading)).value_or(QString());
+    co_return (co_await settings->chosenLearningObjective()).value_or(QString());
 });
 
 const QString kSettingsTag = QStringLiteral("settings");
@@ -267,8 +266,7 @@ void SettingsScreenModel::setReminders(bool value)
 {
     QPointer<ProviderContainer> c(containerHandle());
     start([](Self self, QPointer<ProviderContainer> c, bool value) -> QCoro::Task<void> {
-        auto setting = c->readNotifier(notificationsProvider).setActivated(value);
-        co_await std::move(setting);
+        co_await c->readNotifier(notificationsProvider).setActivated(value);
         if (!c)
             co_return;
         c->invalidate(settingsProvider);
@@ -299,8 +297,7 @@ void SettingsScreenModel::setPrivacy(const QString &purpose, bool value)
     QPointer<ProviderContainer> c(containerHandle());
     start([](QPointer<ProviderContainer> c, PrivacyChoice choice) -> QCoro::Task<void> {
         // Stored, then applied to analytics, crash reporting and attribution.
-        auto saving = c->readNotifier(privacyProvider).save(choice);
-        co_await std::move(saving);
+        co_await c->readNotifier(privacyProvider).save(choice);
     }(c, choice));
 }
 
@@ -316,8 +313,7 @@ QCoro::Task<void> SettingsScreenModel::runUiSwitch(Self self, QString code)
 {
     QPointer<ProviderContainer> c(self->containerHandle());
     try {
-        auto switching = c->readNotifier(languageSwitcherProvider).switchInterface(code);
-        co_await std::move(switching);
+        co_await c->readNotifier(languageSwitcherProvider).switchInterface(code);
     } catch (...) {
         // The switcher's state holds the error; it is read below.
     }
@@ -345,11 +341,9 @@ QCoro::Task<void> SettingsScreenModel::saveReverse(Self self, bool enabled, std:
 {
     QPointer<ProviderContainer> c(self->containerHandle());
     const SettingsRepositoryPtr settings = c->read(settingsRepositoryProvider);
-    auto writing = settings->setVariableBool(settings_keys::reverseLearningEnabled, enabled);
-    co_await std::move(writing);
+    co_await settings->setVariableBool(settings_keys::reverseLearningEnabled, enabled);
     const QString levelText = enabled ? QString::number(level.value_or(10)) : QStringLiteral("-1");
-    auto writingLevel = settings->setVariable(settings_keys::changeDirectionFromLevel, levelText);
-    co_await std::move(writingLevel);
+    co_await settings->setVariable(settings_keys::changeDirectionFromLevel, levelText);
     if (self && c)
         c->invalidate(reverseLearningProvider);
 }
@@ -380,8 +374,7 @@ void SettingsScreenModel::setReviewSize(int size)
     QPointer<ProviderContainer> c(containerHandle());
     start([](QPointer<ProviderContainer> c, int size) -> QCoro::Task<void> {
         const SettingsRepositoryPtr settings = c->read(settingsRepositoryProvider);
-        auto writing = settings->setLocalParam(settings_keys::maxCardsToReviewPerSession, QString::number(size));
-        co_await std::move(writing);
+        co_await settings->setLocalParam(settings_keys::maxCardsToReviewPerSession, QString::number(size));
         if (c)
             c->invalidate(reviewSessionCapProvider);
     }(c, size));
@@ -408,8 +401,7 @@ void SettingsScreenModel::openObjective()
 QCoro::Task<void> SettingsScreenModel::runObjective(Self self)
 {
     QPointer<ProviderContainer> c(self->containerHandle());
-    auto choosing = c->read(objectiveChoiceOpenerProvider)();
-    const std::optional<bool> changed = co_await std::move(choosing);
+    const std::optional<bool> changed = co_await c->read(objectiveChoiceOpenerProvider)();
     if (changed == true && c)
         c->invalidate(settingsObjectiveProvider);
 }
@@ -420,8 +412,7 @@ void SettingsScreenModel::resetTutorials()
         const auto repository = self->read(tutorialRepositoryProvider);
         if (!repository)
             co_return;
-        auto resetting = repository->resetAll();
-        co_await std::move(resetting);
+        co_await repository->resetAll();
         if (self)
             emit self->snackRequested(modelTexts(*self)->message(QStringLiteral("resetTutorialDoneMsg")));
     }(Self(this)));
@@ -445,8 +436,7 @@ void SettingsScreenModel::syncNow()
 QCoro::Task<void> SettingsScreenModel::runSync(Self self)
 {
     QPointer<ProviderContainer> c(self->containerHandle());
-    auto syncing = c->readNotifier(syncControllerProvider).syncWithSavedAccount();
-    co_await std::move(syncing);
+    co_await c->readNotifier(syncControllerProvider).syncWithSavedAccount();
     if (!self || !c)
         co_return;
     const auto texts = c->read(appLocalizationsProvider);
@@ -499,21 +489,18 @@ QCoro::Task<void> SettingsScreenModel::runSignOut(Self self)
     // Said as it is: changes that wait for an exchange are not in the account yet.
     bool unsynced = true;
     try {
-        auto checking = hasUnsyncedChanges(db);
-        unsynced = co_await std::move(checking);
+        unsynced = co_await hasUnsyncedChanges(db);
     } catch (...) {
         logError(kSettingsTag, QStringLiteral("Unsynchronised changes not read"), std::current_exception());
     }
     if (!self || !c)
         co_return;
-    auto asking = self->confirm(QStringLiteral("signOutTitle"), unsynced ? QStringLiteral("signOutBodyUnsynced") : QStringLiteral("signOutBody"),
-                                QStringLiteral("signOut"), false);
-    if (!co_await std::move(asking) || !c)
+    if (!co_await self->confirm(QStringLiteral("signOutTitle"), unsynced ? QStringLiteral("signOutBodyUnsynced") : QStringLiteral("signOutBody"),
+                                QStringLiteral("signOut"), false) || !c)
         co_return;
-    auto signingOut = c->readNotifier(syncControllerProvider).runExclusive([credentials, db, store, purgeWebSession]() -> QCoro::Task<void> {
+    co_await c->readNotifier(syncControllerProvider).runExclusive([credentials, db, store, purgeWebSession]() -> QCoro::Task<void> {
         return tolva::signOut(credentials, db, store, purgeWebSession);
     });
-    co_await std::move(signingOut);
     if (!self || !c)
         co_return;
     c->invalidate(accountStateProvider);
@@ -542,14 +529,12 @@ QCoro::Task<void> SettingsScreenModel::runDeletionRequest(Self self)
         emit self->snackRequested(c->read(appLocalizationsProvider)->message(QStringLiteral("needConnectionForThisPage")));
         co_return;
     }
-    auto asking = self->confirm(QStringLiteral("requestAccountDeletion"), QStringLiteral("requestAccountDeletionText"),
-                                QStringLiteral("requestAccountDeletion"), true);
-    if (!co_await std::move(asking) || !self)
+    if (!co_await self->confirm(QStringLiteral("requestAccountDeletion"), QStringLiteral("requestAccountDeletionText"),
+                                QStringLiteral("requestAccountDeletion"), true) || !self)
         co_return;
     CrispSupportOptions options;
     options.request = QStringLiteral("account_deletion");
-    auto opening = openCrispSupport(QPointer<QObject>(self.data()), c, options);
-    co_await std::move(opening);
+    co_await openCrispSupport(QPointer<QObject>(self.data()), c, options);
 }
 
 void SettingsScreenModel::retry()

@@ -18,16 +18,14 @@ QCoro::Task<void> forgetAccount(CredentialStorePtr credentials, AppDatabasePtr d
     // A failing keychain must not keep the account in the database, nor the reverse.
     std::exception_ptr failure;
     try {
-        auto clearing = credentials->clearPassword();
-        co_await std::move(clearing);
+        co_await credentials->clearPassword();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         logAccountNotForgotten(std::exchange(failure, nullptr));
     try {
-        auto forgetting = forgetDatabaseIdentity(db);
-        co_await std::move(forgetting);
+        co_await forgetDatabaseIdentity(db);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -39,13 +37,10 @@ QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std
                           WebSessionPurge purgeWebSession)
 {
     const CredentialStorePtr credentialsForWeb = credentials;
-    auto forgetting = forgetAccount(std::move(credentials), std::move(db));
-    co_await std::move(forgetting);
-    auto clearing = store->clearAccountEmail();
-    co_await std::move(clearing);
+    co_await forgetAccount(std::move(credentials), std::move(db));
+    co_await store->clearAccountEmail();
     // The signed-out account's web session must not survive it.
-    auto clearingToken = credentialsForWeb->clearWebSignOnToken();
-    co_await std::move(clearingToken);
+    co_await credentialsForWeb->clearWebSignOnToken();
     if (purgeWebSession)
         purgeWebSession();
     Analytics::instance().resetUser();

@@ -32,16 +32,13 @@ QCoro::Task<AccountTargetDecision> accountTargetDecision(ProviderContainer &cont
     const std::weak_ptr<const int> alive = controller.lifetime();
     const auto store = c.read(globalParamStoreProvider);
     const QString server = c.read(appConfigProvider).syncServerUrl;
-    auto readingLanguage = store->currentLearningLanguage();
-    const bool keepCurrent = (co_await std::move(readingLanguage)).has_value();
+    const bool keepCurrent = (co_await store->currentLearningLanguage()).has_value();
     throwIfSyncControllerGone(alive);
-    auto readingHidden = c.readFuture(hiddenTargetLanguagesProvider);
-    const QSet<QString> hidden = co_await std::move(readingHidden);
+    const QSet<QString> hidden = co_await c.readFuture(hiddenTargetLanguagesProvider);
     throwIfSyncControllerGone(alive);
     std::optional<UserAppsFailure> failure;
     try {
-        auto fetching = fetchUserApps(method, email, password, server);
-        const QList<UserApp> apps = co_await std::move(fetching);
+        const QList<UserApp> apps = co_await fetchUserApps(method, email, password, server);
         throwIfSyncControllerGone(alive);
         reportSpecializedApps(detectSpecializedApps(apps));
         AccountTargetDecision out{decideLoginTarget(apps, c.read(courseProvider), keepCurrent, hidden),
@@ -93,19 +90,16 @@ QCoro::Task<AccountSetupOutcome> registerAndSync(ProviderContainer &container, Q
     const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
     const QString first = firstname.trimmed();
     if (!first.isEmpty()) {
-        auto writing = settings->setLocalParam(sk::firstname, first);
-        co_await std::move(writing);
+        co_await settings->setLocalParam(sk::firstname, first);
     }
-    auto writingTerms = settings->setLocalParam(sk::acceptTermsNewsletter, newsletter ? QStringLiteral("true") : QStringLiteral("false"));
-    co_await std::move(writingTerms);
+    co_await settings->setLocalParam(sk::acceptTermsNewsletter, newsletter ? QStringLiteral("true") : QStringLiteral("false"));
     throwIfSyncControllerGone(alive);
 
     RegistrationResult result;
     std::exception_ptr refused;
     try {
-        auto registering = registerAccountOnServer(email, uiLanguageCode(c.read(appLocaleProvider)), newsletter, password,
-                                                   QStringLiteral("iOS"), c.read(accountServersProvider));
-        result = co_await std::move(registering);
+        result = co_await registerAccountOnServer(email, uiLanguageCode(c.read(appLocaleProvider)), newsletter, password,
+                                                  QStringLiteral("iOS"), c.read(accountServersProvider));
     } catch (const RegistrationException &) {
         refused = std::current_exception();
     }
@@ -117,26 +111,21 @@ QCoro::Task<AccountSetupOutcome> registerAndSync(ProviderContainer &container, Q
     if (!result.created)
         co_return AccountSetupOutcome::alreadyExists;
     if (result.uid) {
-        auto writingUid = settings->setVariable(sk::uid, *result.uid);
-        co_await std::move(writingUid);
-        auto writingLocal = settings->setLocalParam(sk::uid, *result.uid);
-        co_await std::move(writingLocal);
+        co_await settings->setVariable(sk::uid, *result.uid);
+        co_await settings->setLocalParam(sk::uid, *result.uid);
         throwIfSyncControllerGone(alive);
     }
 
-    auto connecting = controller.connectAndRestore(email, password);
-    co_await std::move(connecting);
+    co_await controller.connectAndRestore(email, password);
     throwIfSyncControllerGone(alive);
     const SyncControllerState after = controller.state();
 
     // The account now exists on the server: keep it, with its password, so that the next
     // background synchronisation completes a first one that failed.
-    auto keeping = keepAccount(&c, email, password, std::nullopt);
-    co_await std::move(keeping);
+    co_await keepAccount(&c, email, password, std::nullopt);
     throwIfSyncControllerGone(alive);
     if (newsletter) {
-        auto subscribing = subscribeLearnerToNewsletter(&c, email, first);
-        co_await std::move(subscribing);
+        co_await subscribeLearnerToNewsletter(&c, email, first);
         throwIfSyncControllerGone(alive);
     }
     if (after.hasError()) {
@@ -160,9 +149,8 @@ QCoro::Task<ThirdPartyAccount> setupAppleAccount(ProviderContainer &container, A
     const QString ui = uiLanguageCode(c.read(appLocaleProvider));
     const ThirdPartyAccountSetup setup = c.read(thirdPartyAccountSetupProvider);
     const QString appName = c.read(appConfigProvider).syncAppName(c.read(courseProvider), true, ui);
-    auto setting = setup(appName, credential.email, ui, credential.userIdentifier, QStringLiteral("apple"),
-                         kThirdPartySetupTimeLimitMs, std::nullopt);
-    co_return co_await std::move(setting);
+    co_return co_await setup(appName, credential.email, ui, credential.userIdentifier, QStringLiteral("apple"),
+                             kThirdPartySetupTimeLimitMs, std::nullopt);
 }
 
 QCoro::Task<bool> signUpWithThirdParty(ProviderContainer &container, ThirdPartyAccount account,
@@ -173,32 +161,26 @@ QCoro::Task<bool> signUpWithThirdParty(ProviderContainer &container, ThirdPartyA
     const std::weak_ptr<const int> alive = controller.lifetime();
     const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
     const auto store = c.read(globalParamStoreProvider);
-    auto readingAccount = readAccountEmail(*settings, *store);
-    const std::optional<QString> accountEmail = co_await std::move(readingAccount);
-    auto readingVariable = settings->getVariable(sk::userEmail);
-    const std::optional<QString> variable = co_await std::move(readingVariable);
+    const std::optional<QString> accountEmail = co_await readAccountEmail(*settings, *store);
+    const std::optional<QString> variable = co_await settings->getVariable(sk::userEmail);
     throwIfSyncControllerGone(alive);
     const std::optional<QString> previous = previousAccount(account.email, accountEmail, variable);
 
     const bool busy = controller.state().isLoading();
     bool ok = false;
     if (!busy) {
-        auto connecting = controller.connectAndRestore(account.email, account.generatedPassword, QStringLiteral("apple"));
-        ok = co_await std::move(connecting);
+        ok = co_await controller.connectAndRestore(account.email, account.generatedPassword, QStringLiteral("apple"));
         throwIfSyncControllerGone(alive);
     }
     if (!ok && !busy && !previous) {
-        auto keeping = keepAccount(&c, account.email, account.generatedPassword, QStringLiteral("apple"));
-        co_await std::move(keeping);
+        co_await keepAccount(&c, account.email, account.generatedPassword, QStringLiteral("apple"));
         throwIfSyncControllerGone(alive);
     }
     if (newsletter) {
-        auto writing = settings->setLocalParam(sk::acceptTermsNewsletter, *newsletter ? QStringLiteral("true") : QStringLiteral("false"));
-        co_await std::move(writing);
+        co_await settings->setLocalParam(sk::acceptTermsNewsletter, *newsletter ? QStringLiteral("true") : QStringLiteral("false"));
         throwIfSyncControllerGone(alive);
         if (*newsletter) {
-            auto subscribing = subscribeLearnerToNewsletter(&c, account.email, firstname.value_or(QString()).trimmed());
-            co_await std::move(subscribing);
+            co_await subscribeLearnerToNewsletter(&c, account.email, firstname.value_or(QString()).trimmed());
         }
     }
     if (ok)

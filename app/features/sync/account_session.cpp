@@ -55,29 +55,23 @@ QCoro::Task<void> writeChangeAccountInfo(AppDatabasePtr db, SettingsRepositoryPt
     const QDateTime now = Clock::instance().now();
     const QString trace = previous + QLatin1Char(';') + newEmail + QLatin1Char(';') + toJsDateString(now);
     const qint64 ms = now.toMSecsSinceEpoch();
-    auto writingEmail = settings->setVariable(settings_keys::userEmail, newEmail);
-    co_await std::move(writingEmail);
-    auto inserting = db->customStatement(
+    co_await settings->setVariable(settings_keys::userEmail, newEmail);
+    co_await db->customStatement(
         QStringLiteral("INSERT OR IGNORE INTO user_variable (name, value, last_modified_date) VALUES (?, ?, ?)"),
         changeEmailProcedureName, trace, ms);
-    co_await std::move(inserting);
-    auto updating = db->customStatement(QStringLiteral("UPDATE user_variable SET value = ?, last_modified_date = ? WHERE name = ?"),
-                                        trace, ms, changeEmailProcedureName);
-    co_await std::move(updating);
+    co_await db->customStatement(QStringLiteral("UPDATE user_variable SET value = ?, last_modified_date = ? WHERE name = ?"),
+                                 trace, ms, changeEmailProcedureName);
 }
 
 QCoro::Task<void> rollbackChangeAccountInfo(AppDatabasePtr db, SettingsRepositoryPtr settings,
                                             std::optional<QString> previousVariable)
 {
     if (!previousVariable) {
-        auto deleting = db->customStatement(QStringLiteral("DELETE FROM variable WHERE name = ?"), settings_keys::userEmail);
-        co_await std::move(deleting);
+        co_await db->customStatement(QStringLiteral("DELETE FROM variable WHERE name = ?"), settings_keys::userEmail);
     } else {
-        auto restoring = settings->setVariable(settings_keys::userEmail, *previousVariable);
-        co_await std::move(restoring);
+        co_await settings->setVariable(settings_keys::userEmail, *previousVariable);
     }
-    auto deletingTrace = db->customStatement(QStringLiteral("DELETE FROM user_variable WHERE name = ?"), changeEmailProcedureName);
-    co_await std::move(deletingTrace);
+    co_await db->customStatement(QStringLiteral("DELETE FROM user_variable WHERE name = ?"), changeEmailProcedureName);
 }
 
 QCoro::Task<SavedAccount> readSavedAccount(ProviderContainer &container)
@@ -86,13 +80,10 @@ QCoro::Task<SavedAccount> readSavedAccount(ProviderContainer &container)
     const auto store = container.read(globalParamStoreProvider);
     const CredentialStorePtr credentials = container.read(credentialStoreProvider);
     SavedAccount saved;
-    auto readingEmail = readAccountEmail(*settings, *store);
-    saved.email = co_await std::move(readingEmail);
+    saved.email = co_await readAccountEmail(*settings, *store);
     try {
-        auto readingPassword = credentials->password();
-        saved.password = co_await std::move(readingPassword);
-        auto readingMethod = credentials->authMethod();
-        saved.method = co_await std::move(readingMethod);
+        saved.password = co_await credentials->password();
+        saved.method = co_await credentials->authMethod();
     } catch (const PlatformError &) {
         logWarn(accountSessionTag, QStringLiteral("Mot de passe non lu dans le trousseau : ") + describeError(std::current_exception()).text);
         saved.password.reset();
@@ -107,27 +98,22 @@ QCoro::Task<void> keepAccount(QPointer<ProviderContainer> container, QString ema
     const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
     const auto store = container->read(globalParamStoreProvider);
     const CredentialStorePtr credentials = container->read(credentialStoreProvider);
-    auto writingEmail = settings->setVariable(settings_keys::userEmail, email);
-    co_await std::move(writingEmail);
+    co_await settings->setVariable(settings_keys::userEmail, email);
     // The keyring is the device's, not the server's: a keyring that refuses an item fails
     // neither the exchange nor the account (the password stays in memory for the run, and a
     // later start asks for it).
     const auto onDevice = [](QString what, std::function<QCoro::Task<void>()> write) -> QCoro::Task<void> {
         try {
-            auto writing = write();
-            co_await std::move(writing);
+            co_await write();
         } catch (const PlatformError &) {
             logWarn(accountSessionTag, what + QStringLiteral(" non gardé par le trousseau : ") + describeError(std::current_exception()).text);
         }
     };
     if (password) {
-        auto saving = onDevice(QStringLiteral("Mot de passe"), [&] { return credentials->savePassword(*password, method); });
-        co_await std::move(saving);
+        co_await onDevice(QStringLiteral("Mot de passe"), [&] { return credentials->savePassword(*password, method); });
     }
-    auto marking = onDevice(QStringLiteral("Onboarding terminé"), [&] { return store->markOnboardingDone(); });
-    co_await std::move(marking);
-    auto writingAccount = onDevice(QStringLiteral("E-mail du compte"), [&] { return store->setAccountEmail(email); });
-    co_await std::move(writingAccount);
+    co_await onDevice(QStringLiteral("Onboarding terminé"), [&] { return store->markOnboardingDone(); });
+    co_await onDevice(QStringLiteral("E-mail du compte"), [&] { return store->setAccountEmail(email); });
     if (container)
         container->invalidate(accountStateProvider);
 }
@@ -138,11 +124,9 @@ const FutureProvider<AccountState> accountStateProvider(
         const AppDatabasePtr db = ref.watch(appDatabaseProvider);
         const auto store = ref.read(globalParamStoreProvider);
         AccountState out;
-        auto readingEmail = readAccountEmail(*settings, *store);
-        out.email = co_await std::move(readingEmail);
+        out.email = co_await readAccountEmail(*settings, *store);
         try {
-            auto reading = db->customSelect(QStringLiteral("SELECT last_sync FROM sync_info LIMIT 1"));
-            const SqlRows rows = co_await std::move(reading);
+            const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT last_sync FROM sync_info LIMIT 1"));
             if (!rows.empty()) {
                 bool ok = false;
                 const double value = rows.front().at(0).toOptionalText().value_or(QString()).toDouble(&ok);

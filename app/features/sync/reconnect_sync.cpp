@@ -53,8 +53,7 @@ QCoro::Task<void> ReconnectSync::recheckNow()
     const quint64 count = self->_readingCount;
     std::optional<bool> online;
     try {
-        auto checking = self->_check();
-        online = co_await std::move(checking);
+        online = co_await self->_check();
     } catch (...) {
         logError(QStringLiteral("sync"), QStringLiteral("Connectivity check"), std::current_exception());
     }
@@ -91,14 +90,12 @@ QCoro::Task<void> ReconnectSync::syncStep()
 {
     auto self = shared_from_this();
     try {
-        auto asking = self->_shouldSync();
-        if (!co_await std::move(asking))
+        if (!co_await self->_shouldSync())
             co_return;
         if (self->_disposed)
             co_return;
         logInfo(QStringLiteral("sync"), QStringLiteral("Network back with changes to send: sync"));
-        auto syncing = self->_sync();
-        co_await std::move(syncing);
+        co_await self->_sync();
     } catch (...) {
         logError(QStringLiteral("sync"), QStringLiteral("Sync on reconnect"), std::current_exception());
     }
@@ -120,11 +117,9 @@ bool isOnline(const QList<ConnectivityResult> &results)
 
 QCoro::Task<bool> hasUnsyncedChanges(AppDatabasePtr db)
 {
-    auto finding = db->customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'new_elem'"));
-    if ((co_await std::move(finding)).empty())
+    if ((co_await db->customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'new_elem'"))).empty())
         co_return false;
-    auto reading = db->customSelect(QStringLiteral("SELECT 1 FROM new_elem LIMIT 1"));
-    co_return !(co_await std::move(reading)).empty();
+    co_return !(co_await db->customSelect(QStringLiteral("SELECT 1 FROM new_elem LIMIT 1"))).empty();
 }
 
 namespace {
@@ -136,8 +131,7 @@ QCoro::Task<bool> reconnectShouldSync(QPointer<ProviderContainer> container)
         co_return false;
     if (container->read(syncControllerProvider).hasError())
         co_return true;
-    auto checking = hasUnsyncedChanges(container->read(appDatabaseProvider));
-    co_return co_await std::move(checking);
+    co_return co_await hasUnsyncedChanges(container->read(appDatabaseProvider));
 }
 
 // Not while a course switch runs: it is about to change the database.
@@ -145,8 +139,7 @@ QCoro::Task<void> reconnectRunSync(QPointer<ProviderContainer> container)
 {
     if (!container || container->read(languageSwitchProgressProvider).phase != LanguageSwitchPhase::idle)
         co_return;
-    auto syncing = container->readNotifier(syncControllerProvider).syncInBackground();
-    co_await std::move(syncing);
+    co_await container->readNotifier(syncControllerProvider).syncInBackground();
 }
 
 QCoro::Task<bool> reconnectCheck(std::shared_ptr<ConnectivitySource> source)

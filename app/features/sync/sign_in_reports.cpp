@@ -77,8 +77,7 @@ QCoro::Task<void> subscribeLearnerToNewsletter(ProviderContainer *container, QSt
                                   ui + QLatin1Char('-') + course.code() + QLatin1Char('-') + edition +
                                       QStringLiteral(" iOS User"),
                                   languages, firstName};
-        auto subscribing = subscribeToNewsletter(std::move(contact), container->read(accountServersProvider));
-        co_await std::move(subscribing);
+        co_await subscribeToNewsletter(std::move(contact), container->read(accountServersProvider));
     } catch (...) {
         logWarn(QStringLiteral("newsletter"),
                 QStringLiteral("Inscription Brevo échouée : ") + describeError(std::current_exception()).text);

@@ -139,8 +139,7 @@ QCoro::Task<bool> SyncController::connectAndRestore(QString email, QString passw
     std::exception_ptr error;
     bool ok = false;
     try {
-        auto restoring = restore(account, password, method, attempt);
-        ok = co_await std::move(restoring);
+        ok = co_await restore(account, password, method, attempt);
     } catch (...) {
         error = std::current_exception();
     }
@@ -152,8 +151,7 @@ QCoro::Task<bool> SyncController::connectAndRestore(QString email, QString passw
     logError(syncControllerTag, QStringLiteral("connectAndRestore a échoué"), error, connectTrace);
     if (attempt->traceWritten) {
         try {
-            auto rollingBack = rollbackChangeAccountInfo(attempt->db, attempt->settings, attempt->previousVariable);
-            co_await std::move(rollingBack);
+            co_await rollbackChangeAccountInfo(attempt->db, attempt->settings, attempt->previousVariable);
         } catch (...) {
             logError(syncControllerTag, QStringLiteral("rollback du changement de compte échoué"), std::current_exception());
         }
@@ -178,33 +176,27 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     attempt->db = db;
     attempt->settings = settings;
 
-    auto readingVariable = settings->getVariable(sk::userEmail);
-    const std::optional<QString> previousVariable = co_await std::move(readingVariable);
+    const std::optional<QString> previousVariable = co_await settings->getVariable(sk::userEmail);
     live();
     attempt->previousVariable = previousVariable;
-    auto readingAccount = readAccountEmail(*settings, *store);
-    const std::optional<QString> accountEmail = co_await std::move(readingAccount);
+    const std::optional<QString> accountEmail = co_await readAccountEmail(*settings, *store);
     live();
     const std::optional<QString> previous = previousAccount(email, accountEmail, previousVariable);
     const bool accountSwitch = previous.has_value();
 
     const QString target = course.language;
-    auto seeding = seedUiForTargetFromExplicit(*store, target);
-    co_await std::move(seeding);
+    co_await seedUiForTargetFromExplicit(*store, target);
     live();
-    auto readingUi = store->uiForTarget(target);
-    const bool hasUi = (co_await std::move(readingUi)).has_value();
+    const bool hasUi = (co_await store->uiForTarget(target)).has_value();
     live();
 
-    auto restoringUi = restoreInterfaceLanguage(email, password, method);
-    co_await std::move(restoringUi);
+    co_await restoreInterfaceLanguage(email, password, method);
     live();
 
     if (accountSwitch) {
         // Marked before writing: a trace that stops half-way is undone like a whole one.
         attempt->traceWritten = true;
-        auto writing = writeChangeAccountInfo(db, settings, email, *previous);
-        co_await std::move(writing);
+        co_await writeChangeAccountInfo(db, settings, email, *previous);
         live();
     }
 
@@ -220,13 +212,11 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     input.config = c.read(appConfigProvider);
     input.nowMs = Clock::instance().nowMs();
     SqlDatabase handle(db->connection());
-    auto building = buildSyncInfo(handle, std::move(input));
-    SyncInfo info = co_await std::move(building);
+    SyncInfo info = co_await buildSyncInfo(handle, std::move(input));
     live();
     bool firstOrSwitch = accountSwitch;
     if (!firstOrSwitch) {
-        auto checking = isFirstSynchronisation(db);
-        firstOrSwitch = co_await std::move(checking);
+        firstOrSwitch = co_await isFirstSynchronisation(db);
         live();
     }
 
@@ -238,8 +228,7 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     options.password = password;
     options.timeoutMs = firstOrSwitch ? kSyncFirstOrSwitchLimitMs : kSyncLimitMs;
     const SyncRunner runner = c.read(syncRunnerProvider);
-    auto running = runner(c, db, std::move(options));
-    const SyncResult result = co_await std::move(running);
+    const SyncResult result = co_await runner(c, db, std::move(options));
     live();
     reportUnfinishedResync(result);
 
@@ -248,8 +237,7 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
             // Undone here, so that a failing rollback is logged without hiding the result.
             attempt->traceWritten = false;
             try {
-                auto rollingBack = rollbackChangeAccountInfo(db, settings, previousVariable);
-                co_await std::move(rollingBack);
+                co_await rollbackChangeAccountInfo(db, settings, previousVariable);
             } catch (...) {
                 logError(syncControllerTag, QStringLiteral("rollback du changement de compte échoué"), std::current_exception());
             }
@@ -259,23 +247,19 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
         co_return false;
     }
 
-    auto keeping = keepAccount(&c, email, password, method);
-    co_await std::move(keeping);
+    co_await keepAccount(&c, email, password, method);
     live();
 
     std::optional<QString> uidText;
     if (const auto uid = result.uid())
         uidText = syncValueText(*uid);
     if (uidText) {
-        auto writingLocal = settings->setLocalParam(sk::uid, *uidText);
-        co_await std::move(writingLocal);
+        co_await settings->setLocalParam(sk::uid, *uidText);
         live();
-        auto readingUid = settings->getVariable(sk::uid);
-        const bool hasUid = (co_await std::move(readingUid)).has_value();
+        const bool hasUid = (co_await settings->getVariable(sk::uid)).has_value();
         live();
         if (!hasUid) {
-            auto writingUid = settings->setVariable(sk::uid, *uidText);
-            co_await std::move(writingUid);
+            co_await settings->setVariable(sk::uid, *uidText);
             live();
         }
         Analytics::instance().identifyUser(*uidText);
@@ -285,13 +269,11 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
                         email, uidText};
 
     if (firstOrSwitch || result.receivedUserCards()) {
-        auto reflecting = reflectUserCardsIntoCards(db, target, c.read(translationLanguageProvider));
-        co_await std::move(reflecting);
+        co_await reflectUserCardsIntoCards(db, target, c.read(translationLanguageProvider));
         live();
     }
     if (!hasUi) {
-        auto inferring = inferInterfaceFromCards(db, target);
-        co_await std::move(inferring);
+        co_await inferInterfaceFromCards(db, target);
         live();
     }
 
@@ -308,15 +290,12 @@ QCoro::Task<void> SyncController::restoreInterfaceLanguage(QString email, QStrin
     const auto store = c.read(globalParamStoreProvider);
     const QString target = c.read(courseProvider).language;
     try {
-        auto seeding = seedUiForTargetFromExplicit(*store, target);
-        co_await std::move(seeding);
+        co_await seedUiForTargetFromExplicit(*store, target);
         live();
-        auto readingUi = store->uiForTarget(target);
-        if ((co_await std::move(readingUi)).has_value())
+        if ((co_await store->uiForTarget(target)).has_value())
             co_return;
         live();
-        auto fetching = fetchUserApps(method, email, password, c.read(appConfigProvider).syncServerUrl);
-        const QList<UserApp> apps = co_await std::move(fetching);
+        const QList<UserApp> apps = co_await fetchUserApps(method, email, password, c.read(appConfigProvider).syncServerUrl);
         live();
         if (apps.isEmpty())
             co_return;
@@ -330,8 +309,7 @@ QCoro::Task<void> SyncController::restoreInterfaceLanguage(QString email, QStrin
         const QString ui = *app->source;
         if (!supportedUiLanguageCodes().contains(ui) || ui == uiLanguageCode(c.read(appLocaleProvider)))
             co_return;
-        auto switching = c.readNotifier(languageSwitcherProvider).switchInterface(ui);
-        co_await std::move(switching);
+        co_await c.readNotifier(languageSwitcherProvider).switchInterface(ui);
     } catch (const UserAppsFailure &) {
         // Without the account's courses the synchronisation goes on in the current interface.
     }
@@ -349,9 +327,8 @@ QCoro::Task<void> SyncController::inferInterfaceFromCards(AppDatabasePtr db, QSt
         for (const QString &code : supportedUiLanguageCodes())
             columns << QStringLiteral("COUNT(%1) AS %1").arg(code);
         // The codes are our own constants, never outside text.
-        auto counting = db->customSelect(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-                                         QStringLiteral(" FROM user_card WHERE id <> 90000000"));
-        const SqlRows rows = co_await std::move(counting);
+        const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                                                       QStringLiteral(" FROM user_card WHERE id <> 90000000"));
         throwIfSyncControllerGone(alive);
         std::vector<std::pair<QString, int>> counts;
         for (const QString &code : supportedUiLanguageCodes())
@@ -359,8 +336,7 @@ QCoro::Task<void> SyncController::inferInterfaceFromCards(AppDatabasePtr db, QSt
         const auto mother = inferMotherTongue(counts, contentLanguageCode(target));
         if (!mother || !supportedUiLanguageCodes().contains(*mother))
             co_return;
-        auto switching = c.readNotifier(languageSwitcherProvider).switchInterface(*mother);
-        co_await std::move(switching);
+        co_await c.readNotifier(languageSwitcherProvider).switchInterface(*mother);
     } catch (...) {
         error = std::current_exception();
     }
@@ -378,8 +354,7 @@ QCoro::Task<void> SyncController::syncInBackground()
     std::weak_ptr<int> alive = _alive;
     SavedAccount saved;
     try {
-        auto reading = readSavedAccount(ref().container());
-        saved = co_await std::move(reading);
+        saved = co_await readSavedAccount(ref().container());
     } catch (const DatabaseClosedError &) {
         // The database closed under the reading (the application ends, or the course changed,
         // which asks for a synchronisation of its own): nothing to synchronise from.
@@ -388,8 +363,7 @@ QCoro::Task<void> SyncController::syncInBackground()
     if (alive.expired() || !saved.email || !saved.password)
         co_return;
     _lastBackgroundMs = Clock::instance().nowMs();
-    auto connecting = connectAndRestore(*saved.email, *saved.password, saved.method);
-    co_await std::move(connecting);
+    co_await connectAndRestore(*saved.email, *saved.password, saved.method);
     if (alive.expired())
         co_return;
     reportSavedPasswordRejected(state());
@@ -399,23 +373,20 @@ QCoro::Task<void> SyncController::syncOnResume()
 {
     if (_lastBackgroundMs && Clock::instance().nowMs() - *_lastBackgroundMs < kSyncResumeThrottleMs)
         co_return;
-    auto syncing = syncInBackground();
-    co_await std::move(syncing);
+    co_await syncInBackground();
 }
 
 QCoro::Task<void> SyncController::syncWithSavedAccount()
 {
     std::weak_ptr<int> alive = _alive;
-    auto reading = readSavedAccount(ref().container());
-    const SavedAccount saved = co_await std::move(reading);
+    const SavedAccount saved = co_await readSavedAccount(ref().container());
     if (alive.expired())
         co_return;
     if (!saved.email || !saved.password) {
         failUnlessBusy(std::make_exception_ptr(NoSavedAccountError(QStringLiteral("Aucun compte mémorisé"))), savedAccountTrace);
         co_return;
     }
-    auto connecting = connectAndRestore(*saved.email, *saved.password, saved.method);
-    co_await std::move(connecting);
+    co_await connectAndRestore(*saved.email, *saved.password, saved.method);
 }
 
 QCoro::Task<void> SyncController::runExclusive(std::function<QCoro::Task<void>()> action)
@@ -432,8 +403,7 @@ QCoro::Task<void> SyncController::runExclusive(std::function<QCoro::Task<void>()
     moveTo(SyncControllerState::loading());
     std::exception_ptr error;
     try {
-        auto running = action();
-        co_await std::move(running);
+        co_await action();
     } catch (...) {
         error = std::current_exception();
     }
@@ -449,8 +419,7 @@ QCoro::Task<bool> isFirstSynchronisation(AppDatabasePtr db)
 {
     SqlRows rows;
     try {
-        auto reading = db->customSelect(QStringLiteral("SELECT last_sync FROM sync_info LIMIT 1"));
-        rows = co_await std::move(reading);
+        rows = co_await db->customSelect(QStringLiteral("SELECT last_sync FROM sync_info LIMIT 1"));
     } catch (...) {
         co_return true;
     }

@@ -131,8 +131,7 @@ QString makeInstallationId()
 
 QCoro::Task<QString> readInstallationId(SqlDatabase &database, CordovaUuidReader cordova)
 {
-    auto stored = database.customSelect(QStringLiteral("SELECT value FROM local_param WHERE name = 'device_uuid'"));
-    const SqlRows rows = co_await std::move(stored);
+    const SqlRows rows = co_await database.customSelect(QStringLiteral("SELECT value FROM local_param WHERE name = 'device_uuid'"));
     if (!rows.empty()) {
         // A NULL or empty value is no id: it is replaced below.
         if (auto value = rows.front().optText(QStringLiteral("value")); value && !value->isEmpty())
@@ -154,16 +153,14 @@ QCoro::Task<QString> readInstallationId(SqlDatabase &database, CordovaUuidReader
             id.reset();
     }
     const QString chosen = id ? *id : makeInstallationId();
-    auto insert = database.customStatement(QStringLiteral("INSERT OR REPLACE INTO local_param (name, value) VALUES ('device_uuid', ?)"), chosen);
-    co_await std::move(insert);
+    co_await database.customStatement(QStringLiteral("INSERT OR REPLACE INTO local_param (name, value) VALUES ('device_uuid', ?)"), chosen);
     co_return chosen;
 }
 
 namespace {
 QCoro::Task<qint64> syncCount(SqlDatabase &database, QString sql, SqlArgs args)
 {
-    auto select = database.customSelect(std::move(sql), std::move(args));
-    const SqlRows rows = co_await std::move(select);
+    const SqlRows rows = co_await database.customSelect(std::move(sql), std::move(args));
     co_return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
 }
 } // namespace

@@ -7,22 +7,19 @@ namespace tolva {
 QCoro::Task<bool> TutorialRepository::hasSeen(QString id) const
 {
     const auto store = _store;
-    auto reading = store->tutorialSeen(std::move(id));
-    co_return co_await std::move(reading);
+    co_return co_await store->tutorialSeen(std::move(id));
 }
 
 QCoro::Task<void> TutorialRepository::markSeen(QString id) const
 {
     const auto store = _store;
-    auto marking = store->markTutorialSeen(std::move(id));
-    co_await std::move(marking);
+    co_await store->markTutorialSeen(std::move(id));
 }
 
 QCoro::Task<void> TutorialRepository::resetAll() const
 {
     const auto store = _store;
-    auto resetting = store->resetTutorials();
-    co_await std::move(resetting);
+    co_await store->resetTutorials();
 }
 
 const Provider<std::shared_ptr<TutorialRepository>> tutorialRepositoryProvider(

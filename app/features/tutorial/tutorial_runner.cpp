@@ -13,8 +13,7 @@ QCoro::Task<void> maybeRunTutorial(ProviderContainer *container, TutorialRun run
     std::exception_ptr failure;
     try {
         const auto repository = container->read(tutorialRepositoryProvider);
-        auto reading = repository->hasSeen(run.id);
-        const bool seen = co_await std::move(reading);
+        const bool seen = co_await repository->hasSeen(run.id);
         if (!seen && run.host) {
             const auto table = container->read(appLocalizationsProvider);
             // Filled one by one: g++ 12 mishandles braced lists of strings in a coroutine.
@@ -25,11 +24,9 @@ QCoro::Task<void> maybeRunTutorial(ProviderContainer *container, TutorialRun run
             auto *controller = CoachMark::show(run.host, run.buildSteps(), run.avatarAsset, labels, run.routeListenable,
                                                run.isHostRouteCurrent);
             if (controller) {
-                auto waiting = controller->waitForResult();
-                const CoachMarkResult result = co_await std::move(waiting);
+                const CoachMarkResult result = co_await controller->waitForResult();
                 if (result != CoachMarkResult::Dismissed) {
-                    auto marking = repository->markSeen(run.id);
-                    co_await std::move(marking);
+                    co_await repository->markSeen(run.id);
                 }
             }
         }

@@ -14,8 +14,7 @@ QCoro::Task<std::vector<CategoryRow>> categoriesOf(Ref ref)
 {
     // Inside the coroutine: a repository that cannot be made is the provider's error.
     const UserCardsRepositoryPtr repo = ref.watch(userCardsRepositoryProvider);
-    auto reading = repo->userCategories();
-    co_return co_await std::move(reading);
+    co_return co_await repo->userCategories();
 }
 } // namespace
 

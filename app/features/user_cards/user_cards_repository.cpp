@@ -62,33 +62,29 @@ QCoro::Task<qint64> createCardIn(Transaction &tx, QString columns, UserCardInput
     const SqlArgs texts = displayTexts(input);
     display.insert(display.end(), texts.begin(), texts.end());
     append(display, {input.categoryId, input.level, QStringLiteral("discard")});
-    auto mirroring = tx.customStatement(QStringLiteral("INSERT INTO card (id, original, txt_original, translation, txt_translation, "
-                                                       "category, level, sound) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                                        std::move(display));
-    co_await std::move(mirroring);
+    co_await tx.customStatement(QStringLiteral("INSERT INTO card (id, original, txt_original, translation, txt_translation, "
+                                               "category, level, sound) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                std::move(display));
     co_return id;
 }
 
 QCoro::Task<void> updateCardIn(Transaction &tx, QStringList columns, qint64 cardId, UserCardInput input)
 {
     const std::optional<QString> sound = soundValue(input.keepSound);
-    auto finding = tx.customSelect(QStringLiteral("SELECT id FROM user_card WHERE id = ?"), cardId);
-    const SqlRows existing = co_await std::move(finding);
+    const SqlRows existing = co_await tx.customSelect(QStringLiteral("SELECT id FROM user_card WHERE id = ?"), cardId);
     if (existing.empty()) {
         // A content card edited for the first time keeps its content columns in user_card.
-        auto reading = tx.customSelect(QStringLiteral("SELECT usage, genre, image, licence, tags FROM card WHERE id = ?"), cardId);
-        const SqlRows content = co_await std::move(reading);
+        const SqlRows content = co_await tx.customSelect(QStringLiteral("SELECT usage, genre, image, licence, tags FROM card WHERE id = ?"), cardId);
         SqlArgs args{cardId};
         const SqlArgs texts = storedTexts(input);
         args.insert(args.end(), texts.begin(), texts.end());
         append(args, {input.categoryId, input.level, sound});
         for (const char *column : {"usage", "genre", "image", "licence", "tags"})
             args.push_back(content.empty() ? SqlValue() : content.front().value(QString::fromLatin1(column)));
-        auto inserting = tx.customStatement(QStringLiteral("INSERT INTO user_card (id, ") + columns.join(QStringLiteral(", "))
-                                                + QStringLiteral(", category, level, sound, usage, genre, image, licence, tags) VALUES "
-                                                                 "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                            std::move(args));
-        co_await std::move(inserting);
+        co_await tx.customStatement(QStringLiteral("INSERT INTO user_card (id, ") + columns.join(QStringLiteral(", "))
+                                        + QStringLiteral(", category, level, sound, usage, genre, image, licence, tags) VALUES "
+                                                         "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                    std::move(args));
     } else {
         QString sql = QStringLiteral("UPDATE user_card SET ");
         for (const QString &column : columns)
@@ -96,22 +92,19 @@ QCoro::Task<void> updateCardIn(Transaction &tx, QStringList columns, qint64 card
         sql += QStringLiteral("category = ?, level = ?, sound = COALESCE(?, sound) WHERE id = ?");
         SqlArgs args = storedTexts(input);
         append(args, {input.categoryId, input.level, sound, cardId});
-        auto updating = tx.customStatement(sql, std::move(args));
-        co_await std::move(updating);
+        co_await tx.customStatement(sql, std::move(args));
     }
     SqlArgs args = displayTexts(input);
     append(args, {input.categoryId, input.level, QString::number(cardId), sound, cardId});
-    auto mirroring = tx.customStatement(QStringLiteral("UPDATE card SET original = ?, txt_original = ?, translation = ?, txt_translation = "
-                                                       "?, category = ?, level = ?, linked_card = ?, sound = COALESCE(?, sound) WHERE id = ?"),
-                                        std::move(args));
-    co_await std::move(mirroring);
+    co_await tx.customStatement(QStringLiteral("UPDATE card SET original = ?, txt_original = ?, translation = ?, txt_translation = "
+                                               "?, category = ?, level = ?, linked_card = ?, sound = COALESCE(?, sound) WHERE id = ?"),
+                                std::move(args));
 }
 
 QCoro::Task<qint64> createCategoryIn(Transaction &tx, QString name)
 {
-    auto inserting = tx.customStatement(QStringLiteral("insert into user_category(name, father_cat_id) values(?, ?)"), name,
-                                        QStringLiteral("userCat_800"));
-    co_return (co_await std::move(inserting)).lastInsertRowId;
+    co_return (co_await tx.customStatement(QStringLiteral("insert into user_category(name, father_cat_id) values(?, ?)"), name,
+                                           QStringLiteral("userCat_800"))).lastInsertRowId;
 }
 
 } // namespace
@@ -149,8 +142,7 @@ QCoro::Task<QString> UserCardsRepository::textColumns()
     }
     const QStringList wanted{_learned, QStringLiteral("txt_") + _learned, _translation, QStringLiteral("txt_") + _translation};
     auto db = _db;
-    auto reading = db->customSelect(QStringLiteral("PRAGMA main.table_info(\"user_card\")"));
-    const SqlRows info = co_await std::move(reading);
+    const SqlRows info = co_await db->customSelect(QStringLiteral("PRAGMA main.table_info(\"user_card\")"));
     QStringList present;
     for (const SqlRow &row : info)
         present.append(row.textValue(QStringLiteral("name")));
@@ -167,38 +159,32 @@ QCoro::Task<QString> UserCardsRepository::textColumns()
 
 QCoro::Task<qint64> UserCardsRepository::createCard(UserCardInput input)
 {
-    auto checking = textColumns();
-    const QString columns = co_await std::move(checking);
+    const QString columns = co_await textColumns();
     auto db = _db;
-    auto writing = db->transaction(
+    co_return co_await db->transaction(
         [columns, input = std::move(input)](Transaction &tx) -> QCoro::Task<qint64> { return createCardIn(tx, columns, input); });
-    co_return co_await std::move(writing);
 }
 
 QCoro::Task<void> UserCardsRepository::updateCard(qint64 cardId, UserCardInput input)
 {
-    auto checking = textColumns();
-    const QStringList columns = (co_await std::move(checking)).split(QStringLiteral(", "));
+    const QStringList columns = (co_await textColumns()).split(QStringLiteral(", "));
     auto db = _db;
-    auto writing = db->transaction([columns, cardId, input = std::move(input)](Transaction &tx) -> QCoro::Task<void> {
+    co_await db->transaction([columns, cardId, input = std::move(input)](Transaction &tx) -> QCoro::Task<void> {
         return updateCardIn(tx, columns, cardId, input);
     });
-    co_await std::move(writing);
 }
 
 QCoro::Task<QString> UserCardsRepository::createCategory(QString name)
 {
     auto db = _db;
-    auto writing = db->transaction([name](Transaction &tx) -> QCoro::Task<qint64> { return createCategoryIn(tx, name); });
-    const qint64 id = co_await std::move(writing);
+    const qint64 id = co_await db->transaction([name](Transaction &tx) -> QCoro::Task<qint64> { return createCategoryIn(tx, name); });
     co_return QString::number(id + kUserCategoryOffset);
 }
 
 QCoro::Task<std::vector<CategoryRow>> UserCardsRepository::userCategories()
 {
     auto db = _db;
-    auto reading = db->customSelect(QStringLiteral("select * FROM unified_category_view cat WHERE id = 'userCat_800' OR is_user_cat = 1"));
-    const SqlRows rows = co_await std::move(reading);
+    const SqlRows rows = co_await db->customSelect(QStringLiteral("select * FROM unified_category_view cat WHERE id = 'userCat_800' OR is_user_cat = 1"));
     co_return CategoryRow::fromRows(rows);
 }
 

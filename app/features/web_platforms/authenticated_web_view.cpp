@@ -240,13 +240,11 @@ QCoro::Task<void> AuthenticatedWebViewModel::run(QPointer<AuthenticatedWebViewMo
 {
     std::exception_ptr failure;
     try {
-        auto purging = self->clearCookiesIfLocaleChanged();
-        co_await std::move(purging);
+        co_await self->clearCookiesIfLocaleChanged();
         if (!self || !self->isCurrent(attempt))
             co_return;
         self->_clock->enter(QStringLiteral("authorize"));
-        auto resolving = self->_resolver();
-        const QString address = co_await std::move(resolving);
+        const QString address = co_await self->_resolver();
         if (!self || !self->isCurrent(attempt))
             co_return;
         self->_clock->enter(QStringLiteral("setup"));
@@ -283,8 +281,7 @@ QCoro::Task<void> AuthenticatedWebViewModel::clearCookiesIfLocaleChanged()
         const auto store = read(globalParamStoreProvider);
         if (!store)
             co_return;
-        auto marking = store->markWebviewLocale(code);
-        if (co_await std::move(marking)) {
+        if (co_await store->markWebviewLocale(code)) {
             purgeWebViewCookies();
             logInfo(kWebViewLog, QStringLiteral("cookies purgés (langue interface → ") + code + QLatin1Char(')'));
         }
@@ -387,8 +384,7 @@ QCoro::Task<void> AuthenticatedWebViewModel::follow(NavigateInApp action)
         router->go(action.route);
         co_return;
     }
-    auto pushing = router->push(action.route);
-    co_await std::move(pushing);
+    co_await router->push(action.route);
 }
 
 void AuthenticatedWebViewModel::openExternal(const QString &url)

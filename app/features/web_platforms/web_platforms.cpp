@@ -109,8 +109,7 @@ TolvawebSsoService::TolvawebSsoService(WebPlatforms platforms, std::shared_ptr<W
 
 QCoro::Task<std::optional<QString>> TolvawebSsoService::authorize(QString email)
 {
-    auto getting = _get(QUrl(_platforms.authorizeUrl(email), QUrl::StrictMode));
-    const QString body = co_await std::move(getting);
+    const QString body = co_await _get(QUrl(_platforms.authorizeUrl(email), QUrl::StrictMode));
     const auto doc = parseBoundedJson(body.toUtf8());
     if (doc.is_discarded())
         throw FormatError(QStringLiteral("sign-on answer is not JSON"));
@@ -124,8 +123,7 @@ QCoro::Task<std::optional<QString>> TolvawebSsoService::authorize(QString email)
     const QString token = QString::fromStdString(key->get<std::string>());
     const QString expiry = expiration->is_string() ? QString::fromStdString(expiration->get<std::string>())
                                                    : QString::fromStdString(expiration->dump());
-    auto saving = _tokens->save(token, expiry);
-    co_await std::move(saving);
+    co_await _tokens->save(token, expiry);
     co_return token;
 }
 
@@ -135,8 +133,7 @@ QCoro::Task<QString> TolvawebSsoService::authenticatedUrl(QString email, QString
         co_return fallbackUrl;
     std::optional<QString> token;
     try {
-        auto authorizing = authorize(email);
-        token = co_await std::move(authorizing);
+        token = co_await authorize(email);
     } catch (...) {
         token.reset();
     }
@@ -147,8 +144,7 @@ QCoro::Task<QString> TolvawebSsoService::authenticatedUrl(QString email, QString
 
 QCoro::Task<std::optional<QString>> TolvawebSsoService::cachedToken()
 {
-    auto reading = _tokens->token();
-    co_return co_await std::move(reading);
+    co_return co_await _tokens->token();
 }
 
 QCoro::Task<void> TolvawebSsoService::prewarm(QString email)
@@ -157,8 +153,7 @@ QCoro::Task<void> TolvawebSsoService::prewarm(QString email)
         co_return;
     std::optional<QString> token;
     try {
-        auto authorizing = authorize(email);
-        token = co_await std::move(authorizing);
+        token = co_await authorize(email);
     } catch (const HttpError &) {
     } catch (const HttpConnectionError &) {
     } catch (const HttpProtocolError &) {
@@ -169,8 +164,7 @@ QCoro::Task<void> TolvawebSsoService::prewarm(QString email)
     if (token)
         co_return;
     try {
-        auto clearing = _tokens->clear();
-        co_await std::move(clearing);
+        co_await _tokens->clear();
     } catch (...) {
     }
 }
@@ -206,8 +200,7 @@ const Provider<TolvawebSsoServicePtr> tolvawebSsoServiceProvider(QStringLiteral(
 
 const FutureProvider<bool> academyTabVisibleProvider(QStringLiteral("academyTabVisibleProvider"), [](Ref ref) -> QCoro::Task<bool> {
     const auto service = ref.watch(tolvawebSsoServiceProvider);
-    auto reading = service->cachedToken();
-    const auto token = co_await std::move(reading);
+    const auto token = co_await service->cachedToken();
     co_return token && !token->isEmpty();
 });
 
@@ -221,8 +214,7 @@ const Provider<bool> tolvawebPrewarmProvider(QStringLiteral("tolvawebPrewarmProv
         const auto service = container->read(tolvawebSsoServiceProvider);
         startDetached([](TolvawebSsoServicePtr service, QString email, std::shared_ptr<bool> alive,
                          QPointer<ProviderContainer> container) -> QCoro::Task<void> {
-            auto warming = service->prewarm(email);
-            co_await std::move(warming);
+            co_await service->prewarm(email);
             if (*alive && container)
                 container->invalidate(academyTabVisibleProvider);
         }(service, summary.accountEmail, alive, container));
@@ -239,8 +231,7 @@ QCoro::Task<QString> readEmailOrEmpty(QPointer<ProviderContainer> container)
         co_return QString();
     const auto settings = container->read(settingsRepositoryProvider);
     const auto store = container->read(globalParamStoreProvider);
-    auto reading = readAccountEmail(*settings, *store);
-    const auto email = co_await std::move(reading);
+    const auto email = co_await readAccountEmail(*settings, *store);
     co_return email.value_or(QString());
 }
 } // namespace
@@ -253,20 +244,17 @@ QCoro::Task<void> openAcademyPage(QPointer<ProviderContainer> container, QString
     const QString page = pathOrUrl.startsWith(QLatin1String("http")) ? pathOrUrl : platforms.academyBase + QLatin1Char('/') + pathOrUrl;
     const auto router = container->read(routerProvider);
     // The address travels as the page's extra: an outside location cannot open this page.
-    auto pushing = router->push(kAcademyPageLocation, QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("address"), page}});
-    co_await std::move(pushing);
+    co_await router->push(kAcademyPageLocation, QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("address"), page}});
 }
 
 QCoro::Task<QString> resolveAcademyPageUrl(QPointer<ProviderContainer> container, QString pageAddress)
 {
     const QString plain = encodeFullUri(pageAddress);
-    auto reading = readEmailOrEmpty(container);
-    const QString email = co_await std::move(reading);
+    const QString email = co_await readEmailOrEmpty(container);
     if (!container)
         co_return plain;
     const auto service = container->read(tolvawebSsoServiceProvider);
-    auto resolving = service->authenticatedUrl(email, encodeUriComponent(pageAddress), plain);
-    co_return co_await std::move(resolving);
+    co_return co_await service->authenticatedUrl(email, encodeUriComponent(pageAddress), plain);
 }
 
 QCoro::Task<QString> resolveTolvachatUrl(QPointer<ProviderContainer> container)
@@ -274,15 +262,13 @@ QCoro::Task<QString> resolveTolvachatUrl(QPointer<ProviderContainer> container)
     if (!container)
         throw StateError(QStringLiteral("no container"));
     const QString target = container->read(targetLanguageProvider);
-    auto reading = readEmailOrEmpty(container);
-    const QString email = co_await std::move(reading);
+    const QString email = co_await readEmailOrEmpty(container);
     if (!container)
         throw StateError(QStringLiteral("no container"));
     const auto service = container->read(tolvawebSsoServiceProvider);
     const QString user = email.isEmpty() ? QStringLiteral("unknown") : email;
     const WebPlatforms &platforms = service->platforms();
-    auto resolving = service->authenticatedUrl(email, platforms.tolvachatRedirect(user, target), platforms.tolvachatUrl(user, target));
-    co_return co_await std::move(resolving);
+    co_return co_await service->authenticatedUrl(email, platforms.tolvachatRedirect(user, target), platforms.tolvachatUrl(user, target));
 }
 
 } // namespace tolva

@@ -517,8 +517,7 @@ TEST(Durability, ChildWritesThenIsKilled)
         GTEST_SKIP() << "only run as the child of ACommittedWriteSurvivesAKilledProcess";
     auto db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(file));
     awaitTask(db->transaction([&](Transaction &tx) -> QCoro::Task<void> {
-        auto first = tx.customStatement("INSERT INTO stat (name, value) VALUES ('answer', '1')");
-        co_await std::move(first);
+        co_await tx.customStatement("INSERT INTO stat (name, value) VALUES ('answer', '1')");
     }));
     awaitTask(db->customStatement("INSERT INTO stat (name, value) VALUES ('answer', '2')"));
     std::raise(SIGKILL);

@@ -66,8 +66,7 @@ TEST(CardImage, AutoMaxHeightFollowsTheScreenAndKeyboard)
 TEST(CardImage, ModelResolvesTheCardAndFollowsTheImagesSwitch)
 {
     ProviderContainer loading({settingsProvider.overrideWith([](Ref) -> QCoro::Task<AppSettings> {
-        auto sleeping = QCoro::sleepFor(std::chrono::hours(1));
-        co_await std::move(sleeping);
+        co_await QCoro::sleepFor(std::chrono::hours(1));
         co_return AppSettings{};
     })});
     CardImageModel whileLoading(nullptr, &loading);

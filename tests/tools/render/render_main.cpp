@@ -66,8 +66,7 @@ namespace {
 QCoro::Task<void> markSeenThen(std::shared_ptr<tolva::GlobalParamStore> store, QStringList ids, std::function<void()> then)
 {
     for (const QString &id : ids) {
-        auto marking = store->markTutorialSeen(id);
-        co_await std::move(marking);
+        co_await store->markTutorialSeen(id);
     }
     then();
 }
