@@ -18,6 +18,9 @@ Item {
     property var arriveAction: null
     // Called each time the card turns to its back (never when it turns back to its front).
     property var flippedAction: null
+    // The body's model whose answers leave with the card: its swipeRequested throws the card
+    // out, then its finishAnswer() gives the answer to the session.
+    property QtObject answers: null
 
     // Raw animation values (0 to 1); the curves are applied below.
     property real flipProgress: 0
@@ -48,6 +51,14 @@ Item {
     }
 
     property var pendingSwipeDone: null
+
+    Connections {
+        target: root.answers
+        function onSwipeRequested(direction) {
+            if (!root.swipeOut(direction, () => root.answers.finishAnswer()))
+                root.answers.finishAnswer()
+        }
+    }
     property var shownCardId
     property bool shownFlipped: false
     property bool ready: false

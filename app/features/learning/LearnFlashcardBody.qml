@@ -32,10 +32,6 @@ Item {
         tutorialHost: root
         answerRowTarget: answerRow
         cornerTarget: root.cornerViewButton
-        onSwipeRequested: direction => {
-            if (!deck.swipeOut(direction, () => body.finishAnswer()))
-                body.finishAnswer()
-        }
     }
     Component.onCompleted: if (!body.flipped) body.scheduleFlipTutorial()
 
@@ -57,6 +53,7 @@ Item {
 
     LearnDeck {
         id: deck
+        answers: body
         x: 16
         y: 12
         width: parent.width - 32

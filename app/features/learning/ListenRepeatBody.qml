@@ -18,14 +18,11 @@ Item {
         id: body
         standalone: root.standalone
         reversed: root.reversed
-        onSwipeRequested: direction => {
-            if (!deck.swipeOut(direction, () => body.answerPractice(false)))
-                body.answerPractice(false)
-        }
     }
 
     LearnDeck {
         id: deck
+        answers: body
         x: 16
         y: 12
         width: parent.width - 32

@@ -20,10 +20,6 @@ Item {
         id: body
         standalone: root.standalone
         reversed: root.reversed
-        onSwipeRequested: (direction, again) => {
-            if (!deck.swipeOut(direction, () => body.finishAnswer(again)))
-                body.finishAnswer(again)
-        }
     }
 
     // The physical keyboard (the page passes its keys on): a letter fills the next blank as a
@@ -58,6 +54,7 @@ Item {
 
         LearnDeck {
             id: deck
+            answers: body
             x: 16
             y: 12
             width: parent.width - 32

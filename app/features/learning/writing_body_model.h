@@ -30,16 +30,16 @@ public:
     Q_INVOKABLE bool typeText(const QString &text);
     Q_INVOKABLE void useHint();
     Q_INVOKABLE void turnCard();
-    // A verdict: haptic and page sound, then the view swipes the card out (left for again) and
-    // calls finishAnswer. Ignored while a card is leaving.
+    // A verdict: the card leaves with it (left for again, sendAnswer), then finishAnswer(again)
+    // moves on. Ignored while a card is leaving.
     Q_INVOKABLE void verdict(bool again);
-    Q_INVOKABLE void finishAnswer(bool again);
+    using LearnBodyModel::finishAnswer;
+    void finishAnswer(bool again);
     // Without an exercise the verdict moves on at once.
     Q_INVOKABLE void answerWithoutExercise(bool again);
 
 signals:
     void exerciseChanged();
-    void swipeRequested(int direction, bool again);
 
 private:
     void syncExercise();
