@@ -35,21 +35,8 @@ Item {
     }
     Component.onCompleted: if (!body.flipped) body.scheduleFlipTutorial()
 
-    // The physical keyboard while typing (the page passes its keys on): a letter as a tap on
-    // its key, Backspace takes the last one back, Enter checks.
-    function typeKey(key, text) {
-        if (!body.typing || body.flipped)
-            return false
-        if (key === Qt.Key_Backspace) {
-            body.backspace()
-            return true
-        }
-        if (key === Qt.Key_Return || key === Qt.Key_Enter) {
-            body.turnCard()
-            return true
-        }
-        return text !== "" && body.typeText(text)
-    }
+    // The physical keyboard while typing (the page passes its keys on).
+    function typeKey(key, text) { return body.typeKey(key, text) }
 
     LearnDeck {
         id: deck

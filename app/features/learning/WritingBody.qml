@@ -23,20 +23,8 @@ Item {
     }
 
     // The physical keyboard (the page passes its keys on): a letter fills the next blank as a
-    // tap on its key does, Backspace takes the last one back, Enter checks.
-    function typeKey(key, text) {
-        if (!body.hasExercise || body.flipped)
-            return false
-        if (key === Qt.Key_Backspace) {
-            body.backspace()
-            return true
-        }
-        if (key === Qt.Key_Return || key === Qt.Key_Enter) {
-            body.turnCard()
-            return true
-        }
-        return text !== "" && body.typeText(text)
-    }
+    // tap on its key does.
+    function typeKey(key, text) { return body.typeKey(key, text) }
 
     VerdictActions {
         objectName: "writingVerdictsOnly"

@@ -82,13 +82,13 @@ public:
 
     Q_INVOKABLE void toggleKeyboard();
     Q_INVOKABLE void tapKey(int index);
-    Q_INVOKABLE void backspace();
+    Q_INVOKABLE void backspace() override;
     // A character of the physical keyboard while typing, as a tap on its key; false when it
     // stands for none.
-    Q_INVOKABLE bool typeText(const QString &text);
+    Q_INVOKABLE bool typeText(const QString &text) override;
     Q_INVOKABLE void useHint();
     // Ends a running recording, stops its playback, then turns the card.
-    Q_INVOKABLE void turnCard();
+    Q_INVOKABLE void turnCard() override;
     // A scheduler verdict (1 again to 4 perfect) thrown towards `direction`, or a memorize
     // verdict: the card leaves with it (sendAnswer). Once per card: later verdicts are ignored.
     Q_INVOKABLE void verdict(int answer, int direction);
@@ -109,6 +109,7 @@ signals:
 
 private:
     QCoro::Task<void> turnCardTask();
+    bool takesKeys() const override { return typing() && !flipped(); }
     void handOverAnswer();
     QCoro::Task<void> answerTask();
     QCoro::Task<void> runFlipTutorial();

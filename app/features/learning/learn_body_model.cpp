@@ -151,6 +151,21 @@ void LearnBodyModel::answerPractice(bool again)
         session->answerPractice(again);
 }
 
+bool LearnBodyModel::typeKey(int key, const QString &text)
+{
+    if (!takesKeys())
+        return false;
+    if (key == Qt::Key_Backspace) {
+        backspace();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        turnCard();
+        return true;
+    }
+    return !text.isEmpty() && typeText(text);
+}
+
 void LearnBodyModel::sendAnswer(int direction, std::function<void()> handOver)
 {
     if (direction < 0)

@@ -40,7 +40,7 @@ public:
     Q_INVOKABLE void toggleRecording();
     Q_INVOKABLE void playTake();
     // Turns the card to its back, ending a running recording first.
-    Q_INVOKABLE void turnCard();
+    Q_INVOKABLE void turnCard() override;
     // Turns the card back to its front; the session does not move on.
     Q_INVOKABLE void again();
     // Ends a running recording (without playing it), then the card leaves (sendAnswer) and

@@ -25,11 +25,11 @@ public:
     QString deckCardId() const;
 
     Q_INVOKABLE void tapKey(int index);
-    Q_INVOKABLE void backspace();
+    Q_INVOKABLE void backspace() override;
     // A character of the physical keyboard, as a tap on its key; false when it stands for none.
-    Q_INVOKABLE bool typeText(const QString &text);
+    Q_INVOKABLE bool typeText(const QString &text) override;
     Q_INVOKABLE void useHint();
-    Q_INVOKABLE void turnCard();
+    Q_INVOKABLE void turnCard() override;
     // A verdict: the card leaves with it (left for again, sendAnswer), then finishAnswer(again)
     // moves on. Ignored while a card is leaving.
     Q_INVOKABLE void verdict(bool again);
@@ -42,6 +42,7 @@ signals:
     void exerciseChanged();
 
 private:
+    bool takesKeys() const override { return hasExercise() && !flipped(); }
     void syncExercise();
 
     WritingExerciseModel _exercise;
