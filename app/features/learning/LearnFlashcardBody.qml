@@ -40,15 +40,11 @@ Item {
 
     LearnDeck {
         id: deck
-        answers: body
+        body: root.model
         x: 16
         y: 12
         width: parent.width - 32
         height: parent.height - 12 - 16 - actions.height - 16
-        cardId: body.cardId
-        flipped: body.flipped
-        remaining: body.remaining
-        flippedAction: () => body.playCard()
         front: Component { LearnCard {
             id: frontCard
             objectName: "flashcardFront"

@@ -22,16 +22,12 @@ Item {
 
     LearnDeck {
         id: deck
-        answers: body
+        body: root.model
         x: 16
         y: 12
         width: parent.width - 32
         height: parent.height - 12 - actions.height
-        cardId: body.cardId
-        flipped: body.flipped
-        remaining: body.remaining
         arriveAction: () => body.playCard()
-        flippedAction: () => body.playCard()
         front: Component {
             LearnCard {
                 objectName: "listenFront"

@@ -42,15 +42,12 @@ Item {
 
         LearnDeck {
             id: deck
-            answers: body
+            body: root.model
             x: 16
             y: 12
             width: parent.width - 32
             height: parent.height - 12 - actions.height
             cardId: body.deckCardId
-            flipped: body.flipped
-            remaining: body.remaining
-            flippedAction: () => body.playCard()
             front: Component { WritingFront { writing: body; categoryName: root.categoryName } }
             back: Component { WritingBack { writing: body; categoryName: root.categoryName } }
         }
