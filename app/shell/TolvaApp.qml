@@ -44,39 +44,11 @@ Item {
     SignInSheetHost { anchors.fill: parent; z: 150 }
 
     // Short notices at the bottom.
-    Rectangle {
-        id: notice
-        z: 200
-        visible: opacity > 0
-        opacity: 0
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 80
-        width: Math.min(parent.width - 32, 560)
-        height: noticeText.implicitHeight + 28
-        radius: 8
-        color: TolvaTheme.current.snackBarBackground
-        Behavior on opacity { NumberAnimation { duration: 150 } }
-        Text {
-            id: noticeText
-            anchors.fill: parent
-            anchors.margins: 14
-            color: TolvaTheme.current.snackBarForeground
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        Timer { id: noticeTimer; onTriggered: notice.opacity = 0 }
-    }
+    TolvaNotice { id: notice }
     Connections {
         target: app
         function onNotice(text, durationMs) {
-            notice.opacity = 0
-            noticeText.text = text
-            notice.opacity = 1
-            noticeTimer.interval = durationMs
-            noticeTimer.restart()
+            notice.show(text, durationMs)
         }
     }
 

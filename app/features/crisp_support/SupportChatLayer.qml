@@ -1,4 +1,5 @@
 import QtQuick
+import Tolva
 import Tolva.Models
 
 // The support chat above the application's pages while it is shown. The screen is loaded by
@@ -8,23 +9,10 @@ Item {
 
     SupportChatModel { id: supportChat }
 
-    Loader {
-        id: supportChatLoader
+    WebPageLoader {
         objectName: "supportChatLoader"
-        anchors.fill: parent
-        onLoaded: item.forceActiveFocus()
-        function follow() {
-            if (!supportChat.shown)
-                source = ""
-            else if (status === Loader.Null) {
-                WebEngineGate.prepare()
-                setSource("qrc:/Tolva/features/crisp_support/SupportChatScreen.qml", {chat: supportChat})
-            }
-        }
-        Connections {
-            target: supportChat
-            function onChanged() { supportChatLoader.follow() }
-        }
-        Component.onCompleted: follow()
+        pageModel: supportChat
+        screen: "qrc:/Tolva/features/crisp_support/SupportChatScreen.qml"
+        modelProperty: "chat"
     }
 }

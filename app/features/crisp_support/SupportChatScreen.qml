@@ -15,7 +15,7 @@ FocusScope {
     readonly property var theme: TolvaTheme.current
     readonly property bool wide: width >= 720
     // "loading" until the page first loads, then "ready"; "failed" when it could not load.
-    property string pageState: "loading"
+    property alias pageState: frame.pageState
     // The address is given to the view once the session script is in place.
     property bool _started: false
 
@@ -31,12 +31,8 @@ FocusScope {
         const source = root.chat ? root.chat.sessionScript : ""
         if (source === "")
             return
-        let script = WebEngine.script()
-        script.name = "tolvaSupportSession"
+        let script = frame.documentScript("tolvaSupportSession")
         script.sourceCode = source
-        script.injectionPoint = WebEngineScript.DocumentCreation
-        script.worldId = WebEngineScript.MainWorld
-        script.runsOnSubFrames = false
         web.userScripts.insert(script)
         if (root.pageState === "ready")
             web.runJavaScript(source)
@@ -91,114 +87,32 @@ FocusScope {
         height: root.height
         color: root.theme.page
 
-        Rectangle {
-            id: bar
-            width: parent.width
-            height: root.theme.appBarHeight + 8
-            color: root.theme.appBarBackground
-            z: 1
+        WebPageFrame {
+            id: frame
+            anchors.fill: parent
+            view: web
+            closeName: "supportChatClose"
+            closePressedFill: Qt.alpha(root.theme.onSurface, 0.12)
+            onClosed: root.close()
+            titleName: "supportChatTitle"
+            title: Messages.texts[root.chat && root.chat.helpdesk ? "help" : "contactButton"]
+            // The first load: a calm page with a spinner rather than a blank view; later
+            // navigations inside the page: a thin line under the bar.
+            loadingName: "supportChatLoading"
+            loadingFill: root.theme.page
+            loadingText: Messages.texts["loading"]
+            fadeLoading: true
+            showProgress: root.pageState === "ready" && web.loading
+            errorName: "supportChatError"
+            errorMessage: Messages.texts["unavailableErrorMsg"]
 
-            TolvaIconButton {
-                id: closeButton
-                objectName: "supportChatClose"
-                x: 4
-                width: 48
-                height: 48
-                anchors.verticalCenter: parent.verticalCenter
-                discSize: 40
-                label: Messages.texts["close"]
-                icon: TolvaIcons.close
-                iconSize: 22
-                iconColor: root.theme.appBarForeground
-                pressedFill: Qt.alpha(root.theme.onSurface, 0.12)
-                onActivated: root.close()
-                // Escape and the mouse's back button act through it, wherever the focus is.
-                readonly property bool backControl: true
-            }
-            TolvaText {
-                objectName: "supportChatTitle"
-                anchors.left: closeButton.right
-                anchors.leftMargin: 8
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                textStyle: root.theme.appBarTitle
-                color: root.theme.appBarForeground
-                wrapMode: Text.NoWrap
-                elide: Text.ElideRight
-                text: Messages.texts[root.chat && root.chat.helpdesk ? "help" : "contactButton"]
-            }
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: root.theme.divider
-            }
-        }
-
-        WebEngineView {
-            id: web
-            objectName: "supportChatWebView"
-            anchors.top: bar.bottom
-            anchors.bottom: parent.bottom
-            width: parent.width
-            backgroundColor: root.theme.page
-            profile: supportProfile
-            url: root._started && root.chat ? root.chat.address : ""
-            onLoadingChanged: (info) => {
-                if (info.status === WebEngineView.LoadSucceededStatus)
-                    root.pageState = "ready"
-                else if (info.status === WebEngineView.LoadFailedStatus && info.errorDomain !== WebEngineView.NoErrorDomain)
-                    root.pageState = "failed"
-            }
-        }
-
-        // The first load: a calm page with a spinner rather than a blank view.
-        Rectangle {
-            objectName: "supportChatLoading"
-            anchors.fill: web
-            color: root.theme.page
-            visible: opacity > 0
-            opacity: root.pageState === "loading" ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-            Column {
-                anchors.centerIn: parent
-                spacing: 16
-                TolvaSpinner {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    running: parent.visible
-                }
-                TolvaText {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    textStyle: root.theme.bodyMedium
-                    color: root.theme.onSurfaceVariant
-                    text: Messages.texts["loading"]
-                }
-            }
-        }
-
-        // Later navigations inside the page: a thin line under the bar.
-        Rectangle {
-            anchors.top: web.top
-            height: 2
-            width: web.width * web.loadProgress / 100
-            color: root.theme.primary
-            visible: root.pageState === "ready" && web.loading
-        }
-
-        Rectangle {
-            anchors.fill: web
-            color: root.theme.page
-            visible: root.pageState === "failed"
-            TolvaErrorView {
-                objectName: "supportChatError"
+            WebEngineView {
+                id: web
+                objectName: "supportChatWebView"
                 anchors.fill: parent
-                message: Messages.texts["unavailableErrorMsg"]
-                retryLabel: Messages.texts["btnRetryNow"]
-                onRetry: {
-                    root.pageState = "loading"
-                    web.reload()
-                }
+                backgroundColor: root.theme.page
+                profile: supportProfile
+                url: root._started && root.chat ? root.chat.address : ""
             }
         }
     }

@@ -38,15 +38,9 @@ Item {
         onRetry: listModel.retry()
         dataComponent: Component {
             Item {
-                TolvaText {
+                TolvaEmptyText {
                     objectName: "dialogListEmpty"
                     visible: listModel.empty
-                    anchors.centerIn: parent
-                    width: parent.width - 48
-                    horizontalAlignment: Text.AlignHCenter
-                    textStyle: root.theme.bodyLarge
-                    color: root.theme.onSurfaceVariant
-                    text: Messages.texts.searchNoResult
                 }
                 ListView {
                     id: list

@@ -43,15 +43,9 @@ Item {
         onRetry: screenModel.retry()
         dataComponent: Component {
             Item {
-                TolvaText {
+                TolvaEmptyText {
                     objectName: "dialogNoLines"
                     visible: screenModel.empty
-                    anchors.centerIn: parent
-                    width: parent.width - 48
-                    horizontalAlignment: Text.AlignHCenter
-                    textStyle: root.theme.bodyLarge
-                    color: root.theme.onSurfaceVariant
-                    text: Messages.texts.searchNoResult
                 }
                 Loader {
                     anchors.fill: parent

@@ -26,75 +26,16 @@ Item {
         onBack: navigation.back()
     }
 
-    Flickable {
+    StepList {
         anchors.top: bar.bottom
-        anchors.bottom: nextArea.top
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width, 640)
-        clip: true
-        contentHeight: column.implicitHeight + 28
-        Column {
-            id: column
-            x: 16
-            y: 12
-            width: parent.width - 32
-            spacing: 16
-            TolvaCoach {
-                objectName: "dialogStepsCoach"
-                width: parent.width
-                message: stepsModel.coachMessage
-                avatarAsset: stepsModel.coachAvatar
-            }
-            Column {
-                id: rows
-                objectName: "dialogStepRows"
-                width: parent.width
-                Repeater {
-                    model: stepsModel.rows
-                    delegate: Item {
-                        id: stepItem
-                        required property int index
-                        required property string stepState
-                        required property string label
-                        required property bool first
-                        required property bool last
-                        width: rows.width
-                        height: row.implicitHeight
-                        StepRow {
-                            id: row
-                            objectName: "dialogStep_" + stepItem.index
-                            width: parent.width
-                            height: implicitHeight
-                            stepState: stepItem.stepState
-                            label: stepItem.label
-                            first: stepItem.first
-                            last: stepItem.last
-                            onActivated: stepsModel.activateRow(stepItem.index)
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    Item {
-        id: nextArea
         anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width, 640)
-        height: nextButton.height + 32
-        TolvaButton {
-            id: nextButton
-            objectName: "dialogContinueButton"
-            x: 16
-            y: 16
-            width: parent.width - 32
-            variant: TolvaButtonVariant.Brand
-            label: stepsModel.buttonLabel
-            action: function() {
-                TolvaHaptics.select()
-                stepsModel.next()
-            }
-        }
+        width: parent.width
+        steps: stepsModel
+        coachName: "dialogStepsCoach"
+        rowsName: "dialogStepRows"
+        rowName: "dialogStep_"
+        buttonName: "dialogContinueButton"
+        buttonLabel: stepsModel.buttonLabel
+        wideButton: true
     }
 }

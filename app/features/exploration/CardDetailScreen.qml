@@ -55,15 +55,9 @@ Item {
         onRetry: detail.retry()
         dataComponent: Component {
             Item {
-                TolvaText {
+                TolvaEmptyText {
                     objectName: "cardNotFound"
                     visible: detail.notFound
-                    anchors.centerIn: parent
-                    width: parent.width - 48
-                    horizontalAlignment: Text.AlignHCenter
-                    textStyle: root.theme.bodyLarge
-                    color: root.theme.onSurfaceVariant
-                    text: Messages.texts.searchNoResult
                 }
                 Loader {
                     anchors.fill: parent

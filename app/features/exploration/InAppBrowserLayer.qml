@@ -1,4 +1,5 @@
 import QtQuick
+import Tolva
 import Tolva.Models
 
 // The in-application browser above the application's pages while a page is open. While this
@@ -9,23 +10,10 @@ Item {
 
     InAppBrowserModel { id: browser }
 
-    Loader {
-        id: browserLoader
+    WebPageLoader {
         objectName: "inAppBrowserLoader"
-        anchors.fill: parent
-        onLoaded: item.forceActiveFocus()
-        function follow() {
-            if (!browser.shown)
-                source = ""
-            else if (status === Loader.Null) {
-                WebEngineGate.prepare()
-                setSource("qrc:/Tolva/features/exploration/InAppBrowserScreen.qml", {browser: browser})
-            }
-        }
-        Connections {
-            target: browser
-            function onChanged() { browserLoader.follow() }
-        }
-        Component.onCompleted: follow()
+        pageModel: browser
+        screen: "qrc:/Tolva/features/exploration/InAppBrowserScreen.qml"
+        modelProperty: "browser"
     }
 }

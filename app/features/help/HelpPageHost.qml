@@ -31,37 +31,12 @@ Item {
                 root.shownSheet.closeWith(null)
         }
         function onSnackRequested(text, durationMs) {
-            snackText.text = text
-            snack.opacity = 1
-            snackTimer.interval = durationMs
-            snackTimer.restart()
+            snack.show(text, durationMs)
         }
     }
 
-    Rectangle {
+    TolvaNotice {
         id: snack
         objectName: "helpPageNotice"
-        z: 200
-        visible: opacity > 0
-        opacity: 0
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 80
-        width: Math.min(parent.width - 32, 560)
-        height: snackText.implicitHeight + 28
-        radius: 8
-        color: TolvaTheme.current.snackBarBackground
-        Behavior on opacity { NumberAnimation { duration: 150 } }
-        Text {
-            id: snackText
-            anchors.fill: parent
-            anchors.margins: 14
-            color: TolvaTheme.current.snackBarForeground
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        Timer { id: snackTimer; onTriggered: snack.opacity = 0 }
     }
 }

@@ -27,34 +27,12 @@ Item {
         width: parent.width
         spacing: 0
 
-        Item {
-            width: parent.width
-            height: Math.max(titleText.implicitHeight, 48) + 8
-            TolvaText {
-                id: titleText
-                objectName: "languageSheetTitle"
-                anchors.left: parent.left
-                anchors.right: closeButton.left
-                anchors.leftMargin: 24
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                textStyle: root.theme.headlineSmall
-                text: sheetModel.title
-            }
-            TolvaIconButton {
-                id: closeButton
-                objectName: "languageSheetClose"
-                visible: sheetModel.closable
-                width: visible ? 48 : 0
-                height: 48
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                icon: "qrc:/assets/icons/close.svg"
-                iconSize: 20
-                label: Messages.texts.close
-                onActivated: if (root.sheet) root.sheet.closeWith(null)
-            }
+        LanguageSheetHeader {
+            title: sheetModel.title
+            titleName: "languageSheetTitle"
+            closeName: "languageSheetClose"
+            closable: sheetModel.closable
+            onClosed: if (root.sheet) root.sheet.closeWith(null)
         }
         TolvaText {
             objectName: "languageSheetSubtitle"
@@ -90,26 +68,16 @@ Item {
             rightMargin: 16
             bottomMargin: 8
             model: sheetModel.pills
-            delegate: AbstractButton {
+            delegate: LanguagePill {
                 id: pill
                 objectName: "languagePill_" + model.code
                 width: list.width - 32
                 height: Math.max(56, content.implicitHeight + 20)
                 enabled: !sheetModel.busy
                 onClicked: { TolvaHaptics.select(); sheetModel.choose(index) }
-                Accessible.name: (model.detail || "") !== "" ? model.label + ", " + model.detail : model.label
-                // A screen reader's press does not click an AbstractButton on its own.
-                Accessible.onPressAction: clicked()
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                TolvaFocusRing { radius: 18 }
-                background: Rectangle {
-                    radius: 16
-                    color: model.current ? TolvaTheme.current.selectedFill
-                                         : (pill.pressed ? root.theme.surfaceContainerHighest : root.theme.surface)
-                    border.width: model.current ? 2 : 1
-                    border.color: model.current ? TolvaTheme.darkTeal : root.theme.outlineVariant
-                }
+                label: model.label
+                detail: model.detail || ""
+                current: model.current
                 contentItem: Item {
                     id: content
                     implicitHeight: Math.max(28, texts.implicitHeight)

@@ -8,16 +8,20 @@ import Tolva.Models
 Item {
     id: root
     objectName: "learnDeck"
+    // The learning body's model, when the deck shows one: its card, turned or not, the cards
+    // left and the card's sound when it turns; its swipeRequested throws the card out, then its
+    // finishAnswer() gives the answer to the session.
+    property QtObject body: null
     // Identity of the card shown; a change brings a new card in.
-    property var cardId
-    property bool flipped: false
-    property int remaining: 0
+    property var cardId: body ? body.cardId : undefined
+    property bool flipped: body ? body.flipped : false
+    property int remaining: body ? body.remaining : 0
     property Component front
     property Component back
     // Called after the first frame of each new card, when set.
     property var arriveAction: null
     // Called each time the card turns to its back (never when it turns back to its front).
-    property var flippedAction: null
+    property var flippedAction: body ? () => body.playCard() : null
 
     // Raw animation values (0 to 1); the curves are applied below.
     property real flipProgress: 0
@@ -48,6 +52,14 @@ Item {
     }
 
     property var pendingSwipeDone: null
+
+    Connections {
+        target: root.body
+        function onSwipeRequested(direction) {
+            if (!root.swipeOut(direction, () => root.body.finishAnswer()))
+                root.body.finishAnswer()
+        }
+    }
     property var shownCardId
     property bool shownFlipped: false
     property bool ready: false

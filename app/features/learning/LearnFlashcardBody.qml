@@ -32,39 +32,19 @@ Item {
         tutorialHost: root
         answerRowTarget: answerRow
         cornerTarget: root.cornerViewButton
-        onSwipeRequested: direction => {
-            if (!deck.swipeOut(direction, () => body.finishAnswer()))
-                body.finishAnswer()
-        }
     }
     Component.onCompleted: if (!body.flipped) body.scheduleFlipTutorial()
 
-    // The physical keyboard while typing (the page passes its keys on): a letter as a tap on
-    // its key, Backspace takes the last one back, Enter checks.
-    function typeKey(key, text) {
-        if (!body.typing || body.flipped)
-            return false
-        if (key === Qt.Key_Backspace) {
-            body.backspace()
-            return true
-        }
-        if (key === Qt.Key_Return || key === Qt.Key_Enter) {
-            body.turnCard()
-            return true
-        }
-        return text !== "" && body.typeText(text)
-    }
+    // The physical keyboard while typing (the page passes its keys on).
+    function typeKey(key, text) { return body.typeKey(key, text) }
 
     LearnDeck {
         id: deck
+        body: root.model
         x: 16
         y: 12
         width: parent.width - 32
         height: parent.height - 12 - 16 - actions.height - 16
-        cardId: body.cardId
-        flipped: body.flipped
-        remaining: body.remaining
-        flippedAction: () => body.playCard()
         front: Component { LearnCard {
             id: frontCard
             objectName: "flashcardFront"

@@ -52,28 +52,38 @@ Item {
         visible: root.routeSettled && session.ready && !session.showsEnd
     }
 
+    // A round action of the bar: an icon that a tap, Space or Enter acts on.
+    component BarAction: Item {
+        id: barAction
+        property string label
+        property url asset
+        property var action: null
+        function activate() { TolvaHaptics.select(); barAction.action() }
+        width: 48; height: 48
+        anchors.verticalCenter: parent.verticalCenter
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: barAction.label
+        Accessible.onPressAction: activate()
+        Keys.onSpacePressed: activate()
+        Keys.onReturnPressed: activate()
+        TolvaFocusRing { radius: width / 2; gap: -2 }
+        TolvaIcon { anchors.centerIn: parent; size: 24; asset: barAction.asset; color: TolvaTheme.current.onSurface }
+        TapHandler { onTapped: barAction.activate() }
+    }
+
     // App bar: back, the title with the cards left, the step's help.
     Item {
         id: appBar
         width: parent.width
         height: 56
-        Item {
-            id: backButton
+        BarAction {
             objectName: "learnBackButton"
             x: 4
-            width: 48; height: 48
             readonly property bool backControl: true
-            anchors.verticalCenter: parent.verticalCenter
-            function activate() { TolvaHaptics.select(); session.quit() }
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
-            Accessible.name: Messages.texts.navigateBack
-            Accessible.onPressAction: activate()
-            Keys.onSpacePressed: activate()
-            Keys.onReturnPressed: activate()
-            TolvaFocusRing { radius: width / 2; gap: -2 }
-            TolvaIcon { anchors.centerIn: parent; size: 24; asset: "qrc:/assets/icons/arrow_back.svg"; color: root.theme.onSurface }
-            TapHandler { onTapped: backButton.activate() }
+            label: Messages.texts.navigateBack
+            asset: "qrc:/assets/icons/arrow_back.svg"
+            action: () => session.quit()
         }
         TolvaText {
             objectName: "learnTitle"
@@ -86,23 +96,13 @@ Item {
             elide: Text.ElideRight
             text: session.title
         }
-        Item {
-            id: helpButton
+        BarAction {
             objectName: "learnHelpButton"
             anchors.right: parent.right
             anchors.rightMargin: 4
-            width: 48; height: 48
-            anchors.verticalCenter: parent.verticalCenter
-            function activate() { TolvaHaptics.select(); session.openHelp() }
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
-            Accessible.name: Messages.texts.help
-            Accessible.onPressAction: activate()
-            Keys.onSpacePressed: activate()
-            Keys.onReturnPressed: activate()
-            TolvaFocusRing { radius: width / 2; gap: -2 }
-            TolvaIcon { anchors.centerIn: parent; size: 24; asset: "qrc:/assets/icons/help.svg"; color: root.theme.onSurface }
-            TapHandler { onTapped: helpButton.activate() }
+            label: Messages.texts.help
+            asset: "qrc:/assets/icons/help.svg"
+            action: () => session.openHelp()
         }
     }
 

@@ -18,23 +18,16 @@ Item {
         id: body
         standalone: root.standalone
         reversed: root.reversed
-        onSwipeRequested: direction => {
-            if (!deck.swipeOut(direction, () => body.answerPractice(false)))
-                body.answerPractice(false)
-        }
     }
 
     LearnDeck {
         id: deck
+        body: root.model
         x: 16
         y: 12
         width: parent.width - 32
         height: parent.height - 12 - actions.height
-        cardId: body.cardId
-        flipped: body.flipped
-        remaining: body.remaining
         arriveAction: () => body.playCard()
-        flippedAction: () => body.playCard()
         front: Component {
             LearnCard {
                 objectName: "listenFront"

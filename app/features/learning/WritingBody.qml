@@ -20,27 +20,11 @@ Item {
         id: body
         standalone: root.standalone
         reversed: root.reversed
-        onSwipeRequested: (direction, again) => {
-            if (!deck.swipeOut(direction, () => body.finishAnswer(again)))
-                body.finishAnswer(again)
-        }
     }
 
     // The physical keyboard (the page passes its keys on): a letter fills the next blank as a
-    // tap on its key does, Backspace takes the last one back, Enter checks.
-    function typeKey(key, text) {
-        if (!body.hasExercise || body.flipped)
-            return false
-        if (key === Qt.Key_Backspace) {
-            body.backspace()
-            return true
-        }
-        if (key === Qt.Key_Return || key === Qt.Key_Enter) {
-            body.turnCard()
-            return true
-        }
-        return text !== "" && body.typeText(text)
-    }
+    // tap on its key does.
+    function typeKey(key, text) { return body.typeKey(key, text) }
 
     VerdictActions {
         objectName: "writingVerdictsOnly"
@@ -58,14 +42,12 @@ Item {
 
         LearnDeck {
             id: deck
+            body: root.model
             x: 16
             y: 12
             width: parent.width - 32
             height: parent.height - 12 - actions.height
             cardId: body.deckCardId
-            flipped: body.flipped
-            remaining: body.remaining
-            flippedAction: () => body.playCard()
             front: Component { WritingFront { writing: body; categoryName: root.categoryName } }
             back: Component { WritingBack { writing: body; categoryName: root.categoryName } }
         }

@@ -184,12 +184,7 @@ void FlashcardBodyModel::verdict(int answer, int direction)
     if (done() || !hasCard() || _answer)
         return;
     _answer = answer;
-    if (direction < 0)
-        TolvaHaptics::instance().retry();
-    else
-        TolvaHaptics::instance().flip();
-    playPageFlip();
-    emit swipeRequested(direction);
+    sendAnswer(direction, [this] { handOverAnswer(); });
 }
 
 void FlashcardBodyModel::practiceVerdict(bool again)
@@ -198,7 +193,7 @@ void FlashcardBodyModel::practiceVerdict(bool again)
     verdict(again ? 1 : 3, again ? -1 : +1);
 }
 
-void FlashcardBodyModel::finishAnswer()
+void FlashcardBodyModel::handOverAnswer()
 {
     if (!_answer)
         return;

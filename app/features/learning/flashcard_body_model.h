@@ -82,19 +82,17 @@ public:
 
     Q_INVOKABLE void toggleKeyboard();
     Q_INVOKABLE void tapKey(int index);
-    Q_INVOKABLE void backspace();
+    Q_INVOKABLE void backspace() override;
     // A character of the physical keyboard while typing, as a tap on its key; false when it
     // stands for none.
-    Q_INVOKABLE bool typeText(const QString &text);
+    Q_INVOKABLE bool typeText(const QString &text) override;
     Q_INVOKABLE void useHint();
     // Ends a running recording, stops its playback, then turns the card.
-    Q_INVOKABLE void turnCard();
+    Q_INVOKABLE void turnCard() override;
     // A scheduler verdict (1 again to 4 perfect) thrown towards `direction`, or a memorize
-    // verdict: haptic and page sound, then the view swipes the card out and calls
-    // finishAnswer. Once per card: later verdicts are ignored.
+    // verdict: the card leaves with it (sendAnswer). Once per card: later verdicts are ignored.
     Q_INVOKABLE void verdict(int answer, int direction);
     Q_INVOKABLE void practiceVerdict(bool again);
-    Q_INVOKABLE void finishAnswer();
     Q_INVOKABLE void toggleRecording();
     Q_INVOKABLE void playRecording();
     // Called while the card is not turned: arms the tutorial of the verdicts once per body.
@@ -105,13 +103,14 @@ signals:
     void typingChanged();
     void recordingChanged();
     void settingsChanged();
-    void swipeRequested(int direction);
     // The answer could not be saved: the card stays; the view shows it again.
     void answerFailed();
     void cornerTargetChanged();
 
 private:
     QCoro::Task<void> turnCardTask();
+    bool takesKeys() const override { return typing() && !flipped(); }
+    void handOverAnswer();
     QCoro::Task<void> answerTask();
     QCoro::Task<void> runFlipTutorial();
     void syncExercise();

@@ -2,9 +2,12 @@
 
 #include "core/async.h"
 #include "core/utils/html_text.h"
+#include "design_system/tolva_haptics.h"
 #include "features/audio/audio_providers.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"
+
+#include <utility>
 
 namespace tolva {
 
@@ -146,6 +149,38 @@ void LearnBodyModel::answerPractice(bool again)
 {
     if (auto *session = _attached ? readNotifier(learningSessionProvider) : nullptr)
         session->answerPractice(again);
+}
+
+bool LearnBodyModel::typeKey(int key, const QString &text)
+{
+    if (!takesKeys())
+        return false;
+    if (key == Qt::Key_Backspace) {
+        backspace();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        turnCard();
+        return true;
+    }
+    return !text.isEmpty() && typeText(text);
+}
+
+void LearnBodyModel::sendAnswer(int direction, std::function<void()> handOver)
+{
+    if (direction < 0)
+        TolvaHaptics::instance().retry();
+    else
+        TolvaHaptics::instance().flip();
+    playPageFlip();
+    _handOver = std::move(handOver);
+    emit swipeRequested(direction);
+}
+
+void LearnBodyModel::finishAnswer()
+{
+    if (auto handOver = std::exchange(_handOver, {}))
+        handOver();
 }
 
 void LearnBodyModel::playCard()

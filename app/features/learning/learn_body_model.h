@@ -11,6 +11,8 @@
 #include <QQmlParserStatus>
 #include <QString>
 
+#include <functional>
+
 namespace tolva {
 
 class LearnBodyModel : public ProviderModel, public QQmlParserStatus {
@@ -64,6 +66,13 @@ public:
 
     Q_INVOKABLE void flip();
     Q_INVOKABLE void answerPractice(bool again);
+    // A key of the physical keyboard (the page passes its keys on) while the card takes a typed
+    // answer: a letter as a tap on its key, Backspace takes the last one back, Enter checks.
+    // False when the key is not the answer's.
+    Q_INVOKABLE bool typeKey(int key, const QString &text);
+    // The card has left after swipeRequested (or could not swipe): the learner's answer goes to
+    // the session. Nothing when no answer is on its way.
+    Q_INVOKABLE void finishAnswer();
     // The current card's sound (nothing without a card).
     Q_INVOKABLE void playCard();
     Q_INVOKABLE void playPageFlip();
@@ -82,12 +91,23 @@ signals:
     void teacherPlayingChanged();
     // A short notice for the learner (the page shows it in a snack bar).
     void noticeRequested(const QString &text);
+    // The card leaves with an answer towards `direction` (+1 right, -1 left): the view swipes it
+    // out, then calls finishAnswer.
+    void swipeRequested(int direction);
 
 protected:
     const LearningSessionState &state() const { return _state; }
     AudioControllerPtr audio() const;
     // A recording that could not start (no microphone, refused): said, never silent.
     void tellRecordingUnavailable();
+    // The card takes typed keys now, and what they do (the bodies that type override them).
+    virtual bool takesKeys() const { return false; }
+    virtual void backspace() {}
+    virtual bool typeText(const QString &) { return false; }
+    virtual void turnCard() {}
+    // The learner answered: a haptic (retry when the card goes left), the page sound, and the
+    // card leaves; `handOver` gives the answer to the session in finishAnswer.
+    void sendAnswer(int direction, std::function<void()> handOver);
 
 private:
     LearningSessionState _state;
@@ -95,6 +115,7 @@ private:
     bool _standalone = false;
     bool _attached = false;
     bool _teacherPlaying = false;
+    std::function<void()> _handOver;
 };
 
 } // namespace tolva

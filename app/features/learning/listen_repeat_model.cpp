@@ -92,9 +92,7 @@ QCoro::Task<void> ListenRepeatModel::nextTask()
     co_await _take->finishIfActive();
     if (!self)
         co_return;
-    TolvaHaptics::instance().flip();
-    playPageFlip();
-    emit swipeRequested(+1);
+    sendAnswer(+1, [this] { answerPractice(false); });
 }
 
 } // namespace tolva

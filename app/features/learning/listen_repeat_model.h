@@ -40,17 +40,16 @@ public:
     Q_INVOKABLE void toggleRecording();
     Q_INVOKABLE void playTake();
     // Turns the card to its back, ending a running recording first.
-    Q_INVOKABLE void turnCard();
+    Q_INVOKABLE void turnCard() override;
     // Turns the card back to its front; the session does not move on.
     Q_INVOKABLE void again();
-    // Ends a running recording (without playing it) and asks the view to swipe the card out;
-    // the view then calls answerPractice(false). Once per card.
+    // Ends a running recording (without playing it), then the card leaves (sendAnswer) and
+    // the practice answer follows. Once per card.
     Q_INVOKABLE void next();
 
 signals:
     void recordingChanged();
     void takePlayingChanged();
-    void swipeRequested(int direction);
 
 private:
     QCoro::Task<void> turnCardTask();

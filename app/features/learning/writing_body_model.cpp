@@ -69,12 +69,7 @@ void WritingBodyModel::verdict(bool again)
     if (done() || _leaving)
         return;
     _leaving = true;
-    if (again)
-        TolvaHaptics::instance().retry();
-    else
-        TolvaHaptics::instance().flip();
-    playPageFlip();
-    emit swipeRequested(again ? -1 : +1, again);
+    sendAnswer(again ? -1 : +1, [this, again] { finishAnswer(again); });
 }
 
 void WritingBodyModel::finishAnswer(bool again)

@@ -25,23 +25,24 @@ public:
     QString deckCardId() const;
 
     Q_INVOKABLE void tapKey(int index);
-    Q_INVOKABLE void backspace();
+    Q_INVOKABLE void backspace() override;
     // A character of the physical keyboard, as a tap on its key; false when it stands for none.
-    Q_INVOKABLE bool typeText(const QString &text);
+    Q_INVOKABLE bool typeText(const QString &text) override;
     Q_INVOKABLE void useHint();
-    Q_INVOKABLE void turnCard();
-    // A verdict: haptic and page sound, then the view swipes the card out (left for again) and
-    // calls finishAnswer. Ignored while a card is leaving.
+    Q_INVOKABLE void turnCard() override;
+    // A verdict: the card leaves with it (left for again, sendAnswer), then finishAnswer(again)
+    // moves on. Ignored while a card is leaving.
     Q_INVOKABLE void verdict(bool again);
-    Q_INVOKABLE void finishAnswer(bool again);
+    using LearnBodyModel::finishAnswer;
+    void finishAnswer(bool again);
     // Without an exercise the verdict moves on at once.
     Q_INVOKABLE void answerWithoutExercise(bool again);
 
 signals:
     void exerciseChanged();
-    void swipeRequested(int direction, bool again);
 
 private:
+    bool takesKeys() const override { return hasExercise() && !flipped(); }
     void syncExercise();
 
     WritingExerciseModel _exercise;

@@ -20,17 +20,11 @@ OnboardingPage {
         message: Messages.texts.createAccountCoachMsg
         avatarAsset: form.wizard.languageCoach
     }
-    Loader {
-        id: formApple
+    OnboardingAppleSignIn {
         objectName: "onboardingAppleButton"
-        width: parent.width
-        visible: status === Loader.Ready && item.visible
-        height: visible ? implicitHeight : 0
-        Component.onCompleted: setSource("qrc:/Tolva/features/account/AppleSignInButton.qml", {
-            onPressed: function() { form.wizard.signInWithAppleFromForm() }
-        })
+        action: () => form.wizard.signInWithAppleFromForm()
+        busy: form.wizard.busy
     }
-    Binding { target: formApple.item; property: "busy"; value: form.wizard.busy; when: formApple.status === Loader.Ready }
     TolvaTextField {
         id: firstName
         objectName: "onboardingFirstName"

@@ -26,17 +26,11 @@ Item {
             message: login.wizard.accountExisted ? Messages.texts.accountAlreadyExistsSignIn : Messages.texts.loginInlineCoachMsg
             avatarAsset: login.wizard.languageCoach
         }
-        Loader {
-            id: loginApple
+        OnboardingAppleSignIn {
             objectName: "onboardingLoginAppleButton"
-            width: parent.width
-            visible: status === Loader.Ready && item.visible
-            height: visible ? implicitHeight : 0
-            Component.onCompleted: setSource("qrc:/Tolva/features/account/AppleSignInButton.qml", {
-                onPressed: function() { login.wizard.signInWithAppleFromLogin() }
-            })
+            action: () => login.wizard.signInWithAppleFromLogin()
+            busy: login.wizard.busy
         }
-        Binding { target: loginApple.item; property: "busy"; value: login.wizard.busy; when: loginApple.status === Loader.Ready }
         TolvaTextField {
             id: email
             objectName: "onboardingLoginEmail"

@@ -349,24 +349,14 @@ Item {
                 readonly property real tileWidth: (width - spacing) / 2
                 Repeater {
                     model: wizard.courseTiles
-                    delegate: AbstractButton {
+                    delegate: LanguagePill {
                         id: tile
                         objectName: "onboardingCourse_" + model.code
                         width: tiles.tileWidth
                         height: Math.max(tiles.tileWidth * 112 * Math.max(1, wizard.textScale) / 320, 64)
                         onClicked: wizard.selectCourse(index)
-                        Accessible.name: model.label
-                        Accessible.onPressAction: clicked()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        TolvaFocusRing { radius: 18 }
-                        background: Rectangle {
-                            radius: 16
-                            color: model.current ? TolvaTheme.current.selectedFill
-                                                 : (tile.pressed ? root.theme.surfaceContainerHighest : root.theme.surface)
-                            border.width: model.current ? 2 : 1
-                            border.color: model.current ? TolvaTheme.darkTeal : root.theme.outlineVariant
-                        }
+                        label: model.label
+                        current: model.current
                         contentItem: Item {
                             Image {
                                 id: tileFlag

@@ -17,32 +17,11 @@ Item {
     Column {
         id: column
         width: parent.width
-        Item {
-            width: parent.width
-            height: Math.max(title.implicitHeight, 48) + 8
-            TolvaText {
-                id: title
-                objectName: "uiLanguageSheetTitle"
-                anchors.left: parent.left
-                anchors.leftMargin: 24
-                anchors.right: close.left
-                anchors.verticalCenter: parent.verticalCenter
-                textStyle: root.theme.headlineSmall
-                text: Messages.texts.chooseUiLanguageTitle
-            }
-            TolvaIconButton {
-                id: close
-                objectName: "uiLanguageSheetClose"
-                width: 48
-                height: 48
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                icon: "qrc:/assets/icons/close.svg"
-                iconSize: 20
-                label: Messages.texts.close
-                onActivated: if (root.sheet) root.sheet.closeWith(null)
-            }
+        LanguageSheetHeader {
+            title: Messages.texts.chooseUiLanguageTitle
+            titleName: "uiLanguageSheetTitle"
+            closeName: "uiLanguageSheetClose"
+            onClosed: if (root.sheet) root.sheet.closeWith(null)
         }
         Flow {
             x: 16
@@ -51,26 +30,16 @@ Item {
             bottomPadding: 8
             Repeater {
                 model: root.wizard ? root.wizard.uiLanguages : null
-                delegate: AbstractButton {
+                delegate: LanguagePill {
                     id: pill
                     objectName: "uiLanguagePill_" + model.code
                     width: pillRow.implicitWidth + 28
                     height: 48
+                    radius: 24
                     enabled: !root.wizard.switchRunning
                     onClicked: root.wizard.chooseUiLanguage(index)
-                    Accessible.name: model.label
-                    // A screen reader's press does not click an AbstractButton on its own.
-                    Accessible.onPressAction: clicked()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    TolvaFocusRing { radius: 26 }
-                    background: Rectangle {
-                        radius: 24
-                        color: model.current ? TolvaTheme.current.selectedFill
-                                             : (pill.pressed ? root.theme.surfaceContainerHighest : root.theme.surface)
-                        border.width: model.current ? 2 : 1
-                        border.color: model.current ? TolvaTheme.darkTeal : root.theme.outlineVariant
-                    }
+                    label: model.label
+                    current: model.current
                     contentItem: Item {
                         Row {
                             id: pillRow

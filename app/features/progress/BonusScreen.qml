@@ -42,15 +42,9 @@ Item {
         onRetry: bonusModel.retry()
         dataComponent: Component {
             Item {
-                TolvaText {
+                TolvaEmptyText {
                     objectName: "bonusEmpty"
                     visible: bonusModel.empty
-                    anchors.centerIn: parent
-                    width: parent.width - 48
-                    horizontalAlignment: Text.AlignHCenter
-                    textStyle: root.theme.bodyLarge
-                    color: root.theme.onSurfaceVariant
-                    text: Messages.texts.searchNoResult
                 }
                 ListView {
                     id: list
@@ -135,15 +129,8 @@ Item {
                                 text: tile.subtitle
                             }
                         }
-                        TolvaIcon {
+                        TolvaChevron {
                             id: arrow
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            asset: TolvaIcons.chevronForward
-                            size: 20
-                            color: root.theme.onSurfaceVariant
-                            mirrored: Qt.application.layoutDirection === Qt.RightToLeft
                         }
                         TapHandler {
                             id: tap

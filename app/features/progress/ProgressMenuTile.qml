@@ -78,15 +78,8 @@ TolvaShadowBox {
             text: root.subtitle
         }
     }
-    TolvaIcon {
+    TolvaChevron {
         id: arrow
-        anchors.right: parent.right
-        anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
-        asset: TolvaIcons.chevronForward
-        size: 20
-        color: root.theme.onSurfaceVariant
-        mirrored: Qt.application.layoutDirection === Qt.RightToLeft
     }
     TapHandler {
         id: tap

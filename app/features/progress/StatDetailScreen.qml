@@ -29,15 +29,9 @@ Item {
         onRetry: detailModel.retry()
         dataComponent: Component {
             Item {
-                TolvaText {
+                TolvaEmptyText {
                     objectName: "statDetailEmpty"
                     visible: detailModel.empty
-                    anchors.centerIn: parent
-                    width: parent.width - 48
-                    horizontalAlignment: Text.AlignHCenter
-                    textStyle: root.theme.bodyLarge
-                    color: root.theme.onSurfaceVariant
-                    text: Messages.texts.searchNoResult
                 }
                 ListView {
                     id: list

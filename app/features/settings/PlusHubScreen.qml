@@ -115,15 +115,9 @@ Item {
             color: root.theme.onSurface
             text: tile.title
         }
-        TolvaIcon {
+        TolvaChevron {
             id: tileArrow
-            anchors.right: parent.right
             anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            asset: TolvaIcons.chevronForward
-            size: 20
-            color: root.theme.onSurfaceVariant
-            mirrored: Qt.application.layoutDirection === Qt.RightToLeft
         }
         TapHandler {
             id: tileTap

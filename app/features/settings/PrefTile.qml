@@ -70,16 +70,9 @@ Item {
             text: root.subtitle
         }
     }
-    TolvaIcon {
+    TolvaChevron {
         id: arrow
-        anchors.right: parent.right
-        anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
         visible: root.chevron
-        asset: TolvaIcons.chevronForward
-        size: 20
-        color: root.theme.onSurfaceVariant
-        mirrored: Qt.application.layoutDirection === Qt.RightToLeft
     }
     TapHandler {
         id: tap

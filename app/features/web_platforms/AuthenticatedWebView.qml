@@ -94,18 +94,10 @@ Item {
                 onLoadProgressChanged: viewModel.pageProgress(web.attempt, loadProgress)
                 Component.onCompleted: {
                     attempt = viewModel.attempt
-                    let channelScript = WebEngine.script()
-                    channelScript.name = "tolvaChannel"
+                    let channelScript = frame.documentScript("tolvaChannel")
                     channelScript.sourceUrl = "qrc:///qtwebchannel/qwebchannel.js"
-                    channelScript.injectionPoint = WebEngineScript.DocumentCreation
-                    channelScript.worldId = WebEngineScript.MainWorld
-                    channelScript.runsOnSubFrames = false
-                    let bridgeScript = WebEngine.script()
-                    bridgeScript.name = "tolvaBridge"
+                    let bridgeScript = frame.documentScript("tolvaBridge")
                     bridgeScript.sourceCode = viewModel.bridgeScript
-                    bridgeScript.injectionPoint = WebEngineScript.DocumentCreation
-                    bridgeScript.worldId = WebEngineScript.MainWorld
-                    bridgeScript.runsOnSubFrames = false
                     userScripts.insert(channelScript)
                     userScripts.insert(bridgeScript)
                     url = viewModel.url
@@ -114,27 +106,14 @@ Item {
         }
     }
 
-    Rectangle {
-        objectName: "webViewLoading"
+    WebPageFrame {
+        id: frame
         anchors.fill: webLoader
-        color: root.webView ? "transparent" : root.theme.page
-        visible: viewModel.loading && !viewModel.failed
-        TolvaSpinner {
-            anchors.centerIn: parent
-            running: parent.visible
-        }
-    }
-
-    Rectangle {
-        anchors.fill: webLoader
-        color: root.theme.page
-        visible: viewModel.failed
-        TolvaErrorView {
-            objectName: "webViewError"
-            anchors.fill: parent
-            message: Messages.texts.msgProblemLoadingPage
-            retryLabel: Messages.texts.btnRetryNow
-            onRetry: viewModel.retry()
-        }
+        pageState: viewModel.failed ? "failed" : viewModel.loading ? "loading" : "ready"
+        loadingName: "webViewLoading"
+        loadingFill: root.webView ? "transparent" : root.theme.page
+        errorName: "webViewError"
+        errorMessage: Messages.texts.msgProblemLoadingPage
+        onRetry: viewModel.retry()
     }
 }

@@ -1,0 +1,18 @@
+import QtQuick
+import Tolva.Models
+
+// The account pages' sign-in with the phone vendor's account, loaded by address; it takes no
+// room while the platform does not offer it. `action` runs on a press; `busy` while the wizard
+// works.
+Loader {
+    id: slot
+    property var action: null
+    property bool busy: false
+    width: parent.width
+    visible: status === Loader.Ready && item.visible
+    height: visible ? implicitHeight : 0
+    Component.onCompleted: setSource("qrc:/Tolva/features/account/AppleSignInButton.qml", {
+        onPressed: function() { slot.action() }
+    })
+    Binding { target: slot.item; property: "busy"; value: slot.busy; when: slot.status === Loader.Ready }
+}
