@@ -56,7 +56,18 @@ Item {
 
         function cleanup() {
             TolvaTheme.textScale = 1
+            TolvaTheme.darkMode = false
             testHooks.restoreContainer()
+        }
+
+        // The wizard shows the light theme in dark mode too, and the dark one comes back after it.
+        function test_onboardingIsLightInDarkMode() {
+            TolvaTheme.darkMode = true
+            verify(TolvaTheme.current.isDark)
+            const screen = createTemporaryObject(onboardingComponent, scene)
+            verify(!TolvaTheme.current.isDark, "the wizard follows the dark-mode setting")
+            screen.destroy()
+            tryVerify(() => TolvaTheme.current.isDark)
         }
 
         // The account's e-mail shows whole, over as many lines as it needs, and the account's

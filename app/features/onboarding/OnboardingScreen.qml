@@ -22,6 +22,9 @@ Item {
         onPageChanged: pager.follow()
     }
 
+    // The wizard always shows the light theme, whatever the dark-mode setting says.
+    TolvaLightThemeScope {}
+
     Connections {
         target: wizard
         function onCourseOfferRequested(title, message, yes, no) {
