@@ -88,13 +88,14 @@ tree dump quendrel
 tree check quendrel --expect "page tab:Home" --expect "label:Hello" --expect "push button:Review" || status=1
 
 open_at "/learn?mode=review"
-tree wait quendrel "Show the answer"
+tree wait quendrel "Show the answer" Back
 echo "== a card"
 tree dump quendrel
 tree check quendrel --expect "push button:Show the answer" --expect "push button:Back" || status=1
 
 tree press quendrel "Show the answer"
-tree wait quendrel Good
+# The turn swaps the card's sides: read it once both the verdicts and the back's buttons are there.
+tree wait quendrel Good Listen "Show the card"
 echo "== the card turned"
 tree dump quendrel
 tree check quendrel --expect "push button:Good" --expect "push button:Listen" --expect "push button:Show the card" || status=1
