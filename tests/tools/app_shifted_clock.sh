@@ -9,13 +9,7 @@ app=$1
 seed=$2
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
 [ -n "$faketime_lib" ] || { echo "libfaketime is not installed"; exit 77; }
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-chmod 700 "$home"
-export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home
-export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/no-session-bus
-db=$home/data/quendrel/quendrel_en.db
+. "$(dirname "$0")/fresh_home.sh"
 
 # Bounds that only catch a hang: a sound run takes a few seconds.
 limit=60
@@ -34,11 +28,7 @@ fi
 
 "${shifted[@]}" "$app" >"$home/term.log" 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
-  grep -q 'boot: container' "$home/term.log" && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+wait_for_boot "$pid" "$home/term.log" 30
 sleep 1
 kill -TERM "$pid" 2>/dev/null
 for _ in $(seq 1 $((limit * 10))); do

@@ -5,25 +5,13 @@
 # engine is not loaded at start-up (only when a web page opens).
 set -u
 app=$1
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-chmod 700 "$home"
-export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home
-export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-# No session bus: the reminder agent that the application starts at its end finds none and
-# ends at once, instead of staying with the reminders of a removed folder.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/no-session-bus
-db=$home/data/quendrel/quendrel_en.db
+. "$(dirname "$0")/fresh_home.sh"
 
 run_once() {
   local log=$1
   "$app" >"$log" 2>&1 &
   local pid=$!
-  for _ in $(seq 1 100); do
-    grep -q 'boot: container' "$log" && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for_boot "$pid" "$log" 10
   sleep 0.5
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the application ended by itself"; cat "$log"; return 1
