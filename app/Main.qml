@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Tolva
-import Tolva.Models
 
 // The application window: the splash while the boot runs, then the application or the error
 // screen.

@@ -15,7 +15,7 @@
 #include "handoff/private_files.h"
 #include "navigation/app_router.h"
 #include "qml/local_pictures.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "design_system/web_engine_setup.h"
 
 #include <QCommandLineParser>
@@ -27,14 +27,11 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
-
-Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 // When screens are shown, for the start-up benchmarks ("tolva.screens.info=true" in
 // QT_LOGGING_RULES); silent otherwise. TolvaAsyncView writes to the same category.
@@ -177,7 +174,7 @@ int main(int argc, char *argv[])
         tolva::setContentStoreBase(*servicesBase + QStringLiteral("/ios"));
     }
     tolva::Boot boot(std::move(bootServices));
-    tolva::registerQmlTypes();
+    tolva::prepareQml();
 
     // Outlives the engine that uses it.
     tolva::CardImageNetworkFactory networkFactory;

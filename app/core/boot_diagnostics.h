@@ -3,9 +3,12 @@
 // The boot's diagnostic lines: "+<seconds>s  <message>", the seconds counted from the first
 // line of the process. The list only grows; a retried boot appends to it.
 
+#include "core/qml_singleton.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -13,6 +16,12 @@ namespace tolva {
 
 class BootDiagnostics : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static BootDiagnostics *create(QQmlEngine *, QJSEngine *) { return sharedQmlSingleton(&instance()); }
+
+private:
     Q_PROPERTY(QStringList lines READ lines NOTIFY linesChanged)
 public:
     static BootDiagnostics &instance();

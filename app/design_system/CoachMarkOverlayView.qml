@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // The coach mark over the whole window: a veil with a spotlight hole around the current step's
 // target and a bubble with the mascot, the message, step dots and buttons. Made by

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Core
 
 // A rounded card of the settings screens; its children stack in a column.
 TolvaShadowBox {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 Rectangle {
     width: parent ? parent.width - 32 : 0

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Core
 
 // A switch row: title, optional subtitle and the switch. A tap anywhere flips it and
 // reports the new value through `toggled`; the shown value always comes from `checked`.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // The look of a settings switch: the track and its thumb for `checked`. It takes no taps; the
 // row around it does.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Core
 
 // The bar at the top of a screen: centred title, an optional back button and trailing actions
 // (the `actions` items are laid out from the end).

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Core
 
 // An icon button of the app bar, with its tooltip as accessible name.
 Item {

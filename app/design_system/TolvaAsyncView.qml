@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Core
 
 // The standard view of an asynchronous value. The screen's model says what to show
 // (`shown`: TolvaAsyncViewState.Spinner, Error or Data; data stays shown while it recomputes,

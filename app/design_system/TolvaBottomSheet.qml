@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Tolva.Models
+import Tolva.Core
 
 // A modal sheet from the bottom of the window: a grabber, an optional title and the child
 // (a Component, an Item, or the address of a QML file made with `childProperties`, so that a

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Tolva.Models
+import Tolva.Core
 
 // The kit's button. `action` is a function, or null to disable the button; while `isLoading`
 // the button shows a spinner in its label colour and ignores taps.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // A card text with its inline formatting (bold, italic, underline, strike-through, highlight
 // and indication spans, breaks). Set `font`, `color` and `horizontalAlignment` as the base

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // A tappable card of the category lists: illustration or leading item, title, plain-text
 // description, and a trailing item or a forward chevron. The leading and trailing items are

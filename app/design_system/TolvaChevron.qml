@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // The chevron at the end of a row that opens a page, turned for right-to-left.
 TolvaIcon {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // The mascot with a speech bubble; a new message cross-fades over the old one in 300 ms.
 Item {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Tolva.Models
+import Tolva.Core
 
 // A modal dialog over the whole window: title, content (an item or a text), and a cancel and a
 // confirm text button. `show()` returns a promise of true (confirmed), false (cancelled) or

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // "No result" in the middle of a list or page that has nothing to show.
 TolvaText {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // The staggered entrance of one item of a list, placed inside the item (a list delegate, or
 // given by TolvaMotionList): after index × 70 ms the item fades in and rises 16 pixels into

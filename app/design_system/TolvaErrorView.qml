@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // What a screen shows instead of its content when loading it failed, with a retry action.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // The ring drawn around a control while it has the keyboard's focus. Put it inside the control;
 // `radius` follows the control's shape. When it shows, the list or page that scrolls the

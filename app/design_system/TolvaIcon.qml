@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // An SVG asset at `size` × `size`; with `color` set, every painted pixel takes that colour
 // (the colour replaces the source and keeps its coverage), else the SVG's own colours.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // A round icon that acts as a button (a sheet's close cross, a small sound button): reached
 // with Tab, pressed with Space or Enter, read by screen readers as a button named `label`.

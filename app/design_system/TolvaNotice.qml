@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // A short notice near the bottom of the window, above the tab bar: `show(text, ms)` shows it for
 // that long; a new notice replaces the one on screen.

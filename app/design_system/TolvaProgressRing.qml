@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // A ring showing value out of total: the track, a teal arc from the top, clockwise, and the
 // two numbers in the middle. The ring grows with the text scale (limited to 1 … 1.6); its

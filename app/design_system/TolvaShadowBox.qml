@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // A filled rounded box with one soft shadow, painted without shader effects so that it also
 // draws with the software renderer. The shadow may spill outside the box; nothing is clipped.

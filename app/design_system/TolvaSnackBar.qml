@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // A short notice at the bottom of its parent: `show(text, ms)` shows it for that long (4 s by
 // default); a new notice replaces the one on screen.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // Indeterminate circular progress in the theme's primary colour (or `color`), stroke 3.
 Item {

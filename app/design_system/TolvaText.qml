@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // Plain text in one style of the theme's type scale; follows the text-scale setting unless
 // `followsTextScale` is cleared.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva.Models
+import Tolva.Core
 
 // A labelled single-line field decorated as the theme's inputs, with an optional caption
 // under it and an item at its end. `edited` is emitted on every change by the learner.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Core
 
 // The error view that records what the learner saw: the first time it is shown it reports
 // "error_shown" (screen and error type) and marks an error for the review prompt. The screen's

@@ -1,7 +1,6 @@
 import QtQuick
 import QtWebEngine
-import Tolva
-import Tolva.Models
+import Tolva.Core
 
 // What the application's web pages share around their view: the bar with a close control
 // (when `closeName` is set; else the page has its own bar above the frame), the page's area

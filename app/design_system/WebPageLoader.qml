@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // Loads a web page's screen by address while its model is shown, so that the web engine the
 // screen imports is started with the first page, not at start-up. The screen gets the model as

@@ -199,7 +199,7 @@ CoachMarkController *CoachMark::show(QObject *host, std::vector<CoachMarkStep> s
         logWarn(QStringLiteral("global"), QStringLiteral("Coach mark sans fenêtre : rien à afficher"));
         return controller;
     }
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/design_system/CoachMarkOverlayView.qml")));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/Core/design_system/CoachMarkOverlayView.qml")));
     // Creating from a component that failed to load crashes inside Qt.
     if (!component.isReady()) {
         logError(QStringLiteral("global"), component.errorString());

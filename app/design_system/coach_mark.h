@@ -4,6 +4,8 @@
 // the mascot, a message, step dots and buttons, one step after the other. The controller here
 // holds the sequence and the result; CoachMarkOverlayView.qml draws it.
 
+#include "core/qml_singleton.h"
+
 #include <QCoroTask>
 #include <QJSValue>
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -21,6 +24,7 @@ namespace tolva {
 
 namespace CoachMarkEnums {
 Q_NAMESPACE
+QML_ELEMENT
 enum class CoachMarkShape { RoundedRect, Circle };
 Q_ENUM_NS(CoachMarkShape)
 enum class CoachMarkPlacement { Auto, Above, Below };
@@ -71,6 +75,8 @@ signals:
 
 class CoachMarkController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by CoachMark.show")
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
     Q_PROPERTY(int count READ count CONSTANT)
     Q_PROPERTY(bool isLast READ isLast NOTIFY indexChanged)
@@ -143,8 +149,17 @@ private:
 // `CoachMark` in QML: shows a coach mark over the window of `host`.
 class CoachMark : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
-    using QObject::QObject;
+    static CoachMark *create(QQmlEngine *, QJSEngine *) { return applicationQmlSingleton<CoachMark>(); }
+
+private:
+public:
+    explicit CoachMark(QObject *parent)
+        : QObject(parent)
+    {
+    }
 
     // Steps are objects with `target`, `message`, `shape`, `placement`, `padding`, `radius`.
     // `isHostRouteCurrent` is a function or undefined; `routeListenable` any object whose

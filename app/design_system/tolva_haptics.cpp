@@ -11,7 +11,7 @@ TolvaHaptics::TolvaHaptics(QObject *parent)
 
 TolvaHaptics &TolvaHaptics::instance()
 {
-    static auto *haptics = new TolvaHaptics;
+    static auto *haptics = new TolvaHaptics(nullptr);
     return *haptics;
 }
 

@@ -3,8 +3,11 @@
 // The three haptic presets. This machine has no vibration: the service records what it was
 // asked, and a platform backend can be injected where one exists.
 
+#include "core/qml_singleton.h"
+
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -12,12 +15,18 @@ namespace tolva {
 
 class TolvaHaptics : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static TolvaHaptics *create(QQmlEngine *, QJSEngine *) { return sharedQmlSingleton(&instance()); }
+
+private:
 public:
     enum class Preset { Select, Flip, Retry, Heavy };
     Q_ENUM(Preset)
     using Backend = std::function<void(Preset)>;
 
-    explicit TolvaHaptics(QObject *parent = nullptr);
+    explicit TolvaHaptics(QObject *parent);
     static TolvaHaptics &instance();
 
     // Selection click: taps on navigation destinations, dialog buttons, banners, cards.

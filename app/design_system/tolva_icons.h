@@ -3,11 +3,14 @@
 // The one table from an icon's meaning to its glyph (an SVG of assets/icons, drawn for this
 // application on a 24 × 24 grid, single colour so that it can be tinted).
 
+#include "core/qml_singleton.h"
+
 #include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -15,6 +18,12 @@ namespace tolva {
 
 class TolvaIcons : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static TolvaIcons *create(QQmlEngine *, QJSEngine *) { return applicationQmlSingleton<TolvaIcons>(); }
+
+private:
     // Forward chevron (mirrored in right-to-left text by the widget that shows it).
     Q_PROPERTY(QString chevronForward READ chevronForward CONSTANT)
     // Chat-assistant glyph of the chat banner.
@@ -26,7 +35,10 @@ class TolvaIcons : public QObject {
     // Cross of the close controls of full-screen views.
     Q_PROPERTY(QString close READ close CONSTANT)
 public:
-    using QObject::QObject;
+    explicit TolvaIcons(QObject *parent)
+        : QObject(parent)
+    {
+    }
 
     static QString chevronForward() { return path("chevron_forward"); }
     static QString chatAssistant() { return path("chat_assistant"); }

@@ -4,12 +4,21 @@
 // button, a finger or a pen. Focus rings show only for the keyboard, and a control that a screen
 // hands the focus to (a new page's main action) takes it with a ring only then (`focusReason`).
 
+#include "core/qml_singleton.h"
+
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class TolvaKeyboard : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static TolvaKeyboard *create(QQmlEngine *, QJSEngine *) { return sharedQmlSingleton(&instance()); }
+
+private:
     Q_PROPERTY(bool inUse READ inUse NOTIFY inUseChanged)
     // The reason to give forceActiveFocus: a keyboard reason (the ring shows) while the keyboard
     // is in use, another one otherwise.

@@ -2,17 +2,29 @@
 
 // QML access to the card-text helpers (as the singleton `TolvaMarkup`).
 
+#include "core/qml_singleton.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class TolvaMarkup : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
-    using QObject::QObject;
+    static TolvaMarkup *create(QQmlEngine *, QJSEngine *) { return applicationQmlSingleton<TolvaMarkup>(); }
+
+private:
+public:
+    explicit TolvaMarkup(QObject *parent)
+        : QObject(parent)
+    {
+    }
 
     // Styled text for a QML Text in StyledText format; run texts are escaped, and indication
     // runs become "indication:" links when `indicationTappable`. At most kCardTextMaxChars

@@ -29,7 +29,7 @@ QJSValue TolvaModal::open(QObject *context, const char *file, QVariantMap proper
         logWarn(QStringLiteral("global"), QStringLiteral("Fenêtre modale sans contexte QML"));
         return {};
     }
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/design_system/") + QLatin1String(file)));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tolva/Core/design_system/") + QLatin1String(file)));
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(context));
     QObject *popup = component.createWithInitialProperties(properties, qmlContext(context));
     if (!popup) {

@@ -3,9 +3,12 @@
 // Dialogs and bottom sheets opened from anywhere (`TolvaModal` in QML): each is made for one
 // use over the window of `context` and destroyed when it closes.
 
+#include "core/qml_singleton.h"
+
 #include <QJSValue>
 #include <QObject>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 class QQmlComponent;
 
@@ -13,8 +16,17 @@ namespace tolva {
 
 class TolvaModal : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
-    using QObject::QObject;
+    static TolvaModal *create(QQmlEngine *, QJSEngine *) { return applicationQmlSingleton<TolvaModal>(); }
+
+private:
+public:
+    explicit TolvaModal(QObject *parent)
+        : QObject(parent)
+    {
+    }
 
     // Options: title, confirmLabel, cancelLabel, content, contentWidget, isDestructive,
     // confirmAction, cancelAction. Returns a promise of true, false or null.

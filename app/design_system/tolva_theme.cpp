@@ -186,7 +186,7 @@ TolvaThemeState::TolvaThemeState(QObject *parent)
 
 TolvaThemeState &TolvaThemeState::instance()
 {
-    static auto *state = new TolvaThemeState;
+    static auto *state = new TolvaThemeState(nullptr);
     return *state;
 }
 

@@ -4,9 +4,12 @@
 // colours, the motion constants of the staggered entrance, and the theme state that QML reads
 // (which theme is current, the text-scale factor).
 
+#include "core/qml_singleton.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -273,6 +276,12 @@ constexpr int staggerDelayMs(int index) { return index * staggerIntervalMs; }
 // colours and the motion constants.
 class TolvaThemeState : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(TolvaTheme)
+    QML_SINGLETON
+public:
+    static TolvaThemeState *create(QQmlEngine *, QJSEngine *) { return sharedQmlSingleton(&instance()); }
+
+private:
     Q_PROPERTY(tolva::TolvaThemeData *light READ light CONSTANT)
     Q_PROPERTY(tolva::TolvaThemeData *dark READ dark CONSTANT)
     Q_PROPERTY(bool darkMode READ darkMode WRITE setDarkMode NOTIFY currentChanged)
@@ -288,7 +297,7 @@ class TolvaThemeState : public QObject {
     Q_PROPERTY(int staggerDuration READ staggerDuration CONSTANT)
     Q_PROPERTY(qreal staggerOffset READ staggerOffset CONSTANT)
 public:
-    explicit TolvaThemeState(QObject *parent = nullptr);
+    explicit TolvaThemeState(QObject *parent);
     static TolvaThemeState &instance();
 
     TolvaThemeData *light() const { return _light; }

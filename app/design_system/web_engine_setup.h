@@ -6,7 +6,10 @@
 // before the application object exists is set here instead of calling its initialise function,
 // which would link the engine in.
 
+#include "core/qml_singleton.h"
+
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -23,9 +26,18 @@ void prepareWebViews();
 // load the file that imports the engine; `ready` says it was done.
 class WebEngineGate : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static WebEngineGate *create(QQmlEngine *, QJSEngine *) { return applicationQmlSingleton<WebEngineGate>(); }
+
+private:
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
 public:
-    using QObject::QObject;
+    explicit WebEngineGate(QObject *parent)
+        : QObject(parent)
+    {
+    }
     bool ready() const { return _ready; }
     Q_INVOKABLE void prepare();
 

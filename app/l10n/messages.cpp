@@ -2,6 +2,7 @@
 
 #include "core/state/provider_scope.h"
 #include "features/localization/app_locale.h"
+#include "core/qml_singleton.h"
 
 namespace tolva {
 
@@ -45,6 +46,16 @@ void Messages::fillTexts()
             values.insert(key, _table->message(key));
     }
     _texts->insert(values);
+}
+
+Messages *Messages::create(QQmlEngine *, QJSEngine *)
+{
+    static Messages *const one = [] {
+        auto *messages = new Messages(QCoreApplication::instance(), ProviderScope::current());
+        ProviderScope::follow([messages](ProviderContainer *c) { messages->setContainer(c); });
+        return messages;
+    }();
+    return sharedQmlSingleton(one);
 }
 
 } // namespace tolva

@@ -12,19 +12,30 @@
 
 #include <QPointer>
 #include <QQmlPropertyMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace tolva {
 
 class Messages : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    // One for the process, following the interface language of the mounted container.
+    static Messages *create(QQmlEngine *, QJSEngine *);
+
+private:
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
     Q_PROPERTY(QQmlPropertyMap *texts READ texts CONSTANT)
 public:
     // Follows the interface locale of the container (by default the mounted tree's container);
     // without one it shows English until a container is set or setLocale is called.
-    explicit Messages(QObject *parent = nullptr, ProviderContainer *container = nullptr);
+    explicit Messages(QObject *parent, ProviderContainer *container = nullptr);
 
     // Follows the interface locale of this container from now on (none: stops following).
     // The start-up calls it each time it builds the state container.

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // A navigation icon, 24 across, with the review badge at its top right when it has one. The
 // badge's text grows with the text size up to 1.3 times.

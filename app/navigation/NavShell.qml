@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // The tab shell around the current branch: a bottom bar of five tabs on narrow windows, a side
 // rail with more entries on wide ones (labels under the icons, or inline from 1024 wide).

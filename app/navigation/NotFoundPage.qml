@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // A location that matches no screen: names it and leads home.
 Item {

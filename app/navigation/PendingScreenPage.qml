@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // Stands for a screen that is not available yet: names its location.
 Item {

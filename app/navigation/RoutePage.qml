@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Tolva
-import Tolva.Models
 
 // One page of the router: the screen its location builds (the screen registry names its
 // component). A built screen gets the page (its `args`, `location`), its key and, when it

@@ -9,11 +9,13 @@
 #include "navigation/nav_entries_model.h"
 
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class NavShellModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY changed)
     Q_PROPERTY(QString location READ location NOTIFY changed)
     Q_PROPERTY(bool reviewMode READ reviewMode NOTIFY changed)

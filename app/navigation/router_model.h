@@ -7,6 +7,7 @@
 #include "navigation/app_router.h"
 
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -14,6 +15,7 @@ QVariantMap pageToVariant(const RoutePage &page);
 
 class RouterModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QVariantList rootPages READ rootPages NOTIFY changed)
     Q_PROPERTY(QVariantList branchPages READ branchPages NOTIFY changed)
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY changed)

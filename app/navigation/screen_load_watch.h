@@ -11,11 +11,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class ScreenLoadWatch : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QObject *screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(tolva::TrackedErrorViewModel *tracker READ tracker WRITE setTracker NOTIFY trackerChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)

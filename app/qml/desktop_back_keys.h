@@ -15,11 +15,13 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class DesktopBackKeys : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
 public:
     explicit DesktopBackKeys(QObject *parent = nullptr);

@@ -61,7 +61,7 @@ private:
 };
 
 // Makes every text input of the process read through TextInputAccessible. Installed once, before
-// any screen is made (registerQmlTypes does it).
+// any screen is made (prepareQml does it).
 void installTextInputAccessibility();
 
 } // namespace tolva

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // Shown when the boot fails: what happened, and a button that runs the boot again. Its texts
 // follow the device's language, not the application's tables, which may be what failed. When

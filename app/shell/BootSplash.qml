@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Tolva
-import Tolva.Models
 
 // Shown while the boot runs: the logo and the flags on white, a spinner near the bottom.
 Rectangle {

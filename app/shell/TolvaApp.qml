@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Tolva
-import Tolva.Models
 
 // The mounted application: theme, text size and notices around the router's pages.
 Item {

@@ -18,6 +18,7 @@
 #include "core/firebase_bootstrap.h"
 #include "core/log.h"
 #include "core/provider_logger.h"
+#include "core/qml_singleton.h"
 #include "core/state/provider_scope.h"
 #include "core/bootstrap/legacy_single_db_migration.h"
 #include "core/storage/legacy_local_storage_recovery.h"
@@ -121,6 +122,13 @@ Boot *Boot::instance()
 
 static_assert(int(BootState::Stage::App) == int(Boot::Stage::App) && int(BootState::Stage::Error) == int(Boot::Stage::Error) &&
               int(BootState::Stage::Splash) == int(Boot::Stage::Splash));
+
+BootState *BootState::create(QQmlEngine *, QJSEngine *)
+{
+    if (!Boot::instance())
+        new Boot(BootServices::application(), QCoreApplication::instance());
+    return sharedQmlSingleton(&instance());
+}
 
 BootState &BootState::instance()
 {

@@ -16,10 +16,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace tolva {
 
@@ -50,7 +54,7 @@ struct BootServices {
     static BootServices application();
 };
 
-// What the window shows; QML binds to it (`Boot` in Tolva.Models).
+// What the window shows; QML binds to it (`Boot` in the module Tolva).
 class Boot : public QObject {
     Q_OBJECT
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
@@ -134,6 +138,13 @@ private:
 // outlive a start-up: tools and tests start the application again in one process).
 class BootState : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Boot)
+    QML_SINGLETON
+public:
+    // The start-up made by main(); tools that render screens alone get an idle one.
+    static BootState *create(QQmlEngine *, QJSEngine *);
+
+private:
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY stageChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stageChanged)
@@ -164,6 +175,8 @@ signals:
     void stageChanged();
 
 private:
+    BootState() = default;
+
     QPointer<Boot> _boot;
     QMetaObject::Connection _followed;
 };

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <QRect>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -38,6 +39,7 @@ bool writeWindowPlace(const QString &path, const SavedWindowPlace &place);
 
 class WindowPlacement : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
 public:

@@ -5,7 +5,7 @@
 // and a rest with the event loop asleep.
 
 #include "design_system/fonts.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "design_system/web_engine_setup.h"
 
 #include <QCoreApplication>
@@ -49,7 +49,7 @@ inline int runJourneyProbe(int argc, char **argv, const char *usage, QString &mo
     QGuiApplication app(qtArgc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
     loadFonts();
-    registerQmlTypes();
+    prepareQml();
     int testArgc = 1;
     ::testing::InitGoogleTest(&testArgc, argv);
     return RUN_ALL_TESTS();

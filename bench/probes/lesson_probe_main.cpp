@@ -19,7 +19,7 @@
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"
 #include "qml/local_pictures.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "resident_kb.h"
 
 #include <QElapsedTimer>
@@ -30,14 +30,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 namespace {
 
@@ -88,7 +85,7 @@ int main(int argc, char **argv)
     const int paragraphs = std::max(1, std::atoi(argv[1]));
     QGuiApplication app(argc, argv);
     tolva::loadFonts();
-    tolva::registerQmlTypes();
+    tolva::prepareQml();
     tolva::ProviderScope::setCurrent(new tolva::ProviderContainer({}, {}, QStringLiteral("state"), &app));
 
     QQmlEngine engine;

@@ -21,7 +21,7 @@
 #include "core/utils/platform_links.h"
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "design_system/web_engine_setup.h"
 #include "journey_probe.h"
 #include "resident_kb.h"
@@ -32,7 +32,6 @@
 #include <QGuiApplication>
 #include <QHttpServer>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
@@ -43,8 +42,6 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
-
-Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 namespace {
 

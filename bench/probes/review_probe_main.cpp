@@ -24,7 +24,7 @@
 #include "core/storage/keychain.h"
 #include "journeys/journey_app.h"
 #include "support/qt_test_helpers.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "journey_probe.h"
 #include "resident_kb.h"
 #include "design_system/web_engine_setup.h"
@@ -36,7 +36,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
@@ -46,8 +45,6 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
-
-Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 namespace {
 

@@ -23,7 +23,7 @@ TEST(TolvaIcons, TintKeepsCoverageAndReplacesColour)
 
     // The address asks for the colour; the application's picture provider draws it in the
     // square that the Image's sourceSize gives.
-    TolvaIcons icons;
+    TolvaIcons icons(nullptr);
     const QString url = icons.tinted(QUrl::fromLocalFile(path), QColor(0xEB, 0x52, 0x4A));
     EXPECT_EQ(QUrl(url).path(), path);
     EXPECT_EQ(TolvaIcons::tintOf(QUrl(url)), QColor(0xEB, 0x52, 0x4A));

@@ -259,7 +259,7 @@ TEST(Theme, GettersBuildANewValueEachCall)
 
 TEST(ThemeState, DarkModeFollowsTheSettingUnlessALightScopeIsShown)
 {
-    TolvaThemeState state;
+    TolvaThemeState state(nullptr);
     QSignalSpy changed(&state, &TolvaThemeState::currentChanged);
     EXPECT_EQ(state.current(), state.light());
     state.setDarkMode(true);
@@ -288,7 +288,7 @@ TEST(Motion, StaggerDelays)
 
 TEST(Haptics, RecordsEachPresetAndCallsTheBackend)
 {
-    TolvaHaptics haptics;
+    TolvaHaptics haptics(nullptr);
     QList<TolvaHaptics::Preset> backend;
     haptics.setBackend([&](TolvaHaptics::Preset p) { backend << p; });
     haptics.select();

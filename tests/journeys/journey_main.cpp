@@ -5,18 +5,15 @@
 
 #include "design_system/fonts.h"
 #include "handoff/private_files.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "design_system/web_engine_setup.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
-
-Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 int main(int argc, char **argv)
 {
@@ -40,7 +37,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
     tolva::loadFonts();
-    tolva::registerQmlTypes();
+    tolva::prepareQml();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

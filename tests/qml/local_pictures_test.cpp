@@ -108,7 +108,7 @@ Item {
     Image { objectName: "missing"; source: "qrc:/assets/brand/none.png" }
 }
 )", true, {{QStringLiteral("spaced"), QUrl::fromLocalFile(spaced)},
-           {QStringLiteral("tinted"), QUrl(TolvaIcons().tinted(QUrl(TolvaIcons::close()), Qt::red))}});
+           {QStringLiteral("tinted"), QUrl(TolvaIcons(nullptr).tinted(QUrl(TolvaIcons::close()), Qt::red))}});
     ASSERT_TRUE(scene.root);
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(scene, "later") != 2; }));
     EXPECT_EQ(status(scene, "png"), kReady);

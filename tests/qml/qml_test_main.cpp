@@ -21,7 +21,7 @@
 #include "features/web_platforms/authenticated_web_view.h"
 #include "navigation/app_router.h"
 #include "qml/local_pictures.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "design_system/web_engine_setup.h"
 #include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
@@ -36,10 +36,7 @@
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
-
-Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 // The next-step home of the tests' container: none (the provider fails, so the shell reads the
 // learning counters) until a test gives a backlog.
@@ -461,7 +458,7 @@ public:
 public slots:
     void applicationAvailable()
     {
-        tolva::registerQmlTypes();
+        tolva::prepareQml();
         // Models created by the tests read this container.
         std::vector<tolva::Override> overrides = tolva::applicationOverrides();
         overrides.push_back(tolva::homeStateProvider.overrideWith([](tolva::Ref) { return testHomeStateOf(testHomeState()); }));

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // The about screen and the administration screen over a container of their own
 // (testHooks.useScreenContainer): what their rows open, the hidden unlock, the tools' results.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // The account screen over a container of its own whose synchronisation controller records the
 // requests and answers as each test says (testHooks.useScreenContainer).

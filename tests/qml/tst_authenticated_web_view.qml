@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // The authenticated web view on a local academy page with the real web engine (offscreen):
 // bridge messages of the academy's own origin arrive, those of a frame of another origin do not.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // Tab walks through each card body, front and back, and the layout stays as it was: the focus
 // ring shows around the control that has the focus and moves nothing.

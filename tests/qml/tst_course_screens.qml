@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // The browsing, progress and hub screens over a seeded course (testHooks.useSeededCourse: the
 // shipped content, 100 cards learnt, 20 to learn, two weeks of statistics): each screen shows

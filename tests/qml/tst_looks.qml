@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // How screens look at the largest text size and on this platform: nothing cut off, no piece of
 // another platform, icons drawn sharp.

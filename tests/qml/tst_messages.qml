@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Tolva.Models
+import Tolva
 
 TestCase {
     name: "Messages"

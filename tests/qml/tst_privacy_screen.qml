@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // The consent screen over a container of its own (testHooks.useScreenContainer): what its
 // buttons and switches save as the learner's choice.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // A page whose screen's model could not read what it needs shows the screen's error state in
 // its place, with a way back and a retry that makes the screen again.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // The kit's shadowed box: the blur is drawn once per look, a box that changes size reuses it,
 // and the shadow is there around the box.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // The support chat screen against local pages on 127.0.0.1, through the web client and the
 // container's chat view, with the real web engine (offscreen).

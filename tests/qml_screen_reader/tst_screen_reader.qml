@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Tolva
-import Tolva.Models
 
 // What a screen reader gets of every screen: the application at each location of the route
 // table (and the states a learner reaches from there: a turned card, a question, a sheet, each

@@ -210,7 +210,7 @@ TEST_F(AppFixture, NetworkBackRecoversMissingContentOncePerChange)
 TEST(TolvaAsyncView, StateTable)
 {
     const auto error = std::make_exception_ptr(std::runtime_error("boom"));
-    using S = TolvaAsyncViewState;
+    namespace S = TolvaAsyncViewState;
     EXPECT_EQ(asyncViewShown(AsyncValue<int>::loading()), S::Spinner);
     EXPECT_EQ(asyncViewShown(AsyncValue<int>::data(1)), S::Data);
     EXPECT_EQ(asyncViewShown(AsyncValue<int>::error(error)), S::Error);

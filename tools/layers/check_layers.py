@@ -108,8 +108,8 @@ def read_layers(path):
             if not match:
                 sys.exit(f"{path}:{number}: expected 'allow <from> -> <to>'")
             allowed[(match.group(1), match.group(2))] = number
-        elif line.startswith("[") and line.endswith("]"):
-            groups.append((line[1:-1].strip(), []))
+        elif line.startswith("[") and "]" in line:
+            groups.append((line[1:line.index("]")].strip(), []))
         else:
             if not groups:
                 groups.append(("", []))

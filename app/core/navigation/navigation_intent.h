@@ -9,11 +9,13 @@
 
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class NavigationIntent : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // Whether back leads somewhere: the navigator in front has a page below its top.
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
 public:

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -14,6 +15,7 @@ namespace tolva {
 
 class KeepScreenAwake : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
 public:
     using Toggle = std::function<QCoro::Task<void>(bool enable)>;

@@ -7,15 +7,16 @@
 #include "core/state/async_value.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
-class TolvaAsyncViewState {
-    Q_GADGET
-public:
-    enum Shown { Spinner, Error, Data };
-    Q_ENUM(Shown)
-};
+namespace TolvaAsyncViewState {
+Q_NAMESPACE
+QML_ELEMENT
+enum Shown { Spinner, Error, Data };
+Q_ENUM_NS(Shown)
+} // namespace TolvaAsyncViewState
 
 template <class T>
 TolvaAsyncViewState::Shown asyncViewShown(const AsyncValue<T> &value)

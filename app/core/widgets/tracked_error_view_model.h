@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <exception>
 
@@ -12,6 +13,7 @@ namespace tolva {
 
 class TrackedErrorViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
 public:

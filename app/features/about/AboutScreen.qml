@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // "/settings/about": the product, its links, the credits, the legal pages and the version
 // line, whose taps unlock the administration tile for the rest of the run.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // "/settings/admin": the build, the start-up diagnostics and the maintenance tools. The texts
 // are French and shown as they stand.

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -36,6 +37,7 @@ struct AboutLinks {
 
 class AboutScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString versionLine READ versionLine NOTIFY changed)
     Q_PROPERTY(bool adminUnlocked READ adminUnlocked NOTIFY changed)
     // [{title, lines}] in the screen's order.

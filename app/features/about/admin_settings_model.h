@@ -8,11 +8,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class AdminSettingsModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QStringList buildLines READ buildLines CONSTANT)
     Q_PROPERTY(QString diagnostics READ diagnostics NOTIFY diagnosticsChanged)
     Q_PROPERTY(bool bonusUnlocked READ bonusUnlocked NOTIFY bonusUnlockedChanged)

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The account screen ("/settings/account"): the signed-in account with a sync button and a
 // change of account, or the sign-in form (outside identity, e-mail and password, forgotten

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The outside-identity button, its error and the "or" separator above a form.
 // `onPressed`: a function, or null to disable the button; `busy` shows a placeholder of the

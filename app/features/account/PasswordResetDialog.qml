@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The password-reset dialog: `showFor(email)` opens it with that address (trimmed) and
 // returns a promise settled when it closes. Once the e-mail is sent it only shows the message

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // Shows the sheets and notices of a sign-in (SignInSheetHostModel): the account's courses, any
 // learnable course, the interface language, the two-button notices and the password reset
@@ -44,7 +43,7 @@ Item {
     property var _resetDialog: null
     function resetDialog() {
         if (!_resetDialog) {
-            _resetDialog = Qt.createComponent("qrc:/Tolva/features/account/PasswordResetDialog.qml")
+            _resetDialog = Qt.createComponent("qrc:/Tolva/Learning/features/account/PasswordResetDialog.qml")
                 .createObject(root, {parent: root})
         }
         return _resetDialog

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -31,6 +32,7 @@ SyncProgressDisplay syncProgressDisplay(const std::optional<SyncProgress> &progr
 
 class SyncProgressModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
@@ -55,6 +57,7 @@ private:
 // Whether the outside-identity button is offered on this platform.
 class AppleSignInAvailability : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool available READ available NOTIFY changed)
 public:
     explicit AppleSignInAvailability(QObject *parent = nullptr, ProviderContainer *container = nullptr);
@@ -68,6 +71,7 @@ private:
 
 class PasswordResetDialogModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     // Set once the e-mail has been sent: the dialog then only shows it.
@@ -93,6 +97,7 @@ signals:
 
 class AccountScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
     Q_PROPERTY(QString shownEmail READ shownEmail NOTIFY changed)

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <map>
 #include <memory>
@@ -53,6 +54,7 @@ SignInHost signInHostFor(ProviderContainer *container, std::function<bool()> mou
 // The QML side of the presenter, mounted once near the application's root.
 class SignInSheetHostModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
 public:
     explicit SignInSheetHostModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
     ~SignInSheetHostModel() override;

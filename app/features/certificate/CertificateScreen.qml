@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The learning certificate ("/settings/certificate", "/certificate"): the connect card without
 // an account, the name form until a name is kept, then the preview and e-mail buttons.

@@ -9,11 +9,13 @@
 #include "features/certificate/certificate.h"
 
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class CertificateScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // "loading", "connect", "form" or "ready".
     Q_PROPERTY(QString phase READ phase NOTIFY changed)
     Q_PROPERTY(QString savedName READ savedName NOTIFY changed)

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The support chat above the application's pages while it is shown. The screen is loaded by
 // address, so that the web engine it imports is loaded with the first chat, not at start-up.
@@ -12,7 +11,7 @@ Item {
     WebPageLoader {
         objectName: "supportChatLoader"
         pageModel: supportChat
-        screen: "qrc:/Tolva/features/crisp_support/SupportChatScreen.qml"
+        screen: "qrc:/Tolva/Learning/features/crisp_support/SupportChatScreen.qml"
         modelProperty: "chat"
     }
 }

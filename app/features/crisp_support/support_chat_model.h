@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -17,6 +18,7 @@ class SupportChatView;
 
 class SupportChatModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool helpdesk READ helpdesk NOTIFY changed)
     Q_PROPERTY(QUrl address READ address NOTIFY changed)

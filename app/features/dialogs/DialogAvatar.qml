@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // A speaker's round picture; a speaker without one gets a disc with the initial of its name.
 Item {

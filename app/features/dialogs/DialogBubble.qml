@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // A speech bubble in the colour of its side. Empty while the learner only listens: it then
 // shows the sound symbol.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // One line of the card step: a narrator's comment, or avatar, bubble and state button (in the
 // other order on the right-hand side). A tap on the text plays the line.

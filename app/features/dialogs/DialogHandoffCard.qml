@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The end of a listening step: what comes next, the countdown that starts it by itself, and
 // replay, pause and start-now buttons.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The line being played: a narrator's comment in a rounded box, or the speaker's avatar beside
 // a speech bubble on the line's side; the card's picture under it.

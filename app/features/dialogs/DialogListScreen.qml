@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The dialogues ("/dialogs") or one folder of them ("/dialogs/container/:id"): one row per
 // dialogue or folder; a dialogue opens at its first step, a folder lists its own.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // A dialogue's step ("/dialogs/:id/play/:mode"): the player of the three listening steps with
 // its hand-off card, or, for the card step, the lines as a chat with a learning-state button

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The path of one dialogue ("/dialogs/:id/steps/:mode"): the coach's words for the current
 // step, the four steps (any of them plays again when tapped) and the button that continues.

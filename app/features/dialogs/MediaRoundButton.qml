@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // A round control of the players: outlined, or filled while `highlighted`; dimmed when disabled.
 Rectangle {

@@ -14,6 +14,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <vector>
@@ -38,6 +39,7 @@ private:
 
 class DialogListModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
@@ -68,6 +70,7 @@ private:
 
 class DialogStepsModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *rows READ rowModel CONSTANT)
     Q_PROPERTY(QString current READ currentName NOTIFY changed)
     Q_PROPERTY(QString coachMessage READ coachMessage NOTIFY changed)
@@ -136,6 +139,7 @@ QString dialogLineLearnState(const std::optional<qint64> &tState);
 
 class DialogScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(int shown READ shown NOTIFY linesChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY linesChanged)

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The card page ("/explore/card/<id>", "/card/<id>"), or the lesson screen for a lesson page.
 // An unknown card shows the category title and "no result".

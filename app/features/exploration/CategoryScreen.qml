@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One category ("/explore/cat/<id>", "?from=<offset>"): its sub-categories with their progress,
 // the windows of 50 cards of a long category, or its cards with select-all.

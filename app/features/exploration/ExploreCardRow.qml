@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One row of a card list: a lesson tile for a lesson page, else the card tile. `list` is the
 // ExploreCardListModel that owns the row; `rowData` the row's roles.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The exploration tab ("/explore"): the conversation banner, then one card per root category.
 Item {

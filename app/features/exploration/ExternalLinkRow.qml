@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // A link to an outside lookup service: its icon in a tinted circle, label over description,
 // and an outward arrow.

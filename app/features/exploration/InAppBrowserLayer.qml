@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The in-application browser above the application's pages while a page is open. While this
 // layer is mounted, addresses given to the in-application browser open here. The screen is
@@ -13,7 +12,7 @@ Item {
     WebPageLoader {
         objectName: "inAppBrowserLoader"
         pageModel: browser
-        screen: "qrc:/Tolva/features/exploration/InAppBrowserScreen.qml"
+        screen: "qrc:/Tolva/Learning/features/exploration/InAppBrowserScreen.qml"
         modelProperty: "browser"
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One block of a lesson page (see LessonContentModel for the fields of `data_`).
 Loader {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // A lesson or help page drawn from its block tree (LessonContentModel `lesson`): a list that
 // scrolls and makes the items of its blocks only as they come near the view, so a page of any

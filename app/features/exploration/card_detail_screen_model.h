@@ -12,6 +12,7 @@
 #include "features/learning_data/learning_repository.h"
 
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <map>
 
@@ -30,6 +31,7 @@ std::vector<LearningCard> lessonSessionCards(const TaggedCards &lists);
 
 class CardDetailScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(qint64 cardId READ cardId WRITE setCardId NOTIFY changed)
     Q_PROPERTY(QString location READ location WRITE setLocation NOTIFY changed)
     Q_PROPERTY(int shown READ shown NOTIFY changed)

@@ -11,6 +11,7 @@
 
 #include <QAbstractListModel>
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
@@ -88,6 +89,8 @@ void invalidateCardStateLists(ProviderContainer &container, bool embedded);
 
 class ExploreCardListModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its screen")
     Q_PROPERTY(QAbstractItemModel *cards READ cards CONSTANT)
     Q_PROPERTY(bool changedStates READ changedStates NOTIFY changedStatesChanged)
 public:

@@ -12,11 +12,13 @@
 
 #include <QPointer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class ExploreScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel *categories READ categories CONSTANT)
     // The page that hosts the "explore" tutorial, and what its two coach marks point at.
@@ -69,6 +71,7 @@ QString categoryWindowTitle(const QString &title, int number);
 
 class CategoryScreenModel : public ExploreCardListModel {
     Q_OBJECT
+    QML_ELEMENT
     // Set once from the route.
     Q_PROPERTY(QString categoryId READ categoryId WRITE setCategoryId NOTIFY changed)
     Q_PROPERTY(int from READ from WRITE setFrom NOTIFY changed) // -1: none
@@ -144,6 +147,7 @@ private:
 
 class SearchScreenModel : public ExploreCardListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(bool blank READ blank NOTIFY queryChanged)

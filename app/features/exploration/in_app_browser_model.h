@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -17,6 +18,7 @@ namespace tolva {
 
 class InAppBrowserModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QUrl address READ address NOTIFY changed)
     // The address's host, the title until the page has one (a url has no parts in QML).

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The game service's page ("/progress/game-center"): best scores, then achievements.
 Item {

@@ -7,6 +7,7 @@
 #include "features/game_center/game_center_service.h"
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -24,6 +25,7 @@ std::vector<GameCenterRow> gameCenterRows(const AppLocalizations &texts, const G
 
 class GameCenterScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
 public:

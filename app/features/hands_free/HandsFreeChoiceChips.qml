@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // A row of choices ({value, label}); the one at `selectedIndex` is marked (none when -1).
 Flow {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The hands-free mode ("/hands-free"): its settings, or the card being heard; the progress of
 // the run and the round controls (previous, replay, play or pause, settings).

@@ -9,11 +9,13 @@
 
 #include <QPointer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class HandsFreeScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // "settings", "question" or "answer".
     Q_PROPERTY(QString phase READ phase NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The body of a help page's sheet: the page's blocks, for one request of HelpPageHost.
 TolvaLessonContent {

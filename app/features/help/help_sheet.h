@@ -10,6 +10,7 @@
 #include "features/exploration/lesson_content_model.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <map>
 #include <memory>
@@ -66,6 +67,7 @@ extern const Provider<std::shared_ptr<HelpSheetPresenter>> helpSheetPresenterPro
 // The QML side of the presenter, mounted once near the application's root.
 class HelpPageHostModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
 public:
     explicit HelpPageHostModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
     ~HelpPageHostModel() override;

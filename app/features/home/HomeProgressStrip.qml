@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The home's progress strip, one tappable surface: the streak, the week's dots, the daily goal
 // when there is one, and the learned and long-term counts.

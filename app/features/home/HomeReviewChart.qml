@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The cards reviewed each day of this week, Monday first: a bar per day under its narrow name,
 // today's in the highlight colour. One accessible node; the bars are hidden from it.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The home tab ("/"): the bar with the learned language's flag, the title and help; the body is
 // the next-step home when its prototype is on, else the classic coach home (coach, message with

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The themes in progress (at most three; empty rows keep the card's height) and a see-all button.
 TolvaShadowBox {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The next-step card: header, title, time estimate, step segments and the main button, with
 // the backlog's "why so many" and the session-done "learn new cards"; or the done card.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The next-step home: greeting, next-step card, progress strip, shortcuts and the conversation
 // practice banner; a wide screen adds the week chart and the themes in a second column.

@@ -7,11 +7,13 @@
 #include "core/state/provider_scope.h"
 #include "features/home/home_coach_message.h"
 #include "features/progress/progress_providers.h"
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class HomeScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool nextStepLayout READ nextStepLayout NOTIFY changed)
     Q_PROPERTY(QString flagAsset READ flagAsset NOTIFY changed)
     Q_PROPERTY(QString coachAvatar READ coachAvatar NOTIFY changed)

@@ -12,6 +12,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -40,6 +41,7 @@ private:
 
 class NextStepHomeModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     // Which of the two home providers a retry recomputes.
     Q_PROPERTY(QString stateKey READ stateKey NOTIFY changed)

@@ -7,6 +7,7 @@
 
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -30,6 +31,7 @@ private:
 
 class CardImageModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // The card as a map with "id" and "image" (CardRow::toJson's names).
     Q_PROPERTY(QVariantMap card READ card WRITE setCard NOTIFY cardChanged)
     // "none", "bundled" or "remote".

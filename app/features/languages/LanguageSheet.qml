@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva.Models
-import Tolva
+import Tolva.Learning
 
 // The body of a language sheet (shown in a TolvaBottomSheet): a title, an optional subtitle,
 // one pill per course or interface language, and the switch overlay over it while a switch

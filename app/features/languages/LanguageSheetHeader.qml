@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva.Models
-import Tolva
+import Tolva.Learning
 
 // The top of a language sheet: its title and, when the sheet may be closed, the close control.
 Item {

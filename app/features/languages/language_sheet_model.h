@@ -12,6 +12,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -48,6 +49,7 @@ LanguagePillsModel::Pill uiLanguagePill(const AppLocalizations &texts, const QSt
 
 class LanguageSheetModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
@@ -109,6 +111,7 @@ QString switchPercentText(std::optional<double> fraction);
 
 class LanguageSwitchOverlayModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // -1 while the progress is unknown (applying, or a download without a known size).
     Q_PROPERTY(double fraction READ fraction NOTIFY changed)

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The round button that plays the card's sound; filled while the sound plays.
 Rectangle {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The bonus a session unlocked: a shaking gift, its title and subtitle, and a chevron; a tap
 // opens it.

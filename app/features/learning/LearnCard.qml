@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The card shell of every learning face: a rounded surface with the face's content (scrollable
 // by default), the category pill over its upper edge, and the optional hint (bottom left),

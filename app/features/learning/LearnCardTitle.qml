@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // A card text centred across the face in one style of the type scale.
 TolvaCardText {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The category of a card, over the upper edge of its shell.
 Rectangle {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // View and edit buttons in the bottom-right corner of a card's back.
 TolvaShadowBox {

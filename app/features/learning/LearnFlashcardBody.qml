@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The flashcard of the modes learnNewCards, review and memorize: the front (with the exercise
 // keyboard in learning and review, the recording in review), the back with the answer, and

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // Opens or closes the exercise keyboard of a flashcard's front.
 Item {

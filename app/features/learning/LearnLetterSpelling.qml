@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The back text letter by letter: each word a row of its grapheme clusters, each over a short
 // bar; the words wrap and are centred.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // A stadium with a teal border around an icon and a one-line label; filled teal while active.
 Rectangle {

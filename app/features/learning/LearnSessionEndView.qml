@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The report of a finished session: the flag of the learned language, what is due tomorrow
 // and what is known, the streak (not after a review), the unlocked bonus, the button to go on

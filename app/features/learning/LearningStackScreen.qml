@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The learning stack ("/stack"): the cards proposed for learning, ticked or not, more cards,
 // the options panel and its level sheet, and the button that hands the ticked cards to the

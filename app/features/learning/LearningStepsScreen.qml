@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The learning path ("/stack/steps"): the card choice, then one row per step, the coach's words
 // for the current step and the next button.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The level sheet of the learning stack: the advice, the objective with its change button, and
 // one tile per level with the learner's progress in it. Taps go to the stack's model with the

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // "Record again", under the front's round buttons once a take exists.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The listen-and-repeat step's card: the front has no text, only the buttons to hear the
 // teacher and to record oneself; the back shows the texts with smaller buttons to compare.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // A round button with its caption: teal when active, disabled without an action.
 Column {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One card of the learning stack: its text and, when ticked, its translation; a tap ticks or
 // unticks it.

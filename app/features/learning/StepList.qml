@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The body of a path of steps (the learning path, a dialogue's steps): the coach's words for the
 // current step, one row per step (a tap plays it) and the button that continues. `steps` gives

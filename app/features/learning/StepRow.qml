@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One row of the learning path: the connector (line and dot) and the step's card.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The wrong and right pills of the practice steps, at the end of the row. `suggestion` true
 // lifts the right pill, false the wrong pill, undefined neither.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One verdict button: a stadium as wide as its label, raised when emphasised.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // Back of a writing card: the answer, the prompt, the example, then the learner's line in dark
 // teal when right or the correction when not. It pops in when right and shakes once (with

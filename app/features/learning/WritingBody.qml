@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The writing step's card: the front holds the answer line and the keyboard of shuffled
 // pieces, the card turns by itself when the last blank is filled, and the back shows the check

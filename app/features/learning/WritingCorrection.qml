@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The correction line: the learner's extra text struck through in red, the missing text
 // underlined in green, the common text plain. Span texts are escaped: they are the learner's.

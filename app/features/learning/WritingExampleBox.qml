@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The card's example on the back of a writing card, with its translation and a play button.
 Rectangle {

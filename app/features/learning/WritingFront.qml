@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // Front of a writing card: the prompt, the answer line and the keyboard.
 LearnCard {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The hint button in the bottom-left corner of a card (radius 20): a light bulb.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One key of the writing keyboard: a teal tile with its piece, or the backspace tile. A used key
 // is greyed out and cannot be tapped.

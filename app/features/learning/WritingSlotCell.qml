@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One cell of the answer line: a gap between words (14 wide, 1 high: a gap that wraps alone adds
 // no line), fixed text 30 high, or a blank with its underline. The cells of one word stay on one

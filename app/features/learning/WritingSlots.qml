@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The answer line of a writing exercise: fixed text as is, spaces as gaps, and a blank per
 // slot (as wide as its word in words mode, one letter wide in letters mode).

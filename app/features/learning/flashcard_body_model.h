@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ QList<QStringList> spelledLetters(const QString &text);
 
 class FlashcardBodyModel : public LearnBodyModel {
     Q_OBJECT
+    QML_ELEMENT
     // "learnNewCards", "review" or "memorize".
     Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)
     Q_PROPERTY(bool canType READ canType NOTIFY modeChanged)

@@ -15,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -27,6 +28,7 @@ bool isCardReversed(bool enabled, int fromLevel, const CardRow &card);
 
 class LearnSessionModel : public ProviderModel, public QQmlParserStatus {
     Q_OBJECT
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     // The route's mode ("learnNewCards", "review", "memorize", "write", "listenRepeat").
     Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)

@@ -14,6 +14,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <map>
 #include <memory>
@@ -46,6 +47,7 @@ private:
 
 class LearningStackModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // TolvaAsyncViewState: spinner, error or data.
     Q_PROPERTY(int shown READ shown NOTIFY stackChanged)
     Q_PROPERTY(QAbstractItemModel *cards READ cardModel CONSTANT)

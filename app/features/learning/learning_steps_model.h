@@ -11,6 +11,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
@@ -48,6 +49,7 @@ private:
 
 class LearningStepsModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *rows READ rowModel CONSTANT)
     Q_PROPERTY(QString current READ currentName NOTIFY changed)
     Q_PROPERTY(QString coachMessage READ coachMessage NOTIFY changed)

@@ -12,11 +12,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class ListenRepeatModel : public LearnBodyModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
     // A recording exists and none is running.
     Q_PROPERTY(bool hasTake READ hasTake NOTIFY recordingChanged)

@@ -13,6 +13,7 @@
 
 #include <QQmlParserStatus>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ QString fillMessageSpan(const QString &text, const QString &key, const QString &
 
 class SessionEndModel : public ProviderModel, public QQmlParserStatus {
     Q_OBJECT
+    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY changed)
     // Shows the figures given by showPreview and records nothing (render tool, tests).

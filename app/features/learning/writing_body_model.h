@@ -8,11 +8,13 @@
 #include "features/learning/writing_exercise_model.h"
 
 #include <optional>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class WritingBodyModel : public LearnBodyModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(WritingExerciseModel *exercise READ exercise CONSTANT)
     Q_PROPERTY(bool hasExercise READ hasExercise NOTIFY exerciseChanged)
     // The deck's card identity: the card and the number of answers given from this body.

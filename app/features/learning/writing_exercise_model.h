@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -46,6 +47,7 @@ private:
 
 class WritingExerciseModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool valid READ valid NOTIFY rebuilt)
     Q_PROPERTY(bool isWords READ isWords NOTIFY rebuilt)
     Q_PROPERTY(QAbstractListModel *keys READ keys CONSTANT)

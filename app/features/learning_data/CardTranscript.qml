@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The transcript line under a card text, in italics; nothing when it is empty once its markup
 // is gone, or when the learner switched transcripts off.

@@ -4,11 +4,13 @@
 // container (a component rendered alone) they show.
 
 #include "core/state/provider_scope.h"
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class CardTranscriptModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool showTranscript READ showTranscript NOTIFY showTranscriptChanged)
 public:
     explicit CardTranscriptModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);

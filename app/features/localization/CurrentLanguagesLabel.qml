@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Core
 
 // Shows the course being learnt and the language of its translations, e.g. "en → fr".
 Text {

@@ -7,12 +7,14 @@
 #include "core/state/provider_scope.h"
 
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <qqmlintegration.h>
 
 namespace tolva {
 
 class CurrentLanguagesModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString targetLanguage READ targetLanguage NOTIFY targetLanguageChanged)
     Q_PROPERTY(QString translationLanguage READ translationLanguage NOTIFY translationLanguageChanged)
     Q_PROPERTY(QString courseCode READ courseCode NOTIFY courseCodeChanged)

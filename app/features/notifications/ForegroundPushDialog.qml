@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The standard dialog for a push message received while the application is in front: its
 // title, its text, "Close", and "More info" only when the message carries a link.
@@ -17,7 +16,7 @@ Item {
     // The dialog is made with the first message: a start that shows none loads nothing of it.
     property var dialog: null
     function makeDialog() {
-        const made = Qt.createComponent("qrc:/Tolva/design_system/TolvaDialog.qml")
+        const made = Qt.createComponent("qrc:/Tolva/Core/design_system/TolvaDialog.qml")
             .createObject(root, {parent: root, objectName: "foregroundPushDialog"})
         made.title = Qt.binding(function() { return root.title })
         made.content = Qt.binding(function() { return root.body })

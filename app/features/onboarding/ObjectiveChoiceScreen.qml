@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // The objective choice page ("/objective"): the coach's question and the objective rows, the
 // stored one highlighted; a tap closes the page with whether the objective changed.

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // The account page's creation form: the identity-provider button, first name, e-mail and
 // password, the newsletter box, the privacy line and the two buttons.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Screens
 
 // The account pages' sign-in with the phone vendor's account, loaded by address; it takes no
 // room while the platform does not offer it. `action` runs on a press; `busy` while the wizard
@@ -11,7 +11,7 @@ Loader {
     width: parent.width
     visible: status === Loader.Ready && item.visible
     height: visible ? implicitHeight : 0
-    Component.onCompleted: setSource("qrc:/Tolva/features/account/AppleSignInButton.qml", {
+    Component.onCompleted: setSource("qrc:/Tolva/Learning/features/account/AppleSignInButton.qml", {
         onPressed: function() { slot.action() }
     })
     Binding { target: slot.item; property: "busy"; value: slot.busy; when: slot.status === Loader.Ready }

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // A benefit: an optional icon, an optional bold title and a muted body, one under the other.
 TolvaShadowBox {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // A tappable answer of a question page: an icon or a code badge, the label, an optional
 // detail line; highlighted when it is the current answer.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Screens
 
 // A page icon at 30 × 30; the dark theme shows the asset's "_dark" variant.
 Image {

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // The account page's sign-in view; while a synchronisation runs, its progress instead.
 Item {
@@ -15,7 +14,7 @@ Item {
         objectName: "onboardingSyncProgress"
         anchors.fill: parent
         active: login.wizard.syncRunning
-        source: "qrc:/Tolva/features/account/SyncProgressView.qml"
+        source: "qrc:/Tolva/Learning/features/account/SyncProgressView.qml"
     }
 
     OnboardingPage {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // Asked once per account form when the newsletter box is not ticked: closes with
 // NewsletterActivate, NewsletterWithout, or nothing (the submission stops).

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // The reminder question: the coach, a picture of the system's permission prompt with its
 // "allow" answer circled (on a platform that asks), and the two answers.

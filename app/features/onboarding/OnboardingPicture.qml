@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva.Screens
 
 // A picture of the wizard. The pictures are drawn in navy on white; in the dark theme they sit
 // on a pale plate, or their navy would vanish into the navy page.

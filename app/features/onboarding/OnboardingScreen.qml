@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // The first-run wizard ("/onboarding"): nine pages side by side that only the controls move
 // (250 ms), a top bar with the progress and the interface-language flag from the second page

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // The end of the wizard: the flag, the title, the texts of a new or a restored account, and
 // the button that goes home.

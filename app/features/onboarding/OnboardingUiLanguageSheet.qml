@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva.Models
-import Tolva
+import Tolva.Screens
 
 // The wizard's interface-language sheet: one pill per interface language the course offers,
 // the current one first when the course does not offer it; the switch overlay covers it while

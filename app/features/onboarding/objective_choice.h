@@ -7,6 +7,7 @@
 #include "features/onboarding/onboarding_rows.h"
 
 #include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@ namespace tolva {
 
 class ObjectiveChoiceModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString question READ question NOTIFY changed)
     Q_PROPERTY(QString coach READ coach NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)

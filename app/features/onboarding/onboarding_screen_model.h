@@ -16,11 +16,13 @@
 #include "features/onboarding/onboarding_wizard.h"
 
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class OnboardingScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int page READ page NOTIFY pageChanged)
     // Whether the last page change should slide (next and previous) or jump.
     Q_PROPERTY(bool pageAnimated READ pageAnimated NOTIFY pageChanged)

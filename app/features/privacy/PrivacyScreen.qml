@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The consent screen ("/privacy"), first screen of a fresh installation: what may be measured,
 // accepted or declined at once or chosen with switches. It never navigates itself: once a

@@ -7,11 +7,13 @@
 #include "core/state/provider_scope.h"
 
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class PrivacyScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // False while the tracking answer is pending: the screen is empty.
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(bool trackingAllowed READ trackingAllowed NOTIFY changed)

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The cards of one bonus pack ("/progress/bonus/<id>"): an open lock for an unlocked card,
 // which opens its page, a closed one for a locked card, which answers with the locked notice.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The chart of known and mature cards over time: a grid, the two area lines (mature drawn
 // first) with their dots and fading fill, the axis labels, and the tooltip of a touched moment.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // A tile of the progress tab: its picture (the dark variant in the dark theme), title,
 // subtitle and an arrow. A tap gives a selection haptic, then `activated`.

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // One figure of the progress tab: a large number above its caption.
 TolvaShadowBox {

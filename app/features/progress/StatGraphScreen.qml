@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // The chart of known and mature cards over time ("/progress/graph"), or the not-enough-data text.
 Item {

@@ -7,11 +7,13 @@
 #include "core/state/provider_scope.h"
 #include "features/progress/bonus_repository.h"
 #include "features/progress/progress_rows_model.h"
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class BonusScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     // Rows: title (the name, or the bonus title), subtitle (the description), learned, total,
@@ -43,6 +45,7 @@ private:
 
 class BonusDetailScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // The pack's category id; its cards follow once it is set.
     Q_PROPERTY(QString packId READ packId WRITE setPackId NOTIFY changed)
     // The pack name given with the route, if any.

@@ -7,6 +7,7 @@
 #include "features/progress/progress_providers.h"
 
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -23,6 +24,7 @@ QString progressMoreInfoText(const AppLocalizations &texts, const ProgressDetail
 
 class ProgressScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(QString coachAvatar READ coachAvatar NOTIFY changed)
     Q_PROPERTY(QString coachText READ coachText NOTIFY changed)

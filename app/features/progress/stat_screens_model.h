@@ -11,6 +11,7 @@
 
 #include <QPointF>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
@@ -21,6 +22,7 @@ QString statItemTitle(const StatItem &item, const AppLocalizations &texts);
 
 class StatDetailScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // "byLevel" or "byCategory"; the list follows once it is set.
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
     Q_PROPERTY(int shown READ shown NOTIFY changed)
@@ -55,6 +57,7 @@ private:
 
 class StatGraphScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     // Enough known points for a chart; otherwise the view shows `notEnoughText`.
     Q_PROPERTY(bool enoughData READ enoughData NOTIFY changed)

@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The More tab ("/settings"): the chat assistant's banner and the entries without a tab.
 Item {

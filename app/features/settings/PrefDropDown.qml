@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // A drop-down of texts (with optional round flags). `chosen(index)` when the learner picks an
 // item; the shown item always follows `currentIndex`. Its entries are named after the drop-down

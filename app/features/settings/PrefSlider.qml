@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // A stepped slider beside the text of its value. `moved` while dragging (rounded position),
 // `released` at the end of a drag. A screen reader calls it `name` (what it sets) and says its

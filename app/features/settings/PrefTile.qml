@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // A list row with an optional leading picture or icon, a title, a subtitle and a chevron.
 Item {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The preferences ("/settings/preferences"), in their fixed order. Every control shows the
 // stored value and hands a change to the model, which writes it and refreshes what reads it.

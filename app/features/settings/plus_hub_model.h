@@ -4,11 +4,13 @@
 // have no tab of their own.
 
 #include "core/state/provider_scope.h"
+#include <QtQml/qqmlregistration.h>
 
 namespace tolva {
 
 class PlusHubModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // Shown unless the course is known to have no dialogues (so also while that loads).
     Q_PROPERTY(bool showDialogs READ showDialogs NOTIFY changed)
     Q_PROPERTY(bool showAcademy READ showAcademy NOTIFY changed)

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
 
@@ -34,6 +35,7 @@ bool isNetworkFailure(std::exception_ptr error);
 
 class SettingsScreenModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(bool soundEffects READ soundEffects NOTIFY changed)
     Q_PROPERTY(bool images READ images NOTIFY changed)

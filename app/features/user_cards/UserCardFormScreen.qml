@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Screens
 
 // The card form: a new card ("/explore/card/new?word=..&autotranslate=1") or the texts of a
 // card ("/card/<id>/edit").

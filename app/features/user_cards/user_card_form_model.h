@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ namespace tolva {
 
 class UserCardFormModel : public ProviderModel {
     Q_OBJECT
+    QML_ELEMENT
     // Set from the route's arguments before `start`; -1: a new card.
     Q_PROPERTY(qint64 cardId READ cardId WRITE setCardId NOTIFY changed)
     Q_PROPERTY(QString initialWord READ initialWord WRITE setInitialWord NOTIFY changed)

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva
+import Tolva.Learning
 
 // An academy page opened by the application (its address and title come with the push).
 AuthenticatedWebView {

@@ -1,8 +1,7 @@
 import QtQuick
 import QtWebChannel
 import QtWebEngine
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // A web-platform page inside the application: the app bar with the title, the page once its
 // signed-in address is known, a spinner while it loads (or while the page asks for it) and

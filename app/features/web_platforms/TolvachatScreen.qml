@@ -1,6 +1,5 @@
 import QtQuick
-import Tolva
-import Tolva.Models
+import Tolva.Learning
 
 // "/tolvachat": the conversation-practice page, signed in with the account's e-mail.
 AuthenticatedWebView {

@@ -209,7 +209,7 @@ TEST(CapCardRuns, ShowsAtMostTheLimitWithAnEllipsis)
             got.push_back(run.text);
         EXPECT_EQ(got, c.texts);
     }
-    TolvaMarkup markup;
+    TolvaMarkup markup(nullptr);
     const QString huge(1'000'000, QLatin1Char('w'));
     const QString shown = markup.styledText(huge, false);
     EXPECT_EQ(shown, QString(kCardTextMaxChars, QLatin1Char('w')) + ellipsis);

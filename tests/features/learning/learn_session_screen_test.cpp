@@ -15,7 +15,7 @@
 #include "features/learning/session_fixture.h"
 #include "features/review/review_prompt_providers.h"
 #include "qml/local_pictures.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "support/audio_fakes.h"
 
 #include <QQmlComponent>
@@ -23,11 +23,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 using namespace tolva;
 using namespace tolva::test;
@@ -102,8 +99,8 @@ protected:
                               reviewPromptProvider.overrideWith([p = prompt](Ref &) { return p; }),
                               attributionServiceProvider.overrideWith([a = attribution](Ref &) { return a; })});
         ProviderScope::setCurrent(container.get());
-        registerQmlTypes();
-        QQmlComponent component(&journeyEngine(), QUrl(QStringLiteral("qrc:/Tolva/features/learning/LearnSessionScreen.qml")));
+        prepareQml();
+        QQmlComponent component(&journeyEngine(), QUrl(QStringLiteral("qrc:/Tolva/Learning/features/learning/LearnSessionScreen.qml")));
         QObject *object = component.createWithInitialProperties({{QStringLiteral("args"), QVariantMap{{QStringLiteral("mode"), mode}}}});
         ASSERT_TRUE(object) << qPrintable(component.errorString());
         screen.reset(qobject_cast<QQuickItem *>(object));

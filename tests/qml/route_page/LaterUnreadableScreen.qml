@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva
 
 // A screen that shows, then loads a part whose model cannot read (as UnreadableScreen).
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva
 
 // A screen whose model reads only what the suite's container has.
 Item {

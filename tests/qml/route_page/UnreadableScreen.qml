@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Models
+import Tolva
 
 // A screen whose model cannot read what it needs: the suite's container has no course
 // database, and the dialogue's model reads its sound controller, which is made over it.

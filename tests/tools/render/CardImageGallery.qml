@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // Card pictures at the phone size: a shipped picture under the automatic limit, the same
 // picture at the dialogue player's 200, and cards without a picture (they take no space):

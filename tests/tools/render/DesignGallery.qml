@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // Every design-kit component in its states, for looking at the kit in light and dark:
 //   tolva_render tests/tools/render/DesignGallery.qml out.png --size 390x844 [--dark]

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // A page with an open dialog (`overlay: "dialog"`), bottom sheet ("sheet") or coach mark
 // ("coach"); the three files DesignGallery{Dialog,Sheet,CoachMark}.qml pick one.

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // A push message received in front of a page: with a link ("More info"), or without one
 // (`withAction: false`, only "Close").

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // The home's help page in its sheet, opened through the application's help-page opener
 // (render with --container).

@@ -1,5 +1,4 @@
 import QtQuick
-import Tolva.Models
 import Tolva
 
 // The language sheets as they sit at the bottom of the window: the learning course, the

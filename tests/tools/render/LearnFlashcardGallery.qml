@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // A card in the deck, front or (with `turned`) back, with the shell's pill, corner actions,
 // sound button and verdicts:

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // A listen-and-repeat card, front (only the buttons) or, with `turned`, back:
 //   tolva_render tests/tools/render/LearnListenGallery.qml out.png --size 390x844 [--dark]

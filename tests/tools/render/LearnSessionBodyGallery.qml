@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // The learn page's flashcard body over a preview card, front or (with `turned`) back:
 //   tolva_render tests/tools/render/LearnSessionBodyGallery.qml out.png --size 390x844 [--dark]

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // The end view of a learning session with an unlocked bonus (`review` for a review that left
 // due cards):

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // A writing card half answered (two pieces placed, the hint still offered), as in the write
 // step; with `turned` set, the back after a wrong answer:

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // A lesson page of the shipped course (the irregular verbs), as the lesson screen frames it.
 // Reads the shipped content with XMLHttpRequest: render with QML_XHR_ALLOW_FILE_READ=1.

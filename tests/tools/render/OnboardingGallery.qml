@@ -1,5 +1,4 @@
 import QtQuick
-import Tolva.Models
 import Tolva
 
 // The onboarding wizard on one page with sample answers. Render with --container and

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // The consent screen with a tracking answer: the buttons, or the switches
 // (`--set customizing=true`), with the advertising purposes unless `--set tracking=false`.

@@ -1,6 +1,5 @@
 import QtQuick
 import Tolva
-import Tolva.Models
 
 // The support chat over an application page, with a local sample page standing for the
 // support service (its session line shows what the page received):

@@ -36,7 +36,7 @@
 #include "navigation/app_router.h"
 #include "navigation/screen_registry.h"
 #include "qml/local_pictures.h"
-#include "qml/register_types.h"
+#include "qml/qml_support.h"
 #include "design_system/web_engine_setup.h"
 #include "shell/composition.h"
 #include "render_checks.h"
@@ -54,13 +54,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-Q_IMPORT_QML_PLUGIN(TolvaPlugin)
 
 namespace {
 QCoro::Task<void> markSeenThen(std::shared_ptr<tolva::GlobalParamStore> store, QStringList ids, std::function<void()> then)
@@ -311,7 +308,7 @@ int main(int argc, char *argv[])
 
     if (earlyAccessibility)
         QAccessible::setActive(true);
-    tolva::registerQmlTypes();
+    tolva::prepareQml();
     // Outlives the engine that uses it.
     tolva::CardImageNetworkFactory networkFactory;
     QQmlEngine engine;
