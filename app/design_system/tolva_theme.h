@@ -17,6 +17,7 @@ namespace tolva {
 // `lineHeight` is a multiple of the size.
 class TolvaTextStyle : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QString family MEMBER family CONSTANT)
     Q_PROPERTY(qreal size MEMBER size CONSTANT)
     Q_PROPERTY(int weight MEMBER weight CONSTANT)
@@ -42,6 +43,7 @@ public:
 // One theme value, built from constants only.
 class TolvaThemeData : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(bool isDark MEMBER isDark CONSTANT)
     // Colour roles.
     TOLVA_COLOR(page)

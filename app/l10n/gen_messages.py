@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Turns the message table (messages.csv) into the C++ tables of the seven interface languages.
 
-    gen_messages.py messages.csv OUTPUT_DIR     writes app_localizations_members.inc and
-                                                 app_localizations_data.cpp
+    gen_messages.py messages.csv OUTPUT_DIR     writes app_localizations_members.inc,
+                                                 app_localizations_data.cpp and message_texts.h
     gen_messages.py --check messages.csv        only validates the table
 
 The table is RFC 4180 CSV in UTF-8, one row per message:
@@ -315,6 +315,7 @@ def generate(messages, outdir):
         else:
             members.append(f"QString {m['key']}() const;")
     _write(os.path.join(outdir, "app_localizations_members.inc"), "\n".join(members) + "\n")
+    _write(os.path.join(outdir, "message_texts.h"), message_texts(messages))
 
     em = Emitter()
     spans = []
@@ -370,6 +371,42 @@ def generate(messages, outdir):
     out.append("")
     out.append("} // namespace tolva")
     _write(os.path.join(outdir, "app_localizations_data.cpp"), "\n".join(out) + "\n")
+
+
+def message_texts(messages):
+    """The plain texts (no arguments) as properties of one QML type, so that the QML tools know
+    every key and a misspelt one is found before it runs."""
+    plain = [m["key"] for m in messages if not m["args"]]
+    out = ["// Generated from messages.csv by gen_messages.py. Do not edit.",
+           "#pragma once", "",
+           "#include <QObject>", "#include <QString>", "#include <QtQml/qqmlregistration.h>", "",
+           "#include <array>", "#include <utility>", "",
+           "namespace tolva {", "",
+           "// The interface language's plain texts, one property each (Messages.texts in QML).",
+           "class MessageTexts : public QObject {",
+           "    Q_OBJECT",
+           "    QML_ANONYMOUS"]
+    out += [f"    Q_PROPERTY(QString {k} READ {k} NOTIFY changed)" for k in plain]
+    out += ["public:",
+            f"    static constexpr int count = {len(plain)};",
+            "    // The keys in the order of values().",
+            "    static constexpr std::array<const char *, count> keys = {",
+            *[f'        "{k}",' for k in plain],
+            "    };", "",
+            "    explicit MessageTexts(QObject *parent)",
+            "        : QObject(parent)",
+            "    {",
+            "    }",
+            "    void setValues(std::array<QString, count> values)",
+            "    {",
+            "        _values = std::move(values);",
+            "        emit changed();",
+            "    }", ""]
+    out += [f"    QString {k}() const {{ return _values[{i}]; }}" for i, k in enumerate(plain)]
+    out += ["", "signals:", "    void changed();", "",
+            "private:", "    std::array<QString, count> _values;", "};", "",
+            "} // namespace tolva", ""]
+    return "\n".join(out)
 
 
 def _write(path, content):

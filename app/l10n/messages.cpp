@@ -9,7 +9,7 @@ namespace tolva {
 Messages::Messages(QObject *parent, ProviderContainer *container)
     : QObject(parent)
     , _table(std::make_unique<AppLocalizationsEn>())
-    , _texts(new QQmlPropertyMap(this))
+    , _texts(new MessageTexts(this))
 {
     fillTexts();
     setContainer(container ? container : ProviderScope::current());
@@ -40,12 +40,10 @@ QString Messages::text(const QString &key, const QVariantList &args) const
 
 void Messages::fillTexts()
 {
-    QVariantHash values;
-    for (const QString &key : AppLocalizations::messageKeys()) {
-        if (AppLocalizations::argumentNames(key).isEmpty())
-            values.insert(key, _table->message(key));
-    }
-    _texts->insert(values);
+    std::array<QString, MessageTexts::count> values;
+    for (int i = 0; i < MessageTexts::count; ++i)
+        values[i] = _table->message(QLatin1String(MessageTexts::keys[i]));
+    _texts->setValues(std::move(values));
 }
 
 Messages *Messages::create(QQmlEngine *, QJSEngine *)

@@ -9,9 +9,9 @@
 
 #include "core/state/provider_container.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_texts.h"
 
 #include <QPointer>
-#include <QQmlPropertyMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -31,7 +31,7 @@ public:
 
 private:
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
-    Q_PROPERTY(QQmlPropertyMap *texts READ texts CONSTANT)
+    Q_PROPERTY(tolva::MessageTexts *texts READ texts CONSTANT)
 public:
     // Follows the interface locale of the container (by default the mounted tree's container);
     // without one it shows English until a container is set or setLocale is called.
@@ -42,7 +42,7 @@ public:
     void setContainer(ProviderContainer *container);
 
     QString language() const { return _table->localeName(); }
-    QQmlPropertyMap *texts() const { return _texts; }
+    MessageTexts *texts() const { return _texts; }
     const AppLocalizations &table() const { return *_table; }
 
     // Shows the table of the locale's language, or English when it is not one of the seven.
@@ -57,7 +57,7 @@ private:
     void fillTexts();
 
     std::unique_ptr<AppLocalizations> _table;
-    QQmlPropertyMap *_texts;
+    MessageTexts *_texts;
     QPointer<ProviderContainer> _container;
     ProviderSubscription _localeSubscription;
 };

@@ -13,7 +13,7 @@
 
 namespace tolva {
 
-class NavShellModel : public ProviderModel {
+class NavShellModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY changed)

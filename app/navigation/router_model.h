@@ -13,7 +13,7 @@ namespace tolva {
 
 QVariantMap pageToVariant(const RoutePage &page);
 
-class RouterModel : public ProviderModel {
+class RouterModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList rootPages READ rootPages NOTIFY changed)

@@ -21,7 +21,7 @@ namespace tolva {
 
 class MissingContentRecovery;
 
-class TolvaAppModel : public ProviderModel, public QQmlParserStatus {
+class TolvaAppModel : public tolva::ProviderModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)

@@ -253,14 +253,14 @@ TEST(QmlMessages, FollowsTheInterfaceLanguage)
     EXPECT_EQ(messages.language(), QStringLiteral("it"));
     container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("en")));
     ASSERT_TRUE(test::processUntil([&] { return messages.language() == u"en"; }));
-    EXPECT_EQ(messages.texts()->value(QStringLiteral("cancel")).toString(), QStringLiteral("Cancel"));
-    EXPECT_FALSE(messages.texts()->contains(QStringLiteral("homeCardReview")));
+    EXPECT_EQ(messages.texts()->cancel(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(messages.texts()->property("homeCardReview").isValid()); // a message with arguments is no text
 
     QSignalSpy changed(&messages, &Messages::languageChanged);
     container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("fr")));
     ASSERT_TRUE(test::processUntil([&] { return changed.count() == 1; }));
     EXPECT_EQ(messages.language(), QStringLiteral("fr"));
-    EXPECT_EQ(messages.texts()->value(QStringLiteral("cancel")).toString(), QStringLiteral("Annuler"));
+    EXPECT_EQ(messages.texts()->cancel(), QStringLiteral("Annuler"));
     EXPECT_EQ(messages.text(QStringLiteral("homeCardReview"), {2}), QStringLiteral("Réviser 2 cartes"));
 
     // Another locale of the same language changes nothing; an unsupported one shows English.

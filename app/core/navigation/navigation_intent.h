@@ -13,7 +13,7 @@
 
 namespace tolva {
 
-class NavigationIntent : public ProviderModel {
+class NavigationIntent : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // Whether back leads somewhere: the navigator in front has a page below its top.

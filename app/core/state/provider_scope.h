@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <coroutine>
 #include <type_traits>
@@ -50,6 +51,7 @@ struct IsAsyncValue<AsyncValue<T>> : std::true_type {};
 // Pointers and functions read this way are checked before use.
 class ProviderModel : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
 public:
     explicit ProviderModel(QObject *parent = nullptr, ProviderContainer *container = nullptr)

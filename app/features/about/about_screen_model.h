@@ -35,7 +35,7 @@ struct AboutLinks {
     static AboutLinks of(const QString &academyBase, const QString &makerWebsite, const QString &uiLanguage);
 };
 
-class AboutScreenModel : public ProviderModel {
+class AboutScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString versionLine READ versionLine NOTIFY changed)

@@ -12,7 +12,7 @@
 
 namespace tolva {
 
-class AdminSettingsModel : public ProviderModel {
+class AdminSettingsModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList buildLines READ buildLines CONSTANT)

@@ -30,7 +30,7 @@ struct SyncProgressDisplay {
 };
 SyncProgressDisplay syncProgressDisplay(const std::optional<SyncProgress> &progress, const AppLocalizations &texts);
 
-class SyncProgressModel : public ProviderModel {
+class SyncProgressModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
@@ -55,7 +55,7 @@ private:
 };
 
 // Whether the outside-identity button is offered on this platform.
-class AppleSignInAvailability : public ProviderModel {
+class AppleSignInAvailability : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool available READ available NOTIFY changed)
@@ -69,7 +69,7 @@ private:
     bool _available = false;
 };
 
-class PasswordResetDialogModel : public ProviderModel {
+class PasswordResetDialogModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -95,7 +95,7 @@ signals:
     void changed();
 };
 
-class AccountScreenModel : public ProviderModel {
+class AccountScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)

@@ -52,7 +52,7 @@ extern const Provider<std::shared_ptr<SignInSheetPresenter>> signInSheetPresente
 SignInHost signInHostFor(ProviderContainer *container, std::function<bool()> mounted);
 
 // The QML side of the presenter, mounted once near the application's root.
-class SignInSheetHostModel : public ProviderModel {
+class SignInSheetHostModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
 public:

@@ -13,7 +13,7 @@
 
 namespace tolva {
 
-class CertificateScreenModel : public ProviderModel {
+class CertificateScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // "loading", "connect", "form" or "ready".

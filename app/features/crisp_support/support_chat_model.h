@@ -16,7 +16,7 @@ namespace tolva {
 
 class SupportChatView;
 
-class SupportChatModel : public ProviderModel {
+class SupportChatModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool shown READ shown NOTIFY changed)

@@ -37,7 +37,7 @@ private:
     std::vector<CategoryRow> _rows;
 };
 
-class DialogListModel : public ProviderModel {
+class DialogListModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -68,7 +68,7 @@ private:
     bool _opened = false;
 };
 
-class DialogStepsModel : public ProviderModel {
+class DialogStepsModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *rows READ rowModel CONSTANT)
@@ -137,7 +137,7 @@ private:
 // "notChosen", "toLearn", "excluded" or "learnt": the icon of a line's state button.
 QString dialogLineLearnState(const std::optional<qint64> &tState);
 
-class DialogScreenModel : public ProviderModel {
+class DialogScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)

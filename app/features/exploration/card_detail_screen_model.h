@@ -29,7 +29,7 @@ QString learningStateLabelKey(qint64 tState);
 // list order; a card without a state row gets a new card's default state.
 std::vector<LearningCard> lessonSessionCards(const TaggedCards &lists);
 
-class CardDetailScreenModel : public ProviderModel {
+class CardDetailScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qint64 cardId READ cardId WRITE setCardId NOTIFY changed)
@@ -49,7 +49,7 @@ class CardDetailScreenModel : public ProviderModel {
     // What the lesson's statistics and embedded cards show (TolvaAsyncViewState): the page once
     // both are there, the error view with retry when one of them failed.
     Q_PROPERTY(int lessonShown READ lessonShown NOTIFY changed)
-    Q_PROPERTY(LessonContentModel *lesson READ lesson CONSTANT)
+    Q_PROPERTY(tolva::LessonContentModel *lesson READ lesson CONSTANT)
     Q_PROPERTY(bool hasEmbeddedCards READ hasEmbeddedCards NOTIFY changed)
 public:
     explicit CardDetailScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);

@@ -87,7 +87,7 @@ QCoro::Task<bool> cycleExploreCardState(QPointer<ProviderContainer> container, q
 // After a change of states: the lists, the search results, the lesson cards and the counts.
 void invalidateCardStateLists(ProviderContainer &container, bool embedded);
 
-class ExploreCardListModel : public ProviderModel {
+class ExploreCardListModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by its screen")

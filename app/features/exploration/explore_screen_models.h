@@ -16,7 +16,7 @@
 
 namespace tolva {
 
-class ExploreScreenModel : public ProviderModel {
+class ExploreScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
@@ -69,7 +69,7 @@ CategoryWindowing categoryWindowing(std::size_t count, std::optional<int> offset
 // The title of a window or of the windowed card view: "<title> (<n>)".
 QString categoryWindowTitle(const QString &title, int number);
 
-class CategoryScreenModel : public ExploreCardListModel {
+class CategoryScreenModel : public tolva::ExploreCardListModel {
     Q_OBJECT
     QML_ELEMENT
     // Set once from the route.
@@ -145,7 +145,7 @@ private:
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
-class SearchScreenModel : public ExploreCardListModel {
+class SearchScreenModel : public tolva::ExploreCardListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)

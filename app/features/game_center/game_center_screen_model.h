@@ -23,7 +23,7 @@ struct GameCenterRow {
 // Scores in the order of the leaderboards, then achievements in the order of their thresholds.
 std::vector<GameCenterRow> gameCenterRows(const AppLocalizations &texts, const GameCenterRecord &record);
 
-class GameCenterScreenModel : public ProviderModel {
+class GameCenterScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)

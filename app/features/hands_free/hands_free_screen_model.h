@@ -13,7 +13,7 @@
 
 namespace tolva {
 
-class HandsFreeScreenModel : public ProviderModel {
+class HandsFreeScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // "settings", "question" or "answer".

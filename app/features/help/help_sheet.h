@@ -65,7 +65,7 @@ private:
 extern const Provider<std::shared_ptr<HelpSheetPresenter>> helpSheetPresenterProvider;
 
 // The QML side of the presenter, mounted once near the application's root.
-class HelpPageHostModel : public ProviderModel {
+class HelpPageHostModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
 public:

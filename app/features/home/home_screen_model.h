@@ -11,7 +11,7 @@
 
 namespace tolva {
 
-class HomeScreenModel : public ProviderModel {
+class HomeScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool nextStepLayout READ nextStepLayout NOTIFY changed)

@@ -39,7 +39,7 @@ private:
     std::vector<Day> _days;
 };
 
-class NextStepHomeModel : public ProviderModel {
+class NextStepHomeModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)

@@ -29,7 +29,7 @@ private:
     int _generation = 0;
 };
 
-class CardImageModel : public ProviderModel {
+class CardImageModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // The card as a map with "id" and "image" (CardRow::toJson's names).

@@ -47,7 +47,7 @@ private:
 LanguagePillsModel::Pill uiLanguagePill(const AppLocalizations &texts, const QString &code, const Course &course,
                                         bool current);
 
-class LanguageSheetModel : public ProviderModel {
+class LanguageSheetModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY changed)
@@ -109,7 +109,7 @@ QCoro::Task<void> applyAccountLanguage(ProviderContainer *container, Course cour
 // "37%" for 0.37, "100%" for 0.996; empty without a fraction.
 QString switchPercentText(std::optional<double> fraction);
 
-class LanguageSwitchOverlayModel : public ProviderModel {
+class LanguageSwitchOverlayModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)

@@ -24,14 +24,14 @@ namespace tolva {
 // cut into its grapheme clusters.
 QList<QStringList> spelledLetters(const QString &text);
 
-class FlashcardBodyModel : public LearnBodyModel {
+class FlashcardBodyModel : public tolva::LearnBodyModel {
     Q_OBJECT
     QML_ELEMENT
     // "learnNewCards", "review" or "memorize".
     Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)
     Q_PROPERTY(bool canType READ canType NOTIFY modeChanged)
     Q_PROPERTY(bool canRecord READ canRecord NOTIFY modeChanged)
-    Q_PROPERTY(WritingExerciseModel *exercise READ exercise CONSTANT)
+    Q_PROPERTY(tolva::WritingExerciseModel *exercise READ exercise CONSTANT)
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY typingChanged)
     // The front shows the exercise keyboard.
     Q_PROPERTY(bool typing READ typing NOTIFY typingChanged)

@@ -10,14 +10,16 @@
 
 #include <QQmlParserStatus>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 namespace tolva {
 
-class LearnBodyModel : public ProviderModel, public QQmlParserStatus {
+class LearnBodyModel : public tolva::ProviderModel, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
+    QML_ANONYMOUS
     // Shows a card given by showPreview instead of the session's (render tool, QML tests).
     Q_PROPERTY(bool standalone READ standalone WRITE setStandalone NOTIFY stateChanged)
     Q_PROPERTY(bool hasCard READ hasCard NOTIFY stateChanged)

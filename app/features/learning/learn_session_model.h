@@ -26,7 +26,7 @@ bool isCardTooDifficult(int nbKO, int reponseNb);
 // The card is shown the other way round: reverse learning is on from a level the card reached.
 bool isCardReversed(bool enabled, int fromLevel, const CardRow &card);
 
-class LearnSessionModel : public ProviderModel, public QQmlParserStatus {
+class LearnSessionModel : public tolva::ProviderModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)

@@ -45,7 +45,7 @@ private:
     std::vector<LearningCard> _cards;
 };
 
-class LearningStackModel : public ProviderModel {
+class LearningStackModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // TolvaAsyncViewState: spinner, error or data.

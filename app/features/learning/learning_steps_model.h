@@ -47,7 +47,7 @@ private:
     std::vector<StepRow> _rows;
 };
 
-class LearningStepsModel : public ProviderModel {
+class LearningStepsModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *rows READ rowModel CONSTANT)

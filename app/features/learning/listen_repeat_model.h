@@ -16,7 +16,7 @@
 
 namespace tolva {
 
-class ListenRepeatModel : public LearnBodyModel {
+class ListenRepeatModel : public tolva::LearnBodyModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)

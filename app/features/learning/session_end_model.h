@@ -26,7 +26,7 @@ struct DurationUnits;
 // the span's first class, whole.
 QString fillMessageSpan(const QString &text, const QString &key, const QString &value);
 
-class SessionEndModel : public ProviderModel, public QQmlParserStatus {
+class SessionEndModel : public tolva::ProviderModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)

@@ -12,10 +12,10 @@
 
 namespace tolva {
 
-class WritingBodyModel : public LearnBodyModel {
+class WritingBodyModel : public tolva::LearnBodyModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(WritingExerciseModel *exercise READ exercise CONSTANT)
+    Q_PROPERTY(tolva::WritingExerciseModel *exercise READ exercise CONSTANT)
     Q_PROPERTY(bool hasExercise READ hasExercise NOTIFY exerciseChanged)
     // The deck's card identity: the card and the number of answers given from this body.
     Q_PROPERTY(QString deckCardId READ deckCardId NOTIFY exerciseChanged)

@@ -8,7 +8,7 @@
 
 namespace tolva {
 
-class CardTranscriptModel : public ProviderModel {
+class CardTranscriptModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool showTranscript READ showTranscript NOTIFY showTranscriptChanged)

@@ -12,7 +12,7 @@
 
 namespace tolva {
 
-class CurrentLanguagesModel : public ProviderModel {
+class CurrentLanguagesModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString targetLanguage READ targetLanguage NOTIFY targetLanguageChanged)

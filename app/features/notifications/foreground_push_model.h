@@ -11,7 +11,7 @@
 
 namespace tolva {
 
-class ForegroundPushModel : public ProviderModel {
+class ForegroundPushModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool showing READ showing NOTIFY changed)

@@ -14,7 +14,7 @@
 
 namespace tolva {
 
-class ObjectiveChoiceModel : public ProviderModel {
+class ObjectiveChoiceModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString question READ question NOTIFY changed)

@@ -20,7 +20,7 @@ class TargetLanguagePageModel;
 
 // What the form and the login view share: a busy flag, an error line, and the sign-in through
 // the outside identity.
-class OnboardingAccountView : public ProviderModel {
+class OnboardingAccountView : public tolva::ProviderModel {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
@@ -127,7 +127,7 @@ private:
 };
 
 // The reminder question after the account.
-class NotificationsPageModel : public ProviderModel {
+class NotificationsPageModel : public tolva::ProviderModel {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // The picture of the system's permission prompt, on a platform that shows one.

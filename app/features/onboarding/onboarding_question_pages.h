@@ -22,7 +22,7 @@
 namespace tolva {
 
 // The learning language (page 1): a tile per learnable course of the interface language.
-class TargetLanguagePageModel : public ProviderModel {
+class TargetLanguagePageModel : public tolva::ProviderModel {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *tiles READ tiles CONSTANT)
     Q_PROPERTY(QString courseCode READ courseCode NOTIFY changed)
@@ -68,7 +68,7 @@ private:
 
 // What the objective, daily-time and level pages share: rows that follow the interface language
 // and the course of the learning-language page, and the answer that moves the wizard on.
-class OnboardingQuestionPage : public ProviderModel {
+class OnboardingQuestionPage : public tolva::ProviderModel {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
 public:
@@ -129,7 +129,7 @@ private:
 };
 
 // The reassurance cards (page 3).
-class ReassurancePageModel : public ProviderModel {
+class ReassurancePageModel : public tolva::ProviderModel {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *cards READ cards CONSTANT)
 public:
@@ -194,7 +194,7 @@ private:
 };
 
 // The recap (page 6): the answers of the other pages, "—" for a missing one.
-class RecapPageModel : public ProviderModel {
+class RecapPageModel : public tolva::ProviderModel {
     Q_OBJECT
     Q_PROPERTY(QString level READ level NOTIFY changed)
     Q_PROPERTY(QString language READ language NOTIFY changed)

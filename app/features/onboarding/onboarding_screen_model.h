@@ -20,7 +20,7 @@
 
 namespace tolva {
 
-class OnboardingScreenModel : public ProviderModel {
+class OnboardingScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int page READ page NOTIFY pageChanged)

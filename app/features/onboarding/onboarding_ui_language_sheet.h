@@ -15,7 +15,7 @@ namespace tolva {
 
 class TargetLanguagePageModel;
 
-class UiLanguageSheetModel : public ProviderModel {
+class UiLanguageSheetModel : public tolva::ProviderModel {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *pills READ pills CONSTANT)
     // The round flag of the interface language, which opens the sheet.

@@ -11,7 +11,7 @@
 
 namespace tolva {
 
-class PrivacyScreenModel : public ProviderModel {
+class PrivacyScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // False while the tracking answer is pending: the screen is empty.

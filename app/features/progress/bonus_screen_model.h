@@ -11,7 +11,7 @@
 
 namespace tolva {
 
-class BonusScreenModel : public ProviderModel {
+class BonusScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)
@@ -43,7 +43,7 @@ private:
     ProgressRowsModel *_rows = new ProgressRowsModel(this);
 };
 
-class BonusDetailScreenModel : public ProviderModel {
+class BonusDetailScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // The pack's category id; its cards follow once it is set.

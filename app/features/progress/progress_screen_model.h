@@ -22,7 +22,7 @@ QString progressCoachText(const AppLocalizations &texts, const ProgressDetails &
 // The more-information text, plain.
 QString progressMoreInfoText(const AppLocalizations &texts, const ProgressDetails &details);
 
-class ProgressScreenModel : public ProviderModel {
+class ProgressScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)

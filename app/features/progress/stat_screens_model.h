@@ -20,7 +20,7 @@ class AppLocalizations;
 // A list entry's title: its name, or the word for level and the part of its id after the first "_".
 QString statItemTitle(const StatItem &item, const AppLocalizations &texts);
 
-class StatDetailScreenModel : public ProviderModel {
+class StatDetailScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // "byLevel" or "byCategory"; the list follows once it is set.
@@ -55,7 +55,7 @@ private:
     ProgressRowsModel *_items = new ProgressRowsModel(this);
 };
 
-class StatGraphScreenModel : public ProviderModel {
+class StatGraphScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)

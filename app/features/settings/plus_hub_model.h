@@ -8,7 +8,7 @@
 
 namespace tolva {
 
-class PlusHubModel : public ProviderModel {
+class PlusHubModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // Shown unless the course is known to have no dialogues (so also while that loads).

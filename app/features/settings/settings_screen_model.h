@@ -33,7 +33,7 @@ int textScaleStepIndex(double scale);
 // True for a network failure: no connection, a broken one, or a time limit.
 bool isNetworkFailure(std::exception_ptr error);
 
-class SettingsScreenModel : public ProviderModel {
+class SettingsScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int shown READ shown NOTIFY changed)

@@ -18,7 +18,7 @@
 
 namespace tolva {
 
-class UserCardFormModel : public ProviderModel {
+class UserCardFormModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     // Set from the route's arguments before `start`; -1: a new card.

@@ -71,7 +71,7 @@ private:
 // webSessionPurgeProvider (core/account/web_session.h), which the shell points here.
 void purgeWebViewCookies();
 
-class AuthenticatedWebViewModel : public ProviderModel {
+class AuthenticatedWebViewModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
