@@ -299,3 +299,6 @@ QSGNode *ShadowBoxPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 }
 
 } // namespace tolva
+
+// Its own object: a program that uses nothing of Qt Quick (the reminder agent) then links none.
+#include "moc_shadow_box_painter.cpp"

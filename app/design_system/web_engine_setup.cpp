@@ -62,3 +62,6 @@ void WebEngineGate::prepare()
 }
 
 } // namespace tolva
+
+// Its own object: a program that uses nothing of Qt Quick (the reminder agent) then links none.
+#include "moc_web_engine_setup.cpp"
