@@ -39,7 +39,7 @@ IN_ORDER = {
     "app/design_system/theme.h": "#pragma once\n#include <core/log.h>\n",
     "app/features/data/data.h": '#pragma once\n#include "core/log.h"\n',
     "app/features/data/DataView.qml": 'import Tolva.Learning\nimport Tolva.Core 1.0 as Kit\n'
-                                      '// import Tolva.Screens, and a Screen would go here.\n'
+                                      '/* A Screen would go here, with\nimport Tolva.Screens\n*/\n'
                                       'Button { text: "Screen"; property string s: "import Tolva" }\n',
     "app/features/data/format.js": ".pragma library\n.import Tolva.Core 1.0 as Core\n",
     "app/features/screen/screen.h": "#pragma once\nvoid show();\n",
