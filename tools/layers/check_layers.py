@@ -5,20 +5,29 @@ Reads the application (app/), the share program and its hand-off library (share_
 the trial services (tools/local_services/), makes the graph between their folders (each
 `features/<name>` a node, and core, design_system, l10n, navigation, shell, qml; the files at
 the top of app/ are `main`; folders outside app/ are named from the project's root), and compares
-it with tools/layers/layers.txt: a folder may use only folders of the layers below its own.
+it with tools/layers/layers.txt: a folder may use only folders of the layers below its own. The
+layers stand in groups, each a static library and a QML module (`[name] library module`).
 
 A folder uses another when one of its files
   - includes a header of it, in any form: `"…"`, `<…>`, relative (`../`), from a .h, .hpp, .cpp,
     .mm (or any other C or C++ file); an include resolves beside the file, then in the include
     folders of the targets (app/, share_extension/, tools/);
   - uses one of its QML types in QML or JavaScript: a component by its file name (`Foo.qml` is
-    `Foo`), a C++ type by the name it is registered under (qmlRegister…Type, …SingletonInstance,
-    …MetaObject, QML_ELEMENT, QML_NAMED_ELEMENT), singletons included; or imports its folder;
-  - loads one of its QML files by address (`qrc:/Tolva/<path>.qml`), from QML or C++;
+    `Foo`), a C++ type by the name it declares (QML_ELEMENT, QML_NAMED_ELEMENT) or is registered
+    under by hand (qmlRegister…Type, …SingletonInstance, …MetaObject), singletons included; or
+    imports its folder;
+  - loads one of its QML files by address, from QML or C++: `qrc:/Tolva/<module>/<path under
+    app/>.qml`, <module> the module's name after `Tolva.` with dots as slashes (nothing for the
+    module `Tolva`);
   - declares what the other defines: a variable (a provider) declared `extern` in its header and
     defined in the other's .cpp, or a free function declared in its header and defined in a
     .cpp of the other that includes that header; the declaring folder then depends on the
     defining one, only behind the linker.
+
+Beside the graph, a QML or JavaScript file may import (`import Tolva.X`, `.import`) only its own
+group's module or a lower one (or the module of a folder the allow-list lets it use), never a
+`Tolva…` module that no group declares; and an address must name a QML file that exists, under
+the module of that file's folder (any other address loads nothing at run time).
 
 Usage: python3 tools/layers/check_layers.py [--write-doc] [--list] [--root DIR] [--no-doc]
   --write-doc  writes the layers and the diagram into docs/architecture.md between its markers
@@ -26,15 +35,16 @@ Usage: python3 tools/layers/check_layers.py [--write-doc] [--list] [--root DIR] 
   --list       prints every edge of the graph with its number of uses
   --root DIR   checks the tree at DIR (its tools/layers/layers.txt), for the self-tests
   --no-doc     leaves docs/architecture.md out
-Exits with status 1 and prints every offending file:line when a use breaks the order, when a
-folder has no layer, when the graph has a cycle outside the allow-list, or when an allowed edge is
-gone (then it must leave the allow-list).
+Exits with status 1 and prints every offending file:line when a use breaks the order, when an
+import or an address breaks the rules above, when a folder has no layer, when the graph has a
+cycle outside the allow-list, or when an allowed edge is gone (then it must leave the allow-list).
+A layers.txt that cannot be read (a group line without its library and module) stops it at once.
 """
 import bisect
 import os
 import re
 import sys
-from collections import defaultdict
+from collections import defaultdict, namedtuple
 
 BEGIN = "<!-- layers:begin (written by tools/layers/check_layers.py --write-doc) -->"
 END = "<!-- layers:end -->"
@@ -45,6 +55,9 @@ HEADERS = (".h", ".hh", ".hpp", ".hxx", ".inl")
 CXX = {*HEADERS, ".c", ".cc", ".cpp", ".cxx", ".m", ".mm"}
 QML = {".qml", ".js", ".mjs"}
 QRC_PREFIX = "qrc:/Tolva/"
+# A group of layers: its name, the static library and the QML module its folders of app/ build.
+Group = namedtuple("Group", "name library module layers")
+GROUP = re.compile(r"\[([^\]]+)\]\s+([a-z_]+)\s+(Tolva(?:\.[A-Za-z]+)*)")
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^">\n]+)[">]', re.M)
 QRC_QML = re.compile(re.escape(QRC_PREFIX) + r'([\w/.-]+\.qml)\b')
@@ -66,6 +79,8 @@ KEYWORDS = r'(?:return|co_return|co_yield|co_await|throw|delete|new|case|else|go
 # QML and JavaScript: comments, and the strings (read for addresses, then blanked).
 QML_LEXEMES = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|`(?:\\.|[^`\\])*`', re.S)
 QML_IMPORT = re.compile(r'^[ \t]*import[ \t]+"([^"]+)"', re.M)
+# A module import, `.import` in JavaScript; every `Tolva…` name is one of ours.
+MODULE_IMPORT = re.compile(r'^[ \t]*\.?import[ \t]+(Tolva[\w.]*)', re.M)
 TYPE_NAME = re.compile(r'(?<![\w.$])[A-Z]\w*')
 
 
@@ -93,9 +108,14 @@ class Lines:
         return bisect.bisect_right(self.starts, offset)
 
 
+def module_dir(module):
+    """Where a module's files stand under qrc:/Tolva/: `Tolva.A.B` at A/B, `Tolva` at the top."""
+    return module[len("Tolva."):].replace(".", "/")
+
+
 def read_layers(path):
-    """The groups (name, [layers]), each layer a list of folders, lowest first, and the allowed
-    edges with their line."""
+    """The groups (Group: name, library, module, [layers]), each layer a list of folders, lowest
+    first, and the allowed edges with their line."""
     groups, allowed = [], {}
     with open(path, encoding="utf-8") as f:
         text = f.read()
@@ -108,21 +128,33 @@ def read_layers(path):
             if not match:
                 sys.exit(f"{path}:{number}: expected 'allow <from> -> <to>'")
             allowed[(match.group(1), match.group(2))] = number
-        elif line.startswith("[") and "]" in line:
-            groups.append((line[1:line.index("]")].strip(), []))
+        elif line.startswith("["):
+            match = GROUP.fullmatch(line)
+            if not match:
+                sys.exit(f"{path}:{number}: expected '[name] library module', the module Tolva or Tolva.<Name>")
+            name, library, module = match.groups()
+            for other in groups:
+                if library == other.library or module == other.module:
+                    sys.exit(f"{path}:{number}: {other.name} builds {other.library} and {other.module} already")
+            groups.append(Group(name.strip(), library, module, []))
+        elif not groups:
+            sys.exit(f"{path}:{number}: {line} stands before the first group")
         else:
-            if not groups:
-                groups.append(("", []))
-            groups[-1][1].append(line.split())
+            groups[-1].layers.append(line.split())
     return groups, allowed
 
 
 class Graph:
-    def __init__(self, root):
+    def __init__(self, root, groups):
         self.root = root
         self.files = {}  # relative path -> text
         self.edges = defaultdict(list)  # (from, to) -> [(file, line, what)]
         self.folders = set()
+        self.imports = []  # (file, line, module)
+        self.problems = []  # (file, line, what): addresses that load nothing
+        self.module_of = {f: g.module for g in groups for layer in g.layers for f in layer}
+        # The longest module folder first: `Core/...` is Tolva.Core's, not a folder of Tolva's.
+        self.module_dirs = sorted(((module_dir(g.module), g.module) for g in groups), key=lambda d: -len(d[0]))
 
     def add(self, source_file, line, target_file, what):
         a, b = folder_of(source_file), folder_of(target_file)
@@ -170,10 +202,30 @@ class Graph:
         self.read_addresses(relative, text, lines)
 
     def read_addresses(self, relative, text, lines):
+        """`qrc:/Tolva/<module folder>/<path under app/>`: the file must exist, and stand in the
+        module the address names (a load of any other address finds nothing at run time)."""
         for m in QRC_QML.finditer(text):
-            target = "app/" + m.group(1)
-            if target in self.files:
-                self.add(relative, lines.of(m.start()), target, f"loads {QRC_PREFIX}{m.group(1)}")
+            address, line = QRC_PREFIX + m.group(1), lines.of(m.start())
+            module, under = self.split_address(m.group(1))
+            target = "app/" + under
+            if target not in self.files:
+                self.problems.append((relative, line, f"loads {address}, a file that does not exist ({target})"))
+                continue
+            self.add(relative, line, target, f"loads {address}")
+            home = self.module_of.get(folder_of(target))
+            if home and home != module:
+                right = "/".join(p for p in (module_dir(home), under) if p)
+                self.problems.append((relative, line, f"loads {address}, but {folder_of(target)} is in "
+                                                      f"{home}: {QRC_PREFIX}{right}"))
+
+    def split_address(self, path):
+        """The module that an address's path under qrc:/Tolva/ names, and its path under app/."""
+        for folder, module in self.module_dirs:
+            if not folder:
+                return module, path
+            if path.startswith(folder + "/"):
+                return module, path[len(folder) + 1:]
+        return None, path
 
     def qml_types(self, cxx, qml):
         """QML name -> the file that defines it."""
@@ -230,6 +282,8 @@ class Graph:
             return re.sub(r"[^\n]", " ", token)
 
         code = QML_LEXEMES.sub(blank, text)
+        for m in MODULE_IMPORT.finditer(code):
+            self.imports.append((relative, lines.of(m.start()), m.group(1)))
         seen = set()
         for m in TYPE_NAME.finditer(code):
             name = m.group(0)
@@ -346,14 +400,14 @@ def document(groups, level, edges, allowed):
 
     kept = sorted(e for e in ordered if e[1] not in reachable_from(e[0], e))
     ident = lambda name: name.replace("/", "_")
-    lines = ["| Layer | Its folders, from the ground up |", "|---|---|"]
-    for number, (name, layers) in enumerate(groups, 1):
-        folders = ", ".join(f"`{folder}`" for layer in layers for folder in layer)
-        lines.append(f"| {number}. {name} | {folders} |")
+    lines = ["| Layer | Library | QML module | Its folders, from the ground up |", "|---|---|---|---|"]
+    for number, group in enumerate(groups, 1):
+        folders = ", ".join(f"`{folder}`" for layer in group.layers for folder in layer)
+        lines.append(f"| {number}. {group.name} | `{group.library}` | `{group.module}` | {folders} |")
     lines += ["", "```mermaid", "flowchart BT"]
-    for number, (name, layers) in enumerate(groups, 1):
-        lines.append(f'    subgraph G{number}["{number}. {name}"]')
-        for layer in layers:
+    for number, group in enumerate(groups, 1):
+        lines.append(f'    subgraph G{number}["{number}. {group.name}: {group.library}, {group.module}"]')
+        for layer in group.layers:
             for folder in layer:
                 lines.append(f'        {ident(folder)}["{label(folder)}"]')
         lines.append("    end")
@@ -373,16 +427,18 @@ def main(argv):
     layers_path = os.path.join(root, "tools/layers/layers.txt")
     layers_name = "tools/layers/layers.txt"
     groups, allowed = read_layers(layers_path)
-    graph = Graph(root)
+    graph = Graph(root, groups)
     graph.read()
     edges = graph.edges
     level = {}
     failures = []
-    for number, layer in enumerate(layer for _, layers in groups for layer in layers):
+    for number, layer in enumerate(layer for group in groups for layer in group.layers):
         for name in layer:
             if name in level:
                 failures.append(f"{layers_name}: {name} stands in two layers")
             level[name] = number
+    group_of = {name: number for number, group in enumerate(groups) for layer in group.layers for name in layer}
+    module_group = {group.module: number for number, group in enumerate(groups)}
     for name in sorted(graph.folders - level.keys()):
         failures.append(f"{layers_name}: {name} has no layer; place it in {layers_name}")
 
@@ -396,6 +452,18 @@ def main(argv):
         rule = "its own layer" if level[a] == level[b] else "a layer above"
         for file, line, what in where:
             failures.append(f"{file}:{line}: {a} -> {b} ({rule}): {what}")
+    # A module gives its QML files the types of its group and, through its imports, of the groups
+    # below; a use that needs a higher module is one the allow-list lets through.
+    for file, line, module in graph.imports:
+        here, there = group_of.get(folder_of(file)), module_group.get(module)
+        if there is None:
+            failures.append(f"{file}:{line}: imports {module}, a module that no group of {layers_name} declares")
+        elif here is not None and there > here and not any(
+                (folder_of(file), b) in allowed for layer in groups[there].layers for b in layer):
+            failures.append(f"{file}:{line}: {folder_of(file)} imports {module}, a module above its layer "
+                            f"({groups[here].name}, {groups[here].module})")
+    for file, line, what in graph.problems:
+        failures.append(f"{file}:{line}: {what}")
     for (a, b), number in sorted(allowed.items(), key=lambda item: item[1]):
         if (a, b) not in edges:
             failures.append(f"{layers_name}:{number}: {a} no longer uses {b}; remove it from the allow-list")

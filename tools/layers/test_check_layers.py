@@ -12,45 +12,48 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layers  # noqa: E402
 
 LAYERS = """\
-[Ground]
+[Ground] tolva_core Tolva.Core
 share_extension/handoff
 core
 design_system
-[Data and rules]
+[Data and rules] tolva_learning Tolva.Learning
 features/data
-[Screens]
+[Screens] tolva_screens Tolva.Screens
 features/screen
-[Top]
+[Top] tolva_app Tolva
 navigation
 qml
 main
 share_extension
 """
 
-# Every kind of use, each pointing down; comments and strings that name a type above are no use.
+# Every kind of use, each pointing down; comments and strings that name a type or a module above
+# are no use.
 IN_ORDER = {
     "app/core/log.h": "#pragma once\n",
     "app/core/opener.h": "#pragma once\nextern const Provider<Opener> openerProvider;\n",
     "app/core/opener.cpp": '#include "core/opener.h"\n'
                            'const Provider<Opener> openerProvider(QStringLiteral("o"), [](Ref &) { return Opener{}; });\n',
     "app/core/storage/file.cpp": '#include "handoff/private_files.h"\n#include "../log.h"\n',
-    "app/design_system/Button.qml": "import QtQuick\nItem {}\n",
+    "app/design_system/Button.qml": "import QtQuick\nimport Tolva.Core\nItem {}\n",
     "app/design_system/theme.h": "#pragma once\n#include <core/log.h>\n",
     "app/features/data/data.h": '#pragma once\n#include "core/log.h"\n',
-    "app/features/data/DataView.qml": 'import Tolva\n// A Screen would go here.\nButton { text: "Screen" }\n',
+    "app/features/data/DataView.qml": 'import Tolva.Learning\nimport Tolva.Core 1.0 as Kit\n'
+                                      '/* A Screen would go here, with\nimport Tolva.Screens\n*/\n'
+                                      'Button { text: "Screen"; property string s: "import Tolva" }\n',
+    "app/features/data/format.js": ".pragma library\n.import Tolva.Core 1.0 as Core\n",
     "app/features/screen/screen.h": "#pragma once\nvoid show();\n",
     "app/features/screen/screen.cpp": '#include "features/screen/screen.h"\nvoid show()\n{\n}\n',
     "app/core/show.cpp": "void show()\n{\n}\n",
-    "app/features/screen/Screen.qml": "import Tolva\nItem { Button {} DataView {} }\n",
-    "app/navigation/router_model.h": "#pragma once\nclass RouterModel : public QObject\n{\n    Q_OBJECT\n};\n",
-    "app/navigation/routes.cpp": 'auto screen = QUrl("qrc:/Tolva/features/screen/Screen.qml");\n',
+    "app/features/screen/Screen.qml": "import Tolva.Screens\nItem { Button {} DataView {} }\n",
+    "app/navigation/router_model.h": "#pragma once\nclass RouterModel : public QObject\n{\n    Q_OBJECT\n    QML_ELEMENT\n};\n",
+    "app/navigation/routes.cpp": 'auto screen = QUrl("qrc:/Tolva/Screens/features/screen/Screen.qml");\n',
     "app/navigation/nav_model.h": "#pragma once\nclass NavModel : public QObject\n{\n    Q_OBJECT\n    QML_ELEMENT\n};\n",
-    "app/qml/web_gate.h": "#pragma once\nclass WebGate : public QObject {};\n",
-    "app/qml/register_types.cpp": '#include "navigation/router_model.h"\n#include "qml/web_gate.h"\n'
-                                  'void registerQmlTypes()\n{\n'
-                                  '    qmlRegisterType<RouterModel>(uri, 1, 0, "RouterModel");\n'
-                                  '    qmlRegisterSingletonInstance(uri, 1, 0, "Gate", new WebGate(qApp));\n}\n',
-    "app/Main.qml": "import Tolva\nItem { RouterModel {} NavModel {} Component.onCompleted: Gate.prepare() }\n",
+    "app/qml/web_gate.h": "#pragma once\nclass WebGate : public QObject\n{\n    Q_OBJECT\n    QML_NAMED_ELEMENT(Gate)\n"
+                          "    QML_SINGLETON\n};\n",
+    "app/Main.qml": 'import Tolva\nItem { RouterModel {} NavModel {} Component.onCompleted: Gate.prepare()\n'
+                    '    Loader { source: "qrc:/Tolva/Core/design_system/Button.qml" } }\n',
+    "app/main.cpp": 'engine.load(QUrl(QStringLiteral("qrc:/Tolva/Main.qml")));\n',
     "share_extension/handoff/private_files.h": "#pragma once\n",
     "share_extension/main.cpp": '#include "handoff/private_files.h"\n',
 }
@@ -80,9 +83,15 @@ BROKEN = {
     "a QML component of a higher folder": (
         {"app/features/data/Row.qml": "import Tolva\n\nColumn {\n    Screen {}\n}\n"},
         "app/features/data/Row.qml:4: features/data -> features/screen (a layer above): uses Screen"),
-    "a registered C++ type of a higher folder": (
-        {"app/features/screen/Back.qml": "import Tolva.Models\nItem {\n    RouterModel { id: router }\n}\n"},
+    "a C++ type of a higher folder": (
+        {"app/features/screen/Back.qml": "import Tolva.Screens\nItem {\n    RouterModel { id: router }\n}\n"},
         "app/features/screen/Back.qml:3: features/screen -> navigation (a layer above): uses RouterModel"),
+    "a type registered by hand in a higher folder": (
+        {"app/qml/extra.h": "#pragma once\nclass Extra : public QObject {};\n",
+         "app/qml/register_extra.cpp": '#include "qml/extra.h"\n'
+                                       'void registerExtra()\n{\n    qmlRegisterType<Extra>(uri, 1, 0, "Extra");\n}\n',
+         "app/features/data/Extras.qml": "import Tolva.Learning\nExtra {}\n"},
+        "app/features/data/Extras.qml:2: features/data -> qml (a layer above): uses Extra (app/qml/extra.h)"),
     "a singleton of a higher folder": (
         {"app/features/data/Page.qml": "Item {\n    Component.onCompleted: Gate.prepare()\n}\n"},
         "app/features/data/Page.qml:2: features/data -> qml (a layer above): uses Gate"),
@@ -90,8 +99,43 @@ BROKEN = {
         {"app/design_system/Bar.qml": "Item { NavModel {} }\n"},
         "app/design_system/Bar.qml:1: design_system -> navigation (a layer above): uses NavModel"),
     "a QML file of a higher folder loaded by address": (
-        {"app/core/loader.cpp": '\nQUrl u(QStringLiteral("qrc:/Tolva/features/screen/Screen.qml"));\n'},
-        "app/core/loader.cpp:2: core -> features/screen (a layer above): loads qrc:/Tolva/features/screen/Screen.qml"),
+        {"app/core/loader.cpp": '\nQUrl u(QStringLiteral("qrc:/Tolva/Screens/features/screen/Screen.qml"));\n'},
+        "app/core/loader.cpp:2: core -> features/screen (a layer above): "
+        "loads qrc:/Tolva/Screens/features/screen/Screen.qml"),
+    "a QML file of a higher folder loaded by address from QML": (
+        {"app/features/data/Pane.qml": 'import Tolva.Learning\nLoader {\n    source: "qrc:/Tolva/Screens/features/screen/Screen.qml"\n}\n'},
+        "app/features/data/Pane.qml:3: features/data -> features/screen (a layer above)"),
+    "an address with the module of another group": (
+        {"app/navigation/more_routes.cpp": 'auto s = QUrl("qrc:/Tolva/Learning/features/screen/Screen.qml");\n'},
+        "app/navigation/more_routes.cpp:1: loads qrc:/Tolva/Learning/features/screen/Screen.qml, but features/screen "
+        "is in Tolva.Screens: qrc:/Tolva/Screens/features/screen/Screen.qml"),
+    "an address without its module": (
+        {"app/navigation/more_routes.cpp": 'auto s = QUrl("qrc:/Tolva/features/screen/Screen.qml");\n'},
+        "app/navigation/more_routes.cpp:1: loads qrc:/Tolva/features/screen/Screen.qml, but features/screen "
+        "is in Tolva.Screens: qrc:/Tolva/Screens/features/screen/Screen.qml"),
+    "an address of the top module for a file of another": (
+        {"app/core/splash.cpp": 'auto s = QUrl("qrc:/Tolva/Core/Main.qml");\n'},
+        "app/core/splash.cpp:1: loads qrc:/Tolva/Core/Main.qml, but main is in Tolva: qrc:/Tolva/Main.qml"),
+    "an address to a file that does not exist, from C++": (
+        {"app/navigation/more_routes.cpp": '\nauto s = QUrl("qrc:/Tolva/Screens/features/screen/Gone.qml");\n'},
+        "app/navigation/more_routes.cpp:2: loads qrc:/Tolva/Screens/features/screen/Gone.qml, a file that does not "
+        "exist (app/features/screen/Gone.qml)"),
+    "an address to a file that does not exist, from QML": (
+        {"app/features/screen/Host.qml": 'import Tolva.Screens\nLoader { source: "qrc:/Tolva/Core/design_system/Gone.qml" }\n'},
+        "app/features/screen/Host.qml:2: loads qrc:/Tolva/Core/design_system/Gone.qml, a file that does not exist"),
+    "an import of a module above": (
+        {"app/features/data/Row.qml": "import QtQuick\nimport Tolva.Screens\nItem {}\n"},
+        "app/features/data/Row.qml:2: features/data imports Tolva.Screens, a module above its layer "
+        "(Data and rules, Tolva.Learning)"),
+    "an import of the top module below it": (
+        {"app/design_system/Top.qml": "import Tolva 1.0 as App\nItem {}\n"},
+        "app/design_system/Top.qml:1: design_system imports Tolva, a module above its layer"),
+    "a JavaScript import of a module above": (
+        {"app/core/util.js": ".pragma library\n.import Tolva.Learning 1.0 as L\n"},
+        "app/core/util.js:2: core imports Tolva.Learning, a module above its layer"),
+    "an import of a module no group declares": (
+        {"app/features/screen/Old.qml": "import Tolva.Models\nItem {}\n"},
+        "app/features/screen/Old.qml:1: imports Tolva.Models, a module that no group of tools/layers/layers.txt declares"),
     "a provider defined above its declaration": (
         {"app/core/hooks.h": "#pragma once\n\nextern const FutureFamily<std::vector<int>,\n    QString> &hooksProvider;\n",
          "app/features/screen/hooks.cpp": "#include \"core/hooks.h\"\n"
@@ -114,7 +158,8 @@ BROKEN = {
 
 
 def check(files):
-    """The check's exit status and output on a tree of `files`."""
+    """The check's exit status and output on a tree of `files`; a layers.txt it cannot read ends
+    it with SystemExit."""
     with tempfile.TemporaryDirectory() as root:
         for relative, text in {"tools/layers/layers.txt": LAYERS, **files}.items():
             path = os.path.join(root, relative)
@@ -140,10 +185,33 @@ class LayerCheck(unittest.TestCase):
                 self.assertIn(expected, out)
 
     def test_an_allowed_edge_passes(self):
-        status, out = check({**IN_ORDER, "app/core/up.cpp": '#include "features/screen/screen.h"\n',
-                             "tools/layers/layers.txt": LAYERS + "allow core -> features/screen  # why\n"})
-        self.assertEqual(status, 0, out)
-        self.assertIn("1 allowed edge(s) still break it", out)
+        cases = {
+            "an include": ("allow core -> features/screen  # why\n",
+                           {"app/core/up.cpp": '#include "features/screen/screen.h"\n'}),
+            "a QML type of the module above": ("allow features/data -> features/screen  # why\n",
+                                               {"app/features/data/Up.qml": "import Tolva.Screens\nScreen {}\n"}),
+        }
+        for name, (allow, files) in cases.items():
+            with self.subTest(name):
+                status, out = check({**IN_ORDER, **files, "tools/layers/layers.txt": LAYERS + allow})
+                self.assertEqual(status, 0, out)
+                self.assertIn("1 allowed edge(s) still break it", out)
+
+    def test_a_group_needs_its_library_and_module(self):
+        cases = {
+            "no library nor module": ("[Ground]\ncore\n", "layers.txt:1: expected '[name] library module'"),
+            "no module": ("[Ground] tolva_core\ncore\n", "layers.txt:1: expected '[name] library module'"),
+            "a module not ours": ("[Ground] tolva_core Other.Core\ncore\n", "layers.txt:1: expected"),
+            "a module twice": ("[Ground] tolva_core Tolva.Core\ncore\n[Top] tolva_app Tolva.Core\nmain\n",
+                               "layers.txt:3: Ground builds tolva_core and Tolva.Core already"),
+            "a folder before the first group": ("core\n[Ground] tolva_core Tolva.Core\n",
+                                                "layers.txt:1: core stands before the first group"),
+        }
+        for name, (layers, expected) in cases.items():
+            with self.subTest(name):
+                with self.assertRaises(SystemExit) as stopped:
+                    check({"app/core/log.h": "#pragma once\n", "tools/layers/layers.txt": layers})
+                self.assertIn(expected, str(stopped.exception.code))
 
 
 if __name__ == "__main__":
