@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -194,6 +195,7 @@ Item {
             Repeater {
                 model: about.credits
                 delegate: Column {
+                    id: credit
                     required property var modelData
                     width: column.width
                     spacing: 4
@@ -201,7 +203,7 @@ Item {
                         width: parent.width
                         textStyle: root.theme.titleSmall
                         color: root.theme.onSurface
-                        text: modelData.title
+                        text: credit.modelData.title
                     }
                     TolvaText {
                         width: parent.width
@@ -209,7 +211,7 @@ Item {
                         color: root.theme.onSurfaceVariant
                         // The kit's texts set their line height in pixels.
                         lineHeight: Math.round(pixelSize * 1.5)
-                        text: modelData.lines
+                        text: credit.modelData.lines
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -27,6 +28,7 @@ Item {
     }
 
     component Card: TolvaShadowBox {
+        id: card
         default property alias content: body.data
         property string title
         width: parent ? parent.width : 0
@@ -46,7 +48,7 @@ Item {
                 width: parent.width - 32
                 textStyle: root.theme.titleMedium
                 color: root.theme.onSurface
-                text: parent.parent.title
+                text: card.title
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -32,12 +33,16 @@ Item {
         Repeater {
             model: choice.rows
             delegate: OnboardingChoiceRow {
-                objectName: "objectiveChoice_" + model.key
-                iconAsset: model.icon
-                label: model.label
-                current: model.current
+                id: choiceRow
+                // The roles by the model object: a role named "icon" would hide the button's own.
+                required property var model
+                required property int index
+                objectName: "objectiveChoice_" + choiceRow.model.key
+                iconAsset: choiceRow.model.icon
+                label: choiceRow.model.label
+                current: choiceRow.model.current
                 enabled: choice.ready
-                onClicked: choice.choose(index)
+                onClicked: choice.choose(choiceRow.index)
             }
         }
     }

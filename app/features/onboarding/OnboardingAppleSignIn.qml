@@ -1,5 +1,4 @@
 import QtQuick
-import Tolva.Screens
 
 // The account pages' sign-in with the phone vendor's account, loaded by address; it takes no
 // room while the platform does not offer it. `action` runs on a press; `busy` while the wizard
@@ -9,7 +8,7 @@ Loader {
     property var action: null
     property bool busy: false
     width: parent.width
-    visible: status === Loader.Ready && item.visible
+    visible: status === Loader.Ready && (item as Item).visible
     height: visible ? implicitHeight : 0
     Component.onCompleted: setSource("qrc:/Tolva/Learning/features/account/AppleSignInButton.qml", {
         onPressed: function() { slot.action() }

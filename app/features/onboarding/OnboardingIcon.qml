@@ -8,7 +8,8 @@ Image {
     width: size
     height: size
     source: asset === "" ? "" : "qrc:/" + (TolvaTheme.current.isDark ? asset.replace(/\.png$/, "_dark.png") : asset)
-    sourceSize: Qt.size(size * 2, size * 2)
+    sourceSize.width: size * 2
+    sourceSize.height: size * 2
     fillMode: Image.PreserveAspectFit
     smooth: true
     mipmap: true

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tolva.Screens
 
 // Asked once per account form when the newsletter box is not ticked: closes with

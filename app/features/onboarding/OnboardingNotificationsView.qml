@@ -83,7 +83,8 @@ OnboardingPage {
                         width: Math.max(allow.width + 36, 96)
                         height: 44
                         source: "qrc:/assets/illustrations/notif_highlight_circle.png"
-                        sourceSize: Qt.size(280, 156)
+                        sourceSize.width: 280
+                        sourceSize.height: 156
                         fillMode: Image.Stretch
                         smooth: true
                     }
@@ -93,7 +94,8 @@ OnboardingPage {
                         width: 28
                         height: 28
                         source: "qrc:/assets/illustrations/notif_sparkles.png"
-                        sourceSize: Qt.size(96, 96)
+                        sourceSize.width: 96
+                        sourceSize.height: 96
                         smooth: true
                     }
                 }

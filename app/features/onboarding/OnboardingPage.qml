@@ -1,5 +1,4 @@
 import QtQuick
-import Tolva.Screens
 
 // One page of the wizard: its content in a centred column (at most 560 wide), which scrolls
 // vertically only when it is taller than its room, and its buttons in a footer held at the

@@ -23,7 +23,8 @@ Item {
         anchors.fill: parent
         anchors.margins: root.plated ? 8 : 0
         source: root.source
-        sourceSize: root.sourceSize
+        sourceSize.width: root.sourceSize.width
+        sourceSize.height: root.sourceSize.height
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true

@@ -169,7 +169,8 @@ Item {
                         width: 30
                         height: 30
                         source: wizard.uiFlag
-                        sourceSize: Qt.size(60, 60)
+                        sourceSize.width: 60
+                        sourceSize.height: 60
                         fillMode: Image.PreserveAspectCrop
                         smooth: true
                     }
@@ -246,7 +247,8 @@ Item {
                 width: parent.width
                 height: Math.min(width * 0.75, 300)
                 source: "qrc:/assets/images/welcome_visual.png"
-                sourceSize: Qt.size(800, 600)
+                sourceSize.width: 800
+                sourceSize.height: 600
                 plateRadius: 24
             }
             Flow {
@@ -367,7 +369,8 @@ Item {
                                 x: 12
                                 anchors.verticalCenter: parent.verticalCenter
                                 source: model.flag
-                                sourceSize: Qt.size(64, 64)
+                                sourceSize.width: 64
+                                sourceSize.height: 64
                                 smooth: true
                                 mipmap: true
                             }
@@ -451,7 +454,8 @@ Item {
                     height: 240
                     width: 120
                     source: "qrc:/assets/illustrations/reassurance_woman.png"
-                    sourceSize: Qt.size(240, 480)
+                    sourceSize.width: 240
+                    sourceSize.height: 480
                     fillMode: Image.PreserveAspectFit
                     smooth: true
                     enabled: false
@@ -523,7 +527,8 @@ Item {
                     height: 64
                     width: 64
                     source: "qrc:/assets/illustrations/onboarding_rocket.png"
-                    sourceSize: Qt.size(160, 160)
+                    sourceSize.width: 160
+                    sourceSize.height: 160
                 }
                 TolvaText {
                     width: parent.width - 76

@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Tolva.Screens
 
 // The wizard's interface-language sheet: one pill per interface language the course offers,
@@ -8,7 +8,7 @@ import Tolva.Screens
 Item {
     id: root
     property var sheet: null
-    property var wizard
+    property OnboardingScreenModel wizard
     readonly property var theme: TolvaTheme.current
     implicitHeight: column.implicitHeight + 24
     width: parent ? parent.width : 390
@@ -31,31 +31,34 @@ Item {
                 model: root.wizard ? root.wizard.uiLanguages : null
                 delegate: LanguagePill {
                     id: pill
-                    objectName: "uiLanguagePill_" + model.code
-                    width: pillRow.implicitWidth + 28
+                    required property var model
+                    required property int index
+                    objectName: "uiLanguagePill_" + pill.model.code
+                    width: pill.contentItem.implicitWidth + 28
                     height: 48
                     radius: 24
                     enabled: !root.wizard.switchRunning
-                    onClicked: root.wizard.chooseUiLanguage(index)
-                    label: model.label
-                    current: model.current
+                    onClicked: root.wizard.chooseUiLanguage(pill.index)
+                    label: pill.model.label
+                    current: pill.model.current
                     contentItem: Item {
+                        implicitWidth: childrenRect.width
                         Row {
-                            id: pillRow
                             anchors.centerIn: parent
                             spacing: 10
                             Image {
                                 width: 24
                                 height: 24
                                 anchors.verticalCenter: parent.verticalCenter
-                                source: model.flag
-                                sourceSize: Qt.size(48, 48)
+                                source: pill.model.flag
+                                sourceSize.width: 48
+                                sourceSize.height: 48
                                 smooth: true
                             }
                             TolvaText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 textStyle: root.theme.titleSmall
-                                text: model.label
+                                text: pill.model.label
                             }
                         }
                     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Tolva.Screens
@@ -31,7 +32,8 @@ Basic.ComboBox {
             width: 24
             height: 24
             source: visible ? root.flags[root.currentIndex] : ""
-            sourceSize: Qt.size(72, 72)
+            sourceSize.width: 72
+            sourceSize.height: 72
         }
         TolvaText {
             anchors.verticalCenter: parent.verticalCenter
@@ -72,7 +74,8 @@ Basic.ComboBox {
                 width: 24
                 height: 24
                 source: visible ? root.flags[item.index] : ""
-                sourceSize: Qt.size(72, 72)
+                sourceSize.width: 72
+                sourceSize.height: 72
             }
             TolvaText {
                 anchors.verticalCenter: parent.verticalCenter

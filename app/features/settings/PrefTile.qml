@@ -32,20 +32,21 @@ Item {
     Item {
         id: lead
         x: 16
-        width: root.image.toString() !== "" || root.icon.toString() !== "" ? 26 : 0
+        width: String(root.image) !== "" || String(root.icon) !== "" ? 26 : 0
         height: 26
         anchors.verticalCenter: parent.verticalCenter
         Image {
             anchors.fill: parent
-            visible: root.image.toString() !== ""
+            visible: String(root.image) !== ""
             source: root.image
-            sourceSize: Qt.size(78, 78)
+            sourceSize.width: 78
+            sourceSize.height: 78
             fillMode: Image.PreserveAspectCrop
             layer.enabled: root.roundImage
         }
         TolvaIcon {
             anchors.centerIn: parent
-            visible: root.icon.toString() !== ""
+            visible: String(root.icon) !== ""
             asset: root.icon
             size: 24
             color: root.theme.accentText

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic as Basic
 import Tolva.Screens
 
 // The preferences ("/settings/preferences"), in their fixed order. Every control shows the
@@ -303,7 +302,7 @@ Item {
                                 anchors.rightMargin: 16
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 96
-                                texts: prefs.reviewSizes.map(function(n) { return String(n) })
+                                texts: Array.from(prefs.reviewSizes, String)
                                 currentIndex: prefs.reviewSizeIndex
                                 onChosen: function(index) { prefs.setReviewSize(prefs.reviewSizes[index]) }
                             }
@@ -427,10 +426,10 @@ Item {
 
     component SectionTitle: TolvaText {
         x: 4
-        width: list.width - 8
-        textStyle: root.theme.titleSmall
+        width: parent ? parent.width - 8 : 0
+        textStyle: TolvaTheme.current.titleSmall
         font.weight: 700
-        color: root.theme.onSurfaceVariant
+        color: TolvaTheme.current.onSurfaceVariant
     }
 
     component SliderTile: Column {
@@ -441,13 +440,13 @@ Item {
         topPadding: 12
         bottomPadding: 6
         spacing: 2
-        TolvaText { x: 16; width: parent.width - 32; textStyle: root.theme.titleSmall; color: root.theme.onSurface; text: sliderTile.title }
+        TolvaText { x: 16; width: parent.width - 32; textStyle: TolvaTheme.current.titleSmall; color: TolvaTheme.current.onSurface; text: sliderTile.title }
         TolvaText {
             x: 16
             width: parent.width - 32
             visible: sliderTile.subtitle !== ""
-            textStyle: root.theme.bodySmall
-            color: root.theme.onSurfaceVariant
+            textStyle: TolvaTheme.current.bodySmall
+            color: TolvaTheme.current.onSurfaceVariant
             text: sliderTile.subtitle
         }
     }

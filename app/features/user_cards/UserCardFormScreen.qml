@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -97,14 +98,15 @@ Item {
                     Repeater {
                         model: form.languages
                         delegate: Rectangle {
+                            id: chip
                             required property var modelData
-                            readonly property bool current: modelData.code === form.learnedLanguage
-                            objectName: "userCardLanguage_" + modelData.code
-                            function activate() { if (!form.saving && !form.switching) form.selectLearningLanguage(modelData.code) }
+                            readonly property bool current: chip.modelData.code === form.learnedLanguage
+                            objectName: "userCardLanguage_" + chip.modelData.code
+                            function activate() { if (!form.saving && !form.switching) form.selectLearningLanguage(chip.modelData.code) }
                             activeFocusOnTab: true
                             Accessible.role: Accessible.RadioButton
-                            Accessible.name: modelData.title
-                            Accessible.checked: current
+                            Accessible.name: chip.modelData.title
+                            Accessible.checked: chip.current
                             Accessible.onPressAction: activate()
                             Keys.onSpacePressed: activate()
                             Keys.onReturnPressed: activate()
@@ -112,8 +114,8 @@ Item {
                             height: 40
                             width: chipRow.width + 24
                             radius: 20
-                            color: current ? TolvaTheme.teal : root.theme.inputFill
-                            border.color: current ? TolvaTheme.teal : root.theme.inputBorder
+                            color: chip.current ? TolvaTheme.teal : root.theme.inputFill
+                            border.color: chip.current ? TolvaTheme.teal : root.theme.inputBorder
                             opacity: form.saving || form.switching ? 0.5 : 1
                             Row {
                                 id: chipRow
@@ -122,8 +124,9 @@ Item {
                                 Image {
                                     width: 24; height: 24
                                     anchors.verticalCenter: parent.verticalCenter
-                                    source: modelData.flag ? "qrc:/" + modelData.flag : ""
-                                    sourceSize: Qt.size(48, 48)
+                                    source: chip.modelData.flag ? "qrc:/" + chip.modelData.flag : ""
+                                    sourceSize.width: 48
+                                    sourceSize.height: 48
                                     fillMode: Image.PreserveAspectCrop
                                     layer.enabled: true
                                     layer.smooth: true
@@ -131,14 +134,14 @@ Item {
                                 TolvaText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     textStyle: root.theme.labelLarge
-                                    color: parent.parent.current ? root.theme.onPrimary : root.theme.onSurface
-                                    text: modelData.title
+                                    color: chip.current ? root.theme.onPrimary : root.theme.onSurface
+                                    text: chip.modelData.title
                                 }
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 enabled: !form.saving && !form.switching
-                                onClicked: form.selectLearningLanguage(modelData.code)
+                                onClicked: form.selectLearningLanguage(chip.modelData.code)
                             }
                         }
                     }
@@ -208,13 +211,14 @@ Item {
                     Repeater {
                         model: form.categories
                         delegate: Rectangle {
+                            id: categoryChip
                             required property var modelData
-                            readonly property bool current: modelData.value === form.categoryId
-                            function activate() { form.selectCategory(modelData.value) }
+                            readonly property bool current: categoryChip.modelData.value === form.categoryId
+                            function activate() { form.selectCategory(categoryChip.modelData.value) }
                             activeFocusOnTab: true
                             Accessible.role: Accessible.RadioButton
-                            Accessible.name: modelData.label
-                            Accessible.checked: current
+                            Accessible.name: categoryChip.modelData.label
+                            Accessible.checked: categoryChip.current
                             Accessible.onPressAction: activate()
                             Keys.onSpacePressed: activate()
                             Keys.onReturnPressed: activate()
@@ -222,17 +226,17 @@ Item {
                             height: 36
                             width: catLabel.width + 28
                             radius: 18
-                            color: current ? TolvaTheme.current.selectedFill : root.theme.inputFill
-                            border.color: current ? TolvaTheme.teal : root.theme.inputBorder
-                            border.width: current ? 2 : 1
+                            color: categoryChip.current ? TolvaTheme.current.selectedFill : root.theme.inputFill
+                            border.color: categoryChip.current ? TolvaTheme.teal : root.theme.inputBorder
+                            border.width: categoryChip.current ? 2 : 1
                             TolvaText {
                                 id: catLabel
                                 anchors.centerIn: parent
                                 textStyle: root.theme.labelLarge
                                 color: root.theme.onSurface
-                                text: modelData.label
+                                text: categoryChip.modelData.label
                             }
-                            MouseArea { anchors.fill: parent; onClicked: form.selectCategory(modelData.value) }
+                            MouseArea { anchors.fill: parent; onClicked: form.selectCategory(categoryChip.modelData.value) }
                         }
                     }
                 }

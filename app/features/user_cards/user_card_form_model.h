@@ -21,8 +21,9 @@ namespace tolva {
 class UserCardFormModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
-    // Set from the route's arguments before `start`; -1: a new card.
-    Q_PROPERTY(qint64 cardId READ cardId WRITE setCardId NOTIFY changed)
+    // Set from the route's arguments before `start`; -1: a new card. A double for QML, whose
+    // numbers are doubles and whose tools know no 64-bit integer; ids stay far below 2^53.
+    Q_PROPERTY(double cardId READ cardIdNumber WRITE setCardIdNumber NOTIFY changed)
     Q_PROPERTY(QString initialWord READ initialWord WRITE setInitialWord NOTIFY changed)
     Q_PROPERTY(bool autoTranslate READ autoTranslate WRITE setAutoTranslate NOTIFY changed)
 
@@ -80,6 +81,8 @@ public:
 
     qint64 cardId() const { return _cardId.value_or(-1); }
     void setCardId(qint64 id);
+    double cardIdNumber() const { return static_cast<double>(cardId()); }
+    void setCardIdNumber(double id) { setCardId(static_cast<qint64>(id)); }
     QString initialWord() const { return _initialWord; }
     void setInitialWord(const QString &word);
     bool autoTranslate() const { return _autoTranslate; }
