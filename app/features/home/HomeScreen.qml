@@ -61,7 +61,8 @@ Item {
                 width: 26
                 height: 26
                 source: homeScreenModel.flagAsset
-                sourceSize: Qt.size(78, 78)
+                sourceSize.width: 78
+                sourceSize.height: 78
                 fillMode: Image.PreserveAspectCrop
                 smooth: true
             }
@@ -107,7 +108,8 @@ Item {
                             height: 120
                             width: 120
                             source: homeScreenModel.coachAvatar
-                            sourceSize: Qt.size(360, 360)
+                            sourceSize.width: 360
+                            sourceSize.height: 360
                             fillMode: Image.PreserveAspectFit
                         }
                         TolvaShadowBox {
