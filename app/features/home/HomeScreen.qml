@@ -144,6 +144,7 @@ Item {
                             }
                         }
                         Row {
+                            id: tileRow
                             width: list.width
                             spacing: 10
                             readonly property real tileWidth: (width - 2 * spacing) / 3
@@ -157,7 +158,7 @@ Item {
                                     id: tile
                                     required property var modelData
                                     objectName: modelData.name
-                                    width: parent.tileWidth
+                                    width: tileRow.tileWidth
                                     height: tileColumn.implicitHeight + 28
                                     color: tileTap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
                                     radius: 16
