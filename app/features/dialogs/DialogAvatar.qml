@@ -9,7 +9,7 @@ Item {
     property bool isRight: false
     property real size: 44
     readonly property var theme: TolvaTheme.current
-    readonly property bool hasPicture: source.toString() !== ""
+    readonly property bool hasPicture: String(root.source) !== ""
     width: size
     height: size
 

@@ -5,7 +5,7 @@ import Tolva.Screens
 // replay, pause and start-now buttons.
 Rectangle {
     id: root
-    property var player
+    property DialogPlayer player
     property string doneText
     property string upNextText
     property bool hasNext: true

@@ -12,7 +12,7 @@ Item {
     property alias model: screenModel
 
     readonly property var theme: TolvaTheme.current
-    readonly property var player: screenModel.player
+    readonly property DialogPlayer player: screenModel.player
 
     DialogScreenModel { id: screenModel }
     Component.onCompleted: screenModel.open(root.page && root.page.args ? root.page.args : ({}))

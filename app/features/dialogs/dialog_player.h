@@ -13,6 +13,7 @@
 #include "features/dialogs/dialog_line.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 
 #include <chrono>
@@ -47,6 +48,8 @@ std::optional<DialogMode> dialogStepAfter(DialogMode mode);
 
 class DialogPlayer : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its screen")
     Q_PROPERTY(int lineIndex READ lineIndex NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool finished READ finished NOTIFY changed)

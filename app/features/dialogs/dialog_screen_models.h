@@ -144,7 +144,7 @@ class DialogScreenModel : public tolva::ProviderModel {
     Q_PROPERTY(int shown READ shown NOTIFY linesChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY linesChanged)
     Q_PROPERTY(QAbstractItemModel *lines READ lineModel CONSTANT)
-    Q_PROPERTY(QObject *player READ player CONSTANT)
+    Q_PROPERTY(tolva::DialogPlayer *player READ player CONSTANT)
     Q_PROPERTY(QString step READ stepName NOTIFY stepChanged)
     Q_PROPERTY(bool chooseCard READ chooseCard NOTIFY stepChanged)
     Q_PROPERTY(int stepPosition READ stepPosition NOTIFY stepChanged)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -32,7 +33,7 @@ TolvaShadowBox {
     shadowBlur: 12
     shadowOffsetY: 2
 
-    component Divider: Rectangle { width: parent.width; height: 1; color: root.theme.divider }
+    component Divider: Rectangle { width: parent.width; height: 1; color: TolvaTheme.current.divider }
 
     Column {
         id: column
@@ -73,6 +74,7 @@ TolvaShadowBox {
             Repeater {
                 model: root.model ? root.model.week : null
                 delegate: Column {
+                    id: day
                     required property string dayName
                     required property bool active
                     required property bool isToday
@@ -83,12 +85,12 @@ TolvaShadowBox {
                         width: 26
                         height: 26
                         radius: 13
-                        color: active ? TolvaTheme.teal : isToday ? TolvaTheme.current.warmTint
+                        color: day.active ? TolvaTheme.teal : day.isToday ? TolvaTheme.current.warmTint
                                                               : root.theme.surfaceContainerHighest
-                        border.width: !active && isToday ? 2 : 0
+                        border.width: !day.active && day.isToday ? 2 : 0
                         border.color: TolvaTheme.amber
                         TolvaIcon {
-                            visible: active
+                            visible: day.active
                             anchors.centerIn: parent
                             asset: "qrc:/assets/icons/check.svg"
                             size: 16
@@ -99,10 +101,10 @@ TolvaShadowBox {
                         Accessible.ignored: true
                         anchors.horizontalCenter: parent.horizontalCenter
                         textStyle: root.theme.labelSmall
-                        font.weight: isToday ? 800 : 500
-                        color: isToday ? root.theme.onSurface : root.theme.onSurfaceVariant
+                        font.weight: day.isToday ? 800 : 500
+                        color: day.isToday ? root.theme.onSurface : root.theme.onSurfaceVariant
                         wrapMode: Text.NoWrap
-                        text: dayName
+                        text: day.dayName
                     }
                 }
             }
@@ -236,14 +238,14 @@ TolvaShadowBox {
         width: Math.min(260, tipLabel.implicitWidth + 20)
         height: tipLabel.implicitHeight + 14
         radius: 6
-        color: root.theme.snackBarBackground
+        color: TolvaTheme.current.snackBarBackground
         TolvaText {
             id: tipLabel
             x: 10
             y: 7
             width: parent.width - 20
-            textStyle: root.theme.bodySmall
-            color: root.theme.snackBarForeground
+            textStyle: TolvaTheme.current.bodySmall
+            color: TolvaTheme.current.snackBarForeground
         }
     }
 

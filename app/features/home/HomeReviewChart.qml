@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -40,6 +41,7 @@ TolvaShadowBox {
         Repeater {
             model: root.model ? root.model.week : null
             delegate: Item {
+                id: day
                 required property string dayName
                 required property int value
                 required property real barHeight
@@ -52,19 +54,19 @@ TolvaShadowBox {
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 132 - height
                     width: Math.min(28, parent.width - 10)
-                    height: barHeight
+                    height: day.barHeight
                     radius: Math.min(6, width / 2)
-                    color: barKind === 1 ? root.theme.outlineVariant : barKind === 2 ? TolvaTheme.amber : TolvaTheme.teal
+                    color: day.barKind === 1 ? root.theme.outlineVariant : day.barKind === 2 ? TolvaTheme.amber : TolvaTheme.teal
                 }
                 TolvaText {
-                    visible: showValue
+                    visible: day.showValue
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: bar.y - height - 2
                     textStyle: root.theme.labelSmall
                     font.weight: 700
                     color: root.theme.onSurface
                     wrapMode: Text.NoWrap
-                    text: String(value)
+                    text: String(day.value)
                 }
                 TolvaText {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -72,7 +74,7 @@ TolvaShadowBox {
                     textStyle: root.theme.labelSmall
                     color: root.theme.onSurfaceVariant
                     wrapMode: Text.NoWrap
-                    text: dayName
+                    text: day.dayName
                 }
             }
         }

@@ -61,7 +61,8 @@ Item {
                 width: 26
                 height: 26
                 source: homeScreenModel.flagAsset
-                sourceSize: Qt.size(78, 78)
+                sourceSize.width: 78
+                sourceSize.height: 78
                 fillMode: Image.PreserveAspectCrop
                 smooth: true
             }
@@ -107,7 +108,8 @@ Item {
                             height: 120
                             width: 120
                             source: homeScreenModel.coachAvatar
-                            sourceSize: Qt.size(360, 360)
+                            sourceSize.width: 360
+                            sourceSize.height: 360
                             fillMode: Image.PreserveAspectFit
                         }
                         TolvaShadowBox {
@@ -142,6 +144,7 @@ Item {
                             }
                         }
                         Row {
+                            id: tileRow
                             width: list.width
                             spacing: 10
                             readonly property real tileWidth: (width - 2 * spacing) / 3
@@ -155,7 +158,7 @@ Item {
                                     id: tile
                                     required property var modelData
                                     objectName: modelData.name
-                                    width: parent.tileWidth
+                                    width: tileRow.tileWidth
                                     height: tileColumn.implicitHeight + 28
                                     color: tileTap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
                                     radius: 16

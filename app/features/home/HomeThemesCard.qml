@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -44,6 +45,7 @@ TolvaShadowBox {
         Repeater {
             model: root.model ? root.model.themes : null
             delegate: Column {
+                id: themeRow
                 required property int index
                 required property string title
                 required property string subtitle
@@ -51,12 +53,12 @@ TolvaShadowBox {
                 required property int total
                 width: column.width
                 spacing: 6
-                Rectangle { visible: index > 0; width: parent.width; height: 1; color: root.theme.divider }
+                Rectangle { visible: themeRow.index > 0; width: parent.width; height: 1; color: root.theme.divider }
                 Item { width: 1; height: 4 }
                 Item {
                     width: parent.width
                     height: nameText.implicitHeight
-                    opacity: title === "" ? 0 : 1
+                    opacity: themeRow.title === "" ? 0 : 1
                     TolvaText {
                         id: nameText
                         width: parent.width - countText.implicitWidth - 8
@@ -65,7 +67,7 @@ TolvaShadowBox {
                         color: root.theme.onSurface
                         elide: Text.ElideRight
                         wrapMode: Text.NoWrap
-                        text: title === "" ? " " : title
+                        text: themeRow.title === "" ? " " : themeRow.title
                     }
                     TolvaText {
                         id: countText
@@ -73,27 +75,27 @@ TolvaShadowBox {
                         textStyle: root.theme.labelMedium
                         color: root.theme.onSurfaceVariant
                         wrapMode: Text.NoWrap
-                        text: learned + " / " + total
+                        text: themeRow.learned + " / " + themeRow.total
                     }
                 }
                 Rectangle {
                     width: parent.width
                     height: 8
                     radius: 4
-                    opacity: title === "" ? 0 : 1
+                    opacity: themeRow.title === "" ? 0 : 1
                     color: root.theme.surfaceContainerHighest
                     Rectangle {
-                        width: parent.width * (total > 0 ? Math.max(0, Math.min(1, learned / total)) : 0)
+                        width: parent.width * (themeRow.total > 0 ? Math.max(0, Math.min(1, themeRow.learned / themeRow.total)) : 0)
                         height: parent.height
                         radius: 4
-                        color: learned >= total ? TolvaTheme.darkTeal : TolvaTheme.teal
+                        color: themeRow.learned >= themeRow.total ? TolvaTheme.darkTeal : TolvaTheme.teal
                     }
                 }
                 TolvaText {
-                    opacity: title === "" ? 0 : 1
+                    opacity: themeRow.title === "" ? 0 : 1
                     textStyle: root.theme.labelSmall
-                    color: learned >= total ? (root.theme.accentText) : root.theme.onSurfaceVariant
-                    text: subtitle === "" ? " " : subtitle
+                    color: themeRow.learned >= themeRow.total ? (root.theme.accentText) : root.theme.onSurfaceVariant
+                    text: themeRow.subtitle === "" ? " " : themeRow.subtitle
                 }
                 Item { width: 1; height: 4 }
             }

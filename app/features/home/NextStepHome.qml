@@ -28,7 +28,8 @@ Item {
                 width: 40
                 height: 40
                 source: homeModel.coachAvatar
-                sourceSize: Qt.size(120, 120)
+                sourceSize.width: 120
+                sourceSize.height: 120
                 fillMode: Image.PreserveAspectCrop
                 layer.enabled: false
             }

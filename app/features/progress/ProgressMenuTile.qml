@@ -39,7 +39,8 @@ TolvaShadowBox {
         height: 44
         visible: root.image !== ""
         source: root.image === "" ? "" : "qrc:/" + (root.theme.isDark ? root.image.replace(".png", "_dark.png") : root.image)
-        sourceSize: Qt.size(132, 132)
+        sourceSize.width: 132
+        sourceSize.height: 132
         smooth: true
     }
     Rectangle {

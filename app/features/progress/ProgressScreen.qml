@@ -53,7 +53,8 @@ Item {
                             width: 52
                             height: 52
                             source: progressModel.coachAvatar
-                            sourceSize: Qt.size(156, 156)
+                            sourceSize.width: 156
+                            sourceSize.height: 156
                             fillMode: Image.PreserveAspectFit
                         }
                         TolvaShadowBox {

@@ -24,7 +24,7 @@ TolvaShadowBox {
         width: parent.width - 24
         spacing: 4
         TolvaIcon {
-            visible: root.icon.toString() !== ""
+            visible: String(root.icon) !== ""
             asset: root.icon
             size: 20
             color: root.accent

@@ -97,14 +97,15 @@ Item {
                             model: [{label: Messages.texts.statGraphProgressLabelCardKnown, colour: chart.knownColor},
                                     {label: Messages.texts.statGraphProgressLabelCardMature, colour: chart.matureColor}]
                             delegate: Row {
+                                id: legendEntry
                                 required property var modelData
                                 spacing: 6
-                                Rectangle { width: 12; height: 12; radius: 6; color: modelData.colour; anchors.verticalCenter: parent.verticalCenter }
+                                Rectangle { width: 12; height: 12; radius: 6; color: legendEntry.modelData.colour; anchors.verticalCenter: parent.verticalCenter }
                                 TolvaText {
                                     textStyle: root.theme.labelMedium
                                     color: root.theme.onSurface
                                     wrapMode: Text.NoWrap
-                                    text: modelData.label
+                                    text: legendEntry.modelData.label
                                 }
                             }
                         }
