@@ -151,6 +151,23 @@ Item {
             verify(findNamed(screen, "accountEmailField") !== null)
         }
 
+        // Made from its file with a function as `onPressed` (the onboarding's account pages do
+        // so), the button runs it on a press, by pointer and by the screen reader's action.
+        function test_outsideIdentityButtonMadeFromItsFileRunsTheGivenFunction() {
+            testHooks.offerOutsideIdentity()
+            testHooks.useScreenContainer("", false)
+            let presses = 0
+            const loader = createTemporaryQmlObject("import QtQuick; Loader { width: 390 }", scene)
+            loader.setSource("qrc:/Tolva/Learning/features/account/AppleSignInButton.qml",
+                             {onPressed: function() { presses += 1 }})
+            tryVerify(() => loader.status === Loader.Ready && loader.item.visible)
+            const face = findNamed(loader.item, "appleSignInFace")
+            mouseClick(face)
+            compare(presses, 1)
+            verify(testHooks.screenReaderPress(face))
+            compare(presses, 2)
+        }
+
         // Where the service is offered but fails, the button says so below it.
         function test_outsideIdentityFailureIsShown() {
             testHooks.offerOutsideIdentity()

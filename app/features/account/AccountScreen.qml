@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tolva.Learning
 
 // The account screen ("/settings/account"): the signed-in account with a sync button and a
@@ -174,7 +173,8 @@ Item {
                     width: parent.width
                     busy: accountModel.appleBusy
                     error: accountModel.appleError
-                    onPressed: accountModel.loading || accountModel.appleBusy ? null : function() { accountModel.signInWithApple() }
+                    pressable: !accountModel.loading && !accountModel.appleBusy
+                    onActivated: accountModel.signInWithApple()
                 }
                 TolvaTextField {
                     id: emailField

@@ -2,17 +2,20 @@ import QtQuick
 import Tolva.Learning
 
 // The outside-identity button, its error and the "or" separator above a form.
-// `onPressed`: a function, or null to disable the button; `busy` shows a placeholder of the
-// button's size; `error`: a text shown under it ("" for none).
+// A press emits `activated` while `pressable`; `busy` shows a placeholder of the button's size;
+// `error`: a text shown under it ("" for none). A loader that makes it from its file may hand
+// a function as `onPressed` instead: it then runs on each activation.
 Column {
     id: root
     objectName: "appleSignInButton"
+    signal activated()
     property var onPressed: null
+    property bool pressable: typeof onPressed === "function"
     property bool busy: false
     property string error: ""
 
     readonly property var theme: TolvaTheme.current
-    readonly property bool actionable: typeof onPressed === "function" && !busy
+    readonly property bool actionable: pressable && !busy
     // The divider colour is the light page's own colour: on the page the lines need the outline.
     readonly property color separatorColor: theme.isDark ? theme.divider : theme.outline
     width: parent ? parent.width : 320
@@ -21,6 +24,7 @@ Column {
     visible: availability.available
 
     AppleSignInAvailability { id: availability }
+    Component.onCompleted: if (typeof onPressed === "function") activated.connect(onPressed)
 
     Item {
         width: parent.width
@@ -49,7 +53,7 @@ Column {
             border.width: root.theme.isDark ? 1 : 0
             border.color: root.theme.vendorSignInBorder
             opacity: root.actionable ? 1 : 0.45
-            function activate() { if (root.actionable) { TolvaHaptics.select(); root.onPressed() } }
+            function activate() { if (root.actionable) { TolvaHaptics.select(); root.activated() } }
             activeFocusOnTab: visible
             Accessible.role: Accessible.Button
             Accessible.name: Messages.texts.loginWithApple

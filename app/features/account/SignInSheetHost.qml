@@ -9,10 +9,6 @@ Item {
     id: root
     objectName: "signInSheetHost"
     property alias model: hostModel
-    // The request being opened, read by the sheet's body when it is made.
-    property int pendingKind: 0
-    property var pendingCodes: []
-    property var pendingSources: []
 
     SignInSheetHostModel { id: hostModel }
 
@@ -27,10 +23,15 @@ Item {
                     title: texts[0], content: texts[1], confirmLabel: texts[2], cancelLabel: texts[3]
                 })
             } else {
-                root.pendingKind = kind
-                root.pendingCodes = codes
-                root.pendingSources = sources
-                closing = TolvaModal.showSheet(root, sheetBody)
+                // The sheet's body is made from its file with the request's kind and courses.
+                closing = TolvaModal.showSheet(root, "qrc:/Tolva/Learning/features/languages/LanguageSheet.qml", "", {
+                    objectName: "signInLanguageSheet",
+                    kind: kind === 0 ? LanguageSheetModel.AccountCourse
+                        : kind === 1 ? LanguageSheetModel.AnyCourse
+                        : LanguageSheetModel.InterfaceLanguage,
+                    ownedCodes: codes,
+                    ownedSources: sources
+                })
             }
             if (closing)
                 closing.then(function(answer) { hostModel.answer(id, answer === undefined ? null : answer) })
@@ -47,16 +48,5 @@ Item {
                 .createObject(root, {parent: root})
         }
         return _resetDialog
-    }
-
-    Component {
-        id: sheetBody
-        LanguageSheet {
-            objectName: "signInLanguageSheet"
-            kind: root.pendingKind === 0 ? LanguageSheetModel.AccountCourse
-                : root.pendingKind === 1 ? LanguageSheetModel.AnyCourse
-                : LanguageSheetModel.InterfaceLanguage
-            Component.onCompleted: if (root.pendingKind === 0) model.useOwnedCourses(root.pendingCodes, root.pendingSources)
-        }
     }
 }

@@ -5,11 +5,11 @@ import Tolva.Learning
 // The support chat or the help centre in a web view, above the application: the whole window
 // on a phone, a sheet at the window's end on a wide window. The shell loads this file only
 // while the chat is shown, so the web engine (imported here only) stays out of the start-up.
-// `chat` is a SupportChatModel: the page's address, its session script and closing.
+// `chat` gives the page's address, its session script and closing.
 FocusScope {
     id: root
     objectName: "supportChatScreen"
-    property QtObject chat: null
+    property SupportChatModel chat: null
 
     readonly property var theme: TolvaTheme.current
     readonly property bool wide: width >= 720
@@ -26,7 +26,8 @@ FocusScope {
     // The session texts run when each document is created, before the page's own scripts,
     // and again in the loaded page when they change.
     function applySession() {
-        web.userScripts.clear()
+        // Qt 6.4's web engine type file uses the script collection's type without declaring it.
+        web.userScripts.clear() // qmllint disable type
         const source = root.chat ? root.chat.sessionScript : ""
         if (source === "")
             return

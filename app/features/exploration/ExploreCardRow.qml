@@ -5,7 +5,7 @@ import Tolva.Learning
 // ExploreCardListModel that owns the row; `rowData` the row's roles.
 Item {
     id: root
-    property QtObject list: null
+    property ExploreCardListModel list: null
     property int row: -1
     property var rowData: ({})
 
@@ -17,7 +17,9 @@ Item {
     function stepRow(forward) {
         const from = Window.activeFocusItem
         const next = from ? from.nextItemInFocusChain(forward) : null
-        if (root.list && next && next.cardListRow === root.list)
+        // A row's stops are its card tile and its lesson tile, both children of the row.
+        const nextRow = next ? next.parent as ExploreCardRow : null
+        if (root.list && nextRow && nextRow.list === root.list)
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
     Keys.onUpPressed: stepRow(false)
@@ -44,7 +46,7 @@ Item {
         visible: root.rowData.isPage
         function open() { if (root.list) root.list.openCard(root.row) }
         activeFocusOnTab: visible
-        readonly property QtObject cardListRow: root.list
+        readonly property ExploreCardListModel cardListRow: root.list
         Accessible.role: Accessible.Button
         Accessible.name: root.rowData.pageTitle || ""
         Accessible.onPressAction: open()

@@ -6,7 +6,7 @@ import Tolva.Learning
 // ExploreCardListModel that owns the row and runs the tile's actions.
 Item {
     id: root
-    property QtObject list: null
+    property ExploreCardListModel list: null
     property int row: -1
     property string original
     property string secondLine
@@ -29,7 +29,7 @@ Item {
     // One Tab stop per card: Left and Right reach its sound and its state button (which a
     // screen reader lists as the card's own controls), and come back to the card.
     activeFocusOnTab: true
-    readonly property QtObject cardListRow: root.list
+    readonly property ExploreCardListModel cardListRow: root.list
     Keys.onLeftPressed: {
         if (stateButton.activeFocus)
             root.forceActiveFocus(Qt.TabFocusReason)
@@ -121,12 +121,13 @@ Item {
         }
         Repeater {
             model: root.recap ? root.recapLines : []
+            // Each line in the column, as wide as it.
             delegate: TolvaCardText {
                 required property string modelData
-                width: content.width
-                font.family: root.theme.bodyMedium.family
-                font.pixelSize: Math.round(root.theme.bodyMedium.size * TolvaTheme.textScale)
-                color: root.theme.onSurface
+                width: parent ? parent.width : 0
+                font.family: TolvaTheme.current.bodyMedium.family
+                font.pixelSize: Math.round(TolvaTheme.current.bodyMedium.size * TolvaTheme.textScale)
+                color: TolvaTheme.current.onSurface
                 html: modelData
             }
         }

@@ -8,7 +8,7 @@ import Tolva.Learning
 FocusScope {
     id: root
     objectName: "inAppBrowserScreen"
-    property QtObject browser: null
+    property InAppBrowserModel browser: null
 
     readonly property var theme: TolvaTheme.current
     property alias pageState: frame.pageState
@@ -39,7 +39,7 @@ FocusScope {
         titleName: "inAppBrowserTitle"
         title: web.title !== "" ? web.title : (root.browser ? root.browser.host : "")
         titleStyle: root.theme.titleSmall
-        subtitle: web.url.toString().replace(/[?#].*$/, "")
+        subtitle: String(web.url).replace(/[?#].*$/, "")
         showProgress: web.loading
         errorName: "inAppBrowserError"
         errorMessage: Messages.texts["unavailableErrorMsg"]

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -64,6 +65,7 @@ Item {
         model: gameCenter.rows
         section.property: "kind"
         section.delegate: TolvaText {
+            id: sectionLabel
             required property string section
             width: rows.width
             topPadding: 12
@@ -71,9 +73,10 @@ Item {
             textStyle: root.theme.titleSmall
             font.weight: 700
             color: root.theme.onSurfaceVariant
-            text: section === "score" ? Messages.texts.gameCenterScoresTitle : Messages.texts.gameCenterAchievementsTitle
+            text: sectionLabel.section === "score" ? Messages.texts.gameCenterScoresTitle : Messages.texts.gameCenterAchievementsTitle
         }
         delegate: TolvaShadowBox {
+            id: row
             required property string kind
             required property string title
             required property string value
@@ -88,7 +91,7 @@ Item {
                 id: rowIcon
                 x: 14
                 anchors.verticalCenter: parent.verticalCenter
-                asset: kind === "score" ? "qrc:/assets/icons/leaderboard.svg" : "qrc:/assets/icons/check_circle.svg"
+                asset: row.kind === "score" ? "qrc:/assets/icons/leaderboard.svg" : "qrc:/assets/icons/check_circle.svg"
                 size: 22
                 color: root.theme.warmText
             }
@@ -101,7 +104,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 textStyle: root.theme.bodyMedium
                 color: root.theme.onSurface
-                text: title
+                text: row.title
             }
             TolvaText {
                 id: rowValue
@@ -112,7 +115,7 @@ Item {
                 font.weight: 700
                 color: root.theme.onSurface
                 wrapMode: Text.NoWrap
-                text: value
+                text: row.value
             }
         }
     }

@@ -8,7 +8,7 @@ Item {
     objectName: "helpPageHost"
     property alias model: hostModel
     // The sheet on screen and its request id.
-    property var shownSheet: null
+    property TolvaBottomSheet shownSheet: null
     property int shownId: 0
 
     HelpPageHostModel { id: hostModel }

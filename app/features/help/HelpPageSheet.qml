@@ -6,10 +6,10 @@ TolvaLessonContent {
     id: scroller
     objectName: "helpPageScroller"
     // Given by the sheet that shows this body.
-    property var sheet: null
+    property TolvaBottomSheet sheet: null
     // Given by HelpPageHost when it opens the sheet.
     property int requestId: 0
-    property Item host: null
+    property HelpPageHost host: null
 
     implicitHeight: contentHeight + topMargin + bottomMargin
     topMargin: 8

@@ -14,7 +14,9 @@ Item {
     property real maxHeight: -1
 
     readonly property bool hasMaxHeight: maxHeight >= 0
-    readonly property real keyboardInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+    // Qt's type files declare Qt.inputMethod as a bare QObject, which no typed property accepts.
+    readonly property var inputMethod: Qt.inputMethod
+    readonly property real keyboardInset: inputMethod.visible ? inputMethod.keyboardRectangle.height : 0
     readonly property real heightLimit: hasMaxHeight
                                         ? maxHeight
                                         : model.autoMaxHeight(Window.height > 0 ? Window.height : 844, keyboardInset)

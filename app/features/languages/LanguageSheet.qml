@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Tolva.Learning
 
 // The body of a language sheet (shown in a TolvaBottomSheet): a title, an optional subtitle,
@@ -7,9 +7,12 @@ import Tolva.Learning
 // runs. `kind` is one of LanguageSheetModel's kinds.
 Item {
     id: root
-    property var sheet: null
+    property TolvaBottomSheet sheet: null
     property alias model: sheetModel
     property alias kind: sheetModel.kind
+    // The account's own courses, for an AccountCourse sheet made from its file by the sign-in.
+    property list<string> ownedCodes
+    property list<string> ownedSources
     // What a screen reader calls the sheet that shows it.
     readonly property string title: sheetModel.title
     readonly property var theme: TolvaTheme.current
@@ -20,6 +23,7 @@ Item {
         onChosen: function(code) { if (root.sheet) root.sheet.closeWith(code) }
     }
     onSheetChanged: if (sheet) sheet.dismissible = sheetModel.closable
+    Component.onCompleted: if (kind === LanguageSheetModel.AccountCourse) sheetModel.useOwnedCourses(ownedCodes, ownedSources)
 
     Column {
         id: column
@@ -69,59 +73,23 @@ Item {
             model: sheetModel.pills
             delegate: LanguagePill {
                 id: pill
-                objectName: "languagePill_" + model.code
+                required property int index
+                required property string code
+                required property string flag
+                // The pill's own texts and state take the rows' roles of the same names.
+                required label
+                required detail
+                required current
+                objectName: "languagePill_" + code
                 width: list.width - 32
-                height: Math.max(56, content.implicitHeight + 20)
+                height: Math.max(56, pill.implicitContentHeight + 20)
                 enabled: !sheetModel.busy
                 onClicked: { TolvaHaptics.select(); sheetModel.choose(index) }
-                label: model.label
-                detail: model.detail || ""
-                current: model.current
-                contentItem: Item {
-                    id: content
-                    implicitHeight: Math.max(28, texts.implicitHeight)
-                    Image {
-                        id: flag
-                        width: 28
-                        height: 28
-                        anchors.left: parent.left
-                        anchors.leftMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        source: model.flag
-                        sourceSize: Qt.size(56, 56)
-                        smooth: true
-                        mipmap: true
-                    }
-                    Column {
-                        id: texts
-                        anchors.left: flag.right
-                        anchors.leftMargin: 14
-                        anchors.right: check.left
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        TolvaText {
-                            width: parent.width
-                            textStyle: root.theme.titleMedium
-                            text: model.label
-                        }
-                        TolvaText {
-                            visible: text !== ""
-                            width: parent.width
-                            textStyle: root.theme.bodySmall
-                            color: root.theme.onSurfaceVariant
-                            text: model.detail
-                        }
-                    }
-                    TolvaIcon {
-                        id: check
-                        visible: model.current
-                        anchors.right: parent.right
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        asset: "qrc:/assets/icons/check.svg"
-                        size: 22
-                        color: root.theme.accentText
-                    }
+                contentItem: LanguagePillContent {
+                    flag: pill.flag
+                    label: pill.label
+                    detail: pill.detail
+                    current: pill.current
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -65,19 +66,20 @@ Item {
                            [Messages.texts.privacyAdPersonalizationTitle, Messages.texts.privacyAdPersonalizationDesc]]
                         : [[Messages.texts.privacyStatisticsTitle, Messages.texts.privacyStatisticsDesc]])
                 delegate: Column {
+                    id: purpose
                     required property var modelData
                     width: body.width
                     spacing: 2
                     TolvaText {
                         width: parent.width
                         textStyle: root.theme.titleMedium
-                        text: modelData[0]
+                        text: purpose.modelData[0]
                     }
                     TolvaText {
                         width: parent.width
                         textStyle: root.theme.bodyMedium
                         color: root.theme.onSurfaceVariant
-                        text: modelData[1]
+                        text: purpose.modelData[1]
                     }
                 }
             }

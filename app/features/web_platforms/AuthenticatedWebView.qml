@@ -1,6 +1,5 @@
 import QtQuick
 import QtWebChannel
-import QtWebEngine
 import Tolva.Learning
 
 // A web-platform page inside the application: the app bar with the title, the page once its
@@ -15,7 +14,7 @@ Item {
     property alias model: viewModel
     readonly property var theme: TolvaTheme.current
     // The view of the current attempt (null before its address is known or after a failure).
-    readonly property var webView: webLoader.item
+    readonly property AuthenticatedWebPage webView: webLoader.item as AuthenticatedWebPage
 
     AuthenticatedWebViewModel {
         id: viewModel
@@ -29,8 +28,8 @@ Item {
                 })
         }
         onForwardingRequested: {
-            if (webLoader.item)
-                webLoader.item.runJavaScript(viewModel.forwardingScript)
+            if (root.webView)
+                root.webView.runJavaScript(viewModel.forwardingScript)
         }
     }
     NavigationIntent { id: navigation }
@@ -48,9 +47,10 @@ Item {
     // The page's bridge: its messages reach the model with the attempt and the address shown.
     QtObject {
         id: bridge
-        WebChannel.id: "TolvaBridge"
+        // Qt 6.4's web channel type file gives this attached id the type "string", not QString.
+        WebChannel.id: "TolvaBridge" // qmllint disable type
         function postMessage(message) {
-            const view = webLoader.item
+            const view = root.webView
             if (view)
                 viewModel.bridgeMessage(view.attempt, String(message), view.url)
         }
@@ -67,41 +67,12 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         // The engine's shared context first (made here under the software scene graph).
-        active: WebEngineGate.ready && viewModel.url.toString() !== "" && !viewModel.failed
-        Component.onCompleted: WebEngineGate.prepare()
-        sourceComponent: Component {
-            WebEngineView {
-                id: web
-                objectName: "academyWebView"
-                property int attempt: -1
-                backgroundColor: root.theme.page
-                profile: WebEngineProfile {
-                    storageName: viewModel.profileName
-                    persistentStoragePath: viewModel.storagePath
-                    persistentCookiesPolicy: WebEngineProfile.AllowPersistentCookies
-                }
-                // The channel is exposed to the academy's own pages only.
-                webChannel: viewModel.isAcademyPage(web.url) ? channel : null
-                onLoadingChanged: function(info) {
-                    if (info.status === WebEngineView.LoadStartedStatus)
-                        viewModel.pageStarted(web.attempt)
-                    else if (info.status === WebEngineView.LoadSucceededStatus)
-                        viewModel.pageFinished(web.attempt)
-                    else if (info.status === WebEngineView.LoadFailedStatus && info.errorDomain !== WebEngineView.NoErrorDomain)
-                        viewModel.pageError(web.attempt, info.errorCode, info.errorString)
-                }
-                onLoadProgressChanged: viewModel.pageProgress(web.attempt, loadProgress)
-                Component.onCompleted: {
-                    attempt = viewModel.attempt
-                    let channelScript = frame.documentScript("tolvaChannel")
-                    channelScript.sourceUrl = "qrc:///qtwebchannel/qwebchannel.js"
-                    let bridgeScript = frame.documentScript("tolvaBridge")
-                    bridgeScript.sourceCode = viewModel.bridgeScript
-                    userScripts.insert(channelScript)
-                    userScripts.insert(bridgeScript)
-                    url = viewModel.url
-                }
-            }
+        active: WebEngineGate.ready && String(viewModel.url) !== "" && !viewModel.failed
+        // The page is made from its file with what it reports to, each time the loader is active.
+        Component.onCompleted: {
+            WebEngineGate.prepare()
+            setSource("qrc:/Tolva/Learning/features/web_platforms/AuthenticatedWebPage.qml",
+                      {pageModel: viewModel, channel: channel, frame: frame})
         }
     }
 
