@@ -17,7 +17,7 @@ Popup {
     property var cancelAction: null
     property bool isDestructive: false
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     property var _resolve: null
     property var _result: null
 
