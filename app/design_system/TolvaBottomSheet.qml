@@ -103,7 +103,10 @@ Popup {
         }
     }
 
-    contentItem: Item {
+    // Declared apart: ids inside a deferred contentItem would make it immediate.
+    contentItem: sheetBody
+    readonly property Item _content: Item {
+        id: sheetBody
         implicitWidth: column.implicitWidth
         implicitHeight: column.implicitHeight
 

@@ -85,7 +85,11 @@ FocusScope {
         Keys.onReturnPressed: root.trigger()
         onClicked: root.trigger()
 
-        contentItem: Item {
+        // The content is declared apart: ids inside a deferred contentItem would make it immediate.
+        contentItem: content
+
+        Item {
+            id: content
             implicitWidth: root.isLoading ? 20 : (glyph.visible ? 20 + 8 : 0) + text.implicitWidth
             implicitHeight: root.isLoading ? 20 : Math.max(text.implicitHeight, glyph.visible ? 20 : 0)
 

@@ -73,7 +73,10 @@ Popup {
         TolvaModalSurface {}
     }
 
-    contentItem: Column {
+    // Declared apart: ids inside a deferred contentItem would make it immediate.
+    contentItem: dialogBody
+    readonly property Item _content: Column {
+        id: dialogBody
         spacing: 0
         TolvaText {
             objectName: "dialogTitle"
