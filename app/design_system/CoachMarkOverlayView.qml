@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Tolva.Core
 
@@ -13,7 +15,7 @@ Item {
     property real safeTop: 0
     property real safeBottom: 0
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property color veilColor: theme.coachVeil
     readonly property color ringColor: theme.primary
     property rect targetRect: Qt.rect(0, 0, -1, -1)
@@ -278,15 +280,17 @@ Item {
                         Repeater {
                             model: root.controller ? root.controller.count : 0
                             Item {
+                                id: dotSlot
+                                required property int index
                                 width: dot.width + 4
                                 height: 6
                                 Rectangle {
                                     id: dot
                                     x: 2
-                                    width: index === root.controller.index ? 18 : 6
+                                    width: dotSlot.index === root.controller.index ? 18 : 6
                                     height: 6
                                     radius: 3
-                                    color: index === root.controller.index ? root.ringColor : root.theme.outline
+                                    color: dotSlot.index === root.controller.index ? root.ringColor : root.theme.outline
                                 }
                             }
                         }

@@ -5,7 +5,7 @@ import Tolva.Core
 TolvaShadowBox {
     id: root
     default property alias content: column.data
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: column.implicitHeight + 8
     color: theme.cardColor
     radius: 14

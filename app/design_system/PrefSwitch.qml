@@ -9,7 +9,7 @@ Item {
     property string subtitle
     property bool checked: false
     signal toggled(bool value)
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     width: parent ? parent.width : 360
     implicitHeight: Math.max(56, texts.implicitHeight + 24)

@@ -6,7 +6,7 @@ import Tolva.Core
 Rectangle {
     id: root
     property bool checked: false
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: 52
     height: 32
     radius: 16

@@ -14,7 +14,7 @@ Rectangle {
         root.back()
     }
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 390
     height: theme.appBarHeight
     color: theme.appBarBackground

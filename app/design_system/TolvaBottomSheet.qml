@@ -17,7 +17,7 @@ Popup {
     // False for a sheet that must be answered: no dragging away, no closing from outside.
     property bool dismissible: true
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real maxHeight: (T.Overlay.overlay ? T.Overlay.overlay.height : 800) * heightFraction
     readonly property Item childItem: childLoader.item ? childLoader.item : (child instanceof Item ? child : null)
     property var _resolve: null
@@ -32,7 +32,8 @@ Popup {
     function show() {
         _result = null
         _focusBefore = parent && parent.Window ? parent.Window.activeFocusItem : null
-        _focusReason = _focusBefore && _focusBefore.visualFocus === false ? Qt.OtherFocusReason : Qt.TabFocusReason
+        const control = _focusBefore as T.Control
+        _focusReason = control && !control.visualFocus ? Qt.OtherFocusReason : Qt.TabFocusReason
         open()
         return new Promise(resolve => { _resolve = resolve })
     }
@@ -102,7 +103,10 @@ Popup {
         }
     }
 
-    contentItem: Item {
+    // Declared apart: ids inside a deferred contentItem would make it immediate.
+    contentItem: sheetBody
+    readonly property Item _content: Item {
+        id: sheetBody
         implicitWidth: column.implicitWidth
         implicitHeight: column.implicitHeight
 

@@ -21,14 +21,14 @@ FocusScope {
     // Text colour in place of the variant's (the dialog's confirm button).
     property color foregroundOverride: "transparent"
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool isText: variant === TolvaButtonVariant.Text
     readonly property bool isOutlined: variant === TolvaButtonVariant.Outlined
     readonly property bool isFilled: !isText && !isOutlined
     readonly property real minHeight: compact ? 38 : 49
     readonly property bool actionable: typeof action === "function" && !isLoading
     readonly property string shownLabel: isText ? label : label.toUpperCase()
-    readonly property QtObject textStyle: isFilled ? theme.filledButtonText
+    readonly property TolvaTextStyle textStyle: isFilled ? theme.filledButtonText
                                                    : isOutlined ? theme.outlinedButtonText : theme.textButtonText
     readonly property color enabledForeground: foregroundOverride.a > 0 ? foregroundOverride
         : variant === TolvaButtonVariant.Primary ? theme.primaryButtonForeground
@@ -61,7 +61,9 @@ FocusScope {
     function trigger() {
         if (!actionable)
             return
-        action()
+        // A callback that callers set, called through a local so that it is called as a function.
+        const callback = action
+        callback()
         clicked()
     }
 
@@ -83,7 +85,11 @@ FocusScope {
         Keys.onReturnPressed: root.trigger()
         onClicked: root.trigger()
 
-        contentItem: Item {
+        // The content is declared apart: ids inside a deferred contentItem would make it immediate.
+        contentItem: content
+
+        Item {
+            id: content
             implicitWidth: root.isLoading ? 20 : (glyph.visible ? 20 + 8 : 0) + text.implicitWidth
             implicitHeight: root.isLoading ? 20 : Math.max(text.implicitHeight, glyph.visible ? 20 : 0)
 
@@ -102,7 +108,7 @@ FocusScope {
                 spacing: 8
                 TolvaIcon {
                     id: glyph
-                    visible: root.icon.toString() !== ""
+                    visible: `${root.icon}` !== ""
                     anchors.verticalCenter: parent.verticalCenter
                     asset: root.icon
                     size: 20

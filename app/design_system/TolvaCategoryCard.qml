@@ -14,7 +14,7 @@ Item {
     property Item trailing: null
     signal tapped()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool large: TolvaTheme.textScale > 1.2
     readonly property string plainDescription: description === "" ? "" : TolvaMarkup.stripHtml(description)
 
@@ -32,7 +32,7 @@ Item {
     TolvaFocusRing { radius: 12 }
     Accessible.role: Accessible.Button
     // The card's texts, and what its trailing item says (a ring's figures), as its name.
-    Accessible.name: TolvaMarkup.spokenList([title, plainDescription, trailing && trailing.spoken !== undefined ? trailing.spoken : ""])
+    Accessible.name: TolvaMarkup.spokenList([title, plainDescription, trailing instanceof TolvaProgressRing ? (trailing as TolvaProgressRing).spoken : ""])
 
     TolvaShadowBox {
         id: surface
@@ -68,7 +68,7 @@ Item {
         Item {
             id: leadingHolder
             readonly property bool hasLeading: root.leading !== null
-            readonly property bool hasIllustration: !hasLeading && root.iconAsset.toString() !== ""
+            readonly property bool hasIllustration: !hasLeading && `${root.iconAsset}` !== ""
             visible: hasLeading || hasIllustration
             width: visible ? (hasLeading ? root.leading.width : 46) + 16 : 0
             height: hasLeading ? root.leading.height : (hasIllustration ? 46 : 0)
@@ -135,7 +135,7 @@ Item {
                 asset: TolvaIcons.chevronForward
                 size: 24
                 color: root.theme.onSurfaceVariant
-                mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+                mirrored: Application.layoutDirection === Qt.RightToLeft
             }
         }
     }

@@ -8,7 +8,7 @@ Item {
     property bool compact: false
     signal tapped()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitWidth: 320
     implicitHeight: row.implicitHeight + (compact ? 24 : 32)
     width: parent ? parent.width : implicitWidth
@@ -85,7 +85,7 @@ Item {
                 asset: TolvaIcons.chevronForward
                 size: 20
                 color: TolvaTheme.deepViolet
-                mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+                mirrored: Application.layoutDirection === Qt.RightToLeft
             }
         }
     }

@@ -9,5 +9,5 @@ TolvaIcon {
     asset: TolvaIcons.chevronForward
     size: 20
     color: TolvaTheme.current.onSurfaceVariant
-    mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+    mirrored: Application.layoutDirection === Qt.RightToLeft
 }

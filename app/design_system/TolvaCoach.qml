@@ -7,7 +7,7 @@ Item {
     property string message
     property url avatarAsset
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 320
     implicitHeight: Math.max(avatar.height, bubble.height)
 

@@ -17,7 +17,7 @@ Popup {
     property var cancelAction: null
     property bool isDestructive: false
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     property var _resolve: null
     property var _result: null
 
@@ -73,7 +73,10 @@ Popup {
         TolvaModalSurface {}
     }
 
-    contentItem: Column {
+    // Declared apart: ids inside a deferred contentItem would make it immediate.
+    contentItem: dialogBody
+    readonly property Item _content: Column {
+        id: dialogBody
         spacing: 0
         TolvaText {
             objectName: "dialogTitle"

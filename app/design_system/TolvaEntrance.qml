@@ -20,7 +20,8 @@ Item {
         if (!target)
             return
         target.opacity = 0
-        target.transform = [shift]
+        // A list property takes a whole array from a script; qmllint 6.4 takes it as read-only.
+        target.transform = [shift] // qmllint disable property
         animation.start()
     }
 

@@ -10,7 +10,7 @@ Item {
     property bool compact: false
     signal retry()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitWidth: compact ? Math.max(compactMessage.implicitWidth, compactRetry.implicitWidth) : 320
     implicitHeight: compact ? compactColumn.implicitHeight : fullColumn.implicitHeight + 48
 

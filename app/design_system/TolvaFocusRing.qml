@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Tolva.Core
 
 // The ring drawn around a control while it has the keyboard's focus. Put it inside the control;
@@ -18,7 +19,10 @@ Rectangle {
     // A control of Qt Quick Controls also takes the focus when clicked: ring it only when the
     // keyboard brought the focus (`visualFocus`). Another item is ringed while it has the focus
     // and the keyboard is in use (a screen may hand it the focus after a tap).
-    visible: !!target && (target.visualFocus !== undefined ? target.visualFocus : target.activeFocus && TolvaKeyboard.inUse)
+    visible: {
+        const control = target as T.Control
+        return control ? control.visualFocus : !!target && target.activeFocus && TolvaKeyboard.inUse
+    }
     z: 1000
 
     onVisibleChanged: if (visible) Qt.callLater(reveal)

@@ -26,9 +26,10 @@ Item {
         anchors.centerIn: parent
         width: root.size
         height: root.size
-        source: root.asset.toString() === "" ? ""
+        source: `${root.asset}` === "" ? ""
               : root.tinted ? TolvaIcons.tinted(root.asset, root.color) : root.asset
-        sourceSize: Qt.size(root.pixelSize, root.pixelSize)
+        sourceSize.width: root.pixelSize
+        sourceSize.height: root.pixelSize
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

@@ -9,7 +9,7 @@ Item {
     property int value: 0
     property int total: 0
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real fraction: total > 0 ? Math.max(0, Math.min(1, value / total)) : 0
     readonly property real side: 40 * Math.max(1, Math.min(1.6, TolvaTheme.textScale))
     readonly property real strokeWidth: 3.5

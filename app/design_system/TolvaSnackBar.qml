@@ -7,7 +7,7 @@ Item {
     id: root
     property string text
     readonly property bool showing: opacity > 0
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     function show(message, ms) {
         root.text = message

@@ -5,17 +5,19 @@ import Tolva.Core
 // `followsTextScale` is cleared.
 Text {
     id: root
+    // Callers hand over a style of the theme (some hold it as a QtObject).
     property QtObject textStyle: TolvaTheme.current.bodyMedium
+    readonly property TolvaTextStyle _textStyle: textStyle as TolvaTextStyle
     property bool followsTextScale: true
-    readonly property real pixelSize: textStyle.size * (followsTextScale ? TolvaTheme.textScale : 1)
+    readonly property real pixelSize: _textStyle.size * (followsTextScale ? TolvaTheme.textScale : 1)
 
-    font.family: textStyle.family
+    font.family: _textStyle.family
     font.pixelSize: Math.round(pixelSize)
-    font.weight: textStyle.weight
-    font.letterSpacing: textStyle.letterSpacing
+    font.weight: _textStyle.weight
+    font.letterSpacing: _textStyle.letterSpacing
     lineHeightMode: Text.FixedHeight
-    lineHeight: Math.round(pixelSize * textStyle.lineHeight)
-    color: textStyle.color
+    lineHeight: Math.round(pixelSize * _textStyle.lineHeight)
+    color: _textStyle.color
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
     // Read as what it says (Qt 6.4 gives a Text no accessible role or name of its own).

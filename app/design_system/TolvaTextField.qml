@@ -13,7 +13,7 @@ Column {
     property Item suffix: null
     signal edited(string text)
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     spacing: 4
     width: parent ? parent.width : 320
 

@@ -11,14 +11,14 @@ Item {
     default property alias content: area.data
     // The page's view: the frame follows its loads (pageState) and reloads it on a retry.
     // Without it the page sets pageState and answers `retry` itself.
-    property Item view: null
+    property WebEngineView view: null
     // "loading", "ready" or "failed".
     property string pageState: "loading"
     // The bar: its close control, the page's title and, when given, a line under it.
     property string closeName
     property string title
     property string titleName
-    property var titleStyle: theme.appBarTitle
+    property TolvaTextStyle titleStyle: theme.appBarTitle
     property var subtitle: null
     property color closePressedFill: theme.surfaceContainerHighest
     // The line under the bar while a later navigation loads (progress 0 to 100).
@@ -32,7 +32,7 @@ Item {
     property string errorMessage
     signal closed()
     signal retry()
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     Connections {
         target: frame.view
@@ -55,8 +55,12 @@ Item {
     function documentScript(name) {
         let script = WebEngine.script()
         script.name = name
+        // The enums of WebEngineScript are unknown to Qt 6.4's qmllint: the installed type file declares
+        // two types of that C++ name (the value type and its enums).
+        // qmllint disable unqualified
         script.injectionPoint = WebEngineScript.DocumentCreation
         script.worldId = WebEngineScript.MainWorld
+        // qmllint enable unqualified
         script.runsOnSubFrames = false
         return script
     }

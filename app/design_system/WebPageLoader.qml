@@ -6,11 +6,12 @@ import Tolva.Core
 // the property `modelProperty`, and the focus once loaded.
 Loader {
     id: loader
-    property QtObject pageModel: null
+    // The page's model, of a layer above this one: any object with `shown` and `changed()`.
+    property var pageModel: null
     property url screen
     property string modelProperty
     anchors.fill: parent
-    onLoaded: item.forceActiveFocus()
+    onLoaded: (item as Item).forceActiveFocus()
     function follow() {
         if (!pageModel.shown)
             source = ""

@@ -17,7 +17,8 @@ namespace tolva {
 // `lineHeight` is a multiple of the size.
 class TolvaTextStyle : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("a style of TolvaTheme")
     Q_PROPERTY(QString family MEMBER family CONSTANT)
     Q_PROPERTY(qreal size MEMBER size CONSTANT)
     Q_PROPERTY(int weight MEMBER weight CONSTANT)
@@ -43,7 +44,8 @@ public:
 // One theme value, built from constants only.
 class TolvaThemeData : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("read from TolvaTheme")
     Q_PROPERTY(bool isDark MEMBER isDark CONSTANT)
     // Colour roles.
     TOLVA_COLOR(page)

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Tolva
 
@@ -156,7 +158,9 @@ Item {
             height: body.height
             anchors.horizontalCenter: parent.horizontalCenter
             pages: router.branchPages
-            pageDelegate: Component { RoutePage {} }
+            // Made from its file: the navigator makes the pages, and a component declared in this
+            // file could only be made here.
+            pageDelegate: Qt.createComponent("RoutePage.qml")
         }
         NumberAnimation { id: fadeIn; target: branchNav; property: "opacity"; from: 0; to: 1; duration: 300 }
         Connections {
