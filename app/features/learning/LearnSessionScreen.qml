@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -15,7 +16,12 @@ Item {
     property bool routeSettled: true
     readonly property LearnSessionModel model: session
     // What Enter and Space act on: the card's main action, or the report's.
-    readonly property Item mainAction: bodyLoader.item && bodyLoader.item.mainAction ? bodyLoader.item.mainAction : null
+    readonly property Item mainAction: flashcardBody ? flashcardBody.mainAction : endView ? endView.mainAction : null
+    // The body shown, by its kind.
+    readonly property LearnFlashcardBody flashcardBody: bodySlot.item as LearnFlashcardBody
+    readonly property WritingBody writingBody: bodySlot.item as WritingBody
+    readonly property ListenRepeatBody listenBody: bodySlot.item as ListenRepeatBody
+    readonly property LearnSessionEndView endView: bodySlot.item as LearnSessionEndView
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property var theme: TolvaTheme.current
 
@@ -24,8 +30,8 @@ Item {
     Keys.onEscapePressed: event => { event.accepted = true; session.quit() }
     // Typed keys go to the card's exercise (a desktop's keyboard).
     Keys.onPressed: event => {
-        const body = bodyLoader.item
-        if (body && body.typeKey && body.typeKey(event.key, event.text))
+        if (root.flashcardBody ? root.flashcardBody.typeKey(event.key, event.text)
+                : root.writingBody ? root.writingBody.typeKey(event.key, event.text) : false)
             event.accepted = true
     }
 
@@ -56,8 +62,8 @@ Item {
         id: barAction
         property string label
         property url asset
-        property var action: null
-        function activate() { TolvaHaptics.select(); barAction.action() }
+        signal activated()
+        function activate() { TolvaHaptics.select(); barAction.activated() }
         width: 48; height: 48
         anchors.verticalCenter: parent.verticalCenter
         activeFocusOnTab: true
@@ -82,7 +88,7 @@ Item {
             readonly property bool backControl: true
             label: Messages.texts.navigateBack
             asset: "qrc:/assets/icons/arrow_back.svg"
-            action: () => session.quit()
+            onActivated: session.quit()
         }
         TolvaText {
             objectName: "learnTitle"
@@ -101,7 +107,7 @@ Item {
             anchors.rightMargin: 4
             label: Messages.texts.help
             asset: "qrc:/assets/icons/help.svg"
-            action: () => session.openHelp()
+            onActivated: session.openHelp()
         }
     }
 
@@ -118,18 +124,18 @@ Item {
             visible: !session.ready
             size: 40
         }
-        Loader {
-            id: bodyLoader
+        LearnSlot {
+            id: bodySlot
             objectName: "learnBody"
             anchors.fill: parent
-            active: false
+            fill: true
         }
     }
 
     // The card's notices (a recording that cannot start, ...).
     Connections {
-        target: bodyLoader.item && bodyLoader.item.model ? bodyLoader.item.model : null
-        ignoreUnknownSignals: true
+        target: root.flashcardBody ? root.flashcardBody.model : root.writingBody ? root.writingBody.model
+              : root.listenBody ? root.listenBody.model : null
         function onNoticeRequested(text) { notice.show(text, 4000) }
     }
     TolvaSnackBar { id: notice; objectName: "learnNotice" }
@@ -141,11 +147,12 @@ Item {
     Component {
         id: flashcardComponent
         LearnFlashcardBody {
+            id: flashcard
             mode: session.mode
             categoryName: session.categoryName
             reversed: session.reversed
             Connections {
-                target: model
+                target: flashcard.model
                 function onAnswerFailed() { root.shownKey = ""; root.syncBody() }
             }
         }
@@ -167,13 +174,17 @@ Item {
         if (key === shownKey)
             return
         shownKey = key
-        bodyLoader.active = false
-        if (key === "")
+        if (key === "") {
+            bodySlot.sourceComponent = null
             return
-        bodyLoader.sourceComponent = key === "end" ? endComponent
+        }
+        const shown = key === "end" ? endComponent
             : session.body === "writing" ? writingComponent
             : session.body === "listen" ? listenComponent : flashcardComponent
-        bodyLoader.active = true
+        if (bodySlot.sourceComponent === shown)
+            bodySlot.reload()
+        else
+            bodySlot.sourceComponent = shown
         // The keys go to the card's main action (Enter and Space turn it), with a ring when the
         // keyboard is in use, or to the page, whatever was tapped before.
         const main = mainAction
