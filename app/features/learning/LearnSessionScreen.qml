@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -18,10 +17,10 @@ Item {
     // What Enter and Space act on: the card's main action, or the report's.
     readonly property Item mainAction: flashcardBody ? flashcardBody.mainAction : endView ? endView.mainAction : null
     // The body shown, by its kind.
-    readonly property LearnFlashcardBody flashcardBody: bodySlot.item as LearnFlashcardBody
-    readonly property WritingBody writingBody: bodySlot.item as WritingBody
-    readonly property ListenRepeatBody listenBody: bodySlot.item as ListenRepeatBody
-    readonly property LearnSessionEndView endView: bodySlot.item as LearnSessionEndView
+    readonly property LearnFlashcardBody flashcardBody: bodyLoader.item as LearnFlashcardBody
+    readonly property WritingBody writingBody: bodyLoader.item as WritingBody
+    readonly property ListenRepeatBody listenBody: bodyLoader.item as ListenRepeatBody
+    readonly property LearnSessionEndView endView: bodyLoader.item as LearnSessionEndView
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property var theme: TolvaTheme.current
 
@@ -124,11 +123,11 @@ Item {
             visible: !session.ready
             size: 40
         }
-        LearnSlot {
-            id: bodySlot
+        Loader {
+            id: bodyLoader
             objectName: "learnBody"
             anchors.fill: parent
-            fill: true
+            active: false
         }
     }
 
@@ -147,12 +146,11 @@ Item {
     Component {
         id: flashcardComponent
         LearnFlashcardBody {
-            id: flashcard
             mode: session.mode
             categoryName: session.categoryName
             reversed: session.reversed
             Connections {
-                target: flashcard.model
+                target: model
                 function onAnswerFailed() { root.shownKey = ""; root.syncBody() }
             }
         }
@@ -174,17 +172,15 @@ Item {
         if (key === shownKey)
             return
         shownKey = key
-        if (key === "") {
-            bodySlot.sourceComponent = null
+        bodyLoader.active = false
+        if (key === "")
             return
-        }
-        const shown = key === "end" ? endComponent
+        bodyLoader.sourceComponent = key === "end" ? endComponent
             : session.body === "writing" ? writingComponent
             : session.body === "listen" ? listenComponent : flashcardComponent
-        if (bodySlot.sourceComponent === shown)
-            bodySlot.reload()
-        else
-            bodySlot.sourceComponent = shown
+        bodyLoader.active = true
+        // A Loader, not a LearnSlot: its item's context goes with it, so the bindings of the
+        // body's own slots stop before the body's models go.
         // The keys go to the card's main action (Enter and Space turn it), with a ring when the
         // keyboard is in use, or to the page, whatever was tapped before.
         const main = mainAction

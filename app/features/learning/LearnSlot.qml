@@ -32,8 +32,6 @@ FocusScope {
     }
     onSourceComponentChanged: sync()
     Component.onCompleted: sync()
-    // The item goes first: made by the Repeater, it would outlive the context its bindings read.
-    Component.onDestruction: maker.model = 0
 
     Repeater {
         id: maker
