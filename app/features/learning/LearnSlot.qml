@@ -3,7 +3,7 @@ import QtQuick
 // Makes one item of `sourceComponent`, as a Loader does, also from files that bind their
 // components (pragma ComponentBehavior: Bound), which Qt 6.4's Loader refuses to make; a
 // Repeater makes them. With `fill` the item takes the slot's size, else the slot takes the
-// item's. `reload()` makes a fresh item of the same component.
+// item's.
 FocusScope {
     id: root
     property Component sourceComponent
@@ -14,10 +14,6 @@ FocusScope {
     implicitWidth: !_item ? 0 : fill ? _item.implicitWidth : _item.width
     implicitHeight: !_item ? 0 : fill ? _item.implicitHeight : _item.height
 
-    function reload() {
-        maker.model = 0
-        sync()
-    }
     // One item at a time: a Repeater given another delegate while it shows one would make the
     // new one twice.
     function sync() {
