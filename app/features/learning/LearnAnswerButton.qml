@@ -8,18 +8,18 @@ Item {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: root.label
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     TolvaFocusRing { radius: 12 }
     property string label
     property color color
     property color textColor: TolvaTheme.current.onVerdict
     property bool highlighted: false
-    property var action: null
+    signal activated()
 
     implicitHeight: 48
-    property real pulse: 0
+    property real pulse
     readonly property real glow: pulse < 0.5 ? 2 * pulse * pulse : 1 - Math.pow(-2 * pulse + 2, 2) / 2
 
     SequentialAnimation on pulse {
@@ -58,7 +58,7 @@ Item {
             lineHeight: 1
         }
         TapHandler {
-            onTapped: if (typeof root.action === "function") root.action()
+            onTapped: root.activated()
         }
     }
 }

@@ -7,12 +7,12 @@ Rectangle {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: Messages.texts.listen
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     TolvaFocusRing { radius: width / 2 + 4 }
     objectName: "learnAudioButton"
-    property var action: null
+    signal activated()
     // The card's sound is playing.
     property bool playing: false
     implicitWidth: 44
@@ -25,6 +25,6 @@ Rectangle {
     TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: root.playing ? TolvaTheme.current.onPrimary : TolvaTheme.current.accentText }
     TapHandler {
         id: tap
-        onTapped: if (typeof root.action === "function") root.action()
+        onTapped: root.activated()
     }
 }

@@ -8,14 +8,14 @@ TolvaShadowBox {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: root.title
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     TolvaFocusRing { radius: 14 }
     objectName: "bonusCard"
     property string title
     property string subtitle
-    property var action: null
+    signal activated()
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property color mutedInk: TolvaTheme.current.onSurfaceVariant
 
@@ -27,7 +27,7 @@ TolvaShadowBox {
     shadowBlur: 3
 
     // Five runs of three swings each, one after the other.
-    property real shake: 0
+    property real shake
     readonly property real swing: Math.sin(6 * Math.PI * shake)
     SequentialAnimation on shake {
         running: root.visible
@@ -74,9 +74,9 @@ TolvaShadowBox {
             asset: TolvaIcons.chevronForward
             size: 20
             color: root.mutedInk
-            mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+            mirrored: Application.layoutDirection === Qt.RightToLeft
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    TapHandler { onTapped: if (typeof root.action === "function") root.action() }
+    TapHandler { onTapped: root.activated() }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tolva.Learning
 
 // The card shell of every learning face: a rounded surface with the face's content (scrollable
@@ -62,17 +61,17 @@ Item {
                     }
                 }
 
-                Loader {
+                LearnSlot {
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
                     sourceComponent: root.hint
                 }
-                Loader {
+                LearnSlot {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     sourceComponent: root.cornerActions
                 }
-                Loader {
+                LearnSlot {
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 12

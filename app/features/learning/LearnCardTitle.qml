@@ -3,7 +3,8 @@ import Tolva.Learning
 
 // A card text centred across the face in one style of the type scale.
 TolvaCardText {
-    property QtObject textStyle: TolvaTheme.current.headlineSmall
+    // One style of the theme's type scale (its type has no QML name).
+    property var textStyle: TolvaTheme.current.headlineSmall
     width: parent ? parent.width : implicitWidth
     horizontalAlignment: Text.AlignHCenter
     font.family: textStyle.family

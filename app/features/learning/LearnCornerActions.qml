@@ -5,8 +5,8 @@ import Tolva.Learning
 TolvaShadowBox {
     id: root
     objectName: "learnCornerActions"
-    property var viewAction: null
-    property var editAction: null
+    signal viewRequested()
+    signal editRequested()
     // The view button, a coach-mark target.
     readonly property Item viewButton: viewIcon
 
@@ -19,7 +19,7 @@ TolvaShadowBox {
 
     Column {
         anchors.centerIn: parent
-        LearnCornerIcon { id: viewIcon; objectName: "cardViewButton"; asset: "qrc:/assets/icons/eye.svg"; tooltip: Messages.texts.cardViewAction; action: root.viewAction }
-        LearnCornerIcon { objectName: "cardEditButton"; asset: "qrc:/assets/icons/edit.svg"; tooltip: Messages.texts.edit; action: root.editAction }
+        LearnCornerIcon { id: viewIcon; objectName: "cardViewButton"; asset: "qrc:/assets/icons/eye.svg"; tooltip: Messages.texts.cardViewAction; onActivated: root.viewRequested() }
+        LearnCornerIcon { objectName: "cardEditButton"; asset: "qrc:/assets/icons/edit.svg"; tooltip: Messages.texts.edit; onActivated: root.editRequested() }
     }
 }

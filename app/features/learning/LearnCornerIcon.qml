@@ -7,15 +7,15 @@ Item {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: root.tooltip
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     // The theme's ring is the panel's own violet in the light theme: the brand teal stands out
     // on the panel in both themes.
     TolvaFocusRing { radius: width / 2; border.color: TolvaTheme.teal }
     property url asset
     property string tooltip
-    property var action: null
+    signal activated()
     implicitWidth: 44
     implicitHeight: 36
     Rectangle {
@@ -27,6 +27,6 @@ Item {
     TolvaIcon { anchors.centerIn: parent; asset: root.asset; size: 20; color: TolvaTheme.current.onStrongFill }
     TapHandler {
         id: tap
-        onTapped: if (typeof root.action === "function") root.action()
+        onTapped: root.activated()
     }
 }

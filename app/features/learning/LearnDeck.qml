@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -10,7 +11,7 @@ Item {
     // The learning body's model, when the deck shows one: its card, turned or not, the cards
     // left and the card's sound when it turns; its swipeRequested throws the card out, then its
     // finishAnswer() gives the answer to the session.
-    property QtObject body: null
+    property LearnBodyModel body: null
     // Identity of the card shown; a change brings a new card in.
     property var cardId: body ? body.cardId : undefined
     property bool flipped: body ? body.flipped : false
@@ -34,7 +35,7 @@ Item {
     readonly property real angle: turn * Math.PI
     readonly property bool showsBack: angle > Math.PI / 2
     readonly property int backCardCount: Math.max(0, Math.min(remaining - 1, 3))
-    readonly property Item face: faceLoader.item
+    readonly property Item face: faceSlot.item
     readonly property real faceOpacity: faceHolder.opacity
 
     // Throws the card out towards `direction` (+1 right, −1 left); `done` is called when it has
@@ -138,8 +139,10 @@ Item {
     Repeater {
         model: root.backCardCount
         delegate: Item {
+            id: backCard
+            required property int index
             // Deepest first in paint order.
-            readonly property int depth: root.backCardCount - index
+            readonly property int depth: root.backCardCount - backCard.index
             objectName: "deckBackCard" + depth
             x: depth * 7 + 8
             y: Math.max(0, 14 - 5 * depth * root.entrance)
@@ -154,7 +157,7 @@ Item {
                 shadowBlur: 10
                 color: Qt.tint(TolvaTheme.current.surface,
                                Qt.alpha(TolvaTheme.current.decoration,
-                                        Math.min(Math.max(parent.depth * 0.22, 0), 0.5)))
+                                        Math.min(Math.max(backCard.depth * 0.22, 0), 0.5)))
             }
         }
     }
@@ -189,10 +192,11 @@ Item {
             },
             Translate { x: root.swipeDirection * root.width * 1.2 * root.swipeProgress }
         ]
-        Loader {
-            id: faceLoader
+        LearnSlot {
+            id: faceSlot
             objectName: root.showsBack ? "deckBackFace" : "deckFrontFace"
             anchors.fill: parent
+            fill: true
             sourceComponent: root.showsBack ? root.back : root.front
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -76,16 +77,19 @@ Item {
                 Repeater {
                     model: body.typing ? body.exercise.keys : null
                     delegate: WritingKeyTile {
-                        objectName: "flashcardKey" + index
-                        label: model.text
-                        used: model.used
-                        action: () => body.tapKey(index)
+                        id: key
+                        required property int index
+                        required property string text
+                        required used
+                        objectName: "flashcardKey" + key.index
+                        label: key.text
+                        onActivated: body.tapKey(key.index)
                     }
                 }
                 WritingKeyTile {
                     objectName: "flashcardBackspace"
                     isBackspace: true
-                    action: () => body.backspace()
+                    onActivated: body.backspace()
                 }
             }
 
@@ -119,7 +123,7 @@ Item {
                         icon: body.recording ? "qrc:/assets/icons/stop.svg" : "qrc:/assets/icons/mic.svg"
                         label: body.recording ? Messages.texts.stopRecording : Messages.texts.repeatAndRecord
                         active: body.recording
-                        action: () => body.toggleRecording()
+                        onActivated: body.toggleRecording()
                     }
                     LearnRecordPill {
                         objectName: "playRecordingButton"
@@ -128,7 +132,7 @@ Item {
                         icon: "qrc:/assets/icons/play.svg"
                         label: Messages.texts.listenYourRecord
                         active: body.recordingPlaying
-                        action: () => body.playRecording()
+                        onActivated: body.playRecording()
                     }
                     LearnRecordPill {
                         objectName: "recordAgainButton"
@@ -136,7 +140,7 @@ Item {
                         visible: !body.recording && body.hasRecording
                         icon: "qrc:/assets/icons/mic.svg"
                         label: Messages.texts.recordAgain
-                        action: () => body.toggleRecording()
+                        onActivated: body.toggleRecording()
                     }
                 }
             }
@@ -147,8 +151,8 @@ Item {
             categoryName: root.categoryName
             cornerActions: Component {
                 LearnCornerActions {
-                    viewAction: () => body.openCard(false)
-                    editAction: () => body.openCard(true)
+                    onViewRequested: body.openCard(false)
+                    onEditRequested: body.openCard(true)
                     Component.onCompleted: root.cornerViewButton = viewButton
                 }
             }
@@ -179,6 +183,7 @@ Item {
                 width: parent.width
                 height: 44
                 Rectangle {
+                    id: badge
                     objectName: "verdictBadge"
                     readonly property bool correct: body.typedCheck === true
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -187,8 +192,8 @@ Item {
                     TolvaIcon {
                         anchors.centerIn: parent
                         size: 26
-                        color: parent.correct ? TolvaTheme.current.onVerdict : TolvaTheme.current.onVerdictAgain
-                        asset: parent.correct ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/cross.svg"
+                        color: badge.correct ? TolvaTheme.current.onVerdict : TolvaTheme.current.onVerdictAgain
+                        asset: badge.correct ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/cross.svg"
                     }
                 }
             }
@@ -278,7 +283,7 @@ Item {
                     id: soundRow
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 24
-                    LearnAudioButton { anchors.verticalCenter: parent.verticalCenter; playing: body.teacherPlaying; action: () => body.playCard() }
+                    LearnAudioButton { anchors.verticalCenter: parent.verticalCenter; playing: body.teacherPlaying; onActivated: body.playCard() }
                     LearnRecordPill {
                         objectName: "listenYouButton"
                         maxWidth: backCard.width - 48 - 24 - 48
@@ -287,7 +292,7 @@ Item {
                         icon: "qrc:/assets/icons/play.svg"
                         label: Messages.texts.listenYou
                         active: body.recordingPlaying
-                        action: () => body.playRecording()
+                        onActivated: body.playRecording()
                     }
                 }
             }
@@ -296,11 +301,11 @@ Item {
 
     Component {
         id: hintComponent
-        WritingHintButton { action: () => body.useHint() }
+        WritingHintButton { onActivated: body.useHint() }
     }
     Component {
         id: toggleComponent
-        LearnKeyboardToggle { open: body.keyboardOpen; action: () => body.toggleKeyboard() }
+        LearnKeyboardToggle { open: body.keyboardOpen; onActivated: body.toggleKeyboard() }
     }
 
     Item {
@@ -326,7 +331,7 @@ Item {
             id: verdicts
             visible: body.flipped && body.mode === "memorize"
             width: parent.width
-            verdictAction: again => body.practiceVerdict(again)
+            onVerdict: again => body.practiceVerdict(again)
         }
         Row {
             id: answerRow
@@ -343,15 +348,16 @@ Item {
                     {key: "btnPerfect", color: TolvaTheme.current.verdictPerfect, text: TolvaTheme.current.onVerdict, answer: 4, direction: 1, lit: true},
                 ]
                 delegate: LearnAnswerButton {
+                    id: answer
                     required property var modelData
-                    objectName: modelData.key
+                    objectName: answer.modelData.key
                     width: answerRow.width / 4
                     height: 48
-                    label: Messages.texts[modelData.key]
-                    color: modelData.color
-                    textColor: modelData.text
-                    highlighted: root.hasCheck && answerRow.check === modelData.lit
-                    action: () => body.verdict(modelData.answer, modelData.direction)
+                    label: Messages.texts[answer.modelData.key]
+                    color: answer.modelData.color
+                    textColor: answer.modelData.text
+                    highlighted: root.hasCheck && answerRow.check === answer.modelData.lit
+                    onActivated: body.verdict(answer.modelData.answer, answer.modelData.direction)
                 }
             }
         }

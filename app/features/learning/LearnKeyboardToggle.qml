@@ -7,13 +7,13 @@ Item {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: Messages.texts.writingKeyboardAction
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     TolvaFocusRing { radius: 12 }
     objectName: "keyboardToggle"
     property bool open: false
-    property var action: null
+    signal activated()
     implicitWidth: 42
     implicitHeight: 42
     TolvaIcon {
@@ -22,5 +22,5 @@ Item {
         size: 26
         color: TolvaTheme.current.accentInk
     }
-    TapHandler { onTapped: if (typeof root.action === "function") root.action() }
+    TapHandler { onTapped: root.activated() }
 }

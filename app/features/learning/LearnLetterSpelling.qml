@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -15,10 +16,12 @@ LearnWrap {
     Repeater {
         model: root.words
         delegate: Row {
+            id: word
             required property var modelData
             Repeater {
-                model: modelData
+                model: word.modelData
                 delegate: Column {
+                    id: cluster
                     required property string modelData
                     leftPadding: 1.5
                     rightPadding: 1.5
@@ -28,7 +31,7 @@ LearnWrap {
                         color: TolvaTheme.current.accentInk
                         font.letterSpacing: 0
                         wrapMode: Text.NoWrap
-                        text: modelData
+                        text: cluster.modelData
                     }
                     Item { width: 1; height: 1 }
                     Rectangle {

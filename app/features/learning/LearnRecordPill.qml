@@ -7,14 +7,14 @@ Rectangle {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: root.label
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     TolvaFocusRing { radius: height / 2 + 4 }
     property url icon
     property string label
     property bool active: false
-    property var action: null
+    signal activated()
     // The pill never grows wider than this; the label is cut with an ellipsis.
     property real maxWidth: 100000
     readonly property bool dark: TolvaTheme.current.isDark
@@ -42,5 +42,5 @@ Rectangle {
             maximumLineCount: 1
         }
     }
-    TapHandler { onTapped: if (typeof root.action === "function") root.action() }
+    TapHandler { onTapped: root.activated() }
 }

@@ -104,7 +104,7 @@ Item {
                             width: parent.width
                             title: end.bonusTitle
                             subtitle: end.bonusSubtitle
-                            action: () => end.openBonus()
+                            onActivated: end.openBonus()
                         }
                     }
                     Column {

@@ -15,7 +15,12 @@ Item {
     property bool routeSettled: true
     readonly property LearnSessionModel model: session
     // What Enter and Space act on: the card's main action, or the report's.
-    readonly property Item mainAction: bodyLoader.item && bodyLoader.item.mainAction ? bodyLoader.item.mainAction : null
+    readonly property Item mainAction: flashcardBody ? flashcardBody.mainAction : endView ? endView.mainAction : null
+    // The body shown, by its kind.
+    readonly property LearnFlashcardBody flashcardBody: bodyLoader.item as LearnFlashcardBody
+    readonly property WritingBody writingBody: bodyLoader.item as WritingBody
+    readonly property ListenRepeatBody listenBody: bodyLoader.item as ListenRepeatBody
+    readonly property LearnSessionEndView endView: bodyLoader.item as LearnSessionEndView
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property var theme: TolvaTheme.current
 
@@ -24,8 +29,8 @@ Item {
     Keys.onEscapePressed: event => { event.accepted = true; session.quit() }
     // Typed keys go to the card's exercise (a desktop's keyboard).
     Keys.onPressed: event => {
-        const body = bodyLoader.item
-        if (body && body.typeKey && body.typeKey(event.key, event.text))
+        if (root.flashcardBody ? root.flashcardBody.typeKey(event.key, event.text)
+                : root.writingBody ? root.writingBody.typeKey(event.key, event.text) : false)
             event.accepted = true
     }
 
@@ -56,8 +61,8 @@ Item {
         id: barAction
         property string label
         property url asset
-        property var action: null
-        function activate() { TolvaHaptics.select(); barAction.action() }
+        signal activated()
+        function activate() { TolvaHaptics.select(); barAction.activated() }
         width: 48; height: 48
         anchors.verticalCenter: parent.verticalCenter
         activeFocusOnTab: true
@@ -82,7 +87,7 @@ Item {
             readonly property bool backControl: true
             label: Messages.texts.navigateBack
             asset: "qrc:/assets/icons/arrow_back.svg"
-            action: () => session.quit()
+            onActivated: session.quit()
         }
         TolvaText {
             objectName: "learnTitle"
@@ -101,7 +106,7 @@ Item {
             anchors.rightMargin: 4
             label: Messages.texts.help
             asset: "qrc:/assets/icons/help.svg"
-            action: () => session.openHelp()
+            onActivated: session.openHelp()
         }
     }
 
@@ -128,8 +133,8 @@ Item {
 
     // The card's notices (a recording that cannot start, ...).
     Connections {
-        target: bodyLoader.item && bodyLoader.item.model ? bodyLoader.item.model : null
-        ignoreUnknownSignals: true
+        target: root.flashcardBody ? root.flashcardBody.model : root.writingBody ? root.writingBody.model
+              : root.listenBody ? root.listenBody.model : null
         function onNoticeRequested(text) { notice.show(text, 4000) }
     }
     TolvaSnackBar { id: notice; objectName: "learnNotice" }
@@ -174,6 +179,8 @@ Item {
             : session.body === "writing" ? writingComponent
             : session.body === "listen" ? listenComponent : flashcardComponent
         bodyLoader.active = true
+        // A Loader, not a LearnSlot: its item's context goes with it, so the bindings of the
+        // body's own slots stop before the body's models go.
         // The keys go to the card's main action (Enter and Space turn it), with a ring when the
         // keyboard is in use, or to the page, whatever was tapped before.
         const main = mainAction

@@ -76,7 +76,7 @@ Item {
             }
         }
         closeRow()
-        const rtl = Qt.application.layoutDirection === Qt.RightToLeft
+        const rtl = Application.layoutDirection === Qt.RightToLeft
         let y = 0
         for (const r of rows) {
             let h = 0

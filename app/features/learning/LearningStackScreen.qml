@@ -12,10 +12,6 @@ Item {
     property alias model: stackModel
 
     readonly property var theme: TolvaTheme.current
-    // The level sheet on screen, and the data of the one being opened.
-    property var shownSheet: null
-    property int shownSheetId: 0
-    property var pendingSheet: ({})
 
     LearningStackModel { id: stackModel }
 
@@ -30,21 +26,9 @@ Item {
                 stackModel.answerDialog(false, question) // no dialog could be shown: nothing may wait for it
         }
         function onLevelSheetRequested(sheet) {
-            root.pendingSheet = sheet
-            root.shownSheetId = sheet.sheetId
-            TolvaModal.showSheet(root, levelSheet, Messages.texts.changeLevel)
-        }
-        function onLevelSheetCloseRequested(sheetId) {
-            if (root.shownSheet && root.shownSheetId === sheetId)
-                root.shownSheet.closeWith(null)
-        }
-    }
-    Component {
-        id: levelSheet
-        LevelSheetContent {
-            content: root.pendingSheet
-            stackModel: stackModel
-            onSheetChanged: root.shownSheet = sheet
+            // The sheet closes itself when the model asks (levelSheetCloseRequested).
+            TolvaModal.showSheet(root, "qrc:/Tolva/Learning/features/learning/LevelSheetContent.qml",
+                                 Messages.texts.changeLevel, {content: sheet, stackModel: stackModel})
         }
     }
 

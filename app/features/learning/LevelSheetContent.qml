@@ -1,14 +1,16 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
 // The level sheet of the learning stack: the advice, the objective with its change button, and
 // one tile per level with the learner's progress in it. Taps go to the stack's model with the
-// sheet's id, which acts on the first one only.
+// sheet's id, which acts on the first one only; the model's close request for that id closes it.
 Flickable {
     id: root
-    property var sheet: null
+    // Given by the sheet that shows this content.
+    property TolvaBottomSheet sheet: null
     property var content: ({})
-    property var stackModel: null
+    property LearningStackModel stackModel: null
 
     readonly property var theme: TolvaTheme.current
     readonly property int sheetId: content.sheetId || 0
@@ -16,6 +18,14 @@ Flickable {
     contentHeight: column.implicitHeight
     clip: true
     interactive: contentHeight > height
+
+    Connections {
+        target: root.stackModel
+        function onLevelSheetCloseRequested(sheetId) {
+            if (root.sheet && root.sheetId === sheetId)
+                root.sheet.closeWith(null)
+        }
+    }
 
     Column {
         id: column

@@ -7,12 +7,12 @@ Item {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: Messages.texts.recordAgain
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     TolvaFocusRing { radius: 12 }
     objectName: "recordAgainButton"
-    property var action: null
+    signal activated()
     readonly property bool dark: TolvaTheme.current.isDark
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 16
@@ -48,6 +48,6 @@ Item {
     }
     TapHandler {
         id: tap
-        onTapped: if (typeof root.action === "function") root.action()
+        onTapped: root.activated()
     }
 }

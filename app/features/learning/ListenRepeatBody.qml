@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -44,7 +45,7 @@ Item {
                             icon: "qrc:/assets/icons/audio.svg"
                             label: Messages.texts.listen
                             active: body.teacherPlaying
-                            action: () => body.playCard()
+                            onActivated: body.playCard()
                         }
                     }
                     Item {
@@ -58,7 +59,7 @@ Item {
                             label: body.recording ? Messages.texts.stopRecording
                                  : body.hasTake ? Messages.texts.listenYourRecord : Messages.texts.repeatAndRecord
                             active: body.recording || (body.hasTake && body.takePlaying)
-                            action: body.hasTake ? () => body.playTake() : () => body.toggleRecording()
+                            onActivated: body.hasTake ? body.playTake() : body.toggleRecording()
                         }
                     }
                 }
@@ -70,7 +71,7 @@ Item {
                     ListenRecordAgainButton {
                         id: again
                         anchors.horizontalCenter: parent.horizontalCenter
-                        action: () => body.toggleRecording()
+                        onActivated: body.toggleRecording()
                     }
                 }
             }
@@ -81,8 +82,8 @@ Item {
                 categoryName: root.categoryName
                 cornerActions: Component {
                     LearnCornerActions {
-                        viewAction: () => body.openCard(false)
-                        editAction: () => body.openCard(true)
+                        onViewRequested: body.openCard(false)
+                        onEditRequested: body.openCard(true)
                     }
                 }
                 LearnCardTitle {
@@ -121,7 +122,7 @@ Item {
                             icon: "qrc:/assets/icons/audio.svg"
                             label: Messages.texts.listenTeacher
                             active: body.teacherPlaying
-                            action: () => body.playCard()
+                            onActivated: body.playCard()
                         }
                     }
                     Item {
@@ -133,7 +134,8 @@ Item {
                             compact: true
                             icon: "qrc:/assets/icons/play.svg"
                             label: Messages.texts.listenYou
-                            action: body.hasRecording ? () => body.playTake() : null
+                            tappable: body.hasRecording
+                            onActivated: body.playTake()
                         }
                     }
                 }

@@ -1,22 +1,22 @@
 import QtQuick
 import Tolva.Learning
 
-// A round button with its caption: teal when active, disabled without an action.
+// A round button with its caption: teal when active, disabled unless tappable.
 Column {
     id: root
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: root.label
-    Accessible.onPressAction: if (root.tappable) root.action()
-    Keys.onSpacePressed: if (root.tappable) root.action()
-    Keys.onReturnPressed: if (root.tappable) root.action()
+    Accessible.onPressAction: if (root.tappable) root.activated()
+    Keys.onSpacePressed: if (root.tappable) root.activated()
+    Keys.onReturnPressed: if (root.tappable) root.activated()
     property url icon
     property string label
-    property var action: null
+    signal activated()
     property bool active: false
     property bool compact: false
     readonly property real size: compact ? 64 : 96
-    readonly property bool tappable: typeof action === "function"
+    property bool tappable: true
     readonly property bool dark: TolvaTheme.current.isDark
 
     spacing: 8
@@ -44,7 +44,7 @@ Column {
         TapHandler {
             id: tap
             enabled: root.tappable
-            onTapped: root.action()
+            onTapped: root.activated()
         }
     }
     TolvaText {

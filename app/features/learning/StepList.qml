@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -6,7 +7,8 @@ import Tolva.Learning
 // coachMessage, coachAvatar, rows, activateRow(index) and next().
 Item {
     id: root
-    property QtObject steps: null
+    // A LearningStepsModel or a dialogue's DialogStepsModel.
+    property var steps: null
     property string coachName
     property string rowsName
     // The rows' names: this prefix and their index.

@@ -27,7 +27,7 @@ Item {
     readonly property var theme: TolvaTheme.current
     readonly property bool reached: stepState === "done" || stepState === "current"
     readonly property color lineColor: reached ? theme.primary : theme.strokeMuted
-    readonly property bool hasIcon: icon.toString() !== ""
+    readonly property bool hasIcon: String(icon) !== ""
     implicitHeight: card.height + 12
 
     // The connector, 14 wide.

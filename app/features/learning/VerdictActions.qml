@@ -7,8 +7,15 @@ Item {
     id: root
     objectName: "verdictActions"
     property var suggestion: undefined
-    // Called with `again` (true for wrong).
+    // Called with `again` (true for wrong) besides `verdict`, when set.
     property var verdictAction: null
+    signal verdict(bool again)
+    function answer(again) {
+        root.verdict(again)
+        const callback = root.verdictAction
+        if (typeof callback === "function")
+            callback(again)
+    }
 
     implicitHeight: flow.implicitHeight
     width: parent ? parent.width : implicitWidth
@@ -25,14 +32,14 @@ Item {
             label: Messages.texts.wrong
             fill: TolvaTheme.current.brandButtonBackground
             emphasised: root.suggestion === false
-            action: () => { if (typeof root.verdictAction === "function") root.verdictAction(true) }
+            onActivated: root.answer(true)
         }
         VerdictPill {
             objectName: "verdictRight"
             label: Messages.texts.right
             fill: TolvaTheme.current.primaryButtonBackground
             emphasised: root.suggestion === true
-            action: () => { if (typeof root.verdictAction === "function") root.verdictAction(false) }
+            onActivated: root.answer(false)
         }
     }
 }

@@ -7,14 +7,14 @@ Item {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: root.label
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     TolvaFocusRing { radius: height / 2 + 4 }
     property string label
     property color fill
     property bool emphasised: false
-    property var action: null
+    signal activated()
     readonly property real elevation: emphasised ? 6 : 0
 
     implicitWidth: text.implicitWidth + 48
@@ -41,6 +41,6 @@ Item {
     }
     TapHandler {
         id: tap
-        onTapped: if (typeof root.action === "function") root.action()
+        onTapped: root.activated()
     }
 }

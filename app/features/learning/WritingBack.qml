@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -13,8 +14,8 @@ LearnCard {
 
     cornerActions: Component {
         LearnCornerActions {
-            viewAction: () => root.writing.openCard(false)
-            editAction: () => root.writing.openCard(true)
+            onViewRequested: root.writing.openCard(false)
+            onEditRequested: root.writing.openCard(true)
         }
     }
 
@@ -74,7 +75,7 @@ LearnCard {
         translationTranscript: root.writing.reversed ? root.writing.transTxtOriginal : ""
         translation: root.writing.frontExample
         hasTranslation: root.writing.hasFrontExample
-        playAction: () => root.writing.speakExample()
+        onPlayRequested: root.writing.speakExample()
     }
     Item { width: 1; height: 24 }
     WritingSlots {
@@ -91,6 +92,6 @@ LearnCard {
     Item {
         width: parent.width
         height: audioButton.height
-        LearnAudioButton { id: audioButton; anchors.horizontalCenter: parent.horizontalCenter; playing: root.writing.teacherPlaying; action: () => root.writing.playCard() }
+        LearnAudioButton { id: audioButton; anchors.horizontalCenter: parent.horizontalCenter; playing: root.writing.teacherPlaying; onActivated: root.writing.playCard() }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -32,7 +33,7 @@ Item {
         y: 16
         width: root.width - 32
         suggestion: true
-        verdictAction: again => body.answerWithoutExercise(again)
+        onVerdict: again => body.answerWithoutExercise(again)
     }
 
     Item {
@@ -63,7 +64,7 @@ Item {
                 x: 16; y: 16
                 width: parent.width - 32
                 suggestion: body.exercise.isCorrect
-                verdictAction: again => body.verdict(again)
+                onVerdict: again => body.verdict(again)
             }
             TolvaButton {
                 id: flipButton

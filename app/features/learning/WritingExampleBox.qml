@@ -10,7 +10,7 @@ Rectangle {
     property string translationTranscript
     property string translation
     property bool hasTranslation: false
-    property var playAction: null
+    signal playRequested()
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: row.implicitHeight + 24
@@ -34,7 +34,7 @@ Rectangle {
             iconColor: TolvaTheme.current.accentInk
             pressedFill: TolvaTheme.current.selectedFill
             label: Messages.texts.listen
-            onActivated: if (typeof root.playAction === "function") root.playAction()
+            onActivated: root.playRequested()
         }
         Column {
             width: row.width - play.width - row.spacing

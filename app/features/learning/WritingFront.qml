@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -12,7 +13,7 @@ LearnCard {
 
     Component {
         id: hintComponent
-        WritingHintButton { action: () => root.writing.useHint() }
+        WritingHintButton { onActivated: root.writing.useHint() }
     }
 
     LearnCardTitle {
@@ -52,16 +53,19 @@ LearnCard {
         Repeater {
             model: root.exercise.keys
             delegate: WritingKeyTile {
-                objectName: "writingKey" + index
-                label: model.text
-                used: model.used
-                action: () => root.writing.tapKey(index)
+                id: key
+                required property int index
+                required property string text
+                required used
+                objectName: "writingKey" + key.index
+                label: key.text
+                onActivated: root.writing.tapKey(key.index)
             }
         }
         WritingKeyTile {
             objectName: "writingBackspace"
             isBackspace: true
-            action: () => root.writing.backspace()
+            onActivated: root.writing.backspace()
         }
     }
 }

@@ -7,12 +7,12 @@ Item {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: Messages.texts.writingHintAction
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activated()
+    Keys.onSpacePressed: root.activated()
+    Keys.onReturnPressed: root.activated()
     TolvaFocusRing { radius: 12 }
     objectName: "writingHintButton"
-    property var action: null
+    signal activated()
     readonly property bool dark: TolvaTheme.current.isDark
     implicitWidth: 46
     implicitHeight: 46
@@ -37,6 +37,6 @@ Item {
     }
     TapHandler {
         id: tap
-        onTapped: if (typeof root.action === "function") root.action()
+        onTapped: root.activated()
     }
 }

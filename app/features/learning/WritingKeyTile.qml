@@ -8,14 +8,22 @@ Item {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: root.isBackspace ? Messages.texts.writingDeleteLetter : root.label
-    Accessible.onPressAction: if (typeof root.action === "function") root.action()
-    Keys.onSpacePressed: if (typeof root.action === "function") root.action()
-    Keys.onReturnPressed: if (typeof root.action === "function") root.action()
+    Accessible.onPressAction: root.activate()
+    Keys.onSpacePressed: root.activate()
+    Keys.onReturnPressed: root.activate()
     TolvaFocusRing { radius: 10 }
     property string label
     property bool used: false
     property bool isBackspace: false
+    // Called on a tap besides `activated`, when set.
     property var action: null
+    signal activated()
+    function activate() {
+        root.activated()
+        const callback = root.action
+        if (typeof callback === "function")
+            callback()
+    }
 
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property color fill: isBackspace ? TolvaTheme.current.strongFill : TolvaTheme.current.primary
@@ -48,11 +56,11 @@ Item {
         asset: "qrc:/assets/icons/backspace.svg"
         size: 20
         color: root.ink
-        mirrored: Qt.application.layoutDirection === Qt.RightToLeft
+        mirrored: Application.layoutDirection === Qt.RightToLeft
     }
     TapHandler {
         id: tap
         enabled: !root.used
-        onTapped: if (typeof root.action === "function") root.action()
+        onTapped: root.activate()
     }
 }

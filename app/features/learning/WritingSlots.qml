@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Learning
 
@@ -18,11 +19,12 @@ LearnWrap {
         id: cells
         model: root.exercise ? root.exercise.cells : null
         delegate: WritingSlotCell {
-            text: model.text
-            isBlank: model.isBlank
-            isGap: model.isGap
-            expected: model.expected
-            isWords: model.isBlank && root.exercise.isWords
+            id: cell
+            required text
+            required isBlank
+            required isGap
+            required expected
+            isWords: cell.isBlank && root.exercise.isWords
             textColor: root.color
         }
     }

@@ -19,11 +19,13 @@ namespace tolva {
 class LearnBodyModel : public tolva::ProviderModel, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(LearnBodyModel)
+    QML_UNCREATABLE("each learning body makes its own")
     // Shows a card given by showPreview instead of the session's (render tool, QML tests).
     Q_PROPERTY(bool standalone READ standalone WRITE setStandalone NOTIFY stateChanged)
     Q_PROPERTY(bool hasCard READ hasCard NOTIFY stateChanged)
-    Q_PROPERTY(qint64 cardId READ cardId NOTIFY stateChanged)
+    // A number to QML (its numbers are doubles); 0 without a card.
+    Q_PROPERTY(double cardId READ cardIdNumber NOTIFY stateChanged)
     Q_PROPERTY(bool flipped READ flipped NOTIFY stateChanged)
     Q_PROPERTY(int remaining READ remaining NOTIFY stateChanged)
     Q_PROPERTY(bool done READ done NOTIFY stateChanged)
@@ -51,6 +53,7 @@ public:
 
     bool hasCard() const { return _state.current.has_value(); }
     qint64 cardId() const { return hasCard() ? _state.current->card.id : 0; }
+    double cardIdNumber() const { return static_cast<double>(cardId()); }
     bool flipped() const { return _state.flipped; }
     int remaining() const { return _state.remaining; }
     bool done() const { return _state.done; }

@@ -6,7 +6,8 @@ import Tolva.Learning
 Item {
     id: root
     property string text
-    property QtObject textStyle: TolvaTheme.current.bodyLarge
+    // One style of the theme's type scale (its type has no QML name).
+    property var textStyle: TolvaTheme.current.bodyLarge
     property color color: textStyle.color
     property real topPadding: 0
     property int textAlign: Text.AlignHCenter
