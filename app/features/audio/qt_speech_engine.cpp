@@ -6,7 +6,10 @@
 #include "features/audio/media_module.h"
 #include "features/audio/tts_speech.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 
@@ -14,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 namespace tolva {
 
@@ -418,15 +420,31 @@ std::unique_ptr<SpeechEngine> makeQtSpeechEngine(const char *name)
 
 } // namespace
 
+namespace {
+
+// The thread that asks the speech service, while it runs.
+QPointer<QThread> speechProbe;
+
+// The end of the application lets a running probe end for a moment: a probe thread still busy
+// with the media module while Qt is torn down crashes the process. A service that never answers
+// is given up on after the limit.
+void letTheSpeechProbeEnd()
+{
+    if (QThread *thread = speechProbe.data())
+        thread->wait(QDeadlineTimer(2000));
+}
+
+} // namespace
+
 QFuture<bool> speechServiceAnswer()
 {
     static const QFuture<bool> answer = [] {
         auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
         QFuture<bool> future = promise->future();
-        // A thread of its own, which the end of the process does not wait for: the service may
-        // never answer.
-        std::thread([promise] {
+        // A thread of its own, which the end of the process waits for only a moment: the
+        // service may never answer.
+        QThread *thread = QThread::create([promise] {
             bool ok = false;
             try {
                 // Opens the module on this thread, if nothing has yet.
@@ -436,7 +454,13 @@ QFuture<bool> speechServiceAnswer()
             }
             promise->addResult(ok);
             promise->finish();
-        }).detach();
+        });
+        thread->setObjectName(QStringLiteral("speech probe"));
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        speechProbe = thread;
+        if (QCoreApplication::instance())
+            qAddPostRoutine(letTheSpeechProbeEnd);
+        thread->start();
         return future;
     }();
     return answer;
