@@ -425,12 +425,13 @@ namespace {
 // The thread that asks the speech service, while it runs.
 QPointer<QThread> speechProbe;
 
-// The end of the application lets a running probe end for a moment: a probe thread still busy
-// with the media module while Qt is torn down crashes the process. A service that never answers
-// is given up on after the limit.
+// The end of the application lets a probe that has its answer finish unwinding (a probe thread
+// still letting go of the media module while Qt is torn down crashes the process). A probe still
+// waiting for the service is not waited for: the service may never answer.
 void letTheSpeechProbeEnd()
 {
-    if (QThread *thread = speechProbe.data())
+    QThread *thread = speechProbe.data();
+    if (thread && speechServiceAnswer().isFinished())
         thread->wait(QDeadlineTimer(2000));
 }
 
@@ -442,8 +443,8 @@ QFuture<bool> speechServiceAnswer()
         auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
         QFuture<bool> future = promise->future();
-        // A thread of its own, which the end of the process waits for only a moment: the
-        // service may never answer.
+        // A thread of its own, which the end of the process waits for only once the service
+        // answered.
         QThread *thread = QThread::create([promise] {
             bool ok = false;
             try {
