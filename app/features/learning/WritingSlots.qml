@@ -24,7 +24,7 @@ LearnWrap {
             required isBlank
             required isGap
             required expected
-            isWords: cell.isBlank && root.exercise.isWords
+            isWords: cell.isBlank && (root?.exercise?.isWords ?? false)
             textColor: root.color
         }
     }
