@@ -68,7 +68,8 @@ REGISTER = re.compile(
     r'(?:,\s*&?\s*(?:new\s+)?([\w:]+))?', re.S)
 ELEMENT = re.compile(r'\bQML_(?:NAMED_)?ELEMENT\b(?:\s*\(\s*(\w+)\s*\))?')
 CLASS = re.compile(r'^[ \t]*(?:class|struct|namespace)\s+(?:[A-Z_]+_EXPORT\s+)?(?:\w+::)*(\w+)\s*(?:final\s*)?[:{]', re.M)
-EXTERN = re.compile(r'^[ \t]*extern\s+(?!"C")[^;{}]*?&?\b(\w+)\s*(?:\[[^\]]*\]\s*)*;', re.M)
+# At a line's start or after a brace or a semicolon: `namespace tolva { extern … p; }` on one line.
+EXTERN = re.compile(r'(?:^|(?<=[{};]))[ \t]*extern\s+(?!"C")[^;{}]*?&?\b(\w+)\s*(?:\[[^\]]*\]\s*)*;', re.M)
 # Free functions, declared and defined at the left margin (members are indented in their class,
 # and a member's definition names its class).
 FUNCTION_START = r'^(?!(?:static|inline|return|using|typedef|friend|template|namespace|class|struct|enum)\b)' \
