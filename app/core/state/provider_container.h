@@ -354,10 +354,36 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
+// What every kind shares: the build (or factory) it was made with, the element it makes from it,
+// and an override that makes the same element from another build.
+
+template <class Self, class Build>
+class BuildingProvider : public ProviderBase {
+public:
+    BuildingProvider(QString name, Build build, bool autoDispose = false)
+        : ProviderBase(std::move(name), autoDispose)
+        , _build(std::move(build))
+    {
+    }
+    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer &c) const final { return make(c, _build); }
+    Override overrideWith(Build build) const
+    {
+        return Override{this, [this, build = std::move(build)](ProviderContainer &c) { return make(c, build); }};
+    }
+
+private:
+    std::unique_ptr<ProviderElementBase> make(ProviderContainer &c, const Build &build) const
+    {
+        return std::make_unique<typename Self::Element>(c, *this, build);
+    }
+    Build _build;
+};
+
+// ---------------------------------------------------------------------------------------
 // Computed value.
 
 template <class T>
-class Provider final : public ProviderBase {
+class Provider final : public BuildingProvider<Provider<T>, std::function<T(Ref &)>> {
 public:
     using Build = std::function<T(Ref &)>;
     using ValueType = T;
@@ -402,30 +428,13 @@ public:
         std::exception_ptr _error;
     };
 
-    Provider(QString name, Build build, bool autoDispose = false)
-        : ProviderBase(std::move(name), autoDispose)
-        , _build(std::move(build))
-    {
-    }
+    using BuildingProvider<Provider<T>, Build>::BuildingProvider;
+    using BuildingProvider<Provider<T>, Build>::overrideWith;
     QString typeName() const override { return QStringLiteral("Provider"); }
-    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer &c) const override
-    {
-        return std::make_unique<Element>(c, *this, _build);
-    }
-
     Override overrideWithValue(T value) const
     {
         return overrideWith([value](Ref &) { return value; });
     }
-    Override overrideWith(Build build) const
-    {
-        return Override{this, [this, build](ProviderContainer &c) -> std::unique_ptr<ProviderElementBase> {
-                            return std::make_unique<Element>(c, *this, build);
-                        }};
-    }
-
-private:
-    Build _build;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -543,7 +552,7 @@ private:
 
 // Asynchronous value computed by a task.
 template <class T>
-class FutureProvider final : public ProviderBase {
+class FutureProvider final : public BuildingProvider<FutureProvider<T>, std::function<QCoro::Task<T>(Ref)>> {
 public:
     using Build = std::function<QCoro::Task<T>(Ref)>;
     using ValueType = AsyncValue<T>;
@@ -573,37 +582,24 @@ public:
         std::shared_ptr<const Build> _build;
     };
 
-    FutureProvider(QString name, Build build, bool autoDispose = false)
-        : ProviderBase(std::move(name), autoDispose)
-        , _build(std::move(build))
-    {
-    }
+    using BuildingProvider<FutureProvider<T>, Build>::BuildingProvider;
+    using BuildingProvider<FutureProvider<T>, Build>::overrideWith;
     QString typeName() const override { return QStringLiteral("FutureProvider"); }
-    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer &c) const override
-    {
-        return std::make_unique<Element>(c, *this, _build);
-    }
-    Override overrideWith(Build build) const
-    {
-        return Override{this, [this, build](ProviderContainer &c) -> std::unique_ptr<ProviderElementBase> {
-                            return std::make_unique<Element>(c, *this, build);
-                        }};
-    }
     Override overrideWithValue(T value) const
     {
         return overrideWith([value](Ref) -> QCoro::Task<T> { co_return value; });
     }
-
-private:
-    Build _build;
 };
 
 // Latest value pushed by a source. The build subscribes (and registers its clean-up with
 // ref.onDispose); values arrive through the sink.
 template <class T>
-class StreamProvider final : public ProviderBase {
+class StreamSink;
+
+template <class T>
+class StreamProvider final : public BuildingProvider<StreamProvider<T>, std::function<void(Ref &, StreamSink<T> &)>> {
 public:
-    class Sink;
+    using Sink = StreamSink<T>;
     using Build = std::function<void(Ref &, Sink &)>;
     using ValueType = AsyncValue<T>;
 
@@ -632,43 +628,28 @@ public:
         std::unique_ptr<Sink> _sink;
     };
 
-    class Sink {
-    public:
-        Sink(Element *element, Ref &ref)
-            : _element(element)
-            , _ref(ref)
-        {
-        }
-        void add(T value)
-        {
-            if (_ref.mounted())
-                _element->setAsync(AsyncValue<T>::data(std::move(value)));
-        }
-
-    private:
-        Element *_element;
-        Ref _ref;
-    };
-
-    StreamProvider(QString name, Build build, bool autoDispose = false)
-        : ProviderBase(std::move(name), autoDispose)
-        , _build(std::move(build))
-    {
-    }
+    using BuildingProvider<StreamProvider<T>, Build>::BuildingProvider;
     QString typeName() const override { return QStringLiteral("StreamProvider"); }
-    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer &c) const override
+};
+
+// Where a stream's source pushes its values; a value pushed after the build was replaced is dropped.
+template <class T>
+class StreamSink {
+public:
+    StreamSink(AsyncElementBase<T> *element, Ref &ref)
+        : _element(element)
+        , _ref(ref)
     {
-        return std::make_unique<Element>(c, *this, _build);
     }
-    Override overrideWith(Build build) const
+    void add(T value)
     {
-        return Override{this, [this, build](ProviderContainer &c) -> std::unique_ptr<ProviderElementBase> {
-                            return std::make_unique<Element>(c, *this, build);
-                        }};
+        if (_ref.mounted())
+            _element->setAsync(AsyncValue<T>::data(std::move(value)));
     }
 
 private:
-    Build _build;
+    AsyncElementBase<T> *_element;
+    Ref _ref;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -706,7 +687,7 @@ private:
 };
 
 template <class N>
-class NotifierProvider final : public ProviderBase {
+class NotifierProvider final : public BuildingProvider<NotifierProvider<N>, std::function<std::unique_ptr<N>()>> {
 public:
     using T = typename N::StateType;
     using ValueType = T;
@@ -759,24 +740,10 @@ public:
     };
 
     explicit NotifierProvider(QString name, Factory factory = [] { return std::make_unique<N>(); }, bool autoDispose = false)
-        : ProviderBase(std::move(name), autoDispose)
-        , _factory(std::move(factory))
+        : BuildingProvider<NotifierProvider<N>, Factory>(std::move(name), std::move(factory), autoDispose)
     {
     }
     QString typeName() const override { return QStringLiteral("NotifierProvider"); }
-    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer &c) const override
-    {
-        return std::make_unique<Element>(c, *this, _factory);
-    }
-    Override overrideWith(Factory factory) const
-    {
-        return Override{this, [this, factory](ProviderContainer &c) -> std::unique_ptr<ProviderElementBase> {
-                            return std::make_unique<Element>(c, *this, factory);
-                        }};
-    }
-
-private:
-    Factory _factory;
 };
 
 // Asynchronous notifier: state is an AsyncValue<T>; build() is a task.
@@ -802,7 +769,7 @@ private:
 };
 
 template <class N>
-class AsyncNotifierProvider final : public ProviderBase {
+class AsyncNotifierProvider final : public BuildingProvider<AsyncNotifierProvider<N>, std::function<std::unique_ptr<N>()>> {
 public:
     using T = typename N::StateType;
     using ValueType = AsyncValue<T>;
@@ -837,24 +804,10 @@ public:
     };
 
     explicit AsyncNotifierProvider(QString name, Factory factory = [] { return std::make_unique<N>(); }, bool autoDispose = false)
-        : ProviderBase(std::move(name), autoDispose)
-        , _factory(std::move(factory))
+        : BuildingProvider<AsyncNotifierProvider<N>, Factory>(std::move(name), std::move(factory), autoDispose)
     {
     }
     QString typeName() const override { return QStringLiteral("AsyncNotifierProvider"); }
-    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer &c) const override
-    {
-        return std::make_unique<Element>(c, *this, _factory);
-    }
-    Override overrideWith(Factory factory) const
-    {
-        return Override{this, [this, factory](ProviderContainer &c) -> std::unique_ptr<ProviderElementBase> {
-                            return std::make_unique<Element>(c, *this, factory);
-                        }};
-    }
-
-private:
-    Factory _factory;
 };
 
 // ---------------------------------------------------------------------------------------
