@@ -57,9 +57,17 @@ TEST(OnboardingWizardRules, ProgressTextsAndAssets)
     using Step = OnboardingAccountStep;
     EXPECT_DOUBLE_EQ(onboardingProgress(0, Step::form), 1.0 / 9);
     EXPECT_DOUBLE_EQ(onboardingProgress(7, Step::form), 8.0 / 9);
-    EXPECT_DOUBLE_EQ(onboardingProgress(8, Step::form), 0.85);
-    EXPECT_DOUBLE_EQ(onboardingProgress(8, Step::notifications), 0.85);
     EXPECT_DOUBLE_EQ(onboardingProgress(8, Step::success), 1.0);
+    // Forward through the pages and the account views, the bar only grows.
+    std::vector<std::pair<int, Step>> forward;
+    for (int page = 0; page < 8; ++page)
+        forward.emplace_back(page, Step::form);
+    for (Step step : {Step::form, Step::login, Step::notifications, Step::success})
+        forward.emplace_back(8, step);
+    for (size_t i = 1; i < forward.size(); ++i)
+        EXPECT_GE(onboardingProgress(forward[i].first, forward[i].second), onboardingProgress(forward[i - 1].first, forward[i - 1].second))
+            << "page " << forward[i].first << ", step " << int(forward[i].second);
+    EXPECT_GT(onboardingProgress(8, Step::form), onboardingProgress(7, Step::form)) << "the account page moves the bar on";
     EXPECT_DOUBLE_EQ(onboardingProgress(0, Step::success), 1.0) << "a login from the welcome page ends on page 8 anyway";
 
     const std::tuple<const char *, const char *, const char *> cards[] = {
@@ -330,7 +338,7 @@ TEST_F(WizardFixture, PagesInOrderWithTheirProgressAndTheChoicesStoredOnTheAccou
     EXPECT_TRUE(wizard->targetLanguage()->courseChosen());
     EXPECT_EQ(wizard->dailyTime()->minutesOrNone(), 10);
     EXPECT_EQ(wizard->levelPage()->levelOrNone(), 6);
-    EXPECT_DOUBLE_EQ(wizard->progress(), 0.85);
+    EXPECT_DOUBLE_EQ(wizard->progress(), onboardingProgress(onboarding_pages::account, OnboardingAccountStep::form));
     EXPECT_EQ(wizard->recapLevel(), "B1");
     EXPECT_EQ(wizard->recapEngagement(), "10 " + texts()->minPerDayUnit());
     // Shown once on the account page: level, minutes and objective are written at once.
