@@ -75,9 +75,10 @@ bool isToolkitErrorMessage(QtMsgType type, const char *category, const QString &
     if (type == QtCriticalMsg || type == QtFatalMsg)
         return true;
     // The engine prints an exception thrown by a binding or a handler as a warning
-    // ("qrc:/A.qml:12: TypeError: ..."): that one is an error of ours.
+    // ("qrc:/A.qml:12: TypeError: ..."): that one is an error of ours. A plain "Error:" is
+    // also how Qt's own QML types complain of their use (a logging category without a name).
     static const QRegularExpression scriptError(
-        QStringLiteral(R"(^\S+:\d+(:\d+)?: (TypeError|ReferenceError|RangeError|SyntaxError|URIError|EvalError|Error): )"));
+        QStringLiteral(R"(^\S+:\d+(:\d+)?: (TypeError|ReferenceError|RangeError|SyntaxError|URIError|EvalError): )"));
     return type == QtWarningMsg && scriptError.match(message).hasMatch();
 }
 

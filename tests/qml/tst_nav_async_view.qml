@@ -68,7 +68,8 @@ Item {
         // A view whose data is there at creation logs "<screen> shown" through a category that
         // already has its name.
         function test_dataAtCreationLogsWithoutWarning() {
-            failOnWarning(/LoggingCategory/)
+            // Qt 6.4 writes "A QmlLoggingCatgory was provided without a valid name".
+            failOnWarning(/LoggingCat/)
             const view = createTemporaryObject(viewComponent, scene, {shown: TolvaAsyncViewState.Data, screen: "TestScreen"})
             compare(findNamed(view, "dataText").text, "ready")
         }

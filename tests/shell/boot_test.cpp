@@ -159,7 +159,7 @@ TEST(Boot, OnlyQmlErrorsAreToolkitErrors)
         const char *message;
         bool error;
     } cases[] = {
-        {QtWarningMsg, "qml", "qrc:/qt/qml/Tolva/TolvaAsyncView.qml:60: QmlLoggingCategory was provided without a valid name", false},
+        {QtWarningMsg, "qml", "qrc:/qt/qml/Tolva/TolvaAsyncView.qml:60: Error: A QmlLoggingCatgory was provided without a valid name", false},
         {QtWarningMsg, "default", "qrc:/A.qml:3:5: QML Item: Binding loop detected for property \"width\"", false},
         {QtInfoMsg, "qml", "qrc:/A.qml:12: shown", false},
         {QtWarningMsg, "js", "qrc:/A.qml:12: TypeError: Cannot read property 'x' of null", true},
