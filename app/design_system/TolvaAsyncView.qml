@@ -41,14 +41,6 @@ Item {
     readonly property Component stateComponent: shown === TolvaAsyncViewState.Data ? root.dataComponent
                                                : shown === TolvaAsyncViewState.Error ? errorView : spinner
 
-    // "<screen> shown" once the data is laid out, for the start-up benchmarks
-    // ("tolva.screens.info=true" in QT_LOGGING_RULES); silent otherwise.
-    LoggingCategory {
-        id: screensLog
-        name: "tolva.screens"
-        defaultLogLevel: LoggingCategory.Warning
-    }
-
     Loader {
         id: loader
         anchors.fill: parent
@@ -59,5 +51,15 @@ Item {
             if (root.shown === TolvaAsyncViewState.Data && root.screen !== "")
                 console.info(screensLog, root.screen + " shown")
         }
+    }
+
+    // Declared after the Loader: the objects of a file complete in reverse order, so the category
+    // has its name before a Loader that loads at once logs through it.
+    // "<screen> shown" once the data is laid out, for the start-up benchmarks
+    // ("tolva.screens.info=true" in QT_LOGGING_RULES); silent otherwise.
+    LoggingCategory {
+        id: screensLog
+        name: "tolva.screens"
+        defaultLogLevel: LoggingCategory.Warning
     }
 }

@@ -46,6 +46,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace tolva {
 
@@ -54,18 +55,32 @@ Boot *g_instance = nullptr;
 
 QtMessageHandler g_previousHandler = nullptr;
 
-// Qt's own messages pass through unchanged; warnings raised while QML builds, lays out or
+// Qt's own messages pass through unchanged; errors raised while QML builds, lays out or
 // paints also reach crash reporting once it collects.
 void toolkitMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (g_previousHandler)
         g_previousHandler(type, context, message);
-    const bool fromQml = (context.category && QByteArray(context.category).startsWith("qml")) ||
-                         message.startsWith(QLatin1String("qrc:/")) || message.startsWith(QLatin1String("file:/"));
-    if (fromQml && type != QtDebugMsg && type != QtInfoMsg && CrashReporter::instance().isCollecting())
+    if (isToolkitErrorMessage(type, context.category, message) && CrashReporter::instance().isCollecting())
         CrashReporter::instance().recordToolkitError(message);
 }
 } // namespace
+
+bool isToolkitErrorMessage(QtMsgType type, const char *category, const QString &message)
+{
+    const bool fromQml = (category && QByteArray(category).startsWith("qml")) || message.startsWith(QLatin1String("qrc:/")) ||
+                         message.startsWith(QLatin1String("file:/"));
+    if (!fromQml)
+        return false;
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        return true;
+    // The engine prints an exception thrown by a binding or a handler as a warning
+    // ("qrc:/A.qml:12: TypeError: ..."): that one is an error of ours. A plain "Error:" is
+    // also how Qt's own QML types complain of their use (a logging category without a name).
+    static const QRegularExpression scriptError(
+        QStringLiteral(R"(^\S+:\d+(:\d+)?: (TypeError|ReferenceError|RangeError|SyntaxError|URIError|EvalError): )"));
+    return type == QtWarningMsg && scriptError.match(message).hasMatch();
+}
 
 BootServices BootServices::application()
 {

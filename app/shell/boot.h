@@ -16,6 +16,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QtGlobal>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -26,6 +28,11 @@ class QJSEngine;
 class QQmlEngine;
 
 namespace tolva {
+
+// Whether a message of Qt's reaches crash reporting as a toolkit error: a critical or fatal
+// message from QML, or a script error that the QML engine reports as a warning. QML's other
+// warnings (a category without a name, a binding loop) are printed only.
+bool isToolkitErrorMessage(QtMsgType type, const char *category, const QString &message);
 
 // The outside operations the start-up calls, replaceable in tests. Defaults are the
 // application's.

@@ -102,13 +102,13 @@ TEST(MessageTable, SourceTableMatchesTheGeneratedTables)
             EXPECT_FALSE(row.at(col).isEmpty()) << row.first().toStdString() << " " << header.at(col).toStdString();
     }
     EXPECT_EQ(keys, AppLocalizations::messageKeys());
-    EXPECT_EQ(keys.size(), 521);
+    EXPECT_EQ(keys.size(), 524);
     EXPECT_EQ(keys.removeDuplicates(), 0);
 
     qsizetype withArgs = 0;
     for (const QString &key : AppLocalizations::messageKeys())
         withArgs += AppLocalizations::argumentNames(key).isEmpty() ? 0 : 1;
-    EXPECT_EQ(withArgs, 51);
+    EXPECT_EQ(withArgs, 53);
 }
 
 TEST(MessageTable, EveryKeyHasATextInEveryLanguage)
@@ -352,7 +352,9 @@ TEST(MessageTable, EnglishTextsQuotedElsewhere)
         {en.syncProgressCards(40), "40 flashcards recovered"},
         {en.syncSuccessfullMsgWithCounts(3, 5), "Your progress has been synced (3 saved, 5 updated)"},
         {en.textSizePercent(115), "115 %"},
-        {en.tomorrowLearningStreak(4), "Tomorrow will be a <strong>4</strong> day learning streak."},
+        {en.tomorrowLearningStreak(4), "Tomorrow will be day <strong>4</strong> of your learning streak."},
+        // No article before the number: "a 8 day" was wrong for 8, 11, 18, 80…
+        {en.tomorrowLearningStreak(8), "Tomorrow will be day <strong>8</strong> of your learning streak."},
         {en.warningChangeLevelNoEffect("12"), "You changed the level, but you won't see the change now because you selected 12 cards that you want to learn in priority. You can see those cards here:"},
     };
     for (const auto &[actual, expected] : cases)

@@ -65,6 +65,15 @@ Item {
             compare(findNamed(view, "dataText").text, "ready")
         }
 
+        // A view whose data is there at creation logs "<screen> shown" through a category that
+        // already has its name.
+        function test_dataAtCreationLogsWithoutWarning() {
+            // Qt 6.4 writes "A QmlLoggingCatgory was provided without a valid name".
+            failOnWarning(/LoggingCat/)
+            const view = createTemporaryObject(viewComponent, scene, {shown: TolvaAsyncViewState.Data, screen: "TestScreen"})
+            compare(findNamed(view, "dataText").text, "ready")
+        }
+
         function test_wrapperFramesSpinnerAndErrorOnly() {
             const view = createTemporaryObject(viewComponent, scene, {wrapper: frame})
             verify(findNamed(view, "frame") !== null)

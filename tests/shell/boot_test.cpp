@@ -150,6 +150,28 @@ std::optional<double> totalAppTime(ProviderContainer &c)
 
 } // namespace
 
+// Only QML's errors become crash reports; its warnings are printed and nothing more.
+TEST(Boot, OnlyQmlErrorsAreToolkitErrors)
+{
+    const struct {
+        QtMsgType type;
+        const char *category;
+        const char *message;
+        bool error;
+    } cases[] = {
+        {QtWarningMsg, "qml", "qrc:/qt/qml/Tolva/TolvaAsyncView.qml:60: Error: A QmlLoggingCatgory was provided without a valid name", false},
+        {QtWarningMsg, "default", "qrc:/A.qml:3:5: QML Item: Binding loop detected for property \"width\"", false},
+        {QtInfoMsg, "qml", "qrc:/A.qml:12: shown", false},
+        {QtWarningMsg, "js", "qrc:/A.qml:12: TypeError: Cannot read property 'x' of null", true},
+        {QtWarningMsg, "qml", "file:///opt/A.qml:7: ReferenceError: model is not defined", true},
+        {QtCriticalMsg, "qml", "qrc:/A.qml:1: failed", true},
+        {QtCriticalMsg, "qt.network.ssl", "TypeError: not ours", false},
+        {QtWarningMsg, "default", "TypeError: printed by C++ code", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isToolkitErrorMessage(c.type, c.category, QString::fromUtf8(c.message)), c.error) << c.message;
+}
+
 TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
 {
     BootRig rig;

@@ -68,7 +68,7 @@ QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint
             if (watch.timedOut())
                 throw timedOut();
         }
-        throw HttpError(QStringLiteral("Téléchargement du contenu échoué (HTTP %1)").arg(status.toInt()), url);
+        throw HttpError(QStringLiteral("Téléchargement du contenu échoué (HTTP %1)").arg(status.toInt()), url, status.toInt());
     }
 
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -19,16 +19,20 @@ TOLVA_ERROR_TYPE(HttpProtocolError, TolvaError)
 // An answer that the caller cannot use (for example a status other than 200), with its address.
 class HttpError : public TolvaError {
 public:
-    HttpError(const QString &message, QUrl url)
+    HttpError(const QString &message, QUrl url, int status = 0)
         : TolvaError(message)
         , _url(std::move(url))
+        , _status(status)
     {
     }
     QString typeName() const override { return QStringLiteral("HttpError"); }
     const QUrl &url() const { return _url; }
+    // The answer's status when the server gave one, else 0.
+    int status() const { return _status; }
 
 private:
     QUrl _url;
+    int _status;
 };
 
 } // namespace tolva

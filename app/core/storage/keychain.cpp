@@ -714,7 +714,8 @@ QCoro::Task<void> DeviceKeychain::change(QString key, std::optional<QString> val
     const auto bg = _background;
     if (bg->copyComplete) {
         if (value) {
-            co_await bg->copy->write(key, *value);
+            if (!isSecretKey(key))
+                co_await bg->copy->write(key, *value);
         } else {
             co_await bg->copy->remove(key);
         }

@@ -31,7 +31,9 @@ QString legacyReportText(const LegacyMigrationReport &report)
 QCoro::Task<void> endLegacyRecovery(std::shared_ptr<GlobalParamStore> store, LegacyMigrationReport report)
 {
     co_await store->setLegacyLocalStorageState(kLegacyRecoveryDone);
-    logInfo(kLegacyRecoveryTag, QStringLiteral("Cordova localStorage recovery over: ") + legacyReportText(report));
+    // A machine that never had the previous application has nothing to say at each first start.
+    if (report.localStorage != LegacyLocalStorageResult::absent)
+        logInfo(kLegacyRecoveryTag, QStringLiteral("Cordova localStorage recovery over: ") + legacyReportText(report));
     std::exception_ptr failure;
     try {
         co_await store->setPendingLegacyMigration(legacyReportText(report));

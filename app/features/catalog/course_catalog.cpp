@@ -228,6 +228,10 @@ QString courseUnavailableText(std::exception_ptr error, const AppLocalizations &
             connection = true;
         } catch (const TimeoutError &) {
             connection = true;
+        } catch (const HttpError &e) {
+            // The server has no content for this course: another try would meet the same answer.
+            if (e.status() == 404)
+                return texts.courseNotOnServer(courseLabel);
         } catch (...) {
         }
     }

@@ -58,7 +58,8 @@ QList<Course> learnableCoursesFrom(const QString &ui, const QSet<QString> &hidde
 std::optional<Course> objectiveCourseOffer(const QString &objective, const Course &course, const QString &ui);
 
 // The text shown when a course's content could not be obtained: no error or a connection
-// failure or time-out asks for a connection; anything else is a general failure.
+// failure or time-out asks for a connection; a server without the course (HTTP 404) names the
+// course as missing there; anything else is a general failure.
 QString courseUnavailableText(std::exception_ptr error, const AppLocalizations &texts, const QString &courseLabel);
 
 } // namespace tolva

@@ -7,6 +7,7 @@
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolva {
@@ -24,6 +25,7 @@ const FutureProvider<EndSessionStats> endSessionStatsProvider(
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
         // Known, mature and the streak are the home's own counters.
         auto counting = ref.watchFuture(progressCountersProvider);
+        const double running = watchRunningForegroundSeconds(ref);
         const double nowSeconds = double(Clock::instance().nowMs()) / 1000.0;
         const ProgressCounters counters = co_await std::move(counting);
         const int known = counters.known;
@@ -34,8 +36,10 @@ const FutureProvider<EndSessionStats> endSessionStatsProvider(
         result.toReviewNow = co_await repo->countCardsToReview(ReviewClock::thresholdSeconds());
         result.mature = counters.mature;
         result.streak = counters.streak;
-        const double total = co_await stats->totalReviewTime();
-        result.avgTimeByDaySeconds = total / days;
+        // The time per day is the learning time that Progress and the home show (the
+        // application's foreground time), not the thinking time of the answers alone.
+        const double learning = co_await stats->foregroundSeconds() + std::max(0.0, running);
+        result.avgTimeByDaySeconds = learning / days;
         result.known = known;
         const int courseCards = co_await stats->nbCardInCourse();
         result.knownIn3Months = projectKnownIn3Months(known, double(known) / days, courseCards);

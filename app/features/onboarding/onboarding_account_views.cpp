@@ -3,7 +3,9 @@
 #include "core/account/email_address.h"
 #include "core/app_config_providers.h"
 #include "core/async.h"
+#include "core/errors.h"
 #include "core/log.h"
+#include "core/storage/global_param_store.h"
 #include "core/utils/external_links.h"
 #include "design_system/tolva_haptics.h"
 #include "features/catalog/course_catalog.h"
@@ -56,6 +58,23 @@ QString onboardingCourseUnavailable(const ProviderModel &model, std::exception_p
     return courseUnavailableText(error, *texts, courseLabel(*texts, course));
 }
 
+// Whether the device holds `email` as its account with onboarding done: what a registration
+// records once the server created the account, whatever its first synchronisation gave.
+QCoro::Task<bool> accountRecordedOnDevice(QPointer<ProviderContainer> container, QString email)
+{
+    const auto store = container ? container->read(globalParamStoreProvider) : nullptr;
+    if (!store)
+        co_return false;
+    try {
+        const auto stored = co_await store->accountEmail();
+        if (!stored || stored->compare(email, Qt::CaseInsensitive) != 0)
+            co_return false;
+        co_return co_await store->onboardingDone();
+    } catch (...) {
+        co_return false;
+    }
+}
+
 } // namespace
 
 // --- shared by the form and the login view ------------------------------------------------
@@ -64,6 +83,12 @@ void OnboardingAccountView::setError(const QString &text)
 {
     _errorText = text;
     emit changed();
+}
+
+void OnboardingAccountView::clearError()
+{
+    if (!_errorText.isEmpty())
+        setError({});
 }
 
 void OnboardingAccountView::reset()
@@ -225,6 +250,8 @@ QCoro::Task<void> AccountFormModel::runSubmit(QPointer<AccountFormModel> self, Q
     if (!ready) {
         if (!error)
             error = c->readNotifier(languageSwitcherProvider).state().errorPtr();
+        logWarn(QStringLiteral("onboarding"), QStringLiteral("compte non créé : cours %1 indisponible (%2)")
+                                                  .arg(course.code(), error ? describeError(error).text : QStringLiteral("non installé")));
         self->_busy = false;
         self->setError(onboardingCourseUnavailable(*self, error, course));
         co_return;
@@ -240,6 +267,19 @@ QCoro::Task<void> AccountFormModel::runSubmit(QPointer<AccountFormModel> self, Q
     if (!self)
         co_return;
     if (error) {
+        // Created and recorded on this device, only the first synchronisation failed (the
+        // services went away meanwhile): the account is there, the wizard goes on and a later
+        // synchronisation completes it.
+        const bool recorded = co_await accountRecordedOnDevice(c, email);
+        if (!self)
+            co_return;
+        if (recorded) {
+            logWarn(QStringLiteral("onboarding"),
+                    QStringLiteral("compte créé, première synchronisation à refaire : ") + describeError(error).text);
+            emit self->autofillFinished();
+            emit self->accountReady(true);
+            co_return;
+        }
         self->_busy = false;
         self->setError(accountCreationErrorText(*modelTexts(*self), error));
         co_return;

@@ -30,6 +30,8 @@ public:
     bool busy() const { return _busy; }
     QString errorText() const { return _errorText; }
     void setError(const QString &text);
+    // The error line belongs to the attempt that raised it: a new course choice clears it.
+    void clearError();
     // The view shows again: it starts with its own fresh state.
     virtual void reset();
 

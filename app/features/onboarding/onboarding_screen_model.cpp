@@ -57,6 +57,11 @@ OnboardingScreenModel::OnboardingScreenModel(QObject *parent, ProviderContainer 
         connect(view, &OnboardingAccountView::accountReady, this,
                 [this](bool created) { startDetached(runAccountReady(QPointer<OnboardingScreenModel>(this), created)); });
     }
+    // A form's error speaks of the course it was for: another choice starts without it.
+    connect(_targetLanguage, &TargetLanguagePageModel::courseChanged, this, [this] {
+        _accountForm->clearError();
+        _loginForm->clearError();
+    });
     connect(_notificationsPage, &NotificationsPageModel::completed, this, [this] { setStep(OnboardingAccountStep::success); });
     connect(_successView, &SuccessViewModel::finishRequested, this, &OnboardingScreenModel::finish);
 }

@@ -11,8 +11,9 @@ double onboardingProgress(int page, OnboardingAccountStep step)
 {
     if (step == OnboardingAccountStep::success)
         return 1.0;
+    // Half a page past the last question page: a fixed 0.85 there would move the bar back.
     if (page == onboarding_pages::account)
-        return 0.85;
+        return (onboarding_pages::account + 0.5) / onboarding_pages::count;
     return double(page + 1) / onboarding_pages::count;
 }
 

@@ -26,8 +26,9 @@ inline constexpr int count = 9;
 // The views of the account page, in the order the learner meets them.
 enum class OnboardingAccountStep { form, login, notifications, success };
 
-// The top bar's progress: full on success, 0.85 anywhere else on the account page, otherwise
-// the share of pages reached.
+// The top bar's progress: full on success, between the last question page and full anywhere
+// else on the account page, otherwise the share of pages reached; it never moves back as the
+// learner goes forward.
 double onboardingProgress(int page, OnboardingAccountStep step);
 
 // The objective keys offered for a learning language ("sanvo" only for English), in order.

@@ -55,7 +55,8 @@ Item {
                 width: parent.width
                 textStyle: root.theme.bodyLarge
                 color: root.theme.onSurfaceVariant
-                text: Messages.texts.privacyIntro
+                // Advertising is spoken of only where its choices are offered.
+                text: privacyModel.trackingAllowed ? Messages.texts.privacyIntro : Messages.texts.privacyIntroStatistics
             }
 
             // Without a working choice: one paragraph per purpose.

@@ -59,14 +59,21 @@ QCoro::Task<ProgressDetails> progressDetails(StatsRepositoryPtr stats, int toRev
     co_return d;
 }
 
+double watchRunningForegroundSeconds(Ref &ref)
+{
+    const std::optional<qint64> since = ref.watch(appForegroundSinceProvider);
+    if (!since)
+        return 0.0;
+    const qint64 until = ref.readNotifier(appForegroundSinceProvider).countedUntil(Clock::instance().now()).toMSecsSinceEpoch();
+    return double(until - *since) / 1000.0;
+}
+
 const FutureProvider<ProgressDetails> progressDetailsProvider(
     QStringLiteral("progressDetailsProvider"), [](Ref ref) -> QCoro::Task<ProgressDetails> {
         watchTables(ref, kProgressDetailTables);
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
         // The span that runs now counts as learning time before it is stored.
-        const std::optional<qint64> since = ref.watch(appForegroundSinceProvider);
-        const qint64 until = ref.readNotifier(appForegroundSinceProvider).countedUntil(Clock::instance().now()).toMSecsSinceEpoch();
-        const double running = since ? double(until - *since) / 1000.0 : 0.0;
+        const double running = watchRunningForegroundSeconds(ref);
         const LearningCounts counts = co_await ref.watchFuture(learningCountsProvider);
         co_return co_await progressDetails(stats, counts.toReview, running);
     });

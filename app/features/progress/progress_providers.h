@@ -76,6 +76,10 @@ private:
 
 extern const NotifierProvider<AppForegroundSince> appForegroundSinceProvider;
 
+// The seconds of the span that runs now, learning time not yet stored (0 when none runs);
+// the provider that asks recomputes when the span starts or stops.
+double watchRunningForegroundSeconds(Ref &ref);
+
 // The shell's flush: stops the running span and adds it to the course's statistics; nothing
 // when no span runs. A failure is logged, never thrown. `container` must outlive the task.
 QCoro::Task<void> recordForegroundTime(ProviderContainer *container);

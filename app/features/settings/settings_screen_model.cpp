@@ -212,8 +212,8 @@ QString SettingsScreenModel::lastSyncText() const
 {
     if (!_account.lastSync)
         return {};
-    return modelTexts(*this)->message(QStringLiteral("lastSync")) + QStringLiteral(" : ") +
-           numericDateTimeText(*_account.lastSync);
+    const auto texts = modelTexts(*this);
+    return texts->labeledValue(texts->message(QStringLiteral("lastSync")), numericDateTimeText(*_account.lastSync));
 }
 
 QString SettingsScreenModel::reverseSubtitle() const
@@ -223,7 +223,7 @@ QString SettingsScreenModel::reverseSubtitle() const
         return texts->message(QStringLiteral("settingsChangeLearningWayLabel"));
     return languageLabel(*texts, read(targetLanguageProvider)) + QStringLiteral(" → ") +
            languageLabel(*texts, uiLanguageCode(read(appLocaleProvider))) + QStringLiteral(" (") +
-           texts->message(QStringLiteral("fromLevel")) + QStringLiteral(" : ") + QString::number(reverseLevel()) + QLatin1Char(')');
+           texts->labeledValue(texts->message(QStringLiteral("fromLevel")), QString::number(reverseLevel())) + QLatin1Char(')');
 }
 
 QVariantList SettingsScreenModel::reviewSizes() const

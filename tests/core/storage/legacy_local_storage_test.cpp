@@ -225,7 +225,9 @@ TEST_F(LegacyLocalStorageTest, BothLayoutsAreFoundSchemeBySchemeNewerFirst)
 
 TEST_F(LegacyLocalStorageTest, NothingFoundEndsTheRecoveryWithAPendingReport)
 {
+    LogCapture log;
     EXPECT_EQ(start(), nullptr);
+    EXPECT_TRUE(log.withTag(QStringLiteral("legacy-local-storage")).empty()) << "nothing to import, nothing to say";
     EXPECT_EQ(item("legacy_local_storage"), QStringLiteral("done"));
     const auto report = LegacyMigrationReport::fromParameters(nlohmann::ordered_json::parse(item("legacy_migration_report")->toStdString()));
     ASSERT_TRUE(report);
@@ -288,6 +290,7 @@ TEST_F(LegacyLocalStorageTest, TwoStagesCarryOnlyWhatTheApplicationLacks)
     EXPECT_EQ(report->layout, QStringLiteral("new ionic://"));
     EXPECT_EQ(report->authMethod, QStringLiteral("apple"));
     EXPECT_EQ(report->recovered.size(), 5u);
+    EXPECT_EQ(log.withTag(QStringLiteral("legacy-local-storage")).size(), 1u) << "the import is told";
     // The password is in no log line.
     for (const auto &r : log.records())
         EXPECT_FALSE(r.message.contains(QStringLiteral("pa'ss"))) << r.message.toStdString();

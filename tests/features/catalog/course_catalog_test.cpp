@@ -68,6 +68,8 @@ TEST(OnboardingChoices, Labels)
               fr.needConnectionForCourse("Coréen"));
     EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(TimeoutError(60000)), fr, "Coréen"), fr.needConnectionForCourse("Coréen"));
     EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(FormatError("bad")), fr, "Coréen"), fr.unavailableErrorMsg());
+    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(HttpError("absent", QUrl(), 404)), fr, "Coréen"), fr.courseNotOnServer("Coréen"));
+    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(HttpError("down", QUrl(), 503)), fr, "Coréen"), fr.unavailableErrorMsg());
 }
 
 TEST(OnboardingChoices, PicturesExistForEveryLearnableLanguage)

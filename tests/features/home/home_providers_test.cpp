@@ -6,11 +6,14 @@
 #include "core/storage/settings_repository.h"
 #include "features/learning_data/learning_counters.h"
 #include "features/learning/learning_session.h"
+#include "features/learning/session_end_stats.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_fixture.h"
 #include "features/progress/progress_providers.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 using namespace tolva;
 using namespace tolva::test;
@@ -32,6 +35,22 @@ protected:
         addCards(cards);
         addStats(stats);
     }
+    // A review session of three "good" answers, the learner active throughout; the session's
+    // screen stays while the caller keeps what this returns.
+    auto reviewThreeCardsTwentySecondsApart()
+    {
+        auto screen = container->listen(learningSessionProvider, [](const LearningSessionState &) {});
+        auto &session = container->readNotifier(learningSessionProvider);
+        await(session.start(SessionMode::review));
+        for (int i = 0; i < 3; ++i) {
+            clock->advance(20'000);
+            container->readNotifier(appForegroundSinceProvider).touch(clock->now());
+            await(session.answer(3));
+        }
+        EXPECT_TRUE(processUntil([&] { return container->read(reviewQuotaUsedProvider); }));
+        processEvents();
+        return screen;
+    }
     HomeState homeState() { return await(container->readFuture(homeStateProvider)); }
     HomeProgress homeProgress() { return await(container->readFuture(homeProgressProvider)); }
 };
@@ -51,16 +70,7 @@ TEST_F(HomeProvidersTest, ASessionEndLeavesTheStatisticsTheHomeReads)
     EXPECT_EQ(before.dailyGoal, (DailyGoal{0, 10}));
     EXPECT_EQ(before.dueWithinDay, 3);
 
-    auto screen = container->listen(learningSessionProvider, [](const LearningSessionState &) {});
-    auto &session = container->readNotifier(learningSessionProvider);
-    await(session.start(SessionMode::review));
-    for (int i = 0; i < 3; ++i) {
-        clock->advance(20'000);
-        container->readNotifier(appForegroundSinceProvider).touch(clock->now());
-        await(session.answer(3));
-    }
-    ASSERT_TRUE(processUntil([&] { return container->read(reviewQuotaUsedProvider); }));
-    processEvents();
+    const auto screen = reviewThreeCardsTwentySecondsApart();
 
     EXPECT_EQ(homeState(), HomeState(HomeAllDone{})) << "nothing left to review";
     const HomeProgress after = homeProgress();
@@ -75,6 +85,34 @@ TEST_F(HomeProvidersTest, ASessionEndLeavesTheStatisticsTheHomeReads)
     EXPECT_EQ(select(QStringLiteral("SELECT value FROM stat WHERE name = 'dailyAppTime'")).at(0).textValue(QStringLiteral("value")),
               QStringLiteral("60"));
     EXPECT_EQ(homeProgress().dailyGoal, (DailyGoal{1, 10}));
+}
+
+// One figure of learning time per day on the three screens that show it: the end of the
+// session ("at … a day"), Progress ("in … of learning") and the home's daily goal, whether
+// the time is still running or stored by a pause. The answers' thinking time (a minute here)
+// is not that figure.
+TEST_F(HomeProvidersTest, TheSessionEndProgressAndHomeShowOneLearningTime)
+{
+    addDueCards(3);
+    setVariable(QStringLiteral("timeToSpendForDay"), QStringLiteral("10"));
+    makeContainer();
+    EXPECT_EQ(homeProgress().dailyGoal, (DailyGoal{0, 10}));
+    // Two minutes on the home, then three answers twenty seconds apart.
+    clock->advance(120'000);
+    container->readNotifier(appForegroundSinceProvider).touch(clock->now());
+    const auto screen = reviewThreeCardsTwentySecondsApart();
+
+    for (const char *moment : {"running", "stored"}) {
+        if (moment == std::string_view("stored"))
+            await(recordForegroundTime(container.get()));
+        const EndSessionStats end = await(container->readFuture(endSessionStatsProvider));
+        const ProgressDetails progress = await(container->readFuture(progressDetailsProvider));
+        const HomeProgress home = homeProgress();
+        EXPECT_DOUBLE_EQ(end.avgTimeByDaySeconds, 180.0) << moment;
+        EXPECT_DOUBLE_EQ(progress.learningSeconds, end.avgTimeByDaySeconds) << moment << ": a first day counts as one";
+        ASSERT_TRUE(home.dailyGoal) << moment;
+        EXPECT_EQ(home.dailyGoal->minutesToday, int(end.avgTimeByDaySeconds) / 60) << moment;
+    }
 }
 
 TEST_F(HomeProvidersTest, ResumeBacklogAndFirstLaunch)

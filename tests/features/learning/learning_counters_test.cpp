@@ -37,10 +37,12 @@ TEST_F(LearningCountersTest, EndSessionStatsProjectTheKnownCardsOverThreeMonthsW
         int knownIn3Months;
         double avgTimeByDay;
     };
-    // 120 known cards, 120 x 36 s of thinking, in a course of 1500 cards: the projection never
-    // goes past the course's cards.
+    // 120 known cards, 4320 s of learning (the application's foreground time, as Progress and
+    // the home count it), in a course of 1500 cards: the projection never goes past the
+    // course's cards.
     const std::vector<Case> cases = {{43200, 1500 /* not 120 + 10800 */, 4320.0}, {10 * 86400, 120 + 1080, 432.0}};
     addKnownCards(120);
+    setVariable(settings_keys::totalAppTime, QStringLiteral("4320"));
     std::vector<CardSpec> unknown;
     for (int id = 121; id <= 1500; ++id)
         unknown.push_back(card(id));
@@ -72,6 +74,7 @@ TEST_F(LearningCountersTest, EndSessionStatsFollowTheAnswersWrittenAfterTheFirst
     const double nowSeconds = double(clock->nowMs()) / 1000.0;
     exec(QStringLiteral("UPDATE card_stat SET tState = 1, reponseNb = 1, totalDuration = 20, due = ? WHERE card_id IN (1, 2)"),
          {nowSeconds + 3600});
+    setVariable(settings_keys::totalAppTime, QStringLiteral("40"));
     processEvents();
     const EndSessionStats stats = await(container->readFuture(endSessionStatsProvider));
     const ProgressCounters home = await(container->readFuture(progressCountersProvider));
@@ -80,7 +83,7 @@ TEST_F(LearningCountersTest, EndSessionStatsFollowTheAnswersWrittenAfterTheFirst
     EXPECT_EQ(stats.mature, home.mature);
     EXPECT_EQ(stats.streak, home.streak);
     EXPECT_EQ(stats.toReviewTomorrow, 2);
-    EXPECT_DOUBLE_EQ(stats.avgTimeByDaySeconds, 40.0) << "40 seconds over the first day";
+    EXPECT_DOUBLE_EQ(stats.avgTimeByDaySeconds, 40.0) << "40 seconds of learning over the first day";
     EXPECT_EQ(stats.knownIn3Months, 3) << "2 + 180 at this pace, but the course holds 3 cards";
 }
 

@@ -29,6 +29,7 @@
 #include "l10n/app_localizations_provider.h"
 #include "navigation/app_router.h"
 #include "support/course_db.h"
+#include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
 
 #include <QSignalSpy>
@@ -57,9 +58,17 @@ TEST(OnboardingWizardRules, ProgressTextsAndAssets)
     using Step = OnboardingAccountStep;
     EXPECT_DOUBLE_EQ(onboardingProgress(0, Step::form), 1.0 / 9);
     EXPECT_DOUBLE_EQ(onboardingProgress(7, Step::form), 8.0 / 9);
-    EXPECT_DOUBLE_EQ(onboardingProgress(8, Step::form), 0.85);
-    EXPECT_DOUBLE_EQ(onboardingProgress(8, Step::notifications), 0.85);
     EXPECT_DOUBLE_EQ(onboardingProgress(8, Step::success), 1.0);
+    // Forward through the pages and the account views, the bar only grows.
+    std::vector<std::pair<int, Step>> forward;
+    for (int page = 0; page < 8; ++page)
+        forward.emplace_back(page, Step::form);
+    for (Step step : {Step::form, Step::login, Step::notifications, Step::success})
+        forward.emplace_back(8, step);
+    for (size_t i = 1; i < forward.size(); ++i)
+        EXPECT_GE(onboardingProgress(forward[i].first, forward[i].second), onboardingProgress(forward[i - 1].first, forward[i - 1].second))
+            << "page " << forward[i].first << ", step " << int(forward[i].second);
+    EXPECT_GT(onboardingProgress(8, Step::form), onboardingProgress(7, Step::form)) << "the account page moves the bar on";
     EXPECT_DOUBLE_EQ(onboardingProgress(0, Step::success), 1.0) << "a login from the welcome page ends on page 8 anyway";
 
     const std::tuple<const char *, const char *, const char *> cards[] = {
@@ -330,7 +339,7 @@ TEST_F(WizardFixture, PagesInOrderWithTheirProgressAndTheChoicesStoredOnTheAccou
     EXPECT_TRUE(wizard->targetLanguage()->courseChosen());
     EXPECT_EQ(wizard->dailyTime()->minutesOrNone(), 10);
     EXPECT_EQ(wizard->levelPage()->levelOrNone(), 6);
-    EXPECT_DOUBLE_EQ(wizard->progress(), 0.85);
+    EXPECT_DOUBLE_EQ(wizard->progress(), onboardingProgress(onboarding_pages::account, OnboardingAccountStep::form));
     EXPECT_EQ(wizard->recapLevel(), "B1");
     EXPECT_EQ(wizard->recapEngagement(), "10 " + texts()->minPerDayUnit());
     // Shown once on the account page: level, minutes and objective are written at once.
@@ -497,6 +506,68 @@ TEST_F(WizardFixture, UnavailableCourseStopsAccountCreation)
     EXPECT_EQ(wizard->errorText(), texts()->needConnectionForCourse(courseLabel(*texts(), Course("es"))));
     EXPECT_FALSE(wizard->busy());
     EXPECT_TRUE(script->calls.isEmpty());
+}
+
+// The services answer that they have no content for the chosen course: the form names the
+// course, the log says why the account was not created, and choosing another course clears
+// the error before the learner comes back to the form.
+TEST_F(WizardFixture, CourseMissingOnTheServerIsNamedLoggedAndClearedByAnotherChoice)
+{
+    test::LocalContentStore store; // no files: every content file is "not found"
+    ASSERT_TRUE(store.listen());
+    setContentStoreBase(store.url(QStringLiteral("/ios")));
+    LogCapture log;
+
+    wizard->next();
+    wizard->selectCourse(tileOf(QStringLiteral("es")));
+    settle();
+    while (wizard->page() < onboarding_pages::account)
+        wizard->next();
+    wizard->setNewsletter(true);
+    wizard->submitAccountForm(QStringLiteral("Ana"), QStringLiteral("ana@mail.example"), QStringLiteral("abcd"));
+    ASSERT_TRUE(test::processUntil([&] { return !wizard->busy() && !wizard->errorText().isEmpty(); }));
+    EXPECT_EQ(wizard->errorText(), texts()->courseNotOnServer(courseLabel(*texts(), Course("es"))));
+    EXPECT_TRUE(script->calls.isEmpty());
+    const auto warnings = log.withTag(QStringLiteral("onboarding"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, LogLevel::Warning);
+    EXPECT_TRUE(warnings[0].message.contains(QStringLiteral("es"))) << warnings[0].message.toStdString();
+    EXPECT_TRUE(warnings[0].message.contains(QStringLiteral("404"))) << warnings[0].message.toStdString();
+
+    while (wizard->page() > onboarding_pages::targetLanguage)
+        wizard->back();
+    wizard->selectCourse(tileOf(QStringLiteral("en")));
+    settle();
+    EXPECT_EQ(wizard->errorText(), QString()) << "another course: the old error goes";
+    while (wizard->page() < onboarding_pages::account)
+        wizard->next();
+    EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Form);
+    EXPECT_EQ(wizard->errorText(), QString());
+}
+
+// The services created the account and went away before its first synchronisation: the
+// device recorded the account and the end of onboarding, so the wizard goes on to the home
+// instead of holding the learner on an error that no retry can clear offline. A creation
+// that recorded nothing still shows its error.
+TEST_F(WizardFixture, AnAccountRecordedBeforeItsFirstSynchronisationFailedEndsTheWizard)
+{
+    walkToAccount();
+    script->registration = []() -> OnboardingAccountActions::SetupOutcome {
+        throw RegistrationException(QStringLiteral("network"));
+    };
+    wizard->setNewsletter(true);
+    wizard->submitAccountForm(QStringLiteral("Ana"), QStringLiteral("ana@mail.example"), QStringLiteral("abcd"));
+    ASSERT_TRUE(test::processUntil([&] { return !wizard->busy(); }));
+    EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Form);
+    EXPECT_FALSE(wizard->errorText().isEmpty()) << "nothing recorded: the creation failed";
+
+    test::await(store->setAccountEmail(QStringLiteral("ana@mail.example")));
+    test::await(store->markOnboardingDone());
+    LogCapture log;
+    wizard->submitAccountForm(QStringLiteral("Ana"), QStringLiteral("Ana@Mail.example"), QStringLiteral("abcd"));
+    ASSERT_TRUE(test::processUntil([&] { return wizard->accountStep() == OnboardingScreenModel::Notifications; }));
+    EXPECT_EQ(wizard->errorText(), QString());
+    EXPECT_EQ(log.withTag(QStringLiteral("onboarding")).size(), 1u);
 }
 
 TEST_F(WizardFixture, LoginView)

@@ -6,6 +6,7 @@
 #include "features/about/admin_settings_model.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning_data/learning_counters.h"
+#include "features/localization/app_locale.h"
 #include "features/notifications/reminder_autostart.h"
 #include "features/notifications/reminders_fixture.h"
 #include "features/settings/settings_screen_model.h"
@@ -191,6 +192,36 @@ TEST_F(SettingsScreenTest, StoredReverseLevelsShowClampedOrOff)
     world.setVariable(QStringLiteral("changeDirectionFromLevel"), QStringLiteral("-1"));
     world.container->invalidate(reverseLearningProvider);
     EXPECT_TRUE(processUntil([&] { return !model->reverseOn(); }));
+}
+
+// A label and its value take the separator of the interface language: none before the colon
+// in English, a narrow no-break space in French.
+TEST_F(SettingsScreenTest, LastSynchronisationAndReverseLevelUseTheLanguagesSeparator)
+{
+    const QDateTime synced(QDate(2025, 3, 7), QTime(9, 5));
+    world.course.exec(QStringLiteral("INSERT INTO sync_info (last_sync) VALUES (?)"), {QString::number(synced.toMSecsSinceEpoch())});
+    world.container->invalidate(accountStateProvider);
+    ASSERT_TRUE(processUntil([&] { return !model->lastSyncText().isEmpty(); }));
+    world.setVariable(QStringLiteral("reverseLearningEnabled"), QStringLiteral("true"));
+    world.setVariable(QStringLiteral("changeDirectionFromLevel"), QStringLiteral("5"));
+    world.container->invalidate(reverseLearningProvider);
+    ASSERT_TRUE(processUntil([&] { return model->reverseOn(); }));
+
+    const struct {
+        const char *locale;
+        QString lastSync;
+        QString levelPart;
+    } cases[] = {
+        {"en", QStringLiteral("Last synchronization: 07/03/2025 09:05"), QStringLiteral("(from level: 5)")},
+        {"fr", QStringLiteral("Dernière synchronisation\u202F: 07/03/2025 09:05"), QStringLiteral("(à partir du niveau\u202F: 5)")},
+        {"de", QStringLiteral("Letzte Synchronisierung: 07/03/2025 09:05"), QStringLiteral("(ab Niveau: 5)")},
+    };
+    for (const auto &c : cases) {
+        world.container->readNotifier(appLocaleProvider).set(QLocale(QString::fromLatin1(c.locale)));
+        processEvents();
+        EXPECT_EQ(model->lastSyncText(), c.lastSync) << c.locale;
+        EXPECT_TRUE(model->reverseSubtitle().endsWith(c.levelPart)) << c.locale << ": " << model->reverseSubtitle().toStdString();
+    }
 }
 
 class SignOutTest : public SettingsScreenTest {

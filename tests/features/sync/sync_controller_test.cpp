@@ -425,7 +425,7 @@ TEST_F(SyncControllerTest, BackgroundSynchronisationsAndTheResumeThrottle)
     ASSERT_TRUE(state().hasError());
     EXPECT_EQ(describeError(state().error).text, QStringLiteral("Aucun compte mémorisé"));
     // Said as it is, not as a server that cannot be reached.
-    EXPECT_EQ(syncErrorText(state().error, AppLocalizationsEn()), QStringLiteral("No account is remembered on this device. Sign in to synchronise your progress."));
+    EXPECT_EQ(syncErrorText(state().error, AppLocalizationsEn()), QStringLiteral("No account is remembered on this device. Sign in to synchronize your progress."));
 
     saveCredentials(syncCtlEmail, syncCtlPassword);
     test::await(controller().syncInBackground());
