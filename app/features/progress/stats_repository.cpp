@@ -149,9 +149,12 @@ QCoro::Task<void> statsWriteUserStat(Db &db, QString name, qint64 value, std::op
 {
     const qint64 nowMs = Clock::instance().nowMs();
     const qint64 startOfToday = statsStartOfTodayMs(nowMs);
+    // A row is one local day: after midnight, up to the next one. A later row of another day
+    // (another device's clock ahead) is neither today's row nor moves today's row to its day.
+    const qint64 endOfToday = QDateTime::fromMSecsSinceEpoch(nowMs).date().addDays(1).startOfDay().toMSecsSinceEpoch();
     qint64 date = nowMs;
     const bool hasLast = lastDateMs && *lastDateMs != 0;
-    if (hasLast && *lastDateMs > double(date))
+    if (hasLast && *lastDateMs > double(date) && *lastDateMs < double(endOfToday))
         date = qint64(*lastDateMs) + 1;
     const bool isGauge = name == stat_names::known || name == stat_names::mature;
     const bool mayInsert = name == stat_names::known || name == stat_names::reviewed;
@@ -169,13 +172,13 @@ QCoro::Task<void> statsWriteUserStat(Db &db, QString name, qint64 value, std::op
         args = SqlArgs{date, name, text};
     } else if (isGauge) {
         sql = QStringLiteral("insert or replace into stat(id, date, name, value) values ((select id from stat where date > ? and "
-                             "name = ? order by cast(value as integer) desc limit 1), ?, ?, ?)");
-        args = SqlArgs{startOfToday, name, date, name, text};
+                             "date <= ? and name = ? order by cast(value as integer) desc limit 1), ?, ?, ?)");
+        args = SqlArgs{startOfToday, endOfToday, name, date, name, text};
     } else {
         sql = QStringLiteral("insert or replace into stat(id, date, name, value) values ((select id from stat where date > ? and "
-                             "name = ? limit 1), ?, ?, (select ifnull((select cast(value as integer) from stat where date > ? and "
-                             "name = ? limit 1), 0) + ?))");
-        args = SqlArgs{startOfToday, name, date, name, startOfToday, name, value};
+                             "date <= ? and name = ? limit 1), ?, ?, (select ifnull((select cast(value as integer) from stat where "
+                             "date > ? and date <= ? and name = ? limit 1), 0) + ?))");
+        args = SqlArgs{startOfToday, endOfToday, name, date, name, startOfToday, endOfToday, name, value};
     }
     co_await db.customStatement(std::move(sql), std::move(args));
 }
@@ -657,8 +660,10 @@ QCoro::Task<std::vector<StatItem>> StatsRepository::statisticsByCategory() const
 QCoro::Task<int> StatsRepository::todayStatValue() const
 {
     const AppDatabasePtr db = _db;
-    co_return int((co_await statsScalar(*db, QStringLiteral("SELECT sum(cast(value as integer)) AS v FROM stat WHERE date > ? AND name = ?"),
-                                        SqlArgs{statsStartOfTodayMs(Clock::instance().nowMs()), stat_names::dailyAppTime})).value_or(0));
+    const qint64 nowMs = Clock::instance().nowMs();
+    const qint64 endOfToday = QDateTime::fromMSecsSinceEpoch(nowMs).date().addDays(1).startOfDay().toMSecsSinceEpoch();
+    co_return int((co_await statsScalar(*db, QStringLiteral("SELECT sum(cast(value as integer)) AS v FROM stat WHERE date > ? AND date <= ? AND name = ?"),
+                                        SqlArgs{statsStartOfTodayMs(nowMs), endOfToday, stat_names::dailyAppTime})).value_or(0));
 }
 
 QCoro::Task<std::vector<StatEntry>> StatsRepository::statEntriesSince(QDateTime since) const

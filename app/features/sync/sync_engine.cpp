@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 namespace tolva {
@@ -31,6 +32,8 @@ struct SyncSnapshot {
     std::array<SqlRows, kSyncTables.size()> rows;
     // Rows of the device-numbered tables that this request does not carry.
     std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
+    // The receipt this request may carry (none while an earlier upload waits for its outcome).
+    std::optional<sync_own_rows::Receipt> receipt;
 };
 
 struct SyncRequest {
@@ -41,6 +44,11 @@ struct SyncRequest {
     std::array<std::vector<QString>, kSyncTables.size()> sentKeys;
     qint64 logLimit = 0;
     std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
+    // Per table, the rows sent whose upload is written down, by key.
+    std::array<std::map<QString, SyncJson>, kSyncTables.size()> sentRows;
+    // The receipt carried (0: none) and the rows written down with it.
+    std::optional<sync_own_rows::Receipt> receipt;
+    std::vector<sync_own_rows::SentRow> upload;
 };
 
 QString quotedSyncName(const QString &name)
@@ -56,7 +64,7 @@ qint64 lastChangeLogRow(StatementExecutor &ex)
     return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
 }
 
-std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first, bool holdBack)
+std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first, bool holdBack, bool onlyNew)
 {
     auto snapshot = std::make_shared<SyncSnapshot>();
     const SqlRows last = ex.select(QStringLiteral("SELECT last_sync FROM sync_info"));
@@ -75,8 +83,9 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
                                               QStringLiteral(" IN (SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid <= ?)"),
                                           {table, snapshot->logLimit});
         }
-        snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack);
+        snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit);
     }
+    snapshot->receipt = sync_own_rows::nextReceipt(ex);
     return snapshot;
 }
 
@@ -101,16 +110,45 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
         std::vector<std::string> names;
         for (const auto &column : rows.front().columns())
             names.push_back(column.toStdString());
+        const QString table = QString::fromLatin1(kSyncTables[i].name);
         for (const SqlRow &row : rows) {
             list.push_back(syncRowObject(row, names, [&](size_t c) {
                 logWarn(kSyncTag, QStringLiteral("syncNow : valeur non UTF-8 non envoyée (%1.%2, %3=%4)")
-                                      .arg(QString::fromLatin1(kSyncTables[i].name), QString::fromStdString(names[c]), key,
+                                      .arg(table, QString::fromStdString(names[c]), key,
                                            syncKeyText(row.value(key)).value_or(QStringLiteral("null"))));
             }));
-            if (auto k = syncKeyText(row.value(key)))
+            if (auto k = syncKeyText(row.value(key))) {
                 keys.push_back(*k);
+                if (sync_own_rows::isRemembered(table, list.back())) {
+                    request->sentRows[i][*k] = list.back();
+                    request->upload.push_back({table, *k, list.back()});
+                }
+            }
         }
         data[kSyncTables[i].name] = std::move(list);
+    }
+    // Rows the account may not have leave with a receipt, so that their outcome is known even
+    // when the answer is lost.
+    if (snapshot.receipt && !request->upload.empty()) {
+        request->receipt = snapshot.receipt;
+        SyncJson receipt = {{"name", snapshot.receipt->name.toStdString()}, {"value", QString::number(snapshot.receipt->seq).toStdString()}};
+        SyncJson reordered = SyncJson::object();
+        bool placed = false;
+        for (auto &[name, list] : data.items()) {
+            if (name == "variable") {
+                list.push_back(receipt);
+                placed = true;
+            } else if (name == "user_variable" && !placed) {
+                reordered["variable"] = SyncJson::array({receipt});
+                placed = true;
+            }
+            reordered[name] = std::move(list);
+        }
+        if (!placed)
+            reordered["variable"] = SyncJson::array({receipt});
+        data = std::move(reordered);
+    } else {
+        request->upload.clear();
     }
     SyncJson body = SyncJson::object();
     body["info"] = cleanSyncJson(info);
@@ -329,7 +367,11 @@ QSet<QString> keysChangedSince(StatementExecutor &ex, const QString &table, qint
     return keys;
 }
 
-qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 logLimit, const SyncProgressCallback &progress)
+// Rows of the answer that are not written: this device's own upload coming back, receipts.
+using SyncSkip = std::function<bool(const QString &table, const QString &key, const SyncJson &row)>;
+
+qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 logLimit, const SyncProgressCallback &progress,
+                       const SyncSkip &skip = {})
 {
     const SyncJson *data = syncMember(answer, "data");
     if (!data || !data->is_object() || data->empty())
@@ -356,6 +398,7 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 log
         cardStatTouched = cardStatTouched || table == QLatin1String("card_stat");
 
         const QSet<QString> editedMeanwhile = keysChangedSince(ex, table, logLimit);
+        qint64 keptLocal = 0;
         std::vector<const SyncJson *> kept;
         std::vector<std::optional<QString>> keys;
         keys.reserve(rows.size());
@@ -363,16 +406,20 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 log
         for (const SyncJson *row : rows) {
             const SyncJson *k = syncMember(*row, t.key);
             std::optional<QString> text = k ? syncKeyText(*k) : std::nullopt;
-            if (text && editedMeanwhile.contains(*text))
+            if (text && editedMeanwhile.contains(*text)) {
+                ++keptLocal;
+                continue;
+            }
+            if (skip && skip(table, text.value_or(QString()), *row))
                 continue;
             kept.push_back(row);
             keys.push_back(std::move(text));
             if (keys.back())
                 lookup.push_back(*keys.back());
         }
-        if (kept.size() < rows.size())
+        if (keptLocal > 0)
             logInfo(kSyncTag, QStringLiteral("syncNow : %1 ligne(s) de %2 modifiée(s) pendant l'échange gardent la valeur locale")
-                                  .arg(rows.size() - kept.size())
+                                  .arg(keptLocal)
                                   .arg(table));
         QSet<QString> existing;
         for (size_t start = 0; start < lookup.size(); start += kSyncIdChunk) {
@@ -457,6 +504,11 @@ QString syncBool(bool b)
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+bool isFullBackupDate(const SqlValue &v)
+{
+    return (v.isInteger() && v.integer() == -1) || (v.isText() && v.text() == QLatin1String("-1")) || (v.isReal() && v.real() == -1.0);
+}
+
 bool isZeroSyncDate(const SqlValue &v)
 {
     if (v.isInteger())
@@ -486,22 +538,30 @@ QCoro::Task<bool> SyncEngine::initSync()
     if (none || isZeroSyncDate(rows.front().at(0))) {
         co_await _db->customStatement(QStringLiteral("INSERT OR REPLACE INTO sync_info (last_sync) VALUES (0)"));
         _firstSync = true;
+    } else if (isFullBackupDate(rows.front().at(0))) {
+        // A full backup the server asked for and that did not end: it sends everything again.
+        _firstSync = true;
     } else {
         _firstSync = false;
     }
     const bool first = _firstSync;
-    std::function<int(StatementExecutor &)> preparing = [first](StatementExecutor &ex) {
-        sync_own_rows::prepare(ex, first);
-        return 0;
+    std::function<bool(StatementExecutor &)> preparing = [first, account = _account](StatementExecutor &ex) {
+        return sync_own_rows::prepare(ex, first, account);
     };
-    co_await _db->connection()->run(0, std::move(preparing));
+    _onlyNew = co_await _db->connection()->run(0, std::move(preparing));
     logInfo(kSyncTag, QStringLiteral("initSync : firstSync=") + syncBool(_firstSync));
     co_return _firstSync;
+}
+
+void SyncEngine::setAccount(QString email)
+{
+    _account = std::move(email);
 }
 
 QCoro::Task<void> SyncEngine::setFirstSync()
 {
     _firstSync = true;
+    _onlyNew = false;
     co_await _db->customStatement(QStringLiteral("UPDATE sync_info SET last_sync = ?"), QStringLiteral("0"));
 }
 
@@ -529,13 +589,23 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
 {
     const bool first = _firstSync;
     const bool holdBack = _holdBack;
-    std::function<std::shared_ptr<SyncSnapshot>(StatementExecutor &)> read = [first, holdBack](StatementExecutor &ex) {
-        return readSyncSnapshot(ex, first, holdBack);
+    const bool onlyNew = _onlyNew;
+    std::function<std::shared_ptr<SyncSnapshot>(StatementExecutor &)> read = [first, holdBack, onlyNew](StatementExecutor &ex) {
+        return readSyncSnapshot(ex, first, holdBack, onlyNew);
     };
     const std::shared_ptr<SyncSnapshot> snapshot = co_await _db->connection()->run(0, std::move(read));
     info.lastSyncDate = snapshot->hasLastSync ? syncJsonOf(snapshot->lastSync) : SyncJson();
     const std::shared_ptr<const SyncRequest> request =
         co_await runOffThread([snapshot, infoJson = info.toJson()] { return buildSyncRequest(*snapshot, infoJson); });
+    if (request->receipt) {
+        // Written down before it leaves: after a lost answer or a kill, the next exchange knows
+        // these rows when they come back.
+        std::function<int(StatementExecutor &)> recording = [request](StatementExecutor &ex) {
+            sync_own_rows::recordUpload(ex, *request->receipt, request->upload);
+            return 0;
+        };
+        co_await _db->connection()->run(0, std::move(recording));
+    }
 
     QStringList counts;
     for (size_t i = 0; i < kSyncTables.size(); ++i)
@@ -600,27 +670,44 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     }
 
     const QString dateText = *syncValueText(*syncDate);
-    std::function<qint64(StatementExecutor &)> apply = [decoded, request, dateText, progress = _onProgress](StatementExecutor &ex) {
+    struct Applied {
         qint64 received = 0;
+        int moved = 0;
+    };
+    std::function<Applied(StatementExecutor &)> apply = [decoded, request, dateText, progress = _onProgress, account = _account,
+                                                         actOnFlags = _actOnFlags](StatementExecutor &ex) {
+        Applied applied;
         ex.atomically([&] {
             const qint64 applyStart = lastChangeLogRow(ex);
-            sync_own_rows::Selection statsWithheld;
-            std::vector<sync_own_rows::Exchanged> numbered;
+            // What became of an earlier upload whose answer never came.
+            const sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
+            std::vector<std::pair<QString, sync_own_rows::Selection>> withheld;
+            std::vector<sync_own_rows::Exchanged> tracked;
             for (size_t i = 0; i < kSyncTables.size(); ++i) {
                 const QString table = QString::fromLatin1(kSyncTables[i].name);
-                if (table == QLatin1String("stat"))
-                    statsWithheld = request->withheld[i];
-                if (sync_own_rows::isDeviceNumbered(table))
-                    numbered.push_back({table, request->sentKeys[i], request->withheld[i]});
+                withheld.emplace_back(table, request->withheld[i]);
+                if (sync_own_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
+                    tracked.push_back({table, request->sentKeys[i], request->withheld[i], request->sentRows[i]});
             }
-            const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, statsWithheld);
-            received = applySyncAnswer(ex, *decoded, request->logLimit, progress);
+            const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved);
+            applied.received = applySyncAnswer(ex, *decoded, request->logLimit, progress,
+                                               [&echoes](const QString &table, const QString &key, const SyncJson &row) {
+                                                   return sync_own_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
+                                               });
             finishSync(ex, *decoded, dateText, *request, applyStart);
-            sync_own_rows::afterExchange(ex, *decoded, numbered, request->logLimit, changes);
+            sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes);
+            // A consistency flag is kept with the exchange that raised it: after a kill the next
+            // run still makes the exchange the server asked for.
+            if (actOnFlags && syncFlagSet(*decoded, "serverShouldSendAllData"))
+                ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {QStringLiteral("1")});
+            else if (actOnFlags && (syncFlagSet(*decoded, "syncAllData") || syncFlagSet(*decoded, "clientShouldSendAllData")))
+                ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {QStringLiteral("-1")});
         });
-        return received;
+        return applied;
     };
-    result.received = co_await _db->connection()->run(0, std::move(apply));
+    const Applied applied = co_await _db->connection()->run(0, std::move(apply));
+    result.received = applied.received;
+    result.moved = applied.moved;
 
     _firstSync = false;
     logInfo(kSyncTag, QStringLiteral("syncNow : OK — %1 envoyée(s), %2 reçue(s), syncDate=%3").arg(result.sent).arg(result.received).arg(dateText));
@@ -634,43 +721,86 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
 
 QCoro::Task<SyncResult> SyncEngine::syncWithConsistency(SyncInfo info)
 {
-    // The first exchange holds back the rows the account has not seen; the answer settled
-    // their ids, so the next one sends them.
+    const auto flagged = [](const SyncResult &r) { return r.serverShouldSendAllData() || r.clientShouldSendAllData(); };
+    // The first exchange holds back the rows the account has not seen and the merged rows: the
+    // answer settles their ids and values, and a later exchange sends them.
     _holdBack = true;
+    _actOnFlags = true;
+    bool hadUserCards = false;
+    qint64 sent = 0;
+    qint64 received = 0;
+    std::vector<std::shared_ptr<const SyncJson>> answers;
+    const auto count = [&](const SyncResult &r) {
+        hadUserCards = hadUserCards || r.receivedUserCards();
+        sent += r.sent;
+        received += r.received;
+        if (r.ok && r.answer)
+            answers.push_back(r.answer);
+    };
     SyncResult result = co_await syncNow(info);
-    _holdBack = false;
-    bool hadUserCards = result.receivedUserCards();
-    if (result.ok && result.heldBack > 0) {
-        logInfo(kSyncTag, QStringLiteral("syncWithConsistency : %1 ligne(s) de cet appareil retenue(s), envoyée(s) maintenant").arg(result.heldBack));
-        SyncResult sending = co_await syncNow(info);
-        hadUserCards = hadUserCards || sending.receivedUserCards();
-        if (sending.ok) {
-            sending.sent += result.sent;
-            sending.received += result.received;
-        }
-        result = std::move(sending);
+    count(result);
+    // Rows moved to a free id: another exchange first checks that no other device gave that id
+    // meanwhile.
+    for (int check = 0; result.ok && result.moved > 0 && !flagged(result) && check < 3; ++check) {
+        logInfo(kSyncTag, QStringLiteral("syncWithConsistency : %1 ligne(s) déplacée(s), nouvelle vérification des ids").arg(result.moved));
+        result = co_await syncNow(info);
+        count(result);
     }
+    _holdBack = false;
+    bool followUp = result.ok && result.heldBack > 0;
     int n = 0;
-    while (result.ok && n < 3) {
+    while (result.ok) {
         const bool server = result.serverShouldSendAllData();
         const bool client = result.clientShouldSendAllData();
-        if (server)
-            co_await setSyncDate(QStringLiteral("1"));
-        else if (client)
-            co_await prepareFullBackup();
-        else
+        if (server || client) {
+            // The answer that raised the flag is acted on, also when rows were held back: the
+            // exchange that follows sends them.
+            if (n == 3)
+                break;
+            if (server)
+                co_await setSyncDate(QStringLiteral("1"));
+            else
+                co_await prepareFullBackup();
+            ++n;
+            logInfo(kSyncTag, QStringLiteral("syncWithConsistency : flag d'incohérence → re-sync #%1 (serverShouldSendAllData=%2, "
+                                             "clientShouldSendAllData=%3)")
+                                  .arg(n)
+                                  .arg(syncBool(server), syncBool(client)));
+        } else if (followUp) {
+            logInfo(kSyncTag, QStringLiteral("syncWithConsistency : %1 ligne(s) de cet appareil retenue(s), envoyée(s) maintenant").arg(result.heldBack));
+        } else {
             break;
-        ++n;
-        logInfo(kSyncTag, QStringLiteral("syncWithConsistency : flag d'incohérence → re-sync #%1 (serverShouldSendAllData=%2, "
-                                         "clientShouldSendAllData=%3)")
-                              .arg(n)
-                              .arg(syncBool(server), syncBool(client)));
+        }
+        followUp = false;
+        _actOnFlags = n < 3;
         result = co_await syncNow(info);
-        hadUserCards = hadUserCards || result.receivedUserCards();
+        count(result);
     }
-    if (n == 3 && (result.serverShouldSendAllData() || result.clientShouldSendAllData()))
+    if (n == 3 && flagged(result))
         logWarn(kSyncTag, QStringLiteral("syncWithConsistency : flag d'incohérence encore présent après 3 re-sync(s) — arrêt "
                                          "défensif (serveur incohérent ?)"));
+    if (result.ok) {
+        // The run's figures: every exchange it made, and every row their answers brought.
+        if (answers.size() > 1 && result.answer) {
+            auto combined = std::make_shared<SyncJson>(*result.answer);
+            SyncJson data = SyncJson::object();
+            for (const auto &t : kSyncTables) {
+                SyncJson rows = SyncJson::array();
+                for (const auto &a : answers) {
+                    if (const SyncJson *list = syncMember(*a, "data") ? syncMember(*syncMember(*a, "data"), t.name) : nullptr;
+                        list && list->is_array())
+                        rows.insert(rows.end(), list->begin(), list->end());
+                }
+                if (!rows.empty())
+                    data[t.name] = std::move(rows);
+            }
+            (*combined)["data"] = std::move(data);
+            result.answer = std::move(combined);
+        }
+        result.sent = sent;
+        result.received = received;
+        result.message = QStringLiteral("Data synchronized successfully. (%1 new/modified element saved, %2 updated)").arg(sent).arg(received);
+    }
     result.receivedUserCardsFlag = hadUserCards;
     co_return result;
 }
@@ -679,6 +809,7 @@ QCoro::Task<SyncResult> runSync(std::shared_ptr<SqlDatabase> database, std::opti
                                 QString email, QString password, qint64 timeoutMs, QUrl url, bool isAccountSwitch,
                                 SyncInfo info, SyncProgressCallback onProgress)
 {
+    const QString account = email;
     SyncTransportOptions options;
     options.authenticationMethod = std::move(authenticationMethod);
     options.email = std::move(email);
@@ -687,6 +818,7 @@ QCoro::Task<SyncResult> runSync(std::shared_ptr<SqlDatabase> database, std::opti
     options.timeoutMs = timeoutMs;
     options.url = std::move(url);
     SyncEngine engine(std::move(database), httpSyncTransport(std::move(options)), std::move(onProgress));
+    engine.setAccount(account);
     co_await engine.initSync();
     if (isAccountSwitch) {
         co_await engine.setFirstSync();

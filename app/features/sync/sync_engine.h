@@ -30,6 +30,8 @@ class SyncEngine {
 public:
     SyncEngine(std::shared_ptr<SqlDatabase> database, SyncTransport transport, SyncProgressCallback onProgress = {});
 
+    // The account this engine exchanges with: the keys the device remembers belong to it.
+    void setAccount(QString email);
     // Creates the change log and sync_info when missing; answers whether this is a first
     // synchronisation (no date, or 0).
     QCoro::Task<bool> initSync();
@@ -50,6 +52,12 @@ private:
     bool _firstSync = false;
     // Whether syncNow holds back the rows the account has not seen (see sync_own_rows.h).
     bool _holdBack = false;
+    QString _account;
+    // Whether an answer's consistency flag is written with the exchange (the loop acts on it).
+    bool _actOnFlags = true;
+    // A first synchronisation with the account the device's keys belong to (signed in again):
+    // it sends only what the account lacks.
+    bool _onlyNew = false;
 };
 
 // The run on the worker: transport and engine for these credentials, initSync, a first

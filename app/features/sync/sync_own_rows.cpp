@@ -5,6 +5,7 @@
 #include "features/sync/sync_wire.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
@@ -19,29 +20,77 @@ using Json = nlohmann::ordered_json;
 
 const QString kTag = QStringLiteral("sync");
 const QString kUserCard = QStringLiteral("user_card");
+const QString kUserCategory = QStringLiteral("user_category");
 const QString kStat = QStringLiteral("stat");
 const QString kCardStat = QStringLiteral("card_stat");
-// Own cards are numbered above this marker row.
+const QString kVariable = QStringLiteral("variable");
+// Own cards are numbered above this marker row; a category is listed under this plus its id.
 constexpr qint64 kOwnCardMarker = 90000000;
+// The receipt variable: this prefix and a name the device draws once.
+const QString kReceiptPrefix = QStringLiteral("syncReceipt.");
 
 // The statistics a day keeps one row of: counters add up, gauges keep a value at a moment.
 const QStringList kCounterStats = {QStringLiteral("nbCardReviewed"), QStringLiteral("reviewThinkingTime"),
                                    QStringLiteral("dailyAppTime")};
 const QStringList kGaugeStats = {QStringLiteral("nbCardKnown"), QStringLiteral("nbCardMature")};
+// Totals of the application: each device adds to them.
+const QStringList kSummedVariables = {QStringLiteral("TotalAppTime"), QStringLiteral("TotalAppUsages")};
+const QString kFirstRun = QStringLiteral("FirstRunTime");
+const QString kLastReview = QStringLiteral("lastReviewDate");
 
-// The key column of a device-numbered table.
+// How a row of this device and the account's row of the same key become one.
+enum class Merge {
+    none,
+    sum,     // the account's value plus what this device added since its base
+    larger,  // gauges
+    earlier, // the first run
+    review,  // the last review: moves only with a review made here
+};
+
+Merge mergeOf(const QString &table, const QString &name)
+{
+    if (table == kStat) {
+        if (kCounterStats.contains(name))
+            return Merge::sum;
+        if (kGaugeStats.contains(name))
+            return Merge::larger;
+    } else if (table == kVariable) {
+        if (kSummedVariables.contains(name))
+            return Merge::sum;
+        if (name == kFirstRun)
+            return Merge::earlier;
+        if (name == kLastReview)
+            return Merge::review;
+    }
+    return Merge::none;
+}
+
+// The key column of a tracked table.
 QString keyColumn(const QString &table)
 {
-    return table == kCardStat ? QStringLiteral("card_id") : QStringLiteral("id");
+    if (table == kCardStat)
+        return QStringLiteral("card_id");
+    if (table == kVariable)
+        return QStringLiteral("name");
+    return QStringLiteral("id");
 }
 
 bool isOwnKey(const QString &table, const QString &key)
 {
-    if (table == kStat)
+    if (table == kStat || table == kUserCategory)
         return true;
     bool ok = false;
     const qint64 id = key.toLongLong(&ok);
     return ok && id > kOwnCardMarker;
+}
+
+// Keys whose rows the engine keeps track of: own rows of the device-numbered tables and the
+// merged variables.
+bool isTrackedKey(const QString &table, const QString &key)
+{
+    if (table == kVariable)
+        return mergeOf(table, key) != Merge::none;
+    return isDeviceNumbered(table) && isOwnKey(table, key);
 }
 
 QSet<QString> knownKeys(StatementExecutor &ex, const QString &table)
@@ -52,28 +101,24 @@ QSet<QString> knownKeys(StatementExecutor &ex, const QString &table)
     return keys;
 }
 
-// The keys are the account's now; a statistic's value is what the account has after this
-// exchange (the base of the next merge).
-void remember(StatementExecutor &ex, const QString &table, const std::vector<QString> &keys)
+// Keys of the table that wait in the change log (up to `logLimit`).
+QSet<QString> pendingKeys(StatementExecutor &ex, const QString &table, qint64 logLimit)
 {
-    if (keys.empty())
-        return;
-    const QString sql = table == kStat
-                            ? QStringLiteral("INSERT OR REPLACE INTO sync_known_key (table_name, id, value) VALUES (?, ?, (SELECT value FROM "
-                                             "stat WHERE id = ?))")
-                            : QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) VALUES (?, ?)");
-    ex.executeForEachRow(sql, keys.size(), [&](sqlite3_stmt *st, size_t i) {
-        const QByteArray t = table.toUtf8(), k = keys[i].toUtf8();
-        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-        if (table == kStat)
-            sqlite3_bind_int64(st, 3, keys[i].toLongLong());
-    });
+    QSet<QString> keys;
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid <= ?"), {table, logLimit}))
+        keys.insert(r.at(0).toOptionalText().value_or(QString()));
+    return keys;
 }
 
-bool isSummedStat(const QString &name)
+std::optional<QString> stateValue(StatementExecutor &ex, const QString &name)
 {
-    return kCounterStats.contains(name) || kGaugeStats.contains(name);
+    const SqlRows rows = ex.select(QStringLiteral("SELECT value FROM sync_state WHERE name = ?"), {name});
+    return rows.empty() ? std::nullopt : rows.front().at(0).toOptionalText();
+}
+
+void setState(StatementExecutor &ex, const QString &name, const QString &value)
+{
+    ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (name, value) VALUES (?, ?)"), {name, value});
 }
 
 bool emptyValue(const SqlValue &v)
@@ -98,6 +143,25 @@ std::optional<double> statNumber(const SqlValue &v)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+std::optional<double> jsonNumber(const Json *v)
+{
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (v->is_number())
+        return v->get<double>();
+    if (v->is_string()) {
+        bool ok = false;
+        const double d = QString::fromStdString(v->get<std::string>()).trimmed().toDouble(&ok);
+        return ok ? std::optional<double>(d) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString wholeText(double v)
+{
+    return QString::number(qint64(std::llround(v)));
+}
+
 bool zeroStat(const SqlRow &row)
 {
     const SqlValue &v = row.value(QStringLiteral("value"));
@@ -107,19 +171,39 @@ bool zeroStat(const SqlRow &row)
     return n && *n == 0;
 }
 
+bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (!a || !b)
+        return false;
+    bool x = false, y = false;
+    const double p = a->toDouble(&x), q = b->toDouble(&y);
+    if (x && y)
+        return p == q;
+    return *a == *b;
+}
+
+std::optional<QString> jsonText(const Json &v)
+{
+    return v.is_boolean() ? QString::number(v.get<bool>() ? 1 : 0) : syncValueText(v);
+}
+
 bool sameValue(const SqlValue &local, const Json &remote)
 {
     if (emptyValue(local) || emptyValue(remote))
         return emptyValue(local) && emptyValue(remote);
-    const std::optional<QString> remoteText = remote.is_boolean() ? QString::number(remote.get<bool>() ? 1 : 0) : syncValueText(remote);
-    const std::optional<QString> localText = local.toOptionalText();
-    if (!remoteText || !localText)
-        return false;
-    bool a = false, b = false;
-    const double x = localText->toDouble(&a), y = remoteText->toDouble(&b);
-    if (a && b)
-        return x == y;
-    return *localText == *remoteText;
+    return sameText(local.toOptionalText(), jsonText(remote));
+}
+
+bool sameValue(const Json &a, const Json &b)
+{
+    if (emptyValue(a) || emptyValue(b))
+        return emptyValue(a) && emptyValue(b);
+    return sameText(jsonText(a), jsonText(b));
+}
+
+bool ignoredColumn(const QString &column, const QString &key)
+{
+    return column.compare(key, Qt::CaseInsensitive) == 0 || column.compare(QLatin1String("card_stat_id"), Qt::CaseInsensitive) == 0;
 }
 
 // Whether the device's row and the account's row of one key hold the same thing. Columns that
@@ -127,14 +211,11 @@ bool sameValue(const SqlValue &local, const Json &remote)
 // row is the device's own.
 bool sameContent(const SqlRow &local, const Json &remote, const QString &key)
 {
-    const auto ignored = [&key](const QString &column) {
-        return column.compare(key, Qt::CaseInsensitive) == 0 || column.compare(QLatin1String("card_stat_id"), Qt::CaseInsensitive) == 0;
-    };
     QSet<QString> carried;
     for (const auto &[name, value] : remote.items()) {
         const QString column = QString::fromStdString(name);
         carried.insert(column.toLower());
-        if (ignored(column))
+        if (ignoredColumn(column, key))
             continue;
         const int index = int(local.columns().indexOf(column));
         if (index < 0) {
@@ -147,10 +228,29 @@ bool sameContent(const SqlRow &local, const Json &remote, const QString &key)
     }
     for (int i = 0; i < local.columns().size(); ++i) {
         const QString &column = local.columns().at(i);
-        if (!ignored(column) && !carried.contains(column.toLower()) && !emptyValue(local.at(i)))
+        if (!ignoredColumn(column, key) && !carried.contains(column.toLower()) && !emptyValue(local.at(i)))
             return false;
     }
     return true;
+}
+
+// The same for two rows as the wire carries them.
+bool sameContent(const Json &a, const Json &b, const QString &key)
+{
+    if (!a.is_object() || !b.is_object())
+        return false;
+    const auto covered = [&key](const Json &x, const Json &y) {
+        for (const auto &[name, value] : x.items()) {
+            const QString column = QString::fromStdString(name);
+            if (ignoredColumn(column, key))
+                continue;
+            const auto other = y.find(name);
+            if (other == y.end() ? !emptyValue(value) : !sameValue(value, *other))
+                return false;
+        }
+        return true;
+    };
+    return covered(a, b) && covered(b, a);
 }
 
 qint64 largest(StatementExecutor &ex, const QString &sql, const SqlArgs &args = {})
@@ -159,17 +259,53 @@ qint64 largest(StatementExecutor &ex, const QString &sql, const SqlArgs &args = 
     return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
 }
 
-// The answer's rows of a table by key, in answer order.
-std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table, const char *key)
+// The answer's rows of a table by key, in answer order; the receipts of devices are not rows.
+std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table)
 {
     std::vector<std::pair<QString, const Json *>> out;
+    const QByteArray key = keyColumn(table).toLatin1();
     for (const Json *row : syncAnswerRows(syncMember(answer, "data"), table.toUtf8().constData())) {
-        if (const Json *k = syncMember(*row, key)) {
+        if (isReceiptRow(table, *row))
+            continue;
+        if (const Json *k = syncMember(*row, key.constData())) {
             if (auto text = syncKeyText(*k))
                 out.emplace_back(*text, row);
         }
     }
     return out;
+}
+
+// The value a merged row holds on the wire ("value" of a statistic or a variable).
+std::optional<double> wireValue(const Json &row)
+{
+    return jsonNumber(syncMember(row, "value"));
+}
+
+// The key is the account's; for a merged row, `value` is the account's value (its base).
+void rememberKey(StatementExecutor &ex, const QString &table, const QString &key, const std::optional<QString> &value, bool merged)
+{
+    if (merged)
+        ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_known_key (table_name, id, value) VALUES (?, ?, ?)"), {table, key, value});
+    else
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) VALUES (?, ?)"), {table, key});
+}
+
+// A merged row as the wire carries it: its name (statistics carry it in a column).
+QString mergedName(const QString &table, const QString &key, const Json &row)
+{
+    if (table == kVariable)
+        return key;
+    const Json *name = syncMember(row, "name");
+    return name && name->is_string() ? QString::fromStdString(name->get<std::string>()) : QString();
+}
+
+void rememberRow(StatementExecutor &ex, const QString &table, const QString &key, const Json &row)
+{
+    if (!isTrackedKey(table, key))
+        return;
+    const bool merged = mergeOf(table, mergedName(table, key, row)) != Merge::none;
+    const auto value = wireValue(row);
+    rememberKey(ex, table, key, value ? std::optional<QString>(wholeText(*value)) : std::nullopt, merged);
 }
 
 void moveOwnCard(StatementExecutor &ex, const QString &from, qint64 to)
@@ -190,6 +326,20 @@ void moveStat(StatementExecutor &ex, const QString &from, qint64 to)
     ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'stat' AND id = ?"), {from});
 }
 
+// A category moves with the cards filed under it and the categories inside it (they name it
+// by its id in the category list: the marker plus its own id).
+void moveCategory(StatementExecutor &ex, const QString &from, qint64 to)
+{
+    const qint64 id = from.toLongLong();
+    const QString fromRef = QString::number(kOwnCardMarker + id);
+    const QString toRef = QString::number(kOwnCardMarker + to);
+    ex.execute(QStringLiteral("UPDATE user_category SET id = ? WHERE id = ?"), {to, id});
+    ex.execute(QStringLiteral("UPDATE user_category SET father_cat_id = ? WHERE father_cat_id = ?"), {toRef, fromRef});
+    ex.execute(QStringLiteral("UPDATE user_card SET category = ? WHERE category = ?"), {toRef, fromRef});
+    ex.execute(QStringLiteral("UPDATE card SET category = ? WHERE category = ?"), {toRef, fromRef});
+    ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'user_category' AND id = ?"), {from});
+}
+
 // The local day a statistic's moment counts for (a day starts strictly after local midnight).
 std::pair<qint64, qint64> statDaySpan(double dateMs)
 {
@@ -206,7 +356,7 @@ void foldUnseenStats(StatementExecutor &ex)
         const std::optional<QString> key = syncKeyText(unseen.at(0));
         const QString name = unseen.at(2).toOptionalText().value_or(QString());
         const auto date = unseen.at(1).toOptionalReal();
-        if (!key || known.contains(*key) || !date || !(kCounterStats.contains(name) || kGaugeStats.contains(name)))
+        if (!key || known.contains(*key) || !date || mergeOf(kStat, name) == Merge::none)
             continue;
         const auto [from, to] = statDaySpan(*date);
         std::optional<SqlRow> account;
@@ -223,10 +373,9 @@ void foldUnseenStats(StatementExecutor &ex)
         const double mine = statNumber(unseen.at(3)).value_or(0);
         const double theirs = statNumber(account->at(2)).value_or(0);
         const double value = kCounterStats.contains(name) ? mine + theirs : std::max(mine, theirs);
-        const double latest = std::max(*date, account->at(1).toOptionalReal().value_or(0));
-        if (value != theirs || latest != account->at(1).toOptionalReal().value_or(0))
-            ex.execute(QStringLiteral("UPDATE stat SET date = ?, value = ? WHERE id = ?"),
-                       {latest, QString::number(qint64(std::llround(value))), account->at(0).toOptionalInt().value_or(0)});
+        // The account's row keeps its moment: it stays within its day.
+        if (value != theirs)
+            ex.execute(QStringLiteral("UPDATE stat SET value = ? WHERE id = ?"), {wholeText(value), account->at(0).toOptionalInt().value_or(0)});
         ex.execute(QStringLiteral("DELETE FROM stat WHERE id = ?"), {key->toLongLong()});
         ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'stat' AND id = ?"), {*key});
         logInfo(kTag, QStringLiteral("syncNow : statistique %1 de cet appareil ajoutée à la ligne %2 du compte (%3)")
@@ -234,94 +383,264 @@ void foldUnseenStats(StatementExecutor &ex)
     }
 }
 
+// Every key of this database's own rows becomes the account's: rows of a database that
+// synchronised before keys were kept. A merged row waiting for an exchange has no known base.
+void adoptEveryKey(StatementExecutor &ex, bool cardsAndStats)
+{
+    if (cardsAndStats) {
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'user_card', CAST(id AS TEXT) FROM user_card "
+                                  "WHERE id > 90000000"));
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'card_stat', CAST(card_id AS TEXT) FROM "
+                                  "card_stat WHERE card_id > 90000000"));
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id, value) SELECT 'stat', CAST(id AS TEXT), CASE WHEN "
+                                  "CAST(id AS TEXT) IN (SELECT id FROM new_elem WHERE table_name = 'stat') THEN NULL ELSE value END FROM stat"));
+    }
+    ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'user_category', CAST(id AS TEXT) FROM user_category"));
+    QStringList names = kSummedVariables;
+    names << kFirstRun << kLastReview;
+    for (const QString &name : names)
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id, value) SELECT 'variable', name, CASE WHEN name IN "
+                                  "(SELECT id FROM new_elem WHERE table_name = 'variable') THEN NULL ELSE value END FROM variable WHERE name = ?"),
+                   {name});
+}
+
+bool hasTable(StatementExecutor &ex, const QString &name)
+{
+    return !ex.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).empty();
+}
+
 } // namespace
 
 bool isDeviceNumbered(const QString &table)
 {
-    return table == kUserCard || table == kStat || table == kCardStat;
+    return table == kUserCard || table == kStat || table == kCardStat || table == kUserCategory;
 }
 
-void prepare(StatementExecutor &ex, bool firstSync)
+bool isReceiptRow(const QString &table, const Json &row)
 {
-    const bool existed = !ex.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sync_known_key'")).empty();
-    // `value`: a statistic's value as the account had it at the last exchange that carried it.
+    if (table != kVariable)
+        return false;
+    const Json *name = syncMember(row, "name");
+    return name && name->is_string() && QString::fromStdString(name->get<std::string>()).startsWith(kReceiptPrefix);
+}
+
+bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
+{
+    const bool keysExisted = hasTable(ex, QStringLiteral("sync_known_key"));
+    const bool stateExisted = hasTable(ex, QStringLiteral("sync_state"));
+    // `value`: a merged row's value as the account had it at the last exchange that carried it.
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_known_key (table_name TEXT NOT NULL, id TEXT NOT NULL, value TEXT, "
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
-    if (firstSync) {
-        forgetKnownKeys(ex);
-        return;
+    // The account the keys belong to, the receipt variable's name, the last receipt number and
+    // the one whose outcome is not known yet.
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_state (name TEXT NOT NULL PRIMARY KEY, value TEXT) WITHOUT ROWID"));
+    // The rows of that upload, as they were sent.
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_upload (table_name TEXT NOT NULL, id TEXT NOT NULL, row TEXT, "
+                              "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+    if (!stateExisted) {
+        // Synchronised before these tables: what it holds came from the account or went to it,
+        // also the rows that wait for an exchange (edits of rows the account has).
+        if (!firstSync)
+            adoptEveryKey(ex, !keysExisted);
+        setState(ex, QStringLiteral("version"), QStringLiteral("2"));
     }
-    if (existed)
-        return;
-    // Synchronised before the account's keys were kept: the rows that wait for no exchange
-    // came from it or went to it.
-    ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'user_card', CAST(id AS TEXT) FROM user_card "
-                              "WHERE id > 90000000 AND CAST(id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE table_name = 'user_card')"));
-    ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'card_stat', CAST(card_id AS TEXT) FROM "
-                              "card_stat WHERE card_id > 90000000 AND CAST(card_id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE "
-                              "table_name = 'card_stat')"));
-    ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id, value) SELECT 'stat', CAST(id AS TEXT), value "
-                              "FROM stat WHERE CAST(id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE table_name = 'stat')"));
+    const std::optional<QString> owner = stateValue(ex, QStringLiteral("account"));
+    bool keep = !firstSync;
+    if (!account.isEmpty() && owner)
+        keep = owner->compare(account, Qt::CaseInsensitive) == 0;
+    if (!keep)
+        forgetKnownKeys(ex);
+    return firstSync && keep;
 }
 
 void forgetKnownKeys(StatementExecutor &ex)
 {
     ex.execute(QStringLiteral("DELETE FROM sync_known_key"));
+    ex.execute(QStringLiteral("DELETE FROM sync_upload"));
+    ex.execute(QStringLiteral("DELETE FROM sync_state WHERE name IN ('pending', 'account')"));
 }
 
-Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack)
+Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew, qint64 logLimit)
 {
     Selection selection;
-    if (!isDeviceNumbered(table) || rows.empty())
+    const bool tracked = isDeviceNumbered(table) || table == kVariable;
+    if (rows.empty() || (!tracked && !onlyNew))
         return selection;
-    const QSet<QString> known = knownKeys(ex, table);
+    const QSet<QString> known = tracked ? knownKeys(ex, table) : QSet<QString>();
+    const QSet<QString> pending = pendingKeys(ex, table, logLimit);
+    const QString column = table == QLatin1String("user_variable") ? QStringLiteral("name") : keyColumn(table);
     SqlRows kept;
     kept.reserve(rows.size());
     for (SqlRow &row : rows) {
-        const std::optional<QString> key = syncKeyText(row.value(keyColumn(table)));
-        const bool summed = table == kStat && isSummedStat(row.value(QStringLiteral("name")).toOptionalText().value_or(QString()));
-        if (key && holdBack && summed && known.contains(*key)) {
-            // Changed here since the account's value was read: the account's may have changed
-            // on another device too, and both changes count.
-            selection.heldBack.push_back(*key);
-        } else if (!key || !isOwnKey(table, *key) || known.contains(*key)) {
+        const std::optional<QString> key = syncKeyText(row.value(column));
+        if (!key) {
             kept.push_back(std::move(row));
-        } else if (table == kStat && zeroStat(row)) {
-            selection.leftOut.push_back(*key);
-        } else if (holdBack) {
-            selection.heldBack.push_back(*key);
-        } else {
-            kept.push_back(std::move(row));
+            continue;
         }
+        if (table == kVariable && key->startsWith(kReceiptPrefix))
+            continue; // receipts are written by their device alone
+        const bool isKnown = known.contains(*key);
+        const QString name = table == kStat ? row.value(QStringLiteral("name")).toOptionalText().value_or(QString()) : *key;
+        const Merge merge = tracked ? mergeOf(table, name) : Merge::none;
+        if (merge != Merge::none && (table == kVariable || isKnown)) {
+            // Merged with the account's value once the answer has brought it.
+            if (!holdBack) {
+                kept.push_back(std::move(row));
+            } else if (pending.contains(*key) || (!isKnown && (merge == Merge::sum || merge == Merge::earlier))) {
+                selection.heldBack.push_back(*key);
+            }
+            continue;
+        }
+        if (isDeviceNumbered(table) && isOwnKey(table, *key) && !isKnown) {
+            if (table == kStat && zeroStat(row))
+                selection.leftOut.push_back(*key);
+            else if (holdBack)
+                selection.heldBack.push_back(*key);
+            else
+                kept.push_back(std::move(row));
+            continue;
+        }
+        // Signed in again to the account the keys belong to: it has every row that did not
+        // change since.
+        if (onlyNew && !pending.contains(*key))
+            continue;
+        kept.push_back(std::move(row));
     }
     rows = std::move(kept);
     return selection;
 }
 
-LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const Selection &stats)
+std::optional<Receipt> nextReceipt(StatementExecutor &ex)
+{
+    if (stateValue(ex, QStringLiteral("pending")))
+        return std::nullopt;
+    std::optional<QString> name = stateValue(ex, QStringLiteral("receipt"));
+    if (!name) {
+        name = kReceiptPrefix + QString::number(QRandomGenerator::system()->generate64(), 16);
+        setState(ex, QStringLiteral("receipt"), *name);
+    }
+    return Receipt{stateValue(ex, QStringLiteral("seq")).value_or(QString()).toLongLong() + 1, *name};
+}
+
+bool isRemembered(const QString &table, const Json &row)
+{
+    const Json *key = syncMember(row, keyColumn(table).toLatin1().constData());
+    const std::optional<QString> text = key ? syncKeyText(*key) : std::nullopt;
+    return text && isTrackedKey(table, *text);
+}
+
+void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vector<SentRow> &rows)
+{
+    ex.atomically([&] {
+        ex.execute(QStringLiteral("DELETE FROM sync_upload"));
+        ex.executeForEachRow(QStringLiteral("INSERT OR REPLACE INTO sync_upload (table_name, id, row) VALUES (?, ?, ?)"), rows.size(),
+                             [&](sqlite3_stmt *st, size_t i) {
+                                 const QByteArray t = rows[i].table.toUtf8(), k = rows[i].key.toUtf8();
+                                 const std::string r = rows[i].row.dump();
+                                 sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                                 sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+                                 sqlite3_bind_text(st, 3, r.data(), int(r.size()), SQLITE_TRANSIENT);
+                             });
+        setState(ex, QStringLiteral("seq"), QString::number(receipt.seq));
+        setState(ex, QStringLiteral("pending"), QString::number(receipt.seq));
+    });
+}
+
+bool Echoes::isEcho(const QString &table, const QString &key, const Json &row) const
+{
+    const auto it = rows.find({table, key});
+    return it != rows.end() && sameContent(it->second, row, keyColumn(table));
+}
+
+Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
+{
+    Echoes echoes;
+    const std::optional<QString> pending = stateValue(ex, QStringLiteral("pending"));
+    if (!pending)
+        return echoes;
+    const qint64 seq = pending->toLongLong();
+    bool reached = carried != 0 && carried == seq;
+    if (!reached) {
+        // The account's receipt comes back when it changed since the last exchange: only an
+        // upload that reached it changes it.
+        const QString name = stateValue(ex, QStringLiteral("receipt")).value_or(QString());
+        for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
+            const Json *n = syncMember(*row, "name");
+            if (n && n->is_string() && QString::fromStdString(n->get<std::string>()) == name) {
+                const auto value = jsonNumber(syncMember(*row, "value"));
+                reached = value && qint64(*value) >= seq;
+            }
+        }
+        logInfo(kTag, QStringLiteral("syncNow : envoi %1 de l'échange précédent %2").arg(seq).arg(reached ? QStringLiteral("reçu par le compte")
+                                                                                                           : QStringLiteral("perdu")));
+    }
+    if (reached) {
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT table_name, id, row FROM sync_upload"))) {
+            const QString table = r.at(0).toOptionalText().value_or(QString());
+            const QString key = r.at(1).toOptionalText().value_or(QString());
+            const Json row = Json::parse(r.at(2).toOptionalText().value_or(QString()).toStdString(), nullptr, false);
+            if (!row.is_object())
+                continue;
+            rememberRow(ex, table, key, row);
+            echoes.rows[{table, key}] = row;
+        }
+    }
+    ex.execute(QStringLiteral("DELETE FROM sync_upload"));
+    ex.execute(QStringLiteral("DELETE FROM sync_state WHERE name = 'pending'"));
+    return echoes;
+}
+
+LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::vector<std::pair<QString, Selection>> &withheld, qint64 logLimit,
+                         int *moved)
 {
     LocalChanges changes;
-    const QSet<QString> held(stats.heldBack.begin(), stats.heldBack.end());
-    const QSet<QString> known = knownKeys(ex, kStat);
-    for (const auto &[key, row] : answerRows(answer, kStat, "id")) {
-        if (!held.contains(key) || !known.contains(key))
-            continue;
-        const SqlRows local = ex.select(QStringLiteral("SELECT s.name, s.value, k.value AS base FROM stat s LEFT JOIN sync_known_key k "
-                                                       "ON k.table_name = 'stat' AND k.id = ? WHERE s.id = ?"),
-                                        {key, key.toLongLong()});
-        if (local.empty())
-            continue;
-        changes.stats.push_back({key, local.front().at(0).toOptionalText().value_or(QString()),
-                                 statNumber(local.front().at(1)).value_or(0), statNumber(local.front().at(2)).value_or(0)});
+    for (const QString &table : {kStat, kVariable}) {
+        QSet<QString> held;
+        for (const auto &[name, selection] : withheld) {
+            if (name == table)
+                held = QSet<QString>(selection.heldBack.begin(), selection.heldBack.end());
+        }
+        QSet<QString> meanwhile;
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid > ?"), {table, logLimit}))
+            meanwhile.insert(r.at(0).toOptionalText().value_or(QString()));
+        QStringList candidates(held.begin(), held.end());
+        candidates += QStringList(meanwhile.begin(), meanwhile.end());
+        for (const auto &[key, row] : answerRows(answer, table))
+            candidates.append(key);
+        candidates.removeDuplicates();
+        std::map<QString, std::optional<QString>> known;
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT id, value FROM sync_known_key WHERE table_name = ?"), {table}))
+            known[r.at(0).toOptionalText().value_or(QString())] = r.at(1).toOptionalText();
+        for (const QString &key : candidates) {
+            const SqlRows local = table == kStat ? ex.select(QStringLiteral("SELECT name, value FROM stat WHERE id = ?"), {key})
+                                                 : ex.select(QStringLiteral("SELECT name, value FROM variable WHERE name = ?"), {key});
+            if (local.empty())
+                continue;
+            const QString name = local.front().at(0).toOptionalText().value_or(QString());
+            if (mergeOf(table, name) == Merge::none)
+                continue;
+            const auto k = known.find(key);
+            const bool isKnown = k != known.end();
+            if (table == kStat && !isKnown)
+                continue; // the account has not seen it: moved or added to the account's row of its day
+            std::optional<double> base;
+            if (isKnown && k->second)
+                base = statNumber(SqlValue(*k->second));
+            changes.merged.push_back({table, key, name, statNumber(local.front().at(1)), base, isKnown,
+                                      held.contains(key) || meanwhile.contains(key), held.contains(key)});
+        }
     }
-    moveCollidingRows(ex, answer);
+    const int n = moveCollidingRows(ex, answer);
+    if (moved)
+        *moved = n;
     return changes;
 }
 
-void moveCollidingRows(StatementExecutor &ex, const Json &answer)
+int moveCollidingRows(StatementExecutor &ex, const Json &answer)
 {
-    for (const QString &table : {kStat, kUserCard}) {
-        const auto rows = answerRows(answer, table, "id");
+    int moved = 0;
+    for (const QString &table : {kStat, kUserCard, kUserCategory}) {
+        const auto rows = answerRows(answer, table);
         if (rows.empty())
             continue;
         const QSet<QString> known = knownKeys(ex, table);
@@ -346,54 +665,105 @@ void moveCollidingRows(StatementExecutor &ex, const Json &answer)
             const qint64 to = next++;
             if (table == kUserCard)
                 moveOwnCard(ex, key, to);
+            else if (table == kUserCategory)
+                moveCategory(ex, key, to);
             else
                 moveStat(ex, key, to);
+            ++moved;
             logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil déplacée en %3 (le compte a une autre ligne sous cet id)")
                               .arg(table, key)
                               .arg(to));
         }
     }
+    return moved;
 }
 
 void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<Exchanged> &tables, qint64 logLimit,
-                   const LocalChanges &changes)
+                   const LocalChanges &changes, const QString &account, const Echoes &echoes)
 {
+    QSet<QString> merged;
+    for (const LocalChanges::Merged &c : changes.merged)
+        merged.insert(c.table + QLatin1Char('/') + c.key);
     for (const Exchanged &t : tables) {
         const QString column = keyColumn(t.table);
-        std::vector<QString> seen = t.sent;
-        QSet<QString> received;
-        for (const auto &[key, row] : answerRows(answer, t.table, column.toLatin1().constData())) {
-            seen.push_back(key);
-            received.insert(key);
+        for (const QString &key : t.sent) {
+            const auto row = t.sentRows.find(key);
+            if (row != t.sentRows.end())
+                rememberRow(ex, t.table, key, row->second);
+            else if (isTrackedKey(t.table, key))
+                rememberKey(ex, t.table, key, std::nullopt, false);
         }
-        remember(ex, t.table, seen);
+        QSet<QString> received;
+        for (const auto &[key, row] : answerRows(answer, t.table)) {
+            // The device's own upload coming back did not replace the row: it still waits.
+            if (!echoes.isEcho(t.table, key, *row))
+                received.insert(key);
+            rememberRow(ex, t.table, key, *row);
+        }
         // Held back: sent by the next exchange, also when the change log never had them (rows
-        // written before it existed).
+        // written before it existed). Merged rows wait only when the account lacks their value.
         for (const QString &held : t.selection.heldBack) {
-            if (received.contains(held))
+            if (received.contains(held) || merged.contains(t.table + QLatin1Char('/') + held))
                 continue;
             ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT ?, ? WHERE EXISTS (SELECT 1 FROM ") + t.table +
                            QStringLiteral(" WHERE ") + column +
                            QStringLiteral(" = ?) AND NOT EXISTS (SELECT 1 FROM new_elem WHERE table_name = ? AND id = ?)"),
-                       {t.table, held, held.toLongLong(), t.table, held});
+                       {t.table, held, held, t.table, held});
         }
         for (const QString &left : t.selection.leftOut)
             ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid <= ?"), {t.table, left, logLimit});
     }
-    // A statistic changed here and on another device: the account's value plus this device's
-    // change for a counter, the larger for a gauge; sent by the next exchange.
-    for (const LocalChanges::Stat &change : changes.stats) {
-        const SqlRows now = ex.select(QStringLiteral("SELECT value FROM stat WHERE id = ?"), {change.key.toLongLong()});
+    for (const LocalChanges::Merged &c : changes.merged) {
+        std::optional<double> brought;
+        for (const auto &[key, row] : answerRows(answer, c.table)) {
+            if (key == c.key)
+                brought = wireValue(*row);
+        }
+        const Merge merge = mergeOf(c.table, c.name);
+        const std::optional<double> theirs = brought ? brought : (c.known ? c.base : std::nullopt);
+        std::optional<double> value = c.local;
+        if (c.local && theirs) {
+            switch (merge) {
+            case Merge::sum:
+                value = c.base ? *theirs + (*c.local - *c.base) : c.known ? std::max(*theirs, *c.local) : *theirs + *c.local;
+                break;
+            case Merge::larger:
+                value = std::max(*theirs, *c.local);
+                break;
+            case Merge::earlier:
+                value = std::min(*theirs, *c.local);
+                break;
+            case Merge::review:
+                value = c.pending ? std::max(*theirs, *c.local) : *theirs;
+                break;
+            case Merge::none:
+                break;
+            }
+        }
+        if (!value)
+            continue;
+        const QString column = keyColumn(c.table);
+        const SqlValue key = c.table == kStat ? SqlValue(c.key.toLongLong()) : SqlValue(c.key);
+        const SqlRows now = ex.select(QStringLiteral("SELECT value FROM ") + c.table + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ?"), {key});
         if (now.empty())
             continue;
-        const double account = statNumber(now.front().at(0)).value_or(0);
-        const double merged = kCounterStats.contains(change.name) ? account + (change.local - change.base) : std::max(account, change.local);
-        if (merged == account)
-            continue;
-        ex.execute(QStringLiteral("UPDATE stat SET value = ? WHERE id = ?"), {QString::number(qint64(std::llround(merged))), change.key.toLongLong()});
-        logInfo(kTag, QStringLiteral("syncNow : statistique %1 (%2) changée ici et ailleurs : %3").arg(change.key, change.name).arg(qint64(std::llround(merged))));
+        const std::optional<double> current = statNumber(now.front().at(0));
+        if (!current || *current != *value) {
+            ex.execute(QStringLiteral("UPDATE ") + c.table + QStringLiteral(" SET value = ? WHERE ") + column + QStringLiteral(" = ?"),
+                       {wholeText(*value), key});
+            logInfo(kTag, QStringLiteral("syncNow : %1 %2 (%3) réuni avec le compte : %4").arg(c.table, c.key, c.name, wholeText(*value)));
+        }
+        const bool send = theirs ? *value != *theirs : (merge != Merge::review || c.pending);
+        if (send)
+            ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM new_elem WHERE "
+                                      "table_name = ? AND id = ?)"),
+                       {c.table, c.key, c.table, c.key});
+        else
+            ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ?"), {c.table, c.key});
     }
     foldUnseenStats(ex);
+    if (!account.isEmpty())
+        setState(ex, QStringLiteral("account"), account);
 }
 
 } // namespace tolva::sync_own_rows

@@ -1,16 +1,27 @@
 #pragma once
 
 // Rows that each device numbers by itself: the learner's own cards (above 90000000, with their
-// state rows) and the statistics rows take the local highest id + 1, so two devices give one id to two different
-// rows, and the server keeps one row per id. The device remembers which of its keys the account
-// has seen (sent or received). The first exchange of a synchronisation holds back the rows the
-// account has not seen; when an answer brings another row under the id of such a row, the
-// device's row moves to a free id (an own card with its state and display rows) and is sent by
-// the next exchange. A statistic the account has not seen is added to the account's row of the
-// same day and name (counters summed, gauges the larger), so neither device's figures are lost.
-// A statistic the account has not seen whose value is 0 (the rows a new database seeds) carries
-// nothing and is never sent. A statistic the account has, changed here, is held back too: when
-// another device changed it meanwhile, the account's value plus this device's change is sent.
+// state rows), own categories and the statistics rows take the local highest id + 1, so two
+// devices give one id to two different rows, and the server keeps one row per id. The device
+// remembers which of its keys the account has seen (sent or received). The first exchange of a
+// synchronisation holds back the rows the account has not seen; when an answer brings another
+// row under the id of such a row, the device's row moves to a free id (an own card with its
+// state and display rows, a category with the cards filed under it) and is sent by a later
+// exchange. A statistic the account has not seen is added to the account's row of the same day
+// and name (counters summed, gauges the larger), so neither device's figures are lost. A
+// statistic the account has not seen whose value is 0 (the rows a new database seeds) carries
+// nothing and is never sent.
+//
+// Merged rows: the day's counters and the totals of `variable` add up what each device added
+// (the account's value plus this device's change since the account's value it last saw, its
+// base); gauges keep the larger, the first run the earlier, the last review date moves only
+// with a review. They are held back by the first exchange and sent once merged.
+//
+// Uploads are remembered: before a request that carries rows the account may not have is sent,
+// those rows are written down with a receipt number, and the request carries the receipt as a
+// variable that only this device writes. An answer that comes back says whether that upload
+// reached the account (the receipt the account holds): a retry after a lost answer or a kill
+// then knows its own rows when they come back, so nothing is counted twice or moved again.
 //
 // Everything here runs on the course database's worker, inside the exchange's own jobs.
 
@@ -21,6 +32,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace tolva {
@@ -29,52 +43,98 @@ class StatementExecutor;
 
 namespace sync_own_rows {
 
-// Creates the table of keys the account has seen. A database that synchronised before it
-// existed gets the keys of its rows that wait for no exchange (the account has them); a first
-// synchronisation starts with none.
-void prepare(StatementExecutor &ex, bool firstSync);
-// Another account: it has seen none of this device's keys.
+// Creates the engine's tables (keys the account has seen, the upload waiting for its outcome).
+// A database that synchronised before they existed gets every key of its rows (the account
+// has them). A first synchronisation forgets the keys unless it is with the account they
+// belong to (a sign-in again after a sign-out). Answers whether the keys were kept for a first
+// synchronisation: such an exchange sends only what the account lacks.
+bool prepare(StatementExecutor &ex, bool firstSync, const QString &account = {});
+// Another account: it has seen none of this device's keys, and the upload waiting for its
+// outcome was another account's.
 void forgetKnownKeys(StatementExecutor &ex);
 
-// Whether the rows of this table are numbered by each device (own cards, statistics).
+// Whether the rows of this table are numbered by each device (own cards, categories, statistics).
 bool isDeviceNumbered(const QString &table);
 
-// What becomes of the rows read for sending a device-numbered table.
+// The variable that carries upload receipts: this prefix and the device's own name.
+bool isReceiptRow(const QString &table, const nlohmann::ordered_json &row);
+
+// What becomes of the rows read for sending a table.
 struct Selection {
-    std::vector<QString> heldBack; // not seen by the account: sent after the answer
+    std::vector<QString> heldBack; // sent after the answer
     std::vector<QString> leftOut;  // zero statistics not seen by the account: never sent
 };
-// Removes from `rows` those that are held back (when `holdBack`) or left out.
-Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack);
+// Removes from `rows` those that are held back (when `holdBack`) or left out. `onlyNew`: a first
+// synchronisation with the account the keys belong to, which sends only rows that changed
+// since the last exchange or that the account has not seen. `logLimit`: the change-log rows the
+// request is built from.
+Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew = false,
+                 qint64 logLimit = std::numeric_limits<qint64>::max());
 
-// Before the answer is applied: every row of the device that the account has not seen and that
-// an answer row of the same id but other content would overwrite moves to a free id.
-void moveCollidingRows(StatementExecutor &ex, const nlohmann::ordered_json &answer);
+// The upload a request may carry: a receipt number and the variable it is written to. None
+// while an earlier upload waits for its outcome (its receipt must come back unchanged).
+struct Receipt {
+    qint64 seq = 0;
+    QString name;
+};
+std::optional<Receipt> nextReceipt(StatementExecutor &ex);
+// Whether the row is one whose upload is written down (rows the account may not have, or
+// that are merged).
+bool isRemembered(const QString &table, const nlohmann::ordered_json &row);
+// Writes down the upload before it leaves: its receipt and its rows (table, key, row as sent).
+struct SentRow {
+    QString table;
+    QString key;
+    nlohmann::ordered_json row;
+};
+void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vector<SentRow> &rows);
 
-// This device's changes to statistics the account already had, whose row the answer brings.
+// Rows of an upload that reached the account, as they were sent: the answer's copy of one of
+// them, unchanged, is this device's own and never overwrites a newer local row.
+struct Echoes {
+    std::map<std::pair<QString, QString>, nlohmann::ordered_json> rows;
+    bool isEcho(const QString &table, const QString &key, const nlohmann::ordered_json &row) const;
+};
+// First step of applying an answer: settles the upload that waited for its outcome. `carried`:
+// the receipt this exchange's request carried (0 for none).
+Echoes settleUpload(StatementExecutor &ex, const nlohmann::ordered_json &answer, qint64 carried);
+
+// This device's rows that are merged with the account's, read before the answer is applied.
 struct LocalChanges {
-    struct Stat {
+    struct Merged {
+        QString table;
         QString key;
         QString name;
-        double local = 0; // the value here
-        double base = 0;  // the account's value when this device last exchanged the row
+        std::optional<double> local;  // the value here
+        std::optional<double> base;   // the account's value when this device last exchanged the row
+        bool known = false;           // the account has the row (base may still be unknown)
+        bool pending = false;         // changed here since the last exchange
+        bool heldBack = false;
     };
-    std::vector<Stat> stats;
+    std::vector<Merged> merged;
 };
-// moveCollidingRows, after noting the held back statistics that the answer brings (`stats`:
-// what the request withheld of the statistics).
-LocalChanges beforeApply(StatementExecutor &ex, const nlohmann::ordered_json &answer, const Selection &stats);
+// Notes the merged rows that the request held back or that changed during the exchange, then
+// moves every row of the device that the account has not seen and that an answer row of the
+// same id but other content would overwrite to a free id. `moved` counts the rows moved.
+LocalChanges beforeApply(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<std::pair<QString, Selection>> &withheld,
+                         qint64 logLimit, int *moved = nullptr);
+// The moves of beforeApply alone; answers how many rows moved.
+int moveCollidingRows(StatementExecutor &ex, const nlohmann::ordered_json &answer);
 
 // After the answer was applied and the change log cleared: the keys sent and received are
-// known to the account, unseen statistics join the account's row of their day and name, held
-// back rows wait in the change log, zero statistics left out leave it.
+// known to the account with the values exchanged, merged rows take their merged value (and wait
+// in the change log when the account lacks it), unseen statistics join the account's row of
+// their day and name, held back rows wait in the change log, zero statistics left out leave it.
 struct Exchanged {
     QString table;
     std::vector<QString> sent;
     Selection selection;
+    // The rows as sent, by key (for the values the account now has).
+    std::map<QString, nlohmann::ordered_json> sentRows;
 };
+// `echoes`: this device's own rows that came back and were not written over the local ones.
 void afterExchange(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<Exchanged> &tables,
-                   qint64 logLimit, const LocalChanges &changes);
+                   qint64 logLimit, const LocalChanges &changes, const QString &account = {}, const Echoes &echoes = {});
 
 } // namespace sync_own_rows
 } // namespace tolva

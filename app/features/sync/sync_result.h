@@ -38,6 +38,8 @@ struct SyncResult {
     bool receivedUserCardsFlag = false;
     // Rows of this device that the request held back until the answer settled their ids.
     qint64 heldBack = 0;
+    // Rows of this device moved to a free id because the account has another row under theirs.
+    qint64 moved = 0;
 
     bool serverShouldSendAllData() const;
     // "syncAllData" or "clientShouldSendAllData".

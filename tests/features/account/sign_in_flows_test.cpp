@@ -175,7 +175,7 @@ TEST_F(SignInFlowsTest, ADeviceWithACourseKeepsItWhateverTheAccountOwns)
     ASSERT_TRUE(login(QStringLiteral(" Ana@Example.com"))) << server.problems().join('\n').toStdString();
     EXPECT_EQ(currentCourse(), Course(QStringLiteral("en")));
     EXPECT_TRUE(sheets.isEmpty());
-    EXPECT_EQ(exchanges(), 1u);
+    EXPECT_EQ(exchanges(), 2u); // the second sends the first run's date
     EXPECT_EQ(server.userAppsRequests(), 2) << "the decision, then the interface restore";
 }
 
@@ -184,7 +184,7 @@ TEST_F(SignInFlowsTest, AFreshInstallSwitchesToTheOnlyCourseTheAccountOwns)
     server.setUserApps(signInEmail, SignInJson::array({signInApp("de", "fr-de", "tolva_de")}));
     ASSERT_TRUE(login(signInEmail)) << server.problems().join('\n').toStdString();
     EXPECT_EQ(currentCourse(), Course(QStringLiteral("de")));
-    ASSERT_EQ(exchanges(), 1u);
+    ASSERT_EQ(exchanges(), 2u); // the second sends the first run's date
     EXPECT_EQ(server.exchanges().back().request["info"]["lng"], "de") << "the progress lands in the account's course";
 }
 
@@ -272,7 +272,7 @@ TEST_F(SignInFlowsTest, SeveralCoursesAskTheLearnerAndSynchroniseOnlyOnOneOfThem
     ASSERT_TRUE(login(signInEmail)) << server.problems().join('\n').toStdString();
     EXPECT_EQ(sheets, QStringList{"account:3"});
     EXPECT_EQ(currentCourse(), Course(QStringLiteral("es")));
-    EXPECT_EQ(exchanges(), 1u);
+    EXPECT_EQ(exchanges(), 2u); // the second sends the first run's date
 }
 
 TEST_F(SignInFlowsTest, ACourseThatWasNotAppliedStopsTheSignInBeforeTheExchange)
@@ -461,7 +461,7 @@ TEST_F(SignInFlowsTest, AnAccountWhoseFirstSynchronisationFailsIsCompletedByTheN
     EXPECT_FALSE(state().hasError());
     ASSERT_TRUE(state().summary);
     EXPECT_EQ(state().summary->accountEmail, QStringLiteral("new@example.com"));
-    EXPECT_EQ(exchanges(), 2u);
+    EXPECT_EQ(exchanges(), 3u); // the first synchronisation sends the first run's date in a second exchange
 }
 
 // --- the outside identity ----------------------------------------------------------------------
@@ -674,7 +674,7 @@ TEST_F(SignInFlowsTest, AccountScreenAsksForThePasswordTheDeviceDoesNotRemember)
     ASSERT_TRUE(test::processUntil([&] { return !screen.loading() && !screen.reportText().isEmpty(); }, 20000));
     EXPECT_FALSE(screen.passwordNeeded());
     EXPECT_EQ(savedPassword(), signInPassword);
-    EXPECT_EQ(exchanges(), 2u);
+    EXPECT_EQ(exchanges(), 3u); // the first synchronisation sends the first run's date in a second exchange
 }
 
 TEST_F(SignInFlowsTest, AccountScreenSignInAndChangeOfAccount)

@@ -101,9 +101,15 @@ TEST_F(StatsStoreTest, CounterAndGaugeRules)
 
 TEST_F(StatsStoreTest, AGaugeAfterALaterClockIsDatedJustAfterIt)
 {
-    const qint64 later = clock->nowMs() + 3 * statsTestDayMs;
+    // Later the same day: just after it.
+    const qint64 later = clock->nowMs() + 1000;
     await(stats->addUserStat(QStringLiteral("nbCardMature"), 2, double(later) + 0.75));
     EXPECT_EQ(rows(QStringLiteral("nbCardMature")), (std::vector<std::pair<qint64, QString>>{{later + 1, QStringLiteral("2")}}));
+    // On a later day (another device's clock ahead): today's row stays in today.
+    exec(QStringLiteral("DELETE FROM stat"));
+    const qint64 days = clock->nowMs() + 3 * statsTestDayMs;
+    await(stats->addUserStat(QStringLiteral("nbCardMature"), 2, double(days) + 0.75));
+    EXPECT_EQ(rows(QStringLiteral("nbCardMature")), (std::vector<std::pair<qint64, QString>>{{clock->nowMs(), QStringLiteral("2")}}));
 }
 
 // The autumn change: 25 October 2026 has 25 hours in Paris.
@@ -398,10 +404,15 @@ TEST_F(StatsStoreTest, RowAfterALaterClockIsDatedJustAfterIt)
     const qint64 later = clock->nowMs() + 5 * 86400000LL;
     exec(QStringLiteral("INSERT INTO stat (date, name, value) VALUES (?, 'nbCardReviewed', '4')"), {double(later)});
     await(stats->updateReviewedCardsStats(2));
-    // The row from the later clock counts as today's: it takes the sum and the later date.
-    const auto written = rows(QStringLiteral("nbCardReviewed"));
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0], std::make_pair(later + 1, QStringLiteral("6")));
+    // A row is one local day: the later clock's row stays on its day, today gets a row of its own.
+    EXPECT_EQ(rows(QStringLiteral("nbCardReviewed")),
+              (std::vector<std::pair<qint64, QString>>{{clock->nowMs(), QStringLiteral("2")}, {later, QStringLiteral("4")}}));
+    // Foreground time: the other device's row of tomorrow is not today's and keeps its day.
+    exec(QStringLiteral("INSERT INTO stat (date, name, value) VALUES (?, 'dailyAppTime', '30')"), {double(clock->nowMs() + statsTestDayMs)});
+    await(stats->addAppForegroundTime(20));
+    EXPECT_EQ(await(stats->todayStatValue()), 20);
+    EXPECT_EQ(rows(QStringLiteral("dailyAppTime")),
+              (std::vector<std::pair<qint64, QString>>{{clock->nowMs(), QStringLiteral("20")}, {clock->nowMs() + statsTestDayMs, QStringLiteral("30")}}));
 }
 
 } // namespace

@@ -192,7 +192,8 @@ TEST(SyncControllerRules, AccountEmailPreviousAccountAndDateText)
 TEST_F(SyncControllerTest, AFirstSignInThenTheSameAccountAgain)
 {
     ASSERT_TRUE(connect(QStringLiteral("  Ana@Example.COM "))) << server.problems().join('\n').toStdString();
-    ASSERT_EQ(exchanges(), 1u);
+    // A first synchronisation makes two exchanges: the second sends the first run's date, which a new account lacks.
+    ASSERT_EQ(exchanges(), 2u);
     EXPECT_EQ(server.exchanges().back().request["info"]["userEmail"], "ana@example.com");
     EXPECT_EQ(*runLimits, std::vector<qint64>{kSyncFirstOrSwitchLimitMs}) << "a first synchronisation";
     EXPECT_FALSE(traceSent(server.exchanges().back().request)) << "a fresh device is no account switch";
@@ -246,9 +247,10 @@ TEST_F(SyncControllerTest, AnotherAccountWritesTheTraceBeforeTheExchangeAndUndoe
 
         EXPECT_EQ(connect(syncCtlOther, k.password), k.ok);
 
-        ASSERT_EQ(exchanges(), before + 1);
+        // An accepted switch also sends the first run's date, which the other account lacks.
+        ASSERT_EQ(exchanges(), before + (k.ok ? 2 : 1));
         const QString trace = syncCtlOld + ";" + syncCtlOther + ";Fri Jan 05 2024";
-        EXPECT_EQ(traceSent(server.exchanges().back().request), trace) << "the exchange itself carries the trace";
+        EXPECT_EQ(traceSent(server.exchanges().at(before).request), trace) << "the exchange itself carries the trace";
         EXPECT_EQ(*runLimits, std::vector<qint64>{kSyncFirstOrSwitchLimitMs});
         if (k.ok) {
             EXPECT_EQ(variable("userEmail"), syncCtlOther);
@@ -429,19 +431,20 @@ TEST_F(SyncControllerTest, BackgroundSynchronisationsAndTheResumeThrottle)
 
     saveCredentials(syncCtlEmail, syncCtlPassword);
     test::await(controller().syncInBackground());
-    EXPECT_EQ(exchanges(), 1u);
+    // A first synchronisation makes two exchanges: the second sends the first run's date, which a new account lacks.
+    EXPECT_EQ(exchanges(), 2u);
     EXPECT_TRUE(state().summary);
 
     clock->advance(30000);
     test::await(controller().syncOnResume());
-    EXPECT_EQ(exchanges(), 1u) << "30 s after the previous one";
+    EXPECT_EQ(exchanges(), 2u) << "30 s after the previous one";
     clock->advance(31000);
     test::await(controller().syncOnResume());
-    EXPECT_EQ(exchanges(), 2u) << "61 s after";
+    EXPECT_EQ(exchanges(), 3u) << "61 s after";
 
     // A course switch asks for one.
     c->readNotifier(courseSwitchedProvider).publish();
-    ASSERT_TRUE(test::processUntil([&] { return exchanges() == 3u && !state().isLoading(); }));
+    ASSERT_TRUE(test::processUntil([&] { return exchanges() == 4u && !state().isLoading(); }));
 
     // A saved password that the server refuses is reported and kept.
     keychain->items[QStringLiteral("userPassword")] = QStringLiteral("changed elsewhere");

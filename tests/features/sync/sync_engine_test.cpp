@@ -100,10 +100,19 @@ protected:
                              }));
     }
 
-    SyncTestJson request(size_t i) const { return server.exchanges().at(i).request; }
+    // The i-th request, counting the first synchronisation as one exchange (its second one
+    // sends the first run's date once the account's is known).
+    SyncTestJson request(size_t i) const { return server.exchanges().at(i == 0 ? 0 : i + firstExtra).request; }
+    size_t exchangeCount() const { return server.exchanges().size() - firstExtra; }
+    // Rows of the learner's tables (the device's upload receipt is none).
     static qint64 rowsSent(const SyncTestJson &request, const char *table)
     {
-        return request["data"].contains(table) ? qint64(request["data"][table].size()) : 0;
+        qint64 n = 0;
+        if (request["data"].contains(table)) {
+            for (const auto &row : request["data"][table])
+                n += QString::fromStdString(row.value("name", std::string())).startsWith(QStringLiteral("syncReceipt.")) ? 0 : 1;
+        }
+        return n;
     }
     SqlValue lastSync() { return course.select(QStringLiteral("SELECT last_sync FROM sync_info")).at(0).at(0); }
     qint64 pending(const QString &table)
@@ -111,7 +120,11 @@ protected:
         return course.select(QStringLiteral("SELECT COUNT(*) FROM new_elem WHERE table_name = ?"), {table}).at(0).at(0).integer();
     }
     // One full exchange so that later ones are incremental.
-    void firstSyncDone() { ASSERT_TRUE(sync().ok) << server.problems().join('\n').toStdString(); }
+    void firstSyncDone()
+    {
+        ASSERT_TRUE(sync().ok) << server.problems().join('\n').toStdString();
+        firstExtra = server.exchanges().size() - 1;
+    }
     // An exchange during which the learner's `edit` runs, after the request left and before
     // the answer came.
     SyncResult syncWithEditOnTheWay(LocalSyncServer::Script script, const QString &edit)
@@ -136,6 +149,7 @@ protected:
     LocalSyncServer server;
     std::mutex progressMutex;
     std::vector<SyncProgress> progress;
+    size_t firstExtra = 0;
 };
 
 } // namespace
@@ -159,21 +173,24 @@ TEST_F(SyncEngineTest, AFirstSyncSendsEveryRowAndAppliesTheServerRows)
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
     EXPECT_TRUE(logs.contains("sync", "initSync : firstSync=true"));
-    ASSERT_EQ(server.exchanges().size(), 1u);
+    // The first run's date waits for the account's: a second exchange sends the earlier one.
+    ASSERT_EQ(server.exchanges().size(), 2u);
     const auto sent = request(0);
     EXPECT_EQ(sent["info"]["lastSyncDate"], 0);
     EXPECT_EQ(rowsSent(sent, "card_stat"), 1);
     // The seed's statistics hold no figure: they never replace the account's rows of their ids.
     EXPECT_EQ(rowsSent(sent, "stat"), 0);
     EXPECT_EQ(rowsSent(sent, "user_card"), 1); // the marker row
-    EXPECT_EQ(rowsSent(sent, "variable"), 4);
+    // The seed's last review date is no review: it is not sent.
+    EXPECT_EQ(rowsSent(sent, "variable"), 2);
+    EXPECT_EQ(request(1)["data"]["variable"][0]["name"], "FirstRunTime");
     // Cleaned as the server expects: 3.0 written 3, the empty value left out.
     EXPECT_EQ(sent["data"]["card_stat"][0]["due"].dump(), "3");
     EXPECT_EQ(sent["data"]["card_stat"][0]["firstViewTime"].dump(), "1.5");
     EXPECT_FALSE(sent["data"]["card_stat"][0].contains("favourite"));
     for (const auto &v : sent["data"]["variable"])
         EXPECT_FALSE(v["name"] == "color" && v.contains("value"));
-    EXPECT_EQ(result.sent, 1 + 1 + 4);
+    EXPECT_EQ(result.sent, 1 + 1 + 2 + 1);
 
     EXPECT_EQ(result.received, 2);
     const auto cat = course.select(QStringLiteral("SELECT favourite, interval, tState FROM card_stat WHERE card_id = 7"));
@@ -182,7 +199,7 @@ TEST_F(SyncEngineTest, AFirstSyncSendsEveryRowAndAppliesTheServerRows)
     EXPECT_EQ(cat[0].realValue("interval"), 2.5);
     EXPECT_EQ(course.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 7")).at(0).intValue("card_stat_id"), 7);
     EXPECT_EQ(course.select(QStringLiteral("SELECT name FROM user_category WHERE id = 4")).at(0).textValue("name"), "Kitchen");
-    EXPECT_EQ(lastSync(), SqlValue(server.exchanges()[0].answer["syncDate"].get<qint64>()));
+    EXPECT_EQ(lastSync(), SqlValue(server.exchanges().back().answer["syncDate"].get<qint64>()));
     EXPECT_EQ(course.count("new_elem"), 0);
     EXPECT_EQ(server.rows(syncTestEmail, "card_stat").count("1"), 1u);
     // Progress: installing before the first table and after each table that had rows.
@@ -233,7 +250,7 @@ TEST_F(SyncEngineTest, ConsistencyFlagsResyncAndStopAfterThreeWithAWarning)
     // The client must send everything: a full backup tells the server -1.
     server.queue({.extraMembers = {{"clientShouldSendAllData", true}}});
     ASSERT_TRUE(sync().ok);
-    ASSERT_EQ(server.exchanges().size(), 3u);
+    ASSERT_EQ(exchangeCount(), 3u);
     EXPECT_EQ(request(2)["info"]["lastSyncDate"], -1);
     EXPECT_EQ(rowsSent(request(2), "variable"), course.count("variable"));
     EXPECT_GT(lastSync().integer(), 1);
@@ -245,7 +262,7 @@ TEST_F(SyncEngineTest, ConsistencyFlagsResyncAndStopAfterThreeWithAWarning)
     const SyncResult result = sync();
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.serverShouldSendAllData());
-    ASSERT_EQ(server.exchanges().size(), 7u);
+    ASSERT_EQ(exchangeCount(), 7u);
     for (size_t i = 4; i < 7; ++i)
         EXPECT_EQ(request(i)["info"]["lastSyncDate"], 1) << i;
     EXPECT_TRUE(logs.contains("sync", "syncWithConsistency : flag d'incohérence → re-sync #3 (serverShouldSendAllData=true, "
@@ -255,7 +272,7 @@ TEST_F(SyncEngineTest, ConsistencyFlagsResyncAndStopAfterThreeWithAWarning)
     // A flag whose value is 0 is not set: no re-sync.
     server.queue({.extraMembers = {{"serverShouldSendAllData", 0}, {"syncAllData", false}}});
     ASSERT_TRUE(sync().ok);
-    EXPECT_EQ(server.exchanges().size(), 8u);
+    EXPECT_EQ(exchangeCount(), 8u);
 }
 
 TEST_F(SyncEngineTest, FailedExchangesLeaveTheDatabaseUntouched)
