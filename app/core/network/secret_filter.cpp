@@ -23,6 +23,8 @@ constexpr size_t kRememberedMax = 32;
 struct Remembered {
     QMutex mutex;
     std::deque<QString> secrets;
+    // Their forms, made once for every line that is filtered.
+    QStringList forms;
 };
 
 Remembered &remembered()
@@ -55,7 +57,8 @@ QStringList formsOf(const QString &secret)
     return forms;
 }
 
-void replaceKnown(QString &text, const QStringList &secrets)
+// The forms of `secrets`, longest first: a form that holds another is hidden whole.
+QStringList formsOfAll(const QStringList &secrets)
 {
     QStringList forms;
     for (const QString &secret : secrets) {
@@ -65,8 +68,12 @@ void replaceKnown(QString &text, const QStringList &secrets)
             if (form.size() >= kShortestRemembered && !forms.contains(form))
                 forms << form;
     }
-    // The longest first: a form that holds another is hidden whole.
     std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return forms;
+}
+
+void replaceKnown(QString &text, const QStringList &forms)
+{
     for (const QString &form : forms) {
         // An escape's hex digits may come in either case.
         const bool escaped = form.contains(QLatin1Char('%')) || form.contains(QLatin1String("\\u"));
@@ -107,6 +114,7 @@ void rememberSecret(const QString &secret)
     r.secrets.push_back(secret);
     while (r.secrets.size() > kRememberedMax)
         r.secrets.pop_front();
+    r.forms = formsOfAll(QStringList(r.secrets.begin(), r.secrets.end()));
 }
 
 void rememberAuthorization(const QString &headerValue)
@@ -128,19 +136,22 @@ void forgetSecrets()
     auto &r = remembered();
     QMutexLocker lock(&r.mutex);
     r.secrets.clear();
+    r.forms.clear();
 }
 
 QString withoutSecrets(const QString &text, const QStringList &extra)
 {
-    QStringList secrets = extra;
+    if (text.isEmpty())
+        return text;
+    QStringList forms;
     {
         auto &r = remembered();
         QMutexLocker lock(&r.mutex);
-        secrets.append(QStringList(r.secrets.begin(), r.secrets.end()));
+        forms = extra.isEmpty() ? r.forms : formsOfAll(extra + QStringList(r.secrets.begin(), r.secrets.end()));
     }
     QString out = text;
     // Known values first: a pattern would leave a password that stands alone.
-    replaceKnown(out, secrets);
+    replaceKnown(out, forms);
     replacePatterns(out);
     return out;
 }
