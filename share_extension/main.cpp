@@ -29,7 +29,12 @@ int main(int argc, char *argv[])
     const share::ShareCommand command = share::parseShareCommand(arguments);
     if (command.help) {
         std::fputs(share::shareHelpText().toLocal8Bit().constData(), stdout);
-        return 0;
+        // Items given with the help are not shared: said, and not a success.
+        const QString notice = share::notHandedOverNotice(command);
+        if (notice.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s\n", notice.toLocal8Bit().constData());
+        return share::kShareNotHandedOverStatus;
     }
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};

@@ -103,7 +103,18 @@ QString shareHelpText()
                           "The application picks the items up now when it runs, or at its next start.\n"
                           "  -h, --help  Show this help.\n"
                           "  --          Every later argument is an item, even one that begins with \"-\".\n"
-                          "Exit status: 0 when the items were handed over or kept for the next start, 1 when nothing could be handed over.\n");
+                          "Exit status: 0 when the items were handed over or kept for the next start, 1 when nothing could be handed over,\n"
+                          "2 when --help came with items (the help is printed; the items are not handed over).\n");
+}
+
+QString notHandedOverNotice(const ShareCommand &command)
+{
+    if (!command.help || command.items.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString &item : command.items)
+        quoted << QLatin1Char('"') + QString(item).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")).replace(QLatin1Char('\n'), QLatin1String("\\n")) + QLatin1Char('"');
+    return QStringLiteral("quendrel-share: --help was given, so these items were not handed over: ") + quoted.join(QLatin1Char(' '));
 }
 
 QString mimeTypeForPath(const QString &path)

@@ -47,6 +47,11 @@ struct ShareCommand {
 };
 ShareCommand parseShareCommand(const QStringList &arguments);
 QString shareHelpText();
+// With the help, nothing is handed over: the line that names the items given with it (for the
+// standard error), empty when there are none.
+QString notHandedOverNotice(const ShareCommand &command);
+// The exit status when the help came with items, which were not handed over.
+inline constexpr int kShareNotHandedOverStatus = 2;
 
 // What the video reader gives: the duration (none when unknown) and one frame.
 struct VideoFrame {

@@ -1,20 +1,36 @@
 #include "core/crash_reporter.h"
 
 #include "core/log.h"
+#include "core/network/secret_filter.h"
 #include "core/storage/app_directories.h"
 #include "handoff/private_files.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
 namespace tolva {
 
 namespace {
 constexpr size_t kRecentLogLines = 100;
+// A report stays small whatever it carries: its texts are cut, and the log lines it copies,
+// the latest first, stop at a total.
+constexpr qsizetype kReportTextChars = 4000;
+constexpr qsizetype kRecentLineChars = 500;
+constexpr qsizetype kRecentLogChars = 16 * 1024;
+// Past this size the file is moved to "<file>.1" (the one before it goes) and a new one starts.
+constexpr qint64 kReportFileMaxBytes = 1024 * 1024;
+// Reports kept in memory for the administration screen.
+constexpr size_t kReportsInMemory = 200;
+
+QString cut(const QString &text, qsizetype limit)
+{
+    return text.size() <= limit ? text : text.left(limit) + QStringLiteral("…");
+}
 
 std::shared_ptr<CrashReporter> &current()
 {
@@ -50,7 +66,7 @@ LocalCrashRecorder::LocalCrashRecorder(QString filePath)
     : _filePath(std::move(filePath))
 {
     _sinkId = addLogSink([this](const LogRecord &r) {
-        _recentLog.push_back(QStringLiteral("[%1] %2: %3").arg(int(r.level)).arg(r.tag, r.message));
+        _recentLog.push_back(cut(QStringLiteral("[%1] %2: %3").arg(int(r.level)).arg(r.tag, r.message), kRecentLineChars));
         if (_recentLog.size() > kRecentLogLines)
             _recentLog.pop_front();
     });
@@ -83,9 +99,18 @@ void LocalCrashRecorder::recordToolkitError(const QString &details)
 
 void LocalCrashRecorder::add(CrashReport report)
 {
+    // Reports come from anywhere, a server's text included.
+    report.errorText = cut(withoutSecrets(report.errorText), kReportTextChars);
+    report.stackTrace = cut(withoutSecrets(report.stackTrace), kReportTextChars);
     report.timeMs = QDateTime::currentMSecsSinceEpoch();
-    report.recentLog.assign(_recentLog.begin(), _recentLog.end());
+    qsizetype copied = 0;
+    auto first = _recentLog.end();
+    while (first != _recentLog.begin() && copied + std::prev(first)->size() <= kRecentLogChars)
+        copied += (--first)->size();
+    report.recentLog.assign(first, _recentLog.end());
     _reports.push_back(report);
+    if (_reports.size() > kReportsInMemory)
+        _reports.erase(_reports.begin());
     if (_filePath.isEmpty())
         return;
     nlohmann::ordered_json line{
@@ -98,13 +123,20 @@ void LocalCrashRecorder::add(CrashReport report)
     };
     for (const auto &l : report.recentLog)
         line["log"].push_back(l.toStdString());
-    if (!private_files::makeFolders(QFileInfo(_filePath).absolutePath()))
+    const QByteArray bytes = QByteArray::fromStdString(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) + '\n';
+    if (const auto size = private_files::regularFileSize(_filePath); size && *size + bytes.size() > kReportFileMaxBytes) {
+        // The file never grows past its size: when it cannot be moved, the report is dropped.
+        if (::rename(QFile::encodeName(_filePath).constData(), QFile::encodeName(_filePath + QStringLiteral(".1")).constData()) != 0)
+            return;
+    }
+    // Never through a link, never blocked by a pipe in the file's place: such a thing is removed
+    // (a link as a link) and the report starts a new file.
+    if (private_files::appendToRegularFile(_filePath, bytes))
         return;
-    QFile file(_filePath);
-    if (file.open(QIODevice::Append | QIODevice::Text)) {
-        private_files::narrowToOwner(_filePath);
-        file.write(QByteArray::fromStdString(line.dump()));
-        file.write("\n");
+    const QFileInfo place(_filePath);
+    if (place.isSymLink() || (place.exists() && !place.isFile() && !place.isDir())) {
+        QFile::remove(_filePath);
+        private_files::appendToRegularFile(_filePath, bytes);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/crash_reporter.h"
 #include "core/errors.h"
+#include "core/network/secret_filter.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -42,17 +43,18 @@ const QLoggingCategory &categoryFor(const QString &tag)
     return *it->second.category;
 }
 
-void write(const QString &tag, const QString &message, LogLevel level, std::exception_ptr error, const QString &stack)
+// The record as every sink and the console get it: no credential in any of its texts.
+LogRecord write(const QString &tag, const QString &message, LogLevel level, std::exception_ptr error, const QString &stack)
 {
     static qint64 sequence = 0;
-    LogRecord record{tag, message, level, ++sequence, QDateTime::currentMSecsSinceEpoch(), {}, {}, stack};
+    LogRecord record{tag, withoutSecrets(message), level, ++sequence, QDateTime::currentMSecsSinceEpoch(), {}, {}, withoutSecrets(stack)};
     if (error) {
         const auto info = describeError(error);
         record.errorType = info.typeName;
-        record.errorText = info.text;
+        record.errorText = withoutSecrets(info.text);
     }
     const auto &cat = categoryFor(tag);
-    QString line = message;
+    QString line = record.message;
     if (error)
         line += QStringLiteral(" | ") + record.errorText;
     switch (level) {
@@ -70,6 +72,7 @@ void write(const QString &tag, const QString &message, LogLevel level, std::exce
     const auto current = sinks();
     for (const auto &s : current)
         s.sink(record);
+    return record;
 }
 
 } // namespace
@@ -86,13 +89,13 @@ void logWarn(const QString &tag, const QString &message)
 
 void logError(const QString &tag, const QString &message, std::exception_ptr error, const QString &stackTrace)
 {
-    write(tag, message, LogLevel::Error, error, stackTrace);
+    const LogRecord record = write(tag, message, LogLevel::Error, error, stackTrace);
     auto &reporter = CrashReporter::instance();
     if (reporter.isCollecting()) {
         if (error)
-            reporter.recordNonFatal(describeError(error), stackTrace);
+            reporter.recordNonFatal(ErrorInfo{record.errorType, record.errorText}, record.stackTrace);
         else
-            reporter.recordNonFatal(ErrorInfo{QStringLiteral("String"), message}, stackTrace);
+            reporter.recordNonFatal(ErrorInfo{QStringLiteral("String"), record.message}, record.stackTrace);
     }
 }
 

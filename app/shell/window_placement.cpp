@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 
 #include <algorithm>
+#include <map>
 
 namespace tolva {
 
@@ -33,35 +33,46 @@ QRect fittedWindowGeometry(const QRect &available, const std::optional<QRect> &s
     return QRect(QPoint(available.left() + (room.width() - size.width()) / 2, available.top() + (room.height() - size.height()) / 2), size);
 }
 
+namespace {
+// A few short lines; the file is read and written here rather than by QSettings, which would
+// open a pipe in its place and wait, and write through a link.
+constexpr qint64 kWindowFileMaxBytes = 4096;
+} // namespace
+
 std::optional<SavedWindowPlace> readWindowPlace(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    const auto bytes = private_files::readRegularFile(path, kWindowFileMaxBytes);
+    if (!bytes)
         return std::nullopt;
-    const QSettings file(path, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError)
-        return std::nullopt;
+    // The INI form that QSettings wrote before: "key=value" lines under "[General]".
+    std::map<QString, QString> values;
+    for (const QByteArray &raw : bytes->split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && !line.startsWith(QLatin1Char('[')))
+            values[line.left(equals).trimmed()] = line.mid(equals + 1).trimmed();
+    }
+    const auto number = [&values](const char *key, bool *ok) {
+        const auto it = values.find(QLatin1String(key));
+        return it == values.end() ? (*ok = false, 0) : it->second.toInt(ok);
+    };
     bool ok[4] = {};
-    const QRect frame(file.value(QStringLiteral("x")).toInt(&ok[0]), file.value(QStringLiteral("y")).toInt(&ok[1]),
-                      file.value(QStringLiteral("width")).toInt(&ok[2]), file.value(QStringLiteral("height")).toInt(&ok[3]));
+    const QRect frame(number("x", &ok[0]), number("y", &ok[1]), number("width", &ok[2]), number("height", &ok[3]));
     if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || frame.width() <= 0 || frame.height() <= 0)
         return std::nullopt;
-    return SavedWindowPlace{frame, file.value(QStringLiteral("maximized")).toBool()};
+    const auto maximized = values.find(QStringLiteral("maximized"));
+    return SavedWindowPlace{frame, maximized != values.end() && maximized->second == QLatin1String("true")};
 }
 
 bool writeWindowPlace(const QString &path, const SavedWindowPlace &place)
 {
-    if (!private_files::makeFolders(QFileInfo(path).absolutePath()))
-        return false;
-    QSettings file(path, QSettings::IniFormat);
-    file.setValue(QStringLiteral("x"), place.frame.x());
-    file.setValue(QStringLiteral("y"), place.frame.y());
-    file.setValue(QStringLiteral("width"), place.frame.width());
-    file.setValue(QStringLiteral("height"), place.frame.height());
-    file.setValue(QStringLiteral("maximized"), place.maximized);
-    file.sync();
-    // QSettings makes its file with the default mode.
-    private_files::narrowToOwner(path);
-    return file.status() == QSettings::NoError;
+    const QString text = QStringLiteral("[General]\nheight=%1\nmaximized=%2\nwidth=%3\nx=%4\ny=%5\n")
+                             .arg(place.frame.height())
+                             .arg(place.maximized ? QStringLiteral("true") : QStringLiteral("false"))
+                             .arg(place.frame.width())
+                             .arg(place.frame.x())
+                             .arg(place.frame.y());
+    return private_files::replaceFile(path, text.toUtf8());
 }
 
 WindowPlacement::WindowPlacement(QObject *parent)

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <vector>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,27 +78,143 @@ void narrowToOwner(const QString &path)
         ::chmod(name.constData(), info.st_mode & 07700);
 }
 
-bool openPrivately(QSaveFile &file, QString *reason)
-{
-    if (!makeFolders(QFileInfo(file.fileName()).absolutePath(), reason))
-        return false;
-    // The owner's bits of the file it replaces (a link is replaced, not followed), else 0600.
-    mode_t mode = S_IRUSR | S_IWUSR;
-    struct stat before {};
-    if (::lstat(QFile::encodeName(file.fileName()).constData(), &before) == 0 && S_ISREG(before.st_mode))
-        mode = before.st_mode & S_IRWXU;
-    if (!file.open(QIODevice::WriteOnly)) {
-        say(reason, file.errorString());
-        return false;
+namespace {
+
+struct FileCloser {
+    int fd;
+    ~FileCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
-    if (::fchmod(file.handle(), mode) != 0) {
-        const int error = errno;
-        file.cancelWriting();
-        file.commit();
-        say(reason, systemReason(error));
-        return false;
+};
+
+// Writes all of `bytes`; a write cut short (a full disk) is an error with its reason.
+bool writeAll(int fd, const QByteArray &bytes, QString *reason)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            say(reason, systemReason(n < 0 ? errno : ENOSPC));
+            return false;
+        }
+        written += n;
     }
     return true;
+}
+
+} // namespace
+
+bool replaceFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!makeFolders(folder, reason))
+        return false;
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    // The owner's bits of the regular file it replaces (a link is replaced, not followed).
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat before {};
+    if (::lstat(target.constData(), &before) == 0) {
+        if (S_ISDIR(before.st_mode)) {
+            say(reason, path + QStringLiteral(": a folder"));
+            return false;
+        }
+        if (S_ISREG(before.st_mode))
+            mode = before.st_mode & S_IRWXU;
+    }
+    // A name of our own beside it: made here, never an existing file or a link.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new-") +
+                                      QString::number(QRandomGenerator::global()->generate64(), 36));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno != EEXIST) {
+            say(reason, systemReason(errno));
+            return false;
+        }
+    }
+    if (fd < 0) {
+        say(reason, systemReason(EEXIST));
+        return false;
+    }
+    FileCloser closer{fd};
+    const auto fail = [&](int error) {
+        ::unlink(temporary.constData());
+        say(reason, systemReason(error));
+        return false;
+    };
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    if (!writeAll(fd, bytes, reason)) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    if (::fdatasync(fd) != 0)
+        return fail(errno);
+    closer.fd = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return fail(errno);
+    return true;
+}
+
+bool appendToRegularFile(const QString &path, const QByteArray &bytes, QString *reason)
+{
+    if (!makeFolders(QFileInfo(path).absolutePath(), reason))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    // Not blocking: a pipe without a reader refuses the open instead of holding it.
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        say(reason, errno == ELOOP ? QStringLiteral("a symbolic link") : systemReason(errno));
+        return false;
+    }
+    FileCloser closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        say(reason, systemReason(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        say(reason, QStringLiteral("not a regular file"));
+        return false;
+    }
+    if ((info.st_mode & kGroupAndOthers) != 0 && info.st_uid == ::geteuid())
+        ::fchmod(fd, info.st_mode & 07700);
+    return writeAll(fd, bytes, reason);
+}
+
+std::optional<qint64> regularFileSize(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return qint64(info.st_size);
+}
+
+std::optional<QString> setAside(const QString &path, const QString &stamp, QString *reason)
+{
+    const QByteArray from = QFile::encodeName(path);
+    const QString base = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        // Never over another kept file, even one that appears meanwhile.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST) {
+            say(reason, systemReason(errno));
+            return std::nullopt;
+        }
+    }
+    say(reason, systemReason(EEXIST));
+    return std::nullopt;
 }
 
 std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit, QString *refusal)
@@ -110,10 +228,7 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit, QSt
             say(refusal, errno == ELOOP ? QStringLiteral("a symbolic link") : systemReason(errno));
         return std::nullopt;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    FileCloser closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         say(refusal, systemReason(errno));

@@ -1,11 +1,10 @@
 #include "handoff/shared_container.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +12,11 @@
 namespace tolva::handoff {
 
 using Json = nlohmann::ordered_json;
+
+namespace {
+// The hand-off list with its texts (each argument at most 128 KiB, all of them a few MiB).
+constexpr qint64 kDefaultsMaxBytes = 16 * 1024 * 1024;
+} // namespace
 
 SharedGroup::SharedGroup(QString groupId, QString dataRoot)
     : _groupId(std::move(groupId))
@@ -79,21 +83,19 @@ std::optional<SharedDefaults> SharedDefaults::open(const SharedGroup &group, boo
     defaults._folder = group.folder();
     if (isLink(defaults._folder) || isLink(defaults._path))
         return std::nullopt;
-    QFile file(defaults._path);
-    if (!file.exists())
-        return defaults;
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    const Json object = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (object.is_discarded() || !object.is_object()) {
+    // Never through a link, never waiting on a pipe, never more than a hand-off can hold.
+    QString refusal;
+    const auto bytes = private_files::readRegularFile(defaults._path, kDefaultsMaxBytes, &refusal);
+    const bool tooLarge = !bytes && private_files::regularFileSize(defaults._path).value_or(0) > kDefaultsMaxBytes;
+    if (!bytes && !tooLarge)
+        return refusal.isEmpty() ? std::optional(defaults) : std::nullopt;
+    const Json object = bytes ? Json::parse(bytes->begin(), bytes->end(), nullptr, false) : Json();
+    if (tooLarge || object.is_discarded() || !object.is_object()) {
         if (!setAsideDamaged)
             return std::nullopt;
-        // Kept for a look, out of the way of the next write (one such copy at most).
-        file.close();
-        const QString aside = defaults._path + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        if (!QFile::rename(defaults._path, aside))
+        // Kept for a look, out of the way of the next write; an earlier kept file stays too.
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        if (!private_files::setAside(defaults._path, stamp))
             return std::nullopt;
         return defaults;
     }
@@ -152,11 +154,7 @@ bool SharedDefaults::synchronize() const
         else
             object[key.toStdString()] = std::get<QString>(value).toStdString();
     }
-    QSaveFile file(_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return writeWholeFile(file, QByteArray::fromStdString(object.dump()));
+    return private_files::replaceFile(_path, QByteArray::fromStdString(object.dump()));
 }
 
 } // namespace tolva::handoff

@@ -44,8 +44,10 @@ public:
     using Value = std::variant<QByteArray, QString>;
 
     // None when the file exists but cannot be read or is not a defaults file, or when it or the
-    // group folder is a symbolic link; an absent file opens empty. With `setAsideDamaged`, a file
-    // that is not a defaults file is renamed "defaults.json.damaged" and the defaults open empty.
+    // group folder is a symbolic link, or it is not a regular file; an absent file opens empty.
+    // With `setAsideDamaged`, a file that is not a defaults file (or is far too large for one) is
+    // renamed "defaults.json.damaged-<UTC time>" (earlier ones are kept) and the defaults open
+    // empty.
     static std::optional<SharedDefaults> open(const SharedGroup &group, bool setAsideDamaged = false);
 
     std::optional<QByteArray> data(const QString &key) const;

@@ -3,6 +3,8 @@
 // Writing a file whole or not at all. QSaveFile publishes what commit() finds written, and a
 // short write (a full disk) can leave it a cut file that still commits: every byte is checked
 // before the file replaces the previous one.
+// QSaveFile writes through a symbolic link at its path: the files our programs keep go through
+// private_files::replaceFile instead.
 
 #include <QByteArray>
 #include <QSaveFile>

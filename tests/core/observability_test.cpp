@@ -13,7 +13,9 @@
 #include "core/widgets/tracked_error_view_model.h"
 #include "support/qt_test_helpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,54 @@ TEST(CrashRecorder, WritesJsonLinesWithTheRecentLog)
     EXPECT_EQ(first["kind"], "fatal");
     EXPECT_EQ(first["error"], "boom");
     EXPECT_EQ(first.begin().key(), "kind");
+}
+
+// A refusal carrying megabytes, then more errors, with long log lines before each: every report
+// stays small, and the file is moved aside once past its size, so that the reports on disk
+// never grow past two files' worth.
+TEST(CrashRecorder, EachReportAndTheFileStaySmall)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crash_reports.jsonl"));
+    resetFirebaseForTests();
+    auto installed = std::make_shared<LocalCrashRecorder>(path);
+    CrashReporter::setInstance(installed);
+    LocalCrashRecorder &recorder = *installed;
+    const QString huge(4 * 1024 * 1024, QLatin1Char('m'));
+    for (int i = 0; i < 100; ++i)
+        logInfo(QStringLiteral("sync"), QString(600, QLatin1Char('a' + i % 26)));
+    logError(QStringLiteral("sync"), QStringLiteral("syncNow : refus serveur — ") + QString(20 * 1024, QLatin1Char('m')));
+    for (int i = 0; i < 3; ++i)
+        recorder.recordNonFatal({QStringLiteral("StateError"), huge}, huge);
+    ASSERT_EQ(recorder.reports().size(), 4u);
+    for (const CrashReport &report : recorder.reports()) {
+        EXPECT_LE(report.errorText.size(), 4001);
+        EXPECT_LE(report.stackTrace.size(), 4001);
+        qsizetype copied = 0;
+        for (const QString &line : report.recentLog)
+            copied += line.size();
+        EXPECT_LE(copied, 16 * 1024);
+        EXPECT_FALSE(report.recentLog.empty()) << "the latest lines are still there";
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 4);
+    for (const QByteArray &line : lines) {
+        EXPECT_LT(line.size(), 64 * 1024);
+        EXPECT_FALSE(nlohmann::ordered_json::parse(line.toStdString(), nullptr, false).is_discarded());
+    }
+    file.close();
+
+    // Many reports: the file is moved to ".1" when full, and only two files are ever kept.
+    for (int i = 0; i < 200; ++i)
+        recorder.recordNonFatal({QStringLiteral("StateError"), huge}, huge);
+    EXPECT_LE(QFileInfo(path).size(), 1024 * 1024);
+    EXPECT_LE(QFileInfo(path + QStringLiteral(".1")).size(), 1024 * 1024);
+    EXPECT_GT(QFileInfo(path + QStringLiteral(".1")).size(), 512 * 1024);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_LE(recorder.reports().size(), 200u);
+    CrashReporter::setInstance(nullptr);
 }
 
 TEST(UncaughtAsyncErrors, AreClassifiedAndAlwaysHandled)

@@ -47,7 +47,7 @@ TEST(ShareWhileClosedJourney, TheSharedTextWaitsForTheNextStart)
     const QString output = QString::fromUtf8(share.readAllStandardOutput());
     ASSERT_EQ(share.exitCode(), 0) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("at its next start"))) << qPrintable(output);
-    EXPECT_TRUE(QFile::exists(group.defaultsPath() + QStringLiteral(".damaged")));
+    EXPECT_EQ(QDir(group.folder()).entryList({QStringLiteral("defaults.json.damaged-*")}, QDir::Files).size(), 1);
 
     app.start();
     ASSERT_TRUE(app.waitFor(QStringLiteral("userCardFormScreen"), 20000)) << qPrintable(app.describeScreen());

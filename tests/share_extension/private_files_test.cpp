@@ -3,6 +3,7 @@
 #include "support/file_modes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,10 +47,7 @@ TEST(PrivateFiles, EveryFolderLevelThatIsMadeIsTheUsersAlone)
     const Case cases[] = {
         {"makeFolders", [](const QString &path) { return private_files::makeFolders(path); }},
         {"the application's private folder", [](const QString &path) { return dirs::makePrivateFolder(path); }},
-        {"a file's folder", [](const QString &path) {
-             QSaveFile file(path + QStringLiteral("/file.json"));
-             return private_files::openPrivately(file) && file.write("{}") == 2 && file.commit();
-         }},
+        {"a file's folder", [](const QString &path) { return private_files::replaceFile(path + QStringLiteral("/file.json"), "{}"); }},
     };
     for (const Case &c : cases) {
         const QString top = existing + QLatin1Char('/') + QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -88,14 +86,8 @@ TEST(PrivateFiles, NarrowingTakesOnlyTheGroupsAndOthersBits)
         const QString path = dir.filePath(QString::fromUtf8(c.name));
         if (c.before >= 0)
             writeFile(path, "old", c.before);
-        QSaveFile file(path);
-        // As root a read-only file can be replaced; as another user QSaveFile refuses it.
-        if (!private_files::openPrivately(file)) {
-            EXPECT_NE(::geteuid(), 0u) << c.name;
-            continue;
-        }
-        ASSERT_EQ(file.write("new"), 3);
-        ASSERT_TRUE(file.commit()) << c.name;
+        // The file is replaced by a new one, so a read-only file is replaced too and stays so.
+        ASSERT_TRUE(private_files::replaceFile(path, "new")) << c.name;
         EXPECT_EQ(modeOf(path), c.after) << c.name;
     }
 
@@ -162,4 +154,71 @@ TEST(PrivateFiles, ARegularFileIsReadWithinItsLimitAndNeverThroughALink)
         EXPECT_EQ(private_files::readRegularFile(c.path, 1000, &refusal), c.bytes) << c.name;
         EXPECT_EQ(!refusal.isEmpty(), c.refused) << c.name << ": " << qPrintable(refusal);
     }
+}
+
+// A replacement is whole or nothing, and replaces what stands at the path (a link as a link);
+// an append goes only to a regular file; a damaged file set aside never replaces another.
+TEST(PrivateFiles, ReplacingAppendingAndSettingAsideNeverGoThroughALinkOrAPipe)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    writeFile(outside, "outside", 0644);
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> plant;
+        bool replaced;
+        bool appended;
+    };
+    const Case cases[] = {
+        {"nothing", [](const QString &) {}, true, true},
+        {"a regular file", [](const QString &path) { writeFile(path, "old\n", 0600); }, true, true},
+        {"a link", [&](const QString &path) { ASSERT_TRUE(QFile::link(outside, path)); }, true, false},
+        {"a dangling link", [&](const QString &path) { ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("none")), path)); }, true, false},
+        {"a pipe", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, true, false},
+        {"a folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }, false, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString replaced = dir.filePath(QStringLiteral("r%1").arg(n));
+        const QString appended = dir.filePath(QStringLiteral("a%1").arg(n++));
+        c.plant(replaced);
+        c.plant(appended);
+        QString reason;
+        EXPECT_EQ(private_files::replaceFile(replaced, "new"), c.replaced) << c.name;
+        EXPECT_EQ(private_files::appendToRegularFile(appended, "line\n", &reason), c.appended) << c.name;
+        EXPECT_EQ(reason.isEmpty(), c.appended) << c.name;
+        if (c.replaced) {
+            QFile file(replaced);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+            EXPECT_EQ(file.readAll(), "new") << c.name;
+            EXPECT_FALSE(QFileInfo(replaced).isSymLink()) << c.name;
+        }
+        QFile kept(outside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "outside") << c.name;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("none")))) << c.name;
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".*.new-*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // A full disk: the file keeps what it had, and nothing is left behind.
+    const QString settings = dir.filePath(QStringLiteral("settings.json"));
+    ASSERT_TRUE(private_files::replaceFile(settings, "{\"kept\": true}"));
+    {
+        test::FullDisk full(4096);
+        QString reason;
+        EXPECT_FALSE(private_files::replaceFile(settings, QByteArray(256 * 1024, 'x'), &reason));
+        EXPECT_FALSE(reason.isEmpty());
+    }
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "{\"kept\": true}");
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".*.new-*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // Set aside twice in the same second: both kept.
+    const QString damaged = dir.filePath(QStringLiteral("d.json"));
+    writeFile(damaged, "one", 0600);
+    EXPECT_EQ(private_files::setAside(damaged, QStringLiteral("T1")), damaged + QStringLiteral(".damaged-T1"));
+    writeFile(damaged, "two", 0600);
+    EXPECT_EQ(private_files::setAside(damaged, QStringLiteral("T1")), damaged + QStringLiteral(".damaged-T1-2"));
+    EXPECT_FALSE(QFileInfo::exists(damaged));
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tolva;
 using handoff::SharedMediaType;
 
@@ -317,7 +319,9 @@ TEST(SharedGroup, ADamagedDefaultsFileIsSetAsideAndRewritten)
     share::ShareController controller(group, QStringLiteral("test"), nullptr, [&](const QString &) { return ++opened > 0; });
     EXPECT_EQ(controller.run({share::attachmentFromArgument(QStringLiteral("bonjour"))}), share::ShareEnd::redirected);
     EXPECT_EQ(opened, 1);
-    QFile aside(group.defaultsPath() + QStringLiteral(".damaged"));
+    const QStringList kept = QDir(group.folder()).entryList({QStringLiteral("defaults.json.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile aside(group.folder() + QLatin1Char('/') + kept.front());
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), "{\"ShareKey\": ");
     const auto defaults = handoff::SharedDefaults::open(group);
@@ -402,3 +406,72 @@ TEST(ShareController, InMemoryImagesGetDistinctFilesAndAnImageWithoutDataFails)
 }
 
 #include "share_program_test.moc"
+
+// A hand-off file that is no defaults file, whatever its damage, is kept aside byte for byte
+// (every one of them, not only the last) and the item is handed over in a new file.
+TEST(SharedGroup, EveryDamagedDefaultsFileIsKeptAsideAsItWas)
+{
+    QTemporaryDir data;
+    const handoff::SharedGroup group(QStringLiteral("group.test"), data.path());
+    ASSERT_TRUE(group.ensureCreated());
+    const std::pair<const char *, QByteArray> damages[] = {
+        {"garbage", QByteArray("\x01\x02 not json at all", 19)},
+        {"a JSON array", "[{\"ShareKey\": {\"data\": \"W10=\"}}]"},
+        {"invalid UTF-8", "{\"ShareMessageKey\": \"caf\xe9\"}"},
+        {"unclosed nesting", QByteArray(5000, '[')},
+    };
+    QList<QByteArray> expected;
+    for (const auto &[name, bytes] : damages) {
+        writeShareFile(group.defaultsPath(), bytes);
+        expected << bytes;
+        share::ShareController controller(group, QStringLiteral("test"), nullptr, [](const QString &) { return true; });
+        EXPECT_EQ(controller.run({share::attachmentFromArgument(QStringLiteral("bonjour"))}), share::ShareEnd::redirected) << name;
+        const auto defaults = handoff::SharedDefaults::open(group);
+        ASSERT_TRUE(defaults) << name;
+        const auto list = handoff::decodeList(defaults->data(handoff::kUserDefaultsKey).value_or(QByteArray()));
+        ASSERT_TRUE(list && list->size() == 1) << name;
+        EXPECT_EQ(list->front().path, QStringLiteral("bonjour")) << name;
+    }
+    QList<QByteArray> kept;
+    for (const QString &aside : QDir(group.folder()).entryList({QStringLiteral("defaults.json.damaged-*")}, QDir::Files)) {
+        QFile file(group.folder() + QLatin1Char('/') + aside);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        kept << file.readAll();
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, expected);
+}
+
+// Items given with --help are not shared: the program says which, on the standard error, and
+// ends with a status that is no success.
+TEST(ShareProgram, ItemsGivenWithTheHelpAreNamedAsNotHandedOver)
+{
+    struct Case {
+        QStringList arguments;
+        int status;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, {}},
+        {{QStringLiteral("--help"), QStringLiteral("bonjour"), QStringLiteral("-x")}, 2, {QStringLiteral("\"bonjour\""), QStringLiteral("\"-x\"")}},
+        {{QStringLiteral("-reverse"), QStringLiteral("-h")}, 2, {QStringLiteral("\"-reverse\"")}},
+        {{QStringLiteral("-h"), QStringLiteral("--"), QStringLiteral("--help")}, 2, {QStringLiteral("\"--help\"")}},
+    };
+    for (const Case &c : cases) {
+        ShareProgramRun run;
+        QProcess process;
+        process.setProcessEnvironment(run.environment());
+        process.start(QStringLiteral(TOLVA_SHARE_BIN), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(process.exitCode(), c.status) << qPrintable(err);
+        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: quendrel-share")));
+        for (const QString &item : c.named)
+            EXPECT_TRUE(err.contains(item)) << qPrintable(err);
+        EXPECT_EQ(err.contains(QStringLiteral("not handed over")), !c.named.isEmpty()) << qPrintable(err);
+        EXPECT_TRUE(run.handedOver().empty());
+    }
+}

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/network/http_errors.h"
 #include "core/network/reply_watch.h"
+#include "core/network/secret_filter.h"
 #include "core/network/url_policy.h"
 
 #include <QNetworkAccessManager>
@@ -75,8 +76,12 @@ QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::o
     // A client of its own for this call; deleted (connections released) when the call ends.
     auto *client = new QNetworkAccessManager;
     QNetworkRequest request = detail::policedRequest(address);
-    for (const auto &[name, value] : headers)
+    for (const auto &[name, value] : headers) {
+        // An answer that echoes the request never brings a credential into a record.
+        if (name.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0)
+            rememberAuthorization(value);
         request.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
 
     QNetworkReply *reply = nullptr;
     if (form) {

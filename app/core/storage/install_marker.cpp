@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -60,13 +59,9 @@ QByteArray FileInstallMarker::markerLine(const QString &versionName, int buildNu
 
 void FileInstallMarker::write() const
 {
-    QSaveFile file(path());
     QString reason;
-    if (!private_files::openPrivately(file, &reason))
+    if (!private_files::replaceFile(path(), markerLine(_versionName, _buildNumber, Clock::instance().now()), &reason))
         throw PlatformError(QStringLiteral("io"), reason);
-    file.write(markerLine(_versionName, _buildNumber, Clock::instance().now()));
-    if (!file.commit())
-        throw PlatformError(QStringLiteral("io"), file.errorString());
 }
 
 QString toString(PreviousInstallKeychain value)

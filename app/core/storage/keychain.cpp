@@ -6,7 +6,6 @@
 #include "core/log.h"
 #include "core/storage/app_directories.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
 
 #include <QCoroFuture>
 #include <QDBusConnection>
@@ -15,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +22,8 @@
 #include <deque>
 #include <thread>
 #include <variant>
+
+#include <sys/stat.h>
 
 #undef signals
 #include <libsecret/secret.h>
@@ -118,33 +118,63 @@ QString FileKeychain::defaultPath()
     return dirs::deviceSettings() + QStringLiteral("/device_settings.json");
 }
 
+namespace {
+
+// Settings are a few short values: anything near this size is not a settings file.
+constexpr qint64 kDeviceSettingsMaxBytes = 1 << 20;
+
+// How the file stands (which file, its size and its last change), without reading it.
+QByteArray fileStamp(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArrayLiteral("none");
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) + ':' +
+           QByteArray::number(qulonglong(info.st_mode)) + ':' + QByteArray::number(qlonglong(info.st_size)) + ':' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+}
+
+} // namespace
+
 std::map<QString, QString> FileKeychain::load() const
 {
+    const QByteArray stamp = fileStamp(_path);
+    if (_items && stamp == _itemsStamp)
+        return *_items;
     std::map<QString, QString> items;
-    QFile file(_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString refusal;
+    const auto content = private_files::readRegularFile(_path, kDeviceSettingsMaxBytes, &refusal);
+    const bool tooLarge = !content && private_files::regularFileSize(_path).value_or(0) > kDeviceSettingsMaxBytes;
+    if (!content && !tooLarge) {
+        // None, or a link, pipe or folder in its place: nothing is read through it, and the next
+        // write replaces it.
+        if (!refusal.isEmpty())
+            logWarn(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages refusé (%1) : %2").arg(refusal, _path));
+        _items = items;
+        _itemsStamp = stamp;
         return items;
-    const QByteArray content = file.readAll();
-    file.close();
-    if (content.trimmed().isEmpty())
-        return items;
-    const auto json = nlohmann::ordered_json::parse(content.toStdString(), nullptr, false);
-    if (!json.is_object()) {
+    }
+    const auto json = content && !content->trimmed().isEmpty()
+                          ? nlohmann::ordered_json::parse(content->constData(), content->constData() + content->size(), nullptr, false)
+                          : nlohmann::ordered_json::object();
+    if (!json.is_object() || tooLarge) {
         // Kept aside for a person to look at: the next write would replace it.
-        const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        QString aside = _path + QStringLiteral(".damaged-") + stamp;
-        for (int n = 2; QFile::exists(aside); ++n)
-            aside = _path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-        if (!QFile::rename(_path, aside)) {
+        const QString when = Clock::instance().now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        const auto aside = private_files::setAside(_path, when);
+        if (!aside) {
             logError(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages illisible, impossible à mettre de côté : ") + _path);
             throw PlatformError(QStringLiteral("io"), QStringLiteral("unreadable device settings: ") + _path);
         }
-        logWarn(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages illisible, mis de côté : ") + aside);
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Fichier de réglages illisible, mis de côté : ") + *aside);
+        _items = items;
+        _itemsStamp = fileStamp(_path);
         return items;
     }
     for (const auto &[k, v] : json.items())
         if (v.is_string())
             items[QString::fromStdString(k)] = QString::fromStdString(v.get<std::string>());
+    _items = items;
+    _itemsStamp = stamp;
     return items;
 }
 
@@ -154,12 +184,11 @@ void FileKeychain::save(const std::map<QString, QString> &items) const
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto &[k, v] : items)
         json[k.toStdString()] = v.toStdString();
-    QSaveFile file(_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PlatformError(QStringLiteral("io"), file.errorString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!writeWholeFile(file, QByteArray::fromStdString(json.dump(2))))
-        throw PlatformError(QStringLiteral("io"), file.errorString());
+    QString reason;
+    if (!private_files::replaceFile(_path, QByteArray::fromStdString(json.dump(2)), &reason))
+        throw PlatformError(QStringLiteral("io"), reason);
+    _items = items;
+    _itemsStamp = fileStamp(_path);
 }
 
 QCoro::Task<std::optional<QString>> FileKeychain::read(QString key)
@@ -547,11 +576,11 @@ QCoro::Task<void> awaitQueued(QFuture<std::exception_ptr> future)
 
 bool copyIsComplete(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = private_files::readRegularFile(path, kDeviceSettingsMaxBytes);
+    if (!bytes)
         return false;
     // A damaged copy is not complete: the fill writes it again.
-    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    const auto json = nlohmann::ordered_json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
     return json.is_object() && json.contains(kCopyComplete.toStdString());
 }
 
@@ -640,13 +669,10 @@ void DeviceKeychain::choose(bool secretServiceAvailable)
         if (QFile::exists(_sources.fallbackPath))
             logWarn(QStringLiteral("keychain"), QStringLiteral("Service de secrets présent : les réglages de ") + _sources.fallbackPath +
                                                     QStringLiteral(" ne sont plus lus"));
-        QSaveFile file(note);
-        if (private_files::openPrivately(file)) {
-            writeWholeFile(file, "The Secret Service holds this device's settings since " +
-                                     Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() +
-                                     ".\nWithout it the application starts with defaults and writes nothing;\n"
-                                     "delete this file to keep the settings in this folder instead.\n");
-        }
+        private_files::replaceFile(note, "The Secret Service holds this device's settings since " +
+                                             Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() +
+                                             ".\nWithout it the application starts with defaults and writes nothing;\n"
+                                             "delete this file to keep the settings in this folder instead.\n");
         if (!QFile::exists(note))
             logWarn(QStringLiteral("keychain"), QStringLiteral("Note du service de secrets non écrite : ") + note);
         return;

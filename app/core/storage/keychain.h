@@ -72,6 +72,10 @@ private:
     std::map<QString, QString> load() const;
     void save(const std::map<QString, QString> &items) const;
     QString _path;
+    // The items as last read or written, and how the file stood then: it is read again only
+    // when something else changed it.
+    mutable std::optional<std::map<QString, QString>> _items;
+    mutable QByteArray _itemsStamp;
 };
 
 // The Secret Service through libsecret; calls run off the UI thread (libsecret's calls block).

@@ -4,6 +4,7 @@
 #include "core/database/database_errors.h"
 #include "core/errors.h"
 #include "core/storage/app_directories.h"
+#include "handoff/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,10 +161,11 @@ std::vector<LegacyLocalStorageCandidate> legacyLocalStorageCandidates(const QStr
             for (const QString &second : legacySubfolders(first)) {
                 if (!QFileInfo(second + QStringLiteral("/LocalStorage/localstorage.sqlite3")).isFile())
                     continue;
-                QFile origin(second + QStringLiteral("/origin"));
-                if (!origin.open(QIODevice::ReadOnly))
+                // A short record; never a pipe that would hold the start.
+                const auto origin = private_files::readRegularFile(second + QStringLiteral("/origin"), 64 * 1024);
+                if (!origin)
                     continue;
-                newer.emplace_back(second, legacyOriginOf(origin.readAll()));
+                newer.emplace_back(second, legacyOriginOf(*origin));
             }
         }
     }

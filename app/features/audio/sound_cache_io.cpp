@@ -116,8 +116,11 @@ QCoro::Task<bool> FileSoundCache::download(QString url, QString path)
             co_await drain(reply, &watch);
             watch.abort();
         } else {
+            // Always a new file: whatever stands in its place goes first (a link as a link, never
+            // written through; a pipe never waited on).
+            QFile::remove(partPath);
             QFile part(partPath);
-            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner))
+            if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
                 throw std::runtime_error("part file");
             // Made earlier with the default mode.
             private_files::narrowToOwner(partPath);

@@ -4,12 +4,9 @@
 #include "core/storage/app_directories.h"
 #include "core/navigation/router.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <nlohmann/json.hpp>
@@ -49,10 +46,11 @@ bool LocalGameCenter::available() const
 
 GameCenterRecord readGameCenterRecord(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A few scores and names; never read through a link or from a pipe.
+    const auto bytes = private_files::readRegularFile(path, 1 << 20);
+    if (!bytes)
         return {};
-    const GameCenterJson json = GameCenterJson::parse(file.readAll().toStdString(), nullptr, false);
+    const GameCenterJson json = GameCenterJson::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
     GameCenterRecord record;
     if (!json.is_object())
         return record;
@@ -119,13 +117,10 @@ QCoro::Task<void> LocalGameCenter::showLeaderboards()
 
 void LocalGameCenter::write(const GameCenterRecord &record) const
 {
-    QSaveFile file(_path);
     const std::string text = gameCenterRecordJson(record).dump(2);
     QString reason;
-    if (!private_files::openPrivately(file, &reason))
+    if (!private_files::replaceFile(_path, QByteArray::fromStdString(text), &reason))
         throw PlatformError(QStringLiteral("write"), reason);
-    if (!writeWholeFile(file, QByteArray::fromStdString(text)))
-        throw PlatformError(QStringLiteral("write"), file.errorString());
 }
 
 QString gameCenterRecordPath()

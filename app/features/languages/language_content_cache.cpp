@@ -7,13 +7,12 @@
 #include "core/database/content_importer.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/network/http_send.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tolva {
 
@@ -44,12 +43,12 @@ QCoro::Task<QString> LanguageContentCache::contentJson(Course course, DownloadPr
         co_return QString::fromUtf8(shipped.readAll());
     }
 
-    QFile cached(path);
-    if (cached.exists()) {
-        if (!cached.open(QIODevice::ReadOnly))
-            throw StateError(QStringLiteral("cache de contenu illisible : ") + QFileInfo(path).fileName());
-        co_return QString::fromUtf8(cached.readAll());
-    }
+    // As large as a download may be; anything but a regular file is fetched again and replaced.
+    QString refusal;
+    if (const auto cached = private_files::readRegularFile(path, kHttpBodyMaxBytes, &refusal))
+        co_return QString::fromUtf8(*cached);
+    if (!refusal.isEmpty())
+        logWarn(QStringLiteral("language"), QStringLiteral("cache de contenu ignoré (%1) : %2").arg(refusal, QFileInfo(path).fileName()));
 
     const QString json = co_await _download(containerContentUrl(course, translation), std::move(onProgress), kSwitchContentDownloadLimitMs);
     const QByteArray bytes = json.toUtf8();
@@ -62,9 +61,8 @@ QCoro::Task<QString> LanguageContentCache::contentJson(Course course, DownloadPr
     });
     // Written whole or not at all: a cut file would be used as it is by every later switch. The
     // system's reason (a full disk) is part of the message and of the log.
-    QSaveFile file(path);
     QString reason;
-    if (!private_files::openPrivately(file, &reason) || !writeWholeFile(file, bytes, &reason)) {
+    if (!private_files::replaceFile(path, bytes, &reason)) {
         const QString message = QStringLiteral("cache de contenu impossible à écrire : %1 (%2)").arg(QFileInfo(path).fileName(), reason);
         logWarn(QStringLiteral("language"), message);
         throw StateError(message);

@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/network/http_errors.h"
 #include "core/network/http_send.h"
+#include "core/network/secret_filter.h"
 #include "core/utils/bounded_json.h"
 
 #include <QRegularExpression>
@@ -130,6 +131,7 @@ std::optional<QString> diagnosticBodyStart(const QString &body, const QString &e
     QString text = body;
     text.replace(styleOrScript, QStringLiteral(" "));
     text.replace(tag, QStringLiteral(" "));
+    text = withoutSecrets(text, secrets);
     if (!email.isEmpty()) {
         text.replace(email, QStringLiteral("<email>"), Qt::CaseInsensitive);
         text.replace(queryEncoded(email), QStringLiteral("<email>"), Qt::CaseInsensitive);

@@ -8,7 +8,6 @@
 #include "core/storage/settings_repository.h"
 #include "core/storage/app_directories.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
 #include "features/notifications/push_links.h"
 #include "core/navigation/router.h"
 
@@ -21,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -93,8 +91,7 @@ nlohmann::ordered_json readJsonFile(const QString &path)
 
 bool writeJsonFile(const QString &path, const nlohmann::ordered_json &json)
 {
-    QSaveFile file(path);
-    return private_files::openPrivately(file) && writeWholeFile(file, QByteArray::fromStdString(json.dump()));
+    return private_files::replaceFile(path, QByteArray::fromStdString(json.dump()));
 }
 
 nlohmann::ordered_json pendingNotificationJson(const ScheduledNotification &n)

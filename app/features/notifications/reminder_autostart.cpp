@@ -4,13 +4,11 @@
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/reminder_agent.h"
 #include "handoff/private_files.h"
-#include "handoff/whole_file_write.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace tolva {
@@ -52,7 +50,7 @@ std::optional<QString> reminderAutostartEntry(const QString &agentProgram)
 
 bool reminderConsentGiven(const ReminderAutostart &autostart)
 {
-    return !autostart.consentFile.isEmpty() && QFileInfo::exists(autostart.consentFile);
+    return !autostart.consentFile.isEmpty() && private_files::regularFileSize(autostart.consentFile).has_value();
 }
 
 void recordReminderConsent(const ReminderAutostart &autostart, bool yes)
@@ -64,9 +62,7 @@ void recordReminderConsent(const ReminderAutostart &autostart, bool yes)
             logWarn(QStringLiteral("notif"), QStringLiteral("Refus des rappels non enregistré : ") + autostart.consentFile);
         return;
     }
-    QDir().mkpath(QFileInfo(autostart.consentFile).absolutePath());
-    QSaveFile file(autostart.consentFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write("yes\n") < 0 || !file.commit())
+    if (!private_files::replaceFile(autostart.consentFile, "yes\n"))
         logWarn(QStringLiteral("notif"), QStringLiteral("Accord pour les rappels non enregistré : ") + autostart.consentFile);
 }
 
@@ -76,18 +72,16 @@ void syncReminderAutostart(const ReminderAutostart &autostart, bool enabled)
         return;
     const bool wanted = enabled && reminderConsentGiven(autostart) && !autostart.agentProgram.isEmpty();
     const auto entry = wanted ? reminderAutostartEntry(autostart.agentProgram) : std::nullopt;
-    QFile current(autostart.entryFile);
     if (!entry) {
-        if (current.exists() && !current.remove())
+        // A link in its place goes as a link.
+        if ((QFileInfo::exists(autostart.entryFile) || QFileInfo(autostart.entryFile).isSymLink()) && !QFile::remove(autostart.entryFile))
             logWarn(QStringLiteral("notif"), QStringLiteral("Démarrage des rappels non retiré : ") + autostart.entryFile);
         return;
     }
     const QByteArray bytes = entry->toUtf8();
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+    if (private_files::readRegularFile(autostart.entryFile, bytes.size()) == bytes)
         return;
-    current.close();
-    QSaveFile file(autostart.entryFile);
-    if (!private_files::openPrivately(file) || !writeWholeFile(file, bytes))
+    if (!private_files::replaceFile(autostart.entryFile, bytes))
         logWarn(QStringLiteral("notif"), QStringLiteral("Démarrage des rappels non enregistré : ") + autostart.entryFile);
 }
 

@@ -6,6 +6,7 @@
 #include "core/database/sql_database.h"
 #include "core/database/sync_tracking.h"
 #include "core/log.h"
+#include "core/network/secret_filter.h"
 #include "core/number_text.h"
 #include "features/sync/sync_own_rows.h"
 
@@ -654,8 +655,8 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     // previous date stays.
     const bool dated = syncDate && !syncDate->is_null() && !(syncDate->is_string() && syncDate->get_ref<const std::string &>().empty());
     if (status != 200 || !decoded || !decoded->is_object() || (!refused && !dated)) {
-        const QString excerpt = text.size() <= 300 ? text : text.left(300) + QStringLiteral("…");
-        logError(kSyncTag, QStringLiteral("syncNow : réponse serveur invalide (HTTP %1) : ").arg(status) + excerpt);
+        logError(kSyncTag, QStringLiteral("syncNow : réponse serveur invalide (HTTP %1) : ").arg(status) +
+                               serverTextExcerpt(text, kServerExcerptChars));
         result.code = (status == 401 || status == 403) ? sync_codes::koAuth : sync_codes::koServer;
         result.message = QStringLiteral("Server error (HTTP %1)").arg(status);
         co_return result;
@@ -664,7 +665,8 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     if (refused) {
         const SyncJson *message = syncMember(*decoded, "message");
         result.code = sync_codes::koServer;
-        result.message = message ? syncValueText(*message).value_or(QStringLiteral("null")) : QStringLiteral("null");
+        result.message = message ? serverTextExcerpt(syncValueText(*message).value_or(QStringLiteral("null")), kServerMessageChars)
+                                 : QStringLiteral("null");
         logWarn(kSyncTag, QStringLiteral("syncNow : refus serveur — ") + result.message);
         co_return result;
     }

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/network/http_send.h"
 #include "core/network/reply_watch.h"
+#include "core/network/secret_filter.h"
 #include "core/network/url_policy.h"
 #include "features/sync/sync_wire.h"
 
@@ -39,7 +40,10 @@ QCoro::Task<SyncTransportAnswer> postSyncRequest(SyncTransportOptions options, Q
     auto *client = new QNetworkAccessManager;
     QNetworkRequest request = detail::policedRequest(url);
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-    request.setRawHeader("authorization", syncAuthorization(options.email, options.password));
+    const QByteArray authorization = syncAuthorization(options.email, options.password);
+    // An answer that echoes the request never brings it into a record.
+    rememberAuthorization(QString::fromLatin1(authorization));
+    request.setRawHeader("authorization", authorization);
     QNetworkReply *reply = client->post(request, body);
     detail::ExchangeOwner owner{client, reply};
     detail::ReplyWatch watch(reply);

@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -82,10 +81,8 @@ WebViewStorage WebViewStorage::application()
 
 int WebViewStorage::generation() const
 {
-    QFile file(_root + QStringLiteral("/generation"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return QString::fromLatin1(file.readAll()).trimmed().toInt();
+    const auto bytes = private_files::readRegularFile(_root + QStringLiteral("/generation"), 64);
+    return bytes ? QString::fromLatin1(*bytes).trimmed().toInt() : 0;
 }
 
 QString WebViewStorage::profileName() const
@@ -100,11 +97,7 @@ QString WebViewStorage::storagePath() const
 
 void WebViewStorage::purge()
 {
-    QSaveFile file(_root + QStringLiteral("/generation"));
-    if (!private_files::openPrivately(file))
-        throw PlatformError(QStringLiteral("webview_storage"), QStringLiteral("cannot write the web view generation"));
-    file.write(QByteArray::number(generation() + 1));
-    if (!file.commit())
+    if (!private_files::replaceFile(_root + QStringLiteral("/generation"), QByteArray::number(generation() + 1)))
         throw PlatformError(QStringLiteral("webview_storage"), QStringLiteral("cannot write the web view generation"));
     const QString current = profileName();
     const auto &inUse = webProfilesInUse();
