@@ -43,10 +43,10 @@ const std::vector<NamedCase> &namedCases()
 {
     static const std::vector<NamedCase> cases = {
         {"1 a retried exchange whose answer was lost counts the time once",
-         {{0, Op::appTime, 100}, {0, Op::sync}, {1, Op::sync}, {1, Op::appTime, 50}, {1, Op::sync, 0, Fault::lostAnswer, 0},
+         {{0, Op::appTime, 100}, {0, Op::sync}, {1, Op::sync}, {1, Op::appTime, 50}, {1, Op::sync, 0, Fault::lostAnswer, 1},
           {1, Op::sync}, {0, Op::sync}}},
         {"1 a kill once the server stored counts the time once",
-         {{0, Op::appTime, 100}, {0, Op::sync}, {1, Op::sync}, {1, Op::appTime, 50}, {1, Op::sync, 0, Fault::killStored, 0},
+         {{0, Op::appTime, 100}, {0, Op::sync}, {1, Op::sync}, {1, Op::appTime, 50}, {1, Op::sync, 0, Fault::killStored, 1},
           {1, Op::sync}, {0, Op::sync}}},
         {"1 a new device's time folded into the account's row is remembered",
          {{0, Op::appTime, 100}, {0, Op::sync}, {1, Op::appTime, 40}, {1, Op::sync, 0, Fault::lostAnswer, 1}, {1, Op::sync},
