@@ -1,6 +1,7 @@
 #include "core/account/credential_store.h"
 
 #include "core/log.h"
+#include "core/database/db_holder.h"
 #include "core/storage/global_param_store.h"
 
 namespace tolva {
@@ -164,6 +165,8 @@ QCoro::Task<void> forgetDatabaseIdentity(AppDatabasePtr db)
 
 const FutureProvider<std::optional<QDateTime>> firstRunAtProvider(
     QStringLiteral("firstRunAtProvider"), [](Ref ref) -> QCoro::Task<std::optional<QDateTime>> {
+        // An exchange may bring an earlier first run.
+        watchTables(ref, {QStringLiteral("variable")});
         const auto settings = ref.watch(settingsRepositoryProvider);
         const auto store = ref.watch(globalParamStoreProvider);
         std::optional<QDateTime> databaseTime;

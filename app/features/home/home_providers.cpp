@@ -98,6 +98,7 @@ const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProg
 });
 
 const FutureProvider<HomeProfile> homeProfileProvider(QStringLiteral("homeProfileProvider"), [](Ref ref) -> QCoro::Task<HomeProfile> {
+    watchTables(ref, {QStringLiteral("variable")});
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
     HomeProfile profile;
     const auto objective = co_await settings->getVariable(settings_keys::learningObjective);

@@ -10,6 +10,7 @@
 #include "features/learning/session_end_stats.h"
 #include "features/notifications/notifications.h"
 #include "features/progress/progress_providers.h"
+#include "features/sync/own_card_move.h"
 #include "features/sync/sync_controller.h"
 
 #include <QPointer>
@@ -128,6 +129,24 @@ struct LearningSession::Run {
     int failed = 0;
     bool ended = false;
     bool saving = false; // an answer is being saved
+    // Own cards an exchange moves while the session runs are followed (see own_card_move.h).
+    AppDatabasePtr db;
+    qint64 movesSeen = 0;
+
+    void followMoves(const CardMoves &moves)
+    {
+        movesSeen = std::max(movesSeen, moves.last);
+        for (auto *list : {&queue.cards, &queue.retries}) {
+            for (LearningCard &c : *list) {
+                const qint64 id = moves.follow(c.card.id);
+                if (id == c.card.id)
+                    continue;
+                c.card.id = id;
+                if (c.card.cardStatId)
+                    c.card.cardStatId = id;
+            }
+        }
+    }
 
     LearningSessionState state() const
     {
@@ -177,6 +196,11 @@ QCoro::Task<void> LearningSession::start(SessionMode mode, std::optional<std::ve
     const QPointer<ProviderContainer> container = &ref().container();
     invalidateUnlockedBonuses(*container);
     const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
+    // Before the cards are read: a move made after this point is followed.
+    const AppDatabasePtr db = repo->database();
+    const qint64 movesSeen = db ? co_await lastCardMove(*db) : 0;
+    if (alive.expired())
+        co_return;
     std::vector<LearningCard> list;
     if (cards) {
         list = std::move(*cards);
@@ -213,6 +237,8 @@ QCoro::Task<void> LearningSession::start(SessionMode mode, std::optional<std::ve
     }
     _practice.reset();
     _run = std::make_shared<Run>(mode, std::move(list), reviewTotal);
+    _run->db = db;
+    _run->movesSeen = movesSeen;
     setState(_run->state());
 }
 
@@ -234,7 +260,7 @@ QCoro::Task<void> LearningSession::answer(int answer)
     const std::weak_ptr<int> alive = _alive;
     const QPointer<ProviderContainer> container = &ref().container();
     const bool again = answer == 1;
-    const LearningCard card = *run->queue.current();
+    LearningCard card = *run->queue.current();
     const qint64 nowMs = Clock::instance().nowMs();
     const double thinking = std::clamp(double(nowMs - run->shownAtMs) / 1000.0, 0.0, kMaxThinkingSeconds);
     const double thinkingBefore = std::exchange(card.stat->thinkingDuration, thinking);
@@ -245,6 +271,12 @@ QCoro::Task<void> LearningSession::answer(int answer)
     {
         const SavingFlag flag(run->saving);
         try {
+            if (run->db) {
+                // An exchange may have moved the card: the answer goes to the moved card.
+                const CardMoves moves = co_await cardMovesAfter(*run->db, run->movesSeen);
+                run->followMoves(moves);
+                card.card = run->queue.current()->card;
+            }
             co_await repo->answerCard(card, answer);
         } catch (...) {
             failure = std::current_exception();

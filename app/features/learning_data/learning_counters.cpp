@@ -28,6 +28,7 @@ const FutureProvider<LearningCounts> learningCountsProvider(
 
 const FutureProvider<ReverseLearning> reverseLearningProvider(
     QStringLiteral("reverseLearningProvider"), [](Ref ref) -> QCoro::Task<ReverseLearning> {
+        watchTables(ref, {QStringLiteral("variable")});
         const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
         const std::optional<QString> enabled = co_await settings->getVariable(settings_keys::reverseLearningEnabled);
         const std::optional<QString> level = co_await settings->getVariable(settings_keys::changeDirectionFromLevel);

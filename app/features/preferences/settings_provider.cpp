@@ -1,6 +1,7 @@
 #include "features/preferences/settings_provider.h"
 
 #include "core/number_text.h"
+#include "core/database/db_holder.h"
 #include "core/storage/settings_repository.h"
 #include "features/preferences/playback_rate.h"
 
@@ -28,6 +29,8 @@ int settingsRateStep(const std::optional<QString> &text, int low)
 } // namespace
 
 const FutureProvider<AppSettings> settingsProvider(QStringLiteral("settingsProvider"), [](Ref ref) -> QCoro::Task<AppSettings> {
+    // Settings an exchange brings (changed on another device) show at once.
+    watchTables(ref, {QStringLiteral("variable")});
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
     AppSettings s;
     s.soundEffects = co_await settings->soundEffectsEnabled();
@@ -40,6 +43,7 @@ const FutureProvider<AppSettings> settingsProvider(QStringLiteral("settingsProvi
 });
 
 const FutureProvider<bool> transcriptionEnabledProvider(QStringLiteral("transcriptionEnabledProvider"), [](Ref ref) -> QCoro::Task<bool> {
+    watchTables(ref, {QStringLiteral("variable")});
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
     const std::optional<QString> value = co_await settings->getVariable(settings_keys::transcriptionEnabled);
     co_return value != QStringLiteral("false");
@@ -87,6 +91,7 @@ QString audioSpeedText(int step)
 }
 
 const FutureProvider<AudioSpeedSteps> audioSpeedsUiProvider(QStringLiteral("audioSpeedsUiProvider"), [](Ref ref) -> QCoro::Task<AudioSpeedSteps> {
+    watchTables(ref, {QStringLiteral("variable")});
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
     const auto speechText = co_await settings->getVariable(settings_keys::speechSpeed);
     const auto playbackText = co_await settings->localParam(settings_keys::playbackRate);

@@ -2,6 +2,7 @@
 
 #include "core/database/database_connection.h"
 #include "core/log.h"
+#include "features/sync/own_card_move.h"
 #include "features/sync/sync_wire.h"
 
 #include <QDateTime>
@@ -318,6 +319,7 @@ void moveOwnCard(StatementExecutor &ex, const QString &from, qint64 to)
     ex.execute(QStringLiteral("UPDATE card_stat SET card_id = ? WHERE card_id = ?"), {to, id});
     // The id now belongs to the account's card, which the answer writes.
     ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name IN ('user_card', 'card_stat') AND id = ?"), {from});
+    followOwnCardMove(ex, id, to);
 }
 
 void moveStat(StatementExecutor &ex, const QString &from, qint64 to)

@@ -4,12 +4,14 @@
 #include "core/app_config_providers.h"
 #include "core/async.h"
 #include "core/course.h"
+#include "core/database/db_holder.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/learning_data/learning_repository.h"
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
 #include "features/catalog/course_catalog.h"
+#include "features/sync/own_card_move.h"
 #include "features/sync/sync_controller.h"
 #include "features/user_cards/translation_service.h"
 #include "features/user_cards/user_cards_providers.h"
@@ -168,6 +170,16 @@ QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, q
         co_return;
     std::optional<LearningCard> card;
     try {
+        if (id > kFirstLearnerCardId) {
+            // Taken before the card is read: a move after this point is followed.
+            const AppDatabasePtr db = self->read(appDatabaseProvider);
+            const qint64 seen = co_await lastCardMove(*db);
+            if (!self)
+                co_return;
+            self->_movesDb = db;
+            self->_movesSeen = seen;
+            self->_moves = listenCardMoves(*db, [self] { startDetached(followMoves(self)); });
+        }
         card = co_await repo->findCard(id);
     } catch (...) {
     }
@@ -190,6 +202,21 @@ QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, q
     self->_prefilled = true;
     emit self->textsChanged();
     emit self->changed();
+}
+
+QCoro::Task<void> UserCardFormModel::followMoves(QPointer<UserCardFormModel> self)
+{
+    if (!self || !self->_movesDb || !self->_cardId)
+        co_return;
+    const AppDatabasePtr db = self->_movesDb;
+    const auto [id, last] = co_await followCardMoves(*db, *self->_cardId, self->_movesSeen);
+    if (!self || self->_movesDb != db)
+        co_return;
+    self->_movesSeen = std::max(self->_movesSeen, last);
+    if (self->_cardId && *self->_cardId != id) {
+        self->_cardId = id;
+        emit self->changed();
+    }
 }
 
 void UserCardFormModel::setWord(const QString &text)
@@ -390,6 +417,8 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
     input.categoryId = self->selectedCategory();
     input.level = self->_level;
     const std::optional<qint64> cardId = self->_cardId;
+    const AppDatabasePtr movesDb = self->_movesDb;
+    const qint64 movesSeen = self->_movesSeen;
     if (cardId)
         input.keepSound = *cardId >= kFirstLearnerCardId ? false : self->_keepSound;
 
@@ -420,7 +449,9 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
             throw StateError(QStringLiteral("fiche sans conteneur d'état"));
         const auto repo = container->read(userCardsRepositoryProvider);
         if (cardId) {
-            co_await repo->updateCard(*cardId, input);
+            // A move not yet told to this form still counts: the edit goes to the moved card.
+            const qint64 id = movesDb ? (co_await followCardMoves(*movesDb, *cardId, movesSeen)).first : *cardId;
+            co_await repo->updateCard(id, input);
         } else {
             const qint64 id = co_await repo->createCard(input);
             co_await container->read(learningRepositoryProvider)->createToLearnStat(id);

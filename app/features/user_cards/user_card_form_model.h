@@ -5,6 +5,7 @@
 // when opened with shared or searched text, never over what the learner typed.
 
 #include "core/clock.h"
+#include "core/database/table_updates.h"
 #include "core/view_question.h"
 #include "core/state/provider_scope.h"
 #include "features/user_cards/user_cards_repository.h"
@@ -130,8 +131,14 @@ private:
     static QCoro::Task<void> switchLanguage(QPointer<UserCardFormModel> self, QString code);
     static QCoro::Task<void> makeCategory(QPointer<UserCardFormModel> self, QString name);
     static QCoro::Task<void> runSave(QPointer<UserCardFormModel> self);
+    // An exchange moved cards: the edited card may be one of them.
+    static QCoro::Task<void> followMoves(QPointer<UserCardFormModel> self);
 
     std::optional<qint64> _cardId;
+    // The database of the edited card and the last card move taken into account.
+    AppDatabasePtr _movesDb;
+    qint64 _movesSeen = 0;
+    TableSubscription _moves;
     QString _initialWord;
     bool _autoTranslate = false;
     bool _started = false;

@@ -5,6 +5,7 @@
 #include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_fixture.h"
+#include "support/moving_account.h"
 #include "support/recording_sync_controller.h"
 
 #include <gtest/gtest.h>
@@ -441,3 +442,30 @@ TEST_F(LearningSessionTest, WholeReviewSessionLeavesCardStatesAndStatistics)
 }
 
 } // namespace
+
+TEST_F(LearningSessionTest, AnAnswerAfterAnExchangeMovedTheCardGoesToTheMovedCard)
+{
+    // Two own cards due; the account has another device's card under the first one's id.
+    addDueCards(90000001, 90000002);
+    exec(QStringLiteral("INSERT INTO user_card (id, en, fr) VALUES (90000001, 'w90000001', 'x'), (90000002, 'w90000002', 'y')"));
+    const auto answers = [&](qint64 id) {
+        const auto rows = select(QStringLiteral("SELECT reponseNb FROM card_stat WHERE card_id = ?"), {id});
+        return rows.empty() ? -1 : rows.front().intValue(QStringLiteral("reponseNb"));
+    };
+    const qint64 before = answers(90000001);
+    auto &session = openSession();
+    await(session.start(SessionMode::review));
+    ASSERT_EQ(state().remaining, 2);
+
+    MovingAccount account(90000001);
+    ASSERT_TRUE(account.exchange(db).ok);
+    const qint64 moved = select(QStringLiteral("SELECT id FROM user_card WHERE en = 'w90000001'")).at(0).intValue(QStringLiteral("id"));
+    ASSERT_NE(moved, 90000001);
+
+    await(session.answer(3));
+    await(session.answer(3));
+    EXPECT_TRUE(state().done);
+    EXPECT_EQ(answers(moved), before + 1);
+    EXPECT_EQ(answers(90000001), -1) << "the answer went to the other device's card";
+    EXPECT_EQ(answers(90000002), before + 1);
+}

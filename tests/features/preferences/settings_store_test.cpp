@@ -2,6 +2,8 @@
 #include "features/preferences/settings_provider.h"
 #include "features/preferences/text_scale.h"
 #include "features/settings/settings_test_fixture.h"
+#include "features/sync/sync_engine.h"
+#include "support/moving_account.h"
 
 #include "core/log.h"
 
@@ -103,6 +105,38 @@ TEST(SettingsStore, ReadsDefaultsThenEachSwitchWritesItsKeyBeforeTheStateRebuild
         EXPECT_EQ(now.value().*c.field, c.value) << c.key;
     }
     EXPECT_FALSE(await(world.container->readFuture(transcriptionEnabledProvider))) << "the transcription reader follows the switch";
+}
+
+} // namespace
+
+namespace {
+
+// Settings that another device changed arrive with an exchange: the screens show them without a
+// restart (the settings read again on the exchange's table notices).
+TEST(SettingsStore, SettingsAnExchangeBringsShowAtOnce)
+{
+    SettingsWorld world;
+    LocalSyncServer server;
+    ASSERT_TRUE(server.listen());
+    const QString email = QStringLiteral("ana@example.com");
+    server.addAccount(email, QStringLiteral("pw"), QStringLiteral("u-1"));
+    ASSERT_FALSE(await(world.container->readFuture(settingsProvider)).darkMode);
+    ASSERT_TRUE(await(world.container->readFuture(transcriptionEnabledProvider)));
+    // Turned on and off on the learner's other device.
+    server.putRow(email, QStringLiteral("variable"), {{"name", "isDarkModeEnabled"}, {"value", "true"}});
+    server.putRow(email, QStringLiteral("variable"), {{"name", "transcriptionEnabled"}, {"value", "false"}});
+
+    auto handle = std::make_shared<SqlDatabase>(world.course.db->connection());
+    ASSERT_TRUE(await(runSync(handle, std::nullopt, email, QStringLiteral("pw"), 30000, server.url(), false, syncTestInfo(email), {})).ok);
+
+    EXPECT_TRUE(processUntil([&] {
+        const AsyncValue<AppSettings> &now = world.container->read(settingsProvider);
+        return now.hasValue() && now.value().darkMode;
+    })) << "dark mode shows only after a restart";
+    EXPECT_TRUE(processUntil([&] {
+        const AsyncValue<bool> &now = world.container->read(transcriptionEnabledProvider);
+        return now.hasValue() && !now.value();
+    }));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "features/learning/session_fixture.h"
 #include "l10n/app_localizations_provider.h"
 #include "support/local_content_store.h"
+#include "support/moving_account.h"
 #include "support/recording_sync_controller.h"
 
 #include <QUrlQuery>
@@ -284,4 +285,33 @@ TEST_F(UserCardFormTest, EditingALearnerCardNeverAsksAndDropsTheRecording)
     const auto row = select(QStringLiteral("SELECT translation, sound FROM card WHERE id = ?"), {id});
     EXPECT_EQ(row[0].optText("translation"), "a word");
     EXPECT_EQ(row[0].optText("sound"), "discard");
+}
+
+TEST_F(UserCardFormTest, TheFormOpenWhileAnExchangeMovesItsCardSavesToTheMovedCard)
+{
+    auto &c = formContainer();
+    UserCardInput input;
+    input.word = QStringLiteral("cat");
+    input.translation = QStringLiteral("le chat");
+    input.categoryId = UserCardFormModel::kRootCategory;
+    const qint64 id = await(c.read(userCardsRepositoryProvider)->createCard(input));
+
+    UserCardFormModel form(nullptr, &c);
+    form.setCardId(id);
+    form.start();
+    ASSERT_TRUE(processUntil([&] { return !form.loading(); }));
+    // The account has another device's card under that id: the exchange moves this one.
+    MovingAccount account(id);
+    ASSERT_TRUE(account.exchange(db).ok);
+    ASSERT_TRUE(processUntil([&] { return form.cardId() != id; })) << "the form still names the old id";
+    const qint64 moved = form.cardId();
+    EXPECT_EQ(select(QStringLiteral("SELECT en FROM user_card WHERE id = ?"), {moved}).at(0).optText("en"), "cat");
+
+    const int notices = c.read(cardSavedNoticesProvider);
+    form.setTranslation(QStringLiteral("les chats"));
+    form.save();
+    ASSERT_TRUE(processUntil([&] { return c.read(cardSavedNoticesProvider) == notices + 1; }));
+    EXPECT_EQ(select(QStringLiteral("SELECT translation FROM card WHERE id = ?"), {moved}).at(0).optText("translation"), "les chats");
+    // The account's card under the old id is untouched.
+    EXPECT_EQ(select(QStringLiteral("SELECT fr FROM user_card WHERE id = ?"), {id}).at(0).optText("fr"), "la pomme");
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+// An own card that an exchange moved to a free id (the account had another card under its id):
+// everything that names the card follows it. The exchange remaps the card's own rows; this file
+// remaps the rest (the resume point of the learning path; the search copy follows through its
+// triggers) and records the move in card_move, whose table notice, delivered once the exchange
+// committed, tells the open screens (card form, learning session, card page) to follow the card
+// so that a later edit or answer goes to the moved card, never to the account's card that now
+// holds the old id.
+
+#include "core/database/table_updates.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tolva {
+
+class SqlDatabase;
+class StatementExecutor;
+
+inline const QString kCardMoveTable = QStringLiteral("card_move");
+
+// Worker thread, inside the exchange's transaction (rolled back with it).
+void followOwnCardMove(StatementExecutor &ex, qint64 from, qint64 to);
+
+// The last move recorded (0 when none): a screen that opens a card takes it, so that only the
+// moves made after it concern its id (an id can be moved away and then taken by the account's card).
+QCoro::Task<qint64> lastCardMove(SqlDatabase &db);
+// `id` after the moves recorded after `after` (the same id when none moved it), and the last move.
+QCoro::Task<std::pair<qint64, qint64>> followCardMoves(SqlDatabase &db, qint64 id, qint64 after);
+
+struct CardMoves {
+    std::vector<std::pair<qint64, qint64>> moves; // from, to; in the order they were made
+    qint64 last = 0;
+    // `id` after these moves.
+    qint64 follow(qint64 id) const;
+};
+// The moves recorded after `after`.
+QCoro::Task<CardMoves> cardMovesAfter(SqlDatabase &db, qint64 after);
+
+// UI thread: calls `moved` after each exchange that moved cards of `db`.
+TableSubscription listenCardMoves(SqlDatabase &db, std::function<void()> moved);
+
+} // namespace tolva

@@ -1,0 +1,1050 @@
+#include "support/sync_simulation.h"
+
+#include "core/account/credential_store.h"
+#include "core/bootstrap/content_steps.h"
+#include "core/database/database_connection.h"
+#include "core/storage/settings_repository.h"
+#include "features/learning_data/learning_repository.h"
+#include "features/progress/stats_repository.h"
+#include "features/sync/own_card_move.h"
+#include "features/sync/sync_engine.h"
+#include "features/user_cards/user_cards_repository.h"
+#include "support/moving_account.h"
+#include "support/qt_test_helpers.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <tuple>
+
+namespace tolva::test::sim {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char *const kCourses[] = {"en", "es"};
+constexpr int kCourseCount = 2;
+constexpr int kContentCards = 6;
+constexpr qint64 kTimeoutMs = 31000;
+constexpr qint64 kDayMs = 86400000;
+const QString kPassword = QStringLiteral("pw-sim");
+const char *const kTables[][2] = {{"card_stat", "card_id"}, {"stat", "id"},       {"user_card", "id"},
+                                  {"user_category", "id"},  {"variable", "name"}, {"user_variable", "name"}};
+
+// The application dies: a programming error's type, so that nothing turns it into a result.
+struct Killed : std::logic_error {
+    Killed()
+        : std::logic_error("killed")
+    {
+    }
+};
+
+QString email(int account)
+{
+    return QStringLiteral("learner%1@example.com").arg(account);
+}
+
+// The local day a statistic's moment counts for (a day starts strictly after midnight).
+QDate dayOf(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms - 1).date();
+}
+
+// What a device added, as the account must count it.
+struct Contribution {
+    enum Kind { counter, total, firstRun, review } kind = counter;
+    QString name;
+    QDate day;
+    qint64 amount = 0;
+};
+
+struct CardModel {
+    QString translation;
+    QString category; // the own category's name; empty: the learner's root folder
+    int answers = 0;
+};
+
+// What one account holds of one course (or a signed-out database holds for the next account).
+struct Bucket {
+    std::set<int> contributions;
+    std::map<QString, CardModel> cards;
+    std::set<QString> categories;
+
+    void absorb(const Bucket &other)
+    {
+        contributions.insert(other.contributions.begin(), other.contributions.end());
+        for (const auto &[word, card] : other.cards)
+            cards[word] = card;
+        categories.insert(other.categories.begin(), other.categories.end());
+    }
+};
+
+struct Db {
+    int device = 0;
+    int course = 0;
+    QString path;
+    AppDatabasePtr db;
+    std::optional<int> account; // the account its data goes to; none when signed out
+    Bucket own;                 // while signed out
+    std::vector<QString> made;  // own cards it made, by word
+    // An open card form: the word, the id it holds and the last card move it knows.
+    std::optional<std::tuple<QString, qint64, qint64>> form;
+};
+
+struct Device {
+    int index = 0;
+    int course = 0;
+    std::optional<int> account;
+    qint64 shift = 0;
+    std::array<std::unique_ptr<Db>, kCourseCount> dbs;
+};
+
+QString canonical(const QString &text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(d))
+        return QString::number(d, 'g', 15);
+    return text;
+}
+
+QString textOf(const SqlValue &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.isInteger())
+        return QString::number(v.integer());
+    if (v.isReal())
+        return canonical(QString::number(v.real(), 'g', 17));
+    return canonical(v.toOptionalText().value_or(QString()));
+}
+
+QString textOf(const Json &v)
+{
+    if (v.is_null())
+        return {};
+    if (v.is_string())
+        return canonical(QString::fromStdString(v.get<std::string>()));
+    if (v.is_boolean())
+        return v.get<bool>() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.is_number_integer())
+        return QString::number(v.get<qint64>());
+    if (v.is_number_unsigned())
+        return QString::number(v.get<quint64>());
+    if (v.is_number_float())
+        return canonical(QString::number(v.get<double>(), 'g', 17));
+    return QString::fromStdString(v.dump());
+}
+
+using Row = std::map<QString, QString>;
+using TableRows = std::map<QString, Row>;
+
+bool zeroStat(const Row &row)
+{
+    const auto it = row.find(QStringLiteral("value"));
+    return it == row.end() || it->second.isEmpty() || it->second == QLatin1String("0");
+}
+
+QString rowText(const Row &row)
+{
+    QStringList parts;
+    for (const auto &[k, v] : row)
+        parts << k + QLatin1Char('=') + v;
+    return parts.join(QLatin1Char(' '));
+}
+
+class Simulation {
+public:
+    explicit Simulation(Options options)
+        : _options(options)
+    {
+        _clock = std::make_shared<FakeClock>(options.startMs ? options.startMs
+                                                             : QDateTime(QDate(2026, 5, 11), QTime(20, 3)).toMSecsSinceEpoch());
+        _now = _clock->nowMs();
+        _timers = std::make_shared<FakeTimers>();
+        Clock::setInstance(_clock);
+        Timers::setInstance(_timers);
+        if (!_server.listen())
+            fail(QStringLiteral("the trial server does not listen"));
+        for (int a = 0; a < options.accounts; ++a)
+            _server.addAccount(email(a), kPassword, QStringLiteral("u-%1").arg(a));
+        for (int d = 0; d < options.devices; ++d) {
+            _devices.push_back(std::make_unique<Device>());
+            _devices.back()->index = d;
+        }
+        _accounts.resize(size_t(options.accounts));
+    }
+    ~Simulation()
+    {
+        for (auto &device : _devices) {
+            for (auto &db : device->dbs) {
+                if (db && db->db) {
+                    try {
+                        await(db->db->close());
+                    } catch (...) {
+                    }
+                }
+            }
+        }
+        Clock::setInstance(nullptr);
+        Timers::setInstance(nullptr);
+    }
+
+    Outcome run(const std::vector<Step> &schedule)
+    {
+        // Every device starts signed in to the first account on the first course, a few
+        // minutes apart, and synchronises once.
+        for (auto &device : _devices) {
+            tick(3);
+            device->account = 0;
+            open(*device, 0);
+            syncRun(current(*device), Fault::none, 0, QStringLiteral("first"));
+        }
+        for (size_t i = 0; i < schedule.size() && _outcome.failures.size() < 20; ++i) {
+            _step = int(i);
+            const Step &step = schedule[i];
+            if (step.device < 0 || step.device >= int(_devices.size()))
+                continue;
+            tick(step.advanceMinutes);
+            log(QStringLiteral("#%1 %2").arg(i).arg(describe(step)));
+            try {
+                apply(*_devices[size_t(step.device)], step);
+            } catch (const std::exception &e) {
+                fail(QStringLiteral("step #%1 (%2) threw: %3").arg(i).arg(describe(step), QString::fromUtf8(e.what())));
+            }
+        }
+        settleAll();
+        check();
+        return _outcome;
+    }
+
+private:
+    // --- time -------------------------------------------------------------------------------
+    void tick(qint64 minutes) { _now += minutes * 60000; }
+    void at(const Device &device) { _clock->set(_now + device.shift); }
+
+    void log(const QString &line) { _outcome.log += line + QLatin1Char('\n'); }
+    void fail(const QString &what) { _outcome.failures << what; }
+
+    // --- databases --------------------------------------------------------------------------
+    Db &current(Device &device) { return *device.dbs[size_t(device.course)]; }
+
+    Bucket &target(Db &db)
+    {
+        if (db.account)
+            return _accounts[size_t(*db.account)][size_t(db.course)];
+        return db.own;
+    }
+
+    int contribute(Db &db, Contribution c)
+    {
+        _contributions.push_back(std::move(c));
+        const int id = int(_contributions.size()) - 1;
+        target(db).contributions.insert(id);
+        return id;
+    }
+
+    AppDatabasePtr openFile(const QString &path)
+    {
+        auto db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(path));
+        await(db->customSelect(QStringLiteral("SELECT 1")));
+        return db;
+    }
+
+    void open(Device &device, int course)
+    {
+        device.course = course;
+        auto &slot = device.dbs[size_t(course)];
+        if (slot)
+            return;
+        at(device);
+        slot = std::make_unique<Db>();
+        slot->device = device.index;
+        slot->course = course;
+        slot->path = _dir.filePath(QStringLiteral("d%1_quendrel_%2.db").arg(device.index).arg(QString::fromLatin1(kCourses[course])));
+        slot->db = openFile(slot->path);
+        slot->account = device.account;
+        // The course's content, as installed on every device.
+        for (int id = 1; id <= kContentCards; ++id)
+            await(slot->db->customStatement(QStringLiteral("INSERT OR IGNORE INTO card (id, original, translation, category, level) "
+                                                           "VALUES (?, ?, ?, '5', 1)"),
+                                            {id, QStringLiteral("word%1").arg(id), QStringLiteral("mot%1").arg(id)}));
+        contribute(*slot, {Contribution::firstRun, QStringLiteral("FirstRunTime"), {}, _clock->nowMs()});
+        log(QStringLiteral("   device %1 opens course %2 at %3").arg(device.index).arg(QString::fromLatin1(kCourses[course]),
+                                                                                         _clock->now().toString(Qt::ISODate)));
+    }
+
+    void reopen(Db &db)
+    {
+        try {
+            await(db.db->close());
+        } catch (...) {
+        }
+        db.db = openFile(db.path);
+    }
+
+    // --- operations -------------------------------------------------------------------------
+    UserCardsRepository cards(Db &db) { return UserCardsRepository(db.db, QString::fromLatin1(kCourses[db.course]), QStringLiteral("fr")); }
+
+    std::optional<qint64> cardIdOf(Db &db, const QString &word)
+    {
+        const QString column = QString::fromLatin1(kCourses[db.course]);
+        const SqlRows rows = await(db.db->customSelect(QStringLiteral("SELECT id FROM user_card WHERE \"%1\" = ? AND id > 90000000 "
+                                                                      "ORDER BY id")
+                                                           .arg(column),
+                                                       {word}));
+        if (rows.empty())
+            return std::nullopt;
+        return rows.front().at(0).toOptionalInt();
+    }
+
+    void answered(Db &db, qint64 cardId, int grade)
+    {
+        LearningRepository learning(db.db, false);
+        const auto card = await(learning.findCard(cardId));
+        if (!card) {
+            fail(QStringLiteral("step #%1: card %2 not found on device %3").arg(_step).arg(cardId).arg(db.device));
+            return;
+        }
+        await(learning.answerCard(*card, grade));
+        // The session's end: reviewed count, date of the last review.
+        StatsRepository stats(db.db);
+        const SqlRows latest = await(
+            db.db->customSelect(QStringLiteral("SELECT date FROM stat WHERE name = 'nbCardReviewed' ORDER BY date DESC LIMIT 1")));
+        const qint64 now = _clock->nowMs();
+        qint64 date = now;
+        if (!latest.empty()) {
+            if (const auto d = latest.front().at(0).toOptionalReal(); d && *d > double(now))
+                date = qint64(*d) + 1;
+        }
+        await(stats.updateReviewedCardsStats(1));
+        await(stats.touchLastReviewDate());
+        contribute(db, {Contribution::counter, QStringLiteral("nbCardReviewed"), dayOf(date), 1});
+        contribute(db, {Contribution::review, QStringLiteral("lastReviewDate"), {}, now});
+    }
+
+    void apply(Device &device, const Step &step)
+    {
+        at(device);
+        Db &db = current(device);
+        switch (step.op) {
+        case Op::appTime: {
+            const qint64 seconds = std::max<qint64>(1, step.value);
+            await(StatsRepository(db.db).addAppForegroundTime(double(seconds)));
+            contribute(db, {Contribution::counter, QStringLiteral("dailyAppTime"), dayOf(_clock->nowMs()), seconds});
+            contribute(db, {Contribution::total, QStringLiteral("TotalAppTime"), {}, seconds});
+            return;
+        }
+        case Op::usage:
+            await(StatsRepository(db.db).incrementAppUsages());
+            contribute(db, {Contribution::total, QStringLiteral("TotalAppUsages"), {}, 1});
+            return;
+        case Op::answer:
+            answered(db, 1 + step.value % kContentCards, 3);
+            return;
+        case Op::favourite: {
+            LearningRepository learning(db.db, false);
+            if (const auto card = await(learning.findCard(1 + step.value % kContentCards)))
+                await(learning.setFavourite(*card, !card->favourite));
+            return;
+        }
+        case Op::makeCard: {
+            const QString word = QStringLiteral("w%1").arg(_step);
+            UserCardInput input;
+            input.word = word;
+            input.translation = QStringLiteral("t%1").arg(_step);
+            input.categoryId = QStringLiteral("userCat_800");
+            QString categoryName;
+            const auto categories = await(cards(db).userCategories());
+            std::vector<CategoryRow> own;
+            for (const auto &c : categories) {
+                if (c.id != QLatin1String("userCat_800"))
+                    own.push_back(c);
+            }
+            if (!own.empty() && step.value % 3 != 0) {
+                const CategoryRow &c = own[size_t(step.value) % own.size()];
+                input.categoryId = c.id;
+                categoryName = c.name.value_or(QString());
+            }
+            const qint64 id = await(cards(db).createCard(input));
+            await(LearningRepository(db.db, false).createToLearnStat(id));
+            db.made.push_back(word);
+            target(db).cards[word] = {input.translation, categoryName, 0};
+            log(QStringLiteral("   %1 is card %2").arg(word).arg(id));
+            return;
+        }
+        case Op::editCard:
+        case Op::answerOwn: {
+            if (db.made.empty())
+                return;
+            const QString word = db.form && step.op == Op::editCard ? std::get<0>(*db.form)
+                                                                    : db.made[size_t(step.value) % db.made.size()];
+            auto id = cardIdOf(db, word);
+            if (db.form && step.op == Op::editCard) {
+                // The form saves the id it holds, after the moves it was told of.
+                const auto [held, seen] = std::make_pair(std::get<1>(*db.form), std::get<2>(*db.form));
+                id = await(followCardMoves(*db.db, held, seen)).first;
+                db.form.reset();
+            }
+            auto &model = target(db).cards[word];
+            if (!id) {
+                fail(QStringLiteral("step #%1: device %2 lost its card %3").arg(_step).arg(db.device).arg(word));
+                return;
+            }
+            if (step.op == Op::answerOwn) {
+                answered(db, *id, 3);
+                ++model.answers;
+                return;
+            }
+            const SqlRows row = await(db.db->customSelect(QStringLiteral("SELECT category FROM user_card WHERE id = ?"), {*id}));
+            UserCardInput input;
+            input.word = word;
+            input.translation = QStringLiteral("t%1").arg(_step);
+            input.categoryId = row.empty() ? QStringLiteral("userCat_800") : row.front().at(0).toOptionalText().value_or(QString());
+            await(cards(db).updateCard(*id, input));
+            model.translation = input.translation;
+            log(QStringLiteral("   %1 (card %2) now %3").arg(word).arg(*id).arg(input.translation));
+            return;
+        }
+        case Op::makeCategory: {
+            const QString name = QStringLiteral("c%1").arg(_step);
+            const QString id = await(cards(db).createCategory(name));
+            target(db).categories.insert(name);
+            log(QStringLiteral("   %1 is category %2").arg(name, id));
+            return;
+        }
+        case Op::sync:
+            if (db.account)
+                syncRun(db, step.fault, step.at, QString(), step.account, step.value);
+            return;
+        case Op::signOut:
+            if (!device.account)
+                return;
+            settle(*device.account);
+            db.own = Bucket();
+            db.own.absorb(target(db));
+            await(forgetDatabaseIdentity(db.db));
+            db.account.reset();
+            device.account.reset();
+            return;
+        case Op::signIn: {
+            const int account = int(step.account % _options.accounts);
+            if (device.account == account)
+                return;
+            if (device.account)
+                settle(*device.account);
+            device.account = account;
+            for (auto &each : device.dbs) {
+                if (!each || each->account == account)
+                    continue;
+                if (each->account)
+                    settle(*each->account);
+                Bucket carried = target(*each);
+                each->account = account;
+                target(*each).absorb(carried);
+            }
+            syncRun(db, step.fault, step.at, QString());
+            return;
+        }
+        case Op::switchCourse:
+            open(device, 1 - device.course);
+            if (current(device).account)
+                syncRun(current(device), Fault::none, 0, QString());
+            return;
+        case Op::openForm: {
+            if (db.made.empty())
+                return;
+            const QString word = db.made[size_t(step.value) % db.made.size()];
+            const qint64 seen = await(lastCardMove(*db.db));
+            if (const auto id = cardIdOf(db, word))
+                db.form = std::make_tuple(word, *id, seen);
+            return;
+        }
+        case Op::clockBehind:
+            device.shift = step.value ? -kDayMs : 0;
+            return;
+        case Op::upgrade:
+            await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS sync_known_key")));
+            return;
+        }
+    }
+
+    // --- synchronisation --------------------------------------------------------------------
+    SyncInfo infoFor(const Db &db, int account) const
+    {
+        SyncInfo i = syncTestInfo(email(account), QString::fromLatin1(kCourses[db.course]));
+        i.deviceUuid = QStringLiteral("quendrel-sim-%1").arg(db.device);
+        return i;
+    }
+
+    struct RunResult {
+        bool ok = false;
+        bool killed = false;
+        qint64 sent = 0;
+        qint64 received = 0;
+    };
+
+    // One synchronisation of `db` with its account, as the controller runs it, with `fault`
+    // at exchange `atExchange`.
+    RunResult syncRun(Db &db, Fault fault, int atExchange, const QString &why, int overlapWith = 0, qint64 duringSeconds = 0)
+    {
+        RunResult outcome;
+        if (!db.account)
+            return outcome;
+        Device &device = *_devices[size_t(db.device)];
+        at(device);
+        const int account = *db.account;
+        const QString mail = email(account);
+        // An account switch as the controller sees it: the database names another account.
+        const SqlRows named = await(db.db->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = 'userEmail'")));
+        const std::optional<QString> previous = named.empty() ? std::nullopt : named.front().at(0).toOptionalText();
+        const bool isSwitch = previous && *previous != mail;
+
+        auto exchange = std::make_shared<std::atomic<int>>(-1);
+        auto struck = std::make_shared<std::atomic<bool>>(false);
+        const size_t firstExchange = _server.exchanges().size();
+        SyncProgressCallback onProgress = [this, &db, exchange, struck, fault, atExchange](const SyncProgress &p) {
+            if (p.phase == SyncPhase::contacting) {
+                const int n = ++*exchange;
+                if (n != atExchange)
+                    return;
+                // Here the request is on its way and the server (on this thread) has not read
+                // it: the script reaches this very exchange.
+                switch (fault) {
+                case Fault::lostAnswer:
+                    _server.queue({.hold = true});
+                    _heldBy = &db;
+                    struck->store(true);
+                    break;
+                case Fault::failed:
+                    _server.queue({.status = 500});
+                    struck->store(true);
+                    break;
+                case Fault::serverFlag:
+                    _server.queue({.extraMembers = {{"serverShouldSendAllData", true}}});
+                    struck->store(true);
+                    break;
+                case Fault::clientFlag:
+                    _server.queue({.extraMembers = {{"clientShouldSendAllData", true}}});
+                    struck->store(true);
+                    break;
+                case Fault::overlap:
+                case Fault::writeDuring:
+                    _server.queue({.hold = true});
+                    _heldBy = &db;
+                    break;
+                default:
+                    break;
+                }
+                return;
+            }
+            if (exchange->load() != atExchange || struck->load())
+                return;
+            if ((fault == Fault::overlap || fault == Fault::writeDuring) && p.phase == SyncPhase::contacting)
+                return;
+            if ((fault == Fault::killStored && p.phase == SyncPhase::downloading) ||
+                (fault == Fault::killApplying && p.phase == SyncPhase::installing)) {
+                struck->store(true);
+                throw Killed();
+            }
+        };
+        detail::Outcome<SyncResult> out;
+        auto running = detail::settle(runSync(db.db, std::nullopt, mail, kPassword, kTimeoutMs, _server.url(), isSwitch,
+                                              infoFor(db, account), onProgress),
+                                      &out);
+        const auto mine = [&] { return _server.holding() && _heldBy == &db; };
+        while (!out.done) {
+            if (!processUntil([&] { return out.done || mine(); }, 60000)) {
+                fail(QStringLiteral("step #%1: a synchronisation of device %2 never ended").arg(_step).arg(db.device));
+                return outcome;
+            }
+            if (out.done || !mine())
+                continue;
+            _heldBy = nullptr;
+            if (fault == Fault::lostAnswer) {
+                // The answer is lost: the deadline passes.
+                _timers->advance(kTimeoutMs + 1);
+                processUntil([&] { return out.done; }, 60000);
+                _server.release();
+                continue;
+            }
+            struck->store(true);
+            if (fault == Fault::overlap) {
+                Device &other = *_devices[size_t(overlapWith) % _devices.size()];
+                if (other.index != db.device && other.dbs[size_t(db.course)] && other.dbs[size_t(db.course)]->account == db.account)
+                    syncRun(*other.dbs[size_t(db.course)], Fault::none, 0, QStringLiteral("meanwhile"));
+                at(device);
+            } else {
+                const qint64 seconds = std::max<qint64>(1, duringSeconds);
+                await(StatsRepository(db.db).addAppForegroundTime(double(seconds)));
+                contribute(db, {Contribution::counter, QStringLiteral("dailyAppTime"), dayOf(_clock->nowMs()), seconds});
+                contribute(db, {Contribution::total, QStringLiteral("TotalAppTime"), {}, seconds});
+            }
+            _server.release();
+        }
+        QStringList sentDates;
+        for (size_t i = firstExchange; i < _server.exchanges().size(); ++i)
+            sentDates << QString::fromStdString(_server.exchanges()[i].request["info"].value("lastSyncDate", Json()).dump());
+        const QString tag = QStringLiteral("   sync d%1/%2 %3%4%5 [%6]")
+                                .arg(db.device)
+                                .arg(QString::fromLatin1(kCourses[db.course]))
+                                .arg(mail)
+                                .arg(isSwitch ? QStringLiteral(" (switch)") : QString())
+                                .arg(why.isEmpty() ? QString() : QStringLiteral(" ") + why)
+                                .arg(sentDates.join(QLatin1Char(',')));
+        if (out.error) {
+            bool killed = false;
+            try {
+                std::rethrow_exception(out.error);
+            } catch (const Killed &) {
+                killed = true;
+            } catch (const std::exception &e) {
+                fail(QStringLiteral("step #%1: the synchronisation of device %2 threw %3").arg(_step).arg(db.device).arg(QString::fromUtf8(e.what())));
+            }
+            log(tag + (killed ? QStringLiteral(" → killed") : QStringLiteral(" → threw")));
+            outcome.killed = true;
+            reopen(db);
+            return outcome;
+        }
+        const SyncResult &result = *out.value;
+        log(tag + QStringLiteral(" → %1 sent %2 received %3").arg(result.code).arg(result.sent).arg(result.received));
+        if (fault == Fault::failed && struck->load()) {
+            // The application dies after the failed exchange.
+            reopen(db);
+            outcome.killed = true;
+            return outcome;
+        }
+        if (!result.ok) {
+            if (fault == Fault::none)
+                fail(QStringLiteral("step #%1: a clean synchronisation of device %2 failed: %3").arg(_step).arg(db.device).arg(result.message));
+            return outcome;
+        }
+        // What the learner reads says what the run did.
+        const QString message = QStringLiteral("Data synchronized successfully. (%1 new/modified element saved, %2 updated)")
+                                    .arg(result.sent)
+                                    .arg(result.received);
+        if (result.message != message)
+            fail(QStringLiteral("step #%1: device %2 reads \"%3\" after sending %4 and receiving %5 rows")
+                     .arg(_step)
+                     .arg(db.device)
+                     .arg(result.message)
+                     .arg(result.sent)
+                     .arg(result.received));
+        // A consistency flag is obeyed: the next request of the run starts over.
+        if ((fault == Fault::serverFlag || fault == Fault::clientFlag) && struck->load()) {
+            const QString wanted = fault == Fault::serverFlag ? QStringLiteral("1") : QStringLiteral("-1");
+            const int flagged = int(firstExchange) + atExchange;
+            bool obeyed = false;
+            for (size_t i = size_t(flagged) + 1; i < _server.exchanges().size(); ++i)
+                obeyed = obeyed || QString::fromStdString(_server.exchanges()[i].request["info"].value("lastSyncDate", Json()).dump()) == wanted;
+            if (!obeyed)
+                fail(QStringLiteral("step #%1: device %2 did not obey the server's %3 (requests' dates %4)")
+                         .arg(_step)
+                         .arg(db.device)
+                         .arg(fault == Fault::serverFlag ? QStringLiteral("serverShouldSendAllData") : QStringLiteral("clientShouldSendAllData"),
+                              sentDates.join(QLatin1Char(','))));
+        }
+        // The controller's work after a success.
+        SettingsRepository settings(db.db);
+        await(settings.setVariable(QStringLiteral("userEmail"), mail));
+        if (isSwitch || result.receivedUserCards())
+            await(reflectUserCardsIntoCards(db.db, QString::fromLatin1(kCourses[db.course]), QStringLiteral("fr")));
+        outcome.ok = true;
+        outcome.sent = result.sent;
+        outcome.received = result.received;
+        return outcome;
+    }
+
+    std::vector<Db *> boundTo(int account)
+    {
+        std::vector<Db *> out;
+        for (auto &device : _devices) {
+            for (auto &db : device->dbs) {
+                if (db && db->account == account)
+                    out.push_back(db.get());
+            }
+        }
+        return out;
+    }
+
+    // Every database of the account synchronises cleanly, twice.
+    void settle(int account)
+    {
+        for (int round = 0; round < 2; ++round) {
+            for (Db *db : boundTo(account))
+                syncRun(*db, Fault::none, 0, QStringLiteral("settle"));
+        }
+    }
+
+    void settleAll()
+    {
+        log(QStringLiteral("-- settling"));
+        for (auto &device : _devices)
+            device->shift = 0;
+        tick(5);
+        for (int round = 0; round < 3; ++round) {
+            for (int a = 0; a < _options.accounts; ++a) {
+                for (Db *db : boundTo(a))
+                    syncRun(*db, Fault::none, 0, QStringLiteral("settle"));
+            }
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (int a = 0; a < _options.accounts; ++a) {
+                for (Db *db : boundTo(a)) {
+                    const RunResult r = syncRun(*db, Fault::none, 0, QStringLiteral("quiet"));
+                    if (r.ok && (r.sent != 0 || r.received != 0))
+                        fail(QStringLiteral("device %1 (%2) still exchanges rows after settling: %3 sent, %4 received")
+                                 .arg(db->device)
+                                 .arg(QString::fromLatin1(kCourses[db->course]))
+                                 .arg(r.sent)
+                                 .arg(r.received));
+                }
+            }
+        }
+    }
+
+    // --- checks -----------------------------------------------------------------------------
+    TableRows localRows(Db &db, int t)
+    {
+        TableRows out;
+        const QString table = QString::fromLatin1(kTables[t][0]);
+        const QString key = QString::fromLatin1(kTables[t][1]);
+        for (const SqlRow &r : await(db.db->customSelect(QStringLiteral("SELECT * FROM ") + table))) {
+            Row row;
+            for (int c = 0; c < r.columns().size(); ++c) {
+                const QString v = textOf(r.at(c));
+                if (!v.isEmpty())
+                    row[r.columns().at(c)] = v;
+            }
+            if (table == QLatin1String("stat") && zeroStat(row))
+                continue;
+            out[textOf(r.value(key))] = row;
+        }
+        return out;
+    }
+
+    TableRows serverRows(int account, int course, int t)
+    {
+        TableRows out;
+        const QString table = QString::fromLatin1(kTables[t][0]);
+        for (const auto &[key, json] : _server.rows(email(account), table, QString::fromLatin1(kCourses[course]))) {
+            Row row;
+            for (const auto &[k, v] : json.items()) {
+                const QString text = textOf(v);
+                if (!text.isEmpty())
+                    row[QString::fromStdString(k)] = text;
+            }
+            if (table == QLatin1String("stat") && zeroStat(row))
+                continue;
+            out[canonical(key)] = row;
+        }
+        return out;
+    }
+
+    void compare(const QString &where, const TableRows &expected, const TableRows &actual)
+    {
+        for (const auto &[key, row] : expected) {
+            const auto it = actual.find(key);
+            if (it == actual.end())
+                fail(where + QStringLiteral(": lacks ") + key + QStringLiteral(" (") + rowText(row) + QLatin1Char(')'));
+            else if (it->second != row)
+                fail(where + QStringLiteral(": ") + key + QStringLiteral(" is ") + rowText(it->second) + QStringLiteral(", the server has ") +
+                     rowText(row));
+        }
+        for (const auto &[key, row] : actual) {
+            if (!expected.count(key))
+                fail(where + QStringLiteral(": has ") + key + QStringLiteral(" (") + rowText(row) + QStringLiteral("), the server does not"));
+        }
+    }
+
+    void check()
+    {
+        for (int a = 0; a < _options.accounts; ++a) {
+            for (int c = 0; c < kCourseCount; ++c) {
+                const Bucket &bucket = _accounts[size_t(a)][size_t(c)];
+                std::vector<Db *> holders;
+                for (Db *db : boundTo(a)) {
+                    if (db->course == c)
+                        holders.push_back(db);
+                }
+                if (holders.empty() && bucket.contributions.empty())
+                    continue;
+                const QString where = QStringLiteral("%1/%2").arg(email(a), QString::fromLatin1(kCourses[c]));
+                std::array<TableRows, 6> server;
+                for (int t = 0; t < 6; ++t) {
+                    server[size_t(t)] = serverRows(a, c, t);
+                    for (Db *db : holders)
+                        compare(QStringLiteral("%1 device %2 %3").arg(where).arg(db->device).arg(QString::fromLatin1(kTables[t][0])),
+                                server[size_t(t)], localRows(*db, t));
+                }
+                checkFigures(where, bucket, server[1], server[4]);
+                checkCards(where, c, bucket, server[0], server[2], server[3]);
+            }
+        }
+    }
+
+    void checkFigures(const QString &where, const Bucket &bucket, const TableRows &stats, const TableRows &variables)
+    {
+        std::map<std::pair<QString, QDate>, qint64> expected;
+        std::map<QString, qint64> totals;
+        std::optional<qint64> firstRun;
+        std::optional<qint64> lastReview;
+        for (int id : bucket.contributions) {
+            const Contribution &c = _contributions[size_t(id)];
+            switch (c.kind) {
+            case Contribution::counter:
+                expected[{c.name, c.day}] += c.amount;
+                break;
+            case Contribution::total:
+                totals[c.name] += c.amount;
+                break;
+            case Contribution::firstRun:
+                firstRun = firstRun ? std::min(*firstRun, c.amount) : c.amount;
+                break;
+            case Contribution::review:
+                lastReview = lastReview ? std::max(*lastReview, c.amount) : c.amount;
+                break;
+            }
+        }
+        std::map<std::pair<QString, QDate>, qint64> actual;
+        std::map<std::pair<QString, QDate>, int> rowsPerDay;
+        for (const auto &[key, row] : stats) {
+            const QString name = row.count(QStringLiteral("name")) ? row.at(QStringLiteral("name")) : QString();
+            if (name != QLatin1String("dailyAppTime") && name != QLatin1String("nbCardReviewed"))
+                continue;
+            const qint64 date = qint64(row.count(QStringLiteral("date")) ? row.at(QStringLiteral("date")).toDouble() : 0);
+            const auto k = std::make_pair(name, dayOf(date));
+            actual[k] += row.count(QStringLiteral("value")) ? row.at(QStringLiteral("value")).toLongLong() : 0;
+            if (++rowsPerDay[k] == 2)
+                fail(QStringLiteral("%1: two rows of %2 on %3").arg(where, name, k.second.toString(Qt::ISODate)));
+        }
+        for (const auto &[k, amount] : expected) {
+            const qint64 got = actual.count(k) ? actual.at(k) : 0;
+            if (got != amount)
+                fail(QStringLiteral("%1: %2 of %3 is %4, the devices added %5").arg(where, k.first, k.second.toString(Qt::ISODate)).arg(got).arg(amount));
+        }
+        for (const auto &[k, amount] : actual) {
+            if (!expected.count(k))
+                fail(QStringLiteral("%1: %2 of %3 is %4, no device added any").arg(where, k.first, k.second.toString(Qt::ISODate)).arg(amount));
+        }
+        const auto variable = [&](const QString &name) -> std::optional<QString> {
+            const auto it = variables.find(name);
+            if (it == variables.end() || !it->second.count(QStringLiteral("value")))
+                return std::nullopt;
+            return it->second.at(QStringLiteral("value"));
+        };
+        for (const QString &name : {QStringLiteral("TotalAppTime"), QStringLiteral("TotalAppUsages")}) {
+            const qint64 want = totals.count(name) ? totals.at(name) : 0;
+            const qint64 got = variable(name).value_or(QStringLiteral("0")).toDouble();
+            if (got != want)
+                fail(QStringLiteral("%1: %2 is %3, the devices added %4").arg(where, name).arg(got).arg(want));
+        }
+        if (firstRun) {
+            const auto got = variable(QStringLiteral("FirstRunTime"));
+            if (!got || qint64(got->toDouble()) != *firstRun)
+                fail(QStringLiteral("%1: FirstRunTime is %2, the earliest first run is %3").arg(where, got.value_or(QStringLiteral("none"))).arg(*firstRun));
+            const qint64 review = std::max(*firstRun, lastReview.value_or(*firstRun));
+            const auto date = variable(QStringLiteral("lastReviewDate"));
+            if (!date || qint64(date->toDouble()) != review)
+                fail(QStringLiteral("%1: lastReviewDate is %2, the last review (or the first run) is %3")
+                         .arg(where, date.value_or(QStringLiteral("none")))
+                         .arg(review));
+        }
+    }
+
+    void checkCards(const QString &where, int course, const Bucket &bucket, const TableRows &cardStats, const TableRows &userCards,
+                    const TableRows &categories)
+    {
+        std::map<QString, QStringList> categoryIds; // name -> ids
+        std::map<QString, QString> categoryName;              // listed id -> name
+        for (const auto &[key, row] : categories) {
+            const QString name = row.count(QStringLiteral("name")) ? row.at(QStringLiteral("name")) : QString();
+            categoryIds[name].push_back(key);
+            categoryName[QString::number(key.toLongLong() + 90000000)] = name;
+        }
+        for (const QString &name : bucket.categories) {
+            const size_t n = categoryIds.count(name) ? categoryIds.at(name).size() : 0;
+            if (n != 1)
+                fail(QStringLiteral("%1: category %2 exists %3 times").arg(where, name).arg(n));
+        }
+        for (const auto &[name, ids] : categoryIds) {
+            if (!bucket.categories.count(name))
+                fail(QStringLiteral("%1: category %2 (%3) was never made for this account").arg(where, name, ids.front()));
+        }
+        const QString learned = QString::fromLatin1(kCourses[course]);
+        std::map<QString, QStringList> byWord;
+        for (const auto &[key, row] : userCards) {
+            if (key.toLongLong() <= 90000000)
+                continue;
+            byWord[row.count(learned) ? row.at(learned) : QString()].push_back(key);
+        }
+        for (const auto &[word, model] : bucket.cards) {
+            const auto it = byWord.find(word);
+            if (it == byWord.end() || it->second.size() != 1) {
+                fail(QStringLiteral("%1: card %2 exists %3 times").arg(where, word).arg(it == byWord.end() ? 0 : it->second.size()));
+                continue;
+            }
+            const QString id = it->second.front();
+            const Row &row = userCards.at(id);
+            const QString translation = row.count(QStringLiteral("fr")) ? row.at(QStringLiteral("fr")) : QString();
+            if (translation != model.translation)
+                fail(QStringLiteral("%1: card %2 (%3) reads %4, its last edit is %5").arg(where, word, id, translation, model.translation));
+            const QString category = row.count(QStringLiteral("category")) ? row.at(QStringLiteral("category")) : QString();
+            const QString filed = category == QLatin1String("userCat_800") ? QString()
+                                  : categoryName.count(category)         ? categoryName.at(category)
+                                                                         : QStringLiteral("?") + category;
+            if (filed != model.category)
+                fail(QStringLiteral("%1: card %2 (%3) is filed under %4, made under %5").arg(where, word, id, filed, model.category));
+            if (model.answers > 0) {
+                const auto stat = cardStats.find(id);
+                const int answers = stat == cardStats.end() || !stat->second.count(QStringLiteral("reponseNb"))
+                                        ? 0
+                                        : stat->second.at(QStringLiteral("reponseNb")).toInt();
+                if (answers != model.answers)
+                    fail(QStringLiteral("%1: card %2 (%3) has %4 answers, it was answered %5 times").arg(where, word, id).arg(answers).arg(model.answers));
+            }
+        }
+        for (const auto &[word, ids] : byWord) {
+            if (!bucket.cards.count(word))
+                fail(QStringLiteral("%1: card %2 (%3) was never made for this account").arg(where, word, ids.join(QLatin1Char(','))));
+        }
+    }
+
+    Options _options;
+    QTemporaryDir _dir;
+    std::shared_ptr<FakeClock> _clock;
+    std::shared_ptr<FakeTimers> _timers;
+    qint64 _now = 0;
+    LocalSyncServer _server;
+    std::vector<std::unique_ptr<Device>> _devices;
+    std::vector<std::array<Bucket, kCourseCount>> _accounts;
+    std::vector<Contribution> _contributions;
+    Outcome _outcome;
+    int _step = -1;
+    // The run whose answer the server holds.
+    const Db *_heldBy = nullptr;
+};
+
+const char *opName(Op op)
+{
+    switch (op) {
+    case Op::appTime: return "appTime";
+    case Op::answer: return "answer";
+    case Op::makeCard: return "makeCard";
+    case Op::editCard: return "editCard";
+    case Op::answerOwn: return "answerOwn";
+    case Op::makeCategory: return "makeCategory";
+    case Op::favourite: return "favourite";
+    case Op::sync: return "sync";
+    case Op::signOut: return "signOut";
+    case Op::signIn: return "signIn";
+    case Op::switchCourse: return "switchCourse";
+    case Op::clockBehind: return "clockBehind";
+    case Op::upgrade: return "upgrade";
+    case Op::usage: return "usage";
+    case Op::openForm: return "openForm";
+    }
+    return "?";
+}
+
+const char *faultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::none: return "none";
+    case Fault::lostAnswer: return "lostAnswer";
+    case Fault::killStored: return "killStored";
+    case Fault::killApplying: return "killApplying";
+    case Fault::failed: return "failed";
+    case Fault::serverFlag: return "serverFlag";
+    case Fault::clientFlag: return "clientFlag";
+    case Fault::overlap: return "overlap";
+    case Fault::writeDuring: return "writeDuring";
+    }
+    return "?";
+}
+
+} // namespace
+
+QString describe(const Step &step)
+{
+    QString text = QStringLiteral("{%1, Op::%2").arg(step.device).arg(QString::fromLatin1(opName(step.op)));
+    if (step.value || step.fault != Fault::none || step.at || step.account || step.advanceMinutes != 7)
+        text += QStringLiteral(", %1").arg(step.value);
+    if (step.fault != Fault::none || step.at || step.account || step.advanceMinutes != 7)
+        text += QStringLiteral(", Fault::%1, %2").arg(QString::fromLatin1(faultName(step.fault))).arg(step.at);
+    if (step.account || step.advanceMinutes != 7)
+        text += QStringLiteral(", %1").arg(step.account);
+    if (step.advanceMinutes != 7)
+        text += QStringLiteral(", %1").arg(step.advanceMinutes);
+    return text + QLatin1Char('}');
+}
+
+QString describe(const std::vector<Step> &schedule)
+{
+    QStringList lines;
+    for (const Step &s : schedule)
+        lines << describe(s);
+    return lines.join(QStringLiteral(",\n"));
+}
+
+std::vector<Step> randomSchedule(quint32 seed, int steps, int devices, int accounts)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int n) { return int(rng() % quint32(n)); };
+    // Operations by weight: the learner's work is common, faults and account changes rare.
+    const std::vector<std::pair<Op, int>> weights = {
+        {Op::appTime, 10},  {Op::answer, 8},       {Op::makeCard, 5},    {Op::editCard, 5},      {Op::answerOwn, 4},
+        {Op::makeCategory, 2}, {Op::favourite, 3}, {Op::sync, 16},       {Op::signOut, 1},       {Op::signIn, 2},
+        {Op::switchCourse, 1}, {Op::clockBehind, 1}, {Op::upgrade, 1},   {Op::usage, 2},        {Op::openForm, 2},
+    };
+    int total = 0;
+    for (const auto &w : weights)
+        total += w.second;
+    std::vector<Step> out;
+    for (int i = 0; i < steps; ++i) {
+        Step s;
+        s.device = pick(devices);
+        int r = pick(total);
+        for (const auto &w : weights) {
+            if (r < w.second) {
+                s.op = w.first;
+                break;
+            }
+            r -= w.second;
+        }
+        s.value = pick(1000);
+        if (s.op == Op::appTime)
+            s.value = 5 + pick(120);
+        if (s.op == Op::clockBehind)
+            s.value = pick(2);
+        if (s.op == Op::sync || s.op == Op::signIn) {
+            const int f = pick(14);
+            s.fault = f < 6 ? Fault::none : Fault(f - 5);
+            s.at = pick(3) == 0 ? 1 : 0;
+        }
+        if (s.op == Op::signIn)
+            s.account = pick(accounts);
+        if (s.fault == Fault::overlap)
+            s.account = pick(devices);
+        if (s.fault == Fault::writeDuring)
+            s.value = 5 + pick(60);
+        s.advanceMinutes = 1 + pick(40);
+        out.push_back(s);
+    }
+    return out;
+}
+
+Outcome run(const std::vector<Step> &schedule, Options options)
+{
+    Simulation simulation(options);
+    return simulation.run(schedule);
+}
+
+} // namespace tolva::test::sim
