@@ -135,7 +135,7 @@ size_t hashFields(size_t seed, const Row &row, const Field<Row> (&fields)[N])
 
 } // namespace
 
-CardRow CardRow::fromRow(const SqlRow &row)
+CardRow CardRow::fromStoredRow(const SqlRow &row)
 {
     CardRow card;
     const auto id = row.optInt(QStringLiteral("id"));
@@ -143,6 +143,12 @@ CardRow CardRow::fromRow(const SqlRow &row)
         throw FormatError(QStringLiteral("CardRow : id absent ou NULL"));
     card.id = *id;
     readFields(card, row, kCardFields);
+    return card;
+}
+
+CardRow CardRow::fromRow(const SqlRow &row)
+{
+    CardRow card = fromStoredRow(row);
     for (const auto member : kShownCardTexts) {
         // A lesson page's HTML is bounded block by block where the page is built.
         if (member == &CardRow::original && card.isPage())

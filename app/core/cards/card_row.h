@@ -44,6 +44,8 @@ struct CardRow {
     // Throws FormatError when `id` is missing or NULL or an integer column holds other text.
     // The texts that screens show are cut at kCardTextMaxChars (a lesson page's HTML is not).
     static CardRow fromRow(const SqlRow &row);
+    // The texts whole, as stored: for code that writes them back (the card form).
+    static CardRow fromStoredRow(const SqlRow &row);
 
     // A lesson page (its original is the page's HTML).
     bool isPage() const;

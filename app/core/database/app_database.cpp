@@ -37,7 +37,8 @@ bool isPlainCourseCode(const QString &code)
 {
     // A course code is a language code and an optional specialisation; nothing else may reach
     // a file name.
-    static const QRegularExpression plainCode(QStringLiteral("^[A-Za-z0-9_]+(-[A-Za-z0-9_]+)?$"));
+    // Anchored to the very end: "$" also matches before a final line feed ("en\n").
+    static const QRegularExpression plainCode(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]+(-[A-Za-z0-9_]+)?")));
     return plainCode.match(code).hasMatch();
 }
 

@@ -15,6 +15,12 @@ TOLVA_ERROR_TYPE(HttpConnectionError, TolvaError)
 TOLVA_ERROR_TYPE(HttpTlsError, HttpConnectionError)
 // The server's answer did not follow the protocol.
 TOLVA_ERROR_TYPE(HttpProtocolError, TolvaError)
+// The answer was larger than the caller accepts; the exchange was aborted. Its type name stays
+// that of the protocol error it is.
+class HttpBodyTooLargeError : public HttpProtocolError {
+public:
+    using HttpProtocolError::HttpProtocolError;
+};
 
 // An answer that the caller cannot use (for example a status other than 200), with its address.
 class HttpError : public TolvaError {

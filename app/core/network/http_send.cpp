@@ -65,7 +65,7 @@ QString decodeUtf8Strict(const QByteArray &bytes)
 
 void throwBodyTooLarge(qint64 maxBytes)
 {
-    throw HttpProtocolError(QStringLiteral("Answer larger than %1 bytes: refused").arg(maxBytes));
+    throw HttpBodyTooLargeError(QStringLiteral("Answer larger than %1 bytes: refused").arg(maxBytes));
 }
 
 QCoro::Task<HttpResponse> tolvaHttpSend(QUrl address, qint64 timeLimitMs, std::optional<HttpForm> form,

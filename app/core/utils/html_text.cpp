@@ -1,6 +1,7 @@
 #include "core/utils/html_text.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace tolva {
 
@@ -269,6 +270,9 @@ QString ShownTextLimit::take(QStringView piece)
         return {};
     QString out;
     out.reserve(std::min(piece.size(), _left) + std::min(piece.size(), _left) / kCardWordWrapLength + 1);
+    // A break inside a character (an accent, a joined emoji, a flag) would split what it draws:
+    // a break that falls due there waits for the next grapheme boundary.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
     for (qsizetype i = 0; i < piece.size(); ++i) {
         const QChar c = piece[i];
         if (_left == 0) {
@@ -280,9 +284,17 @@ QString ShownTextLimit::take(QStringView piece)
         }
         if (c.isSpace() || c == QChar(0x200B)) {
             _stretch = 0;
+            _breakDue = false;
         } else if (!c.isLowSurrogate() && ++_stretch > kCardWordWrapLength) {
-            out += QChar(0x200B);
-            _stretch = 1;
+            _breakDue = true;
+        }
+        if (_breakDue) {
+            graphemes.setPosition(i);
+            if (graphemes.isAtBoundary()) {
+                out += QChar(0x200B);
+                _stretch = 1;
+                _breakDue = false;
+            }
         }
         out += c;
         if (!c.isHighSurrogate())

@@ -68,8 +68,8 @@ QString capCardHtml(QString html, qsizetype maxChars = kCardTextMaxChars);
 
 // Bounds a text given in pieces (the runs of one lesson paragraph): at most `maxChars`
 // characters in all, then an ellipsis and nothing more, and a line may break after every
-// kCardWordWrapLength characters without a blank (a zero-width space is put there), so that a
-// long word costs no more than short ones.
+// kCardWordWrapLength characters without a blank (a zero-width space is put there, between two
+// grapheme clusters), so that a long word costs no more than short ones.
 class ShownTextLimit {
 public:
     explicit ShownTextLimit(qsizetype maxChars)
@@ -85,6 +85,7 @@ public:
 private:
     qsizetype _left;
     qsizetype _stretch = 0;
+    bool _breakDue = false;
 };
 // True when the runs hold a stretch of more than `length` characters without a blank.
 bool hasWordLongerThan(const std::vector<CardTextRun> &runs, qsizetype length = kCardWordWrapLength);

@@ -9,15 +9,18 @@ LoginTargetDecision decideLoginTarget(const QList<UserApp> &apps, const Course &
         return KeepCurrentTarget{};
     // In list order; the first entry of a course wins.
     std::vector<std::pair<Course, UserApp>> owned;
+    // A server's list may be long: each course is looked up once.
+    QSet<Course> seen;
     for (const UserApp &app : apps) {
         if (app.lng.isEmpty())
             continue;
         const Course course = app.course();
         if (hidden.contains(course.language))
             continue;
-        const bool known = std::any_of(owned.begin(), owned.end(), [&](const auto &entry) { return entry.first == course; });
-        if (!known)
+        if (!seen.contains(course)) {
+            seen.insert(course);
             owned.emplace_back(course, app);
+        }
     }
     if (owned.empty())
         return KeepCurrentTarget{};

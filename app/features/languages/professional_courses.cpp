@@ -2,6 +2,8 @@
 
 #include "l10n/language_labels.h"
 
+#include <QSet>
+
 namespace tolva {
 
 const SpecializedAppsInfo SpecializedAppsInfo::none{};
@@ -25,14 +27,20 @@ SpecializedAppsInfo detectSpecial(const QList<UserApp> &apps, const std::functio
     if (special.isEmpty())
         return SpecializedAppsInfo::none;
     SpecializedAppsInfo info;
+    // Sets beside the lists: a server's list may be long.
+    QSet<QString> languages, codes;
     for (const UserApp *app : special) {
-        if (!app->lng.isEmpty() && !info.languages.contains(app->lng))
+        if (!app->lng.isEmpty() && !languages.contains(app->lng)) {
+            languages.insert(app->lng);
             info.languages << app->lng;
-        if (!info.codes.contains(*app->specialization))
+        }
+        if (!codes.contains(*app->specialization)) {
+            codes.insert(*app->specialization);
             info.codes << *app->specialization;
+        }
     }
     for (const UserApp &app : apps)
-        if (!test(app) && info.languages.contains(app.lng))
+        if (!test(app) && languages.contains(app.lng))
             info.mixed = true;
     info.codes.sort();
     info.languages.sort();

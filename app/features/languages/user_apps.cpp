@@ -1,6 +1,8 @@
 #include "features/languages/user_apps.h"
 
 #include "core/app_config.h"
+#include "core/async.h"
+#include "core/log.h"
 #include "core/network/http_errors.h"
 #include "core/network/http_send.h"
 #include "core/network/secret_filter.h"
@@ -155,10 +157,19 @@ QCoro::Task<QList<UserApp>> fetchUserApps(std::optional<QString> method, QString
 
     std::exception_ptr error;
     try {
-        const HttpResponse response = co_await tolvaHttpSend(QUrl(address), kUserAppsTimeLimitMs, HttpForm{{QStringLiteral("account"), email}}, headers);
+        std::optional<HttpResponse> answer;
+        try {
+            answer = co_await tolvaHttpSend(QUrl(address), kUserAppsTimeLimitMs, HttpForm{{QStringLiteral("account"), email}},
+                                            headers, true, kUserAppsMaxBytes);
+        } catch (const HttpBodyTooLargeError &e) {
+            logWarn(QStringLiteral("sync"), QStringLiteral("Cours du compte : réponse de plus de %1 octets refusée").arg(kUserAppsMaxBytes));
+            throw UserAppsFailure(e.text(), false, UserAppsFailureKind::unreadable);
+        }
+        const HttpResponse &response = *answer;
         const QString status = QStringLiteral("HTTP ") + QString::number(response.status);
+        // A long list takes its time to read: not on the UI thread.
         if (response.status == 200)
-            co_return parseUserApps(response.body);
+            co_return co_await runOffThread([body = response.body] { return parseUserApps(body); });
         if (response.status == 401 || response.status == 403)
             throw UserAppsFailure(status, true, UserAppsFailureKind::http, response.status);
         if (response.status >= 500)

@@ -53,6 +53,9 @@ private:
 // Path of the request on the synchronisation server.
 inline const QString kUserAppsPath = QStringLiteral("/content/getUserAppsInfo");
 inline constexpr qint64 kUserAppsTimeLimitMs = 20000;
+// A learner owns a handful of courses, a few hundred bytes each: a larger answer is refused
+// (unreadable) rather than read.
+inline constexpr qint64 kUserAppsMaxBytes = 1024 * 1024;
 
 // POSTs the account's credentials and reads its list. `method` is the sign-in method ("email",
 // "apple", another outside provider) or none; `server` the server's address (the production

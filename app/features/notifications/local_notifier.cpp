@@ -9,6 +9,7 @@
 #include "core/storage/app_directories.h"
 #include "handoff/private_files.h"
 #include "features/notifications/push_links.h"
+#include "features/notifications/reminder_agent.h"
 #include "core/navigation/router.h"
 
 #include <QCryptographicHash>
@@ -20,12 +21,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+<<<<<<< HEAD
+=======
+#include <QSaveFile>
+#include <QScopeGuard>
+>>>>>>> s8-hosttext
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
 
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -284,34 +292,109 @@ QCoro::Task<void> DesktopNotifier::takeOverFromAgent()
         co_return;
     // An agent holds its name but did not answer in time (it hangs, or is busy writing): it
     // must not write its old plan over this one, nor show a reminder again.
-    endAgent();
-    co_await agentGone();
+    if (endAgent())
+        co_await agentGone();
 }
 
-void DesktopNotifier::endAgent()
+namespace {
+
+// Through the system calls: the C library's header for them declares no C linkage.
+int openProcess(pid_t pid)
 {
-    const auto ask = [this](const char *method) -> std::optional<uint> {
-        auto call = busDaemonCall(QString::fromLatin1(method));
-        call << reminderAgentBusName();
-        const QDBusMessage reply = _bus.call(call, QDBus::Block, kHandOverLimitMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return std::nullopt;
-        return reply.arguments().constFirst().toUInt();
-    };
-    const auto pid = ask("GetConnectionUnixProcessID");
-    const auto uid = ask("GetConnectionUnixUser");
-    // Only an agent of this user, never this process, nor a process that is not the agent's
-    // program (a process id seen from another namespace names another process).
-    const auto isAgent = [](uint id) {
-        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(id)).symLinkTarget();
-        return QFileInfo(program).fileName().startsWith(kReminderAgentProgramName);
-    };
-    if (!pid || !uid || *uid != ::geteuid() || *pid <= 1 || pid_t(*pid) == ::getpid() || !isAgent(*pid)) {
-        logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet et impossible à arrêter"));
-        return;
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+int signalProcess(int process, int signal)
+{
+    return int(::syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0));
+}
+
+std::optional<QString> askBusDaemon(QDBusConnection &bus, const QString &method, const QString &about)
+{
+    auto call = busDaemonCall(method);
+    call << about;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kHandOverLimitMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().constFirst().toString();
+}
+
+// How many connections of the bus other than `except` were made by process `pid`; none when
+// the bus does not say. A process that ended left its id to whatever starts next, while a
+// connection it handed to another process goes on naming it.
+std::optional<int> otherConnectionsOf(QDBusConnection &bus, uint pid, const QString &except)
+{
+    const QDBusMessage names = bus.call(busDaemonCall(QStringLiteral("ListNames")), QDBus::Block, kHandOverLimitMs);
+    if (names.type() != QDBusMessage::ReplyMessage || names.arguments().isEmpty())
+        return std::nullopt;
+    std::vector<QDBusPendingCall> asked;
+    for (const QString &name : names.arguments().constFirst().toStringList()) {
+        if (!name.startsWith(QLatin1Char(':')) || name == except)
+            continue;
+        auto call = busDaemonCall(QStringLiteral("GetConnectionUnixProcessID"));
+        call << name;
+        asked.push_back(bus.asyncCall(call, kHandOverLimitMs));
     }
-    logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet après %1 ms : arrêté (processus %2)").arg(kHandOverLimitMs).arg(*pid));
-    ::kill(pid_t(*pid), SIGKILL);
+    int count = 0;
+    for (auto &call : asked) {
+        call.waitForFinished();
+        const QDBusMessage reply = call.reply();
+        // A connection gone meanwhile has no answer.
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().constFirst().toUInt() == pid)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+bool DesktopNotifier::endAgent()
+{
+    const QString name = reminderAgentBusName();
+    const auto spared = [](const QString &why) {
+        logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet et impossible à arrêter : ") + why);
+        return false;
+    };
+    const std::optional<QString> owner = askBusDaemon(_bus, QStringLiteral("GetNameOwner"), name);
+    if (!owner)
+        return false; // gone already
+    const auto pidText = askBusDaemon(_bus, QStringLiteral("GetConnectionUnixProcessID"), *owner);
+    const auto uidText = askBusDaemon(_bus, QStringLiteral("GetConnectionUnixUser"), *owner);
+    bool pidOk = false, uidOk = false;
+    const uint pid = pidText ? pidText->toUInt(&pidOk) : 0;
+    const uint uid = uidText ? uidText->toUInt(&uidOk) : 0;
+    // Only an agent of this user, never this process.
+    if (!pidOk || !uidOk || uid != ::geteuid() || pid <= 1 || pid > uint(INT_MAX) || pid_t(pid) == ::getpid())
+        return spared(QStringLiteral("processus inconnu"));
+    const QString agentProgram = QFileInfo(reminderAgentProgram()).canonicalFilePath();
+    if (agentProgram.isEmpty())
+        return spared(QStringLiteral("programme de l'agent absent"));
+    // The process itself from here: its id names no other process while this is open.
+    const int process = openProcess(pid_t(pid));
+    if (process < 0)
+        return spared(QStringLiteral("processus %1 terminé").arg(pid));
+    const auto closeProcess = qScopeGuard([process] { ::close(process); });
+    // Its folder in /proc, opened while it still lived, is that of the same process.
+    const int folder = ::open(QByteArray("/proc/" + QByteArray::number(pid)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return spared(QStringLiteral("processus %1 illisible").arg(pid));
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    if (signalProcess(process, 0) != 0)
+        return spared(QStringLiteral("processus %1 terminé").arg(pid));
+    // Exactly the agent's program (a program that only shares the start of its name is another).
+    char target[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder, "exe", target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target || QFile::decodeName(QByteArray(target, length)) != agentProgram)
+        return spared(QStringLiteral("le processus %1 n'est pas l'agent").arg(pid));
+    // It still holds the name itself: the same connection owns it, and no other connection
+    // names this process (the holder may have handed its connection on and ended).
+    const std::optional<QString> ownerNow = askBusDaemon(_bus, QStringLiteral("GetNameOwner"), name);
+    const std::optional<int> others = otherConnectionsOf(_bus, pid, *owner);
+    if (ownerNow != owner || !others || *others != 0)
+        return spared(QStringLiteral("le processus %1 ne tient plus le nom").arg(pid));
+    logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet après %1 ms : arrêté (processus %2)").arg(kHandOverLimitMs).arg(pid));
+    return signalProcess(process, SIGKILL) == 0;
 }
 
 QCoro::Task<void> DesktopNotifier::agentGone()

@@ -169,7 +169,9 @@ private:
     bool showLate(const ScheduledNotification &n, qint64 nowMs) const;
     void recordShownMark(const ScheduledNotification &n) const;
     QCoro::Task<void> takeOverFromAgent();
-    void endAgent();
+    // Ends the agent that holds its name without answering; false when it could not be ended
+    // (nothing is ended unless it is the agent's program, of this user, holding the name).
+    bool endAgent();
     QCoro::Task<void> agentGone();
     // The agent delivers and writes only while the application does not run.
     bool stillDelivering();

@@ -165,10 +165,11 @@ void UserCardFormModel::start()
 
 QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, qint64 id)
 {
-    const auto repo = self->read(learningRepositoryProvider);
+    const auto repo = self->read(userCardsRepositoryProvider);
     if (!repo)
         co_return;
-    std::optional<LearningCard> card;
+    // The stored texts, not the capped ones that screens show: saving writes them back.
+    std::optional<CardRow> card;
     try {
         if (id > kFirstLearnerCardId) {
             // Taken before the card is read: a move after this point is followed.
@@ -180,7 +181,7 @@ QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, q
             self->_movesSeen = seen;
             self->_moves = listenCardMoves(*db, [self] { startDetached(followMoves(self)); });
         }
-        card = co_await repo->findCard(id);
+        card = co_await repo->cardToEdit(id);
     } catch (...) {
     }
     if (!self)
@@ -191,7 +192,7 @@ QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, q
         emit self->changed();
         co_return;
     }
-    const CardRow &row = card->card;
+    const CardRow &row = *card;
     self->_word = row.original.value_or(QString());
     self->_translation = row.translation.value_or(QString());
     self->_example = row.txtOriginal.value_or(QString());

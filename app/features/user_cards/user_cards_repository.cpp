@@ -174,6 +174,15 @@ QCoro::Task<void> UserCardsRepository::updateCard(qint64 cardId, UserCardInput i
     });
 }
 
+QCoro::Task<std::optional<CardRow>> UserCardsRepository::cardToEdit(qint64 cardId)
+{
+    auto db = _db;
+    const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT * FROM card WHERE id = ?"), cardId);
+    if (rows.empty())
+        co_return std::nullopt;
+    co_return CardRow::fromStoredRow(rows.front());
+}
+
 QCoro::Task<QString> UserCardsRepository::createCategory(QString name)
 {
     auto db = _db;

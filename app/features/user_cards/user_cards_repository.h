@@ -48,6 +48,8 @@ public:
     QCoro::Task<qint64> createCard(UserCardInput input);
     // The learner's card, or a content card (its user_card row is made on its first edit).
     QCoro::Task<void> updateCard(qint64 cardId, UserCardInput input);
+    // The card row with its texts whole (screens get them capped), for the form that edits them.
+    QCoro::Task<std::optional<CardRow>> cardToEdit(qint64 cardId);
     // A category under "userCat_800"; answers the id the category view lists it under.
     QCoro::Task<QString> createCategory(QString name);
     // The learner's root folder "userCat_800" and every learner category.

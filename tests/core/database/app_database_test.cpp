@@ -374,8 +374,11 @@ TEST_F(AppDatabaseTest, TheCourseFileLivesInTheDataFolderUnderItsStem)
     EXPECT_EQ(databaseFileStem("en"), "quendrel_en");
     EXPECT_EQ(databaseFilePath("en-varco"),
               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/quendrel_en-varco.db");
-    for (const char *bad : {"../en", "en/../../x", "", "en-varco-x", "en db"})
+    // A final line feed too: "$" alone let "en\n" through into file names.
+    for (const char *bad : {"../en", "en/../../x", "", "en-varco-x", "en db", "en\n", "en-varco\n", "\nen"}) {
         EXPECT_THROW(openAppDatabaseExecutor(QString::fromUtf8(bad)), ArgumentError) << bad;
+        EXPECT_FALSE(isPlainCourseCode(QString::fromUtf8(bad))) << bad;
+    }
 
     // Lazy: nothing on disk before the first statement.
     auto db = std::make_shared<AppDatabase>(openAppDatabaseExecutor("xx"));

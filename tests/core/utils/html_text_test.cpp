@@ -3,6 +3,8 @@
 #include "core/utils/html_text.h"
 #include "design_system/tolva_markup.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -216,4 +218,41 @@ TEST(CapCardRuns, ShowsAtMostTheLimitWithAnEllipsis)
     EXPECT_TRUE(markup.wrapsAnywhere(huge));
     EXPECT_FALSE(markup.wrapsAnywhere(QStringLiteral("a sentence of ordinary words, as cards have")));
     EXPECT_TRUE(markup.wrapsAnywhere(QStringLiteral("see ") + QString(41, QLatin1Char('x'))));
+}
+
+// The zero-width breaks put into a long word never split what is drawn as one character.
+TEST(ShownTextLimit, BreaksALongWordOnlyBetweenGraphemeClusters)
+{
+    struct Case {
+        const char *name;
+        QString cluster;
+    };
+    const Case cases[] = {
+        {"an accent mark", QStringLiteral("e\u0301")},
+        {"a Thai vowel", QStringLiteral("\u0E01\u0E34")},
+        {"an emoji sequence", QStringLiteral("\U0001F469\u200D\U0001F4BB")},
+        {"a flag", QStringLiteral("\U0001F1EB\U0001F1F7")},
+        {"a variation selector", QStringLiteral("\u263A\uFE0F")},
+        {"a virama", QStringLiteral("\u0915\u094D")},
+        {"a skin tone", QStringLiteral("\U0001F44D\U0001F3FD")},
+    };
+    for (const Case &c : cases) {
+        // The cluster starts at the last character allowed without a break, so a break counted
+        // in characters falls inside it.
+        const QString word = QString(kCardWordWrapLength - 1, QLatin1Char('a')) + c.cluster + QString(60, QLatin1Char('b'));
+        ShownTextLimit limit(10'000);
+        const QString shown = limit.take(word);
+        ASSERT_TRUE(shown.contains(QChar(0x200B))) << c.name;
+        QString rest = shown;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+        qsizetype removed = 0;
+        for (qsizetype at = shown.indexOf(QChar(0x200B)); at >= 0; at = shown.indexOf(QChar(0x200B), at + 1)) {
+            graphemes.setPosition(at - removed++);
+            EXPECT_TRUE(graphemes.isAtBoundary()) << c.name << " break at " << at;
+        }
+        rest.remove(QChar(0x200B));
+        EXPECT_EQ(rest, word) << c.name;
+        // The break comes right after the cluster.
+        EXPECT_TRUE(shown.startsWith(QString(kCardWordWrapLength - 1, QLatin1Char('a')) + c.cluster + QChar(0x200B))) << c.name;
+    }
 }

@@ -2,8 +2,11 @@
 // first bytes), how it decodes them, and how it changes their speed without their pitch.
 
 #include "features/audio/module/mp3_decoder.h"
+#include "features/audio/module/qt_media.h"
 #include "features/audio/module/time_stretch.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -239,5 +242,91 @@ TEST(SoundFileDecoding, TheStretchRefusesSpeedsAndSoundsBeyondItsLimits)
         }
         ASSERT_TRUE(result) << error.toStdString();
         EXPECT_NEAR(double(result->size()) / (2 * c.channels * kRate), *c.seconds, 0.1);
+    }
+}
+
+namespace {
+
+// The player that the routing makes for what the light player does not take.
+class RecordingPlayer final : public Player {
+public:
+    std::vector<QUrl> sources;
+    int plays = 0;
+
+    void setSource(const QUrl &source) override
+    {
+        sources.push_back(source);
+        _status = MediaStatus::loading;
+    }
+    void play() override { ++plays; }
+    void pause() override {}
+    void stop() override {}
+    void setPlaybackRate(double) override {}
+    void setVolume(float) override {}
+    MediaStatus mediaStatus() const override { return _status; }
+    PlaybackState playbackState() const override { return PlaybackState::stopped; }
+    qint64 durationMs() const override { return 0; }
+    QString errorString() const override { return {}; }
+
+private:
+    MediaStatus _status = MediaStatus::noMedia;
+};
+
+} // namespace
+
+// A small file of more than a minute of sound is refused by the light player's decoder: it
+// plays through the full player instead of failing.
+TEST(SoundFileRouting, ASoundTooLongToDecodeWholePlaysThroughTheFullPlayer)
+{
+    struct Case {
+        const char *name;
+        double seconds;
+        bool playAtOnce;
+        bool throughFullPlayer;
+    };
+    const Case cases[] = {
+        {"a short sound", 3, true, false},
+        {"61 s", 61, true, true},
+        {"125 s", 125, true, true},
+        {"125 s, played once loaded", 125, false, true},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mp3"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(minimalFrames(int(c.seconds * 1000 / 36)));
+        file.close();
+        ASSERT_TRUE(isWholeMp3File(path));
+        const QUrl url = QUrl::fromLocalFile(path);
+
+        RecordingPlayer *full = nullptr;
+        std::vector<QString> failures;
+        Player::Events events;
+        events.failed = [&](int, const QString &text) { failures.push_back(text); };
+        auto player = makeRoutedPlayer(std::move(events), [&](Player::Events) {
+            auto made = std::make_unique<RecordingPlayer>();
+            full = made.get();
+            return made;
+        });
+        player->setSource(url);
+        if (c.playAtOnce)
+            player->play();
+        const QDeadlineTimer limit(30'000);
+        while (player->mediaStatus() == MediaStatus::loading && !full && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!c.playAtOnce)
+            player->play();
+        EXPECT_TRUE(failures.empty());
+        if (!c.throughFullPlayer) {
+            EXPECT_EQ(full, nullptr);
+            EXPECT_NE(player->mediaStatus(), MediaStatus::invalid);
+            continue;
+        }
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(full->sources, std::vector<QUrl>{url});
+        EXPECT_EQ(full->plays, 1);
+        EXPECT_EQ(player->mediaStatus(), MediaStatus::loading) << "the full player's status";
     }
 }

@@ -6,7 +6,13 @@
 #include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
 
+#include "core/log.h"
+
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace tolva;
 
@@ -141,6 +147,68 @@ TEST(UserAppsParse, AnAnswerNestedPastAnyRealOneIsUnreadable)
     ASSERT_EQ(apps.size(), 1);
     EXPECT_EQ(apps.front().lng, QStringLiteral("es"));
     EXPECT_EQ(apps.front().source, QStringLiteral("fr"));
+}
+
+// What a sign-in does with the list: read it, decide the course, find the specialised ones.
+// 64,000 entries, each a course of its own, once took seconds on the UI thread; they cost about
+// what as many entries of a few courses cost.
+TEST(UserAppsParse, ALongListCostsInProportionToItsLength)
+{
+    static constexpr int kEntries = 64'000;
+    const auto list = [](bool distinct) {
+        QString body = QStringLiteral("{\"apps\": [");
+        for (int i = 0; i < kEntries; ++i) {
+            const QString n = QStringLiteral("%1").arg(distinct ? i : i % 3, 5, 10, QLatin1Char('0'));
+            body += QStringLiteral("{\"lng\":\"l%1\",\"name\":\"tolva_en-s%1\"},").arg(n);
+        }
+        body.chop(1);
+        return body + QStringLiteral("]}");
+    };
+    const auto cost = [](const QString &body, qsizetype *owned) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const QList<UserApp> apps = parseUserApps(body);
+            const LoginTargetDecision decision = decideLoginTarget(apps, Course("en"), false, {});
+            const SpecializedAppsInfo special = detectSpecializedApps(apps);
+            unservedSpecializedApps(apps);
+            best = std::min(best, timer.nsecsElapsed());
+            EXPECT_EQ(apps.size(), kEntries);
+            *owned = std::get<AskTarget>(decision).courses.size();
+            EXPECT_EQ(special.codes.size(), *owned);
+        }
+        return best;
+    };
+    qsizetype few = 0, many = 0;
+    const qint64 baseline = cost(list(false), &few);
+    const qint64 distinct = cost(list(true), &many);
+    EXPECT_EQ(few, 3);
+    EXPECT_EQ(many, kEntries);
+    EXPECT_LT(double(distinct) / double(baseline), 6.0) << distinct << " ns against " << baseline << " ns";
+}
+
+// No course list comes near a megabyte: a larger answer is refused, and said so, not read.
+TEST_F(UserAppsFetchTest, AnAnswerLargerThanACourseListIsRefused)
+{
+    const QByteArray entry = R"({"lng":"es"},)";
+    QByteArray body = "{\"apps\": [" + entry.repeated(int(kUserAppsMaxBytes / entry.size()) + 1);
+    body.chop(1);
+    body += "]}";
+    server.setResponse("/content/getUserAppsInfo", {200, body});
+    LogCapture log;
+    const auto f = failureOf();
+    EXPECT_EQ(f.kind(), UserAppsFailureKind::unreadable);
+    EXPECT_FALSE(f.auth());
+    EXPECT_EQ(log.withTag(QStringLiteral("sync")).size(), 1u);
+
+    // A long list within the limit is read.
+    body = "{\"apps\": [" + entry.repeated(int(kUserAppsMaxBytes / entry.size()) - 1);
+    body.chop(1);
+    body += "]}";
+    server.setResponse("/content/getUserAppsInfo", {200, body});
+    EXPECT_EQ(test::await(fetchUserApps(std::nullopt, email, password, server.baseUrl())).size(),
+              kUserAppsMaxBytes / entry.size() - 1);
 }
 
 TEST_F(UserAppsFetchTest, TimeOutAndConnectionFailures)

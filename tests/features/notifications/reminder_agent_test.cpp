@@ -7,6 +7,7 @@
 #include "support/file_modes.h"
 #include "support/notification_bus.h"
 
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -528,6 +529,77 @@ TEST_F(ReminderAgentTest, AnAgentThatDoesNotAnswerIsEndedBeforeTheApplicationTak
     if (stuck.state() != QProcess::NotRunning) {
         stuck.kill();
         stuck.waitForFinished();
+    }
+}
+
+// Only the agent's own program, still holding the name itself, is ended: neither a program whose
+// name merely starts like the agent's, nor a process that came to the id of a holder that handed
+// its connection on and ended (here an agent of another data folder, at the very same id).
+TEST_F(ReminderAgentTest, TheHandOverEndsNoProcessButTheAgentHoldingTheName)
+{
+    const QString decoy = _dir.filePath(QStringLiteral("quendrel-reminders-x"));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), decoy));
+    ASSERT_TRUE(QFile::setPermissions(decoy, QFile::ReadOwner | QFile::ExeOwner));
+    // Something planned keeps the other folder's agent running.
+    const QString otherData = _dir.filePath(QStringLiteral("other-data"));
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 24 * kHour;
+    writePlan(otherData + QStringLiteral("/quendrel/support/pending_notifications.json"),
+              QByteArray::fromStdString(planAround(later, nlohmann::ordered_json())[0].dump()).prepend('[').append(']'));
+    const auto connectionsOf = [this](qint64 pid) {
+        auto list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+        int count = 0;
+        for (const QString &name : appBus->call(list).arguments().value(0).toStringList()) {
+            auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+            ask << name;
+            const QDBusMessage reply = appBus->call(ask);
+            if (name.startsWith(QLatin1Char(':')) && reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toLongLong() == pid)
+                ++count;
+        }
+        return count;
+    };
+    struct Case {
+        const char *name;
+        const char *mode;
+        QString program;
+        QStringList arguments;
+        // Connections that the bus ties to the process's id once it runs.
+        int connections;
+    };
+    const Case cases[] = {
+        {"a program named like the agent, holding the name", "keep", decoy, {QStringLiteral("600")}, 1},
+        {"an agent of another folder at the id of a holder that handed its connection on", "hand",
+         QStringLiteral(TOLVA_REMINDERS_BIN), {}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess holder;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), otherData);
+        holder.setProcessEnvironment(env);
+        holder.start(QStringLiteral(TOLVA_BUS_NAME_HOLDER_BIN),
+                     QStringList{bus.address, reminderAgentBusName(), QString::fromLatin1(c.mode), c.program} + c.arguments);
+        ASSERT_TRUE(holder.waitForStarted());
+        ASSERT_TRUE(test::processUntil([&] { return connectionsOf(holder.processId()) == c.connections; }, 20000))
+            << holder.readAllStandardError().toStdString();
+        ASSERT_TRUE(busNameHasOwner(*appBus, reminderAgentBusName()));
+
+        LogCapture log;
+        startApplication();
+        EXPECT_EQ(holder.state(), QProcess::Running) << "spared";
+        EXPECT_TRUE(busNameHasOwner(*appBus, reminderAgentBusName()));
+        bool told = false;
+        for (const auto &record : log.withTag(QStringLiteral("notif")))
+            told = told || record.message.contains(QStringLiteral("impossible à arrêter"));
+        EXPECT_TRUE(told);
+
+        appNotifier.reset();
+        container.reset();
+        holder.kill();
+        holder.waitForFinished();
+        ASSERT_TRUE(test::processUntil([&] { return !busNameHasOwner(*appBus, reminderAgentBusName()); }, 10000));
     }
 }
 

@@ -84,6 +84,26 @@ protected:
     {
         return select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).front().intValue(QStringLiteral("n"));
     }
+    // A learner's card, opened in `form` for editing.
+    qint64 openLearnerCard(UserCardFormModel &form, const QString &word, std::optional<QString> example = std::nullopt)
+    {
+        UserCardInput input;
+        input.word = word;
+        input.translation = QStringLiteral("word");
+        input.example = std::move(example);
+        input.categoryId = UserCardFormModel::kRootCategory;
+        const qint64 id = await(form.read(userCardsRepositoryProvider)->createCard(input));
+        form.setCardId(id);
+        form.start();
+        EXPECT_TRUE(processUntil([&] { return !form.loading(); }));
+        return id;
+    }
+    void saveAndWait(UserCardFormModel &form)
+    {
+        const int notices = form.read(cardSavedNoticesProvider);
+        form.save();
+        EXPECT_TRUE(processUntil([&] { return form.read(cardSavedNoticesProvider) == notices + 1; }));
+    }
     std::vector<QUrlQuery> translateRequests() const
     {
         std::vector<QUrlQuery> forms;
@@ -264,23 +284,13 @@ TEST_F(UserCardFormTest, ACardThatDoesNotExistShowsNotFound)
 TEST_F(UserCardFormTest, EditingALearnerCardNeverAsksAndDropsTheRecording)
 {
     auto &c = formContainer();
-    UserCardInput input;
-    input.word = QStringLiteral("mot");
-    input.translation = QStringLiteral("word");
-    input.categoryId = UserCardFormModel::kRootCategory;
-    const qint64 id = await(c.read(userCardsRepositoryProvider)->createCard(input));
-
     UserCardFormModel form(nullptr, &c);
-    form.setCardId(id);
-    form.start();
-    ASSERT_TRUE(processUntil([&] { return !form.loading(); }));
+    const qint64 id = openLearnerCard(form, QStringLiteral("mot"));
     EXPECT_FALSE(form.contentCard());
     int asked = 0;
     QObject::connect(&form, &UserCardFormModel::discardSoundConfirmRequested, [&] { ++asked; });
-    const int notices = c.read(cardSavedNoticesProvider);
     form.setTranslation(QStringLiteral("a word"));
-    form.save();
-    ASSERT_TRUE(processUntil([&] { return c.read(cardSavedNoticesProvider) == notices + 1; }));
+    saveAndWait(form);
     EXPECT_EQ(asked, 0);
     const auto row = select(QStringLiteral("SELECT translation, sound FROM card WHERE id = ?"), {id});
     EXPECT_EQ(row[0].optText("translation"), "a word");
@@ -314,4 +324,25 @@ TEST_F(UserCardFormTest, TheFormOpenWhileAnExchangeMovesItsCardSavesToTheMovedCa
     EXPECT_EQ(select(QStringLiteral("SELECT translation FROM card WHERE id = ?"), {moved}).at(0).optText("translation"), "les chats");
     // The account's card under the old id is untouched.
     EXPECT_EQ(select(QStringLiteral("SELECT fr FROM user_card WHERE id = ?"), {id}).at(0).optText("fr"), "la pomme");
+}
+
+TEST_F(UserCardFormTest, EditingALongCardKeepsItsTextsWhole)
+{
+    // Screens show at most 2,000 characters of a text; the form edits what is stored.
+    auto &c = formContainer();
+    const QString word(2500, QLatin1Char('w'));
+    const QString example = QStringLiteral("An example ") + QString(3238, QLatin1Char('e'));
+    UserCardFormModel form(nullptr, &c);
+    const qint64 id = openLearnerCard(form, word, example);
+    EXPECT_EQ(form.word(), word);
+    EXPECT_EQ(form.example(), example);
+    form.setTranslation(QStringLiteral("a word"));
+    saveAndWait(form);
+    const auto row = select(QStringLiteral("SELECT original, txt_original, translation FROM card WHERE id = ?"), {id});
+    EXPECT_EQ(row[0].optText("original"), word);
+    EXPECT_EQ(row[0].optText("txt_original"), example);
+    EXPECT_EQ(row[0].optText("translation"), "a word");
+    const auto stored = select(QStringLiteral("SELECT \"en\" AS word, \"txt_en\" AS example FROM user_card WHERE id = ?"), {id});
+    EXPECT_EQ(stored[0].optText("word"), word);
+    EXPECT_EQ(stored[0].optText("example"), UserCardsRepository::storedText(example));
 }

@@ -97,8 +97,13 @@ QThreadPool &decodingThread()
 // audio output it plays in silence, in the sound's real time, as GStreamer's fallback sink does.
 class SoundFilePlayer final : public Player {
 public:
-    explicit SoundFilePlayer(Events events)
+    // Told instead of the events when the decoder or the stretch refuses the sound (too long for
+    // a whole decoding, a stream it cannot take), with whether a play was waiting for it.
+    using Refused = std::function<void(bool playWanted)>;
+
+    explicit SoundFilePlayer(Events events, Refused refused = {})
         : _events(std::move(events))
+        , _refused(std::move(refused))
         , _context(new QObject)
         , _inbox(std::make_shared<Inbox>(_context))
         , _timer(new QTimer(_context))
@@ -269,9 +274,14 @@ private:
     void fail(int code, const QString &error)
     {
         halt();
+        const bool playWanted = _state == PlaybackState::playing;
         _status = MediaStatus::invalid;
         _state = PlaybackState::stopped;
         _error = error;
+        if (code == kFormatError && _refused) {
+            _refused(playWanted);
+            return;
+        }
         changed();
         if (_events.failed)
             _events.failed(code, error);
@@ -421,6 +431,7 @@ private:
     }
 
     Events _events;
+    Refused _refused;
     QObject *_context;
     std::shared_ptr<Inbox> _inbox;
     QTimer *_timer;
@@ -447,7 +458,8 @@ private:
 };
 
 // Local MP3 files through the light player above, everything else (remote addresses, other
-// formats, long files) through QMediaPlayer, made at its first such source.
+// formats, large files) through QMediaPlayer, made at its first such source. A file that the
+// light player refuses (a small file of more than a minute of sound) goes to QMediaPlayer too.
 class RoutedPlayer final : public Player {
 public:
     RoutedPlayer(Events events, std::function<std::unique_ptr<Player>(Events)> makeFull)
@@ -464,6 +476,7 @@ public:
             _active->setSource(QUrl());
         }
         _active = next;
+        _source = source;
         if (_active) {
             _active->setVolume(_volume);
             _active->setPlaybackRate(_rate);
@@ -537,10 +550,24 @@ private:
     Player &light()
     {
         if (!_light) {
-            _light = std::make_unique<SoundFilePlayer>(eventsOf(&_lightRaw));
+            _light = std::make_unique<SoundFilePlayer>(eventsOf(&_lightRaw), [this](bool playWanted) { fallBack(playWanted); });
             _lightRaw = _light.get();
         }
         return *_light;
+    }
+
+    // Inside the light player's refusal: the same source through the full player, the refusal
+    // never told.
+    void fallBack(bool playWanted)
+    {
+        if (_active != _lightRaw)
+            return;
+        _active = &full();
+        _active->setVolume(_volume);
+        _active->setPlaybackRate(_rate);
+        _active->setSource(_source);
+        if (playWanted)
+            _active->play();
     }
 
     Player &full()
@@ -559,6 +586,7 @@ private:
     std::unique_ptr<Player> _light;
     std::unique_ptr<Player> _full;
     Player *_active = nullptr;
+    QUrl _source;
     double _rate = 1.0;
     float _volume = 1.0f;
 };
