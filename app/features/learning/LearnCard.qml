@@ -16,7 +16,7 @@ Item {
 
     readonly property bool hasPill: categoryName !== ""
     // The pill sits across the card's upper edge; the content starts under it.
-    readonly property real topPadding: hasPill ? pill.height - card.anchors.topMargin + 21 : 24
+    readonly property real topPadding: hasPill ? pill.height - card.anchors.topMargin + 20 : 24
 
     Item {
         id: frame
@@ -31,7 +31,7 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 8
             anchors.rightMargin: 8
-            anchors.topMargin: root.hasPill ? Math.floor(pill.height / 2) : 0
+            anchors.topMargin: root.hasPill ? Math.round(14 * TolvaTheme.textScale) : 0
             radius: 20
             color: TolvaTheme.current.surface
             shadowColor: TolvaTheme.current.raisedShadow
