@@ -49,6 +49,8 @@ Column {
             border.color: input.activeFocus ? root.theme.inputFocusedBorder : root.theme.inputBorder
             border.width: input.activeFocus ? root.theme.inputFocusedBorderWidth : root.theme.inputBorderWidth
         }
+        // Beside the focused edge, the kit's ring while the keyboard is in use.
+        TolvaFocusRing { radius: root.theme.inputRadius + gap + border.width }
         Item {
             id: suffixHolder
             anchors.right: parent.right

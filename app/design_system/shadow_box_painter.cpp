@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tolva {
@@ -279,9 +280,13 @@ QSGNode *ShadowBoxPainter::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     if (!node)
         node = new PatchNode;
+    // The texture of the previous look lives until no segment points to it: the renderer
+    // compares a segment's new material with its neighbours' (still the old texture) as each
+    // one changes.
+    std::shared_ptr<QSGTexture> previous;
     if (!node->texture || node->look != key) {
         node->look = key;
-        node->texture = sharedTexture(window(), key, *it);
+        previous = std::exchange(node->texture, sharedTexture(window(), key, *it));
     }
     auto *child = static_cast<QSGImageNode *>(node->firstChild());
     for (const auto &[target, source] : segments) {

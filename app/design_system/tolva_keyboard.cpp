@@ -1,5 +1,7 @@
 #include "design_system/tolva_keyboard.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -41,6 +43,46 @@ void TolvaKeyboard::setInUse(bool inUse)
         return;
     _inUse = inUse;
     emit inUseChanged();
+}
+
+bool TolvaKeyboard::scrollByKey(QObject *flickable, int key) const
+{
+    if (!flickable)
+        return false;
+    constexpr qreal line = 48;
+    const qreal height = flickable->property("height").toReal();
+    const qreal top = flickable->property("originY").toReal() - flickable->property("topMargin").toReal();
+    const qreal bottom = std::max(top, flickable->property("originY").toReal() + flickable->property("contentHeight").toReal()
+                                           + flickable->property("bottomMargin").toReal() - height);
+    if (bottom <= top)
+        return false;
+    const qreal page = std::max(line, height - line);
+    const qreal y = flickable->property("contentY").toReal();
+    qreal to;
+    switch (key) {
+    case Qt::Key_Down:
+        to = y + line;
+        break;
+    case Qt::Key_Up:
+        to = y - line;
+        break;
+    case Qt::Key_PageDown:
+        to = y + page;
+        break;
+    case Qt::Key_PageUp:
+        to = y - page;
+        break;
+    case Qt::Key_Home:
+        to = top;
+        break;
+    case Qt::Key_End:
+        to = bottom;
+        break;
+    default:
+        return false;
+    }
+    flickable->setProperty("contentY", std::clamp(to, top, bottom));
+    return true;
 }
 
 } // namespace tolva

@@ -32,6 +32,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Scrolls a vertical Flickable (a page, a list) for `key`: the arrows by a line, Page Up and
+    // Page Down by a page less a line, Home and End to either end. False for another key or a
+    // page that does not scroll, which then goes on to the items around.
+    Q_INVOKABLE bool scrollByKey(QObject *flickable, int key) const;
+
 signals:
     void inUseChanged();
 

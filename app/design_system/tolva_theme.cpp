@@ -38,6 +38,9 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
     const QColor lightGreyBg(0xF3, 0xF3, 0xF8);
     const QColor navy(0x36, 0x3B, 0x6E);
     const QColor darkSurface(0x18, 0x19, 0x2E);
+    // The brand grey, a shade darker: it reads at 2.8:1 on the light page; this one at 3:1 on the
+    // page and on every surface.
+    const QColor mutedStroke = dark ? QColor(0x84, 0x89, 0xB1) : QColor(0x7E, 0x86, 0x98);
 
     page = dark ? QColor(0x28, 0x2C, 0x52) : lightGreyBg;
     primary = brand::teal;
@@ -98,8 +101,11 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
     textButtonText = new TolvaTextStyle(kRoboto, 16, 500, 1.25, textButtonForeground, this);
 
     inputFill = dark ? darkSurface : white;
-    inputBorder = dark ? withOpacity(QColor(0xF5, 0xF8, 0xFF), 0.2) : QColor(0xDE, 0xE0, 0xE9);
-    inputFocusedBorder = brand::teal;
+    // A field is a control: its edge stands out from the page and the surfaces around it (3:1),
+    // and so does its focused edge (the brand teal reads at 1.7:1 on white: a darker teal in the
+    // light theme).
+    inputBorder = mutedStroke;
+    inputFocusedBorder = dark ? brand::teal : accentText;
     inputErrorBorder = error;
     inputHint = new TolvaTextStyle(kRoboto, 14, 400, 1.5, dark ? withOpacity(ink, 0.62) : mutedInk, this);
 
@@ -129,8 +135,7 @@ TolvaThemeData::TolvaThemeData(bool dark, QObject *parent)
     accentInk = dark ? QColor(0xF5, 0xF8, 0xFF) : brand::deepViolet;
     warmText = dark ? QColor(0xFF, 0xC8, 0x57) : QColor(0x85, 0x54, 0x00);
     chartSecondary = dark ? QColor(0x9D, 0x8F, 0xEA) : QColor(0x6D, 0x5B, 0xD0);
-    // The brand grey, a shade darker: it reads at 2.8:1 on the light page.
-    strokeMuted = dark ? QColor(0x84, 0x89, 0xB1) : QColor(0x7E, 0x86, 0x98);
+    strokeMuted = mutedStroke;
     decoration = dark ? navy : QColor(0xDE, 0xE0, 0xE9);
 
     accentContainer = dark ? navy : QColor(0xCC, 0xF6, 0xF0);

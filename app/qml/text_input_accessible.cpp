@@ -2,6 +2,10 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <vector>
 
 namespace tolva {
 namespace {
@@ -17,6 +21,41 @@ QAccessibleInterface *textInputFactory(const QString &, QObject *object)
     if (object && object->isQuickItemType() && object->inherits("QQuickTextInput"))
         return new TextInputAccessible(static_cast<QQuickItem *>(object));
     return nullptr;
+}
+
+// Where the pieces of `text` of one boundary type begin and end: 0, the edges between pieces, and
+// the text's length. A field holds a single line, which is also its only paragraph.
+std::vector<int> pieceEdges(const QString &text, QAccessible::TextBoundaryType boundaryType)
+{
+    const int length = int(text.size());
+    std::vector<int> edges{0};
+    if (length == 0)
+        return edges;
+    QTextBoundaryFinder::BoundaryType type;
+    switch (boundaryType) {
+    case QAccessible::CharBoundary:
+        type = QTextBoundaryFinder::Grapheme;
+        break;
+    case QAccessible::WordBoundary:
+        type = QTextBoundaryFinder::Word;
+        break;
+    case QAccessible::SentenceBoundary:
+        type = QTextBoundaryFinder::Sentence;
+        break;
+    default:
+        edges.push_back(length);
+        return edges;
+    }
+    QTextBoundaryFinder finder(type, text);
+    // Words: an edge where a word starts or ends, so the spaces and signs between two words are
+    // a piece of their own, as Qt's other text controls cut them.
+    const auto wordEdge = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+    for (qsizetype at = finder.toNextBoundary(); at > edges.back() && at < length; at = finder.toNextBoundary()) {
+        if (type != QTextBoundaryFinder::Word || (finder.boundaryReasons() & wordEdge))
+            edges.push_back(int(at));
+    }
+    edges.push_back(length);
+    return edges;
 }
 
 } // namespace
@@ -194,9 +233,60 @@ QRect TextInputAccessible::characterRect(int offset) const
 
 QString TextInputAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    *startOffset = offset;
-    *endOffset = offset;
+    // One run without attributes over the whole text: a run that ends where it starts makes a
+    // screen reader stop before the character at the offset (and drop the last one).
+    const int length = characterCount();
+    if (offset == -1)
+        offset = cursorPosition();
+    const bool inside = offset >= 0 && offset <= length;
+    *startOffset = inside ? 0 : -1;
+    *endOffset = inside ? length : -1;
     return {};
+}
+
+QString TextInputAccessible::pieceNear(int offset, QAccessible::TextBoundaryType boundaryType, int step,
+                                       int *startOffset, int *endOffset) const
+{
+    const QString all = shown();
+    const int length = int(all.size());
+    if (offset == -1)
+        offset = length;
+    *startOffset = *endOffset = -1;
+    if (offset < 0 || offset > length)
+        return {};
+    const std::vector<int> edges = pieceEdges(all, boundaryType);
+    const int pieces = int(edges.size()) - 1;
+    // The piece that holds the offset. The end of the text is in no character (an empty piece
+    // after the last one) but in the last word, sentence or line.
+    int at = int(std::upper_bound(edges.begin(), edges.end(), offset) - edges.begin()) - 1;
+    if (offset == length)
+        at = boundaryType == QAccessible::CharBoundary ? pieces : std::max(0, pieces - 1);
+    const int piece = at + step;
+    if (piece < 0 || piece >= pieces) {
+        *startOffset = *endOffset = piece < 0 ? 0 : length;
+        return {};
+    }
+    *startOffset = edges[size_t(piece)];
+    *endOffset = edges[size_t(piece) + 1];
+    return all.mid(*startOffset, *endOffset - *startOffset);
+}
+
+QString TextInputAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                          int *endOffset) const
+{
+    return pieceNear(offset, boundaryType, 0, startOffset, endOffset);
+}
+
+QString TextInputAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                              int *startOffset, int *endOffset) const
+{
+    return pieceNear(offset, boundaryType, -1, startOffset, endOffset);
+}
+
+QString TextInputAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             int *startOffset, int *endOffset) const
+{
+    return pieceNear(offset, boundaryType, 1, startOffset, endOffset);
 }
 
 QStringList TextInputAccessible::actionNames() const

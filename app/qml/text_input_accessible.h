@@ -43,6 +43,14 @@ public:
     int offsetAtPoint(const QPoint &) const override { return -1; }
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
+    // Qt's own versions loop for ever at the end of the text (a word asked at the last offset);
+    // these cut the shown text once and answer from its pieces.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                             int *endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                            int *endOffset) const override;
 
     // The focus action.
     QStringList actionNames() const override;
@@ -54,6 +62,10 @@ public:
     static QString spoken(const QString &text, bool secret);
 
 private:
+    // The piece of the shown text `step` pieces away from the one at `offset` (-1 before, 0 at,
+    // 1 after).
+    QString pieceNear(int offset, QAccessible::TextBoundaryType boundaryType, int step, int *startOffset,
+                      int *endOffset) const;
     QQuickItem *item() const;
     bool secret() const;
     QString shown() const;

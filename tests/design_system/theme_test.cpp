@@ -48,7 +48,7 @@ TEST(Theme, ColourRolesOfBothThemes)
         {"#ffffffff", "#ff18192e"}, {"#ff1b1b1d", "#fff5f8ff"}, {"#fff3f3f8", "#ff363b6e"},
         {"#ff5f6678", "#ffc0c4dc"}, {"#ffdee0e9", "#ff363b6e"}, {"#fff3f3f8", "#ff363b6e"},
         {"#ffffffff", "#ff18192e"}, {"#ff1b1b1d", "#fff5f8ff"}, {"#ff5f6678", "#b3f5f8ff"},
-        {"#ff5f6678", "#9ef5f8ff"}, {"#ffdee0e9", "#33f5f8ff"}, {"#fff3f3f8", "#1af5f8ff"},
+        {"#ff5f6678", "#9ef5f8ff"}, {"#ff7e8698", "#ff8489b1"}, {"#fff3f3f8", "#1af5f8ff"},
         {"#ff3ad4c0", "#ff007b7d"}, {"#ff13005a", "#ffd5ccf8"}, {"#14000000", "#33000000"},
     };
     static_assert(std::size(roles) == std::size(expected));
@@ -208,6 +208,15 @@ TEST(Theme, KitTextsReachTheirContrastOnTheirBackgrounds)
             EXPECT_GE(contrastRatio(t->focusRing, below), 3.0) << (dark ? "dark: " : "light: ") << "focus ring on "
                                                                 << below.name().toStdString();
         EXPECT_GE(contrastRatio(t->switchOutlineOff, t->surface), 3.0) << (dark ? "dark" : "light");
+        // A text field's edge, focused or not, against what it sits on and against its own
+        // fill; the focus ring around it.
+        for (const auto &[belowName, below] : plain) {
+            for (const auto &[edgeName, edge] : {std::pair{"field edge", t->inputBorder}, std::pair{"focused field edge", t->inputFocusedBorder},
+                                                 std::pair{"focus ring", t->focusRing}})
+                EXPECT_GE(contrastRatio(edge, below), 3.0) << (dark ? "dark: " : "light: ") << edgeName << " on " << belowName;
+        }
+        EXPECT_GE(contrastRatio(t->inputBorder, t->inputFill), 3.0) << (dark ? "dark" : "light");
+        EXPECT_GE(contrastRatio(t->inputFocusedBorder, t->inputFill), 3.0) << (dark ? "dark" : "light");
         // Lines that show a slot to fill or a step not reached.
         for (const QColor &below : {t->page, t->surface, t->cardColor})
             EXPECT_GE(contrastRatio(t->strokeMuted, below), 3.0) << (dark ? "dark: " : "light: ") << "muted stroke on "

@@ -15,7 +15,8 @@ Item {
     property bool scrollable: true
 
     readonly property bool hasPill: categoryName !== ""
-    readonly property real topPadding: hasPill ? 36 : 24
+    // The pill sits across the card's upper edge; the content starts under it.
+    readonly property real topPadding: hasPill ? pill.height - card.anchors.topMargin + 20 : 24
 
     Item {
         id: frame
@@ -30,7 +31,7 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 8
             anchors.rightMargin: 8
-            anchors.topMargin: root.hasPill ? 14 : 0
+            anchors.topMargin: root.hasPill ? Math.round(14 * TolvaTheme.textScale) : 0
             radius: 20
             color: TolvaTheme.current.surface
             shadowColor: TolvaTheme.current.raisedShadow
@@ -81,6 +82,7 @@ Item {
         }
 
         LearnCategoryPill {
+            id: pill
             visible: root.hasPill
             name: root.categoryName
             anchors.top: parent.top

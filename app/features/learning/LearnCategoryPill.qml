@@ -6,18 +6,22 @@ Rectangle {
     id: root
     objectName: "learnCategoryPill"
     property string name
-    implicitWidth: label.implicitWidth + 32
-    implicitHeight: label.implicitHeight + 12
-    radius: 16
+    // At most as wide as the card under it: a long name at a large text size wraps.
+    property real maxWidth: parent ? parent.width - 16 : 10000
+    implicitWidth: Math.min(label.implicitWidth, maxWidth - 32) + 32
+    implicitHeight: label.height + 12
+    radius: Math.min(height / 2, 16 * TolvaTheme.textScale)
     color: TolvaTheme.current.cardLabelFill
     TolvaText {
         id: label
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, root.maxWidth - 32)
         text: TolvaMarkup.stripHtml(root.name)
-        font.pixelSize: 14
+        font.pixelSize: Math.round(14 * TolvaTheme.textScale)
         font.weight: Font.Bold
         color: TolvaTheme.current.cardLabelText
-        wrapMode: Text.NoWrap
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
         lineHeightMode: Text.ProportionalHeight
         lineHeight: 1
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Tolva.Screens
 
 // One page of the wizard: its content in a centred column (at most 560 wide), which scrolls
 // vertically only when it is taller than its room, and its buttons in a footer held at the
@@ -21,6 +22,11 @@ Item {
     }
     readonly property real pageWidth: Math.min(root.width - 40, root.maxContentWidth)
     readonly property bool hasFooter: footerColumn.implicitHeight > 0
+
+    // The keyboard scrolls the content, also from the buttons under it (which hold the focus):
+    // the arrows by a line, Page Up and Page Down by a page less a line, Home and End to either
+    // end.
+    Keys.onPressed: function(event) { event.accepted = flick.interactive && TolvaKeyboard.scrollByKey(flick, event.key) }
 
     Flickable {
         id: flick

@@ -245,7 +245,8 @@ Item {
             Item { width: 1; height: 8 }
             OnboardingPicture {
                 width: parent.width
-                height: Math.min(width * 0.75, 300)
+                // Smaller as the text grows: the words come first.
+                height: Math.min(width * 0.75, 300) / Math.max(1, TolvaTheme.textScale)
                 source: "qrc:/assets/images/welcome_visual.png"
                 sourceSize.width: 800
                 sourceSize.height: 600

@@ -28,6 +28,7 @@ Item {
         onRetry: detailModel.retry()
         dataComponent: Component {
             Item {
+                TolvaFocusRing { target: list; anchors.fill: list; radius: 16 }
                 TolvaEmptyText {
                     objectName: "statDetailEmpty"
                     visible: detailModel.empty
@@ -44,6 +45,12 @@ Item {
                     bottomMargin: 16
                     spacing: 12
                     model: detailModel.items
+                    // Its tiles take no focus: the list itself takes it, and the keyboard
+                    // scrolls it.
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: false
+                    Keys.onPressed: function(event) { event.accepted = TolvaKeyboard.scrollByKey(list, event.key) }
+                    Accessible.role: Accessible.List
                     delegate: TolvaShadowBox {
                         id: tile
                         required property int index

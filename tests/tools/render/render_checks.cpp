@@ -1,6 +1,8 @@
 #include "render_checks.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QKeyEvent>
 #include <QFontMetricsF>
 #include <QTextDocumentFragment>
 #include <QHash>
@@ -212,6 +214,45 @@ qreal widestWord(const QQuickItem *item)
     return widest;
 }
 
+// The nearest list or page around the item that scrolls vertically.
+QQuickItem *scrollingPage(const QQuickItem *item)
+{
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (p->inherits("QQuickFlickable") && p->property("contentHeight").toReal() > p->height() + 1)
+            return p;
+    }
+    return nullptr;
+}
+
+bool takesTab(const QQuickItem *item)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return false;
+    if (item->activeFocusOnTab())
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), takesTab);
+}
+
+// Whether the keyboard brings the rest of a page into view: Tab reaches a control inside it
+// (which the page then shows), or End pressed where the focus is scrolls it (tried, then undone).
+bool keyboardScrolls(QQuickItem *page)
+{
+    if (takesTab(page))
+        return true;
+    QQuickWindow *window = page->window();
+    if (!window || !window->activeFocusItem())
+        return false;
+    const qreal before = page->property("contentY").toReal();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QCoreApplication::sendEvent(window, &release);
+    const bool moved = !qFuzzyCompare(page->property("contentY").toReal() + 1, before + 1);
+    page->setProperty("contentY", before);
+    return moved;
+}
+
 } // namespace
 
 QColor over(const QColor &top, const QColor &below)
@@ -346,6 +387,7 @@ QStringList clippingProblems(QQuickItem *root)
 {
     const QRectF window(QPointF(0, 0), root->window() ? QSizeF(root->window()->size()) : root->size());
     QStringList problems;
+    QHash<QQuickItem *, bool> scrolledByKeyboard;
     const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
         if (!item->isVisible() || item->opacity() <= 0)
             return;
@@ -382,6 +424,24 @@ QStringList clippingProblems(QQuickItem *root)
                                     .arg(qRound(painted.width()))
                                     .arg(qRound(painted.height()))
                                     .arg(describe(item));
+                else if (QQuickItem *page = scrollingPage(item)) {
+                    // Cut by the edge of a page that scrolls: the rest is there for whoever can
+                    // scroll it, but not for the keyboard if the page does not follow it.
+                    const QRectF whole = item->mapRectToScene(item->boundingRect()) & window;
+                    const QRectF inView = shownRect(item, window);
+                    if (!inView.isEmpty() && (inView.height() < whole.height() - 1 || inView.width() < whole.width() - 1)) {
+                        auto known = scrolledByKeyboard.find(page);
+                        if (known == scrolledByKeyboard.end())
+                            known = scrolledByKeyboard.insert(page, keyboardScrolls(page));
+                        if (!*known)
+                            problems << QStringLiteral("text cut to %1x%2 of %3x%4 by a page that only the mouse scrolls: %5")
+                                            .arg(qRound(inView.width()))
+                                            .arg(qRound(inView.height()))
+                                            .arg(qRound(whole.width()))
+                                            .arg(qRound(whole.height()))
+                                            .arg(describe(item));
+                    }
+                }
             }
         }
         for (QQuickItem *child : item->childItems())

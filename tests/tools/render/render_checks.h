@@ -4,7 +4,8 @@
 // - contrast: each visible text and tinted icon against the background that its pixels show
 //   (4.5:1 for text, 3:1 for large text and icons);
 // - clipping: each visible text shows whole (no text wider than its box without eliding or
-//   wrapping, none cut by a clipping item around it or by the window's edge).
+//   wrapping, none cut by a clipping item around it or by the window's edge; one cut by the edge
+//   of a page that scrolls only when the keyboard scrolls that page too).
 // Each problem is one line of text naming the item, its file and what was measured.
 
 #include <QColor>
