@@ -732,8 +732,9 @@ QCoro::Task<void> DeviceKeychain::change(QString key, std::optional<QString> val
 
 QCoro::Task<std::optional<QString>> DeviceKeychain::read(QString key)
 {
+    // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the kept secret.
     if (const auto kept = _runSecrets.find(key); kept != _runSecrets.end())
-        co_return kept->second;
+        co_return std::optional<QString>(kept->second);
     const auto keychain = co_await chosen();
     if (!keychain)
         co_return std::nullopt;
