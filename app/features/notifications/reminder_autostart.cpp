@@ -50,24 +50,36 @@ std::optional<QString> reminderAutostartEntry(const QString &agentProgram)
     return lines.join(QLatin1Char('\n'));
 }
 
+std::optional<bool> reminderAnswer(const ReminderAutostart &autostart)
+{
+    if (autostart.consentFile.isEmpty())
+        return std::nullopt;
+    QFile file(autostart.consentFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return !file.read(8).startsWith("no");
+}
+
 bool reminderConsentGiven(const ReminderAutostart &autostart)
 {
-    return !autostart.consentFile.isEmpty() && QFileInfo::exists(autostart.consentFile);
+    return reminderAnswer(autostart) == true;
+}
+
+bool remindersOnForThisDevice(const ReminderAutostart &autostart, bool accountSwitch)
+{
+    return reminderAnswer(autostart).value_or(accountSwitch);
 }
 
 void recordReminderConsent(const ReminderAutostart &autostart, bool yes)
 {
-    if (autostart.consentFile.isEmpty() || reminderConsentGiven(autostart) == yes)
+    if (autostart.consentFile.isEmpty() || reminderAnswer(autostart) == yes)
         return;
-    if (!yes) {
-        if (!QFile::remove(autostart.consentFile))
-            logWarn(QStringLiteral("notif"), QStringLiteral("Refus des rappels non enregistré : ") + autostart.consentFile);
-        return;
-    }
     QDir().mkpath(QFileInfo(autostart.consentFile).absolutePath());
     QSaveFile file(autostart.consentFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write("yes\n") < 0 || !file.commit())
-        logWarn(QStringLiteral("notif"), QStringLiteral("Accord pour les rappels non enregistré : ") + autostart.consentFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(yes ? "yes\n" : "no\n") < 0 || !file.commit())
+        logWarn(QStringLiteral("notif"), (yes ? QStringLiteral("Accord pour les rappels non enregistré : ")
+                                              : QStringLiteral("Refus des rappels non enregistré : ")) +
+                                             autostart.consentFile);
 }
 
 void syncReminderAutostart(const ReminderAutostart &autostart, bool enabled)
