@@ -41,6 +41,17 @@ ReminderAgent::ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher 
     connect(_notifier.get(), &DesktopNotifier::shown, this, &ReminderAgent::checkDone);
     connect(_notifier.get(), &DesktopNotifier::closed, this, &ReminderAgent::checkDone);
     connect(_notifier.get(), &DesktopNotifier::applicationRuns, this, &ReminderAgent::stopDelivering);
+    // Without its bus the agent can neither show a reminder nor hear the application: it ends
+    // with it. The bus library sends this signal on the connection itself when the socket
+    // closes, so nothing wakes the agent to look.
+    _bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                 QStringLiteral("Disconnected"), this, SLOT(busGone()));
+}
+
+void ReminderAgent::busGone()
+{
+    logInfo(QStringLiteral("notif"), QStringLiteral("Bus de session fermé : l'agent des rappels s'arrête"));
+    finish();
 }
 
 ReminderAgent::~ReminderAgent()

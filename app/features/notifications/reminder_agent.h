@@ -62,6 +62,10 @@ signals:
     // Nothing is left to do; the process may end.
     void finished();
 
+private slots:
+    // The session bus went away.
+    void busGone();
+
 private:
     // The application runs (it asked, or the agent saw it): no more deliveries from here.
     void stopDelivering();

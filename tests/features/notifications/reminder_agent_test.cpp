@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -257,6 +258,21 @@ TEST_F(ReminderAgentTest, RemindersReachAClosedApplicationOnlyAfterTheLearnersYe
     EXPECT_FALSE(QFile::exists(autostart.entryFile)) << "the last answer here was no";
     closeApplication();
     EXPECT_EQ(agentStarts, 1);
+}
+
+// An agent whose session ended (its bus gone) has nobody to show reminders to: it ends too.
+TEST_F(ReminderAgentTest, TheAgentEndsWhenItsSessionBusGoesAway)
+{
+    learnerWhoStopsToday();
+    test::await(startApplication().readNotifier(notificationsProvider).setActivated(true));
+    closeApplication();
+    ASSERT_TRUE(startAgent());
+    QSignalSpy finished(agent.get(), &ReminderAgent::finished);
+    test::processEvents();
+    EXPECT_FALSE(agent->isFinished()) << "reminders are planned";
+    bus.daemon.kill();
+    ASSERT_TRUE(test::processUntil([&] { return agent->isFinished(); }));
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(ReminderAgentTest, AReminderMissedWhileTheMachineWasOffIsShownOnceWhenLittleLateAndOutsideTheQuietHours)
