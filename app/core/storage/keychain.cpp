@@ -645,7 +645,8 @@ QCoro::Task<bool> DeviceKeychain::forgetEverythingInBackground()
 {
     co_await settingsReady();
     // Without a Secret Service the caller reads and removes everything itself.
-    if (!co_await secretServiceOf(_secrets))
+    const auto service = co_await secretServiceOf(_secrets);
+    if (!service)
         co_return false;
     _runSecrets.clear();
     co_await _file->removeAll();

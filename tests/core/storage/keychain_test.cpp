@@ -217,6 +217,12 @@ TEST(DeviceKeychain, ANewInstallationDoesNotWaitForTheKeyringToForget)
     auto fresh = std::make_shared<DeviceKeychain>(DeviceKeychain::Sources{[] { return true; }, [held] { return held; }, path});
     constexpr int kAtOnce = 1000; // the await's limit: far below any keyring's prompt
 
+    // Without a keyring the caller reads and removes the items itself.
+    auto without = std::make_shared<DeviceKeychain>(
+        DeviceKeychain::Sources{[] { return false; }, [] { return std::shared_ptr<Keychain>(); }, path});
+    EXPECT_FALSE(await(without->forgetEverythingInBackground()));
+    EXPECT_EQ(await(without->read(QStringLiteral("ui_locale"))), QStringLiteral("de"));
+
     EXPECT_TRUE(await(fresh->forgetEverythingInBackground(), kAtOnce));
     EXPECT_EQ(await(fresh->read(QStringLiteral("ui_locale")), kAtOnce), std::nullopt);
     await(fresh->write(QStringLiteral("ui_locale"), QStringLiteral("fr")), kAtOnce);
