@@ -17,8 +17,9 @@ int main(int argc, char *argv[])
     const QString application = QCoreApplication::applicationDirPath() + QStringLiteral("/quendrel");
     tolva::ReminderAgent agent(QDBusConnection::sessionBus(), tolva::pendingNotificationsFile(),
                                [application](const QStringList &arguments) { QProcess::startDetached(application, arguments); });
-    if (!QCoro::waitFor(agent.start()))
-        return 0;
     QObject::connect(&agent, &tolva::ReminderAgent::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Done already when the bus went away while it started: the quit above needs the loop.
+    if (!QCoro::waitFor(agent.start()) || agent.isFinished())
+        return 0;
     return app.exec();
 }

@@ -12,6 +12,7 @@
 #include "core/course.h"
 #include "core/database/db_holder.h"
 #include "features/sharing/handoff_receiver.h"
+#include "features/sync/sync_controller.h"
 #include "features/sync/sync_wire.h"
 #include "qml/local_pictures.h"
 #include "shell/boot.h"
@@ -117,6 +118,7 @@ void JourneyApp::useFreshKeychain()
 {
     _keychain = std::make_shared<MemoryKeychain>();
     _settingsFile.reset();
+    _sessionKeyring = false;
     Keychain::setApplication(_keychain);
 }
 
@@ -132,7 +134,16 @@ void JourneyApp::useDevice(const QString &name, bool keyring)
     useDataFolder(name);
     _keychain = device->second.keychain;
     _settingsFile = device->second.settingsFile;
+    _sessionKeyring = device->second.sessionKeyring;
     Keychain::setApplication(_keychain);
+}
+
+void JourneyApp::useDeviceOfTheSession(const QString &name)
+{
+    ASSERT_FALSE(running()) << "a device changes while the application is stopped";
+    useDevice(name, false);
+    _devices[name].sessionKeyring = true;
+    _sessionKeyring = true;
 }
 
 void JourneyApp::seedSignedInAccount(const QString &courseCode, const QString &email, const QString &password)
@@ -213,7 +224,10 @@ ProviderContainer *JourneyApp::container() const
 
 std::unique_ptr<Boot> JourneyApp::makeBoot()
 {
-    if (_settingsFile) {
+    if (_settingsFile && _sessionKeyring) {
+        Keychain::setApplication(std::make_shared<DeviceKeychain>(DeviceKeychain::Sources{
+            &SecretServiceKeychain::available, [] { return std::make_shared<SecretServiceKeychain>(); }, *_settingsFile}));
+    } else if (_settingsFile) {
         // A device without a Secret Service: every start is a new run of the application's own
         // keychain over the same file.
         Keychain::setApplication(std::make_shared<DeviceKeychain>(
@@ -308,6 +322,80 @@ void JourneyApp::stop()
     // Closed for good, so that the journey's own connections find the file free.
     if (db)
         test::await(db->close());
+}
+
+void JourneyApp::onboardWithNewAccount(const QString &email, const QString &password)
+{
+    tap(QStringLiteral("privacyAcceptAll"));
+    tap(QStringLiteral("onboardingStart"));
+    tap(QStringLiteral("onboardingCourse_en"));
+    tap(QStringLiteral("onboardingObjective_travel"));
+    tap(QStringLiteral("onboardingReassuranceNext"));
+    tap(QStringLiteral("onboardingDaily_10"));
+    tap(QStringLiteral("onboardingLevel_a1"));
+    tap(QStringLiteral("onboardingRecapNext"));
+    tap(QStringLiteral("onboardingWhyNext"));
+    type(QStringLiteral("onboardingFirstName"), QStringLiteral("Léa"));
+    type(QStringLiteral("onboardingEmail"), email);
+    type(QStringLiteral("onboardingPassword"), password);
+    tap(QStringLiteral("onboardingCreateAccount"));
+    tap(QStringLiteral("newsletterContinueWithout"));
+    tap(QStringLiteral("onboardingNotifContinue"));
+    tap(QStringLiteral("onboardingDone"));
+}
+
+void JourneyApp::learnAFirstSession()
+{
+    ASSERT_TRUE(waitFor(QStringLiteral("nextStepHome")));
+    // A first start offers the path; a device whose day's session is done offers more.
+    ASSERT_TRUE(waitUntil([&] { return !textOf(QStringLiteral("cardPrimary")).isEmpty() || find(QStringLiteral("cardLearnMore")); }))
+        << qPrintable(describeScreen());
+    tap(find(QStringLiteral("cardLearnMore")) ? QStringLiteral("cardLearnMore") : QStringLiteral("cardPrimary"));
+    ASSERT_TRUE(waitFor(QStringLiteral("stackCard_4")));
+    for (const char *tile : {"stackCard_4", "stackCard_3", "stackCard_2"})
+        tap(QString::fromLatin1(tile));
+    tap(QStringLiteral("learnButton"));
+    const std::pair<const char *, const char *> practice[] = {{"listenRepeatBody", "nextButton"},
+                                                              {"flashcardBody", "verdictRight"},
+                                                              {"writingBody", "verdictRight"}};
+    for (const auto &[body, verdict] : practice) {
+        ASSERT_TRUE(waitFor(QStringLiteral("learningStepsScreen")));
+        tap(QStringLiteral("nextButton"));
+        ASSERT_TRUE(waitFor(QString::fromLatin1(body))) << qPrintable(describeScreen());
+        ASSERT_TRUE(waitGone(QStringLiteral("learningStepsScreen")));
+        EXPECT_EQ(answerCardsUntilShown(QStringLiteral("learningStepsScreen"), QString::fromLatin1(verdict)), 2) << body;
+    }
+    ASSERT_TRUE(waitFor(QStringLiteral("learningStepsScreen")));
+    tap(QStringLiteral("nextButton"));
+    ASSERT_TRUE(waitFor(QStringLiteral("learnSessionScreen")));
+    EXPECT_EQ(answerCardsUntilEnd(), 2);
+    tap(QStringLiteral("homeButton"));
+    ASSERT_TRUE(waitFor(QStringLiteral("nextStepHome")));
+}
+
+bool JourneyApp::synchroniseFromSettings(const QString &password)
+{
+    const auto loading = [this] { return container() && container()->read(syncControllerProvider).isLoading(); };
+    tap(QStringLiteral("tab_4"));
+    tap(QStringLiteral("plusSettings"));
+    if (!waitSettled(QStringLiteral("settingsScreen")))
+        return false;
+    const size_t before = _syncServer.exchanges().size();
+    tap(QStringLiteral("syncNowButton"));
+    const auto ended = [&] { return _syncServer.exchanges().size() > before && !loading(); };
+    if (!waitUntil([&] { return ended() || find(QStringLiteral("accountPasswordNeeded")); }, 30000))
+        return false;
+    if (find(QStringLiteral("accountPasswordNeeded"))) {
+        type(QStringLiteral("accountSyncPasswordField"), password);
+        tap(QStringLiteral("accountSyncButton"));
+        if (!waitUntil(ended, 30000))
+            return false;
+        tap(QStringLiteral("appBarBack"));
+    }
+    const bool ok = container() && container()->read(syncControllerProvider).summary.has_value();
+    tap(QStringLiteral("appBarBack"));
+    tap(QStringLiteral("tab_0"));
+    return ok;
 }
 
 QQuickItem *JourneyApp::findIn(QQuickItem *from, const QString &name) const

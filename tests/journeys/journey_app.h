@@ -74,6 +74,10 @@ public:
     // the application's file and its secrets only in memory, for one run: each start is a new
     // run.
     void useDevice(const QString &name, bool keyring = true);
+    // The next starts run on the device `name` with the application's own keychain: settings in
+    // the device's file, secrets in the Secret Service of the process's session bus whenever one
+    // answers there (asked at each start, as the application does).
+    void useDeviceOfTheSession(const QString &name);
     // Set-up only, after the course is installed: the learner signed in to `email` on this device
     // as a sign-in leaves it (the password in the keychain, the account's e-mail on the device and
     // in the course database).
@@ -115,6 +119,17 @@ public:
     void publishShippedCourseIn(const QString &translation, const std::vector<std::pair<qint64, QString>> &words);
     test::LocalSyncServer &syncServer() { return _syncServer; }
     std::shared_ptr<MemoryKeychain> keychain() const { return _keychain; }
+
+    // --- What a learner does often ---
+    // On a fresh installation: accepts the privacy choice, answers the onboarding (the shipped
+    // English course) with a new account, says yes to reminders and ends the wizard.
+    void onboardWithNewAccount(const QString &email, const QString &password);
+    // From the home card: the learning path over the first two of the new cards proposed, its
+    // practice steps and its evaluation, back to the home.
+    void learnAFirstSession();
+    // From the home, in the settings: "synchronise now", typing `password` where the account
+    // screen asks for it, back to the home; true when the synchronisation succeeded.
+    bool synchroniseFromSettings(const QString &password);
 
     // --- A learner's hands and eyes (visible items only) ---
     QQuickItem *find(const QString &name) const;
@@ -187,9 +202,11 @@ private:
     struct Device {
         std::shared_ptr<MemoryKeychain> keychain;
         std::optional<QString> settingsFile; // no keyring: the fallback file of the device
+        bool sessionKeyring = false;         // the application's own keychain over that file
     };
     std::map<QString, Device> _devices;
     std::optional<QString> _settingsFile;
+    bool _sessionKeyring = false;
     QQmlEngine *_engine = nullptr;
     test::LocalContentStore _contentStore;
     test::LocalSyncServer _syncServer;

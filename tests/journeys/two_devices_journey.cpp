@@ -31,37 +31,6 @@ tolva::SyncControllerState controllerState(JourneyApp &app)
     return c ? c->read(tolva::syncControllerProvider) : tolva::SyncControllerState();
 }
 
-// From the home card: the learning path over the first two of the new cards proposed, its practice steps
-// and its evaluation, back to the home.
-void learnAFirstSession(JourneyApp &app)
-{
-    ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
-    // A first start offers the path; a device whose day's session is done offers more.
-    ASSERT_TRUE(app.waitUntil([&] { return !app.textOf(QStringLiteral("cardPrimary")).isEmpty() || app.find(QStringLiteral("cardLearnMore")); }))
-        << qPrintable(app.describeScreen());
-    app.tap(app.find(QStringLiteral("cardLearnMore")) ? QStringLiteral("cardLearnMore") : QStringLiteral("cardPrimary"));
-    ASSERT_TRUE(app.waitFor(QStringLiteral("stackCard_4")));
-    for (const char *tile : {"stackCard_4", "stackCard_3", "stackCard_2"})
-        app.tap(QString::fromLatin1(tile));
-    app.tap(QStringLiteral("learnButton"));
-    const std::pair<const char *, const char *> practice[] = {{"listenRepeatBody", "nextButton"},
-                                                              {"flashcardBody", "verdictRight"},
-                                                              {"writingBody", "verdictRight"}};
-    for (const auto &[body, verdict] : practice) {
-        ASSERT_TRUE(app.waitFor(QStringLiteral("learningStepsScreen")));
-        app.tap(QStringLiteral("nextButton"));
-        ASSERT_TRUE(app.waitFor(QString::fromLatin1(body))) << qPrintable(app.describeScreen());
-        ASSERT_TRUE(app.waitGone(QStringLiteral("learningStepsScreen")));
-        EXPECT_EQ(app.answerCardsUntilShown(QStringLiteral("learningStepsScreen"), QString::fromLatin1(verdict)), 2) << body;
-    }
-    ASSERT_TRUE(app.waitFor(QStringLiteral("learningStepsScreen")));
-    app.tap(QStringLiteral("nextButton"));
-    ASSERT_TRUE(app.waitFor(QStringLiteral("learnSessionScreen")));
-    EXPECT_EQ(app.answerCardsUntilEnd(), 2);
-    app.tap(QStringLiteral("homeButton"));
-    ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
-}
-
 // Waits until the account has `count` cards answered at least once: the session's own
 // synchronisation is done.
 void waitForAnswersOnServer(JourneyApp &app, size_t count)
@@ -94,36 +63,6 @@ void makeOwnCardOffline(JourneyApp &app, const QString &word, const QString &tra
     app.tap(QStringLiteral("tab_0"));
 }
 
-
-// "Synchronize now" in the settings, as the learner does; where the device does not remember the
-// password, the account screen asks for it. Waits for the exchange's end; answers whether it
-// succeeded.
-bool synchroniseFromSettings(JourneyApp &app)
-{
-    app.tap(QStringLiteral("tab_4"));
-    app.tap(QStringLiteral("plusSettings"));
-    if (!app.waitSettled(QStringLiteral("settingsScreen")))
-        return false;
-    const size_t before = app.syncServer().exchanges().size();
-    app.tap(QStringLiteral("syncNowButton"));
-    const auto ended = [&] {
-        const tolva::SyncControllerState s = controllerState(app);
-        return app.syncServer().exchanges().size() > before && !s.isLoading();
-    };
-    if (!app.waitUntil([&] { return ended() || app.find(QStringLiteral("accountPasswordNeeded")); }, 30000))
-        return false;
-    if (app.find(QStringLiteral("accountPasswordNeeded"))) {
-        app.type(QStringLiteral("accountSyncPasswordField"), kPassword);
-        app.tap(QStringLiteral("accountSyncButton"));
-        if (!app.waitUntil(ended, 30000))
-            return false;
-        app.tap(QStringLiteral("appBarBack"));
-    }
-    const bool ok = controllerState(app).summary.has_value();
-    app.tap(QStringLiteral("appBarBack"));
-    app.tap(QStringLiteral("tab_0"));
-    return ok;
-}
 
 // A start that waits for its own synchronisation (a device that remembers the password).
 void startAndSynchronise(JourneyApp &app)
@@ -179,23 +118,8 @@ void oneLearnerTwoDevices(bool keyringOnFirst)
     // while its exchange fails.
     app.useDevice(QStringLiteral("first"), keyringOnFirst);
     app.start();
-    app.tap(QStringLiteral("privacyAcceptAll"));
-    app.tap(QStringLiteral("onboardingStart"));
-    app.tap(QStringLiteral("onboardingCourse_en"));
-    app.tap(QStringLiteral("onboardingObjective_travel"));
-    app.tap(QStringLiteral("onboardingReassuranceNext"));
-    app.tap(QStringLiteral("onboardingDaily_10"));
-    app.tap(QStringLiteral("onboardingLevel_a1"));
-    app.tap(QStringLiteral("onboardingRecapNext"));
-    app.tap(QStringLiteral("onboardingWhyNext"));
-    app.type(QStringLiteral("onboardingFirstName"), QStringLiteral("Léa"));
-    app.type(QStringLiteral("onboardingEmail"), kEmail);
-    app.type(QStringLiteral("onboardingPassword"), kPassword);
-    app.tap(QStringLiteral("onboardingCreateAccount"));
-    app.tap(QStringLiteral("newsletterContinueWithout"));
-    app.tap(QStringLiteral("onboardingNotifContinue"));
-    app.tap(QStringLiteral("onboardingDone"));
-    learnAFirstSession(app);
+    app.onboardWithNewAccount(kEmail, kPassword);
+    app.learnAFirstSession();
     waitForAnswersOnServer(app, 2);
     makeOwnCardOffline(app, QStringLiteral("an apple"), QStringLiteral("une pomme"));
     app.stop();
@@ -217,7 +141,7 @@ void oneLearnerTwoDevices(bool keyringOnFirst)
         << qPrintable(app.textOf(QStringLiteral("onboardingLoginError")));
     app.tap(QStringLiteral("onboardingNotifLater"));
     app.tap(QStringLiteral("onboardingDone"));
-    learnAFirstSession(app);
+    app.learnAFirstSession();
     waitForAnswersOnServer(app, 4);
     makeOwnCardOffline(app, QStringLiteral("a cat"), QStringLiteral("un chat"));
     app.stop();
@@ -233,13 +157,13 @@ void oneLearnerTwoDevices(bool keyringOnFirst)
         startAndSynchronise(app);
     else
         app.start();
-    ASSERT_TRUE(synchroniseFromSettings(app)) << qPrintable(app.describeScreen());
-    ASSERT_TRUE(synchroniseFromSettings(app)) << qPrintable(app.describeScreen());
+    ASSERT_TRUE(app.synchroniseFromSettings(kPassword)) << qPrintable(app.describeScreen());
+    ASSERT_TRUE(app.synchroniseFromSettings(kPassword)) << qPrintable(app.describeScreen());
     app.stop();
 
     app.useDevice(QStringLiteral("second"));
     startAndSynchronise(app);
-    ASSERT_TRUE(synchroniseFromSettings(app));
+    ASSERT_TRUE(app.synchroniseFromSettings(kPassword));
     const CourseState second = courseState(app);
 
     // The second device moves to Spanish, and opens its settings and its account there once
@@ -274,7 +198,7 @@ void oneLearnerTwoDevices(bool keyringOnFirst)
         startAndSynchronise(app);
     } else {
         app.start();
-        ASSERT_TRUE(synchroniseFromSettings(app));
+        ASSERT_TRUE(app.synchroniseFromSettings(kPassword));
     }
     app.stop();
     const CourseState first = courseState(app);

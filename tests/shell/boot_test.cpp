@@ -440,7 +440,7 @@ TEST(Boot, ADamagedCourseFileCanBeSetAsideToStartAgainWithAnEmptyCourse)
 TEST(Boot, TheApplicationComesUpWhileTheSecretServiceDoesNotAnswer)
 {
     for (const bool newInstallation : {true, false}) {
-        SCOPED_TRACE(newInstallation ? "a new installation over an earlier one's keyring" : "a device whose settings are copied");
+        SCOPED_TRACE(newInstallation ? "a new installation over an earlier one's keyring" : "a device that finished onboarding");
         BootRig rig;
         const QString fallback = rig.dir.filePath(QStringLiteral("device/device_settings.json"));
         const FileInstallMarker marker(rig.dir.filePath(QStringLiteral("support")), rig.dir.filePath(QStringLiteral("documents")),
@@ -472,7 +472,8 @@ TEST(Boot, TheApplicationComesUpWhileTheSecretServiceDoesNotAnswer)
         ASSERT_EQ(boot.stage(), Boot::Stage::App);
         EXPECT_EQ(boot.container()->read(onboardingDoneProvider), !newInstallation)
             << "nothing of an earlier installation is read";
-        EXPECT_GT(held->calls, 0) << "the keyring was asked";
+        if (newInstallation)
+            EXPECT_GT(held->calls, 0) << "the keyring was asked to forget";
 
         held->release();
         test::await(device->settled());
@@ -481,8 +482,9 @@ TEST(Boot, TheApplicationComesUpWhileTheSecretServiceDoesNotAnswer)
             EXPECT_FALSE(held->inner.items.count(QStringLiteral("userPassword"))) << "the earlier installation's items are deleted";
             EXPECT_EQ(test::await(device->read(QStringLiteral("onboarding_done"))), std::nullopt);
         }
-        EXPECT_EQ(held->inner.items[QStringLiteral("first_session_event")], newInstallation ? QStringLiteral("armed") : QString())
-            << "the keyring gets the writes once it answers";
+        EXPECT_EQ(test::await(device->read(QStringLiteral("first_session_event"))),
+                  newInstallation ? std::optional<QString>(QStringLiteral("armed")) : std::nullopt);
+        EXPECT_FALSE(held->inner.items.count(QStringLiteral("first_session_event"))) << "settings stay in the device's file";
         Keychain::setApplication(rig.keychain);
     }
 }

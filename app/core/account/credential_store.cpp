@@ -1,5 +1,6 @@
 #include "core/account/credential_store.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/database/db_holder.h"
 #include "core/storage/global_param_store.h"
@@ -37,10 +38,16 @@ QCoro::Task<std::optional<QString>> CredentialStore::password() const
     auto legacy = co_await _settings->localParam(k::userPassword);
     if (!legacy)
         co_return std::nullopt;
-    co_await _keychain->write(k::userPassword, *legacy);
-    // A keychain without a Secret Service drops secrets: the database's copy is then the only
-    // one and stays where it is.
-    const auto kept = co_await _keychain->read(k::userPassword);
+    std::optional<QString> kept;
+    try {
+        co_await _keychain->write(k::userPassword, *legacy);
+        // Not the copy the keychain keeps for this run: a keychain without a Secret Service (or
+        // with only the keyring's session collection) keeps none for the next start, and the
+        // database's copy then stays the one that start finds.
+        kept = co_await _keychain->readLasting(k::userPassword);
+    } catch (const PlatformError &e) {
+        logWarn(QStringLiteral("credentials"), QStringLiteral("Trousseau indisponible : ") + e.code());
+    }
     if (kept != legacy) {
         logWarn(QStringLiteral("credentials"), QStringLiteral("Mot de passe laissé dans la base : le trousseau ne garde pas les secrets"));
         co_return legacy;

@@ -14,12 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QtConcurrent>
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <deque>
 #include <thread>
 #include <variant>
 
@@ -315,24 +315,89 @@ QCoro::Task<R> secretCall(qint64 limitMs, std::shared_ptr<std::atomic<bool>> unr
 }
 
 
-// Whether the service has no collection behind its default alias. Asked after a store there
-// failed: services answer that with different errors (gnome-keyring with an unknown method on
-// the missing collection's path).
-bool noDefaultCollection(GCancellable *cancellable)
+// The service, with a session for the secrets' transfer.
+SecretService *openService(GCancellable *cancellable)
 {
     GError *error = nullptr;
-    SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
-    if (!service) {
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
+    if (!service)
+        throwGError(error);
+    return service;
+}
+
+// The object path of the collection behind an alias when it exists and is unlocked; empty
+// otherwise. Reading an alias never prompts.
+QByteArray unlockedCollection(SecretService *service, const char *alias, GCancellable *cancellable, bool *exists = nullptr)
+{
+    GError *error = nullptr;
+    SecretCollection *collection = secret_collection_for_alias_sync(service, alias, SECRET_COLLECTION_NONE, cancellable, &error);
+    if (error) {
+        if (g_cancellable_is_cancelled(cancellable))
+            throwGError(error);
         g_clear_error(&error);
-        return false;
     }
-    SecretCollection *collection = secret_collection_for_alias_sync(service, "default", SECRET_COLLECTION_NONE, cancellable, &error);
-    const bool missing = !collection && !error;
-    g_clear_error(&error);
-    if (collection)
-        g_object_unref(collection);
-    g_object_unref(service);
-    return missing;
+    if (exists)
+        *exists = collection != nullptr;
+    if (!collection)
+        return {};
+    QByteArray path;
+    if (!secret_collection_get_locked(collection))
+        path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection));
+    g_object_unref(collection);
+    return path;
+}
+
+// The items of the service (of one account when given) that are unlocked, with their secrets.
+// Locked items are left alone: unlocking one would ask the learner for the keyring's password.
+template <class Visit>
+void forEachUnlocked(SecretService *service, const QByteArray &name, const QByteArray *account, GCancellable *cancellable, Visit visit)
+{
+    GError *error = nullptr;
+    GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, (gpointer) "service", (gpointer) name.constData());
+    if (account)
+        g_hash_table_insert(attributes, (gpointer) "account", (gpointer) account->constData());
+    GList *found = secret_service_search_sync(service, schema(), attributes,
+                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), cancellable, &error);
+    g_hash_table_unref(attributes);
+    if (error)
+        throwGError(error);
+    const auto release = qScopeGuard([found] { g_list_free_full(found, g_object_unref); });
+    for (GList *l = found; l; l = l->next) {
+        auto *item = SECRET_ITEM(l->data);
+        if (secret_item_get_locked(item))
+            continue;
+        GHashTable *attrs = secret_item_get_attributes(item);
+        const auto *key = static_cast<const char *>(g_hash_table_lookup(attrs, "account"));
+        const QString keyText = key ? QString::fromUtf8(key) : QString();
+        g_hash_table_unref(attrs);
+        if (keyText.isEmpty())
+            continue;
+        SecretValue *value = secret_item_get_secret(item);
+        const QString text = value ? QString::fromUtf8(secret_value_get_text(value)) : QString();
+        if (value)
+            secret_value_unref(value);
+        visit(item, keyText, text);
+    }
+}
+
+// Where a new item goes without asking the learner anything: the collection behind the default
+// alias when it exists and is unlocked, else the session collection (kept while the keyring
+// runs). A keyring never unlocked at a login has no collection behind its default alias, and
+// writing there makes the keyring ask for the password of a new one.
+QByteArray collectionForWrites(SecretService *service, GCancellable *cancellable)
+{
+    bool defaultExists = false;
+    if (QByteArray path = unlockedCollection(service, "default", cancellable, &defaultExists); !path.isEmpty())
+        return path;
+    const QByteArray session = unlockedCollection(service, "session", cancellable);
+    if (session.isEmpty())
+        throw PlatformError(QStringLiteral("no_collection"), QStringLiteral("aucune collection ouverte dans le service de secrets"));
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Trousseau %1 : secrets gardés dans la collection de session, jusqu'à la fin de la session")
+                                                .arg(defaultExists ? QStringLiteral("verrouillé") : QStringLiteral("sans collection par défaut")));
+    return session;
 }
 
 } // namespace
@@ -372,207 +437,110 @@ bool SecretServiceKeychain::available()
 
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)
 {
-    const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    co_return co_await secretCall<std::optional<QString>>(_limitMs, _unresponsive, [service, account](GCancellable *cancellable) -> std::optional<QString> {
-        GError *error = nullptr;
-        gchar *value = secret_password_lookup_sync(schema(), cancellable, &error, "service", service.constData(), "account",
-                                                   account.constData(), nullptr);
-        if (error)
-            throwGError(error);
-        if (!value)
-            return std::nullopt;
-        QString text = QString::fromUtf8(value);
-        secret_password_free(value);
-        return text;
+    const QByteArray name = _service.toUtf8(), account = key.toUtf8();
+    co_return co_await secretCall<std::optional<QString>>(_limitMs, _unresponsive, [name, account](GCancellable *cancellable) {
+        SecretService *service = openService(cancellable);
+        const auto unref = qScopeGuard([service] { g_object_unref(service); });
+        std::optional<QString> found;
+        forEachUnlocked(service, name, &account, cancellable, [&found](SecretItem *, const QString &, const QString &value) {
+            if (!found)
+                found = value;
+        });
+        return found;
+    });
+}
+
+QCoro::Task<std::optional<QString>> SecretServiceKeychain::readLasting(QString key)
+{
+    const QByteArray name = _service.toUtf8(), account = key.toUtf8();
+    co_return co_await secretCall<std::optional<QString>>(_limitMs, _unresponsive, [name, account](GCancellable *cancellable) {
+        SecretService *service = openService(cancellable);
+        const auto unref = qScopeGuard([service] { g_object_unref(service); });
+        // Items of the session collection end with the keyring's run.
+        const QByteArray session = unlockedCollection(service, "session", cancellable);
+        std::optional<QString> found;
+        forEachUnlocked(service, name, &account, cancellable, [&](SecretItem *item, const QString &, const QString &value) {
+            const QByteArray path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+            if (!found && (session.isEmpty() || !path.startsWith(session + '/')))
+                found = value;
+        });
+        return found;
     });
 }
 
 QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value)
 {
-    const QByteArray service = _service.toUtf8(), account = key.toUtf8(), secret = value.toUtf8();
-    auto work = secretCall<void>(_limitMs, _unresponsive, [service, account, secret](GCancellable *cancellable) {
+    const QByteArray name = _service.toUtf8(), account = key.toUtf8(), secret = value.toUtf8();
+    auto work = secretCall<void>(_limitMs, _unresponsive, [name, account, secret](GCancellable *cancellable) {
+        SecretService *service = openService(cancellable);
+        const auto unref = qScopeGuard([service] { g_object_unref(service); });
+        const QByteArray collection = collectionForWrites(service, cancellable);
         GError *error = nullptr;
         const QByteArray label = "Quendrel: " + account;
-        const auto store = [&](const char *collection) {
-            secret_password_store_sync(schema(), collection, label.constData(), secret.constData(), cancellable, &error, "service",
-                                       service.constData(), "account", account.constData(), nullptr);
-        };
-        store(SECRET_COLLECTION_DEFAULT);
-        if (error && noDefaultCollection(cancellable)) {
-            // A keyring that was never unlocked at a login has no collection behind its default
-            // alias (it names "login"), and making one asks the learner for a new keyring
-            // password. The session collection of the same service keeps the item while the
-            // keyring runs; lookups search every collection.
-            g_clear_error(&error);
-            logWarn(QStringLiteral("keychain"),
-                    QStringLiteral("Trousseau sans collection par défaut : élément gardé dans la collection de session : ") +
-                        QString::fromUtf8(account));
-            store(SECRET_COLLECTION_SESSION);
-        }
+        secret_password_store_sync(schema(), collection.constData(), label.constData(), secret.constData(), cancellable, &error,
+                                   "service", name.constData(), "account", account.constData(), nullptr);
         if (error)
             throwGError(error);
     });
     co_await std::move(work);
 }
 
+namespace {
+void deleteUnlocked(const QByteArray &name, const QByteArray *account, GCancellable *cancellable)
+{
+    SecretService *service = openService(cancellable);
+    const auto unref = qScopeGuard([service] { g_object_unref(service); });
+    std::vector<SecretItem *> items;
+    forEachUnlocked(service, name, account, cancellable, [&items](SecretItem *item, const QString &, const QString &) {
+        items.push_back(SECRET_ITEM(g_object_ref(item)));
+    });
+    std::exception_ptr failure;
+    for (SecretItem *item : items) {
+        GError *error = nullptr;
+        if (!failure && !secret_item_delete_sync(item, cancellable, &error) && error) {
+            try {
+                throwGError(error);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        g_object_unref(item);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+} // namespace
+
 QCoro::Task<void> SecretServiceKeychain::remove(QString key)
 {
-    const QByteArray service = _service.toUtf8(), account = key.toUtf8();
-    co_await secretCall<void>(_limitMs, _unresponsive, [service, account](GCancellable *cancellable) {
-        GError *error = nullptr;
-        secret_password_clear_sync(schema(), cancellable, &error, "service", service.constData(), "account",
-                                   account.constData(), nullptr);
-        if (error)
-            throwGError(error);
-    });
+    const QByteArray name = _service.toUtf8(), account = key.toUtf8();
+    co_await secretCall<void>(_limitMs, _unresponsive, [name, account](GCancellable *cancellable) { deleteUnlocked(name, &account, cancellable); });
 }
 
 QCoro::Task<std::map<QString, QString>> SecretServiceKeychain::readAll()
 {
-    const QByteArray service = _service.toUtf8();
-    co_return co_await secretCall<std::map<QString, QString>>(_limitMs, _unresponsive, [service](GCancellable *cancellable) {
+    const QByteArray name = _service.toUtf8();
+    co_return co_await secretCall<std::map<QString, QString>>(_limitMs, _unresponsive, [name](GCancellable *cancellable) {
+        SecretService *service = openService(cancellable);
+        const auto unref = qScopeGuard([service] { g_object_unref(service); });
         std::map<QString, QString> items;
-        GError *error = nullptr;
-        GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
-        g_hash_table_insert(attributes, (gpointer) "service", (gpointer) service.constData());
-        GList *found = secret_password_searchv_sync(
-            schema(), attributes, SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-            cancellable, &error);
-        g_hash_table_unref(attributes);
-        if (error)
-            throwGError(error);
-        for (GList *l = found; l; l = l->next) {
-            auto *item = SECRET_RETRIEVABLE(l->data);
-            GHashTable *attrs = secret_retrievable_get_attributes(item);
-            const auto *account = static_cast<const char *>(g_hash_table_lookup(attrs, "account"));
-            SecretValue *value = secret_retrievable_retrieve_secret_sync(item, cancellable, nullptr);
-            if (account)
-                items[QString::fromUtf8(account)] = value ? QString::fromUtf8(secret_value_get_text(value)) : QString();
-            if (value)
-                secret_value_unref(value);
-            g_hash_table_unref(attrs);
-        }
-        g_list_free_full(found, g_object_unref);
+        forEachUnlocked(service, name, nullptr, cancellable,
+                        [&items](SecretItem *, const QString &key, const QString &value) { items.emplace(key, value); });
         return items;
     });
 }
 
 QCoro::Task<void> SecretServiceKeychain::removeAll()
 {
-    const QByteArray service = _service.toUtf8();
-    co_await secretCall<void>(_limitMs, _unresponsive, [service](GCancellable *cancellable) {
-        GError *error = nullptr;
-        secret_password_clear_sync(schema(), cancellable, &error, "service", service.constData(), nullptr);
-        if (error)
-            throwGError(error);
-    });
+    const QByteArray name = _service.toUtf8();
+    co_await secretCall<void>(_limitMs, _unresponsive, [name](GCancellable *cancellable) { deleteUnlocked(name, nullptr, cancellable); });
 }
-
 // --- the application's keychain ----------------------------------------------------------------
 
 namespace {
-// In the copy: written last by a fill, so a copy without it is not read.
+// In the settings copy of earlier versions: written last by its fill, so a copy without it is
+// not complete.
 const QString kCopyComplete = QStringLiteral("settings_copy_complete");
-} // namespace
-
-// What the Secret Service gets in the background, in order, and the copy that answers reads.
-struct DeviceKeychain::Background {
-    struct Op {
-        enum class Kind { write, remove, forgetAll } kind;
-        QString key;
-        QString value;
-        // Set when a caller awaits the operation: its failure, or none.
-        std::shared_ptr<QPromise<std::exception_ptr>> done;
-    };
-
-    std::shared_ptr<Keychain> secretService;
-    std::shared_ptr<FileKeychain> copy;
-    bool copyComplete = false;
-    bool filling = false;
-    // Changes made while a fill reads the Secret Service: they win over what it read.
-    std::map<QString, std::optional<QString>> sinceFill;
-    std::deque<Op> queue;
-    bool draining = false;
-    std::vector<std::shared_ptr<QPromise<void>>> waiters;
-
-    void wakeWaitersIfIdle()
-    {
-        if (draining || filling)
-            return;
-        for (auto &w : std::exchange(waiters, {})) {
-            w->start();
-            w->finish();
-        }
-    }
-};
-
-namespace {
-
-QCoro::Task<void> drain(std::shared_ptr<DeviceKeychain::Background> bg)
-{
-    using Kind = DeviceKeychain::Background::Op::Kind;
-    bg->draining = true;
-    while (!bg->queue.empty()) {
-        auto op = std::move(bg->queue.front());
-        bg->queue.pop_front();
-        std::exception_ptr failure;
-        try {
-            if (op.kind == Kind::write) {
-                co_await bg->secretService->write(op.key, op.value);
-            } else if (op.kind == Kind::remove) {
-                co_await bg->secretService->remove(op.key);
-            } else {
-                const auto items = co_await bg->secretService->readAll();
-                co_await bg->secretService->removeAll();
-                QStringList keys;
-                for (const auto &[key, value] : items)
-                    keys.append(key);
-                // Key names only: values may be secrets.
-                if (!keys.isEmpty())
-                    logWarn(QStringLiteral("keychain"), QString::number(keys.size()) +
-                                                            QStringLiteral(" item(s) of a previous install deleted: ") +
-                                                            keys.join(QStringLiteral(", ")));
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (op.done) {
-            op.done->start();
-            op.done->addResult(failure);
-            op.done->finish();
-        } else if (failure) {
-            // The key only: values may be secrets.
-            logWarn(QStringLiteral("keychain"), QStringLiteral("Réglage non recopié dans le service de secrets : ") +
-                                                    (op.key.isEmpty() ? QStringLiteral("*") : op.key) + QStringLiteral(" (") +
-                                                    describeError(failure).text + QLatin1Char(')'));
-        }
-    }
-    bg->draining = false;
-    bg->wakeWaitersIfIdle();
-}
-
-// Queues an operation for the Secret Service; the returned future (when `awaited`) gives its
-// failure, or none.
-std::optional<QFuture<std::exception_ptr>> enqueue(const std::shared_ptr<DeviceKeychain::Background> &bg,
-                                                   DeviceKeychain::Background::Op op, bool awaited)
-{
-    std::optional<QFuture<std::exception_ptr>> future;
-    if (awaited) {
-        op.done = std::make_shared<QPromise<std::exception_ptr>>();
-        future = op.done->future();
-    }
-    bg->queue.push_back(std::move(op));
-    if (!bg->draining)
-        startDetached(drain(bg));
-    return future;
-}
-
-QCoro::Task<void> awaitQueued(QFuture<std::exception_ptr> future)
-{
-    const std::exception_ptr failure = co_await future;
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 bool copyIsComplete(const QString &path)
 {
@@ -583,47 +551,40 @@ bool copyIsComplete(const QString &path)
     const auto json = nlohmann::ordered_json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
     return json.is_object() && json.contains(kCopyComplete.toStdString());
 }
+} // namespace
 
-// Copies the settings that are not secrets from the Secret Service, once per device.
-QCoro::Task<void> fill(std::shared_ptr<DeviceKeychain::Background> bg)
+struct DeviceKeychain::SecretSide {
+    Sources sources;
+    std::optional<QFuture<bool>> probe;
+    std::optional<Store> store;
+    std::shared_ptr<Keychain> service;
+};
+
+namespace {
+// The Secret Service of the run, or null; the D-Bus questions block: asked once on a pool
+// thread, every early caller awaits them.
+QCoro::Task<std::shared_ptr<Keychain>> secretServiceOf(std::shared_ptr<DeviceKeychain::SecretSide> side)
 {
-    bg->filling = true;
-    bg->sinceFill.clear();
-    std::exception_ptr failure;
-    try {
-        auto items = co_await bg->secretService->readAll();
-        // Completed meanwhile (a new installation forgot everything): what was read is stale.
-        if (!bg->copyComplete) {
-            for (const auto &[key, value] : bg->sinceFill) {
-                if (value)
-                    items[key] = *value;
-                else
-                    items.erase(key);
-            }
-            co_await bg->copy->removeAll();
-            for (const auto &[key, value] : items) {
-                if (isSecretKey(key) || key == kCopyComplete)
-                    continue;
-                co_await bg->copy->write(key, value);
-            }
-            co_await bg->copy->write(kCopyComplete, QStringLiteral("yes"));
-            bg->copyComplete = true;
+    if (!side->store) {
+        if (!side->probe)
+            side->probe = QtConcurrent::run(side->sources.secretServiceAvailable);
+        QFuture<bool> probe = *side->probe;
+        const bool available = co_await probe;
+        if (!side->store) {
+            side->store = available ? DeviceKeychain::Store::secretService : DeviceKeychain::Store::file;
+            if (available)
+                side->service = side->sources.secretService();
+            else
+                logWarn(QStringLiteral("keychain"), QStringLiteral("Aucun service de secrets : mots de passe non conservés"));
         }
-    } catch (...) {
-        failure = std::current_exception();
     }
-    if (failure)
-        logWarn(QStringLiteral("keychain"), QStringLiteral("Copie des réglages non faite, le service de secrets reste lu : ") +
-                                                describeError(failure).text);
-    bg->sinceFill.clear();
-    bg->filling = false;
-    bg->wakeWaitersIfIdle();
+    co_return std::shared_ptr<Keychain>(side->service);
 }
-
 } // namespace
 
 DeviceKeychain::DeviceKeychain(Sources sources)
-    : _sources(std::move(sources))
+    : _secrets(std::make_shared<SecretSide>(SecretSide{std::move(sources), {}, {}, {}}))
+    , _file(std::make_shared<FileKeychain>(_secrets->sources.fallbackPath))
 {
 }
 
@@ -637,194 +598,200 @@ QString DeviceKeychain::settingsCopyPath(const QString &fallbackPath)
     return QFileInfo(fallbackPath).absolutePath() + QStringLiteral("/settings_copy.json");
 }
 
-QCoro::Task<std::shared_ptr<Keychain>> DeviceKeychain::chosen()
+QCoro::Task<std::shared_ptr<Keychain>> DeviceKeychain::secretService()
 {
-    if (!_store) {
-        // The D-Bus questions block: asked once on a pool thread, every early caller awaits them.
-        if (!_probe)
-            _probe = QtConcurrent::run(_sources.secretServiceAvailable);
-        QFuture<bool> probe = *_probe;
-        const bool available = co_await probe;
-        if (!_store)
-            choose(available);
+    if (_forgetting && !_forgetting->isFinished()) {
+        QFuture<void> forgetting = *_forgetting;
+        co_await forgetting;
     }
-    // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the member.
-    co_return std::shared_ptr<Keychain>(_keychain);
-}
-
-void DeviceKeychain::choose(bool secretServiceAvailable)
-{
-    const QString note = secretServiceNotePath(_sources.fallbackPath);
-    if (secretServiceAvailable) {
-        _store = Store::secretService;
-        _keychain = _sources.secretService();
-        _background = std::make_shared<Background>();
-        _background->secretService = _keychain;
-        _background->copy = std::make_shared<FileKeychain>(settingsCopyPath(_sources.fallbackPath));
-        _background->copyComplete = copyIsComplete(settingsCopyPath(_sources.fallbackPath));
-        if (!_background->copyComplete)
-            startDetached(fill(_background));
-        if (QFile::exists(note))
-            return;
-        if (QFile::exists(_sources.fallbackPath))
-            logWarn(QStringLiteral("keychain"), QStringLiteral("Service de secrets présent : les réglages de ") + _sources.fallbackPath +
-                                                    QStringLiteral(" ne sont plus lus"));
-        private_files::replaceFile(note, "The Secret Service holds this device's settings since " +
-                                             Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() +
-                                             ".\nWithout it the application starts with defaults and writes nothing;\n"
-                                             "delete this file to keep the settings in this folder instead.\n");
-        if (!QFile::exists(note))
-            logWarn(QStringLiteral("keychain"), QStringLiteral("Note du service de secrets non écrite : ") + note);
-        return;
-    }
-    if (QFile::exists(note)) {
-        _store = Store::readOnly;
-        logError(QStringLiteral("keychain"),
-                 QStringLiteral("Service de secrets absent alors qu'il tient les réglages de l'appareil : valeurs par défaut, "
-                                "rien n'est écrit (supprimer ") +
-                     note + QStringLiteral(" pour passer au fichier)"));
-        return;
-    }
-    _store = Store::file;
-    logWarn(QStringLiteral("keychain"),
-            QStringLiteral("Aucun service de secrets : réglages de l'appareil dans un fichier, mots de passe non conservés"));
-    _keychain = std::make_shared<FileKeychain>(_sources.fallbackPath);
-}
-
-void DeviceKeychain::dropped(const QString &key) const
-{
-    // The key only: values may be secrets.
-    logWarn(QStringLiteral("keychain"), QStringLiteral("Réglage non écrit, service de secrets absent : ") + key);
-}
-
-bool DeviceKeychain::readsFromCopy(const QString &key) const
-{
-    return _background && _background->copyComplete && !isSecretKey(key);
+    co_return co_await secretServiceOf(_secrets);
 }
 
 QCoro::Task<DeviceKeychain::Store> DeviceKeychain::store()
 {
-    co_await chosen();
-    co_return *_store;
+    co_await secretService();
+    co_return *_secrets->store;
 }
 
-QCoro::Task<void> DeviceKeychain::settled()
+QCoro::Task<void> DeviceKeychain::settingsReady()
 {
-    co_await chosen();
-    const auto bg = _background;
-    if (!bg || (!bg->draining && !bg->filling))
+    if (!_settingsMoved) {
+        auto done = std::make_shared<QPromise<void>>();
+        _settingsMoved = done->future();
+        done->start();
+        co_await moveEarlierSettings();
+        done->finish();
+    } else if (!_settingsMoved->isFinished()) {
+        QFuture<void> moving = *_settingsMoved;
+        co_await moving;
+    }
+}
+
+QCoro::Task<void> DeviceKeychain::moveEarlierSettings()
+{
+    // Earlier versions moved the settings into the Secret Service once one answered, and left
+    // this note; a start without it then ignored the file. The settings now stay in the file:
+    // what those versions kept elsewhere comes back into it, newest first.
+    const QString note = secretServiceNotePath(_secrets->sources.fallbackPath);
+    if (!QFile::exists(note))
         co_return;
-    auto waiter = std::make_shared<QPromise<void>>();
-    bg->waiters.push_back(waiter);
-    QFuture<void> idle = waiter->future();
-    co_await idle;
+    const QString copyPath = settingsCopyPath(_secrets->sources.fallbackPath);
+    try {
+        std::optional<std::map<QString, QString>> kept;
+        QString from;
+        if (copyIsComplete(copyPath)) {
+            kept = co_await FileKeychain(copyPath).readAll();
+            from = copyPath;
+        } else if (const auto service = co_await secretService()) {
+            kept = co_await service->readAll();
+            from = QStringLiteral("le service de secrets");
+        }
+        int moved = 0;
+        if (kept) {
+            for (const auto &[key, value] : *kept) {
+                if (isSecretKey(key) || key == kCopyComplete)
+                    continue;
+                co_await _file->write(key, value);
+                ++moved;
+            }
+            logWarn(QStringLiteral("keychain"), QStringLiteral("Réglages de l'appareil repris de %1 dans %2 : %3")
+                                                    .arg(from, _secrets->sources.fallbackPath)
+                                                    .arg(moved));
+        } else {
+            logWarn(QStringLiteral("keychain"), QStringLiteral("Réglages laissés dans le service de secrets, absent : ") +
+                                                    _secrets->sources.fallbackPath + QStringLiteral(" est lu"));
+        }
+    } catch (...) {
+        // The note stays: the next start tries again; this one reads the file.
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Réglages de l'appareil non repris du service de secrets : ") +
+                                                describeError(std::current_exception()).text);
+        co_return;
+    }
+    QFile::remove(copyPath);
+    if (!QFile::remove(note))
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Note du service de secrets non retirée : ") + note);
 }
 
 QCoro::Task<bool> DeviceKeychain::forgetEverythingInBackground()
 {
-    co_await chosen();
-    const auto bg = _background;
-    if (!bg)
+    co_await settingsReady();
+    // Without a Secret Service the caller reads and removes everything itself.
+    const auto service = co_await secretServiceOf(_secrets);
+    if (!service)
         co_return false;
-    co_await bg->copy->removeAll();
-    co_await bg->copy->write(kCopyComplete, QStringLiteral("yes"));
-    // A fill that is still reading would bring the old items back.
-    bg->sinceFill.clear();
-    bg->copyComplete = true;
-    enqueue(bg, {Background::Op::Kind::forgetAll, {}, {}, {}}, false);
+    _runSecrets.clear();
+    co_await _file->removeAll();
+    // The Secret Service may keep its caller waiting: its items go in the background, and the
+    // secrets' calls wait for that.
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    _forgetting = done->future();
+    startDetached([](std::shared_ptr<SecretSide> side, std::shared_ptr<QPromise<void>> done) -> QCoro::Task<void> {
+        try {
+            if (const auto service = co_await secretServiceOf(side)) {
+                const auto items = co_await service->readAll();
+                co_await service->removeAll();
+                QStringList keys;
+                for (const auto &[key, value] : items)
+                    keys.append(key);
+                // Key names only: values may be secrets.
+                if (!keys.isEmpty())
+                    logWarn(QStringLiteral("keychain"), QString::number(keys.size()) + QStringLiteral(" item(s) of a previous install deleted: ") +
+                                                            keys.join(QStringLiteral(", ")));
+            }
+        } catch (...) {
+            logWarn(QStringLiteral("keychain"), QStringLiteral("Éléments d'une installation précédente non effacés du service de secrets : ") +
+                                                    describeError(std::current_exception()).text);
+        }
+        done->finish();
+    }(_secrets, done));
     co_return true;
 }
 
-QCoro::Task<void> DeviceKeychain::change(QString key, std::optional<QString> value)
+QCoro::Task<void> DeviceKeychain::settled()
 {
-    const auto bg = _background;
-    if (bg->copyComplete) {
-        if (value) {
-            if (!isSecretKey(key))
-                co_await bg->copy->write(key, *value);
-        } else {
-            co_await bg->copy->remove(key);
-        }
-    } else if (bg->filling) {
-        bg->sinceFill[key] = value;
-    }
-    using Kind = Background::Op::Kind;
-    // Read from the copy: the Secret Service is not waited for.
-    const bool waitForIt = !bg->copyComplete || isSecretKey(key);
-    auto future = enqueue(bg, {value ? Kind::write : Kind::remove, key, value.value_or(QString()), {}}, waitForIt);
-    if (future) {
-        co_await awaitQueued(*future);
+    co_await settingsReady();
+    if (_forgetting && !_forgetting->isFinished()) {
+        QFuture<void> forgetting = *_forgetting;
+        co_await forgetting;
     }
 }
 
 QCoro::Task<std::optional<QString>> DeviceKeychain::read(QString key)
 {
-    if (const auto kept = _runSecrets.find(key); kept != _runSecrets.end())
-        co_return kept->second;
-    const auto keychain = co_await chosen();
-    if (!keychain)
-        co_return std::nullopt;
-    if (readsFromCopy(key)) {
-        co_return co_await _background->copy->read(key);
+    if (!isSecretKey(key)) {
+        co_await settingsReady();
+        co_return co_await _file->read(key);
     }
-    co_return co_await keychain->read(key);
+    // A copy: QCoro's co_return moves from a non-const lvalue, which would empty the kept secret.
+    if (const auto kept = _runSecrets.find(key); kept != _runSecrets.end())
+        co_return std::optional<QString>(kept->second);
+    const auto service = co_await secretService();
+    if (!service)
+        co_return std::nullopt;
+    co_return co_await service->read(key);
+}
+
+QCoro::Task<std::optional<QString>> DeviceKeychain::readLasting(QString key)
+{
+    if (!isSecretKey(key))
+        co_return co_await read(key);
+    const auto service = co_await secretService();
+    if (!service)
+        co_return std::nullopt;
+    co_return co_await service->readLasting(key);
 }
 
 QCoro::Task<void> DeviceKeychain::write(QString key, QString value)
 {
+    if (!isSecretKey(key)) {
+        co_await settingsReady();
+        co_await _file->write(key, value);
+        co_return;
+    }
     // Kept for the run first: a store that refuses or loses it does not end the run's exchanges.
-    if (isSecretKey(key))
-        _runSecrets[key] = value;
-    const auto keychain = co_await chosen();
-    if (!keychain) {
-        dropped(key);
+    _runSecrets[key] = value;
+    const auto service = co_await secretService();
+    if (!service) {
+        // The key only: values are secrets.
+        logWarn(QStringLiteral("keychain"), QStringLiteral("Secret non conservé sans service de secrets : ") + key);
         co_return;
     }
-    if (_background) {
-        co_await change(key, value);
-        co_return;
-    }
-    co_await keychain->write(key, value);
+    co_await service->write(key, value);
 }
 
 QCoro::Task<void> DeviceKeychain::remove(QString key)
 {
+    if (!isSecretKey(key)) {
+        co_await settingsReady();
+        co_await _file->remove(key);
+        co_return;
+    }
     _runSecrets.erase(key);
-    const auto keychain = co_await chosen();
-    if (!keychain) {
-        dropped(key);
-        co_return;
-    }
-    if (_background) {
-        co_await change(key, std::nullopt);
-        co_return;
-    }
-    co_await keychain->remove(key);
+    if (const auto service = co_await secretService())
+        co_await service->remove(key);
 }
 
 QCoro::Task<std::map<QString, QString>> DeviceKeychain::readAll()
 {
-    const auto keychain = co_await chosen();
-    // Unreadable rather than empty: the previous-install check then waits for a start where
-    // the store that holds the items answers, instead of marking this install as fresh.
-    if (!keychain)
-        throw PlatformError(QStringLiteral("unavailable"), QStringLiteral("service de secrets absent"));
-    co_return co_await keychain->readAll();
+    co_await settingsReady();
+    auto items = co_await _file->readAll();
+    if (const auto service = co_await secretService()) {
+        // Settings that earlier versions left there are older than the file's.
+        const auto kept = co_await service->readAll();
+        for (const auto &[key, value] : kept)
+            items.emplace(key, value);
+    }
+    co_return items;
 }
 
 QCoro::Task<void> DeviceKeychain::removeAll()
 {
+    co_await settingsReady();
     _runSecrets.clear();
-    const auto keychain = co_await chosen();
-    if (!keychain) {
-        dropped(QStringLiteral("*"));
-        co_return;
-    }
-    if (_background) {
-        co_await forgetEverythingInBackground();
-        co_return;
-    }
-    co_await keychain->removeAll();
+    co_await _file->removeAll();
+    if (const auto service = co_await secretService())
+        co_await service->removeAll();
 }
 
 } // namespace tolva

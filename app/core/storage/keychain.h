@@ -26,6 +26,8 @@ public:
     virtual QCoro::Task<void> remove(QString key) = 0;
     virtual QCoro::Task<std::map<QString, QString>> readAll() = 0;
     virtual QCoro::Task<void> removeAll() = 0;
+    // The value that a later start would read: none where it lives only for this run.
+    virtual QCoro::Task<std::optional<QString>> readLasting(QString key) { return read(std::move(key)); }
 
     // The keychain the application uses: a DeviceKeychain over the Secret Service and the
     // fallback file.
@@ -79,6 +81,9 @@ private:
 };
 
 // The Secret Service through libsecret; calls run off the UI thread (libsecret's calls block).
+// Nothing here makes the keyring ask the learner anything: locked items are neither read nor
+// unlocked, and new items go to the default collection only when it exists and is unlocked,
+// else to the session collection (never a new collection).
 // Each call has a time limit (a keyring may wait for the learner to choose a password, or not
 // answer at all): past it the call is cancelled and fails with PlatformError("timeout"). The calls run on
 // threads of their own, which the end of the process never waits for. After one call passed its
@@ -89,6 +94,8 @@ public:
     explicit SecretServiceKeychain(QString service = QStringLiteral("quendrel"), qint64 limitMs = kDefaultLimitMs);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
+    // Not the items of the session collection, which end with the keyring's run.
+    QCoro::Task<std::optional<QString>> readLasting(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
     QCoro::Task<std::map<QString, QString>> readAll() override;
@@ -106,24 +113,19 @@ private:
     std::shared_ptr<std::atomic<bool>> _unresponsive = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The application's keychain. Which store holds the device's settings is decided once, off the
-// UI thread, at the first call: the Secret Service when one answers, otherwise the fallback
-// file. Once the Secret Service has held the settings a note beside the file says so, and a
-// later start without it keeps the defaults and writes nothing (read-only: reads answer none,
-// writes are dropped with a log line, listing all items fails as unreadable) instead of reading,
-// then overwriting, a file that is not where the settings are. Deleting the note moves the
-// device to the file for good.
+// The application's keychain. The device's settings (not secrets) are kept in a 0600 file in
+// the user's data folder, whether a Secret Service answers or not: a keyring that comes and
+// goes between starts (another desktop, a session without one) never changes where they are
+// read, and reading them never waits on D-Bus. Secrets (passwords, tokens) go to the Secret
+// Service when one answers (asked once, off the UI thread, at the first secret's call), and are
+// kept in memory for the run in any case; without a Secret Service they are not stored.
 //
-// The Secret Service may keep every caller waiting (a keyring asking the learner for a
-// password, or hung), and the start-up reads settings before the first screen. So while it
-// holds the settings, a 0600 copy of the ones that are not secrets (never a secret) answers the
-// reads at once and takes the writes at once; the Secret Service gets the writes in the
-// background, in order. The copy is filled from the Secret Service once, in the background, by
-// the first start of a device that had none; until then reads ask the Secret Service. Secrets
-// are always read from and written to the Secret Service, and kept in memory for the run.
+// Earlier versions moved the settings into the Secret Service once one answered (with a note
+// beside the file); the first call brings them back into the file.
 class DeviceKeychain final : public Keychain {
 public:
-    enum class Store { secretService, file, readOnly };
+    // Where secrets are kept beyond the run.
+    enum class Store { secretService, file };
     struct Sources {
         std::function<bool()> secretServiceAvailable; // called on a pool thread
         std::function<std::shared_ptr<Keychain>()> secretService;
@@ -133,40 +135,38 @@ public:
     explicit DeviceKeychain(Sources sources);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<std::optional<QString>> readLasting(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
     QCoro::Task<std::map<QString, QString>> readAll() override;
     QCoro::Task<void> removeAll() override;
 
-    // The store in use (decides it on the first call).
+    // Where secrets go (asks the bus on the first call).
     QCoro::Task<Store> store();
+    // The note and settings copy of earlier versions.
     static QString secretServiceNotePath(const QString &fallbackPath);
     static QString settingsCopyPath(const QString &fallbackPath);
 
     // A new installation forgets what an earlier one left. With the Secret Service this returns
-    // true at once: the copy starts empty (reads answer none from now on) and the Secret
-    // Service's items are deleted in the background. Otherwise false, and nothing is done.
+    // true: the settings are forgotten at once, the Secret Service's items in the background
+    // (secrets wait for that). Otherwise false, and nothing is done.
     QCoro::Task<bool> forgetEverythingInBackground();
-    // Resolves when the background writes queued so far are done (tests, and the end of a fill).
+    // Resolves when the background work started so far is done.
     QCoro::Task<void> settled();
 
-    struct Background;
+    struct SecretSide;
 
 private:
-    // The chosen store; null when read-only.
-    QCoro::Task<std::shared_ptr<Keychain>> chosen();
-    void choose(bool secretServiceAvailable);
-    void dropped(const QString &key) const;
-    // Where the settings that are not secrets are read: the copy once it is complete.
-    bool readsFromCopy(const QString &key) const;
-    // A write or removal (no value) of a setting that is not a secret, by the copy.
-    QCoro::Task<void> change(QString key, std::optional<QString> value);
+    // The Secret Service, or null when none answers.
+    QCoro::Task<std::shared_ptr<Keychain>> secretService();
+    // Brings back the settings that earlier versions kept elsewhere, once.
+    QCoro::Task<void> settingsReady();
+    QCoro::Task<void> moveEarlierSettings();
 
-    Sources _sources;
-    std::optional<QFuture<bool>> _probe;
-    std::optional<Store> _store;
-    std::shared_ptr<Keychain> _keychain;
-    std::shared_ptr<Background> _background;
+    std::shared_ptr<SecretSide> _secrets;
+    std::shared_ptr<FileKeychain> _file;
+    std::optional<QFuture<void>> _settingsMoved;
+    std::optional<QFuture<void>> _forgetting;
     // Secrets written during this run, read before any store: without a Secret Service (or when
     // it fails) the signed-in learner's password still serves every exchange of the run. Never
     // written anywhere.

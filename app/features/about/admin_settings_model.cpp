@@ -20,6 +20,7 @@
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/notifications.h"
 #include "features/notifications/push_service.h"
+#include "features/notifications/reminder_autostart.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/progress/bonus_repository.h"
 #include "features/settings/sign_out.h"
@@ -116,7 +117,8 @@ QCoro::Task<void> AdminSettingsModel::runTestNotifications(QPointer<AdminSetting
             co_return;
         const auto settings = c->read(settingsRepositoryProvider);
         const auto notifier = c->read(notificationSinkProvider);
-        const bool activated = co_await settings->localNotificationsActivated();
+        const bool activated =
+            remindersOnForThisDevice(c->read(reminderAutostartProvider), co_await settings->localNotificationsActivated());
         bool granted = co_await notifier->hasPermission();
         if (activated && !granted) {
             granted = co_await notifier->requestPermission();

@@ -118,11 +118,15 @@ QCoro::Task<void> Notifications::oneRefresh(QPointer<ProviderContainer> containe
         if (!container)
             co_return;
         const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
-        const bool enabled = co_await settings->localNotificationsActivated();
+        const bool accountSwitch = co_await settings->localNotificationsActivated();
         if (!container)
             co_return;
+        // Consent is per device: the learner's answer here stands over the account's switch,
+        // which synchronisation brings from the other devices.
+        const ReminderAutostart autostart = container->read(reminderAutostartProvider);
+        const bool enabled = remindersOnForThisDevice(autostart, accountSwitch);
         // The agent starts at login only while reminders are on.
-        syncReminderAutostart(container->read(reminderAutostartProvider), enabled);
+        syncReminderAutostart(autostart, enabled);
         co_await scheduler->refresh(enabled, isTest);
     } catch (...) {
         failure = std::current_exception();

@@ -41,6 +41,28 @@ ReminderAgent::ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher 
     connect(_notifier.get(), &DesktopNotifier::shown, this, &ReminderAgent::checkDone);
     connect(_notifier.get(), &DesktopNotifier::closed, this, &ReminderAgent::checkDone);
     connect(_notifier.get(), &DesktopNotifier::applicationRuns, this, &ReminderAgent::stopDelivering);
+    // Without its bus the agent can neither show a reminder nor hear the application: it ends
+    // with it. The bus library sends this signal on the connection itself when the socket
+    // closes, so nothing wakes the agent to look.
+    _bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                 QStringLiteral("Disconnected"), this, SLOT(busGone()));
+    // The signal can be lost when the connection closes under its own dispatch: a slow look
+    // at the connection catches that (one wake-up every half minute, nothing sent).
+    auto *look = new QTimer(this);
+    look->setInterval(kBusLookMs);
+    connect(look, &QTimer::timeout, this, [this] {
+        if (!_bus.isConnected())
+            busGone();
+    });
+    look->start();
+}
+
+void ReminderAgent::busGone()
+{
+    if (_finished)
+        return;
+    logInfo(QStringLiteral("notif"), QStringLiteral("Bus de session fermé : l'agent des rappels s'arrête"));
+    finish();
 }
 
 ReminderAgent::~ReminderAgent()
@@ -68,7 +90,8 @@ QCoro::Task<bool> ReminderAgent::start()
         co_return false;
     }
     co_await _notifier->init();
-    if (_notifier->idle()) {
+    // The bus may have gone while this started, before its signal could say so.
+    if (_notifier->idle() || !_bus.isConnected()) {
         finish();
         co_return false;
     }

@@ -53,6 +53,8 @@ public:
 
     // How long shown reminders keep the agent for their clicks once nothing else is planned.
     static constexpr qint64 kClickWindowMs = 12 * 3600000;
+    // How often the agent looks whether its bus is still there.
+    static constexpr int kBusLookMs = 30000;
 
 public slots:
     // Called over the bus by the application at its start: no more deliveries from here.
@@ -61,6 +63,10 @@ public slots:
 signals:
     // Nothing is left to do; the process may end.
     void finished();
+
+private slots:
+    // The session bus went away.
+    void busGone();
 
 private:
     // The application runs (it asked, or the agent saw it): no more deliveries from here.

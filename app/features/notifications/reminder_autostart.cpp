@@ -48,22 +48,34 @@ std::optional<QString> reminderAutostartEntry(const QString &agentProgram)
     return lines.join(QLatin1Char('\n'));
 }
 
+std::optional<bool> reminderAnswer(const ReminderAutostart &autostart)
+{
+    if (autostart.consentFile.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> answer = private_files::readRegularFile(autostart.consentFile, 8);
+    if (!answer)
+        return std::nullopt;
+    return !answer->startsWith("no");
+}
+
 bool reminderConsentGiven(const ReminderAutostart &autostart)
 {
-    return !autostart.consentFile.isEmpty() && private_files::regularFileSize(autostart.consentFile).has_value();
+    return reminderAnswer(autostart) == true;
+}
+
+bool remindersOnForThisDevice(const ReminderAutostart &autostart, bool accountSwitch)
+{
+    return reminderAnswer(autostart).value_or(accountSwitch);
 }
 
 void recordReminderConsent(const ReminderAutostart &autostart, bool yes)
 {
-    if (autostart.consentFile.isEmpty() || reminderConsentGiven(autostart) == yes)
+    if (autostart.consentFile.isEmpty() || reminderAnswer(autostart) == yes)
         return;
-    if (!yes) {
-        if (!QFile::remove(autostart.consentFile))
-            logWarn(QStringLiteral("notif"), QStringLiteral("Refus des rappels non enregistré : ") + autostart.consentFile);
-        return;
-    }
-    if (!private_files::replaceFile(autostart.consentFile, "yes\n"))
-        logWarn(QStringLiteral("notif"), QStringLiteral("Accord pour les rappels non enregistré : ") + autostart.consentFile);
+    if (!private_files::replaceFile(autostart.consentFile, yes ? "yes\n" : "no\n"))
+        logWarn(QStringLiteral("notif"), (yes ? QStringLiteral("Accord pour les rappels non enregistré : ")
+                                              : QStringLiteral("Refus des rappels non enregistré : ")) +
+                                             autostart.consentFile);
 }
 
 void syncReminderAutostart(const ReminderAutostart &autostart, bool enabled)

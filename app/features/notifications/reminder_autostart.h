@@ -16,9 +16,10 @@ struct ReminderAutostart {
     QString entryFile;
     // Empty: no agent beside the application, and no entry.
     QString agentProgram;
-    // There while the learner's last answer on this device was yes (the onboarding's question
-    // or the settings' switch). The account's switch, which synchronisation brings from other
-    // devices, and its default (on) do not stand for it. Empty: no answer is kept.
+    // The learner's last answer on this device, "yes" or "no" (the onboarding's question or the
+    // settings' switch); absent when never asked here (a file of earlier versions held only yes).
+    // The account's switch, which synchronisation brings from other devices, and its default
+    // (on) do not stand for it. Empty: no answer is kept.
     QString consentFile;
 };
 
@@ -28,6 +29,10 @@ std::optional<QString> reminderAutostartEntry(const QString &agentProgram);
 // this device; removes it otherwise.
 void syncReminderAutostart(const ReminderAutostart &autostart, bool enabled);
 bool reminderConsentGiven(const ReminderAutostart &autostart);
+// The learner's last answer on this device; none when it was never asked here.
+std::optional<bool> reminderAnswer(const ReminderAutostart &autostart);
+// Whether reminders are on for this device: its own answer, else the account's switch.
+bool remindersOnForThisDevice(const ReminderAutostart &autostart, bool accountSwitch);
 // Keeps the learner's answer on this device.
 void recordReminderConsent(const ReminderAutostart &autostart, bool yes);
 

@@ -20,6 +20,7 @@
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/notifications/notifications.h"
+#include "features/notifications/reminder_autostart.h"
 #include "core/navigation/objective_choice_opener.h"
 #include "features/catalog/course_catalog.h"
 #include "features/privacy/privacy_provider.h"
@@ -101,8 +102,11 @@ SettingsScreenModel::SettingsScreenModel(QObject *parent, ProviderContainer *con
         return;
     watch(settingsProvider, [this](const AsyncValue<AppSettings> &v) {
         _shown = int(asyncViewShown(v));
-        if (const AppSettings *s = v.valueOrNull())
+        if (const AppSettings *s = v.valueOrNull()) {
             _settings = *s;
+            // The switch shows this device's answer when it has one.
+            _settings.localNotifications = remindersOnForThisDevice(read(reminderAutostartProvider), s->localNotifications);
+        }
         emit changed();
     });
     watch(accountStateProvider, [this](const AsyncValue<AccountState> &v) {

@@ -1,4 +1,5 @@
 #include "core/account/credential_store.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
 #include "support/course_db.h"
@@ -38,24 +39,82 @@ TEST(CredentialStore, MovesAPasswordKeptInTheDatabaseIntoTheKeychain)
     EXPECT_EQ(await(f.credentials.password()), QString());
 }
 
-TEST(CredentialStore, APasswordTheKeychainRefusesStaysInTheDatabase)
-{
-    // Without a Secret Service the fallback file drops secrets.
-    test::CourseDb c;
-    QTemporaryDir dir;
-    auto settings = std::make_shared<SettingsRepository>(c.db);
-    CredentialStore credentials(settings, std::make_shared<FileKeychain>(dir.filePath(QStringLiteral("device_settings.json"))));
-    LogCapture log;
-    await(settings->setLocalParam(QStringLiteral("userPassword"), QStringLiteral("pa55")));
+namespace {
+// A Secret Service whose only open collection is the keyring's session one: it keeps secrets
+// while the keyring runs, not for the next login.
+class SessionOnlySecrets final : public Keychain {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override { return kept.read(key); }
+    QCoro::Task<std::optional<QString>> readLasting(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> write(QString key, QString value) override { return kept.write(key, value); }
+    QCoro::Task<void> remove(QString key) override { return kept.remove(key); }
+    QCoro::Task<std::map<QString, QString>> readAll() override { return kept.readAll(); }
+    QCoro::Task<void> removeAll() override { return kept.removeAll(); }
+    MemoryKeychain kept;
+};
 
-    EXPECT_EQ(await(credentials.password()), QStringLiteral("pa55"));
-    EXPECT_EQ(c.localParam(QStringLiteral("userPassword")), QStringLiteral("pa55")) << "the only copy is not erased";
-    EXPECT_EQ(await(credentials.password()), QStringLiteral("pa55")) << "and reads again at the next call";
-    EXPECT_FALSE(log.contains(QStringLiteral("credentials"), QStringLiteral("Mot de passe migré vers le stockage sécurisé")));
-    EXPECT_TRUE(log.contains(QStringLiteral("credentials"),
-                             QStringLiteral("Mot de passe laissé dans la base : le trousseau ne garde pas les secrets")));
-    for (const auto &r : log.records())
-        EXPECT_FALSE(r.message.contains(QLatin1String("pa55")));
+// A keyring that reads but refuses to store (no collection it may write to).
+class RefusingSecrets final : public Keychain {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> write(QString, QString) override
+    {
+        throw PlatformError(QStringLiteral("no_collection"), QStringLiteral("aucune collection ouverte"));
+        co_return;
+    }
+    QCoro::Task<void> remove(QString) override { co_return; }
+    QCoro::Task<std::map<QString, QString>> readAll() override { co_return std::map<QString, QString>(); }
+    QCoro::Task<void> removeAll() override { co_return; }
+};
+} // namespace
+
+// A password of an earlier version moves out of the database only once it is kept where the
+// next start finds it.
+TEST(CredentialStore, APasswordTheKeychainDoesNotKeepForTheNextStartStaysInTheDatabase)
+{
+    struct Case {
+        const char *name;
+        std::function<std::shared_ptr<Keychain>(const QString &settingsFile)> keychain;
+    };
+    const auto device = [](bool available, std::function<std::shared_ptr<Keychain>()> service) {
+        return [available, service](const QString &file) -> std::shared_ptr<Keychain> {
+            return std::make_shared<DeviceKeychain>(DeviceKeychain::Sources{[available] { return available; }, service, file});
+        };
+    };
+    const Case cases[] = {
+        {"the fallback file", [](const QString &file) { return std::make_shared<FileKeychain>(file); }},
+        {"the device's keychain without a Secret Service", device(false, [] { return std::shared_ptr<Keychain>(); })},
+        {"a keyring with only its session collection", device(true, [] { return std::make_shared<SessionOnlySecrets>(); })},
+        {"a keyring that refuses it", device(true, [] { return std::make_shared<RefusingSecrets>(); })},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        test::CourseDb c;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("device_settings.json"));
+        auto settings = std::make_shared<SettingsRepository>(c.db);
+        LogCapture log;
+        await(settings->setLocalParam(QStringLiteral("userPassword"), QStringLiteral("pa55")));
+        {
+            CredentialStore credentials(settings, k.keychain(file));
+            EXPECT_EQ(await(credentials.password()), QStringLiteral("pa55"));
+            EXPECT_EQ(c.localParam(QStringLiteral("userPassword")), QStringLiteral("pa55")) << "the only lasting copy is not erased";
+            EXPECT_EQ(await(credentials.password()), QStringLiteral("pa55")) << "and reads again at the next call";
+        }
+        // The next start finds it.
+        EXPECT_EQ(await(CredentialStore(settings, k.keychain(file)).password()), QStringLiteral("pa55"));
+        EXPECT_FALSE(log.contains(QStringLiteral("credentials"), QStringLiteral("Mot de passe migré vers le stockage sécurisé")));
+        EXPECT_TRUE(log.contains(QStringLiteral("credentials"),
+                                 QStringLiteral("Mot de passe laissé dans la base : le trousseau ne garde pas les secrets")));
+        for (const auto &r : log.records())
+            EXPECT_FALSE(r.message.contains(QLatin1String("pa55")));
+
+        // A start whose keychain keeps it moves it.
+        auto lasting = std::make_shared<MemoryKeychain>();
+        EXPECT_EQ(await(CredentialStore(settings, device(true, [lasting] { return lasting; })(file)).password()), QStringLiteral("pa55"));
+        EXPECT_EQ(lasting->items[QStringLiteral("userPassword")], QStringLiteral("pa55"));
+        EXPECT_EQ(c.localParam(QStringLiteral("userPassword")), std::nullopt);
+    }
 }
 
 TEST(CredentialStore, SaveAndClear)

@@ -106,142 +106,139 @@ struct Start {
 };
 } // namespace
 
-TEST(DeviceKeychain, AStartWithoutTheSecretServiceAfterItHeldTheSettingsWritesNothing)
+// A keyring that comes in one session and is gone in the next never changes which settings a
+// start reads: the learner who answered the consent and finished onboarding keeps them.
+TEST(DeviceKeychain, TheSettingsStayWhereTheyAreWhateverKeyringComesAndGoes)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("device/device_settings.json"));
-    const QString note = DeviceKeychain::secretServiceNotePath(path);
-    auto secretService = std::make_shared<MemoryKeychain>();
-    {
-        // Settings left in the file by starts before the Secret Service came.
-        FileKeychain early(path);
-        await(early.write(QStringLiteral("ui_locale"), QStringLiteral("de")));
-    }
-    const auto fileContent = [&path] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    auto keyring = std::make_shared<MemoryKeychain>();
+    const QString done = QStringLiteral("onboarding_done"), locale = QStringLiteral("ui_locale"),
+                  password = QStringLiteral("userPassword");
+    struct Step {
+        const char *name;
+        bool keyring;
+        QString locale; // written by this start
     };
-    const QByteArray before = fileContent();
-    LogCapture log;
-
-    // With the Secret Service: it holds the settings, and a note beside the file says so.
-    Start withService{path, secretService, true};
-    auto first = withService.keychain();
-    // Early callers share one probe, asked off the UI thread.
-    auto reading = first->read(QStringLiteral("ui_locale"));
-    auto writing = first->write(QStringLiteral("ui_locale"), QStringLiteral("fr"));
-    EXPECT_EQ(await(std::move(reading)), std::nullopt) << "the file is not read";
-    await(std::move(writing));
-    EXPECT_EQ(await(first->store()), DeviceKeychain::Store::secretService);
-    EXPECT_EQ(*withService.probes, 1);
-    EXPECT_FALSE(*withService.probedOnUiThread);
-    EXPECT_EQ(secretService->items[QStringLiteral("ui_locale")], QStringLiteral("fr"));
-    EXPECT_EQ(await(first->readAll()).size(), 1u);
-    EXPECT_EQ(secretService->items.size(), 1u) << "reading everything leaves everything in place";
-    EXPECT_TRUE(QFile::exists(note));
-    bool leftAside = false;
-    for (const auto &r : log.withTag(QStringLiteral("keychain")))
-        leftAside = leftAside || r.message.contains(path);
-    EXPECT_TRUE(leftAside) << "the settings of the file are not dropped silently";
-
-    // Without it later: defaults, nothing written, the file and the note untouched, said in the log.
-    Start without{path, std::make_shared<MemoryKeychain>(), false};
-    auto second = without.keychain();
-    EXPECT_EQ(await(second->read(QStringLiteral("ui_locale"))), std::nullopt) << "not the stale file's value";
-    await(second->write(QStringLiteral("ui_locale"), QStringLiteral("es")));
-    await(second->remove(QStringLiteral("ui_locale")));
-    await(second->removeAll());
-    EXPECT_THROW(await(second->readAll()), PlatformError) << "the previous-install check leaves everything alone";
-    EXPECT_EQ(await(second->store()), DeviceKeychain::Store::readOnly);
-    EXPECT_EQ(fileContent(), before);
-    EXPECT_TRUE(QFile::exists(note));
-    EXPECT_TRUE(without.secretService->items.empty());
-    bool explained = false;
-    for (const auto &r : log.withTag(QStringLiteral("keychain")))
-        explained = explained || (r.level == LogLevel::Error && r.message.contains(note));
-    EXPECT_TRUE(explained);
-    EXPECT_TRUE(log.contains(QStringLiteral("keychain"), QStringLiteral("Réglage non écrit, service de secrets absent : ui_locale")));
-
-    // The Secret Service back: its settings are there as they were.
-    EXPECT_EQ(await(withService.keychain()->read(QStringLiteral("ui_locale"))), QStringLiteral("fr"));
-
-    // Once the note is deleted, a device without the service uses the file.
-    ASSERT_TRUE(QFile::remove(note));
-    auto third = Start{path, std::make_shared<MemoryKeychain>(), false}.keychain();
-    EXPECT_EQ(await(third->read(QStringLiteral("ui_locale"))), QStringLiteral("de"));
-    EXPECT_EQ(await(third->store()), DeviceKeychain::Store::file);
+    const Step steps[] = {{"without a keyring", false, QStringLiteral("fr")},
+                          {"with a keyring", true, QStringLiteral("de")},
+                          {"without it again", false, QStringLiteral("es")},
+                          {"with it again", true, QStringLiteral("it")}};
+    QString previous;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        Start start{path, keyring, step.keyring};
+        auto run = start.keychain();
+        if (previous.isEmpty()) {
+            await(run->write(done, QStringLiteral("true")));
+        } else {
+            EXPECT_EQ(await(run->read(done)), QStringLiteral("true"));
+            EXPECT_EQ(await(run->read(locale)), previous);
+        }
+        await(run->write(locale, step.locale));
+        previous = step.locale;
+        EXPECT_EQ(*start.probes, 0) << "settings never ask the bus";
+        // Secrets go to the keyring when there is one.
+        await(run->write(password, QStringLiteral("pw")));
+        EXPECT_EQ(await(run->store()), step.keyring ? DeviceKeychain::Store::secretService : DeviceKeychain::Store::file);
+        EXPECT_EQ(*start.probes, 1);
+        EXPECT_FALSE(*start.probedOnUiThread);
+        EXPECT_EQ(keyring->items.count(password), step.keyring ? 1u : 0u);
+        EXPECT_FALSE(keyring->items.count(locale)) << "settings are not moved into the keyring";
+        keyring->items.clear();
+    }
+    EXPECT_FALSE(QFile::exists(DeviceKeychain::secretServiceNotePath(path)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("pw")) << "never a secret in the file";
 }
 
-// The start-up reads and writes settings before the first screen: with a Secret Service that
-// does not answer (a keyring waiting for a password), none of that may wait for it.
-TEST(DeviceKeychain, SettingsDoNotWaitForASecretServiceThatDoesNotAnswer)
+// Earlier versions moved the settings into the Secret Service once one answered, left a note
+// beside the file, and then ignored the file; the settings come back into the file, the newer
+// ones first, and the note goes.
+TEST(DeviceKeychain, SettingsAnEarlierVersionKeptInTheSecretServiceComeBack)
+{
+    struct Case {
+        const char *name;
+        bool completeCopy;
+        bool keyring;
+        QString locale; // read afterwards
+        bool noteStays;
+    };
+    const Case cases[] = {
+        {"from the settings copy, without a keyring", true, false, QStringLiteral("fr"), false},
+        {"from the keyring when the copy was never filled", false, true, QStringLiteral("it"), false},
+        {"neither: the file", false, false, QStringLiteral("de"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("device/device_settings.json"));
+        const QString note = DeviceKeychain::secretServiceNotePath(path);
+        const QString copy = DeviceKeychain::settingsCopyPath(path);
+        {
+            FileKeychain early(path);
+            await(early.write(QStringLiteral("ui_locale"), QStringLiteral("de")));
+            await(early.write(QStringLiteral("onboarding_done"), QStringLiteral("true")));
+            FileKeychain copied(copy);
+            await(copied.write(QStringLiteral("ui_locale"), QStringLiteral("fr")));
+            if (c.completeCopy)
+                await(copied.write(QStringLiteral("settings_copy_complete"), QStringLiteral("yes")));
+            QFile n(note);
+            ASSERT_TRUE(n.open(QIODevice::WriteOnly));
+        }
+        auto keyring = std::make_shared<MemoryKeychain>();
+        keyring->items = {{QStringLiteral("ui_locale"), QStringLiteral("it")}, {QStringLiteral("userPassword"), QStringLiteral("pw")}};
+        LogCapture log;
+        auto run = Start{path, keyring, c.keyring}.keychain();
+        EXPECT_EQ(await(run->read(QStringLiteral("ui_locale"))), c.locale);
+        EXPECT_EQ(await(run->read(QStringLiteral("onboarding_done"))), QStringLiteral("true")) << "what only the file held stays";
+        EXPECT_EQ(QFile::exists(note), c.noteStays);
+        EXPECT_FALSE(QFile::exists(copy));
+        EXPECT_EQ(await(FileKeychain(path).read(QStringLiteral("ui_locale"))), c.locale) << "kept in the file";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        EXPECT_FALSE(content.contains("pw") || content.contains("settings_copy_complete"));
+        EXPECT_FALSE(log.withTag(QStringLiteral("keychain")).empty()) << "said in the log";
+    }
+}
+
+// A new installation over an earlier one's keyring: the settings are forgotten at once, the
+// keyring's items in the background, and a secret of the new installation waits for that
+// rather than being deleted by it.
+TEST(DeviceKeychain, ANewInstallationDoesNotWaitForTheKeyringToForget)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("device/device_settings.json"));
-    const auto startWith = [&path](std::shared_ptr<Keychain> service, QString at = {}) {
-        return std::make_shared<DeviceKeychain>(
-            DeviceKeychain::Sources{[] { return true; }, [service] { return service; }, at.isEmpty() ? path : at});
-    };
-    const auto ui = QStringLiteral("ui_locale"), course = QStringLiteral("current_learning_lang"),
-               password = QStringLiteral("userPassword");
+    await(FileKeychain(path).write(QStringLiteral("ui_locale"), QStringLiteral("de")));
+    auto held = std::make_shared<test::HeldKeychain>();
+    held->inner.items = {{QStringLiteral("userPassword"), QStringLiteral("old")}};
+    auto fresh = std::make_shared<DeviceKeychain>(DeviceKeychain::Sources{[] { return true; }, [held] { return held; }, path});
     constexpr int kAtOnce = 1000; // the await's limit: far below any keyring's prompt
 
-    // A device whose Secret Service held the settings before the copy existed: the first start
-    // copies them in the background.
-    auto answering = std::make_shared<MemoryKeychain>();
-    answering->items = {{ui, QStringLiteral("de")}, {course, QStringLiteral("es")}, {password, QStringLiteral("pw")}};
-    auto first = startWith(answering);
-    EXPECT_EQ(await(first->read(ui)), QStringLiteral("de"));
-    await(first->settled());
-    QFile copy(DeviceKeychain::settingsCopyPath(path));
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    const QByteArray copied = copy.readAll();
-    EXPECT_TRUE(copied.contains("\"es\""));
-    EXPECT_FALSE(copied.contains("pw")) << "never a secret in the copy";
-    EXPECT_FALSE(copied.contains("userPassword"));
-    EXPECT_EQ(copy.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    // Without a keyring the caller reads and removes the items itself.
+    auto without = std::make_shared<DeviceKeychain>(
+        DeviceKeychain::Sources{[] { return false; }, [] { return std::shared_ptr<Keychain>(); }, path});
+    EXPECT_FALSE(await(without->forgetEverythingInBackground()));
+    EXPECT_EQ(await(without->read(QStringLiteral("ui_locale"))), QStringLiteral("de"));
 
-    // A later start, the keyring silent: settings are read and written at once; a secret waits.
-    auto held = std::make_shared<test::HeldKeychain>();
-    held->inner.items = answering->items;
-    auto second = startWith(held);
-    EXPECT_EQ(await(second->read(course), kAtOnce), QStringLiteral("es"));
-    await(second->write(ui, QStringLiteral("fr")), kAtOnce);
-    await(second->write(ui, QStringLiteral("it")), kAtOnce);
-    await(second->remove(course), kAtOnce);
-    EXPECT_EQ(await(second->read(ui), kAtOnce), QStringLiteral("it"));
-    EXPECT_EQ(await(second->read(course), kAtOnce), std::nullopt);
-    bool secretRead = false;
-    std::optional<QString> secret;
-    // Named: the coroutine reads its captures from the closure after it resumes.
-    const auto readSecret = [&]() -> QCoro::Task<void> {
-        secret = co_await second->read(password);
-        secretRead = true;
-    };
-    auto readingSecret = readSecret();
-    test::processEvents();
-    EXPECT_FALSE(secretRead) << "secrets live in the Secret Service only";
-    // The Secret Service gets the writes in their order once it answers.
-    held->release();
-    await(second->settled());
-    ASSERT_TRUE(test::processUntil([&] { return secretRead; }));
-    EXPECT_EQ(secret, QStringLiteral("pw"));
-    EXPECT_EQ(held->inner.items[ui], QStringLiteral("it"));
-    EXPECT_FALSE(held->inner.items.count(course));
-
-    // A new installation (a data folder without a copy): the earlier items are forgotten
-    // without waiting, and the copy's first fill, still waiting, does not bring them back.
-    auto silent = std::make_shared<test::HeldKeychain>();
-    silent->inner.items = held->inner.items;
-    auto fresh = startWith(silent, dir.filePath(QStringLiteral("new/device_settings.json")));
     EXPECT_TRUE(await(fresh->forgetEverythingInBackground(), kAtOnce));
-    EXPECT_EQ(await(fresh->read(ui), kAtOnce), std::nullopt) << "nothing of the earlier installation is read";
-    await(fresh->write(course, QStringLiteral("fr")), kAtOnce);
-    silent->release();
+    EXPECT_EQ(await(fresh->read(QStringLiteral("ui_locale")), kAtOnce), std::nullopt);
+    await(fresh->write(QStringLiteral("ui_locale"), QStringLiteral("fr")), kAtOnce);
+    bool written = false;
+    const auto writeSecret = [&]() -> QCoro::Task<void> {
+        co_await fresh->write(QStringLiteral("userPassword"), QStringLiteral("new"));
+        written = true;
+    };
+    auto writing = writeSecret();
+    test::processEvents();
+    EXPECT_FALSE(written);
+    held->release();
     await(fresh->settled());
-    EXPECT_EQ(silent->inner.items, (std::map<QString, QString>{{course, QStringLiteral("fr")}}));
-    EXPECT_EQ(await(fresh->read(ui)), std::nullopt);
-    EXPECT_EQ(await(fresh->read(course)), QStringLiteral("fr"));
+    ASSERT_TRUE(test::processUntil([&] { return written; }));
+    EXPECT_EQ(held->inner.items, (std::map<QString, QString>{{QStringLiteral("userPassword"), QStringLiteral("new")}}));
+    EXPECT_EQ(await(fresh->read(QStringLiteral("ui_locale"))), QStringLiteral("fr"));
 }
 
 TEST(SecretServiceKeychain, RoundTripWhenAServiceAnswers)
@@ -349,6 +346,7 @@ TEST(DeviceKeychain, ASecretServesTheRunThatWroteItWhereNoStoreKeepsIt)
             EXPECT_FALSE(file.readAll().contains("pw-of-the-run")) << "never on disk";
         service->failure.reset();
         EXPECT_TRUE(service->items.empty());
+        EXPECT_EQ(await(run->readLasting(password)), std::nullopt) << "a later start does not find it";
         // The next run does not have it; a removal forgets it in this one.
         EXPECT_EQ(await(start.keychain()->read(password)), std::nullopt);
         await(run->remove(password));

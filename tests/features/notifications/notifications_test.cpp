@@ -1,12 +1,14 @@
 #include "core/analytics/analytics.h"
 #include "core/course.h"
 #include "features/notifications/notifications.h"
+#include "features/notifications/local_notifier.h"
 #include "features/notifications/notification_texts.h"
 #include "features/notifications/reminders_fixture.h"
 #include "l10n/app_localizations.h"
 #include "l10n/plural_text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -32,7 +34,15 @@ struct OptInRecorder final : Analytics {
 };
 } // namespace
 
-class NotificationsTest : public test::RemindersTest {};
+class NotificationsTest : public test::RemindersTest {
+protected:
+    // The answer given on the device of one test is not the next test's.
+    void TearDown() override
+    {
+        QFile::remove(QFileInfo(pendingNotificationsFile()).absolutePath() + QStringLiteral("/reminders_consent"));
+        test::RemindersTest::TearDown();
+    }
+};
 
 TEST(NotificationTexts, TheLanguageIsNamedByItsOwnCodeAndInLowerCaseInsideASentence)
 {

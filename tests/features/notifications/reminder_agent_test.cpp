@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -214,8 +215,9 @@ TEST_F(ReminderAgentTest, ALearnerWhoStopsTodayIsRemindedWhileTheApplicationIsCl
 }
 
 // The account's switch (on by default, and synchronised from the learner's other devices) plans
-// reminders for while the application runs; only the learner's yes on this device lets them
-// reach a closed application, at login or when it quits.
+// reminders on a device where the learner was never asked; the learner's answer on this device
+// stands over it, and only a yes here lets them reach a closed application, at login or when it
+// quits.
 TEST_F(ReminderAgentTest, RemindersReachAClosedApplicationOnlyAfterTheLearnersYesOnThisDevice)
 {
     learnerWhoStopsToday();
@@ -225,23 +227,31 @@ TEST_F(ReminderAgentTest, RemindersReachAClosedApplicationOnlyAfterTheLearnersYe
     closeApplication();
     EXPECT_EQ(agentStarts, 0);
 
-    // "Not now" on this device, then a synchronisation brings the account's switch on.
+    // "Not now" on this device, then a synchronisation brings the account's switch on (a yes on
+    // another device), as it writes the row.
     auto &declined = startApplication();
     test::await(declined.readNotifier(notificationsProvider).setActivated(false));
     exec(QStringLiteral("INSERT OR REPLACE INTO variable (name, value) VALUES ('isLocalNotificationsActivated', 'true')"));
     declined.readNotifier(notificationsProvider).syncSucceeded();
     test::await(declined.readNotifier(notificationsProvider).refresh());
-    ASSERT_FALSE(appNotifier->pending().empty()) << "the switch is on again";
+    EXPECT_TRUE(appNotifier->pending().empty()) << "the answer on this device stands";
     EXPECT_FALSE(QFile::exists(autostart.entryFile));
     closeApplication();
     EXPECT_EQ(agentStarts, 0);
 
-    // Yes on this device: kept across starts, until the learner turns reminders off here.
+    // Yes on this device: kept across starts and over a "Not now" on another device, until the
+    // learner turns reminders off here.
     test::await(startApplication().readNotifier(notificationsProvider).setActivated(true));
+    EXPECT_TRUE(QFile::exists(autostart.entryFile));
+    exec(QStringLiteral("UPDATE variable SET value = 'false' WHERE name = 'isLocalNotificationsActivated'"));
+    container->readNotifier(notificationsProvider).syncSucceeded();
+    test::await(container->readNotifier(notificationsProvider).refresh());
+    EXPECT_FALSE(appNotifier->pending().empty()) << "another device's answer does not empty this one's plan";
     EXPECT_TRUE(QFile::exists(autostart.entryFile));
     closeApplication();
     EXPECT_EQ(agentStarts, 1);
     auto &later = startApplication();
+    EXPECT_FALSE(appNotifier->pending().empty());
     EXPECT_TRUE(QFile::exists(autostart.entryFile)) << "the next start keeps it";
     test::await(later.readNotifier(notificationsProvider).setActivated(false));
     exec(QStringLiteral("UPDATE variable SET value = 'true' WHERE name = 'isLocalNotificationsActivated'"));
@@ -249,6 +259,21 @@ TEST_F(ReminderAgentTest, RemindersReachAClosedApplicationOnlyAfterTheLearnersYe
     EXPECT_FALSE(QFile::exists(autostart.entryFile)) << "the last answer here was no";
     closeApplication();
     EXPECT_EQ(agentStarts, 1);
+}
+
+// An agent whose session ended (its bus gone) has nobody to show reminders to: it ends too.
+TEST_F(ReminderAgentTest, TheAgentEndsWhenItsSessionBusGoesAway)
+{
+    learnerWhoStopsToday();
+    test::await(startApplication().readNotifier(notificationsProvider).setActivated(true));
+    closeApplication();
+    ASSERT_TRUE(startAgent());
+    QSignalSpy finished(agent.get(), &ReminderAgent::finished);
+    test::processEvents();
+    EXPECT_FALSE(agent->isFinished()) << "reminders are planned";
+    bus.daemon.kill();
+    ASSERT_TRUE(test::processUntil([&] { return agent->isFinished(); }));
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(ReminderAgentTest, AReminderMissedWhileTheMachineWasOffIsShownOnceWhenLittleLateAndOutsideTheQuietHours)

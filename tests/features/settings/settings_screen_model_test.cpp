@@ -182,6 +182,30 @@ TEST(SettingsReminders, TurningThemOnWithoutTheAgentSaysSo)
     }
 }
 
+// The switch shows this device's answer, whatever the account's switch that synchronisation
+// brings from another device says.
+TEST(SettingsReminders, TheSwitchShowsThisDevicesAnswer)
+{
+    for (const bool here : {true, false}) {
+        SCOPED_TRACE(here ? "yes here" : "no here");
+        QTemporaryDir dir;
+        const ReminderAutostart autostart{dir.filePath(QStringLiteral("autostart/quendrel-reminders.desktop")),
+                                          QStringLiteral("/opt/quendrel/bin/quendrel-reminders"), dir.filePath(QStringLiteral("reminders_consent"))};
+        auto notifier = std::make_shared<RecordingNotifier>();
+        SettingsWorld world{{reminderAutostartProvider.overrideWithValue(autostart),
+                             notificationSinkProvider.overrideWith([notifier](Ref &) -> LocalNotifierPtr { return notifier; })}};
+        SettingsScreenModel model(nullptr, world.container.get());
+        model.setReminders(here);
+        await(model.running().wait());
+        ASSERT_TRUE(processUntil([&] { return model.localNotifications() == here; }));
+        world.setVariable(QStringLiteral("isLocalNotificationsActivated"), here ? QStringLiteral("false") : QStringLiteral("true"));
+        world.container->invalidate(settingsProvider);
+        EXPECT_EQ(await(world.container->readFuture(settingsProvider)).localNotifications, !here) << "the account's switch";
+        processEvents();
+        EXPECT_EQ(model.localNotifications(), here);
+    }
+}
+
 TEST_F(SettingsScreenTest, StoredReverseLevelsShowClampedOrOff)
 {
     world.setVariable(QStringLiteral("reverseLearningEnabled"), QStringLiteral("true"));

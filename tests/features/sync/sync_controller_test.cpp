@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,27 @@ TEST_F(SyncControllerTest, AKeyringThatCannotReadThePasswordLeadsToAskingForIt)
     EXPECT_TRUE(isNoSavedAccount(state().error)) << describeError(state().error).text.toStdString();
     test::await(controller().syncInBackground());
     EXPECT_EQ(exchanges(), 0u);
+}
+
+// Without a Secret Service the password lives in the keychain's memory for the run: each
+// exchange after a failed one still sends it (a success used to save it again and hide a read
+// that emptied it).
+TEST_F(SyncControllerTest, EveryExchangeAfterAFailedOneSendsThePasswordOfTheRun)
+{
+    QTemporaryDir device;
+    Keychain::setApplication(std::make_shared<DeviceKeychain>(DeviceKeychain::Sources{
+        [] { return false; }, [] { return std::shared_ptr<Keychain>(); }, device.filePath(QStringLiteral("device_settings.json"))}));
+    makeContainer();
+    signedInAs(syncCtlEmail);
+    server.queue({.status = 500});
+    const size_t before = exchanges();
+    for (int i = 0; i < 3; ++i) {
+        test::await(controller().syncInBackground());
+        ASSERT_EQ(exchanges(), before + i + 1);
+        // The server takes the password of the request's authorization, or answers 401.
+        EXPECT_EQ(server.exchanges().back().status, i == 0 ? 500 : 200) << "exchange " << i;
+    }
+    EXPECT_TRUE(state().summary) << "the last one went through";
 }
 
 TEST_F(SyncControllerTest, BackgroundSynchronisationsAndTheResumeThrottle)
