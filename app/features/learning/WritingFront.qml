@@ -29,7 +29,10 @@ LearnCard {
         id: promptText
         objectName: "writingPrompt"
         // Said with the blanks to fill (a screen reader says no description of a text).
-        Accessible.name: TolvaMarkup.spokenText(text) + ". " + answerLine.spokenLine
+        Accessible.name: {
+            const prompt = TolvaMarkup.spokenText(text)
+            return prompt + (/[.?!…]$/.test(prompt) ? " " : ". ") + answerLine.spokenLine
+        }
         // Read by the screen reader checks: the blanks come with the shown prompt.
         readonly property bool spokenOtherwise: true
         KeyNavigation.tab: root.firstKey()

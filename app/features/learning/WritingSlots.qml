@@ -17,7 +17,8 @@ LearnWrap {
     readonly property string spokenLine: {
         if (!exercise || !exercise.valid)
             return ""
-        const typed = exercise.learnerText.trim()
+        // The fixed signs alone (a final point) are no answer yet.
+        const typed = /[^\s.,;:!?¿¡…'"()-]/.test(exercise.learnerText) ? exercise.learnerText.trim() : ""
         const left = Messages.text(exercise.isWords ? "writingWordsLeft" : "writingLettersLeft", [exercise.blanksRemaining])
         return exercise.isComplete ? typed : typed !== "" ? typed + ", " + left : left
     }

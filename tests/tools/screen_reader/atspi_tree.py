@@ -181,22 +181,78 @@ def focused(app, changed_from=None, limit_s=10):
 
 
 def heard(app, changed_from=None, limit_s=10):
+    """What is said of the focus once it stays (a card that turns holds it a moment in between)."""
+    deadline = time.monotonic() + limit_s
+    said = None
+    while True:
+        now = focus_heard(app, changed_from, max(0.5, deadline - time.monotonic()))
+        if said is not None and now.split("\t")[0] == said.split("\t")[0]:
+            return now
+        said = now
+        # A scope holds the focus while what it passes it to comes: wait longer on one.
+        time.sleep(3 if now.split("\t")[1] in ("layered pane", "filler", "panel") else 0.8)
+
+
+def focus_heard(app, changed_from=None, limit_s=10):
     deadline = time.monotonic() + limit_s
     while True:
         # The scopes around the focused item say they have the focus too: the innermost one.
-        found = [node for _d, node, _role, _name, states in walk(app) if STATE_FOCUSED in states]
+        try:
+            found = [node for _d, node, _role, _name, states in walk(app) if STATE_FOCUSED in states]
+        except dbus.DBusException:
+            found = []  # an item went away while it was read (a card leaving): read again
         if found and found[-1].ref[1] != changed_from:
             node = found[-1]
-            pages, above = [], node.parent()
-            for _ in range(60):
+            try:
+                pages, above = [], node.parent()
+                for _ in range(60):
+                    if above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
+                        break
+                    if above.role() == "panel" and above.name().strip():
+                        pages.append(above.name())
+                    above = above.parent()
+                if not pages and node.role() not in CONTROL_ROLES:
+                    # The focus is on a page's screen that reads as nothing: the event goes to
+                    # the page (the named panel that holds it), the scopes above it say they
+                    # have the focus.
+                    pages = [n for _d, item, role, n, _s in walk(node) if item is not node and role == "panel" and n.strip()][:1]
+                states = "" if STATE_ENABLED in node.states() else "disabled"
+                fields = [node.ref[1], node.role(), node.name(), node.description(), states, " > ".join(pages)]
+                return "\t".join(" ".join(f.split()) for f in fields)
+            except dbus.DBusException:
+                pass  # it went away meanwhile: read again
+        if time.monotonic() > deadline:
+            sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
+        time.sleep(0.2)
+
+
+def heard(app, changed_from=None, limit_s=10):
+    deadline = time.monotonic() + limit_s
+    while True:
+        # The scopes around the focused item say they have the focus too: the innermost one.
+        try:
+            found = [node for _d, node, _role, _name, states in walk(app) if STATE_FOCUSED in states]
+        except dbus.DBusException:
+            found = []  # an item went away while it was read (a card leaving): read again
+        if found and found[-1].ref[1] != changed_from:
+            node = found[-1]
+            pages = []
+            try:
+                above = node.parent()
+            except dbus.DBusException:
+                above = None
+            for _ in range(60 if above else 0):
                 if above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
                     break
                 if above.role() == "panel" and above.name().strip():
                     pages.append(above.name())
                 above = above.parent()
-            states = "" if STATE_ENABLED in node.states() else "disabled"
-            fields = [node.ref[1], node.role(), node.name(), node.description(), states, " > ".join(pages)]
-            return "\t".join(" ".join(f.split()) for f in fields)
+            try:
+                states = "" if STATE_ENABLED in node.states() else "disabled"
+                fields = [node.ref[1], node.role(), node.name(), node.description(), states, " > ".join(pages)]
+                return "\t".join(" ".join(f.split()) for f in fields)
+            except dbus.DBusException:
+                pass
         if time.monotonic() > deadline:
             sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
         time.sleep(0.2)
