@@ -132,6 +132,8 @@ while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
   case "$(field 6 "$heard")" in Review*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
   xdotool key Return
   heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  # A loaded machine may turn the card slowly: the page holds the focus meanwhile.
+  [ "$(field 2 "$heard")" != "layered pane" ] || heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")" || echo "$heard")
   answer=$(field 3 "$heard")
   echo "  turned: $(field 2 "$heard") '$answer', '$(field 4 "$heard")'"
   card_pair "$prompt" "$answer" || session_fault "card $cards: after Return the focus is on '$answer', not the answer to '$prompt'"
