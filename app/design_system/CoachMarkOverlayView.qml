@@ -328,6 +328,8 @@ Item {
                             variant: TolvaButtonVariant.Primary
                             label: !root.controller ? ""
                                  : root.controller.isLast ? root.controller.doneLabel : root.controller.nextLabel
+                            // The button has the focus: a screen reader says the mark's text with it.
+                            description: root.controller ? root.controller.message : ""
                             action: function() { root.controller.next() }
                         }
                     }

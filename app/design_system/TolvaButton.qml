@@ -10,6 +10,8 @@ import Tolva.Core
 FocusScope {
     id: root
     property string label
+    // What a screen reader says after the label (the card a "Show the answer" turns).
+    property string description
     property var action: null
     property int variant: TolvaButtonVariant.Primary
     // The icon glyph, shown at 20 before the label.
@@ -77,6 +79,7 @@ FocusScope {
         implicitHeight: Math.max(root.minHeight, implicitContentHeight + 8)
         implicitWidth: Math.max(root.isText ? 64 : 0, implicitContentWidth + leftPadding + rightPadding)
         Accessible.name: root.label
+        Accessible.description: root.description
         Accessible.onPressAction: root.trigger()
         // Keys handlers set on the kit's button see the keys first, Tab included (which a
         // focused control would otherwise take before its parents).

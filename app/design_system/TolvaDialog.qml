@@ -16,6 +16,9 @@ Popup {
     property var confirmAction: null
     property var cancelAction: null
     property bool isDestructive: false
+    // Cancel has the focus although confirming destroys nothing (leaving a session: the safe
+    // answer comes first).
+    property bool cancelByDefault: false
 
     readonly property TolvaThemeData theme: TolvaTheme.current
     property var _resolve: null
@@ -49,9 +52,9 @@ Popup {
     topPadding: 24
 
     // The default button has the focus, so that Enter answers: confirm, or cancel when confirming
-    // destroys something.
+    // destroys something or when asked.
     onOpened: {
-        const byDefault = isDestructive && cancelButton.visible ? cancelButton : confirmButton.visible ? confirmButton : cancelButton
+        const byDefault = (isDestructive || cancelByDefault) && cancelButton.visible ? cancelButton : confirmButton.visible ? confirmButton : cancelButton
         byDefault.forceActiveFocus(Qt.OtherFocusReason)
     }
     onClosed: {

@@ -29,7 +29,7 @@ public:
     }
 
     // Options: title, confirmLabel, cancelLabel, content, contentWidget, isDestructive,
-    // confirmAction, cancelAction. Returns a promise of true, false or null.
+    // cancelByDefault, confirmAction, cancelAction. Returns a promise of true, false or null.
     Q_INVOKABLE QJSValue showDialog(QObject *context, const QVariantMap &options);
     // `child` is a Component, an Item or the address of a QML file (made with
     // `childProperties`) shown in the sheet; its code closes the sheet with

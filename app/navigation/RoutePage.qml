@@ -16,6 +16,33 @@ Item {
     // The page's entrance transition is over (or it had none).
     readonly property bool settled: StackView.view === null || StackView.status === StackView.Active
 
+    // A screen reader names the page by its title, which it says as the keyboard comes into
+    // the page: the screen's `pageTitle` when it declares one, else the title of its app bar.
+    property Text titleItem: null
+    readonly property string title: {
+        const screen = screenLoader.item
+        if (screen && typeof screen["pageTitle"] === "string")
+            return screen["pageTitle"]
+        return titleItem ? titleItem.text : ""
+    }
+    // Marks the pages of a navigator inside this one, whose titles are theirs.
+    readonly property bool routePage: true
+    function findTitle(item) {
+        if (!item || (item !== root && item.routePage === true))
+            return null
+        if (item.objectName === "appBarTitle")
+            return item
+        // A list property: not iterable with for-of on Qt 6.4.
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findTitle(item.children[i])
+            if (found)
+                return found
+        }
+        return null
+    }
+    Accessible.role: Accessible.Pane
+    Accessible.name: root.title
+
     // The keyboard goes into the page that comes (pushed, or shown again when the page above it
     // goes): back to what had the focus in it, else to its screen's main action (`mainAction`,
     // which may come with the screen's data), else to the screen itself, so that its keys work
@@ -106,7 +133,10 @@ Item {
             load()
         }
         Component.onCompleted: load()
-        onLoaded: Qt.callLater(root.enter)
+        onLoaded: {
+            root.titleItem = root.findTitle(item)
+            Qt.callLater(root.enter)
+        }
     }
     // A screen whose model could not read what it needs shows its error state in its place,
     // with a way back and a retry.

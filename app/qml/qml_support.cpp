@@ -1,5 +1,6 @@
 #include "qml/qml_support.h"
 
+#include "qml/item_state_accessible.h"
 #include "qml/text_input_accessible.h"
 
 #include <utility>
@@ -12,6 +13,7 @@ void prepareQml()
     if (std::exchange(done, true))
         return;
     installTextInputAccessibility();
+    installItemStateAccessibility();
 }
 
 } // namespace tolva

@@ -397,7 +397,11 @@ public:
     // answers "not supported").
     Q_INVOKABLE void offerOutsideIdentity() { _offerOutsideIdentity = true; }
     // The location that the screen container's router shows.
-    Q_INVOKABLE QString routerLocation() const { return _screenContainer->read(tolva::appRouterProvider)->location(); }
+    // Empty for a test that made no application (a card body alone).
+    Q_INVOKABLE QString routerLocation() const
+    {
+        return _screenContainer ? _screenContainer->read(tolva::appRouterProvider)->location() : QString();
+    }
     // The saved consent as {statistics, adMeasurement, adPersonalization}; null before a choice.
     Q_INVOKABLE QVariant privacyChoice() const
     {

@@ -16,6 +16,9 @@ Item {
     Component { id: appComponent; TolvaApp {} }
     Component { id: privacyComponent; PrivacyScreen {} }
     Component { id: routerComponent; RouterModel {} }
+    Component { id: flashcardComponent; LearnFlashcardBody { width: 390; height: 800; mode: "review"; standalone: true } }
+    Component { id: writingComponent; WritingBody { width: 390; height: 800; standalone: true } }
+    Component { id: listenComponent; ListenRepeatBody { width: 390; height: 800; standalone: true } }
 
     TestCase {
         name: "ScreenReader"
@@ -224,7 +227,13 @@ Item {
                  steps: ["type:accountEmailField:me@example.com"], item: "accountEmailField", field: true,
                  role: "EditableText", name: "Email", password: false, text: "me@example.com"},
                 {tag: "text size slider", location: "/settings/preferences", ready: "textSizeSlider", item: "textSizeSlider",
-                 inner: true, role: "Slider", name: "Text size", description: "100 %"},
+                 inner: true, role: "Slider", name: "Text size", description: "100 %", value: 100},
+                {tag: "language learned of the home", location: "/", ready: "targetLanguageButton", item: "targetLanguageButton",
+                 role: "Button", namePrefix: "Language learned, ", nameNot: "Language learned, "},
+                {tag: "dimmed control of the hands-free mode", location: "/hands-free", ready: "handsFreeMain",
+                 item: "handsFreePrevious", role: "Button", disabled: true},
+                {tag: "control of the hands-free mode", location: "/hands-free", ready: "handsFreeMain",
+                 item: "handsFreeMain", role: "Button", disabled: false},
                 {tag: "interface language drop-down", location: "/settings/preferences", ready: "uiLanguageDropDown",
                  item: "uiLanguageDropDown", role: "ComboBox", name: "Choose the language of the app:", description: "English"},
                 {tag: "level of the onboarding", location: "/onboarding", ready: "onboardingPager", steps: ["onboarding:5:0"],
@@ -258,6 +267,12 @@ Item {
                 verify(heard.name.indexOf(words) >= 0, words + " is not in " + said)
             if (data.description !== undefined)
                 compare(heard.description, data.description, said)
+            if (data.nameNot !== undefined)
+                verify(heard.name !== data.nameNot && heard.name.trim() !== data.nameNot.trim(), said)
+            if (data.value !== undefined)
+                compare(Number(heard.value), data.value, said)
+            if (data.disabled !== undefined)
+                compare(heard.disabled, data.disabled, said)
             if (data.password !== undefined) {
                 compare(heard.password, data.password, said)
                 compare(heard.text, data.text, said)
@@ -295,6 +310,250 @@ Item {
             waitFor("btnGood")
         }
 
+        // The text size slider: its value is the percentage, Home and End go to either end.
+        function test_textSizeSliderKeys() {
+            openApp("/settings/preferences", 390, 844)
+            const slider = waitFor("textSizeSlider")
+            settle()
+            const control = slider.children[0]
+            control.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_End)
+            tryCompare(TolvaTheme, "textScale", 2, 5000)
+            compare(Number(testHooks.screenReaderHears(control).value), 200)
+            keyClick(Qt.Key_Home)
+            tryCompare(TolvaTheme, "textScale", 1, 5000)
+            compare(Number(testHooks.screenReaderHears(control).value), 100)
+        }
+
+        // A page names itself by its title (a screen reader says it as the keyboard comes in),
+        // and the keyboard lands on something that has a name.
+        function test_pageIsNamedByItsTitle_data() {
+            return [
+                {tag: "path", location: "/stack/steps", ready: "stepRow_0", title: "Learning path"},
+                {tag: "settings", location: "/settings/preferences", ready: "settingsList", title: "Settings"},
+                {tag: "progress", location: "/progress", ready: "graphTile", title: "Progress"},
+                {tag: "session", location: "/learn?mode=review", ready: "flipCardButton", titlePrefix: "Review"},
+                {tag: "lesson", location: "/explore/card/%lesson%", ready: "lessonList", titleOf: "lessonTitle"},
+                {tag: "card", location: "/explore/card/%card%", ready: "cardFavourite", titleOf: "appBarTitle"},
+            ]
+        }
+        function test_pageIsNamedByItsTitle(data) {
+            verify(testHooks.useSeededCourse())
+            const lesson = testHooks.courseQuery("SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1")
+            const router = openApp("/", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            waitFor("homeScreen")
+            if (data.location !== "/")
+                router.push(data.location.replace("%lesson%", lesson).replace("%card%", testHooks.seededCard(5)))
+            const ready = waitFor(data.ready)
+            settle()
+            let page = ready
+            const chain = []
+            while (page && page.routePage !== true) {
+                chain.push(page.objectName || page.toString().split("(")[0])
+                page = page.parent
+            }
+            verify(page, "the screen is in a page: " + chain.join(" < "))
+            const name = testHooks.screenReaderHears(page).name
+            if (data.title !== undefined)
+                compare(name, data.title)
+            if (data.titlePrefix !== undefined)
+                verify(name.startsWith(data.titlePrefix), name)
+            if (data.titleOf !== undefined)
+                compare(name, waitFor(data.titleOf).text.replace(/\s+/g, " "))
+            verify(name !== "")
+            // What has the keyboard, or the first thing above it that a screen reader lists.
+            const heardFocus = () => {
+                let heard = {}
+                for (let p = focusedItem(); p && !heard.role; p = p.parent)
+                    heard = testHooks.screenReaderHears(p)
+                return heard
+            }
+            tryVerify(() => !!heardFocus().name, 5000, "the keyboard is on something named: " + JSON.stringify(heardFocus()))
+        }
+
+        // Each onboarding page is named by its question, and the pages that slid out are hidden.
+        function test_onboardingPageSaysItsQuestion_data() {
+            return [1, 2, 4, 5].map(page => ({tag: "page " + page, page: page}))
+        }
+        function test_onboardingPageSaysItsQuestion(data) {
+            openApp("/onboarding", 390, 844)
+            waitFor("onboardingPager")
+            runSteps(["onboarding:" + (data.page - 1) + ":0", "onboarding:" + data.page + ":0"])
+            const screen = waitFor("onboardingScreen")
+            tryVerify(() => screen.shownPage !== null, 5000, "the page comes")
+            settle()
+            const page = screen.shownPage
+            const heardPage = testHooks.screenReaderHears(page)
+            compare(heardPage.role, "Pane")
+            verify(heardPage.name !== "", "the page has a question")
+            // The pages stand side by side in the pager's strip: one only is visible.
+            const strip = page.parent.parent
+            let shown = 0
+            for (let i = 0; i < strip.children.length; ++i) {
+                if (strip.children[i].item && strip.children[i].visible)
+                    ++shown
+            }
+            compare(shown, 1, "only the page shown is visible")
+        }
+
+        // The search says how many cards it found; Tab reaches the cards before the links under
+        // them.
+        function test_searchIsHeard() {
+            openApp("/explore/search", 390, 844)
+            const field = waitFor("searchField")
+            settle()
+            field.input.forceActiveFocus()
+            for (const c of "the")
+                keyClick(c)
+            const first = waitFor("searchResult_0")
+            settle()
+            // A notification that shows: a screen reader says it wherever the focus is.
+            const notice = waitFor("searchCountNotice")
+            const said = testHooks.screenReaderHears(notice)
+            compare(said.role, "Notification")
+            verify(/^\d+ results?$/.test(said.name), "the count is said: " + JSON.stringify(said))
+            const reached = []
+            for (let i = 0; i < 40; ++i) {
+                keyClick(Qt.Key_Tab)
+                const f = focusedItem()
+                if (holds(first, f))
+                    break
+                verify(!findNamed(scene.Window.contentItem, "searchLink_0") || !holds(findNamed(scene.Window.contentItem, "searchLink_0"), f),
+                       "a link comes before the first card: " + reached.join(", "))
+                reached.push(f ? f.objectName : "nothing")
+            }
+            verify(holds(first, focusedItem()), "Tab reaches the first card: " + reached.join(", "))
+        }
+
+        // The coach mark's button, which has the focus, says the mark's text.
+        function test_overlaysAreNamed() {
+            verify(testHooks.useSeededCourse())
+            testHooks.useScreenContainer("", false)
+            // The home's own marks not seen yet.
+            testHooks.markTutorialsSeen(["learning_steps", "explore", "explore_card_details"])
+            verify(createTemporaryObject(appComponent, scene, {width: 390, height: 844}) !== null)
+            createTemporaryObject(routerComponent, scene).go("/")
+            waitFor("coachMarkNext")
+            settle()
+            const message = waitFor("coachMarkMessage").text
+            verify(message !== "")
+            compare(heard("coachMarkNext").description, message)
+        }
+
+        // What a screen reader says of a card as the keyboard goes through it: `heard(name)`
+        // is what it gets of the shown item `name` (of a kit's button, of its control).
+        function heard(name) {
+            const found = waitFor(name)
+            return testHooks.screenReaderHears(found.children.length > 0 && found.children[0].Accessible
+                                               && found.label !== undefined && found.action !== undefined ? found.children[0] : found)
+        }
+        function focusedItem() { return scene.Window.window.activeFocusItem }
+        function holds(outer, item) {
+            for (let p = item; p; p = p.parent) {
+                if (p === outer)
+                    return true
+            }
+            return false
+        }
+        function cardBody(component, card, mode) {
+            const body = createTemporaryObject(component, scene, mode ? {mode: mode} : {})
+            body.model.showPreview(card, false, 4)
+            const deck = findChild(body, "learnDeck")
+            tryVerify(() => deck.entranceProgress === 1, 5000, "the card has come in")
+            return body
+        }
+
+        // A flashcard: "Show the answer" says the prompt; once turned, the answer has the keyboard
+        // (and says the check of a typed answer), and Tab goes on to the first verdict.
+        function test_flashcardIsHeard() {
+            const body = cardBody(flashcardComponent, {id: 5, original: "la fraise", translation: "the strawberry",
+                                                       txtOriginal: "J'ai cueilli des fraises.", txtTranslation: "I picked strawberries."})
+            const prompt = TolvaMarkup.spokenText(body.model.front)
+            verify(prompt !== "")
+            compare(heard("flipCardButton").description, prompt)
+            const toggle = heard("keyboardToggle")
+            verify(toggle.checkable && !toggle.checked, JSON.stringify(toggle))
+            body.model.toggleKeyboard()
+            tryVerify(() => heard("keyboardToggle").checked, 2000, "an open keyboard reads as a pressed toggle")
+            body.model.toggleKeyboard()
+            body.mainAction.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const answer = waitFor("flashcardBackText")
+            tryVerify(() => answer.activeFocus, 5000, "the answer has the keyboard once the card turned")
+            compare(testHooks.screenReaderHears(answer).name, TolvaMarkup.spokenText(body.model.back))
+            keyClick(Qt.Key_Tab)
+            compare(focusedItem().objectName, "btnAgain", "Tab goes from the answer to the verdicts")
+            // The card's sound and the example's have names of their own.
+            compare(heard("learnAudioButton").name, "Listen to the card")
+            const example = findNamed(scene.Window.contentItem, "speakExampleButton")
+            if (example)
+                compare(testHooks.screenReaderHears(example).name, "Listen to the example")
+        }
+
+        // A writing card: its prompt says the blanks to fill, a key pressed keeps the keyboard
+        // and reads as used and disabled, the hint says what it placed, and the turned card says
+        // the check with the answer, the expected and the typed words apart.
+        function test_writingIsHeard() {
+            const body = cardBody(writingComponent, {id: 9, original: "dog", translation: "the dog"})
+            const prompt = waitFor("writingPrompt")
+            verify(body.mainAction === prompt, "a new card's prompt is what the keyboard goes to")
+            prompt.forceActiveFocus(Qt.TabFocusReason)
+            compare(testHooks.screenReaderHears(prompt).name, "the dog. 3 letters left to place")
+            keyClick(Qt.Key_Tab)
+            const key = focusedItem()
+            verify(key.objectName.startsWith("writingKey"), "Tab goes from the prompt to the keys, not " + key.objectName)
+            const letter = key.label
+            verify(!testHooks.screenReaderHears(key).disabled)
+            keyClick(Qt.Key_Space)
+            verify(key.activeFocus, "the pressed key keeps the keyboard")
+            const used = testHooks.screenReaderHears(key)
+            compare(used.name, letter + ", used")
+            verify(used.disabled, "a used key reads as disabled")
+            compare(testHooks.screenReaderHears(waitFor("writingSlots")).name, letter + ", 2 letters left to place")
+            waitFor("writingHintButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const line = waitFor("writingSlots")
+            tryVerify(() => line.activeFocus, 2000, "the line has the keyboard once the hint went")
+            verify(testHooks.screenReaderHears(line).name.startsWith("Hint: " + body.model.exercise.lastPlaced + " placed. "),
+                   JSON.stringify(testHooks.screenReaderHears(line)))
+            // Fills the rest wrongly if it can: the last free keys in reverse order.
+            const keys = body.model.exercise.keys
+            for (let i = keys.rowCount() - 1; i >= 0 && !body.model.flipped; --i) {
+                if (!keys.data(keys.index(i, 0), Qt.UserRole + 2))
+                    body.model.tapKey(i)
+            }
+            verify(body.model.flipped)
+            const answer = waitFor("writingAnswer")
+            tryVerify(() => answer.activeFocus, 5000, "the answer has the keyboard once the card turned")
+            const ex = body.model.exercise
+            compare(testHooks.screenReaderHears(answer).name, ex.isCorrect ? "Right. dog"
+                    : "Wrong. The answer is dog, you wrote " + ex.learnerText + ".")
+            if (!ex.isCorrect)
+                compare(testHooks.screenReaderHears(waitFor("writingCorrection")).name, "The answer is dog, you wrote " + ex.learnerText)
+            keyClick(Qt.Key_Tab)
+            compare(focusedItem().objectName, "verdictWrong", "Tab goes from the answer to the verdicts")
+        }
+
+        // A listen-and-repeat card: the front's sound is what the keyboard goes to, the back's
+        // buttons say they play recordings (yours reads as disabled while there is none), and
+        // the turned card's answer has the keyboard, then Tab the actions.
+        function test_listenIsHeard() {
+            const body = cardBody(listenComponent, {id: 5, original: "la fraise", translation: "the strawberry"})
+            verify(body.mainAction === waitFor("listenTeacherButton"))
+            body.mainAction.forceActiveFocus(Qt.TabFocusReason)
+            waitFor("flipCardButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const answer = waitFor("listenAnswer")
+            tryVerify(() => answer.activeFocus, 5000, "the answer has the keyboard once the card turned")
+            keyClick(Qt.Key_Tab)
+            verify(holds(waitFor("againButton"), focusedItem()), "Tab goes from the answer to the actions")
+            const you = heard("listenYouButton")
+            compare(you.name, "Play your recording")
+            verify(you.disabled, "without a recording it reads as disabled")
+            const names = testHooks.screenReaderTree(scene).join("\n")
+            verify(names.indexOf("Play the original recording") >= 0, names)
+        }
+
         // Enter in the password field signs in.
         function test_enterSignsIn() {
             openApp("/settings/account", 390, 844)
@@ -305,8 +564,9 @@ Item {
             verify(testHooks.syncRequests()[0].startsWith("connect ana@x.fr open sesame"), testHooks.syncRequests()[0])
         }
 
-        // A dialog's confirm button has the focus and answers Enter. (One application per test:
-        // a second one opened over the first would leave the first on a container that is gone.)
+        // A dialog's default button has the focus and answers Enter: on "Leave the session?" it is
+        // No, the safe answer; Yes is one Tab away. (One application per test: a second one
+        // opened over the first would leave the first on a container that is gone.)
         function test_dialogAnswersEnter() {
             // Opened from the home, as a learner does: leaving goes back there.
             const router = openApp("/", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
@@ -314,10 +574,19 @@ Item {
             router.push("/learn?mode=learnNewCards")
             waitFor("flipCardButton")
             runSteps(["tap:learnBackButton"])
-            const confirm = waitFor("confirmButton")
-            tryVerify(() => confirm.activeFocus, 2000, "the dialog's default button has the focus")
+            const cancel = waitFor("cancelButton")
+            tryVerify(() => cancel.activeFocus, 2000, "No has the focus")
             keyClick(Qt.Key_Return)
-            tryVerify(() => testHooks.routerLocation().indexOf("/learn") < 0, 5000, "Enter left the session")
+            tryVerify(() => findNamed(scene.Window.contentItem, "cancelButton") === null, 5000, "Enter answered No")
+            verify(testHooks.routerLocation().indexOf("/learn") >= 0, "the session stays")
+            settle()
+            runSteps(["tap:learnBackButton"])
+            const confirm = waitFor("confirmButton")
+            tryVerify(() => waitFor("cancelButton").activeFocus, 2000, "No has the focus again")
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => confirm.activeFocus, 2000, "Tab goes to Yes")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => testHooks.routerLocation().indexOf("/learn") < 0, 5000, "Enter on Yes left the session")
         }
 
         // A card list costs one Tab stop per card: the card's sound and state button are reached

@@ -95,10 +95,107 @@ tree check quendrel --expect "push button:Show the answer" --expect "push button
 
 tree press quendrel "Show the answer"
 # The turn swaps the card's sides: read it once both the verdicts and the back's buttons are there.
-tree wait quendrel Good Listen "Show the card"
+tree wait quendrel Good "Listen to the card" "Show the card"
 echo "== the card turned"
 tree dump quendrel
-tree check quendrel --expect "push button:Good" --expect "push button:Listen" --expect "push button:Show the card" || status=1
+tree check quendrel --expect "push button:Good" --expect "push button:Listen to the card" --expect "push button:Show the card" || status=1
+
+# One whole review session with the keyboard alone, as a screen reader hears it: each new card
+# says its prompt with the focused "Show the answer", Return brings the focus to the answer
+# (one of the card's texts, the prompt's other side), Tab goes on to the first verdict, and
+# the verdict chosen brings the next card; the page says its title as the focus comes in.
+card_pair() {
+  python3 - "$data/quendrel/quendrel_en.db" "$1" "$2" <<'PY'
+import html, re, sqlite3, sys
+def words(t):
+    return " ".join(html.unescape(re.sub(r"<[^>]*>", " ", t or "")).split())
+db, prompt, answer = sys.argv[1:]
+for original, translation in sqlite3.connect(db).execute("SELECT original, translation FROM card"):
+    if {words(original), words(translation)} == {prompt, answer}:
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+field() { cut -f"$1" <<<"$2"; }
+session_fault() { echo "fault: $*"; status=1; }
+open_at "/learn?mode=review"
+tree wait quendrel "Show the answer"
+xdotool search --sync --name Quendrel windowfocus --sync
+echo "== a whole review session"
+heard=$(tree heard quendrel)
+cards=0
+while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
+  cards=$((cards + 1))
+  echo "card $cards: $(field 2 "$heard") '$(field 3 "$heard")', '$(field 4 "$heard")' in '$(field 6 "$heard")'"
+  prompt=$(field 4 "$heard")
+  [ -n "$prompt" ] || session_fault "card $cards: the new card's prompt is not said"
+  case "$(field 6 "$heard")" in Review*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
+  xdotool key Return
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  # A loaded machine may turn the card slowly: the page holds the focus meanwhile.
+  [ "$(field 2 "$heard")" != "layered pane" ] || heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")" || echo "$heard")
+  answer=$(field 3 "$heard")
+  echo "  turned: $(field 2 "$heard") '$answer', '$(field 4 "$heard")'"
+  card_pair "$prompt" "$answer" || session_fault "card $cards: after Return the focus is on '$answer', not the answer to '$prompt'"
+  xdotool key Tab
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  [ "$(field 3 "$heard")" = "Again" ] || session_fault "card $cards: Tab after the answer reaches '$(field 3 "$heard")', not the verdicts"
+  xdotool key Tab Tab
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  [ "$(field 3 "$heard")" = "Good" ] || { session_fault "card $cards: the third verdict is '$(field 3 "$heard")'"; break; }
+  xdotool key Return
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+done
+[ $cards -gt 0 ] || session_fault "the session showed no card"
+echo "the report: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")'"
+case "$(field 6 "$heard")" in Review*) ;; *) session_fault "the report's page is not named: '$(field 6 "$heard")'" ;; esac
+xdotool key Return
+heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+# Not checked yet: the home's page is not named there (its focus is on a screen that reads as
+# nothing, under scopes that are not the page).
+echo "after the report: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")'"
+
+# A writing session, as a screen reader hears it: the new card's prompt has the focus and says
+# the blanks to fill, Tab goes to the keys, a key pressed keeps the focus and reads as used and
+# disabled, and "Show the answer" brings the focus to the answer, said with the verdict (and
+# the expected and the written words when wrong); Tab goes on to the verdicts.
+open_at "/learn?mode=write"
+xdotool search --sync --name Quendrel windowfocus --sync
+echo "== a writing session"
+heard=$(tree heard quendrel)
+cards=0
+while [ "$(field 2 "$heard")" = "label" ] && [ $cards -lt 12 ]; do
+  cards=$((cards + 1))
+  echo "card $cards: $(field 2 "$heard") '$(field 3 "$heard")', '$(field 4 "$heard")' in '$(field 6 "$heard")'"
+  case "$(field 3 "$heard")" in *" left to place") ;; *) session_fault "card $cards: the prompt does not say the blanks" ;; esac
+  case "$(field 6 "$heard")" in Writ*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
+  xdotool key Tab
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  key=$(field 1 "$heard")
+  echo "  Tab: $(field 2 "$heard") '$(field 3 "$heard")'"
+  [ "$(field 2 "$heard")" = "push button" ] || session_fault "card $cards: Tab after the prompt reaches '$(field 3 "$heard")', not a key"
+  xdotool key Return
+  sleep 1
+  heard=$(tree heard quendrel)
+  if [ "$(field 1 "$heard")" = "$key" ]; then
+    echo "  pressed: '$(field 3 "$heard")' $(field 5 "$heard")"
+    case "$(field 3 "$heard")" in *", used") ;; *) session_fault "card $cards: the pressed key does not say it is used" ;; esac
+    [ "$(field 5 "$heard")" = "disabled" ] || session_fault "card $cards: the used key reads as enabled"
+    tree press quendrel "Show the answer"
+    heard=$(tree heard quendrel --changed-from "$key")
+  fi
+  echo "  turned: $(field 2 "$heard") '$(field 3 "$heard")', '$(field 4 "$heard")'"
+  case "$(field 3 "$heard")" in "Right. "*|"Wrong. The answer is "*", you wrote "*) ;; *) session_fault "card $cards: the turned card does not say the verdict" ;; esac
+  xdotool key Tab
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  [ "$(field 3 "$heard")" = "Wrong" ] || session_fault "card $cards: Tab after the answer reaches '$(field 3 "$heard")', not the verdicts"
+  xdotool key Tab
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  [ "$(field 3 "$heard")" = "Right" ] || { session_fault "card $cards: the second verdict is '$(field 3 "$heard")'"; break; }
+  xdotool key Return
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+done
+[ $cards -gt 0 ] || session_fault "the writing session showed no card: $heard"
 
 lesson=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1\").fetchone()[0])" "$data/quendrel/quendrel_en.db")
 open_at "/explore/card/$lesson"

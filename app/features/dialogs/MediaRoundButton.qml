@@ -23,7 +23,9 @@ Rectangle {
         root.activated()
     }
     activeFocusOnTab: visible
-    Accessible.onPressAction: activate()
+    // Read by the screen readers' interface (ItemStateAccessible): dimmed reads as disabled.
+    readonly property bool drawnDisabled: !enabled
+    Accessible.onPressAction: if (root.enabled) activate()
     Keys.onSpacePressed: activate()
     Keys.onReturnPressed: activate()
     TolvaFocusRing { radius: width / 2 + 4 }

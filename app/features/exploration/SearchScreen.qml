@@ -73,6 +73,15 @@ Item {
         }
     }
 
+    // A screen reader says how many cards were found as they are shown.
+    TolvaScreenReaderNotice {
+        id: countNotice
+        objectName: "searchCountNotice"
+        readonly property string count: searchModel.blank || searchModel.shown !== TolvaAsyncViewState.Data ? ""
+                                      : Messages.text("searchResultCount", [searchModel.resultCount])
+        onCountChanged: countNotice.say(countNotice.count)
+    }
+
     // The invitation to make a card and the lookup links, under the results or alone.
     component Extras: Column {
         width: root.columnWidth
@@ -141,10 +150,22 @@ Item {
                     }
                 }
                 delegate: Item {
+                    id: resultRow
                     required property int index
                     required property var model
                     width: results.width
                     height: tile.height
+                    // The found cards come before the links under them in Tab order, which is
+                    // that of the list's children: the footer, made before the rows, goes last
+                    // again (a new parent puts it at the end).
+                    Component.onCompleted: {
+                        const footer = resultRow.ListView.view.footerItem
+                        if (footer) {
+                            const holder = footer.parent
+                            footer.parent = null
+                            footer.parent = holder
+                        }
+                    }
                     ExploreCardRow {
                         id: tile
                         objectName: "searchResult_" + parent.index

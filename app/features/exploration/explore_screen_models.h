@@ -152,6 +152,8 @@ class SearchScreenModel : public tolva::ExploreCardListModel {
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(bool blank READ blank NOTIFY queryChanged)
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY changed)
+    // The number of cards found (what a screen reader says once they are shown).
+    Q_PROPERTY(int resultCount READ resultCount NOTIFY changed)
     // Each: label, description, url, icon, colour, providerKey.
     Q_PROPERTY(QVariantList links READ links NOTIFY queryChanged)
     Q_PROPERTY(QString createLabel READ createLabel NOTIFY queryChanged)
@@ -167,6 +169,7 @@ public:
     int shown() const { return _shown; }
     bool blank() const { return _query.trimmed().isEmpty(); }
     bool hasResults() const { return !shownCards().empty(); }
+    int resultCount() const { return int(shownCards().size()); }
     QVariantList links() const;
     QString createLabel() const;
     static int maxQueryLength() { return int(kSearchQueryMaxLength); }

@@ -47,7 +47,7 @@ Item {
         Keys.onReturnPressed: activate()
         TolvaFocusRing { radius: 12 }
         Accessible.role: Accessible.Button
-        Accessible.name: Messages.texts.recapTargetLanguage
+        Accessible.name: TolvaMarkup.spokenList([Messages.texts.recapTargetLanguage, homeScreenModel.courseLabel])
         Rectangle {
             anchors.centerIn: parent
             width: 30

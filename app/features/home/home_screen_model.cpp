@@ -60,6 +60,11 @@ QString HomeScreenModel::flagAsset() const
     return hasContainer() ? QStringLiteral("qrc:/") + targetLanguageFlagAsset(read(targetLanguageProvider)) : QString();
 }
 
+QString HomeScreenModel::courseLabelText() const
+{
+    return hasContainer() ? courseLabel(*modelTexts(*this), read(courseProvider)) : QString();
+}
+
 QString HomeScreenModel::coachAvatar() const
 {
     return hasContainer() ? QStringLiteral("qrc:/") + courseCoachAvatarAsset(read(courseProvider)) : QString();

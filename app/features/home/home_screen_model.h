@@ -16,6 +16,8 @@ class HomeScreenModel : public tolva::ProviderModel {
     QML_ELEMENT
     Q_PROPERTY(bool nextStepLayout READ nextStepLayout NOTIFY changed)
     Q_PROPERTY(QString flagAsset READ flagAsset NOTIFY changed)
+    // The language learned, as the flag's button says it.
+    Q_PROPERTY(QString courseLabel READ courseLabelText NOTIFY changed)
     Q_PROPERTY(QString coachAvatar READ coachAvatar NOTIFY changed)
     // The classic body: the counters first, then the learning counts.
     Q_PROPERTY(int classicShown READ classicShown NOTIFY changed)
@@ -32,6 +34,7 @@ public:
 
     bool nextStepLayout() const { return _nextStep; }
     QString flagAsset() const;
+    QString courseLabelText() const;
     QString coachAvatar() const;
     int classicShown() const { return _classicShown; }
     QString knownText() const;

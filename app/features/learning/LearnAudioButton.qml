@@ -6,7 +6,7 @@ Rectangle {
     id: root
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
-    Accessible.name: Messages.texts.listen
+    Accessible.name: Messages.texts.listenCardSpoken
     Accessible.onPressAction: root.activated()
     Keys.onSpacePressed: root.activated()
     Keys.onReturnPressed: root.activated()

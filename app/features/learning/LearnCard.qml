@@ -13,6 +13,8 @@ Item {
     property Component hint
     property Component keyboardToggle
     property bool scrollable: true
+    // What the keyboard goes to when the card comes (its body's main action), when set.
+    property Item mainAction: null
 
     readonly property bool hasPill: categoryName !== ""
     // The pill sits across the card's upper edge; the content starts under it.

@@ -23,6 +23,20 @@ Item {
     readonly property Item mainAction: !body.flipped && !body.typing ? flipButton : null
     // A typed answer was checked (typedCheck is true or false, else empty).
     readonly property bool hasCheck: body.typedCheck === true || body.typedCheck === false
+    // What a screen reader says of the turned card's answer: with the check of a typed answer
+    // first (a screen reader says no description of a text).
+    readonly property string spokenAnswer: body.typedCheck === true
+        ? Messages.text("writingVerdictRightSpoken", [TolvaMarkup.spokenText(body.back)])
+        : body.typedCheck === false ? Messages.text("writingVerdictWrongSpoken", [body.exercise.expectedText, body.exercise.learnerText])
+        : TolvaMarkup.spokenText(body.back)
+    // The verdict that Tab reaches right after the answer.
+    readonly property Item firstVerdict: body.mode === "memorize" ? verdicts.firstAction : answerRow.firstAction
+    // The turned card's answer takes the keyboard from the flip button that went away, so
+    // that a screen reader says it; Tab goes on to the verdicts.
+    function revealed(answer) {
+        if (root.visible)
+            answer.forceActiveFocus(TolvaKeyboard.focusReason)
+    }
 
     FlashcardBodyModel {
         id: body
@@ -158,11 +172,17 @@ Item {
             }
             TolvaCardImage { width: parent.width; card: body.imageCard }
             LearnCardTitle {
+                id: answerText
                 objectName: "flashcardBackText"
                 html: body.back
                 textStyle: TolvaTheme.current.headlineMedium
                 color: root.accent
                 font.weight: Font.Bold
+                Accessible.name: root.spokenAnswer
+                // Read by the screen reader checks: the check comes with the shown answer.
+                readonly property bool spokenOtherwise: root.hasCheck
+                KeyNavigation.tab: root.firstVerdict
+                Component.onCompleted: root.revealed(answerText)
             }
             Item { width: 1; height: 8 }
             LearnCardTitle {
@@ -248,7 +268,7 @@ Item {
                         icon: "qrc:/assets/icons/audio.svg"
                         iconSize: 20
                         iconColor: TolvaTheme.current.primary
-                        label: Messages.texts.listen
+                        label: Messages.texts.listenExampleSpoken
                         onActivated: body.speakExample()
                     }
                 }
@@ -323,6 +343,8 @@ Item {
             visible: !body.flipped
             width: parent.width
             label: Messages.texts.flipCard
+            // The card's prompt, said with the button that each new card focuses.
+            description: TolvaMarkup.spokenText(body.front)
             variant: TolvaButtonVariant.Warning
             expand: true
             action: () => body.turnCard()
@@ -340,6 +362,13 @@ Item {
             width: parent.width
             height: 48
             readonly property var check: body.typedCheck
+            readonly property Item firstAction: {
+                for (let i = 0; i < answerRow.children.length; ++i) {
+                    if (answerRow.children[i].objectName === "btnAgain")
+                        return answerRow.children[i]
+                }
+                return null
+            }
             Repeater {
                 model: [
                     {key: "btnAgain", color: TolvaTheme.current.verdictAgain, text: TolvaTheme.current.onVerdictAgain, answer: 1, direction: -1, lit: false},

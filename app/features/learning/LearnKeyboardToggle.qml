@@ -7,6 +7,9 @@ Item {
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: Messages.texts.writingKeyboardAction
+    // A toggle: a screen reader says whether the keyboard is open.
+    Accessible.checkable: true
+    Accessible.checked: root.open
     Accessible.onPressAction: root.activated()
     Keys.onSpacePressed: root.activated()
     Keys.onReturnPressed: root.activated()

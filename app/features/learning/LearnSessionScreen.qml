@@ -14,8 +14,11 @@ Item {
     // The page's entrance transition is over.
     property bool routeSettled: true
     readonly property LearnSessionModel model: session
+    // A screen reader names the page by it (RoutePage).
+    readonly property string pageTitle: session.title
     // What Enter and Space act on: the card's main action, or the report's.
-    readonly property Item mainAction: flashcardBody ? flashcardBody.mainAction : endView ? endView.mainAction : null
+    readonly property Item mainAction: flashcardBody ? flashcardBody.mainAction : writingBody ? writingBody.mainAction
+        : listenBody ? listenBody.mainAction : endView ? endView.mainAction : null
     // The body shown, by its kind.
     readonly property LearnFlashcardBody flashcardBody: bodyLoader.item as LearnFlashcardBody
     readonly property WritingBody writingBody: bodyLoader.item as WritingBody
@@ -40,7 +43,8 @@ Item {
         fromStack: root.args.fromStack === true
         onConfirmQuitRequested: (title, content, confirmLabel, cancelLabel, question) => {
             const answering = TolvaModal.showDialog(root, {title: title, content: content,
-                                                           confirmLabel: confirmLabel, cancelLabel: cancelLabel})
+                                                           confirmLabel: confirmLabel, cancelLabel: cancelLabel,
+                                                           cancelByDefault: true})
             if (answering)
                 answering.then(answer => session.answerQuit(answer, question))
             else

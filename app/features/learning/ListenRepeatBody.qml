@@ -13,6 +13,11 @@ Item {
     // Without the session: the card comes from model.showPreview (render tool, tests).
     property bool standalone: false
     readonly property ListenRepeatModel model: body
+    // What a new card focuses: the teacher's sound (the front shows no text).
+    readonly property Item mainAction: {
+        const front = deck.face as LearnCard
+        return !body.flipped && front && front.objectName === "listenFront" ? front.mainAction : null
+    }
 
     ListenRepeatModel {
         id: body
@@ -33,6 +38,7 @@ Item {
                 objectName: "listenFront"
                 categoryName: root.categoryName
                 scrollable: false
+                mainAction: teacherButton
                 Item { width: 1; height: 24 }
                 Row {
                     width: parent.width
@@ -40,6 +46,7 @@ Item {
                         width: parent.width / 2
                         height: childrenRect.height
                         ListenRoundAction {
+                            id: teacherButton
                             objectName: "listenTeacherButton"
                             anchors.horizontalCenter: parent.horizontalCenter
                             icon: "qrc:/assets/icons/audio.svg"
@@ -86,10 +93,16 @@ Item {
                         onEditRequested: body.openCard(true)
                     }
                 }
+                // The answer takes the keyboard from the flip button that went away: a screen
+                // reader says it; Tab goes on to the actions below.
                 LearnCardTitle {
+                    id: answerText
+                    objectName: "listenAnswer"
                     html: body.back
                     color: TolvaTheme.current.onSurface
                     font.weight: Font.Bold
+                    KeyNavigation.tab: againButton
+                    Component.onCompleted: if (root.visible) answerText.forceActiveFocus(TolvaKeyboard.focusReason)
                 }
                 CardTranscript {
                     visible: !body.reversed && shown
@@ -121,6 +134,7 @@ Item {
                             compact: true
                             icon: "qrc:/assets/icons/audio.svg"
                             label: Messages.texts.listenTeacher
+                            spokenLabel: Messages.texts.listenTeacherSpoken
                             active: body.teacherPlaying
                             onActivated: body.playCard()
                         }
@@ -134,6 +148,7 @@ Item {
                             compact: true
                             icon: "qrc:/assets/icons/play.svg"
                             label: Messages.texts.listenYou
+                            spokenLabel: Messages.texts.listenYouSpoken
                             tappable: body.hasRecording
                             onActivated: body.playTake()
                         }
@@ -168,6 +183,7 @@ Item {
             alignment: Qt.AlignRight
             alignBottom: false
             TolvaButton {
+                id: againButton
                 objectName: "againButton"
                 label: Messages.texts.btnAgain
                 variant: TolvaButtonVariant.Text

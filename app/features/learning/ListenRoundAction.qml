@@ -6,12 +6,16 @@ Column {
     id: root
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
-    Accessible.name: root.label
+    Accessible.name: root.spokenLabel
     Accessible.onPressAction: if (root.tappable) root.activated()
     Keys.onSpacePressed: if (root.tappable) root.activated()
     Keys.onReturnPressed: if (root.tappable) root.activated()
     property url icon
     property string label
+    // What a screen reader says, when the caption alone does not tell what the button does.
+    property string spokenLabel: label
+    // Read by the screen readers' interface (ItemStateAccessible).
+    readonly property bool drawnDisabled: !tappable
     signal activated()
     property bool active: false
     property bool compact: false

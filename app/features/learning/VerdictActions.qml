@@ -9,6 +9,8 @@ Item {
     property var suggestion: undefined
     // Called with `again` (true for wrong) besides `verdict`, when set.
     property var verdictAction: null
+    // The first pill in Tab order (the answer above hands the keyboard to it).
+    readonly property Item firstAction: wrongPill
     signal verdict(bool again)
     function answer(again) {
         root.verdict(again)
@@ -28,6 +30,7 @@ Item {
         alignment: Qt.AlignRight
         alignBottom: false
         VerdictPill {
+            id: wrongPill
             objectName: "verdictWrong"
             label: Messages.texts.wrong
             fill: TolvaTheme.current.brandButtonBackground

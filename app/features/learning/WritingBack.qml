@@ -11,6 +11,8 @@ LearnCard {
     property WritingBodyModel writing
     readonly property WritingExerciseModel exercise: writing.exercise
     readonly property bool isCorrect: exercise.isCorrect
+    // The verdict that Tab reaches right after the answer.
+    property Item firstVerdict: null
 
     cornerActions: Component {
         LearnCornerActions {
@@ -42,8 +44,17 @@ LearnCard {
     onShakePhaseChanged: shakeX = 8 * Math.sin(2 * Math.PI * 1 * shakePhase)
     Component.onCompleted: isCorrect ? pop.start() : shake.start()
 
+    // The answer takes the keyboard from the key (or the flip button) that went away: a screen
+    // reader says the check with it (it says no description of a text).
     LearnCardTitle {
+        id: answerText
         objectName: "writingAnswer"
+        Accessible.name: root.isCorrect ? Messages.text("writingVerdictRightSpoken", [TolvaMarkup.spokenText(text)])
+            : Messages.text("writingVerdictWrongSpoken", [root.exercise.expectedText, root.exercise.learnerText])
+        // Read by the screen reader checks: the check comes with the shown answer.
+        readonly property bool spokenOtherwise: true
+        KeyNavigation.tab: root.firstVerdict
+        Component.onCompleted: if (root.visible) answerText.forceActiveFocus(TolvaKeyboard.focusReason)
         html: root.writing.back
         color: TolvaTheme.current.onSurface
         font.weight: Font.Bold

@@ -15,6 +15,12 @@ Item {
     property bool standalone: false
     readonly property WritingBodyModel model: body
     readonly property bool dark: TolvaTheme.current.isDark
+    // What a new card focuses: its prompt (a screen reader says it), or the verdicts when the
+    // card has no exercise.
+    readonly property Item mainAction: {
+        const front = deck.face as WritingFront
+        return body.hasExercise ? (!body.flipped && front ? front.prompt : null) : onlyVerdicts.firstAction
+    }
 
     WritingBodyModel {
         id: body
@@ -27,6 +33,7 @@ Item {
     function typeKey(key, text) { return body.typeKey(key, text) }
 
     VerdictActions {
+        id: onlyVerdicts
         objectName: "writingVerdictsOnly"
         visible: body.hasCard && !body.hasExercise
         x: 16
@@ -49,7 +56,7 @@ Item {
             height: parent.height - 12 - actions.height
             cardId: body.deckCardId
             front: Component { WritingFront { writing: body; categoryName: root.categoryName } }
-            back: Component { WritingBack { writing: body; categoryName: root.categoryName } }
+            back: Component { WritingBack { writing: body; categoryName: root.categoryName; firstVerdict: verdicts.firstAction } }
         }
 
         Item {

@@ -34,7 +34,21 @@ Text {
     wrapMode: Text.Wrap
     textFormat: Text.RichText
     Accessible.role: Accessible.StaticText
-    Accessible.name: TolvaMarkup.spokenText(text)
+    // Said as words, the expected answer then the learner's, not as the one run the line draws
+    // (its colours and strokes tell them apart).
+    Accessible.name: {
+        let expected = ""
+        let typed = ""
+        for (const span of spans) {
+            if (span.kind >= 0)
+                expected += span.text
+            if (span.kind <= 0)
+                typed += span.text
+        }
+        return Messages.text("writingCorrectionSpoken", [expected.trim(), typed.trim()])
+    }
+    // Read by the screen reader checks: its name is not its shown run.
+    readonly property bool spokenOtherwise: true
     font.family: TolvaTheme.current.titleLarge.family
     font.pixelSize: Math.round(TolvaTheme.current.titleLarge.size * TolvaTheme.textScale)
     font.weight: Font.DemiBold

@@ -8,16 +8,34 @@ LearnCard {
     objectName: "writingFront"
     property WritingBodyModel writing
     readonly property WritingExerciseModel exercise: writing.exercise
+    // What a new card focuses: its prompt, said with the blanks to fill; Tab goes on to the keys.
+    readonly property Item prompt: promptText
 
     hint: exercise.canHint ? hintComponent : null
 
     Component {
         id: hintComponent
-        WritingHintButton { onActivated: root.writing.useHint() }
+        WritingHintButton {
+            onActivated: {
+                root.writing.useHint()
+                // The button goes with the hint: the line says what it placed.
+                answerLine.note = Messages.text("writingHintPlaced", [root.exercise.lastPlaced])
+                answerLine.forceActiveFocus(TolvaKeyboard.focusReason)
+            }
+        }
     }
 
     LearnCardTitle {
+        id: promptText
         objectName: "writingPrompt"
+        // Said with the blanks to fill (a screen reader says no description of a text).
+        Accessible.name: {
+            const prompt = TolvaMarkup.spokenText(text)
+            return prompt + (/[.?!…]$/.test(prompt) ? " " : ". ") + answerLine.spokenLine
+        }
+        // Read by the screen reader checks: the blanks come with the shown prompt.
+        readonly property bool spokenOtherwise: true
+        KeyNavigation.tab: root.firstKey()
         html: root.writing.front
         color: TolvaTheme.current.onSurface
         font.weight: Font.Bold
@@ -43,9 +61,17 @@ LearnCard {
         topPadding: 2
     }
     Item { width: 1; height: 32 }
-    WritingSlots { exercise: root.exercise }
+    WritingSlots { id: answerLine; exercise: root.exercise; KeyNavigation.tab: root.firstKey() }
     Item { width: 1; height: 24 }
+    function firstKey() {
+        for (let i = 0; i < keyboard.children.length; ++i) {
+            if (keyboard.children[i].activeFocusOnTab)
+                return keyboard.children[i]
+        }
+        return null
+    }
     LearnWrap {
+        id: keyboard
         objectName: "writingKeyboard"
         width: parent.width
         spacing: 8

@@ -2,12 +2,14 @@ import QtQuick
 import Tolva.Learning
 
 // One key of the writing keyboard: a teal tile with its piece, or the backspace tile. A used key
-// is greyed out and cannot be tapped.
+// is greyed out and cannot be tapped; a screen reader reads it as used and disabled. A key
+// pressed with the keyboard keeps the focus once used.
 Item {
     id: root
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
-    Accessible.name: root.isBackspace ? Messages.texts.writingDeleteLetter : root.label
+    Accessible.name: root.isBackspace ? Messages.texts.writingDeleteLetter
+                   : root.used ? Messages.text("writingKeyUsed", [root.label]) : root.label
     Accessible.onPressAction: root.activate()
     Keys.onSpacePressed: root.activate()
     Keys.onReturnPressed: root.activate()
@@ -15,10 +17,14 @@ Item {
     property string label
     property bool used: false
     property bool isBackspace: false
+    // Read by the screen readers' interface (ItemStateAccessible).
+    readonly property bool drawnDisabled: used
     // Called on a tap besides `activated`, when set.
     property var action: null
     signal activated()
     function activate() {
+        if (root.used)
+            return
         root.activated()
         const callback = root.action
         if (typeof callback === "function")
@@ -29,7 +35,6 @@ Item {
     readonly property color fill: isBackspace ? TolvaTheme.current.strongFill : TolvaTheme.current.primary
     readonly property color ink: isBackspace ? TolvaTheme.current.onStrongFill : TolvaTheme.current.onPrimary
 
-    enabled: !used
     implicitHeight: 46
     implicitWidth: isBackspace ? 46 : Math.max(46, text.implicitWidth + 24)
 

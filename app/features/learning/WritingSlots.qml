@@ -10,6 +10,21 @@ LearnWrap {
     property WritingExerciseModel exercise
     // When set, every text of the line takes it.
     property color color: "transparent"
+    // Said after the line (the piece a hint placed).
+    property string note
+
+    // A screen reader says the line as filled so far and how many blanks are left.
+    readonly property string spokenLine: {
+        if (!exercise || !exercise.valid)
+            return ""
+        // The fixed signs alone (a final point) are no answer yet.
+        const typed = /[^\s.,;:!?¿¡…'"()-]/.test(exercise.learnerText) ? exercise.learnerText.trim() : ""
+        const left = Messages.text(exercise.isWords ? "writingWordsLeft" : "writingLettersLeft", [exercise.blanksRemaining])
+        return exercise.isComplete ? typed : typed !== "" ? typed + ", " + left : left
+    }
+    Accessible.role: Accessible.StaticText
+    // The note first: it is what changed (a screen reader says no description of a text).
+    Accessible.name: root.note !== "" ? root.note + ". " + root.spokenLine : root.spokenLine
 
     spacing: 4
     runSpacing: 8

@@ -79,6 +79,7 @@ void WritingExerciseModel::setExercise(std::optional<WritingExercise> exercise)
     _keys.beginResetModel();
     _cells.beginResetModel();
     _exercise = std::move(exercise);
+    _lastPlaced.clear();
     _cells.endResetModel();
     _keys.endResetModel();
     emit rebuilt();
@@ -111,9 +112,15 @@ bool WritingExerciseModel::applyChange(Change change)
     for (int k = 0; k < int(keysBefore.size()); ++k)
         if (keysBefore[k].used != _exercise->keys()[k].used)
             emit _keys.dataChanged(_keys.index(k), _keys.index(k), {WritingKeysModel::UsedRole});
-    for (int s = 0; s < int(slotsBefore.size()); ++s)
-        if (slotsBefore[s].filled != _exercise->slotList()[s].filled)
+    _lastPlaced.clear();
+    for (int s = 0; s < int(slotsBefore.size()); ++s) {
+        const std::optional<QString> &filled = _exercise->slotList()[s].filled;
+        if (slotsBefore[s].filled != filled) {
             announceSlot(s);
+            if (filled)
+                _lastPlaced = *filled;
+        }
+    }
     emit changed();
     return true;
 }

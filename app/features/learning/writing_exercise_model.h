@@ -57,6 +57,11 @@ class WritingExerciseModel : public QObject {
     Q_PROPERTY(bool isCorrect READ isCorrect NOTIFY changed)
     Q_PROPERTY(bool canHint READ canHint NOTIFY changed)
     Q_PROPERTY(QVariantList correctionSpans READ correctionSpans NOTIFY changed)
+    // The answer line as the learner filled it and as expected, and the piece that the last
+    // change placed (empty when it placed none): what a screen reader says of them.
+    Q_PROPERTY(QString learnerText READ learnerText NOTIFY changed)
+    Q_PROPERTY(QString expectedText READ expectedText NOTIFY changed)
+    Q_PROPERTY(QString lastPlaced READ lastPlaced NOTIFY changed)
 public:
     explicit WritingExerciseModel(QObject *parent = nullptr);
 
@@ -80,6 +85,9 @@ public:
     bool canHint() const { return _exercise && _exercise->canHint(); }
     // [{kind, text}], in order.
     QVariantList correctionSpans() const;
+    QString learnerText() const { return _exercise ? _exercise->learnerText() : QString(); }
+    QString expectedText() const { return _exercise ? _exercise->expectedText() : QString(); }
+    QString lastPlaced() const { return _lastPlaced; }
     const std::optional<WritingExercise> &exercise() const { return _exercise; }
 
 signals:
@@ -92,6 +100,7 @@ private:
     bool applyChange(Change change);
 
     std::optional<WritingExercise> _exercise;
+    QString _lastPlaced;
     WritingKeysModel _keys;
     WritingCellsModel _cells;
 };

@@ -6,6 +6,8 @@ import Tolva.Screens
 Item {
     id: root
     property var sheet: null
+    // A screen reader names the sheet by it (TolvaBottomSheet).
+    readonly property string title: Messages.texts.newsletterPopupTitle
     readonly property var theme: TolvaTheme.current
     implicitHeight: column.implicitHeight + 24
     width: parent ? parent.width : 390
@@ -17,9 +19,9 @@ Item {
         spacing: 16
         Item {
             width: parent.width
-            height: Math.max(title.implicitHeight, 48)
+            height: Math.max(titleText.implicitHeight, 48)
             TolvaText {
-                id: title
+                id: titleText
                 objectName: "newsletterSheetTitle"
                 anchors.left: parent.left
                 anchors.right: close.left

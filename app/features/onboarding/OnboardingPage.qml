@@ -20,6 +20,18 @@ Item {
         }
         return null
     }
+    // What a screen reader names the page by, and says as the keyboard comes into it: the
+    // coach's question at its top, unless the page gives another.
+    property string question: {
+        const items = column.children
+        for (let i = 0; i < items.length; ++i) {
+            if (typeof items[i].message === "string" && items[i].message !== "")
+                return items[i].message
+        }
+        return ""
+    }
+    Accessible.role: Accessible.Pane
+    Accessible.name: root.question
     readonly property real pageWidth: Math.min(root.width - 40, root.maxContentWidth)
     readonly property bool hasFooter: footerColumn.implicitHeight > 0
 

@@ -212,7 +212,7 @@ Item {
             easing.bezierCurve: root.easeOut
         }
 
-        Row {
+        Item {
             id: strip
             height: parent.height
             Repeater {
@@ -221,14 +221,18 @@ Item {
                 delegate: Loader {
                     required property var modelData
                     required property int index
+                    x: index * width
                     width: pager.width
                     height: pager.height
                     // Pages far from the one shown are not kept.
                     active: Math.abs(index - wizard.page) <= 1
-                    // Only a page inside the window takes input: Tab would reach the controls
-                    // of a neighbour kept loaded outside it. (Not `visible`: the row would
-                    // close up the hidden pages.)
-                    enabled: Math.abs(strip.x + index * pager.width) < pager.width
+                    // Only a page inside the window is shown and takes input: Tab would reach
+                    // the controls of a neighbour kept loaded outside it, and a screen reader
+                    // is told that a page that slid out is hidden (and one that slides in
+                    // shown).
+                    readonly property bool inWindow: Math.abs(strip.x + index * pager.width) < pager.width
+                    enabled: inWindow
+                    visible: inWindow
                     sourceComponent: modelData
                 }
             }
@@ -602,6 +606,7 @@ Item {
         id: whyPage
         OnboardingPage {
             objectName: "onboardingWhy"
+            question: Messages.texts.whyTitle
             TolvaText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter

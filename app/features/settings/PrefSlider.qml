@@ -12,6 +12,10 @@ Item {
     property real to: 10
     property real value: 0
     property string valueText
+    // What a screen reader says as the value of each step (the percentage a text size step
+    // stands for); the position itself when empty.
+    property var spokenValues: []
+    readonly property real spokenValue: spokenValues.length > 0 ? spokenValues[Math.round(value)] : value
     signal moved(int position)
     signal released(int position)
     readonly property var theme: TolvaTheme.current
@@ -34,6 +38,22 @@ Item {
         value: root.value
         Accessible.name: root.name
         Accessible.description: root.valueText
+        // Read by the screen readers' interface (ItemStateAccessible).
+        readonly property real accessibleValue: root.spokenValue
+        readonly property real accessibleMinimum: root.spokenValues.length > 0 ? root.spokenValues[0] : root.from
+        readonly property real accessibleMaximum: root.spokenValues.length > 0 ? root.spokenValues[root.spokenValues.length - 1] : root.to
+        // Home and End go to either end, as the arrows go a step.
+        Keys.onPressed: event => {
+            const end = event.key === Qt.Key_Home ? root.from : event.key === Qt.Key_End ? root.to : NaN
+            if (isNaN(end))
+                return
+            event.accepted = true
+            if (slider.value === end)
+                return
+            slider.value = end
+            root.moved(Math.round(end))
+            root.released(Math.round(end))
+        }
         onMoved: root.moved(Math.round(value))
         onPressedChanged: if (!pressed) root.released(Math.round(value))
         background: Rectangle {

@@ -322,7 +322,8 @@ Item {
                                 from: 0
                                 to: 5
                                 value: textSizeTile.shownStep
-                                valueText: prefs.textScalePercent(textSizeTile.shownStep)
+                                spokenValues: prefs.textScalePercents
+                                valueText: Messages.text("textSizePercent", [spokenValue])
                                 onMoved: function(position) { root.pendingTextStep = position }
                                 onReleased: function(position) {
                                     prefs.commitTextScale(position)

@@ -386,8 +386,21 @@ void SettingsScreenModel::setReviewSize(int size)
 
 QString SettingsScreenModel::textScalePercent(int index) const
 {
+    return modelTexts(*this)->message(QStringLiteral("textSizePercent"), {textScalePercentValue(index)});
+}
+
+QVariantList SettingsScreenModel::textScalePercents() const
+{
+    QVariantList out;
+    for (int i = 0; i < int(std::size(kTextScaleSteps)); ++i)
+        out.push_back(textScalePercentValue(i));
+    return out;
+}
+
+int SettingsScreenModel::textScalePercentValue(int index) const
+{
     const double step = kTextScaleSteps[std::clamp(index, 0, int(std::size(kTextScaleSteps)) - 1)];
-    return modelTexts(*this)->message(QStringLiteral("textSizePercent"), {int(std::lround(step * 100))});
+    return int(std::lround(step * 100));
 }
 
 void SettingsScreenModel::commitTextScale(int index)

@@ -46,6 +46,7 @@ class SettingsScreenModel : public tolva::ProviderModel {
     Q_PROPERTY(QString transcriptionLabel READ transcriptionLabelText NOTIFY changed)
     Q_PROPERTY(QString learningFlag READ learningFlag NOTIFY changed)
     Q_PROPERTY(QString courseLabel READ courseLabelText NOTIFY changed)
+    Q_PROPERTY(QVariantList textScalePercents READ textScalePercents CONSTANT)
     Q_PROPERTY(QStringList uiLanguageNames READ uiLanguageNames NOTIFY changed)
     Q_PROPERTY(QStringList uiLanguageFlags READ uiLanguageFlags NOTIFY changed)
     Q_PROPERTY(int currentUiIndex READ currentUiIndex NOTIFY changed)
@@ -118,6 +119,10 @@ public:
     Q_INVOKABLE void setReviewSize(int size);
     // The percentage text of a text-size slider position ("115 %").
     Q_INVOKABLE QString textScalePercent(int index) const;
+    // The same percentage as a number (what a screen reader says as the slider's value).
+    Q_INVOKABLE int textScalePercentValue(int index) const;
+    // Those of every step, in order.
+    QVariantList textScalePercents() const;
     // The end of a drag: publishes and stores that step.
     Q_INVOKABLE void commitTextScale(int index);
     Q_INVOKABLE void openObjective();

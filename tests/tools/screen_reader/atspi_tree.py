@@ -9,6 +9,12 @@ Orca reads it (roles, names, states, texts), through the session bus of the envi
                                            prints "ID<tab>NAME" of the control that has the
                                            focus (once it is another one than ID)
   atspi_tree.py focus APP_NAME NAME        gives the focus to the shown control NAME
+  atspi_tree.py heard APP_NAME [--changed-from ID]
+                                           what a screen reader says as the focus lands (once
+                                           on another item than ID): "ID<tab>ROLE<tab>NAME<tab>
+                                           DESCRIPTION<tab>STATES<tab>PAGE", STATES holding
+                                           "disabled" when it is, PAGE the names of the named
+                                           panels around it, innermost first, joined by " > "
   atspi_tree.py check APP_NAME [--password TYPED] [--expect ROLE:NAME]...
                                            fails (1) on what a screen reader would miss
 
@@ -33,6 +39,7 @@ PROPERTIES = "org.freedesktop.DBus.Properties"
 
 # AT-SPI state and role numbers (atspi-constants.h).
 STATE_CHECKED = 4
+STATE_ENABLED = 8
 STATE_FOCUSABLE = 11
 STATE_FOCUSED = 12
 STATE_SHOWING = 25
@@ -85,6 +92,13 @@ class Node:
 
     def text(self):
         return str(self.call("GetText", 0, -1, interface=TEXT))
+
+    def description(self):
+        return str(self.prop("Description"))
+
+    def parent(self):
+        name, path = self.prop("Parent")
+        return Node(self.bus, name, path)
 
     def actions(self):
         return [str(a[0]) for a in self.call("GetActions", interface=ACTION)]
@@ -166,6 +180,84 @@ def focused(app, changed_from=None, limit_s=10):
         time.sleep(0.2)
 
 
+def heard(app, changed_from=None, limit_s=10):
+    """What is said of the focus once it stays (a card that turns holds it a moment in between)."""
+    deadline = time.monotonic() + limit_s
+    said = None
+    while True:
+        now = focus_heard(app, changed_from, max(0.5, deadline - time.monotonic()))
+        if said is not None and now.split("\t")[0] == said.split("\t")[0]:
+            return now
+        said = now
+        # A scope holds the focus while what it passes it to comes: wait longer on one.
+        time.sleep(3 if now.split("\t")[1] in ("layered pane", "filler", "panel") else 0.8)
+
+
+def focus_heard(app, changed_from=None, limit_s=10):
+    deadline = time.monotonic() + limit_s
+    while True:
+        # The scopes around the focused item say they have the focus too: the innermost one.
+        try:
+            found = [node for _d, node, _role, _name, states in walk(app) if STATE_FOCUSED in states]
+        except dbus.DBusException:
+            found = []  # an item went away while it was read (a card leaving): read again
+        if found and found[-1].ref[1] != changed_from:
+            node = found[-1]
+            try:
+                pages, above = [], node.parent()
+                for _ in range(60):
+                    if above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
+                        break
+                    if above.role() == "panel" and above.name().strip():
+                        pages.append(above.name())
+                    above = above.parent()
+                if not pages and node.role() not in CONTROL_ROLES:
+                    # The focus is on a page's screen that reads as nothing: the event goes to
+                    # the page (the named panel that holds it), the scopes above it say they
+                    # have the focus.
+                    pages = [n for _d, item, role, n, _s in walk(node) if item is not node and role == "panel" and n.strip()][:1]
+                states = "" if STATE_ENABLED in node.states() else "disabled"
+                fields = [node.ref[1], node.role(), node.name(), node.description(), states, " > ".join(pages)]
+                return "\t".join(" ".join(f.split()) for f in fields)
+            except dbus.DBusException:
+                pass  # it went away meanwhile: read again
+        if time.monotonic() > deadline:
+            sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
+        time.sleep(0.2)
+
+
+def heard(app, changed_from=None, limit_s=10):
+    deadline = time.monotonic() + limit_s
+    while True:
+        # The scopes around the focused item say they have the focus too: the innermost one.
+        try:
+            found = [node for _d, node, _role, _name, states in walk(app) if STATE_FOCUSED in states]
+        except dbus.DBusException:
+            found = []  # an item went away while it was read (a card leaving): read again
+        if found and found[-1].ref[1] != changed_from:
+            node = found[-1]
+            pages = []
+            try:
+                above = node.parent()
+            except dbus.DBusException:
+                above = None
+            for _ in range(60 if above else 0):
+                if above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
+                    break
+                if above.role() == "panel" and above.name().strip():
+                    pages.append(above.name())
+                above = above.parent()
+            try:
+                states = "" if STATE_ENABLED in node.states() else "disabled"
+                fields = [node.ref[1], node.role(), node.name(), node.description(), states, " > ".join(pages)]
+                return "\t".join(" ".join(f.split()) for f in fields)
+            except dbus.DBusException:
+                pass
+        if time.monotonic() > deadline:
+            sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
+        time.sleep(0.2)
+
+
 def focus(app, control_name):
     for _d, node, role, name, _s in walk(app):
         if role in CONTROL_ROLES and name == control_name:
@@ -221,6 +313,8 @@ def main(argv):
         print(focused(app, argv[4] if len(argv) > 4 and argv[3] == "--changed-from" else None))
     elif command == "focus":
         focus(app, argv[3])
+    elif command == "heard":
+        print(heard(app, argv[4] if len(argv) > 4 and argv[3] == "--changed-from" else None))
     elif command == "check":
         password, expected, rest = None, [], argv[3:]
         while rest:

@@ -255,9 +255,12 @@ void checkItems(const TreeWalk &walk, const QQuickItem *item, QStringList &fault
         if (!shown.isEmpty()) {
             const auto own = walk.heard.constFind(item);
             if (own != walk.heard.constEnd()) {
+                // A text that draws what it says another way (a correction's struck and added
+                // letters) says it in words of its own.
+                const bool spokenOtherwise = item->property("spokenOtherwise").toBool() && !own->name.isEmpty();
                 if (!isTextRole(own->role) && !isControlRole(own->role))
                     faults << QStringLiteral("text \"%1\" (%2) reads as %3").arg(shown, describeItem(item), roleName(own->role));
-                else if (own->name.compare(shown, Qt::CaseInsensitive) != 0)
+                else if (!spokenOtherwise && own->name.compare(shown, Qt::CaseInsensitive) != 0)
                     faults << QStringLiteral("text \"%1\" (%2) reads as \"%3\"").arg(shown, describeItem(item), own->name);
                 // Inside a button, its words are the button's (its name, or its description
                 // for a remark): a screen reader says those of what has the focus, not the
@@ -312,7 +315,9 @@ QVariantMap heardItem(QObject *item)
             {QStringLiteral("text"), text},
             {QStringLiteral("checkable"), bool(state.checkable)},
             {QStringLiteral("checked"), bool(state.checked)},
-            {QStringLiteral("password"), bool(state.passwordEdit)}};
+            {QStringLiteral("password"), bool(state.passwordEdit)},
+            {QStringLiteral("disabled"), bool(state.disabled)},
+            {QStringLiteral("focused"), bool(state.focused)}};
 }
 
 QStringList accessibleTreeLines(QQuickWindow *window)

@@ -17,7 +17,8 @@ namespace tolva::test {
 QStringList accessibleTreeLines(QQuickWindow *window);
 
 // What a screen reader gets of one item: {role (the QAccessible::Role's key), name,
-// description, value, text (all its text interface gives), checkable, checked, password}.
+// description, value, text (all its text interface gives), checkable, checked, password,
+// disabled, focused}.
 QVariantMap heardItem(QObject *item);
 
 // What a screen reader misses or misreads on the window, one line per fault, empty when none:

@@ -1,0 +1,20 @@
+import QtQuick
+
+// A polite announcement: an item read as a notification that shows (a frame after its words
+// are set), which a screen reader says at once wherever the focus is. Nothing is drawn. Qt 6.4
+// has no announcement of its own; a name change of the focused item is not said.
+Item {
+    id: root
+    property string words
+    function say(text) {
+        root.visible = false
+        root.words = text
+        if (text !== "")
+            Qt.callLater(() => { root.visible = true })
+    }
+    width: 1
+    height: 1
+    visible: false
+    Accessible.role: Accessible.Notification
+    Accessible.name: root.words
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QAccessible>
+#include <QObject>
+#include <QPointer>
+
+class QQuickItem;
+
+namespace tolva {
+
+// What screen readers get of an item whose state or value Qt 6.4 cannot say: it exposes every
+// QML item as enabled whatever its `enabled`, and a slider's value as its position. An item
+// that declares one of these properties is read through Qt Quick's own interface with:
+// - `drawnDisabled`: the disabled state while it (or `!enabled`) holds, a change of it reaching
+//   the client as a state change; such an item may stay enabled so that it keeps the keyboard
+//   (a used key of the writing keyboard that was just pressed);
+// - `accessibleValue` (with `accessibleMinimum`, `accessibleMaximum`): the value said in place
+//   of the position (a text size slider's percentage for its step).
+class ItemStateAccessible : public QAccessibleInterface, public QAccessibleValueInterface {
+public:
+    ItemStateAccessible(QQuickItem *item, QAccessibleInterface *inner);
+    ~ItemStateAccessible() override;
+
+    bool isValid() const override;
+    QObject *object() const override;
+    QWindow *window() const override;
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
+    QAccessibleInterface *focusChild() const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text t, const QString &text) override;
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    QColor foregroundColor() const override;
+    QColor backgroundColor() const override;
+    void *interface_cast(QAccessible::InterfaceType type) override;
+
+    // The value, when the item gives its own.
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant &value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
+    // Whether the item is drawn disabled now.
+    static bool drawnDisabled(const QQuickItem *item);
+
+private:
+    QPointer<QQuickItem> _item;
+    QAccessibleInterface *_inner;
+};
+
+// Tells screen readers when an item's disabled state changes.
+class ItemStateWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit ItemStateWatch(QQuickItem *item);
+public slots:
+    void changed();
+
+private:
+    bool _disabled;
+};
+
+void installItemStateAccessibility();
+
+} // namespace tolva
