@@ -182,8 +182,9 @@ TEST(FirstSessionFiguresJourney, TheEndViewTheHomeAndTheProgressTabReadTheDataba
     EXPECT_EQ(known, 5);
     EXPECT_GT(totalSeconds, 0);
 
-    // The end view: due tomorrow, known, the time a day (the first day), in three months.
-    for (const QString &figure : {count(tomorrow), count(known), tolva::secondsForHuman2(totalSeconds, units),
+    // The end view: due tomorrow, known, the time a day (the first day: the time in the
+    // application, the figure that the progress tab shows too), in three months.
+    for (const QString &figure : {count(tomorrow), count(known), tolva::secondsForHuman2(double(inTheApplicationSeconds), units),
                                   count(known + qint64(std::floor(double(known) * 90)))})
         EXPECT_TRUE(endMessage.contains(figure)) << qPrintable(figure) << " not in: " << qPrintable(endMessage);
     // The home: the known cards, all learnt this week.

@@ -399,8 +399,9 @@ private:
             throw DatabaseOpenError(SQLITE_CANTOPEN, QStringLiteral("dossier de la base impossible à créer : ") + info.absolutePath());
 
         sqlite3 *db = nullptr;
+        // A link planted in the database's place is refused, never written through.
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK) {
             const QString message = sqliteMessage(db, rc);
             sqlite3_close_v2(db);

@@ -1,4 +1,5 @@
 #include "core/account/credential_store.h"
+#include "core/database/db_holder.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
@@ -236,7 +237,8 @@ TEST(FirstRunAt, TheEarlierTimeWinsAndIsKeptInTheKeychain)
         if (c.keychain)
             f.keychain->items[QStringLiteral("install_first_run_at")] = QString::number(*c.keychain);
         auto store = std::make_shared<GlobalParamStore>(f.keychain, isOfferedCourse);
-        ProviderContainer container({settingsRepositoryProvider.overrideWithValue(f.settings), globalParamStoreProvider.overrideWithValue(store)});
+        ProviderContainer container({settingsRepositoryProvider.overrideWithValue(f.settings), globalParamStoreProvider.overrideWithValue(store),
+                                     databaseHolderProvider.overrideWith([db = f.c.db] { return std::make_unique<DbHolder>(db); })});
         container.read(firstRunAtProvider);
         ASSERT_TRUE(test::processUntil([&] { return !container.read(firstRunAtProvider).isLoading(); }));
         const auto &value = container.read(firstRunAtProvider).value();

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <map>
 
+#include <sys/stat.h>
+
 using namespace tolva;
 using namespace tolva::test;
 
@@ -279,6 +281,20 @@ TEST_F(AppDatabaseTest, AFileThatIsNotADatabaseFailsWithItsNameAndIsNotTouched)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), junk);
     EXPECT_FALSE(QFile::exists(path("notes.db-wal")));
+}
+
+TEST_F(AppDatabaseTest, ALinkOrAPipeInTheDatabasesPlaceIsRefusedAndNothingIsWrittenThroughIt)
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("elsewhere.db"));
+    ASSERT_TRUE(QFile::link(target, path("linked.db")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.db")).constData(), 0600), 0);
+    for (const char *name : {"linked.db", "pipe.db"}) {
+        SCOPED_TRACE(name);
+        auto db = openDb(QString::fromLatin1(name));
+        EXPECT_THROW(select(*db, "SELECT 1"), DatabaseOpenError);
+    }
+    EXPECT_FALSE(QFile::exists(target)) << "the database was created through the link";
 }
 
 TEST_F(AppDatabaseTest, ADamagedDatabaseFailsWithItsNameAndIsNotTouched)

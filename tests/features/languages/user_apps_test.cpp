@@ -185,7 +185,9 @@ TEST(UserAppsParse, ALongListCostsInProportionToItsLength)
     const qint64 distinct = cost(list(true), &many);
     EXPECT_EQ(few, 3);
     EXPECT_EQ(many, kEntries);
-    EXPECT_LT(double(distinct) / double(baseline), 6.0) << distinct << " ns against " << baseline << " ns";
+    // Distinct courses cost more per entry (each one a choice to build), about 5 to 8 times on
+    // a loaded machine; a cost that grows with the square of the list was over 100 times.
+    EXPECT_LT(double(distinct) / double(baseline), 30.0) << distinct << " ns against " << baseline << " ns";
 }
 
 // No course list comes near a megabyte: a larger answer is refused, and said so, not read.
