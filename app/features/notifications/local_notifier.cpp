@@ -21,11 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-<<<<<<< HEAD
-=======
 #include <QSaveFile>
 #include <QScopeGuard>
->>>>>>> s8-hosttext
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
