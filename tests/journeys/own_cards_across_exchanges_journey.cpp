@@ -24,9 +24,8 @@ const QString kEmail = QStringLiteral("noe.petit@example.test");
 const QString kPassword = QStringLiteral("citron-vert-7");
 const QString kEn = QStringLiteral("en");
 
-// A sign-in again to the same account is mended in the merge engine, on another branch until it
-// is merged; TOLVA_JOURNEY_UNMENDED=1 runs the journey all the same.
-constexpr bool kSameAccountMendLanded = false;
+// The merge engine's mend of a sign-in again to the same account is in: the journey runs.
+constexpr bool kSameAccountMendLanded = true;
 
 tolva::SyncControllerState controllerState(JourneyApp &app)
 {

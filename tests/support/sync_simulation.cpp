@@ -321,7 +321,9 @@ private:
         const qint64 now = _clock->nowMs();
         qint64 date = now;
         if (!latest.empty()) {
-            if (const auto d = latest.front().at(0).toOptionalReal(); d && *d > double(now))
+            // A later row of the same local day only: a row of a later day is another day's.
+            const qint64 endOfDay = QDateTime::fromMSecsSinceEpoch(now).date().addDays(1).startOfDay().toMSecsSinceEpoch();
+            if (const auto d = latest.front().at(0).toOptionalReal(); d && *d > double(now) && *d < double(endOfDay))
                 date = qint64(*d) + 1;
         }
         await(stats.updateReviewedCardsStats(1));
@@ -471,7 +473,9 @@ private:
             device.shift = step.value ? -kDayMs : 0;
             return;
         case Op::upgrade:
-            await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS sync_known_key")));
+            // A database that synchronised before the merge kept anything about the account's keys.
+            for (const char *table : {"sync_known_key", "sync_state", "sync_upload"})
+                await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));
             return;
         }
     }
@@ -743,6 +747,9 @@ private:
             }
             if (table == QLatin1String("stat") && zeroStat(row))
                 continue;
+            // Receipts of the devices' uploads: only the server keeps them.
+            if (table == QLatin1String("variable") && canonical(key).startsWith(QLatin1String("syncReceipt.")))
+                continue;
             out[canonical(key)] = row;
         }
         return out;
@@ -777,12 +784,21 @@ private:
                 if (holders.empty() && bucket.contributions.empty())
                     continue;
                 const QString where = QStringLiteral("%1/%2").arg(email(a), QString::fromLatin1(kCourses[c]));
+                // The date of the last review moves only with a review: until one was made the
+                // account usually has none and each database keeps its own starting value.
+                bool reviewed = false;
+                for (int id : bucket.contributions)
+                    reviewed = reviewed || _contributions[size_t(id)].kind == Contribution::review;
                 std::array<TableRows, 6> server;
                 for (int t = 0; t < 6; ++t) {
                     server[size_t(t)] = serverRows(a, c, t);
-                    for (Db *db : holders)
+                    for (Db *db : holders) {
+                        TableRows local = localRows(*db, t);
+                        if (t == 4 && !reviewed && !server[size_t(t)].count(QStringLiteral("lastReviewDate")))
+                            local.erase(QStringLiteral("lastReviewDate"));
                         compare(QStringLiteral("%1 device %2 %3").arg(where).arg(db->device).arg(QString::fromLatin1(kTables[t][0])),
-                                server[size_t(t)], localRows(*db, t));
+                                server[size_t(t)], local);
+                    }
                 }
                 checkFigures(where, bucket, server[1], server[4]);
                 checkCards(where, c, bucket, server[0], server[2], server[3]);
@@ -850,7 +866,10 @@ private:
             const auto got = variable(QStringLiteral("FirstRunTime"));
             if (!got || qint64(got->toDouble()) != *firstRun)
                 fail(QStringLiteral("%1: FirstRunTime is %2, the earliest first run is %3").arg(where, got.value_or(QStringLiteral("none"))).arg(*firstRun));
-            const qint64 review = std::max(*firstRun, lastReview.value_or(*firstRun));
+        }
+        if (lastReview) {
+            // Taken by the reviewing device's clock, which may run a day behind.
+            const qint64 review = *lastReview;
             const auto date = variable(QStringLiteral("lastReviewDate"));
             if (!date || qint64(date->toDouble()) != review)
                 fail(QStringLiteral("%1: lastReviewDate is %2, the last review (or the first run) is %3")

@@ -4,6 +4,8 @@
 #include "core/app_config.h"
 #include "core/app_config_providers.h"
 #include "core/async.h"
+#include "core/database/db_holder.h"
+#include "core/database/schema.h"
 #include "core/utils/external_links.h"
 #include "core/utils/html_text.h"
 #include "core/widgets/tolva_async_view.h"
@@ -18,6 +20,7 @@
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/progress/stats_repository.h"
+#include "features/sync/own_card_move.h"
 #include "features/sync/sync_controller.h"
 #include "features/exploration/course_lesson_context.h"
 #include "l10n/app_localizations_provider.h"
@@ -106,16 +109,61 @@ void CardDetailScreenModel::setCardId(qint64 id)
     if (_cardId >= 0 || id < 0 || !hasContainer())
         return;
     _cardId = id;
-    watch(cardDetailProvider(_cardId), [this](const AsyncValue<std::optional<LearningCard>> &v) {
-        _shown = int(asyncViewShown(v));
-        if (const auto *card = v.valueOrNull()) {
-            _loaded = true;
-            _card = *card;
-            if (isLesson())
-                watchLesson();
-        }
-        emit changed();
-    });
+    listenToCard();
+    if (id > kUserIdBase)
+        startDetached(watchMoves(QPointer(this)));
+}
+
+void CardDetailScreenModel::listenToCard()
+{
+    _cardSub = listen(
+        cardDetailProvider(_cardId),
+        [this](const AsyncValue<std::optional<LearningCard>> &v) {
+            _shown = int(asyncViewShown(v));
+            if (const auto *card = v.valueOrNull()) {
+                _loaded = true;
+                _card = *card;
+                if (isLesson())
+                    watchLesson();
+            }
+            emit changed();
+        },
+        true);
+}
+
+QCoro::Task<void> CardDetailScreenModel::watchMoves(QPointer<CardDetailScreenModel> self)
+{
+    const AppDatabasePtr db = self->read(appDatabaseProvider);
+    if (!db)
+        co_return;
+    // Taken when the page opens: only later moves concern its id.
+    const qint64 seen = co_await lastCardMove(*db);
+    if (!self)
+        co_return;
+    self->_movesDb = db;
+    self->_movesSeen = seen;
+    self->_moves = listenCardMoves(*db, [self] { startDetached(followMoves(self)); });
+    // A move made while the last one was read.
+    co_await followMoves(self);
+}
+
+QCoro::Task<void> CardDetailScreenModel::followMoves(QPointer<CardDetailScreenModel> self)
+{
+    if (!self || !self->_movesDb)
+        co_return;
+    const AppDatabasePtr db = self->_movesDb;
+    const auto [id, last] = co_await followCardMoves(*db, self->_cardId, self->_movesSeen);
+    if (!self || self->_movesDb != db)
+        co_return;
+    self->_movesSeen = std::max(self->_movesSeen, last);
+    if (id == self->_cardId)
+        co_return;
+    const QString from = QLatin1Char('/') + QString::number(self->_cardId);
+    if (self->_location.endsWith(from))
+        self->_location = self->_location.chopped(from.size()) + QLatin1Char('/') + QString::number(id);
+    self->_cardId = id;
+    self->listenToCard();
+    emit self->changed();
 }
 
 void CardDetailScreenModel::setLocation(const QString &location)

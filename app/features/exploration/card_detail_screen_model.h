@@ -10,6 +10,9 @@
 #include "features/exploration/explore_card_list.h"
 #include "features/exploration/lesson_content_model.h"
 #include "features/learning_data/learning_repository.h"
+#include "core/database/table_updates.h"
+
+#include <QPointer>
 
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -102,6 +105,10 @@ signals:
     void confirmExcludeRequested(const QString &title, const QString &confirmLabel, const QString &cancelLabel);
 
 private:
+    void listenToCard();
+    // An own card that an exchange moves to a free id: the page follows it.
+    static QCoro::Task<void> watchMoves(QPointer<CardDetailScreenModel> self);
+    static QCoro::Task<void> followMoves(QPointer<CardDetailScreenModel> self);
     void watchLesson();
     void listenToEmbeddedCards();
     void updateLesson();
@@ -124,6 +131,10 @@ private:
     ProviderSubscription _statsSub;
     ProviderSubscription _embeddedSub;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    ProviderSubscription _cardSub;
+    AppDatabasePtr _movesDb;
+    qint64 _movesSeen = 0;
+    TableSubscription _moves;
 };
 
 } // namespace tolva

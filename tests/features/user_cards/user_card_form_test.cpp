@@ -3,6 +3,7 @@
 #include "features/user_cards/user_cards_providers.h"
 
 #include "core/app_config_providers.h"
+#include "features/exploration/card_detail_screen_model.h"
 #include "features/localization/app_locale.h"
 #include "features/learning/session_fixture.h"
 #include "l10n/app_localizations_provider.h"
@@ -83,6 +84,15 @@ protected:
     qint64 rows(const QString &table)
     {
         return select(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).front().intValue(QStringLiteral("n"));
+    }
+    // A card of the learner's own, "cat", that another device's card will collide with.
+    qint64 ownCat(ProviderContainer &c)
+    {
+        UserCardInput input;
+        input.word = QStringLiteral("cat");
+        input.translation = QStringLiteral("le chat");
+        input.categoryId = UserCardFormModel::kRootCategory;
+        return await(c.read(userCardsRepositoryProvider)->createCard(input));
     }
     // A learner's card, opened in `form` for editing.
     qint64 openLearnerCard(UserCardFormModel &form, const QString &word, std::optional<QString> example = std::nullopt)
@@ -300,11 +310,7 @@ TEST_F(UserCardFormTest, EditingALearnerCardNeverAsksAndDropsTheRecording)
 TEST_F(UserCardFormTest, TheFormOpenWhileAnExchangeMovesItsCardSavesToTheMovedCard)
 {
     auto &c = formContainer();
-    UserCardInput input;
-    input.word = QStringLiteral("cat");
-    input.translation = QStringLiteral("le chat");
-    input.categoryId = UserCardFormModel::kRootCategory;
-    const qint64 id = await(c.read(userCardsRepositoryProvider)->createCard(input));
+    const qint64 id = ownCat(c);
 
     UserCardFormModel form(nullptr, &c);
     form.setCardId(id);
@@ -324,6 +330,25 @@ TEST_F(UserCardFormTest, TheFormOpenWhileAnExchangeMovesItsCardSavesToTheMovedCa
     EXPECT_EQ(select(QStringLiteral("SELECT translation FROM card WHERE id = ?"), {moved}).at(0).optText("translation"), "les chats");
     // The account's card under the old id is untouched.
     EXPECT_EQ(select(QStringLiteral("SELECT fr FROM user_card WHERE id = ?"), {id}).at(0).optText("fr"), "la pomme");
+}
+
+TEST_F(UserCardFormTest, TheCardPageOpenWhileAnExchangeMovesItsCardFollowsTheCard)
+{
+    auto &c = formContainer();
+    const qint64 id = ownCat(c);
+
+    CardDetailScreenModel page(nullptr, &c);
+    page.setLocation(QStringLiteral("/explore/card/%1").arg(id));
+    page.setCardId(id);
+    ASSERT_TRUE(processUntil([&] { return page.card().value(QStringLiteral("original")).toString() == QLatin1String("cat"); }));
+    // The account has another device's card under that id: the exchange moves this one.
+    MovingAccount account(id);
+    ASSERT_TRUE(account.exchange(db).ok);
+    ASSERT_TRUE(processUntil([&] { return page.cardId() != id; })) << "the page still names the old id";
+    const qint64 moved = page.cardId();
+    EXPECT_EQ(page.location(), QStringLiteral("/explore/card/%1").arg(moved));
+    ASSERT_TRUE(processUntil([&] { return page.card().value(QStringLiteral("id")).toLongLong() == moved; }));
+    EXPECT_EQ(page.card().value(QStringLiteral("original")).toString(), QStringLiteral("cat"));
 }
 
 TEST_F(UserCardFormTest, EditingALongCardKeepsItsTextsWhole)
