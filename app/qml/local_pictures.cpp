@@ -1,6 +1,7 @@
 #include "qml/local_pictures.h"
 
 #include "design_system/tolva_icons.h"
+#include "handoff/private_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,6 +86,9 @@ QImage LocalPictureProvider::requestImage(const QString &id, QSize *size, const 
     const QUrl address(id);
     const QString path = QQmlFile::urlToLocalFileOrQrc(address);
     if (path.isEmpty())
+        return {};
+    // A pipe planted in the cache would block the open, a link would read elsewhere.
+    if (!path.startsWith(QLatin1Char(':')) && !private_files::regularFileSize(path))
         return {};
     // Opened here: a reader that fails to open a file tries it with every suffix it knows,
     // which loads every plugin.

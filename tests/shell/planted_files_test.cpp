@@ -8,10 +8,12 @@
 #include "core/storage/keychain.h"
 #include "features/game_center/game_center_service.h"
 #include "features/notifications/local_notifier.h"
+#include "features/audio/sound_cache_io.h"
 #include "features/notifications/reminder_autostart.h"
 #include "features/web_platforms/authenticated_web_view.h"
 #include "handoff/private_files.h"
 #include "handoff/shared_container.h"
+#include "qml/local_pictures.h"
 #include "shell/window_placement.h"
 #include "support/qt_test_helpers.h"
 
@@ -19,8 +21,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -325,5 +329,43 @@ TEST(PlantedFiles, TheShareProgramEndsWhateverStandsInItsHandOffFile)
         ASSERT_TRUE(share.waitForFinished(150000)) << "the share program hangs";
         EXPECT_EQ(share.exitCode(), c.exitCode) << share.readAllStandardOutput().toStdString();
         EXPECT_EQ(plantedContentOf(outside), "{\"ShareKey\":\"outside\"}");
+    }
+}
+
+// What the application only reads from its caches, a recording or a picture: a pipe, a link or a
+// folder in its place is not read (a pipe would block the open for ever), a plain file is.
+TEST(PlantedFiles, ACachedSoundOrPictureThatIsNotAPlainFileOfTheCacheIsNotRead)
+{
+    QTemporaryDir cache;
+    const QString outside = cache.filePath(QStringLiteral("outside.png"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(outside));
+    FileSoundCache sounds(cache.path());
+    LocalPictureProvider pictures;
+    const auto pictureOf = [&](const QString &path) {
+        QSize size;
+        return pictures.requestImage(QUrl::fromLocalFile(path).toString(), &size, {});
+    };
+
+    PlantedWatchdog watchdog(std::chrono::seconds(120));
+    const struct {
+        const char *name;
+        std::function<void(const QString &path)> plant;
+        bool read;
+    } cases[] = {
+        {"a plain file", [&](const QString &path) { ASSERT_TRUE(QFile::copy(outside, path)); }, true},
+        {"a pipe", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
+        {"a link to a file elsewhere", [&](const QString &path) { ASSERT_TRUE(QFile::link(outside, path)); }, false},
+        {"a folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        watchdog.step(c.name);
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("planted%1.png").arg(++n);
+        c.plant(cache.filePath(name));
+        EXPECT_EQ(sounds.cachedFileUrl(name).has_value(), c.read);
+        EXPECT_EQ(!pictureOf(cache.filePath(name)).isNull(), c.read);
     }
 }

@@ -54,10 +54,12 @@ std::optional<QString> FileSoundCache::cachedFileUrl(const QString &fileName) co
 {
     if (!isPlainFileName(fileName))
         return std::nullopt;
-    const QFileInfo info(cacheFilePath(fileName));
-    if (!info.isFile() || info.size() <= 0)
+    // A regular file of this folder only: not a link to elsewhere, not a pipe the player would wait on.
+    const QString path = cacheFilePath(fileName);
+    const std::optional<qint64> size = private_files::regularFileSize(path);
+    if (!size || *size <= 0)
         return std::nullopt;
-    return QUrl::fromLocalFile(info.absoluteFilePath()).toString();
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
 }
 
 bool FileSoundCache::isDownloading(const QString &fileName) const
