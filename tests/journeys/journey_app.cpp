@@ -324,6 +324,17 @@ void JourneyApp::stop()
         test::await(db->close());
 }
 
+void JourneyApp::makeOwnCard(const QString &word, const QString &translation)
+{
+    tap(QStringLiteral("tab_2"));
+    tap(QStringLiteral("exploreAddCard"));
+    ASSERT_TRUE(waitSettled(QStringLiteral("userCardFormScreen"))) << qPrintable(describeScreen());
+    type(QStringLiteral("userCardWord"), word);
+    type(QStringLiteral("userCardTranslation"), translation);
+    tap(QStringLiteral("userCardSave"));
+    ASSERT_TRUE(waitGone(QStringLiteral("userCardFormScreen"))) << qPrintable(describeScreen());
+}
+
 void JourneyApp::onboardWithNewAccount(const QString &email, const QString &password)
 {
     tap(QStringLiteral("privacyAcceptAll"));

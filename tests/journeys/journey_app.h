@@ -130,6 +130,8 @@ public:
     // From the home, in the settings: "synchronise now", typing `password` where the account
     // screen asks for it, back to the home; true when the synchronisation succeeded.
     bool synchroniseFromSettings(const QString &password);
+    // From the explore tab: a card of one's own, saved; the form is gone after.
+    void makeOwnCard(const QString &word, const QString &translation);
 
     // --- A learner's hands and eyes (visible items only) ---
     QQuickItem *find(const QString &name) const;

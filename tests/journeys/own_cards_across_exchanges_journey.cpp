@@ -47,18 +47,6 @@ void signedInLearner(JourneyApp &app)
     app.seedSignedInAccount(kEn, kEmail, kPassword);
 }
 
-// A card of one's own from the explore tab.
-void makeOwnCard(JourneyApp &app, const QString &word, const QString &translation)
-{
-    app.tap(QStringLiteral("tab_2"));
-    app.tap(QStringLiteral("exploreAddCard"));
-    ASSERT_TRUE(app.waitSettled(QStringLiteral("userCardFormScreen"))) << qPrintable(app.describeScreen());
-    app.type(QStringLiteral("userCardWord"), word);
-    app.type(QStringLiteral("userCardTranslation"), translation);
-    app.tap(QStringLiteral("userCardSave"));
-    ASSERT_TRUE(app.waitGone(QStringLiteral("userCardFormScreen"))) << qPrintable(app.describeScreen());
-}
-
 // The card form of an own card, opened from the search of the explore tab.
 void openCardForm(JourneyApp &app, const QString &word)
 {
@@ -120,7 +108,7 @@ TEST(OwnCardsAcrossExchangesJourney, SignOutCorrectThenTheSameAccountKeepsOneCar
 
     // A card of one's own, sent by the exchange its saving asks for; then ninety seconds of use.
     before = app.syncServer().exchanges().size();
-    makeOwnCard(app, QStringLiteral("kitten"), QStringLiteral("chaton"));
+    app.makeOwnCard(QStringLiteral("kitten"), QStringLiteral("chaton"));
     ASSERT_TRUE(waitForExchangesAfter(app, before));
     ASSERT_EQ(accountCards(app, "kitten").size(), 1u);
     app.clock().advance(90000);
@@ -190,7 +178,7 @@ TEST(OwnCardsAcrossExchangesJourney, TheCardFormFollowsACardThatAnExchangeMoves)
     // Out of reach: this device numbers its card alike.
     app.syncServer().setUnreachable(true);
     app.start();
-    makeOwnCard(app, QStringLiteral("kitten"), QStringLiteral("chaton"));
+    app.makeOwnCard(QStringLiteral("kitten"), QStringLiteral("chaton"));
     ASSERT_EQ(app.scalar(kEn, QStringLiteral("SELECT id FROM user_card WHERE en = 'kitten'")), 90000001);
     openCardForm(app, QStringLiteral("kitten"));
 

@@ -50,13 +50,9 @@ void makeOwnCardOffline(JourneyApp &app, const QString &word, const QString &tra
 {
     const size_t before = app.syncServer().exchanges().size();
     app.syncServer().setUnreachable(true);
-    app.tap(QStringLiteral("tab_2"));
-    app.tap(QStringLiteral("exploreAddCard"));
-    ASSERT_TRUE(app.waitSettled(QStringLiteral("userCardFormScreen"))) << qPrintable(app.describeScreen());
-    app.type(QStringLiteral("userCardWord"), word);
-    app.type(QStringLiteral("userCardTranslation"), translation);
-    app.tap(QStringLiteral("userCardSave"));
-    ASSERT_TRUE(app.waitGone(QStringLiteral("userCardFormScreen"))) << qPrintable(app.describeScreen());
+    app.makeOwnCard(word, translation);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_TRUE(app.waitUntil([&] { return app.syncServer().exchanges().size() > before && !controllerState(app).isLoading(); }, 30000));
     EXPECT_EQ(app.syncServer().exchanges().back().status, 503);
     app.syncServer().setUnreachable(false);
