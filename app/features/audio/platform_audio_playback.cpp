@@ -139,7 +139,7 @@ void PlatformAudioPlayback::release()
 
 void PlatformAudioPlayback::prepare()
 {
-    speechServiceAnswer();
+    _speech->prepare();
 }
 
 void PlatformAudioPlayback::pause()

@@ -28,7 +28,7 @@ public:
     void pause() override;
     void resume() override;
     void release() override;
-    // Asks speech-dispatcher (speechServiceAnswer) on a thread of its own.
+    // The platform's speech asks speech-dispatcher (speechServiceAnswer) on a thread of its own.
     void prepare() override;
     bool playing() const override { return _playing; }
     std::optional<std::chrono::microseconds> currentDuration() const override { return _cardPlayer->duration(); }

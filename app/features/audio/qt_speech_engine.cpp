@@ -424,15 +424,17 @@ namespace {
 
 // The thread that asks the speech service, while it runs.
 QPointer<QThread> speechProbe;
+// Set once the probe has the media module open and waits for the service itself.
+std::atomic<bool> speechProbeAsking{false};
 
-// The end of the application lets a probe that has its answer finish unwinding (a probe thread
-// still letting go of the media module while Qt is torn down crashes the process). A probe still
-// waiting for the service is not waited for: the service may never answer.
+// The end of the application lets a probe finish its own work: opening the media module (a
+// probe still loading or letting go of the module while Qt is torn down crashes the process).
+// A probe waiting for the service is not waited for: the service may never answer.
 void letTheSpeechProbeEnd()
 {
     QThread *thread = speechProbe.data();
-    if (thread && speechServiceAnswer().isFinished())
-        thread->wait(QDeadlineTimer(2000));
+    if (thread && (!speechProbeAsking || speechServiceAnswer().isFinished()))
+        thread->wait(QDeadlineTimer(10000));
 }
 
 } // namespace
@@ -449,7 +451,9 @@ QFuture<bool> speechServiceAnswer()
             bool ok = false;
             try {
                 // Opens the module on this thread, if nothing has yet.
-                const auto probe = makeModuleSpeech(QStringLiteral("speechd"));
+                media::Backend *backend = mediaBackend();
+                speechProbeAsking = true;
+                const auto probe = backend ? backend->makeSpeech(QStringLiteral("speechd")) : nullptr;
                 ok = probe && probe->state() != media::Speech::State::error;
             } catch (...) {
             }

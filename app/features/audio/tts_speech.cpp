@@ -39,8 +39,15 @@ QString ttsCleanText(const QString &text)
 TtsSpeech::TtsSpeech(QString defaultLanguage, double volume, SpeechEngineFactory factory)
     : _defaultLanguage(std::move(defaultLanguage))
     , _volume(std::clamp(volume, 0.0, 1.0))
-    , _factory(std::move(factory))
+    , _factory(factory ? factory : SpeechEngineFactory(makePlatformSpeechEngine))
+    , _platform(!factory)
 {
+}
+
+void TtsSpeech::prepare()
+{
+    if (_platform)
+        speechServiceAnswer();
 }
 
 TtsSpeech::~TtsSpeech()

@@ -84,9 +84,13 @@ QString ttsCleanText(const QString &text);
 
 class TtsSpeech {
 public:
-    explicit TtsSpeech(QString defaultLanguage, double volume = 1.0,
-                       SpeechEngineFactory factory = makePlatformSpeechEngine);
+    // Without a factory: the platform's speech (makePlatformSpeechEngine).
+    explicit TtsSpeech(QString defaultLanguage, double volume = 1.0, SpeechEngineFactory factory = {});
     ~TtsSpeech();
+
+    // The platform's speech asks its service ahead of the first text (speechServiceAnswer);
+    // another factory has nothing to ask.
+    void prepare();
 
     // True when the text was handed to the platform; false for a text empty once cleaned and
     // for any platform failure.
@@ -101,6 +105,7 @@ private:
     QString _defaultLanguage;
     double _volume;
     SpeechEngineFactory _factory;
+    bool _platform;
     // Made on the first speak; shared so that a speech in progress keeps it.
     std::shared_ptr<SpeechEngine> _engine;
 };
