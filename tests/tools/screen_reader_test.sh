@@ -37,7 +37,7 @@ if [ "${1:-}" != "--inside" ]; then
 </busconfig>
 EOF
   HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
-    timeout 300 dbus-run-session --config-file="$home/session.conf" -- "$0" --inside "$render" "$home"
+    timeout 600 dbus-run-session --config-file="$home/session.conf" -- "$0" --inside "$render" "$home"
   exit $?
 fi
 
@@ -74,31 +74,34 @@ open_at() {
   "$render" app "$home/shot.png" --window --data "$data" --location "$1" --gate "${2:-open}" \
     --tutorials-seen home,home_next_step,learning_steps,flashcard_eval,flashcard_review --wait 300 >"$home/app.log" 2>&1 &
   app=$!
-  for _ in $(seq 300); do grep -q '^shown' "$home/app.log" && return 0; kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  local limit=$((SECONDS + 180))
+  while [ $SECONDS -lt $limit ]; do grep -q '^shown' "$home/app.log" && return 0; kill -0 "$app" 2>/dev/null || break; sleep 0.2; done
   cat "$home/app.log"
   echo "the application did not show $1"
   exit 1
 }
 
+# The tree read at each step is printed only when a check of it fails (it is long).
+read_tree() {
+  echo "== $1 (at ${SECONDS} s)"
+  shift
+  tree dump quendrel >"$home/tree.txt"
+  tree check quendrel "$@" || { cat "$home/tree.txt"; status=1; }
+}
+
 status=0
 open_at /
 tree wait quendrel Review
-echo "== the home"
-tree dump quendrel
-tree check quendrel --expect "page tab:Home" --expect "label:Hello" --expect "push button:Review" || status=1
+read_tree "the home" --expect "page tab:Home" --expect "label:Hello" --expect "push button:Review"
 
 open_at "/learn?mode=review"
 tree wait quendrel "Show the answer" Back
-echo "== a card"
-tree dump quendrel
-tree check quendrel --expect "push button:Show the answer" --expect "push button:Back" || status=1
+read_tree "a card" --expect "push button:Show the answer" --expect "push button:Back"
 
 tree press quendrel "Show the answer"
 # The turn swaps the card's sides: read it once both the verdicts and the back's buttons are there.
 tree wait quendrel Good "Listen to the card" "Show the card"
-echo "== the card turned"
-tree dump quendrel
-tree check quendrel --expect "push button:Good" --expect "push button:Listen to the card" --expect "push button:Show the card" || status=1
+read_tree "the card turned" --expect "push button:Good" --expect "push button:Listen to the card" --expect "push button:Show the card"
 
 # One whole review session with the keyboard alone, as a screen reader hears it: each new card
 # says its prompt with the focused "Show the answer", Return brings the focus to the answer
@@ -121,7 +124,7 @@ session_fault() { echo "fault: $*"; status=1; }
 open_at "/learn?mode=review"
 tree wait quendrel "Show the answer"
 xdotool search --sync --name Quendrel windowfocus --sync
-echo "== a whole review session"
+echo "== a whole review session (at ${SECONDS} s)"
 heard=$(tree heard quendrel)
 cards=0
 while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
@@ -132,16 +135,15 @@ while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
   case "$(field 6 "$heard")" in Review*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
   xdotool key Return
   heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
-  # A loaded machine may turn the card slowly: the page holds the focus meanwhile.
-  [ "$(field 2 "$heard")" != "layered pane" ] || heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")" || echo "$heard")
   answer=$(field 3 "$heard")
   echo "  turned: $(field 2 "$heard") '$answer', '$(field 4 "$heard")'"
   card_pair "$prompt" "$answer" || session_fault "card $cards: after Return the focus is on '$answer', not the answer to '$prompt'"
   xdotool key Tab
   heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
   [ "$(field 3 "$heard")" = "Again" ] || session_fault "card $cards: Tab after the answer reaches '$(field 3 "$heard")', not the verdicts"
+  # Two keys: the second verdict may have the focus for a moment between them.
   xdotool key Tab Tab
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")" --until '^Good$')
   [ "$(field 3 "$heard")" = "Good" ] || { session_fault "card $cards: the third verdict is '$(field 3 "$heard")'"; break; }
   xdotool key Return
   heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
@@ -161,7 +163,7 @@ echo "after the report: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 
 # the expected and the written words when wrong); Tab goes on to the verdicts.
 open_at "/learn?mode=write"
 xdotool search --sync --name Quendrel windowfocus --sync
-echo "== a writing session"
+echo "== a writing session (at ${SECONDS} s)"
 heard=$(tree heard quendrel)
 cards=0
 while [ "$(field 2 "$heard")" = "label" ] && [ $cards -lt 12 ]; do
@@ -175,8 +177,8 @@ while [ "$(field 2 "$heard")" = "label" ] && [ $cards -lt 12 ]; do
   echo "  Tab: $(field 2 "$heard") '$(field 3 "$heard")'"
   [ "$(field 2 "$heard")" = "push button" ] || session_fault "card $cards: Tab after the prompt reaches '$(field 3 "$heard")', not a key"
   xdotool key Return
-  sleep 1
-  heard=$(tree heard quendrel)
+  # The key keeps the focus and says it is used (or a last piece placed turned the card).
+  heard=$(tree heard quendrel --until ', used$|^(Right|Wrong)\. ')
   if [ "$(field 1 "$heard")" = "$key" ]; then
     echo "  pressed: '$(field 3 "$heard")' $(field 5 "$heard")"
     case "$(field 3 "$heard")" in *", used") ;; *) session_fault "card $cards: the pressed key does not say it is used" ;; esac
@@ -200,9 +202,7 @@ done
 lesson=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1\").fetchone()[0])" "$data/quendrel/quendrel_en.db")
 open_at "/explore/card/$lesson"
 tree wait quendrel Close
-echo "== a lesson"
-tree dump quendrel
-tree check quendrel --expect "push button:Close" || status=1
+read_tree "a lesson" --expect "push button:Close"
 
 # The keyboard is on each page's main action when it comes: pressing it goes through the wizard.
 open_at /onboarding onboarding
@@ -224,8 +224,7 @@ if command -v xdotool >/dev/null; then
   xdotool search --sync --name Quendrel windowfocus --sync
   xdotool type --delay 20 "$typed"
 fi
-echo "== the sign-up form"
-tree dump quendrel
-tree check quendrel ${typed:+--password "$typed"} --expect "password text:Password" --expect "push button:Create my account" \
-  --expect "check box:I'd like to receive tips and news by email" || status=1
+read_tree "the sign-up form" ${typed:+--password "$typed"} --expect "password text:Password" --expect "push button:Create my account" \
+  --expect "check box:I'd like to receive tips and news by email"
+echo "== over (at ${SECONDS} s)"
 exit $status

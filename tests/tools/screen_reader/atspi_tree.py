@@ -9,12 +9,15 @@ Orca reads it (roles, names, states, texts), through the session bus of the envi
                                            prints "ID<tab>NAME" of the control that has the
                                            focus (once it is another one than ID)
   atspi_tree.py focus APP_NAME NAME        gives the focus to the shown control NAME
-  atspi_tree.py heard APP_NAME [--changed-from ID]
+  atspi_tree.py heard APP_NAME [--changed-from ID] [--until REGEX]
                                            what a screen reader says as the focus lands (once
-                                           on another item than ID): "ID<tab>ROLE<tab>NAME<tab>
-                                           DESCRIPTION<tab>STATES<tab>PAGE", STATES holding
-                                           "disabled" when it is, PAGE the names of the named
-                                           panels around it, innermost first, joined by " > "
+                                           on another item than ID, past the scopes that pass
+                                           it on, on an item whose name REGEX finds):
+                                           "ID<tab>ROLE<tab>NAME<tab>DESCRIPTION<tab>STATES<tab>
+                                           PAGE", STATES holding "disabled" when it is, PAGE the
+                                           names of the named panels around it, innermost first,
+                                           joined by " > "; what is heard at the time limit when
+                                           that does not come
   atspi_tree.py check APP_NAME [--password TYPED] [--expect ROLE:NAME]...
                                            fails (1) on what a screen reader would miss
 
@@ -27,6 +30,7 @@ Roles are those a screen reader acts on: the numeric role (a password field's ro
 "text" on Qt 6.4, its role is password text). Qt 6.4 gives no "checkable" state: a check box
 says "checked" or nothing.
 """
+import re
 import sys
 import time
 
@@ -47,6 +51,10 @@ STATE_VISIBLE = 30
 STATE_CHECKABLE = 41
 ROLE_PASSWORD_TEXT = 40
 CHECKED_ROLES = {"check box", "radio button", "toggle button"}
+
+# How long a look waits for what it expects: the slowest step of a loaded machine with two cores
+# (a card turning, an application starting) stays well within it.
+LIMIT_S = 90
 
 CONTROL_ROLES = {"push button", "check box", "radio button", "toggle button", "combo box", "slider",
                  "spin button", "text", "entry", "password text", "link", "page tab", "menu item", "list item"}
@@ -104,7 +112,7 @@ class Node:
         return [str(a[0]) for a in self.call("GetActions", interface=ACTION)]
 
 
-def application(bus, app_name, limit_s=20):
+def application(bus, app_name, limit_s=LIMIT_S):
     root = Node(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")
     deadline = time.monotonic() + limit_s
     while time.monotonic() < deadline:
@@ -147,7 +155,7 @@ def dump(app):
         print("  " * depth + describe(role, name, states))
 
 
-def wait_for(app, names, limit_s=20):
+def wait_for(app, names, limit_s=LIMIT_S):
     deadline = time.monotonic() + limit_s
     while True:
         shown = {name for _d, _n, _r, name, _s in walk(app)}
@@ -168,7 +176,23 @@ def press(app, button_name):
     sys.exit(f"no button {button_name!r}")
 
 
-def focused(app, changed_from=None, limit_s=10):
+def focused_node(node, depth=0, seen=None):
+    """The innermost shown item that says it has the focus (the scopes around it say so too).
+    Reads only states and children: a walk of the whole tree at each look must stay quick."""
+    seen = set() if seen is None else seen
+    if node.ref in seen or depth > 200:
+        return None
+    seen.add(node.ref)
+    states = node.states()
+    if depth > 0 and STATE_VISIBLE not in states:
+        return None
+    found = node if STATE_FOCUSED in states else None
+    for child in node.children():
+        found = focused_node(child, depth + 1, seen) or found
+    return found
+
+
+def focused(app, changed_from=None, limit_s=LIMIT_S):
     deadline = time.monotonic() + limit_s
     while True:
         found = [(node.ref[1], name) for _d, node, role, name, states in walk(app)
@@ -180,82 +204,49 @@ def focused(app, changed_from=None, limit_s=10):
         time.sleep(0.2)
 
 
-def heard(app, changed_from=None, limit_s=10):
-    """What is said of the focus once it stays (a card that turns holds it a moment in between)."""
-    deadline = time.monotonic() + limit_s
-    said = None
-    while True:
-        now = focus_heard(app, changed_from, max(0.5, deadline - time.monotonic()))
-        if said is not None and now.split("\t")[0] == said.split("\t")[0]:
-            return now
-        said = now
-        # A scope holds the focus while what it passes it to comes: wait longer on one.
-        time.sleep(3 if now.split("\t")[1] in ("layered pane", "filler", "panel") else 0.8)
+# What holds the focus for an instant while a page or a card passes it on (a scope that reads as
+# nothing); a screen reader says what comes after it.
+PASSING_ROLES = {"layered pane", "filler", "panel", "unknown", "redundant object"}
 
 
-def focus_heard(app, changed_from=None, limit_s=10):
+def said_of(node):
+    """"ID<tab>ROLE<tab>NAME<tab>DESCRIPTION<tab>STATES<tab>PAGE" of a focused item."""
+    pages = []
+    above = node.parent()
+    for _ in range(60):
+        if above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
+            break
+        if above.role() == "panel" and above.name().strip():
+            pages.append(above.name())
+        above = above.parent()
+    states = "" if STATE_ENABLED in node.states() else "disabled"
+    fields = [node.ref[1], node.role(), node.name(), node.description(), states, " > ".join(pages)]
+    return "\t".join(" ".join(f.split()) for f in fields)
+
+
+def heard(app, changed_from=None, until=None, limit_s=LIMIT_S):
+    """What a screen reader says as the focus lands on another item than `changed_from`: the
+    first focused item that is not a scope passing the focus on (a named page is heard) and,
+    with `until` (a regular expression), whose name matches it. Past the limit, what is heard
+    then (the caller tells what it missed), or nothing when the focus never moved."""
     deadline = time.monotonic() + limit_s
+    last = None
     while True:
-        # The scopes around the focused item say they have the focus too: the innermost one.
         try:
-            found = [node for _d, node, _role, _name, states in walk(app) if STATE_FOCUSED in states]
+            node = focused_node(app)
+            if node is not None and node.ref[1] != changed_from:
+                said = said_of(node)
+                role, name = said.split("\t")[1:3]
+                last = said
+                if (role not in PASSING_ROLES or name) and (until is None or re.search(until, name)):
+                    return said
         except dbus.DBusException:
-            found = []  # an item went away while it was read (a card leaving): read again
-        if found and found[-1].ref[1] != changed_from:
-            node = found[-1]
-            try:
-                pages, above = [], node.parent()
-                for _ in range(60):
-                    if above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
-                        break
-                    if above.role() == "panel" and above.name().strip():
-                        pages.append(above.name())
-                    above = above.parent()
-                if not pages and node.role() not in CONTROL_ROLES:
-                    # The focus is on a page's screen that reads as nothing: the event goes to
-                    # the page (the named panel that holds it), the scopes above it say they
-                    # have the focus.
-                    pages = [n for _d, item, role, n, _s in walk(node) if item is not node and role == "panel" and n.strip()][:1]
-                states = "" if STATE_ENABLED in node.states() else "disabled"
-                fields = [node.ref[1], node.role(), node.name(), node.description(), states, " > ".join(pages)]
-                return "\t".join(" ".join(f.split()) for f in fields)
-            except dbus.DBusException:
-                pass  # it went away meanwhile: read again
+            pass  # an item went away while it was read (a card leaving): read again
         if time.monotonic() > deadline:
-            sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
-        time.sleep(0.2)
-
-
-def heard(app, changed_from=None, limit_s=10):
-    deadline = time.monotonic() + limit_s
-    while True:
-        # The scopes around the focused item say they have the focus too: the innermost one.
-        try:
-            found = [node for _d, node, _role, _name, states in walk(app) if STATE_FOCUSED in states]
-        except dbus.DBusException:
-            found = []  # an item went away while it was read (a card leaving): read again
-        if found and found[-1].ref[1] != changed_from:
-            node = found[-1]
-            pages = []
-            try:
-                above = node.parent()
-            except dbus.DBusException:
-                above = None
-            for _ in range(60 if above else 0):
-                if above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
-                    break
-                if above.role() == "panel" and above.name().strip():
-                    pages.append(above.name())
-                above = above.parent()
-            try:
-                states = "" if STATE_ENABLED in node.states() else "disabled"
-                fields = [node.ref[1], node.role(), node.name(), node.description(), states, " > ".join(pages)]
-                return "\t".join(" ".join(f.split()) for f in fields)
-            except dbus.DBusException:
-                pass
-        if time.monotonic() > deadline:
-            sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
-        time.sleep(0.2)
+            if last is None:
+                sys.exit(f"the focus did not move from {changed_from!r} in {limit_s} s")
+            return last
+        time.sleep(0.1)
 
 
 def focus(app, control_name):
@@ -314,7 +305,8 @@ def main(argv):
     elif command == "focus":
         focus(app, argv[3])
     elif command == "heard":
-        print(heard(app, argv[4] if len(argv) > 4 and argv[3] == "--changed-from" else None))
+        options = dict(zip(argv[3::2], argv[4::2]))
+        print(heard(app, options.get("--changed-from"), options.get("--until")))
     elif command == "check":
         password, expected, rest = None, [], argv[3:]
         while rest:
