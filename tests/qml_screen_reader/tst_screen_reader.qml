@@ -562,6 +562,10 @@ Item {
             compare(used.name, letter + ", used")
             verify(used.disabled, "a used key reads as disabled")
             compare(testHooks.screenReaderHears(waitFor("writingSlots")).name, letter + ", 2 letters left to place")
+            // The key says only its name: the line as it now reads is announced.
+            const notice = waitFor("writingLineNotice")
+            compare(testHooks.screenReaderHears(notice).role, "Notification")
+            compare(testHooks.screenReaderHears(notice).name, letter + ", 2 letters left to place")
             waitFor("writingHintButton").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             const line = waitFor("writingSlots")
