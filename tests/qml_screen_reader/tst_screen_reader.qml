@@ -803,6 +803,15 @@ Item {
             keyClick(Qt.Key_PageDown)
             const page = list.contentY - top - line
             verify(page > 4 * line && page < list.height, "Page Down scrolls a page less a line: " + page + " for a view of " + list.height)
+            // What came to the top is said: the text of the block there now is in it.
+            const notice = waitFor("lessonReadingNotice")
+            const atTop = list.itemAtIndex(list.indexAt(list.width / 2, list.contentY + 1))
+            verify(atTop !== null, "a block is at the top")
+            const said = testHooks.screenReaderHears(notice)
+            compare(said.role, "Notification")
+            if (atTop.block.richText)
+                verify(said.name.endsWith(TolvaMarkup.spokenText(atTop.block.richText)), said.name)
+            verify(said.name !== "", "the blocks that passed the top are said")
             keyClick(Qt.Key_Up)
             compare(list.contentY, top + page)
             keyClick(Qt.Key_PageUp)
