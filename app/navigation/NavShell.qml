@@ -162,7 +162,16 @@ Item {
             // file could only be made here.
             pageDelegate: Qt.createComponent("RoutePage.qml")
         }
-        NumberAnimation { id: fadeIn; target: branchNav; property: "opacity"; from: 0; to: 1; duration: 300 }
+        NumberAnimation {
+            id: fadeIn
+            target: branchNav; property: "opacity"; from: 0; to: 1; duration: 300
+            // The tab's page reads as hidden while transparent: a screen reader learns it shows.
+            onFinished: {
+                const page = branchNav.currentItem
+                if (page && page.routePage === true)
+                    page.accessibleShown()
+            }
+        }
         Connections {
             target: router
             property int lastBranch: router.currentBranch

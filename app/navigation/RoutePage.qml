@@ -6,8 +6,10 @@ import Tolva
 // component). A built screen gets the page (its `args`, `location`), its key and, when it
 // declares `routeSettled`, whether its entrance is over. Screens not built yet show the neutral
 // pending page; unknown or malformed locations the not-found page; a screen whose model failed
-// to load its error state. Pages marked so keep the display on while shown.
-Item {
+// to load its error state. Pages marked so keep the display on while shown. A focus scope:
+// while the keyboard is anywhere in the page, the page says it has the focus, so a screen reader
+// names the page around what has it (a screen that reads as nothing included).
+FocusScope {
     id: root
     property var page: ({})
     property string pageKey
@@ -87,7 +89,15 @@ Item {
             screenLoader.item.forceActiveFocus(Qt.OtherFocusReason)
     }
     onActiveFocusChanged: if (activeFocus) Qt.callLater(enter)
-    onSettledChanged: if (settled) Qt.callLater(enter)
+    // Told once the page came to rest (it slid or faded in, which changes no visibility): the
+    // screen reader learns that what it holds is showing (ItemStateAccessible).
+    signal accessibleShown()
+    onSettledChanged: {
+        if (!settled)
+            return
+        Qt.callLater(enter)
+        accessibleShown()
+    }
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {

@@ -1,5 +1,6 @@
 #include "qml/item_state_accessible.h"
 
+#include <QCoreApplication>
 #include <QMetaProperty>
 #include <QQuickItem>
 
@@ -8,20 +9,68 @@ namespace {
 
 constexpr char kProperty[] = "drawnDisabled";
 constexpr char kValue[] = "accessibleValue";
+constexpr char kShown[] = "accessibleShown()";
+
+// Where the events go when not to the platform's client (a test that reads them).
+ItemStateEventSink eventSink = nullptr;
+
+bool eventsWanted()
+{
+    return eventSink || QAccessible::isActive();
+}
+
+void send(QAccessibleEvent *event)
+{
+    if (eventSink)
+        eventSink(event);
+    else
+        QAccessible::updateAccessibility(event);
+}
 
 bool declares(const QObject *object, const char *property)
 {
     return object->metaObject()->indexOfProperty(property) >= 0;
 }
 
+bool declaresShown(const QObject *object)
+{
+    return object->metaObject()->indexOfSignal(kShown) >= 0;
+}
+
+// Tells the client that `iface` and what it holds show now (each one that does).
+void announceShown(QAccessibleInterface *iface, int depth)
+{
+    if (!iface || !iface->isValid() || depth > 200)
+        return;
+    const QAccessible::State state = iface->state();
+    if (state.invisible)
+        return;
+    if (!state.offscreen) {
+        QAccessibleEvent event(iface, QAccessible::ObjectShow);
+        send(&event);
+    }
+    for (int i = 0; i < iface->childCount(); ++i)
+        announceShown(iface->child(i), depth + 1);
+}
+
 // Set while Qt Quick's own interface is made for the item that ours wraps.
 bool buildingInner = false;
+// Set as the application ends, before the accessibility cache deletes every interface it holds
+// (the inner ones too): an interface of ours then leaves the cache alone.
+bool cacheEnding = false;
+void markCacheEnding()
+{
+    cacheEnding = true;
+}
 
 QAccessibleInterface *itemStateFactory(const QString &, QObject *object)
 {
     auto *item = qobject_cast<QQuickItem *>(object);
-    if (buildingInner || !item || !(declares(item, kProperty) || declares(item, kValue)))
+    if (buildingInner || !item || !(declares(item, kProperty) || declares(item, kValue) || declaresShown(item)))
         return nullptr;
+    // The cache exists by now and its clean-up is registered: this one runs before it.
+    static const bool registered = (qAddPostRoutine(markCacheEnding), true);
+    Q_UNUSED(registered);
     buildingInner = true;
     QAccessibleInterface *inner = QAccessible::queryAccessibleInterface(item);
     buildingInner = false;
@@ -36,12 +85,14 @@ QAccessibleInterface *itemStateFactory(const QString &, QObject *object)
 ItemStateAccessible::ItemStateAccessible(QQuickItem *item, QAccessibleInterface *inner)
     : _item(item), _inner(inner)
 {
-    if (declares(item, kProperty) && !item->findChild<ItemStateWatch *>(QString(), Qt::FindDirectChildrenOnly))
+    if ((declares(item, kProperty) || declaresShown(item)) && !item->findChild<ItemStateWatch *>(QString(), Qt::FindDirectChildrenOnly))
         new ItemStateWatch(item);
 }
 
 ItemStateAccessible::~ItemStateAccessible()
 {
+    if (cacheEnding)
+        return;
     if (const QAccessible::Id id = QAccessible::uniqueId(_inner))
         QAccessible::deleteAccessibleInterface(id);
 }
@@ -78,8 +129,14 @@ void *ItemStateAccessible::interface_cast(QAccessible::InterfaceType type)
 }
 
 QVariant ItemStateAccessible::currentValue() const { return _item ? _item->property(kValue) : QVariant(); }
-// Clients change the value through the item's own keys, which know its steps.
-void ItemStateAccessible::setCurrentValue(const QVariant &) {}
+// The item knows its steps: it takes the value said through its `setAccessibleValue`, when it
+// has one; nothing else could move it to a value of its own scale.
+void ItemStateAccessible::setCurrentValue(const QVariant &value)
+{
+    if (!_item || _item->metaObject()->indexOfMethod("setAccessibleValue(QVariant)") < 0)
+        return;
+    QMetaObject::invokeMethod(_item, "setAccessibleValue", Q_ARG(QVariant, value));
+}
 QVariant ItemStateAccessible::maximumValue() const { return _item ? _item->property("accessibleMaximum") : QVariant(); }
 QVariant ItemStateAccessible::minimumValue() const { return _item ? _item->property("accessibleMinimum") : QVariant(); }
 QVariant ItemStateAccessible::minimumStepSize() const { return 0; }
@@ -96,9 +153,19 @@ ItemStateWatch::ItemStateWatch(QQuickItem *item)
     : QObject(item), _disabled(ItemStateAccessible::drawnDisabled(item))
 {
     connect(item, &QQuickItem::enabledChanged, this, &ItemStateWatch::changed);
-    const QMetaProperty property = item->metaObject()->property(item->metaObject()->indexOfProperty(kProperty));
-    if (property.hasNotifySignal())
+    const int index = item->metaObject()->indexOfProperty(kProperty);
+    const QMetaProperty property = item->metaObject()->property(index);
+    if (index >= 0 && property.hasNotifySignal())
         connect(item, property.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("changed()")));
+    if (declaresShown(item))
+        connect(item, item->metaObject()->method(item->metaObject()->indexOfSignal(kShown)), this,
+                metaObject()->method(metaObject()->indexOfSlot("shown()")));
+}
+
+void ItemStateWatch::shown()
+{
+    if (eventsWanted())
+        announceShown(QAccessible::queryAccessibleInterface(parent()), 0);
 }
 
 void ItemStateWatch::changed()
@@ -108,12 +175,17 @@ void ItemStateWatch::changed()
     if (disabled == _disabled)
         return;
     _disabled = disabled;
-    if (!QAccessible::isActive())
+    if (!eventsWanted())
         return;
     QAccessible::State changed;
     changed.disabled = true;
     QAccessibleStateChangeEvent event(item, changed);
-    QAccessible::updateAccessibility(&event);
+    send(&event);
+}
+
+void setItemStateEventSink(ItemStateEventSink sink)
+{
+    eventSink = sink;
 }
 
 void installItemStateAccessibility()

@@ -15,7 +15,11 @@ namespace tolva {
 //   the client as a state change; such an item may stay enabled so that it keeps the keyboard
 //   (a used key of the writing keyboard that was just pressed);
 // - `accessibleValue` (with `accessibleMinimum`, `accessibleMaximum`): the value said in place
-//   of the position (a text size slider's percentage for its step).
+//   of the position (a text size slider's percentage for its step); a value that a client sets
+//   goes to the item's `setAccessibleValue(value)` when it declares one;
+// - a signal `accessibleShown()`: emitted once the item came to rest on screen (slid or faded
+//   in, which moves no visibility), it tells the client that the item and every item in it that
+//   shows are showing, so that a screen reader's cache does not keep them as hidden.
 class ItemStateAccessible : public QAccessibleInterface, public QAccessibleValueInterface {
 public:
     ItemStateAccessible(QQuickItem *item, QAccessibleInterface *inner);
@@ -55,18 +59,23 @@ private:
     QAccessibleInterface *_inner;
 };
 
-// Tells screen readers when an item's disabled state changes.
+// Tells screen readers when an item's disabled state changes, and when it came to show.
 class ItemStateWatch : public QObject {
     Q_OBJECT
 public:
     explicit ItemStateWatch(QQuickItem *item);
 public slots:
     void changed();
+    void shown();
 
 private:
     bool _disabled;
 };
 
 void installItemStateAccessibility();
+// Sends the events above to `sink` in place of the platform's client, also when no screen
+// reader's bridge is active (a test reads them); null: to the client again.
+using ItemStateEventSink = void (*)(QAccessibleEvent *);
+void setItemStateEventSink(ItemStateEventSink sink);
 
 } // namespace tolva

@@ -20,6 +20,7 @@
 #include "features/sync/sync_result.h"
 #include "features/web_platforms/authenticated_web_view.h"
 #include "navigation/app_router.h"
+#include "qml/item_state_accessible.h"
 #include "qml/local_pictures.h"
 #include "qml/qml_support.h"
 #include "design_system/web_engine_setup.h"
@@ -112,6 +113,25 @@ private:
     std::shared_ptr<QString> _accountEmail;
     tolva::OneShot<> _held;
 };
+
+// The items that a screen reader was told show (ObjectShow events) while they read as on screen,
+// by objectName, since recording began.
+namespace {
+QStringList &shownToScreenReader()
+{
+    static QStringList names;
+    return names;
+}
+void recordShown(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::ObjectShow)
+        return;
+    QAccessibleInterface *iface = event->accessibleInterface();
+    const QAccessible::State state = iface ? iface->state() : QAccessible::State();
+    if (iface && !state.invisible && !state.offscreen && iface->object())
+        shownToScreenReader().append(iface->object()->objectName());
+}
+} // namespace
 
 // State of the tests' container that no screen model sets, as `testHooks`.
 class TestHooks : public QObject {
@@ -376,6 +396,26 @@ public:
         if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
             return false;
         actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+    // Records what a screen reader is told shows from now on (`on`), or stops.
+    Q_INVOKABLE void recordScreenReaderShown(bool on)
+    {
+        QAccessible::setActive(true);
+        shownToScreenReader().clear();
+        tolva::setItemStateEventSink(on ? &recordShown : nullptr);
+    }
+    Q_INVOKABLE QStringList screenReaderShown() const { return shownToScreenReader(); }
+    // What a screen reader's setting of a value does (the Value interface that the AT-SPI bridge
+    // writes to): false when `item`'s interface has none.
+    Q_INVOKABLE bool screenReaderSetValue(QObject *item, const QVariant &value) const
+    {
+        QAccessible::setActive(true);
+        QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        QAccessibleValueInterface *values = iface ? iface->valueInterface() : nullptr;
+        if (!values)
+            return false;
+        values->setCurrentValue(value);
         return true;
     }
     // The window sizes ("390x844 1100x700") that the screen reader's walk of every screen covers

@@ -72,6 +72,7 @@ Item {
         }
 
         function cleanup() {
+            testHooks.recordScreenReaderShown(false)
             testHooks.restoreContainer()
         }
 
@@ -323,6 +324,13 @@ Item {
             keyClick(Qt.Key_Home)
             tryCompare(TolvaTheme, "textScale", 1, 5000)
             compare(Number(testHooks.screenReaderHears(control).value), 100)
+            // A value a screen reader sets moves the slider to the step said nearest to it.
+            verify(testHooks.screenReaderSetValue(control, 200))
+            tryCompare(TolvaTheme, "textScale", 2, 5000)
+            compare(Number(testHooks.screenReaderHears(control).value), 200)
+            verify(testHooks.screenReaderSetValue(control, 104))
+            tryCompare(TolvaTheme, "textScale", 1, 5000)
+            compare(Number(testHooks.screenReaderHears(control).value), 100)
         }
 
         // A page names itself by its title (a screen reader says it as the keyboard comes in),
@@ -369,6 +377,34 @@ Item {
                 return heard
             }
             tryVerify(() => !!heardFocus().name, 5000, "the keyboard is on something named: " + JSON.stringify(heardFocus()))
+        }
+
+        // A page that slides or fades in moves no visibility: once it is at rest, a screen
+        // reader is told that its items show (else its cache keeps them as off screen or hidden,
+        // as they were when the page came).
+        function test_pageThatComesSaysItShows_data() {
+            // Items that the page holds from its start (what comes with its data later is made
+            // in place, and read as it is).
+            return [
+                {tag: "a lesson sliding in", step: "push:/explore/card/%lesson%", item: "cardDetailClose"},
+                {tag: "settings fading in", step: "push:/settings/preferences", item: "appBarBack"},
+            ]
+        }
+        function test_pageThatComesSaysItShows(data) {
+            const router = openApp("/", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult", "progress"])
+            const lesson = testHooks.courseQuery("SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1")
+            waitFor("homeScreen")
+            settle()
+            testHooks.recordScreenReaderShown(true)
+            const [kind, location] = [data.step.split(":")[0], data.step.slice(data.step.indexOf(":") + 1).replace("%lesson%", lesson)]
+            if (kind === "push")
+                router.push(location)
+            else
+                router.go(location)
+            waitFor(data.item)
+            tryVerify(() => testHooks.screenReaderShown().indexOf(data.item) >= 0, 5000,
+                      data.item + " is said to show once its page is at rest: " + testHooks.screenReaderShown().join(", "))
+            testHooks.recordScreenReaderShown(false)
         }
 
         // Each onboarding page is named by its question, and the pages that slid out are hidden.
@@ -490,6 +526,22 @@ Item {
                 compare(testHooks.screenReaderHears(example).name, "Listen to the example")
         }
 
+        // Typing a flashcard's answer: the hint button goes once used, the keyboard goes to the
+        // answer line, which says what the hint placed.
+        function test_flashcardHintKeepsTheKeyboard() {
+            const body = cardBody(flashcardComponent, {id: 5, original: "la fraise", translation: "the strawberry"})
+            body.model.toggleKeyboard()
+            tryVerify(() => body.model.canHint, 2000, "typing, the card offers a hint")
+            const hint = waitFor("writingHintButton")
+            hint.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => !body.model.canHint, 2000, "the hint is used")
+            const line = waitFor("writingSlots")
+            tryVerify(() => line.activeFocus, 2000, "the line has the keyboard once the hint went, not " + focusedItem())
+            verify(testHooks.screenReaderHears(line).name.startsWith("Hint: " + body.model.exercise.lastPlaced + " placed. "),
+                   JSON.stringify(testHooks.screenReaderHears(line)))
+        }
+
         // A writing card: its prompt says the blanks to fill, a key pressed keeps the keyboard
         // and reads as used and disabled, the hint says what it placed, and the turned card says
         // the check with the answer, the expected and the typed words apart.
@@ -510,6 +562,10 @@ Item {
             compare(used.name, letter + ", used")
             verify(used.disabled, "a used key reads as disabled")
             compare(testHooks.screenReaderHears(waitFor("writingSlots")).name, letter + ", 2 letters left to place")
+            // The key says only its name: the line as it now reads is announced.
+            const notice = waitFor("writingLineNotice")
+            compare(testHooks.screenReaderHears(notice).role, "Notification")
+            compare(testHooks.screenReaderHears(notice).name, letter + ", 2 letters left to place")
             waitFor("writingHintButton").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             const line = waitFor("writingSlots")
@@ -653,6 +709,9 @@ Item {
                  steps: ["onboarding:8:0", "onboarding:8:2"], focused: "onboardingNotifContinue"},
                 {tag: "back to the page", location: "/", ready: "homeScreen",
                  steps: ["tab:homeHelp", "push:/explore/card/%card%", "pop"], focused: "homeHelp"},
+                // The home has no main action: its page, named by its title, says it has the focus.
+                {tag: "the home after the session's report", location: "/", ready: "homeScreen",
+                 steps: ["push:/learn?mode=learnNewCards", "cards", "press:homeButton"], heard: "Home"},
             ]
         }
         function test_focusFollowsThePage(data) {
@@ -703,7 +762,20 @@ Item {
                 }
                 settle()
             }
-            if (data.focused !== undefined) {
+            if (data.heard !== undefined) {
+                // What a screen reader names as the focus: the innermost item of its tree (plain
+                // items are not in it) that says it has the focus.
+                const heardFocus = () => {
+                    for (let p = focused(); p; p = p.parent) {
+                        const heard = testHooks.screenReaderHears(p)
+                        if (heard.focused && heard.role !== "Client")
+                            return heard
+                    }
+                    return {}
+                }
+                tryVerify(() => heardFocus().name === data.heard, 5000,
+                          "the focus is heard as " + JSON.stringify(heardFocus()) + " on " + what(focused()))
+            } else if (data.focused !== undefined) {
                 const target = waitFor(data.focused)
                 tryVerify(() => { for (let p = focused(); p; p = p.parent) if (p === target) return true; return false },
                           5000, data.focused + " has the keyboard, not " + what(focused()))
@@ -731,6 +803,15 @@ Item {
             keyClick(Qt.Key_PageDown)
             const page = list.contentY - top - line
             verify(page > 4 * line && page < list.height, "Page Down scrolls a page less a line: " + page + " for a view of " + list.height)
+            // What came to the top is said: the text of the block there now is in it.
+            const notice = waitFor("lessonReadingNotice")
+            const atTop = list.itemAtIndex(list.indexAt(list.width / 2, list.contentY + 1))
+            verify(atTop !== null, "a block is at the top")
+            const said = testHooks.screenReaderHears(notice)
+            compare(said.role, "Notification")
+            if (atTop.block.richText)
+                verify(said.name.endsWith(TolvaMarkup.spokenText(atTop.block.richText)), said.name)
+            verify(said.name !== "", "the blocks that passed the top are said")
             keyClick(Qt.Key_Up)
             compare(list.contentY, top + page)
             keyClick(Qt.Key_PageUp)

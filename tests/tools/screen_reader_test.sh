@@ -125,7 +125,7 @@ open_at "/learn?mode=review"
 tree wait quendrel "Show the answer"
 xdotool search --sync --name Quendrel windowfocus --sync
 echo "== a whole review session (at ${SECONDS} s)"
-heard=$(tree heard quendrel)
+heard=$(tree heard quendrel --in-page)
 cards=0
 while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
   cards=$((cards + 1))
@@ -134,28 +134,31 @@ while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
   [ -n "$prompt" ] || session_fault "card $cards: the new card's prompt is not said"
   case "$(field 6 "$heard")" in Review*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
   xdotool key Return
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
   answer=$(field 3 "$heard")
   echo "  turned: $(field 2 "$heard") '$answer', '$(field 4 "$heard")'"
   card_pair "$prompt" "$answer" || session_fault "card $cards: after Return the focus is on '$answer', not the answer to '$prompt'"
   xdotool key Tab
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
   [ "$(field 3 "$heard")" = "Again" ] || session_fault "card $cards: Tab after the answer reaches '$(field 3 "$heard")', not the verdicts"
   # Two keys: the second verdict may have the focus for a moment between them.
   xdotool key Tab Tab
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")" --until '^Good$')
+  heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")" --until '^Good$')
   [ "$(field 3 "$heard")" = "Good" ] || { session_fault "card $cards: the third verdict is '$(field 3 "$heard")'"; break; }
   xdotool key Return
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
 done
 [ $cards -gt 0 ] || session_fault "the session showed no card"
 echo "the report: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")'"
 case "$(field 6 "$heard")" in Review*) ;; *) session_fault "the report's page is not named: '$(field 6 "$heard")'" ;; esac
 xdotool key Return
 heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
-# Not checked yet: the home's page is not named there (its focus is on a screen that reads as
-# nothing, under scopes that are not the page).
+# The home has no main action: its page, named by its title, has the focus.
 echo "after the report: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")'"
+case "$(field 2 "$heard"):$(field 3 "$heard")|$(field 6 "$heard")" in
+  "panel:Home|"*|*"|Home"*) ;;
+  *) session_fault "the home after the report is not named: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")'" ;;
+esac
 
 # A writing session, as a screen reader hears it: the new card's prompt has the focus and says
 # the blanks to fill, Tab goes to the keys, a key pressed keeps the focus and reads as used and
@@ -164,7 +167,7 @@ echo "after the report: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 
 open_at "/learn?mode=write"
 xdotool search --sync --name Quendrel windowfocus --sync
 echo "== a writing session (at ${SECONDS} s)"
-heard=$(tree heard quendrel)
+heard=$(tree heard quendrel --in-page)
 cards=0
 while [ "$(field 2 "$heard")" = "label" ] && [ $cards -lt 12 ]; do
   cards=$((cards + 1))
@@ -172,30 +175,30 @@ while [ "$(field 2 "$heard")" = "label" ] && [ $cards -lt 12 ]; do
   case "$(field 3 "$heard")" in *" left to place") ;; *) session_fault "card $cards: the prompt does not say the blanks" ;; esac
   case "$(field 6 "$heard")" in Writ*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
   xdotool key Tab
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
   key=$(field 1 "$heard")
   echo "  Tab: $(field 2 "$heard") '$(field 3 "$heard")'"
   [ "$(field 2 "$heard")" = "push button" ] || session_fault "card $cards: Tab after the prompt reaches '$(field 3 "$heard")', not a key"
   xdotool key Return
   # The key keeps the focus and says it is used (or a last piece placed turned the card).
-  heard=$(tree heard quendrel --until ', used$|^(Right|Wrong)\. ')
+  heard=$(tree heard quendrel --in-page --until ', used$|^(Right|Wrong)\. ')
   if [ "$(field 1 "$heard")" = "$key" ]; then
     echo "  pressed: '$(field 3 "$heard")' $(field 5 "$heard")"
     case "$(field 3 "$heard")" in *", used") ;; *) session_fault "card $cards: the pressed key does not say it is used" ;; esac
     [ "$(field 5 "$heard")" = "disabled" ] || session_fault "card $cards: the used key reads as enabled"
     tree press quendrel "Show the answer"
-    heard=$(tree heard quendrel --changed-from "$key")
+    heard=$(tree heard quendrel --in-page --changed-from "$key")
   fi
   echo "  turned: $(field 2 "$heard") '$(field 3 "$heard")', '$(field 4 "$heard")'"
   case "$(field 3 "$heard")" in "Right. "*|"Wrong. The answer is "*", you wrote "*) ;; *) session_fault "card $cards: the turned card does not say the verdict" ;; esac
   xdotool key Tab
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
   [ "$(field 3 "$heard")" = "Wrong" ] || session_fault "card $cards: Tab after the answer reaches '$(field 3 "$heard")', not the verdicts"
   xdotool key Tab
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
   [ "$(field 3 "$heard")" = "Right" ] || { session_fault "card $cards: the second verdict is '$(field 3 "$heard")'"; break; }
   xdotool key Return
-  heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
+  heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
 done
 [ $cards -gt 0 ] || session_fault "the writing session showed no card: $heard"
 
@@ -203,6 +206,12 @@ lesson=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).exec
 open_at "/explore/card/$lesson"
 tree wait quendrel Close
 read_tree "a lesson" --expect "push button:Close"
+# The lesson's document has the keyboard as it comes, named by the lesson's title as its page.
+xdotool search --sync --name Quendrel windowfocus --sync
+heard=$(tree heard quendrel)
+echo "the lesson: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")'"
+case "$(field 2 "$heard")" in document*) ;; *) session_fault "the lesson's document does not have the focus" ;; esac
+[ -n "$(field 3 "$heard")" ] && [ "$(field 3 "$heard")" = "$(field 6 "$heard")" ] || session_fault "the lesson's document is not named by its page's title"
 
 # The keyboard is on each page's main action when it comes: pressing it goes through the wizard.
 open_at /onboarding onboarding

@@ -62,6 +62,38 @@ ListView {
             return
         // Not to the list's own keys (which would move to the next block).
         event.accepted = true
+        Qt.callLater(root.readOn)
+    }
+
+    // Read by keys: the blocks that came to the top of the view as the keys scrolled are said
+    // (a screen reader reaches the page's text this way, not only by reviewing the screen).
+    TolvaScreenReaderNotice { id: readingNotice; objectName: "lessonReadingNotice"; parent: root }
+    property int readTop: -1
+    function wordsOf(block) {
+        if (!block)
+            return ""
+        const parts = [block.richText ? TolvaMarkup.spokenText(block.richText) : (block.text || "")]
+        for (const child of block.children || [])
+            parts.push(wordsOf(child))
+        for (const cell of block.cells || [])
+            parts.push(TolvaMarkup.spokenText(cell.richText || ""))
+        return parts.filter(part => part.trim() !== "").join(" ")
+    }
+    function readOn() {
+        const top = indexAt(width / 2, contentY + 1)
+        if (top === readTop)
+            return
+        // Down: every block that passed the top since; up or a jump back: the one at the top.
+        const from = top > readTop ? readTop + 1 : top
+        readTop = top
+        if (top < 0)
+            return
+        const words = []
+        for (let i = from; i <= top; ++i) {
+            const row = itemAtIndex(i)
+            words.push(row ? wordsOf(row.block) : "")
+        }
+        readingNotice.say(words.filter(w => w !== "").join(" "))
     }
 
     function registerAnchor(id, item) {

@@ -64,6 +64,18 @@ Item {
             objectName: "flashcardFront"
             categoryName: root.categoryName
             hint: body.canHint ? hintComponent : null
+            Component {
+                id: hintComponent
+                WritingHintButton {
+                    onActivated: {
+                        body.useHint()
+                        // The button may go with the hint: the keyboard goes to the line, which
+                        // says what the hint placed.
+                        typedLine.note = Messages.text("writingHintPlaced", [body.exercise.lastPlaced])
+                        typedLine.forceActiveFocus(TolvaKeyboard.focusReason)
+                    }
+                }
+            }
             keyboardToggle: body.canType ? toggleComponent : null
 
             TolvaCardImage { visible: !body.typing; width: parent.width; card: body.imageCard }
@@ -79,7 +91,7 @@ Item {
                 topPadding: 8
             }
             Item { width: 1; height: body.typing ? 32 : 0 }
-            WritingSlots { visible: body.typing; exercise: body.exercise }
+            WritingSlots { id: typedLine; visible: body.typing; exercise: body.exercise }
             Item { width: 1; height: body.typing ? 24 : 0 }
             LearnWrap {
                 objectName: "flashcardKeyboard"
@@ -319,10 +331,6 @@ Item {
         } }
     }
 
-    Component {
-        id: hintComponent
-        WritingHintButton { onActivated: body.useHint() }
-    }
     Component {
         id: toggleComponent
         LearnKeyboardToggle { open: body.keyboardOpen; onActivated: body.toggleKeyboard() }

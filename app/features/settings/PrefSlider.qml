@@ -42,17 +42,31 @@ Item {
         readonly property real accessibleValue: root.spokenValue
         readonly property real accessibleMinimum: root.spokenValues.length > 0 ? root.spokenValues[0] : root.from
         readonly property real accessibleMaximum: root.spokenValues.length > 0 ? root.spokenValues[root.spokenValues.length - 1] : root.to
+        function moveTo(position) {
+            if (slider.value === position)
+                return
+            slider.value = position
+            root.moved(Math.round(position))
+            root.released(Math.round(position))
+        }
+        // A screen reader sets a value as it says them: the step said nearest to it.
+        function setAccessibleValue(spoken) {
+            let best = root.from
+            for (let step = root.from; step <= root.to; ++step) {
+                const said = root.spokenValues.length > 0 ? root.spokenValues[step] : step
+                const bestSaid = root.spokenValues.length > 0 ? root.spokenValues[best] : best
+                if (Math.abs(said - spoken) < Math.abs(bestSaid - spoken))
+                    best = step
+            }
+            moveTo(best)
+        }
         // Home and End go to either end, as the arrows go a step.
         Keys.onPressed: event => {
             const end = event.key === Qt.Key_Home ? root.from : event.key === Qt.Key_End ? root.to : NaN
             if (isNaN(end))
                 return
             event.accepted = true
-            if (slider.value === end)
-                return
-            slider.value = end
-            root.moved(Math.round(end))
-            root.released(Math.round(end))
+            moveTo(end)
         }
         onMoved: root.moved(Math.round(value))
         onPressedChanged: if (!pressed) root.released(Math.round(value))

@@ -9,10 +9,11 @@ Orca reads it (roles, names, states, texts), through the session bus of the envi
                                            prints "ID<tab>NAME" of the control that has the
                                            focus (once it is another one than ID)
   atspi_tree.py focus APP_NAME NAME        gives the focus to the shown control NAME
-  atspi_tree.py heard APP_NAME [--changed-from ID] [--until REGEX]
+  atspi_tree.py heard APP_NAME [--changed-from ID] [--until REGEX] [--in-page]
                                            what a screen reader says as the focus lands (once
                                            on another item than ID, past the scopes that pass
-                                           it on, on an item whose name REGEX finds):
+                                           it on, the page too with --in-page, on an item whose
+                                           name REGEX finds):
                                            "ID<tab>ROLE<tab>NAME<tab>DESCRIPTION<tab>STATES<tab>
                                            PAGE", STATES holding "disabled" when it is, PAGE the
                                            names of the named panels around it, innermost first,
@@ -224,9 +225,10 @@ def said_of(node):
     return "\t".join(" ".join(f.split()) for f in fields)
 
 
-def heard(app, changed_from=None, until=None, limit_s=LIMIT_S):
+def heard(app, changed_from=None, until=None, in_page=False, limit_s=LIMIT_S):
     """What a screen reader says as the focus lands on another item than `changed_from`: the
-    first focused item that is not a scope passing the focus on (a named page is heard) and,
+    first focused item that is not a scope passing the focus on (a named page is heard, unless
+    `in_page`: the focus goes on to an item of the page, the page holding it meanwhile) and,
     with `until` (a regular expression), whose name matches it. Past the limit, what is heard
     then (the caller tells what it missed), or nothing when the focus never moved."""
     deadline = time.monotonic() + limit_s
@@ -238,7 +240,8 @@ def heard(app, changed_from=None, until=None, limit_s=LIMIT_S):
                 said = said_of(node)
                 role, name = said.split("\t")[1:3]
                 last = said
-                if (role not in PASSING_ROLES or name) and (until is None or re.search(until, name)):
+                passing = role in PASSING_ROLES and (not name or (in_page and role == "panel"))
+                if not passing and (until is None or re.search(until, name)):
                     return said
         except dbus.DBusException:
             pass  # an item went away while it was read (a card leaving): read again
@@ -305,8 +308,13 @@ def main(argv):
     elif command == "focus":
         focus(app, argv[3])
     elif command == "heard":
-        options = dict(zip(argv[3::2], argv[4::2]))
-        print(heard(app, options.get("--changed-from"), options.get("--until")))
+        rest, options = argv[3:], {}
+        while rest:
+            if rest[0] == "--in-page":
+                options[rest[0]], rest = True, rest[1:]
+            else:
+                options[rest[0]], rest = rest[1], rest[2:]
+        print(heard(app, options.get("--changed-from"), options.get("--until"), options.get("--in-page", False)))
     elif command == "check":
         password, expected, rest = None, [], argv[3:]
         while rest:
