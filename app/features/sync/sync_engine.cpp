@@ -35,6 +35,8 @@ struct SyncSnapshot {
     std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
     // The receipt this request may carry (none while an earlier upload waits for its outcome).
     std::optional<sync_own_rows::Receipt> receipt;
+    // The request asks for every row of the account (rows of the update to settle).
+    bool everyRow = false;
 };
 
 struct SyncRequest {
@@ -50,6 +52,7 @@ struct SyncRequest {
     // The receipt carried (0: none) and the rows written down with it.
     std::optional<sync_own_rows::Receipt> receipt;
     std::vector<sync_own_rows::SentRow> upload;
+    bool everyRow = false;
 };
 
 QString quotedSyncName(const QString &name)
@@ -74,6 +77,12 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         snapshot->hasLastSync = true;
     }
     snapshot->logLimit = lastChangeLogRow(ex);
+    if (holdBack && !first && sync_own_rows::hasUnsureRows(ex)) {
+        // As after the server's consistency flag: the answer brings every row of the account.
+        snapshot->lastSync = SqlValue(1);
+        snapshot->hasLastSync = true;
+        snapshot->everyRow = true;
+    }
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
         const QString table = QString::fromLatin1(kSyncTables[i].name);
         const QString key = QString::fromLatin1(kSyncTables[i].key);
@@ -97,6 +106,7 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
     auto request = std::make_shared<SyncRequest>();
     request->logLimit = snapshot.logLimit;
     request->withheld = snapshot.withheld;
+    request->everyRow = snapshot.everyRow;
     SyncJson data = SyncJson::object();
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
         const SqlRows &rows = snapshot.rows[i];
@@ -682,7 +692,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
         ex.atomically([&] {
             const qint64 applyStart = lastChangeLogRow(ex);
             // What became of an earlier upload whose answer never came.
-            const sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
+            sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
             std::vector<std::pair<QString, sync_own_rows::Selection>> withheld;
             std::vector<sync_own_rows::Exchanged> tracked;
             for (size_t i = 0; i < kSyncTables.size(); ++i) {
@@ -691,13 +701,13 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                 if (sync_own_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
                     tracked.push_back({table, request->sentKeys[i], request->withheld[i], request->sentRows[i]});
             }
-            const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved);
+            const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
             applied.received = applySyncAnswer(ex, *decoded, request->logLimit, progress,
                                                [&echoes](const QString &table, const QString &key, const SyncJson &row) {
                                                    return sync_own_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
                                                });
             finishSync(ex, *decoded, dateText, *request, applyStart);
-            sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes);
+            sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes, request->everyRow);
             // A consistency flag is kept with the exchange that raised it: after a kill the next
             // run still makes the exchange the server asked for.
             if (actOnFlags && syncFlagSet(*decoded, "serverShouldSendAllData"))

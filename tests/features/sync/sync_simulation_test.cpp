@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cctype>
 #include <cstdlib>
 
@@ -89,6 +91,10 @@ const std::vector<NamedCase> &namedCases()
         {"13 totals are the sum of what each device added",
          {{0, Op::appTime, 100}, {1, Op::appTime, 50}, {2, Op::usage}, {0, Op::usage}, {0, Op::sync}, {1, Op::sync},
           {2, Op::sync}, {0, Op::sync}}},
+        {"7 an own category made offline before the update keeps its id or moves, never overwrites",
+         {{0, Op::makeCategory}, {1, Op::makeCategory}, {1, Op::sync}, {0, Op::upgrade}, {0, Op::sync}, {1, Op::sync}, {0, Op::sync}}},
+        {"12 a review carried to another account keeps its date there",
+         {{2, Op::answer, 500, Fault::none, 0, 0, 13}, {2, Op::signIn, 904, Fault::none, 0, 1, 34}}},
     };
     return cases;
 }
@@ -148,4 +154,39 @@ TEST(SyncSimulation, DISABLED_ManySeeds)
         const Outcome outcome = run(schedule);
         EXPECT_TRUE(outcome.failures.isEmpty()) << "seed " << seed << "\n" << failureText(schedule, outcome).toStdString();
     }
+}
+
+// By hand: TOLVA_SIM_SHRINK_SEED=<seed> (and TOLVA_SIM_STEPS) prints the shortest schedule found
+// by dropping steps that still fails, the start of a named case.
+TEST(SyncSimulation, DISABLED_ShrinkSeed)
+{
+    const int seed = envInt("TOLVA_SIM_SHRINK_SEED", 0);
+    if (seed <= 0)
+        GTEST_SKIP() << "TOLVA_SIM_SHRINK_SEED is not set";
+    std::vector<Step> schedule = randomSchedule(quint32(seed), envInt("TOLVA_SIM_STEPS", 40));
+    const QStringList found = run(schedule).failures;
+    ASSERT_FALSE(found.isEmpty()) << "seed " << seed << " holds";
+    // The same fault: its first failure, figures aside.
+    static const QRegularExpression figures(QStringLiteral("[0-9]+"));
+    const QString fault = QString(found.front()).replace(figures, QStringLiteral("#"));
+    const auto same = [&](const Outcome &o) {
+        for (QString f : o.failures) {
+            if (f.replace(figures, QStringLiteral("#")) == fault)
+                return true;
+        }
+        return false;
+    };
+    for (bool shrunk = true; shrunk;) {
+        shrunk = false;
+        for (size_t i = schedule.size(); i-- > 0;) {
+            std::vector<Step> shorter = schedule;
+            shorter.erase(shorter.begin() + std::ptrdiff_t(i));
+            if (same(run(shorter))) {
+                schedule = std::move(shorter);
+                shrunk = true;
+            }
+        }
+    }
+    const Outcome outcome = run(schedule);
+    ADD_FAILURE() << "seed " << seed << " shrunk\n" << failureText(schedule, outcome).toStdString();
 }
