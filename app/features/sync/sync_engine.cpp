@@ -37,6 +37,8 @@ struct SyncSnapshot {
     std::optional<sync_own_rows::Receipt> receipt;
     // The request asks for every row of the account (rows of the update to settle).
     bool everyRow = false;
+    // Claims of the ids of rows the account has not seen (variable rows).
+    std::vector<SyncJson> claims;
 };
 
 struct SyncRequest {
@@ -95,6 +97,12 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         }
         snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit);
     }
+    std::vector<sync_own_rows::Claim> claims;
+    for (size_t i = 0; i < kSyncTables.size(); ++i) {
+        for (const QString &key : snapshot->withheld[i].claimed)
+            claims.push_back({QString::fromLatin1(kSyncTables[i].name), key});
+    }
+    snapshot->claims = sync_own_rows::claimRows(ex, claims);
     snapshot->receipt = sync_own_rows::nextReceipt(ex);
     return snapshot;
 }
@@ -139,27 +147,32 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
         data[kSyncTables[i].name] = std::move(list);
     }
     // Rows the account may not have leave with a receipt, so that their outcome is known even
-    // when the answer is lost.
+    // when the answer is lost, and with the claims of their ids.
+    SyncJson extra = SyncJson::array();
+    for (const SyncJson &claim : snapshot.claims)
+        extra.push_back(claim);
     if (snapshot.receipt && !request->upload.empty()) {
         request->receipt = snapshot.receipt;
-        SyncJson receipt = {{"name", snapshot.receipt->name.toStdString()}, {"value", QString::number(snapshot.receipt->seq).toStdString()}};
+        extra.push_back({{"name", snapshot.receipt->name.toStdString()}, {"value", QString::number(snapshot.receipt->seq).toStdString()}});
+    } else {
+        request->upload.clear();
+    }
+    if (!extra.empty()) {
         SyncJson reordered = SyncJson::object();
         bool placed = false;
         for (auto &[name, list] : data.items()) {
             if (name == "variable") {
-                list.push_back(receipt);
+                list.insert(list.end(), extra.begin(), extra.end());
                 placed = true;
             } else if (name == "user_variable" && !placed) {
-                reordered["variable"] = SyncJson::array({receipt});
+                reordered["variable"] = extra;
                 placed = true;
             }
             reordered[name] = std::move(list);
         }
         if (!placed)
-            reordered["variable"] = SyncJson::array({receipt});
+            reordered["variable"] = extra;
         data = std::move(reordered);
-    } else {
-        request->upload.clear();
     }
     SyncJson body = SyncJson::object();
     body["info"] = cleanSyncJson(info);

@@ -29,6 +29,8 @@ const QString kVariable = QStringLiteral("variable");
 constexpr qint64 kOwnCardMarker = 90000000;
 // The receipt variable: this prefix and a name the device draws once.
 const QString kReceiptPrefix = QStringLiteral("syncReceipt.");
+// A claim of an id: this prefix, the table and the key; its value is the device's receipt name.
+const QString kClaimPrefix = QStringLiteral("syncReceipt.claim.");
 
 // The statistics a day keeps one row of: counters add up, gauges keep a value at a moment.
 const QStringList kCounterStats = {QStringLiteral("nbCardReviewed"), QStringLiteral("reviewThinkingTime"),
@@ -473,6 +475,47 @@ void adoptEveryKey(StatementExecutor &ex, bool cardsAndStats)
                    {name});
 }
 
+// The name of this device's receipt variable, drawn once.
+QString receiptName(StatementExecutor &ex)
+{
+    std::optional<QString> name = stateValue(ex, QStringLiteral("receipt"));
+    if (!name) {
+        name = kReceiptPrefix + QString::number(QRandomGenerator::system()->generate64(), 16);
+        setState(ex, QStringLiteral("receipt"), *name);
+    }
+    return *name;
+}
+
+// Rows whose id this device claimed and another device's claim overwrote: the account's row
+// under that id is the other device's. This device's row becomes one the account has not seen,
+// moved away from that id by the answer that brings the other row.
+void disownOverwritten(StatementExecutor &ex, const Json &answer)
+{
+    const QString device = receiptName(ex);
+    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
+        const Json *name = syncMember(*row, "name");
+        const Json *value = syncMember(*row, "value");
+        if (!name || !name->is_string() || !value)
+            continue;
+        const QString claim = QString::fromStdString(name->get<std::string>());
+        if (!claim.startsWith(kClaimPrefix) || jsonText(*value) == device)
+            continue;
+        const QString rest = claim.mid(kClaimPrefix.size());
+        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            continue;
+        const QString table = rest.left(dot);
+        const QString key = rest.mid(dot + 1);
+        if (ex.select(QStringLiteral("SELECT 1 FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key}).empty())
+            continue;
+        ex.execute(QStringLiteral("DELETE FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key});
+        ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {table, key});
+        if (table == kUserCard)
+            ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {kCardStat, key});
+        logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil remplacée par la ligne d'un autre appareil : elle sera déplacée").arg(table, key));
+    }
+}
+
 bool hasTable(StatementExecutor &ex, const QString &name)
 {
     return !ex.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).empty();
@@ -508,6 +551,9 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_unsure_key (table_name TEXT NOT NULL, id TEXT NOT NULL, "
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+    // The ids this device claimed (see claimRows).
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_claim (table_name TEXT NOT NULL, id TEXT NOT NULL, "
+                              "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
     if (!stateExisted) {
         // Synchronised before these tables: what it holds came from the account or went to it,
         // also the rows that wait for an exchange (edits of rows the account has).
@@ -535,6 +581,7 @@ void forgetKnownKeys(StatementExecutor &ex)
                {kLastReview});
     ex.execute(QStringLiteral("DELETE FROM sync_known_key"));
     ex.execute(QStringLiteral("DELETE FROM sync_unsure_key"));
+    ex.execute(QStringLiteral("DELETE FROM sync_claim"));
     ex.execute(QStringLiteral("DELETE FROM sync_upload"));
     ex.execute(QStringLiteral("DELETE FROM sync_state WHERE name IN ('pending', 'account')"));
 }
@@ -571,12 +618,15 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
             continue;
         }
         if (isDeviceNumbered(table) && isOwnKey(table, *key) && !isKnown) {
-            if (table == kStat && zeroStat(row))
+            if (table == kStat && zeroStat(row)) {
                 selection.leftOut.push_back(*key);
-            else if (holdBack)
+            } else if (holdBack) {
                 selection.heldBack.push_back(*key);
-            else
+            } else {
+                if (table != kCardStat)
+                    selection.claimed.push_back(*key);
                 kept.push_back(std::move(row));
+            }
             continue;
         }
         // Signed in again to the account the keys belong to: it has every row that did not
@@ -593,12 +643,20 @@ std::optional<Receipt> nextReceipt(StatementExecutor &ex)
 {
     if (stateValue(ex, QStringLiteral("pending")))
         return std::nullopt;
-    std::optional<QString> name = stateValue(ex, QStringLiteral("receipt"));
-    if (!name) {
-        name = kReceiptPrefix + QString::number(QRandomGenerator::system()->generate64(), 16);
-        setState(ex, QStringLiteral("receipt"), *name);
+    return Receipt{stateValue(ex, QStringLiteral("seq")).value_or(QString()).toLongLong() + 1, receiptName(ex)};
+}
+
+std::vector<Json> claimRows(StatementExecutor &ex, const std::vector<Claim> &claims)
+{
+    std::vector<Json> rows;
+    if (claims.empty())
+        return rows;
+    const std::string device = receiptName(ex).toStdString();
+    for (const Claim &c : claims) {
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_claim (table_name, id) VALUES (?, ?)"), {c.table, c.key});
+        rows.push_back({{"name", (kClaimPrefix + c.table + QLatin1Char('.') + c.key).toStdString()}, {"value", device}});
     }
-    return Receipt{stateValue(ex, QStringLiteral("seq")).value_or(QString()).toLongLong() + 1, *name};
+    return rows;
 }
 
 bool isRemembered(const QString &table, const Json &row)
@@ -679,6 +737,7 @@ Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
 LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::vector<std::pair<QString, Selection>> &withheld, qint64 logLimit,
                          int *moved, Echoes *echoes)
 {
+    disownOverwritten(ex, answer);
     settleUnsureStats(ex, answer);
     LocalChanges changes;
     for (const QString &table : {kStat, kVariable}) {

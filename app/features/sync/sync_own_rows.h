@@ -64,6 +64,7 @@ bool isReceiptRow(const QString &table, const nlohmann::ordered_json &row);
 struct Selection {
     std::vector<QString> heldBack; // sent after the answer
     std::vector<QString> leftOut;  // zero statistics not seen by the account: never sent
+    std::vector<QString> claimed;  // sent while the account has not seen them: their ids are claimed
 };
 // Removes from `rows` those that are held back (when `holdBack`) or left out. `onlyNew`: a first
 // synchronisation with the account the keys belong to, which sends only rows that changed
@@ -89,6 +90,18 @@ struct SentRow {
     nlohmann::ordered_json row;
 };
 void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vector<SentRow> &rows);
+
+// Ids claimed: a device that sends a row the account has not seen sends with it a claim of its
+// id (a variable that only the server keeps, naming the device). Two devices that checked an id
+// free at the same time both send it; the server keeps the later row and the later claim. The
+// device whose claim an answer shows overwritten by another device's moves its row away (it
+// still has it) and sends it again, so neither row is lost.
+struct Claim {
+    QString table;
+    QString key;
+};
+// The claims' variable rows for these rows (written down here before they leave).
+std::vector<nlohmann::ordered_json> claimRows(StatementExecutor &ex, const std::vector<Claim> &claims);
 
 // Rows of an upload that reached the account, as they were sent: the answer's copy of one of
 // them, unchanged, is this device's own and never overwrites a newer local row.

@@ -95,6 +95,11 @@ const std::vector<NamedCase> &namedCases()
          {{0, Op::makeCategory}, {1, Op::makeCategory}, {1, Op::sync}, {0, Op::upgrade}, {0, Op::sync}, {1, Op::sync}, {0, Op::sync}}},
         {"12 a review carried to another account keeps its date there",
          {{2, Op::answer, 500, Fault::none, 0, 0, 13}, {2, Op::signIn, 904, Fault::none, 0, 1, 34}}},
+        {"5 two devices re-checking moved ids at once both keep their cards",
+         {{0, Op::makeCard, 1}, {1, Op::makeCard, 1}, {2, Op::makeCard, 1}, {0, Op::sync},
+          {1, Op::sync, 0, Fault::overlap, 1, 2}, {2, Op::sync}, {0, Op::sync}}},
+        {"5 a statistic sent while another device checked the same id keeps both devices' reviews",
+         {{0, Op::answer, 1}, {1, Op::answer, 2}, {1, Op::sync, 0, Fault::overlap, 0, 0}, {0, Op::sync}}},
     };
     return cases;
 }
