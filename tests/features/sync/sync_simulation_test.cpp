@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <set>
 
 using namespace tolva::test;
 using namespace tolva::test::sim;
@@ -131,18 +132,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, SyncSimulationNamed, ::testing::Range(size_t(0)
                              return name;
                          });
 
-// Seeded schedules still find faults the named cases do not hold yet: seed 1 an own category made
-// offline before the update overwritten by another device's of the same id (the update adopts
-// pending own rows as the account's), seeds 2 and 3 totals and day counters counted again
-// around a switch to another account. TOLVA_SIM_UNMENDED=1 runs them all the same.
-constexpr bool kRandomSchedulesHold = false;
+// Seeds whose schedules still find faults (TOLVA_SIM_UNMENDED=1 runs them; DISABLED_ShrinkSeed
+// shortens one). Each is a sum of several devices kept as one row (a total, a day's counter):
+// - an account switch: each database of the first account carries its figures to the other
+//   account, or back to the first, and each adds them (2, 5, 6, 17);
+// - the update: a day's statistic written offline on two devices; the update cannot tell
+//   another device's row of that day from its own older copy (4, 15, 24);
+// - two devices that read the account's total and then write their merged one: the server keeps
+//   the later, without the earlier device's addition (8);
+// - not shortened yet: 3, 9, 11 (after switches), 22, 27, 34, 36.
+const std::set<quint32> kSeedsStillFailing = {2, 3, 4, 5, 6, 8, 9, 11, 15, 17, 22, 24, 27, 34, 36};
+constexpr quint32 kSeeds = 36;
 
 TEST(SyncSimulation, RandomSchedulesConverge)
 {
     const char *unmended = std::getenv("TOLVA_SIM_UNMENDED");
-    if (!kRandomSchedulesHold && !(unmended && *unmended && *unmended != '0'))
-        GTEST_SKIP() << "seeded schedules still find faults: an own category pending at the update, counts after an account switch";
-    for (quint32 seed = 1; seed <= 3; ++seed) {
+    const bool all = unmended && *unmended && *unmended != '0';
+    for (quint32 seed = 1; seed <= kSeeds; ++seed) {
+        if (!all && kSeedsStillFailing.count(seed))
+            continue;
         const std::vector<Step> schedule = randomSchedule(seed, 40);
         const Outcome outcome = run(schedule);
         EXPECT_TRUE(outcome.failures.isEmpty()) << "seed " << seed << "\n" << failureText(schedule, outcome).toStdString();
