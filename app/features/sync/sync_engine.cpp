@@ -10,8 +10,6 @@
 #include "core/number_text.h"
 #include "features/sync/sync_own_rows.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -200,64 +198,41 @@ void clearChangeLog(StatementExecutor &ex, const QString &table, const std::vect
     }
 }
 
-// Binding of answer values. Texts point into the answer, which outlives the job.
-void bindSyncText(sqlite3_stmt *st, int i, const std::string &text)
-{
-    sqlite3_bind_text64(st, i, text.data(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
-}
-
-void bindSyncOwnText(sqlite3_stmt *st, int i, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text64(st, i, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
 // Insert rule: values as they are; booleans as 1 or 0; card_stat.favourite as 1 or 0.
-void bindInsertValue(sqlite3_stmt *st, int i, const SyncJson &v, bool favourite)
+SqlValue insertValue(const SyncJson &v, bool favourite)
 {
-    if (favourite) {
-        sqlite3_bind_int64(st, i, syncValueSet(v) ? 1 : 0);
-        return;
-    }
+    if (favourite)
+        return SqlValue(qint64(syncValueSet(v) ? 1 : 0));
     switch (v.type()) {
     case SyncJson::value_t::null:
-        sqlite3_bind_null(st, i);
-        return;
+        return SqlValue();
     case SyncJson::value_t::boolean:
-        sqlite3_bind_int64(st, i, v.get<bool>() ? 1 : 0);
-        return;
+        return SqlValue(qint64(v.get<bool>() ? 1 : 0));
     case SyncJson::value_t::number_integer:
-        sqlite3_bind_int64(st, i, v.get<qint64>());
-        return;
+        return SqlValue(v.get<qint64>());
     case SyncJson::value_t::number_unsigned:
         if (v.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
-            sqlite3_bind_int64(st, i, qint64(v.get<quint64>()));
-        else
-            sqlite3_bind_double(st, i, double(v.get<quint64>()));
-        return;
+            return SqlValue(qint64(v.get<quint64>()));
+        return SqlValue(double(v.get<quint64>()));
     case SyncJson::value_t::number_float:
-        sqlite3_bind_double(st, i, v.get<double>());
-        return;
+        return SqlValue(v.get<double>());
     case SyncJson::value_t::string:
-        bindSyncText(st, i, v.get_ref<const std::string &>());
-        return;
+        return SqlValue(QString::fromStdString(v.get_ref<const std::string &>()));
     default:
-        bindSyncOwnText(st, i, QString::fromStdString(v.dump()));
-        return;
+        return SqlValue(QString::fromStdString(v.dump()));
     }
 }
 
 // Update rule: null as NULL, booleans as "1" or "0", everything else as its text form.
-void bindUpdateValue(sqlite3_stmt *st, int i, const SyncJson &v)
+SqlValue updateValue(const SyncJson &v)
 {
     if (v.is_null())
-        sqlite3_bind_null(st, i);
-    else if (v.is_boolean())
-        bindSyncOwnText(st, i, v.get<bool>() ? QStringLiteral("1") : QStringLiteral("0"));
-    else if (v.is_string())
-        bindSyncText(st, i, v.get_ref<const std::string &>());
-    else
-        bindSyncOwnText(st, i, *syncValueText(v));
+        return SqlValue();
+    if (v.is_boolean())
+        return SqlValue(v.get<bool>() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (v.is_string())
+        return SqlValue(QString::fromStdString(v.get_ref<const std::string &>()));
+    return SqlValue(*syncValueText(v));
 }
 
 // One row to write: the statement text and the row's values for the table's columns.
@@ -361,18 +336,17 @@ void runSyncWrites(StatementExecutor &ex, const std::vector<SyncWrite> &writes)
         while (end < writes.size() && writes[end].sql == writes[start].sql)
             ++end;
         if (!writes[start].sql.isEmpty()) {
-            ex.executeForEachRow(writes[start].sql, end - start, [&](sqlite3_stmt *st, size_t i) {
-                const SyncWrite &w = writes[start + i];
-                int p = 1;
-                for (const auto &[value, favourite] : w.values) {
-                    if (w.update)
-                        bindUpdateValue(st, p++, *value);
-                    else
-                        bindInsertValue(st, p++, *value, favourite);
-                }
+            // One statement text for the run of rows: prepared once by the executor's cache.
+            for (size_t i = start; i < end; ++i) {
+                const SyncWrite &w = writes[i];
+                SqlArgs args;
+                args.reserve(w.values.size() + 1);
+                for (const auto &[value, favourite] : w.values)
+                    args.push_back(w.update ? updateValue(*value) : insertValue(*value, favourite));
                 if (w.update)
-                    bindSyncOwnText(st, p, w.key);
-            });
+                    args.push_back(SqlValue(w.key));
+                ex.execute(w.sql, args);
+            }
         }
         start = end;
     }

@@ -8,8 +8,6 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <map>
 
@@ -670,14 +668,9 @@ void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vect
 {
     ex.atomically([&] {
         ex.execute(QStringLiteral("DELETE FROM sync_upload"));
-        ex.executeForEachRow(QStringLiteral("INSERT OR REPLACE INTO sync_upload (table_name, id, row) VALUES (?, ?, ?)"), rows.size(),
-                             [&](sqlite3_stmt *st, size_t i) {
-                                 const QByteArray t = rows[i].table.toUtf8(), k = rows[i].key.toUtf8();
-                                 const std::string r = rows[i].row.dump();
-                                 sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                                 sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-                                 sqlite3_bind_text(st, 3, r.data(), int(r.size()), SQLITE_TRANSIENT);
-                             });
+        for (const SentRow &row : rows)
+            ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_upload (table_name, id, row) VALUES (?, ?, ?)"),
+                       {row.table, row.key, QString::fromStdString(row.row.dump())});
         setState(ex, QStringLiteral("seq"), QString::number(receipt.seq));
         setState(ex, QStringLiteral("pending"), QString::number(receipt.seq));
     });
