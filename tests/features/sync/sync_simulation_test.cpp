@@ -135,12 +135,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, SyncSimulationNamed, ::testing::Range(size_t(0)
 // Seeds whose schedules still find faults (TOLVA_SIM_UNMENDED=1 runs them; DISABLED_ShrinkSeed
 // shortens one). Each is a sum of several devices kept as one row (a total, a day's counter):
 // - an account switch: each database of the first account carries its figures to the other
-//   account, or back to the first, and each adds them (2, 5, 6, 17);
+//   account, or back to the first, and each adds them (2, 5, 6, 17, 22);
 // - the update: a day's statistic written offline on two devices; the update cannot tell
-//   another device's row of that day from its own older copy (4, 15, 24);
+//   another device's row of that day from its own older copy (4, 15, 24, 27, 36);
 // - two devices that read the account's total and then write their merged one: the server keeps
-//   the later, without the earlier device's addition (8);
-// - not shortened yet: 3, 9, 11 (after switches), 22, 27, 34, 36.
+//   the later, without the earlier device's addition (8, 34);
+// - not shortened yet: 3, 9, 11 (after switches).
 const std::set<quint32> kSeedsStillFailing = {2, 3, 4, 5, 6, 8, 9, 11, 15, 17, 22, 24, 27, 34, 36};
 constexpr quint32 kSeeds = 36;
 
