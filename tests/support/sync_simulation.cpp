@@ -474,7 +474,7 @@ private:
             return;
         case Op::upgrade:
             // A database that synchronised before the merge kept anything about the account's keys.
-            for (const char *table : {"sync_known_key", "sync_state", "sync_upload"})
+            for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key"})
                 await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));
             return;
         }

@@ -12,6 +12,15 @@ namespace {
 
 const QString kCreateCardMove = QStringLiteral("CREATE TABLE IF NOT EXISTS card_move (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
                                                "from_id INTEGER NOT NULL, to_id INTEGER NOT NULL)");
+const QString kCreateCategoryMove = QStringLiteral("CREATE TABLE IF NOT EXISTS category_move (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                   "from_id TEXT NOT NULL, to_id TEXT NOT NULL)");
+
+QCoro::Task<qint64> lastMove(SqlDatabase &db, QString create, QString table)
+{
+    co_await db.customStatement(create);
+    const SqlRows rows = co_await db.customSelect(QStringLiteral("SELECT MAX(seq) FROM ") + table);
+    co_return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
+}
 
 // The resume point names the cards of the path's step it stopped at.
 void remapResumePoint(StatementExecutor &ex, qint64 from, qint64 to)
@@ -46,9 +55,7 @@ void followOwnCardMove(StatementExecutor &ex, qint64 from, qint64 to)
 
 QCoro::Task<qint64> lastCardMove(SqlDatabase &db)
 {
-    co_await db.customStatement(kCreateCardMove);
-    const SqlRows rows = co_await db.customSelect(QStringLiteral("SELECT MAX(seq) FROM card_move"));
-    co_return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
+    co_return co_await lastMove(db, kCreateCardMove, kCardMoveTable);
 }
 
 qint64 CardMoves::follow(qint64 id) const
@@ -83,6 +90,36 @@ QCoro::Task<std::pair<qint64, qint64>> followCardMoves(SqlDatabase &db, qint64 i
 TableSubscription listenCardMoves(SqlDatabase &db, std::function<void()> moved)
 {
     return db.connection()->updates().listen({kCardMoveTable}, [moved = std::move(moved)](const QSet<QString> &) { moved(); });
+}
+
+void followOwnCategoryMove(StatementExecutor &ex, const QString &from, const QString &to)
+{
+    ex.execute(kCreateCategoryMove);
+    ex.execute(QStringLiteral("INSERT INTO category_move (from_id, to_id) VALUES (?, ?)"), {from, to});
+}
+
+QCoro::Task<qint64> lastCategoryMove(SqlDatabase &db)
+{
+    co_return co_await lastMove(db, kCreateCategoryMove, kCategoryMoveTable);
+}
+
+QCoro::Task<std::pair<QString, qint64>> followCategoryMoves(SqlDatabase &db, QString id, qint64 after)
+{
+    co_await db.customStatement(kCreateCategoryMove);
+    const SqlRows rows =
+        co_await db.customSelect(QStringLiteral("SELECT seq, from_id, to_id FROM category_move WHERE seq > ? ORDER BY seq"), after);
+    qint64 last = after;
+    for (const SqlRow &row : rows) {
+        if (row.at(1).toOptionalText() == id)
+            id = row.at(2).toOptionalText().value_or(id);
+        last = row.at(0).toOptionalInt().value_or(last);
+    }
+    co_return std::make_pair(id, last);
+}
+
+TableSubscription listenCategoryMoves(SqlDatabase &db, std::function<void()> moved)
+{
+    return db.connection()->updates().listen({kCategoryMoveTable}, [moved = std::move(moved)](const QSet<QString> &) { moved(); });
 }
 
 } // namespace tolva

@@ -1,6 +1,6 @@
 #pragma once
 
-// An own card that an exchange moved to a free id (the account had another card under its id):
+// An own card (or category) that an exchange moved to a free id (the account had another card under its id):
 // everything that names the card follows it. The exchange remaps the card's own rows; this file
 // remaps the rest (the resume point of the learning path; the search copy follows through its
 // triggers) and records the move in card_move, whose table notice, delivered once the exchange
@@ -44,5 +44,14 @@ QCoro::Task<CardMoves> cardMovesAfter(SqlDatabase &db, qint64 after);
 
 // UI thread: calls `moved` after each exchange that moved cards of `db`.
 TableSubscription listenCardMoves(SqlDatabase &db, std::function<void()> moved);
+
+// The same for an own category, named as the category lists name it (the marker plus its own
+// id): a card form that chose it files the card under the moved category.
+inline const QString kCategoryMoveTable = QStringLiteral("category_move");
+void followOwnCategoryMove(StatementExecutor &ex, const QString &from, const QString &to);
+QCoro::Task<qint64> lastCategoryMove(SqlDatabase &db);
+// `id` after the category moves recorded after `after`, and the last move.
+QCoro::Task<std::pair<QString, qint64>> followCategoryMoves(SqlDatabase &db, QString id, qint64 after);
+TableSubscription listenCategoryMoves(SqlDatabase &db, std::function<void()> moved);
 
 } // namespace tolva

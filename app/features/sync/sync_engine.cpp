@@ -10,8 +10,6 @@
 #include "core/number_text.h"
 #include "features/sync/sync_own_rows.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -35,6 +33,10 @@ struct SyncSnapshot {
     std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
     // The receipt this request may carry (none while an earlier upload waits for its outcome).
     std::optional<sync_own_rows::Receipt> receipt;
+    // The request asks for every row of the account (rows of the update to settle).
+    bool everyRow = false;
+    // Claims of the ids of rows the account has not seen (variable rows).
+    std::vector<SyncJson> claims;
 };
 
 struct SyncRequest {
@@ -50,6 +52,7 @@ struct SyncRequest {
     // The receipt carried (0: none) and the rows written down with it.
     std::optional<sync_own_rows::Receipt> receipt;
     std::vector<sync_own_rows::SentRow> upload;
+    bool everyRow = false;
 };
 
 QString quotedSyncName(const QString &name)
@@ -74,6 +77,12 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         snapshot->hasLastSync = true;
     }
     snapshot->logLimit = lastChangeLogRow(ex);
+    if (holdBack && !first && sync_own_rows::hasUnsureRows(ex)) {
+        // As after the server's consistency flag: the answer brings every row of the account.
+        snapshot->lastSync = SqlValue(1);
+        snapshot->hasLastSync = true;
+        snapshot->everyRow = true;
+    }
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
         const QString table = QString::fromLatin1(kSyncTables[i].name);
         const QString key = QString::fromLatin1(kSyncTables[i].key);
@@ -86,6 +95,12 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         }
         snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit);
     }
+    std::vector<sync_own_rows::Claim> claims;
+    for (size_t i = 0; i < kSyncTables.size(); ++i) {
+        for (const QString &key : snapshot->withheld[i].claimed)
+            claims.push_back({QString::fromLatin1(kSyncTables[i].name), key});
+    }
+    snapshot->claims = sync_own_rows::claimRows(ex, claims);
     snapshot->receipt = sync_own_rows::nextReceipt(ex);
     return snapshot;
 }
@@ -97,6 +112,7 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
     auto request = std::make_shared<SyncRequest>();
     request->logLimit = snapshot.logLimit;
     request->withheld = snapshot.withheld;
+    request->everyRow = snapshot.everyRow;
     SyncJson data = SyncJson::object();
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
         const SqlRows &rows = snapshot.rows[i];
@@ -129,27 +145,32 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
         data[kSyncTables[i].name] = std::move(list);
     }
     // Rows the account may not have leave with a receipt, so that their outcome is known even
-    // when the answer is lost.
+    // when the answer is lost, and with the claims of their ids.
+    SyncJson extra = SyncJson::array();
+    for (const SyncJson &claim : snapshot.claims)
+        extra.push_back(claim);
     if (snapshot.receipt && !request->upload.empty()) {
         request->receipt = snapshot.receipt;
-        SyncJson receipt = {{"name", snapshot.receipt->name.toStdString()}, {"value", QString::number(snapshot.receipt->seq).toStdString()}};
+        extra.push_back({{"name", snapshot.receipt->name.toStdString()}, {"value", QString::number(snapshot.receipt->seq).toStdString()}});
+    } else {
+        request->upload.clear();
+    }
+    if (!extra.empty()) {
         SyncJson reordered = SyncJson::object();
         bool placed = false;
         for (auto &[name, list] : data.items()) {
             if (name == "variable") {
-                list.push_back(receipt);
+                list.insert(list.end(), extra.begin(), extra.end());
                 placed = true;
             } else if (name == "user_variable" && !placed) {
-                reordered["variable"] = SyncJson::array({receipt});
+                reordered["variable"] = extra;
                 placed = true;
             }
             reordered[name] = std::move(list);
         }
         if (!placed)
-            reordered["variable"] = SyncJson::array({receipt});
+            reordered["variable"] = extra;
         data = std::move(reordered);
-    } else {
-        request->upload.clear();
     }
     SyncJson body = SyncJson::object();
     body["info"] = cleanSyncJson(info);
@@ -177,64 +198,41 @@ void clearChangeLog(StatementExecutor &ex, const QString &table, const std::vect
     }
 }
 
-// Binding of answer values. Texts point into the answer, which outlives the job.
-void bindSyncText(sqlite3_stmt *st, int i, const std::string &text)
-{
-    sqlite3_bind_text64(st, i, text.data(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
-}
-
-void bindSyncOwnText(sqlite3_stmt *st, int i, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text64(st, i, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
 // Insert rule: values as they are; booleans as 1 or 0; card_stat.favourite as 1 or 0.
-void bindInsertValue(sqlite3_stmt *st, int i, const SyncJson &v, bool favourite)
+SqlValue insertValue(const SyncJson &v, bool favourite)
 {
-    if (favourite) {
-        sqlite3_bind_int64(st, i, syncValueSet(v) ? 1 : 0);
-        return;
-    }
+    if (favourite)
+        return SqlValue(qint64(syncValueSet(v) ? 1 : 0));
     switch (v.type()) {
     case SyncJson::value_t::null:
-        sqlite3_bind_null(st, i);
-        return;
+        return SqlValue();
     case SyncJson::value_t::boolean:
-        sqlite3_bind_int64(st, i, v.get<bool>() ? 1 : 0);
-        return;
+        return SqlValue(qint64(v.get<bool>() ? 1 : 0));
     case SyncJson::value_t::number_integer:
-        sqlite3_bind_int64(st, i, v.get<qint64>());
-        return;
+        return SqlValue(v.get<qint64>());
     case SyncJson::value_t::number_unsigned:
         if (v.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
-            sqlite3_bind_int64(st, i, qint64(v.get<quint64>()));
-        else
-            sqlite3_bind_double(st, i, double(v.get<quint64>()));
-        return;
+            return SqlValue(qint64(v.get<quint64>()));
+        return SqlValue(double(v.get<quint64>()));
     case SyncJson::value_t::number_float:
-        sqlite3_bind_double(st, i, v.get<double>());
-        return;
+        return SqlValue(v.get<double>());
     case SyncJson::value_t::string:
-        bindSyncText(st, i, v.get_ref<const std::string &>());
-        return;
+        return SqlValue(QString::fromStdString(v.get_ref<const std::string &>()));
     default:
-        bindSyncOwnText(st, i, QString::fromStdString(v.dump()));
-        return;
+        return SqlValue(QString::fromStdString(v.dump()));
     }
 }
 
 // Update rule: null as NULL, booleans as "1" or "0", everything else as its text form.
-void bindUpdateValue(sqlite3_stmt *st, int i, const SyncJson &v)
+SqlValue updateValue(const SyncJson &v)
 {
     if (v.is_null())
-        sqlite3_bind_null(st, i);
-    else if (v.is_boolean())
-        bindSyncOwnText(st, i, v.get<bool>() ? QStringLiteral("1") : QStringLiteral("0"));
-    else if (v.is_string())
-        bindSyncText(st, i, v.get_ref<const std::string &>());
-    else
-        bindSyncOwnText(st, i, *syncValueText(v));
+        return SqlValue();
+    if (v.is_boolean())
+        return SqlValue(v.get<bool>() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (v.is_string())
+        return SqlValue(QString::fromStdString(v.get_ref<const std::string &>()));
+    return SqlValue(*syncValueText(v));
 }
 
 // One row to write: the statement text and the row's values for the table's columns.
@@ -338,18 +336,17 @@ void runSyncWrites(StatementExecutor &ex, const std::vector<SyncWrite> &writes)
         while (end < writes.size() && writes[end].sql == writes[start].sql)
             ++end;
         if (!writes[start].sql.isEmpty()) {
-            ex.executeForEachRow(writes[start].sql, end - start, [&](sqlite3_stmt *st, size_t i) {
-                const SyncWrite &w = writes[start + i];
-                int p = 1;
-                for (const auto &[value, favourite] : w.values) {
-                    if (w.update)
-                        bindUpdateValue(st, p++, *value);
-                    else
-                        bindInsertValue(st, p++, *value, favourite);
-                }
+            // One statement text for the run of rows: prepared once by the executor's cache.
+            for (size_t i = start; i < end; ++i) {
+                const SyncWrite &w = writes[i];
+                SqlArgs args;
+                args.reserve(w.values.size() + 1);
+                for (const auto &[value, favourite] : w.values)
+                    args.push_back(w.update ? updateValue(*value) : insertValue(*value, favourite));
                 if (w.update)
-                    bindSyncOwnText(st, p, w.key);
-            });
+                    args.push_back(SqlValue(w.key));
+                ex.execute(w.sql, args);
+            }
         }
         start = end;
     }
@@ -682,7 +679,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
         ex.atomically([&] {
             const qint64 applyStart = lastChangeLogRow(ex);
             // What became of an earlier upload whose answer never came.
-            const sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
+            sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
             std::vector<std::pair<QString, sync_own_rows::Selection>> withheld;
             std::vector<sync_own_rows::Exchanged> tracked;
             for (size_t i = 0; i < kSyncTables.size(); ++i) {
@@ -691,13 +688,13 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                 if (sync_own_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
                     tracked.push_back({table, request->sentKeys[i], request->withheld[i], request->sentRows[i]});
             }
-            const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved);
+            const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
             applied.received = applySyncAnswer(ex, *decoded, request->logLimit, progress,
                                                [&echoes](const QString &table, const QString &key, const SyncJson &row) {
                                                    return sync_own_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
                                                });
             finishSync(ex, *decoded, dateText, *request, applyStart);
-            sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes);
+            sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes, request->everyRow);
             // A consistency flag is kept with the exchange that raised it: after a kill the next
             // run still makes the exchange the server asked for.
             if (actOnFlags && syncFlagSet(*decoded, "serverShouldSendAllData"))

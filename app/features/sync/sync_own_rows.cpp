@@ -8,8 +8,6 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <map>
 
@@ -29,6 +27,8 @@ const QString kVariable = QStringLiteral("variable");
 constexpr qint64 kOwnCardMarker = 90000000;
 // The receipt variable: this prefix and a name the device draws once.
 const QString kReceiptPrefix = QStringLiteral("syncReceipt.");
+// A claim of an id: this prefix, the table and the key; its value is the device's receipt name.
+const QString kClaimPrefix = QStringLiteral("syncReceipt.claim.");
 
 // The statistics a day keeps one row of: counters add up, gauges keep a value at a moment.
 const QStringList kCounterStats = {QStringLiteral("nbCardReviewed"), QStringLiteral("reviewThinkingTime"),
@@ -260,6 +260,36 @@ qint64 largest(StatementExecutor &ex, const QString &sql, const SqlArgs &args = 
     return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
 }
 
+QSet<QString> unsureKeys(StatementExecutor &ex, const QString &table)
+{
+    QSet<QString> keys;
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT id FROM sync_unsure_key WHERE table_name = ?"), {table}))
+        keys.insert(r.at(0).toOptionalText().value_or(QString()));
+    return keys;
+}
+
+// Whether the account's row is the same card or category as the device's row of that id, in an
+// older state: a card with a word or a translation in common, a category of the same name.
+bool sameThing(const QString &table, const SqlRow &local, const Json &remote)
+{
+    static const QSet<QString> notTexts = {QStringLiteral("id"),     QStringLiteral("card_stat_id"), QStringLiteral("category"),
+                                           QStringLiteral("level"),  QStringLiteral("sound"),        QStringLiteral("typecard"),
+                                           QStringLiteral("usage"),  QStringLiteral("genre"),        QStringLiteral("image"),
+                                           QStringLiteral("licence"), QStringLiteral("linked_card"), QStringLiteral("tags"),
+                                           QStringLiteral("father_cat_id"), QStringLiteral("priority")};
+    for (const auto &[name, value] : remote.items()) {
+        const QString column = QString::fromStdString(name);
+        if (notTexts.contains(column.toLower()) || column.startsWith(QLatin1String("txt_")) || emptyValue(value))
+            continue;
+        if (table == kUserCategory && column != QLatin1String("name"))
+            continue;
+        const int index = int(local.columns().indexOf(column));
+        if (index >= 0 && !emptyValue(local.at(index)) && sameValue(local.at(index), value))
+            return true;
+    }
+    return false;
+}
+
 // The answer's rows of a table by key, in answer order; the receipts of devices are not rows.
 std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table)
 {
@@ -340,6 +370,7 @@ void moveCategory(StatementExecutor &ex, const QString &from, qint64 to)
     ex.execute(QStringLiteral("UPDATE user_card SET category = ? WHERE category = ?"), {toRef, fromRef});
     ex.execute(QStringLiteral("UPDATE card SET category = ? WHERE category = ?"), {toRef, fromRef});
     ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'user_category' AND id = ?"), {from});
+    followOwnCategoryMove(ex, fromRef, toRef);
 }
 
 // The local day a statistic's moment counts for (a day starts strictly after local midnight).
@@ -347,6 +378,28 @@ std::pair<qint64, qint64> statDaySpan(double dateMs)
 {
     const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(dateMs)) - 1).date();
     return {QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch(), QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch()};
+}
+
+// A statistic that waited for an exchange at the update, whose id the account has for the same
+// name and day, is the account's row changed here: merged with it as a row whose base is unknown.
+void settleUnsureStats(StatementExecutor &ex, const Json &answer)
+{
+    const QSet<QString> unsure = unsureKeys(ex, kStat);
+    if (unsure.isEmpty())
+        return;
+    for (const auto &[key, row] : answerRows(answer, kStat)) {
+        if (!unsure.contains(key))
+            continue;
+        const SqlRows local = ex.select(QStringLiteral("SELECT date, name FROM stat WHERE id = ?"), {key.toLongLong()});
+        const Json *name = syncMember(*row, "name");
+        const auto date = jsonNumber(syncMember(*row, "date"));
+        const auto localDate = local.empty() ? std::nullopt : local.front().at(0).toOptionalReal();
+        if (!local.empty() && name && name->is_string() && date && localDate &&
+            local.front().at(1).toOptionalText() == QString::fromStdString(name->get<std::string>()) &&
+            statDaySpan(*date) == statDaySpan(*localDate))
+            rememberKey(ex, kStat, key, std::nullopt, true);
+        ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = 'stat' AND id = ?"), {key});
+    }
 }
 
 // Adds each statistic the account has not seen to the account's row of the same day and name.
@@ -387,23 +440,78 @@ void foldUnseenStats(StatementExecutor &ex)
 
 // Every key of this database's own rows becomes the account's: rows of a database that
 // synchronised before keys were kept. A merged row waiting for an exchange has no known base.
+// An own card, category or statistic waiting for an exchange may be an edit of the account's row or a row
+// made offline that the account lacks (another device may have given its id): it stays unsure
+// until an answer with every row of the account tells.
 void adoptEveryKey(StatementExecutor &ex, bool cardsAndStats)
 {
+    const auto unsure = [&ex](const QString &table, const QString &rows) {
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT ?, CAST(id AS TEXT) FROM ") + rows +
+                       QStringLiteral(" AND CAST(id AS TEXT) IN (SELECT id FROM new_elem WHERE table_name = ?)"),
+                   {table, table});
+    };
     if (cardsAndStats) {
+        unsure(kUserCard, QStringLiteral("user_card WHERE id > 90000000"));
         ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'user_card', CAST(id AS TEXT) FROM user_card "
-                                  "WHERE id > 90000000"));
+                                  "WHERE id > 90000000 AND CAST(id AS TEXT) NOT IN (SELECT id FROM sync_unsure_key WHERE table_name = "
+                                  "'user_card')"));
         ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'card_stat', CAST(card_id AS TEXT) FROM "
-                                  "card_stat WHERE card_id > 90000000"));
-        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id, value) SELECT 'stat', CAST(id AS TEXT), CASE WHEN "
-                                  "CAST(id AS TEXT) IN (SELECT id FROM new_elem WHERE table_name = 'stat') THEN NULL ELSE value END FROM stat"));
+                                  "card_stat WHERE card_id > 90000000 AND CAST(card_id AS TEXT) NOT IN (SELECT id FROM sync_unsure_key "
+                                  "WHERE table_name = 'user_card')"));
+        unsure(kStat, QStringLiteral("stat WHERE 1"));
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id, value) SELECT 'stat', CAST(id AS TEXT), value FROM stat "
+                                  "WHERE CAST(id AS TEXT) NOT IN (SELECT id FROM sync_unsure_key WHERE table_name = 'stat')"));
     }
-    ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'user_category', CAST(id AS TEXT) FROM user_category"));
+    unsure(kUserCategory, QStringLiteral("user_category WHERE 1"));
+    ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) SELECT 'user_category', CAST(id AS TEXT) FROM user_category "
+                              "WHERE CAST(id AS TEXT) NOT IN (SELECT id FROM sync_unsure_key WHERE table_name = 'user_category')"));
     QStringList names = kSummedVariables;
     names << kFirstRun << kLastReview;
     for (const QString &name : names)
         ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id, value) SELECT 'variable', name, CASE WHEN name IN "
                                   "(SELECT id FROM new_elem WHERE table_name = 'variable') THEN NULL ELSE value END FROM variable WHERE name = ?"),
                    {name});
+}
+
+// The name of this device's receipt variable, drawn once.
+QString receiptName(StatementExecutor &ex)
+{
+    std::optional<QString> name = stateValue(ex, QStringLiteral("receipt"));
+    if (!name) {
+        name = kReceiptPrefix + QString::number(QRandomGenerator::system()->generate64(), 16);
+        setState(ex, QStringLiteral("receipt"), *name);
+    }
+    return *name;
+}
+
+// Rows whose id this device claimed and another device's claim overwrote: the account's row
+// under that id is the other device's. This device's row becomes one the account has not seen,
+// moved away from that id by the answer that brings the other row.
+void disownOverwritten(StatementExecutor &ex, const Json &answer)
+{
+    const QString device = receiptName(ex);
+    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
+        const Json *name = syncMember(*row, "name");
+        const Json *value = syncMember(*row, "value");
+        if (!name || !name->is_string() || !value)
+            continue;
+        const QString claim = QString::fromStdString(name->get<std::string>());
+        if (!claim.startsWith(kClaimPrefix) || jsonText(*value) == device)
+            continue;
+        const QString rest = claim.mid(kClaimPrefix.size());
+        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            continue;
+        const QString table = rest.left(dot);
+        const QString key = rest.mid(dot + 1);
+        if (ex.select(QStringLiteral("SELECT 1 FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key}).empty())
+            continue;
+        ex.execute(QStringLiteral("DELETE FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key});
+        ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {table, key});
+        if (table == kUserCard)
+            ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {kCardStat, key});
+        logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil remplacée par la ligne d'un autre appareil : elle sera déplacée").arg(table, key));
+    }
 }
 
 bool hasTable(StatementExecutor &ex, const QString &name)
@@ -439,6 +547,11 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
     // The rows of that upload, as they were sent.
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_upload (table_name TEXT NOT NULL, id TEXT NOT NULL, row TEXT, "
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_unsure_key (table_name TEXT NOT NULL, id TEXT NOT NULL, "
+                              "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+    // The ids this device claimed (see claimRows).
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_claim (table_name TEXT NOT NULL, id TEXT NOT NULL, "
+                              "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
     if (!stateExisted) {
         // Synchronised before these tables: what it holds came from the account or went to it,
         // also the rows that wait for an exchange (edits of rows the account has).
@@ -457,7 +570,16 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
 
 void forgetKnownKeys(StatementExecutor &ex)
 {
+    // A date of last review that the account had is a review's (a database's starting date
+    // never reaches an account): the next account gets it too.
+    ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT 'variable', k.id FROM sync_known_key k JOIN variable v ON "
+                              "v.name = k.id WHERE k.table_name = 'variable' AND k.id = ? AND k.value IS NOT NULL AND CAST(v.value AS "
+                              "REAL) = CAST(k.value AS REAL) AND NOT EXISTS (SELECT 1 FROM new_elem WHERE table_name = 'variable' AND "
+                              "id = k.id)"),
+               {kLastReview});
     ex.execute(QStringLiteral("DELETE FROM sync_known_key"));
+    ex.execute(QStringLiteral("DELETE FROM sync_unsure_key"));
+    ex.execute(QStringLiteral("DELETE FROM sync_claim"));
     ex.execute(QStringLiteral("DELETE FROM sync_upload"));
     ex.execute(QStringLiteral("DELETE FROM sync_state WHERE name IN ('pending', 'account')"));
 }
@@ -494,12 +616,15 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
             continue;
         }
         if (isDeviceNumbered(table) && isOwnKey(table, *key) && !isKnown) {
-            if (table == kStat && zeroStat(row))
+            if (table == kStat && zeroStat(row)) {
                 selection.leftOut.push_back(*key);
-            else if (holdBack)
+            } else if (holdBack) {
                 selection.heldBack.push_back(*key);
-            else
+            } else {
+                if (table != kCardStat)
+                    selection.claimed.push_back(*key);
                 kept.push_back(std::move(row));
+            }
             continue;
         }
         // Signed in again to the account the keys belong to: it has every row that did not
@@ -516,12 +641,20 @@ std::optional<Receipt> nextReceipt(StatementExecutor &ex)
 {
     if (stateValue(ex, QStringLiteral("pending")))
         return std::nullopt;
-    std::optional<QString> name = stateValue(ex, QStringLiteral("receipt"));
-    if (!name) {
-        name = kReceiptPrefix + QString::number(QRandomGenerator::system()->generate64(), 16);
-        setState(ex, QStringLiteral("receipt"), *name);
+    return Receipt{stateValue(ex, QStringLiteral("seq")).value_or(QString()).toLongLong() + 1, receiptName(ex)};
+}
+
+std::vector<Json> claimRows(StatementExecutor &ex, const std::vector<Claim> &claims)
+{
+    std::vector<Json> rows;
+    if (claims.empty())
+        return rows;
+    const std::string device = receiptName(ex).toStdString();
+    for (const Claim &c : claims) {
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_claim (table_name, id) VALUES (?, ?)"), {c.table, c.key});
+        rows.push_back({{"name", (kClaimPrefix + c.table + QLatin1Char('.') + c.key).toStdString()}, {"value", device}});
     }
-    return Receipt{stateValue(ex, QStringLiteral("seq")).value_or(QString()).toLongLong() + 1, *name};
+    return rows;
 }
 
 bool isRemembered(const QString &table, const Json &row)
@@ -535,14 +668,9 @@ void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vect
 {
     ex.atomically([&] {
         ex.execute(QStringLiteral("DELETE FROM sync_upload"));
-        ex.executeForEachRow(QStringLiteral("INSERT OR REPLACE INTO sync_upload (table_name, id, row) VALUES (?, ?, ?)"), rows.size(),
-                             [&](sqlite3_stmt *st, size_t i) {
-                                 const QByteArray t = rows[i].table.toUtf8(), k = rows[i].key.toUtf8();
-                                 const std::string r = rows[i].row.dump();
-                                 sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                                 sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-                                 sqlite3_bind_text(st, 3, r.data(), int(r.size()), SQLITE_TRANSIENT);
-                             });
+        for (const SentRow &row : rows)
+            ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_upload (table_name, id, row) VALUES (?, ?, ?)"),
+                       {row.table, row.key, QString::fromStdString(row.row.dump())});
         setState(ex, QStringLiteral("seq"), QString::number(receipt.seq));
         setState(ex, QStringLiteral("pending"), QString::number(receipt.seq));
     });
@@ -550,8 +678,15 @@ void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vect
 
 bool Echoes::isEcho(const QString &table, const QString &key, const Json &row) const
 {
+    if (older.count({table, key}))
+        return true;
     const auto it = rows.find({table, key});
     return it != rows.end() && sameContent(it->second, row, keyColumn(table));
+}
+
+bool hasUnsureRows(StatementExecutor &ex)
+{
+    return !ex.select(QStringLiteral("SELECT 1 FROM sync_unsure_key LIMIT 1")).empty();
 }
 
 Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
@@ -593,8 +728,10 @@ Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
 }
 
 LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::vector<std::pair<QString, Selection>> &withheld, qint64 logLimit,
-                         int *moved)
+                         int *moved, Echoes *echoes)
 {
+    disownOverwritten(ex, answer);
+    settleUnsureStats(ex, answer);
     LocalChanges changes;
     for (const QString &table : {kStat, kVariable}) {
         QSet<QString> held;
@@ -632,13 +769,13 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
                                       held.contains(key) || meanwhile.contains(key), held.contains(key)});
         }
     }
-    const int n = moveCollidingRows(ex, answer);
+    const int n = moveCollidingRows(ex, answer, echoes);
     if (moved)
         *moved = n;
     return changes;
 }
 
-int moveCollidingRows(StatementExecutor &ex, const Json &answer)
+int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
 {
     int moved = 0;
     for (const QString &table : {kStat, kUserCard, kUserCategory}) {
@@ -646,6 +783,7 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer)
         if (rows.empty())
             continue;
         const QSet<QString> known = knownKeys(ex, table);
+        const QSet<QString> unsure = table == kStat ? QSet<QString>() : unsureKeys(ex, table);
         qint64 answerMax = 0;
         for (const auto &[key, row] : rows)
             answerMax = std::max(answerMax, key.toLongLong());
@@ -656,6 +794,15 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer)
             const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
             if (local.empty() || sameContent(local.front(), *row, QStringLiteral("id")))
                 continue;
+            if (unsure.contains(key) && sameThing(table, local.front(), *row)) {
+                // This device's own row, changed before the update: the account's copy is older.
+                if (echoes) {
+                    echoes->older.insert({table, key});
+                    if (table == kUserCard)
+                        echoes->older.insert({kCardStat, key});
+                }
+                continue;
+            }
             if (next == 0) {
                 // Above every id here, in the answer, and ever handed out by the table.
                 next = std::max({answerMax, largest(ex, QStringLiteral("SELECT MAX(id) FROM ") + table),
@@ -681,8 +828,11 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer)
 }
 
 void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<Exchanged> &tables, qint64 logLimit,
-                   const LocalChanges &changes, const QString &account, const Echoes &echoes)
+                   const LocalChanges &changes, const QString &account, const Echoes &echoes, bool everyRow)
 {
+    // The answer held every row of the account: the unsure rows it did not move are settled.
+    if (everyRow)
+        ex.execute(QStringLiteral("DELETE FROM sync_unsure_key"));
     QSet<QString> merged;
     for (const LocalChanges::Merged &c : changes.merged)
         merged.insert(c.table + QLatin1Char('/') + c.key);

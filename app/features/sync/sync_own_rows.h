@@ -35,6 +35,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolva {
@@ -63,6 +64,7 @@ bool isReceiptRow(const QString &table, const nlohmann::ordered_json &row);
 struct Selection {
     std::vector<QString> heldBack; // sent after the answer
     std::vector<QString> leftOut;  // zero statistics not seen by the account: never sent
+    std::vector<QString> claimed;  // sent while the account has not seen them: their ids are claimed
 };
 // Removes from `rows` those that are held back (when `holdBack`) or left out. `onlyNew`: a first
 // synchronisation with the account the keys belong to, which sends only rows that changed
@@ -89,10 +91,25 @@ struct SentRow {
 };
 void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vector<SentRow> &rows);
 
+// Ids claimed: a device that sends a row the account has not seen sends with it a claim of its
+// id (a variable that only the server keeps, naming the device). Two devices that checked an id
+// free at the same time both send it; the server keeps the later row and the later claim. The
+// device whose claim an answer shows overwritten by another device's moves its row away (it
+// still has it) and sends it again, so neither row is lost.
+struct Claim {
+    QString table;
+    QString key;
+};
+// The claims' variable rows for these rows (written down here before they leave).
+std::vector<nlohmann::ordered_json> claimRows(StatementExecutor &ex, const std::vector<Claim> &claims);
+
 // Rows of an upload that reached the account, as they were sent: the answer's copy of one of
 // them, unchanged, is this device's own and never overwrites a newer local row.
 struct Echoes {
     std::map<std::pair<QString, QString>, nlohmann::ordered_json> rows;
+    // The account's older copy of a row this device changed before the update (see unsure rows):
+    // the local row stays and is sent.
+    std::set<std::pair<QString, QString>> older;
     bool isEcho(const QString &table, const QString &key, const nlohmann::ordered_json &row) const;
 };
 // First step of applying an answer: settles the upload that waited for its outcome. `carried`:
@@ -116,10 +133,18 @@ struct LocalChanges {
 // Notes the merged rows that the request held back or that changed during the exchange, then
 // moves every row of the device that the account has not seen and that an answer row of the
 // same id but other content would overwrite to a free id. `moved` counts the rows moved.
+// `echoes` takes the account's older copies of unsure rows.
 LocalChanges beforeApply(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<std::pair<QString, Selection>> &withheld,
-                         qint64 logLimit, int *moved = nullptr);
+                         qint64 logLimit, int *moved = nullptr, Echoes *echoes = nullptr);
 // The moves of beforeApply alone; answers how many rows moved.
-int moveCollidingRows(StatementExecutor &ex, const nlohmann::ordered_json &answer);
+int moveCollidingRows(StatementExecutor &ex, const nlohmann::ordered_json &answer, Echoes *echoes = nullptr);
+
+// Own cards and categories that waited for an exchange when the device took this release: an
+// edit of the account's row or a row the account lacks. While some are unsure the first
+// exchange asks for every row of the account, and its answer settles them: a row of the same id
+// that is the same card (a text in common) or category (its name) is this device's own, older;
+// another is moved away from.
+bool hasUnsureRows(StatementExecutor &ex);
 
 // After the answer was applied and the change log cleared: the keys sent and received are
 // known to the account with the values exchanged, merged rows take their merged value (and wait
@@ -133,8 +158,10 @@ struct Exchanged {
     std::map<QString, nlohmann::ordered_json> sentRows;
 };
 // `echoes`: this device's own rows that came back and were not written over the local ones.
+// `everyRow`: the request asked for every row of the account (the unsure rows are settled).
 void afterExchange(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<Exchanged> &tables,
-                   qint64 logLimit, const LocalChanges &changes, const QString &account = {}, const Echoes &echoes = {});
+                   qint64 logLimit, const LocalChanges &changes, const QString &account = {}, const Echoes &echoes = {},
+                   bool everyRow = false);
 
 } // namespace sync_own_rows
 } // namespace tolva

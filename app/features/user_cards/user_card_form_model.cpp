@@ -150,6 +150,8 @@ void UserCardFormModel::start()
 {
     if (std::exchange(_started, true) || !hasContainer())
         return;
+    // Before the edited card is read: a move of its category after that is followed.
+    startDetached(watchCategoryMoves(QPointer(this)));
     if (_cardId) {
         startDetached(prefill(QPointer(this), *_cardId));
         return;
@@ -216,6 +218,41 @@ QCoro::Task<void> UserCardFormModel::followMoves(QPointer<UserCardFormModel> sel
     self->_movesSeen = std::max(self->_movesSeen, last);
     if (self->_cardId && *self->_cardId != id) {
         self->_cardId = id;
+        emit self->changed();
+    }
+}
+
+QCoro::Task<void> UserCardFormModel::watchCategoryMoves(QPointer<UserCardFormModel> self)
+{
+    const AppDatabasePtr db = self->read(appDatabaseProvider);
+    if (!db)
+        co_return;
+    qint64 seen = 0;
+    try {
+        seen = co_await lastCategoryMove(*db);
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->_categoryMovesDb = db;
+    self->_categoryMovesSeen = seen;
+    self->_categoryMoves = listenCategoryMoves(*db, [self] { startDetached(followMovedCategory(self)); });
+}
+
+QCoro::Task<void> UserCardFormModel::followMovedCategory(QPointer<UserCardFormModel> self)
+{
+    if (!self || !self->_categoryMovesDb || !self->_category)
+        co_return;
+    const AppDatabasePtr db = self->_categoryMovesDb;
+    const QString chosen = *self->_category;
+    const auto [id, last] = co_await followCategoryMoves(*db, chosen, self->_categoryMovesSeen);
+    if (!self || self->_categoryMovesDb != db)
+        co_return;
+    self->_categoryMovesSeen = std::max(self->_categoryMovesSeen, last);
+    // The learner may have chosen another one meanwhile.
+    if (self->_category == chosen && id != chosen) {
+        self->_category = id;
         emit self->changed();
     }
 }
@@ -420,6 +457,8 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
     const std::optional<qint64> cardId = self->_cardId;
     const AppDatabasePtr movesDb = self->_movesDb;
     const qint64 movesSeen = self->_movesSeen;
+    const AppDatabasePtr categoryMovesDb = self->_categoryMovesDb;
+    const qint64 categoryMovesSeen = self->_categoryMovesSeen;
     if (cardId)
         input.keepSound = *cardId >= kFirstLearnerCardId ? false : self->_keepSound;
 
@@ -449,6 +488,9 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
         if (!container)
             throw StateError(QStringLiteral("fiche sans conteneur d'état"));
         const auto repo = container->read(userCardsRepositoryProvider);
+        // A category move not yet told to this form still counts.
+        if (categoryMovesDb)
+            input.categoryId = (co_await followCategoryMoves(*categoryMovesDb, input.categoryId, categoryMovesSeen)).first;
         if (cardId) {
             // A move not yet told to this form still counts: the edit goes to the moved card.
             const qint64 id = movesDb ? (co_await followCardMoves(*movesDb, *cardId, movesSeen)).first : *cardId;

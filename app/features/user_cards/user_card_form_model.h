@@ -133,12 +133,19 @@ private:
     static QCoro::Task<void> runSave(QPointer<UserCardFormModel> self);
     // An exchange moved cards: the edited card may be one of them.
     static QCoro::Task<void> followMoves(QPointer<UserCardFormModel> self);
+    // An exchange moved own categories: the chosen one may be one of them.
+    static QCoro::Task<void> watchCategoryMoves(QPointer<UserCardFormModel> self);
+    static QCoro::Task<void> followMovedCategory(QPointer<UserCardFormModel> self);
 
     std::optional<qint64> _cardId;
     // The database of the edited card and the last card move taken into account.
     AppDatabasePtr _movesDb;
     qint64 _movesSeen = 0;
     TableSubscription _moves;
+    // The same for the chosen category.
+    AppDatabasePtr _categoryMovesDb;
+    qint64 _categoryMovesSeen = 0;
+    TableSubscription _categoryMoves;
     QString _initialWord;
     bool _autoTranslate = false;
     bool _started = false;

@@ -12,6 +12,8 @@ namespace tolva {
 namespace {
 QCoro::Task<std::vector<CategoryRow>> categoriesOf(Ref ref)
 {
+    // An exchange brings or moves categories.
+    watchTables(ref, {QStringLiteral("user_category")});
     // Inside the coroutine: a repository that cannot be made is the provider's error.
     const UserCardsRepositoryPtr repo = ref.watch(userCardsRepositoryProvider);
     co_return co_await repo->userCategories();

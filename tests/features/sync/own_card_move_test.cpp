@@ -82,3 +82,36 @@ TEST_F(MovedCardCourse, AnExchangeThatDiesMovesNothingAndTellsNoScreen)
     processEvents();
     EXPECT_EQ(notices, 0);
 }
+
+TEST(MovedCategory, ItsCardsFollowAndOpenScreensAreToldAfterTheCommit)
+{
+    CourseDb course;
+    // The account has another device's category under this device's category id.
+    MovingAccount account(90000009);
+    account.server.putRow(account.email, QStringLiteral("user_category"), {{"id", 1}, {"name", "Verbs"}, {"father_cat_id", "userCat_800"}});
+    course.exec(QStringLiteral("INSERT INTO user_category (id, name, father_cat_id) VALUES (1, 'Food', 'userCat_800')"));
+    course.exec(QStringLiteral("INSERT INTO user_card (id, en, fr, category) VALUES (90000001, 'bread', 'le pain', '90000001')"));
+    course.exec(QStringLiteral("INSERT INTO card (id, original, translation, category) VALUES (90000001, 'bread', 'le pain', '90000001')"));
+    const qint64 before = await(lastCategoryMove(*course.db));
+    int notices = 0;
+    TableSubscription listening = listenCategoryMoves(*course.db, [&] { ++notices; });
+
+    ASSERT_TRUE(account.exchange(course.db).ok);
+
+    const auto food = course.select(QStringLiteral("SELECT id FROM user_category WHERE name = 'Food'"));
+    ASSERT_EQ(food.size(), 1u);
+    const QString moved = QString::number(90000000 + food.at(0).at(0).integer());
+    EXPECT_NE(moved, QStringLiteral("90000001"));
+    EXPECT_EQ(course.select(QStringLiteral("SELECT category FROM user_card WHERE id = 90000001")).at(0).optText("category"), moved);
+    EXPECT_EQ(course.select(QStringLiteral("SELECT category FROM card WHERE id = 90000001")).at(0).optText("category"), moved);
+    ASSERT_TRUE(processUntil([&] { return notices == 1; }));
+    // A form that chose the category before the exchange follows it; one that chose it after
+    // holds the account's category, which stays.
+    EXPECT_EQ(await(followCategoryMoves(*course.db, QStringLiteral("90000001"), before)).first, moved);
+    const qint64 after = await(lastCategoryMove(*course.db));
+    EXPECT_GT(after, before);
+    EXPECT_EQ(await(followCategoryMoves(*course.db, QStringLiteral("90000001"), after)).first, QStringLiteral("90000001"));
+    // The server keeps both categories and files the card under the moved one.
+    ASSERT_TRUE(account.exchange(course.db).ok);
+    EXPECT_EQ(account.server.rows(account.email, QStringLiteral("user_category"), QStringLiteral("en")).size(), 2u);
+}

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cctype>
 #include <cstdlib>
+#include <set>
 
 using namespace tolva::test;
 using namespace tolva::test::sim;
@@ -89,6 +92,15 @@ const std::vector<NamedCase> &namedCases()
         {"13 totals are the sum of what each device added",
          {{0, Op::appTime, 100}, {1, Op::appTime, 50}, {2, Op::usage}, {0, Op::usage}, {0, Op::sync}, {1, Op::sync},
           {2, Op::sync}, {0, Op::sync}}},
+        {"7 an own category made offline before the update keeps its id or moves, never overwrites",
+         {{0, Op::makeCategory}, {1, Op::makeCategory}, {1, Op::sync}, {0, Op::upgrade}, {0, Op::sync}, {1, Op::sync}, {0, Op::sync}}},
+        {"12 a review carried to another account keeps its date there",
+         {{2, Op::answer, 500, Fault::none, 0, 0, 13}, {2, Op::signIn, 904, Fault::none, 0, 1, 34}}},
+        {"5 two devices re-checking moved ids at once both keep their cards",
+         {{0, Op::makeCard, 1}, {1, Op::makeCard, 1}, {2, Op::makeCard, 1}, {0, Op::sync},
+          {1, Op::sync, 0, Fault::overlap, 1, 2}, {2, Op::sync}, {0, Op::sync}}},
+        {"5 a statistic sent while another device checked the same id keeps both devices' reviews",
+         {{0, Op::answer, 1}, {1, Op::answer, 2}, {1, Op::sync, 0, Fault::overlap, 0, 0}, {0, Op::sync}}},
     };
     return cases;
 }
@@ -120,18 +132,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, SyncSimulationNamed, ::testing::Range(size_t(0)
                              return name;
                          });
 
-// Seeded schedules still find faults the named cases do not hold yet: seed 1 an own category made
-// offline before the update overwritten by another device's of the same id (the update adopts
-// pending own rows as the account's), seeds 2 and 3 totals and day counters counted again
-// around a switch to another account. TOLVA_SIM_UNMENDED=1 runs them all the same.
-constexpr bool kRandomSchedulesHold = false;
+// Seeds whose schedules still find faults (TOLVA_SIM_UNMENDED=1 runs them; DISABLED_ShrinkSeed
+// shortens one). Each is a sum of several devices kept as one row (a total, a day's counter):
+// - an account switch: each database of the first account carries its figures to the other
+//   account, or back to the first, and each adds them (2, 5, 6, 17, 22);
+// - the update: a day's statistic written offline on two devices; the update cannot tell
+//   another device's row of that day from its own older copy (4, 15, 24, 27, 36);
+// - two devices that read the account's total and then write their merged one: the server keeps
+//   the later, without the earlier device's addition (8, 34);
+// - not shortened yet: 3, 9, 11 (after switches).
+const std::set<quint32> kSeedsStillFailing = {2, 3, 4, 5, 6, 8, 9, 11, 15, 17, 22, 24, 27, 34, 36};
+constexpr quint32 kSeeds = 36;
 
 TEST(SyncSimulation, RandomSchedulesConverge)
 {
     const char *unmended = std::getenv("TOLVA_SIM_UNMENDED");
-    if (!kRandomSchedulesHold && !(unmended && *unmended && *unmended != '0'))
-        GTEST_SKIP() << "seeded schedules still find faults: an own category pending at the update, counts after an account switch";
-    for (quint32 seed = 1; seed <= 3; ++seed) {
+    const bool all = unmended && *unmended && *unmended != '0';
+    for (quint32 seed = 1; seed <= kSeeds; ++seed) {
+        if (!all && kSeedsStillFailing.count(seed))
+            continue;
         const std::vector<Step> schedule = randomSchedule(seed, 40);
         const Outcome outcome = run(schedule);
         EXPECT_TRUE(outcome.failures.isEmpty()) << "seed " << seed << "\n" << failureText(schedule, outcome).toStdString();
@@ -148,4 +167,39 @@ TEST(SyncSimulation, DISABLED_ManySeeds)
         const Outcome outcome = run(schedule);
         EXPECT_TRUE(outcome.failures.isEmpty()) << "seed " << seed << "\n" << failureText(schedule, outcome).toStdString();
     }
+}
+
+// By hand: TOLVA_SIM_SHRINK_SEED=<seed> (and TOLVA_SIM_STEPS) prints the shortest schedule found
+// by dropping steps that still fails, the start of a named case.
+TEST(SyncSimulation, DISABLED_ShrinkSeed)
+{
+    const int seed = envInt("TOLVA_SIM_SHRINK_SEED", 0);
+    if (seed <= 0)
+        GTEST_SKIP() << "TOLVA_SIM_SHRINK_SEED is not set";
+    std::vector<Step> schedule = randomSchedule(quint32(seed), envInt("TOLVA_SIM_STEPS", 40));
+    const QStringList found = run(schedule).failures;
+    ASSERT_FALSE(found.isEmpty()) << "seed " << seed << " holds";
+    // The same fault: its first failure, figures aside.
+    static const QRegularExpression figures(QStringLiteral("[0-9]+"));
+    const QString fault = QString(found.front()).replace(figures, QStringLiteral("#"));
+    const auto same = [&](const Outcome &o) {
+        for (QString f : o.failures) {
+            if (f.replace(figures, QStringLiteral("#")) == fault)
+                return true;
+        }
+        return false;
+    };
+    for (bool shrunk = true; shrunk;) {
+        shrunk = false;
+        for (size_t i = schedule.size(); i-- > 0;) {
+            std::vector<Step> shorter = schedule;
+            shorter.erase(shorter.begin() + std::ptrdiff_t(i));
+            if (same(run(shorter))) {
+                schedule = std::move(shorter);
+                shrunk = true;
+            }
+        }
+    }
+    const Outcome outcome = run(schedule);
+    ADD_FAILURE() << "seed " << seed << " shrunk\n" << failureText(schedule, outcome).toStdString();
 }

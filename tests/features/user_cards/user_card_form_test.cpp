@@ -332,6 +332,30 @@ TEST_F(UserCardFormTest, TheFormOpenWhileAnExchangeMovesItsCardSavesToTheMovedCa
     EXPECT_EQ(select(QStringLiteral("SELECT fr FROM user_card WHERE id = ?"), {id}).at(0).optText("fr"), "la pomme");
 }
 
+TEST_F(UserCardFormTest, TheFormOpenWhileAnExchangeMovesItsCategoryFilesTheCardUnderTheMovedCategory)
+{
+    auto &c = formContainer();
+    const QString food = await(c.read(userCardsRepositoryProvider)->createCategory(QStringLiteral("Food")));
+
+    UserCardFormModel form(nullptr, &c);
+    form.start();
+    form.selectCategory(food);
+    form.setWord(QStringLiteral("bread"));
+    form.setTranslation(QStringLiteral("le pain"));
+    // The account has another device's category under that id: the exchange moves this one.
+    MovingAccount account(90000001);
+    account.server.putRow(account.email, QStringLiteral("user_category"),
+                          {{"id", food.toLongLong() - 90000000}, {"name", "Verbs"}, {"father_cat_id", "userCat_800"}});
+    ASSERT_TRUE(account.exchange(db).ok);
+    ASSERT_TRUE(processUntil([&] { return form.selectedCategory() != food; })) << "the form still names the old category";
+    const QString moved = form.selectedCategory();
+    EXPECT_EQ(select(QStringLiteral("SELECT name FROM user_category WHERE id = ?"), {moved.toLongLong() - 90000000}).at(0).optText("name"),
+              "Food");
+
+    saveAndWait(form);
+    EXPECT_EQ(select(QStringLiteral("SELECT category FROM user_card WHERE en = 'bread'")).at(0).optText("category"), moved);
+}
+
 TEST_F(UserCardFormTest, TheCardPageOpenWhileAnExchangeMovesItsCardFollowsTheCard)
 {
     auto &c = formContainer();
