@@ -30,8 +30,8 @@
 #include <QTimer>
 
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -129,7 +129,9 @@ void prepareAfterFirstFrame(QQmlApplicationEngine &engine)
     *once = QObject::connect(
         window, &QQuickWindow::frameSwapped, &engine,
         [&engine, once] {
-            QObject::disconnect(*once);
+            // Once: a second frame may have been queued before the first call.
+            if (!QObject::disconnect(*once))
+                return;
             tolva::loadFonts();
             new QQmlComponent(&engine, QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml")), QQmlComponent::Asynchronous, &engine);
         },
