@@ -14,22 +14,19 @@ Window {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: {
-            switch (Boot.stage) {
-            case Boot.Splash: return splash
-            case Boot.Error: return failure
-            case Boot.App: return app
-            default: return null
-            }
-        }
+        active: Boot.stage === Boot.Splash
+        sourceComponent: BootSplash {}
+    }
+    // Loaded by address when shown: naming their types here would compile the application's
+    // screens, and the modules they import, before the window's first frame.
+    Loader {
+        objectName: "bootStageLoader"
+        anchors.fill: parent
+        source: Boot.stage === Boot.App ? "qrc:/Tolva/shell/TolvaApp.qml" : Boot.stage === Boot.Error ? "qrc:/Tolva/shell/BootError.qml" : ""
     }
 
     // Opens where it was last closed, within the screen's available area.
     WindowPlacement { window: window }
     // Escape and the mouse's back button do what the back arrow in front does.
     DesktopBackKeys { window: window }
-
-    Component { id: splash; BootSplash {} }
-    Component { id: failure; BootError {} }
-    Component { id: app; TolvaApp {} }
 }

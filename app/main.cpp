@@ -24,12 +24,14 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,6 +117,27 @@ void screenshotAndQuit(QQmlApplicationEngine &engine, tolva::Boot &boot, const Q
     QObject::connect(&boot, &tolva::Boot::mounted, window, [window, grab] { QTimer::singleShot(1500, window, grab); });
 }
 
+// What the window's first frame (the splash, or the page colour before it) does not show is
+// prepared after it, while the boot waits for the course database: the fonts, and the compiled
+// application, which the loader thread compiles meanwhile so that the mount finds it ready.
+void prepareAfterFirstFrame(QQmlApplicationEngine &engine)
+{
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(
+        window, &QQuickWindow::frameSwapped, &engine,
+        [&engine, once] {
+            // Once: a second frame may have been queued before the first call.
+            if (!QObject::disconnect(*once))
+                return;
+            tolva::loadFonts();
+            new QQmlComponent(&engine, QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml")), QQmlComponent::Asynchronous, &engine);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -166,7 +189,10 @@ int main(int argc, char *argv[])
     receiver.didFinishLaunching(urls.isEmpty() ? std::nullopt : std::optional(urls.first()));
 
     quitOnTerminationSignals(app);
-    tolva::loadFonts();
+    // On a screen of one pixel per point the splash draws no text (BootSplash.qml): the fonts
+    // follow the first frame.
+    if (app.devicePixelRatio() <= 1)
+        tolva::deferFontLoading();
     tolva::BootServices bootServices = tolva::BootServices::application();
     if (servicesBase) {
         bootServices.extraOverrides.push_back(
@@ -187,6 +213,7 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Tolva/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    prepareAfterFirstFrame(engine);
 
     // A click on a reminder that the agent showed: the link opens once the application runs.
     const auto openReminderLink = [&boot](const std::optional<QString> &payload) {

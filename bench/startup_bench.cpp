@@ -9,6 +9,9 @@
 //   rest (resident size read from /proc of the process itself, never ru_maxrss, which counts
 //   the forking benchmark);
 // - memory: what one review session of 30 cards leaves on top of the home at rest.
+// The budgets are ratios to the bare window of the same run (first start: first frame 2, settled 4;
+// second start: first frame 1.5, home settled 2, resident size at rest 1.5), reported beside the
+// figures with whether the median keeps them.
 // Frames are told by the scene graph's own timing lines (qt.scenegraph.time.renderloop), screens
 // by the application's own lines (tolva.screens: "mounted", "HomeScreen shown"). The bare window
 // and the application are started in turn, each first every other run.
@@ -258,6 +261,21 @@ Launch launch(const std::vector<QByteArray> &args, const LaunchOptions &options)
     return result;
 }
 
+// A budget, stated as a ratio to the bare window of the same run: the bound beside the ratio's
+// figures ("<ratio>_budget"), and whether the median keeps it ("<ratio>_met", 1 or 0).
+void reportBudget(benchmark::State &state, const Figures &f, const std::string &ratio, double bound)
+{
+    const auto found = f.values.find(ratio);
+    if (found == f.values.end() || found->second.empty())
+        return;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    state.counters[ratio + "_budget"] = bound;
+    state.counters[ratio + "_met"] = median <= bound ? 1 : 0;
+}
+
 // Arg 0: offscreen; arg 1: under Xvfb. False (and the benchmark skipped) when there is no X server.
 bool platformOf(benchmark::State &state, Platform &platform)
 {
@@ -323,6 +341,8 @@ void BM_ColdStartToFirstFrame(benchmark::State &state)
         f.add("settled_ratio", *a.settledMs / *b.firstFrameMs);
     }
     f.report(state);
+    reportBudget(state, f, "first_frame_ratio", 2);
+    reportBudget(state, f, "settled_ratio", 4);
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -544,6 +564,10 @@ void secondStartToHome(benchmark::State &state, bool rest)
         }
     }
     f.report(state);
+    reportBudget(state, f, "first_frame_ratio", 1.5);
+    reportBudget(state, f, "home_settled_ratio", 2);
+    if (rest)
+        reportBudget(state, f, "home_rest_ratio", 1.5);
 }
 
 void BM_SecondStartToHome(benchmark::State &state)

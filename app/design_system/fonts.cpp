@@ -11,6 +11,8 @@ namespace tolva {
 
 namespace {
 
+bool g_fontsDeferred = false;
+
 int addFonts(const QString &dir, const QStringList &patterns)
 {
     int loaded = 0;
@@ -43,6 +45,17 @@ int loadFonts()
     font.setFamilies({QStringLiteral("Roboto")});
     QGuiApplication::setFont(font);
     return loaded;
+}
+
+void deferFontLoading()
+{
+    g_fontsDeferred = true;
+}
+
+void loadFontsUnlessDeferred()
+{
+    if (!g_fontsDeferred)
+        loadFonts();
 }
 
 } // namespace tolva

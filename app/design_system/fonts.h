@@ -7,4 +7,12 @@ namespace tolva {
 // later calls do nothing. Also makes Roboto, the body family, the application's default font. Returns the number of font files loaded by this call.
 int loadFonts();
 
+// For a program whose first frame shows no text (the application's splash): from now on the
+// theme does not load the fonts when QML first uses it, and the program calls loadFonts() itself
+// once that frame is shown (reading the system's font configuration and the shipped files takes
+// longer than the whole frame).
+void deferFontLoading();
+// What the theme calls when QML first uses it: loadFonts(), unless deferred.
+void loadFontsUnlessDeferred();
+
 } // namespace tolva

@@ -47,11 +47,15 @@ void boxBlurPass(QImage &image, int radius, bool horizontal)
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
     const int window = 2 * radius + 1;
+    // The pixels through one pointer: QImage::scanLine() checks the image's sharing at each call,
+    // which took most of the time of the home's first shadows.
+    QRgb *const bits = reinterpret_cast<QRgb *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const qsizetype step = horizontal ? 1 : stride;
     std::vector<QRgb> line(static_cast<size_t>(length));
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> QRgb & {
-            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(l))[i] : reinterpret_cast<QRgb *>(image.scanLine(i))[l];
-        };
+        QRgb *const first = horizontal ? bits + l * stride : bits + l;
+        auto at = [&](int i) -> QRgb & { return first[i * step]; };
         for (int i = 0; i < length; ++i)
             line[size_t(i)] = at(i);
         std::array<int, 4> sum{};

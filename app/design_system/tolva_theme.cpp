@@ -186,7 +186,7 @@ TolvaThemeState::TolvaThemeState(QObject *parent)
     , _light(TolvaTheme::light(this))
     , _dark(TolvaDarkTheme::dark(this))
 {
-    loadFonts();
+    loadFontsUnlessDeferred();
 }
 
 TolvaThemeState &TolvaThemeState::instance()

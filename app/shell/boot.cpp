@@ -23,6 +23,7 @@
 #include "core/bootstrap/legacy_single_db_migration.h"
 #include "core/storage/legacy_local_storage_recovery.h"
 #include "core/uncaught_async_error.h"
+#include "design_system/fonts.h"
 #include "features/attribution/attribution_service.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/languages/language_providers.h"
@@ -180,6 +181,10 @@ void Boot::step(const QString &name)
 
 void Boot::setStage(Stage stage)
 {
+    // The screens after the splash show text: the fonts, if main deferred them past the window's
+    // first frame and the boot was quicker than that frame.
+    if (stage == Stage::App || stage == Stage::Error)
+        loadFonts();
     _stage = stage;
     emit stageChanged();
 }
