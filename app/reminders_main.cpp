@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -18,8 +19,16 @@ int main(int argc, char *argv[])
     tolva::ReminderAgent agent(QDBusConnection::sessionBus(), tolva::pendingNotificationsFile(),
                                [application](const QStringList &arguments) { QProcess::startDetached(application, arguments); });
     QObject::connect(&agent, &tolva::ReminderAgent::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    // Done already when the bus went away while it started: the quit above needs the loop.
-    if (!QCoro::waitFor(agent.start()) || agent.isFinished())
-        return 0;
+    // The agent starts inside the event loop. Qt delivers nothing of the default session bus
+    // until that loop has run once, not even the bus's end: a blocking call made before it,
+    // during which the bus went away (a session that ends as the application quits and starts
+    // the agent), waited for ever.
+    QTimer::singleShot(0, &app, [&agent, &app] {
+        tolva::startDetached([](tolva::ReminderAgent &agent, QCoreApplication &app) -> QCoro::Task<void> {
+            // Done already when the bus went away while it started.
+            if (!co_await agent.start() || agent.isFinished())
+                app.quit();
+        }(agent, app));
+    });
     return app.exec();
 }

@@ -3,19 +3,23 @@
 // and learns a first session; then in a session whose keyring was never unlocked at a login (no
 // "login" collection behind its default alias), where the learner synchronises and types the
 // password again; then without a keyring again. The consent and the onboarding never come back,
-// the keyring never asks the learner anything, and no call waits for it.
+// the keyring never asks the learner anything, and no call waits for it. At the end the
+// application hands its reminders to the agent, which ends when its session bus does.
 
 #include "journeys/journey_app.h"
 
 #include "core/log.h"
 #include "core/storage/global_param_store.h"
 #include "core/storage/keychain.h"
+#include "features/notifications/local_notifier.h"
+#include "features/notifications/reminder_agent.h"
 #include "support/qt_test_helpers.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -88,7 +93,7 @@ public:
     std::atomic<int> calls{0};
 };
 
-// The desktop's notification service, as far as the application needs it: shows nothing.
+// The desktop's notification service, as far as the agent needs it: shows nothing.
 class NotificationsStandIn : public QDBusVirtualObject {
 public:
     QString introspect(const QString &) const override { return {}; }
@@ -180,13 +185,15 @@ TEST(KeyringComesAndGoesJourney, TheDeviceKeepsItsStateWhicheverKeyringItsSessio
     ASSERT_TRUE(prompterBus.registerVirtualObject(QStringLiteral("/"), &prompter, QDBusConnection::SubPath));
     for (const char *name : {"org.gnome.keyring.SystemPrompter", "org.gnome.keyring.PrivatePrompter"})
         ASSERT_TRUE(prompterBus.registerService(QString::fromLatin1(name)));
-    // The desktop's notifications, where the application shows reminders.
+    // The desktop's notifications, where the application and the agent show reminders.
     QDBusConnection notificationsBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("journey-notifications"));
     NotificationsStandIn notifications;
     ASSERT_TRUE(notificationsBus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications));
     ASSERT_TRUE(notificationsBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
     JourneyApp app;
+    // The day is the machine's: the reminder agent, a process of its own, follows its clock.
+    app.clock().set(std::max(app.clock().nowMs(), QDateTime::currentMSecsSinceEpoch()));
     app.useDeviceOfTheSession(QStringLiteral("laptop"));
     tolva::LogCapture log;
 
@@ -217,8 +224,40 @@ TEST(KeyringComesAndGoesJourney, TheDeviceKeepsItsStateWhicheverKeyringItsSessio
 
     EXPECT_EQ(prompter.calls.load(), 0) << "a keyring window was asked for";
     EXPECT_EQ(keyringTimeouts(log), 0) << "a keyring call waited for its limit";
+
+    // --- The application quits as `main` does: the agent gets the reminders, and ends with the
+    // session's bus.
+    // The start's plan is in place.
+    const auto notifier = std::dynamic_pointer_cast<tolva::DesktopNotifier>(app.container()->read(tolva::notificationSinkProvider));
+    ASSERT_TRUE(notifier);
+    ASSERT_TRUE(app.waitUntil([&] { return !notifier->pending().empty(); }, 30000)) << "nothing planned";
+    QProcess agent;
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    bool handed = false;
+    tolva::handRemindersToAgent(app.container(), [&] {
+        handed = true;
+        agent.start(tolva::reminderAgentProgram(), {});
+    });
     app.stop();
+    ASSERT_TRUE(handed) << "reminders are planned and the learner said yes on this device";
+    ASSERT_TRUE(agent.waitForStarted(30000)) << qPrintable(tolva::reminderAgentProgram());
+    ASSERT_TRUE(tolva::test::processUntil(
+        [&] {
+            return agent.state() == QProcess::NotRunning ||
+                   QDBusConnection::sessionBus().interface()->isServiceRegistered(tolva::reminderAgentBusName()).value();
+        },
+        60000));
+    ASSERT_EQ(agent.state(), QProcess::Running) << "the agent delivers the plan";
     // The keyring library's connection ends this process with SIGTERM when the bus goes, as a
-    // desktop session's end would; the journey's bus goes with the journey.
+    // desktop session's end would; the journey outlives its bus to look at the agent.
     std::signal(SIGTERM, SIG_IGN);
+    // The session ends while the agent may still be starting, as when the session ends with the
+    // application.
+    bus.daemon.kill();
+    EXPECT_TRUE(tolva::test::processUntil([&] { return agent.state() == QProcess::NotRunning; }, 60000))
+        << "the agent outlived its session bus";
+    if (agent.state() != QProcess::NotRunning) {
+        agent.kill();
+        agent.waitForFinished(2000);
+    }
 }

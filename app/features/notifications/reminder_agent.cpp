@@ -46,8 +46,9 @@ ReminderAgent::ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher 
     // closes, so nothing wakes the agent to look.
     _bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
                  QStringLiteral("Disconnected"), this, SLOT(busGone()));
-    // The signal can be lost when the connection closes under its own dispatch: a slow look
-    // at the connection catches that (one wake-up every half minute, nothing sent).
+    // Qt holds that signal back on the default session bus until the event loop has run once
+    // (the program starts the agent from its loop for that reason); a slow look at the
+    // connection stands behind it (one wake-up every half minute, nothing sent).
     auto *look = new QTimer(this);
     look->setInterval(kBusLookMs);
     connect(look, &QTimer::timeout, this, [this] {

@@ -44,7 +44,8 @@ public:
     ~ReminderAgent() override;
 
     // False when there is nothing to do: no session bus, the application runs, another agent
-    // delivers, or nothing is planned.
+    // delivers, or nothing is planned. Called from the running event loop: its calls to the bus
+    // block, and on the default session bus only a loop that ran lets a bus that goes end them.
     QCoro::Task<bool> start();
 
     bool handedOver() const { return _handedOver; }

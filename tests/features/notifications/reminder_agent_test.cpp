@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -390,6 +392,78 @@ QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
 }
 } // namespace
+
+namespace {
+// Stands between a process and the bus: passes the bytes both ways and, once the process sends a
+// call of `cutAt`, drops that call and closes both sides, as a bus that goes away during the call.
+class BusCutter : public QObject {
+public:
+    BusCutter(const QString &busAddress, const QString &listenPath, QByteArray cutAt)
+        : _bus(busAddress.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0))
+        , _cutAt(std::move(cutAt))
+    {
+        _server.listen(listenPath);
+        connect(&_server, &QLocalServer::newConnection, this, [this] {
+            auto *process = _server.nextPendingConnection();
+            auto *bus = new QLocalSocket(process);
+            bus->connectToServer(_bus);
+            auto sent = std::make_shared<QByteArray>();
+            connect(process, &QLocalSocket::readyRead, bus, [this, process, bus, sent] {
+                const QByteArray bytes = process->readAll();
+                *sent += bytes;
+                if (sent->contains(_cutAt)) {
+                    cut = true;
+                    bus->abort();
+                    process->abort();
+                    return;
+                }
+                bus->write(bytes);
+            });
+            connect(bus, &QLocalSocket::readyRead, process, [process, bus] { process->write(bus->readAll()); });
+        });
+    }
+    QString address() const { return QStringLiteral("unix:path=") + _server.fullServerName(); }
+    bool cut = false;
+
+private:
+    QLocalServer _server;
+    QString _bus;
+    QByteArray _cutAt;
+};
+} // namespace
+
+// The agent's program, started as the application quits in a session that ends at that moment:
+// whichever of its first calls the bus goes away during, the agent ends, and does not wait.
+TEST_F(ReminderAgentTest, TheAgentProgramEndsWhenItsBusGoesDuringItsStart)
+{
+    ASSERT_TRUE(bus.address.startsWith(QStringLiteral("unix:path="))) << qPrintable(bus.address);
+    const QString data = _dir.filePath(QStringLiteral("agent-data"));
+    writePlan(data + QStringLiteral("/quendrel/support/pending_notifications.json"),
+              QByteArray::fromStdString(planAround(QDateTime::currentMSecsSinceEpoch() + 24 * kHour, nlohmann::ordered_json())[0].dump())
+                  .prepend('[')
+                  .append(']'));
+    // Claiming its name, then asking whether the application holds its own.
+    for (const char *call : {"RequestName", "NameHasOwner"}) {
+        SCOPED_TRACE(call);
+        BusCutter cutter(bus.address, _dir.filePath(QStringLiteral("cut-at-%1").arg(QLatin1String(call))), call);
+        QProcess agentProcess;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), cutter.address());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        agentProcess.setProcessEnvironment(env);
+        agentProcess.start(QStringLiteral(TOLVA_REMINDERS_BIN), {});
+        ASSERT_TRUE(agentProcess.waitForStarted());
+        ASSERT_TRUE(test::processUntil([&] { return cutter.cut || agentProcess.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_TRUE(cutter.cut) << "the agent made no such call: " << agentProcess.readAllStandardError().toStdString();
+        EXPECT_TRUE(test::processUntil([&] { return agentProcess.state() == QProcess::NotRunning; }, 60000))
+            << "the agent outlived its bus";
+        EXPECT_EQ(agentProcess.exitStatus(), QProcess::NormalExit);
+        if (agentProcess.state() != QProcess::NotRunning) {
+            agentProcess.kill();
+            agentProcess.waitForFinished();
+        }
+    }
+}
 
 // A plan entry that another version or another program wrote wrong is skipped with a log line;
 // the others are delivered and the agent ends as usual.
