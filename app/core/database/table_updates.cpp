@@ -27,11 +27,13 @@ void TableUpdateHub::post(QSet<QString> tables)
     if (tables.isEmpty())
         return;
     QMetaObject::invokeMethod(this, [this, tables] { deliver(tables); }, Qt::QueuedConnection);
+    detail::countEvent();
 }
 
 void TableUpdateHub::postToUi(std::function<void()> work)
 {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    detail::countEvent();
 }
 
 void TableUpdateHub::deliver(const QSet<QString> &tables)
