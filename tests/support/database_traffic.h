@@ -8,8 +8,8 @@
 
 namespace tolva::test {
 
-// Runs the loop until every job handed to a worker since `since` has come back and a few
-// rounds of the loop sent nothing more; false if that takes longer than the safety net.
+// Runs the loop until every request handed to a worker since `since` has run and come back,
+// and a few rounds of the loop sent nothing more; false past the safety net.
 inline bool settleDatabase(const DatabaseTraffic &since, int limitMs = 10000)
 {
     int quiet = 0;
@@ -18,7 +18,8 @@ inline bool settleDatabase(const DatabaseTraffic &since, int limitMs = 10000)
         [&] {
             const DatabaseTraffic now = databaseTraffic();
             const DatabaseTraffic used = now - since;
-            quiet = now.jobs == last.jobs && now.events == last.events && used.events >= used.jobs ? quiet + 1 : 0;
+            const bool still = now.jobs == last.jobs && now.events == last.events && now.completed == last.completed;
+            quiet = still && used.completed == used.requests ? quiet + 1 : 0;
             last = now;
             return quiet >= 3;
         },

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -72,7 +73,9 @@ struct WorkerRegistry {
     std::set<SqliteWorker *> workers;
     // Workers holding jobs that the UI thread sent during the current round of its loop.
     std::vector<SqliteWorker *> holding;
-    bool hooked = false;
+    // The UI thread's dispatcher whose rounds hand them over (another application object
+    // brings another one).
+    QPointer<QAbstractEventDispatcher> hooked;
     std::atomic<bool> shuttingDown{false};
     bool routineAdded = false;
 };
@@ -436,8 +439,12 @@ private:
         if (_outbox.empty())
             return;
         auto items = std::exchange(_outbox, {});
+        // Counted before the event leaves: once a caller sees its request completed, the
+        // event is at most on its way.
+        detail::countCompleted(std::exchange(_unpublished, 0));
         if (detail::databasesShuttingDown())
             return;
+        detail::countEvent();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [items = std::move(items)] {
@@ -445,7 +452,6 @@ private:
                     item();
             },
             Qt::QueuedConnection);
-        detail::countEvent();
     }
 
     // Held jobs join the queue as one hand-off. Worker mutex locked.
@@ -468,17 +474,17 @@ private:
     {
         if (!detail::onUiThread() || detail::databasesShuttingDown())
             return false;
-        auto &r = registry();
-        std::lock_guard lock(r.mutex);
-        if (r.hooked)
-            return true;
         auto *dispatcher = QAbstractEventDispatcher::instance();
         if (!dispatcher)
             return false;
+        auto &r = registry();
+        std::lock_guard lock(r.mutex);
+        if (r.hooked == dispatcher)
+            return true;
         // Before the loop sleeps, and when it wakes or is run by hand (processEvents).
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, releaseHeldJobs, Qt::DirectConnection);
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, releaseHeldJobs, Qt::DirectConnection);
-        r.hooked = true;
+        r.hooked = dispatcher;
         return true;
     }
 
@@ -739,18 +745,28 @@ private:
                         lock.lock();
                         continue;
                     }
+                    publishCompleted();
                     _cv.wait(lock);
                 }
                 if (!job.run && !job.fail) {
                     lock.unlock();
                     flushOutbox();
+                    publishCompleted();
                     closeFile();
                     return;
                 }
             }
             _lastHandOff = job.handOff;
             process(job);
+            ++_unpublished;
         }
+    }
+
+    // Jobs that gave the UI thread nothing, once the worker is idle.
+    void publishCompleted()
+    {
+        if (_outbox.empty() && _unpublished)
+            detail::countCompleted(std::exchange(_unpublished, 0));
     }
 
     DatabaseConnection::PathResolver _resolve;
@@ -779,6 +795,7 @@ private:
     QHash<QString, Cached> _cache;
     std::vector<std::function<void()>> _outbox;
     quint64 _lastHandOff = 0;
+    quint64 _unpublished = 0;
 
     friend class StatementExecutor;
 };

@@ -15,10 +15,12 @@ struct DatabaseTraffic {
     quint64 requests = 0;
     // Events the layer posted to a thread's loop: results, table notices, work for the UI.
     quint64 events = 0;
+    // Requests a worker has run and whose results are on their way.
+    quint64 completed = 0;
 
     DatabaseTraffic operator-(const DatabaseTraffic &before) const
     {
-        return {jobs - before.jobs, requests - before.requests, events - before.events};
+        return {jobs - before.jobs, requests - before.requests, events - before.events, completed - before.completed};
     }
 };
 
@@ -27,6 +29,7 @@ DatabaseTraffic databaseTraffic();
 namespace detail {
 void countJob(quint64 requests);
 void countEvent();
+void countCompleted(quint64 requests);
 } // namespace detail
 
 } // namespace tolva

@@ -26,14 +26,14 @@ void TableUpdateHub::post(QSet<QString> tables)
 {
     if (tables.isEmpty())
         return;
-    QMetaObject::invokeMethod(this, [this, tables] { deliver(tables); }, Qt::QueuedConnection);
     detail::countEvent();
+    QMetaObject::invokeMethod(this, [this, tables] { deliver(tables); }, Qt::QueuedConnection);
 }
 
 void TableUpdateHub::postToUi(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
     detail::countEvent();
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
 void TableUpdateHub::deliver(const QSet<QString> &tables)
