@@ -5,6 +5,7 @@
 
 #include "core/bootstrap/content_steps.h"
 #include "core/database/content_importer.h"
+#include "interleaved.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -109,34 +110,6 @@ qint64 countOf(AppDatabase &db, const QString &sql)
     return QCoro::waitFor(db.customSelect(sql)).at(0).intValue(QStringLiteral("n"));
 }
 
-void BM_ImportContent20k(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QByteArray text = contentDocument("fr");
-    int round = 0;
-    UiGapProbe probe;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = openFresh(dir, round++);
-        const ContentImporter importer(db, QStringLiteral("en"), QStringLiteral("fr"));
-        state.ResumeTiming();
-
-        probe.start();
-        QCoro::waitFor(importer.importContentText(text, true));
-        probe.stop();
-
-        state.PauseTiming();
-        if (countOf(*db, QStringLiteral("SELECT count(*) AS n FROM card")) != kCards)
-            state.SkipWithError("cards missing");
-        QCoro::waitFor(db->close());
-        state.ResumeTiming();
-    }
-    state.counters["cards_per_s"] = benchmark::Counter(kCards, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["document_MB"] = double(text.size()) / 1e6;
-    state.counters["ui_max_gap_ms"] = double(probe.largestGapMs());
-    state.counters["ui_max_busy_ms"] = probe.largestBusyMs();
-}
-BENCHMARK(BM_ImportContent20k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The floor: the same text decoded the same way, then one prepared statement per table bound
 // per row straight from the decoded values, in one transaction, on a file with the same schema
@@ -207,31 +180,53 @@ std::unique_ptr<nlohmann::ordered_json> rawImport(const QString &path, const QBy
     return decoded;
 }
 
-void BM_ImportContent20kRawBaseline(benchmark::State &state)
+// The import, then the raw floor on a fresh file of the same schema, repetition by repetition
+// (counters "us", "raw_us", "ratio").
+void BM_ImportContent20k(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QByteArray text = contentDocument("fr");
     int round = 0;
+    UiGapProbe probe;
+    bench::Interleaved measure;
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = openFresh(dir, round);
-        const QString path = dir.filePath(QStringLiteral("content_%1.db").arg(round++));
-        QCoro::waitFor(db->close()); // the schema is in place; the file is written by hand below
+        auto db = openFresh(dir, round++);
+        const ContentImporter importer(db, QStringLiteral("en"), QStringLiteral("fr"));
         state.ResumeTiming();
 
-        auto decoded = rawImport(path, text);
+        const auto start = bench::Interleaved::Clock::now();
+        const DatabaseTraffic before = databaseTraffic();
+        probe.start();
+        QCoro::waitFor(importer.importContentText(text, true));
+        probe.stop();
+        measure.measured(bench::microsecondsSince(start), databaseTraffic() - before);
 
         state.PauseTiming();
+        if (countOf(*db, QStringLiteral("SELECT count(*) AS n FROM card")) != kCards)
+            state.SkipWithError("cards missing");
+        QCoro::waitFor(db->close());
+
+        auto rawDb = openFresh(dir, round);
+        const QString path = dir.filePath(QStringLiteral("content_%1.db").arg(round++));
+        QCoro::waitFor(rawDb->close()); // the schema is in place; the file is written by hand below
+        const auto rawStart = bench::Interleaved::Clock::now();
+        auto decoded = rawImport(path, text);
+        measure.baseline(bench::microsecondsSince(rawStart));
         decoded.reset();
         auto check = std::make_shared<AppDatabase>(DatabaseConnection::openFile(path));
         if (countOf(*check, QStringLiteral("SELECT count(*) AS n FROM card")) != kCards)
-            state.SkipWithError("cards missing");
+            state.SkipWithError("raw cards missing");
         QCoro::waitFor(check->close());
         state.ResumeTiming();
     }
     state.counters["cards_per_s"] = benchmark::Counter(kCards, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["document_MB"] = double(text.size()) / 1e6;
+    state.counters["ui_max_gap_ms"] = double(probe.largestGapMs());
+    state.counters["ui_max_busy_ms"] = probe.largestBusyMs();
+    measure.report(state, "raw");
 }
-BENCHMARK(BM_ImportContent20kRawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImportContent20k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_SwitchLanguageContent20k(benchmark::State &state)
 {

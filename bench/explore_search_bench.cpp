@@ -1,6 +1,8 @@
 // The search screen on a generated course of 100,000 cards: a query typed key by key, measured
 // from the last key (its 300 ms pause is moved on a fake timer, so the figure is
-// our work alone) to the results model holding its rows.
+// our work alone) to the results model holding its rows. The keystroke's jobs to the database
+// worker and events back are counted, and a bare hand-off (an empty job to the worker and
+// back) is measured after each repetition, as the yardstick of the same run.
 
 #include "core/clock.h"
 #include "core/database/app_database.h"
@@ -11,10 +13,13 @@
 #include "features/exploration/exploration_repository.h"
 #include "features/exploration/explore_screen_models.h"
 #include "generated_course.h"
+#include "interleaved.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +82,9 @@ void BM_SearchScreenTyping(benchmark::State &state)
         bench::wait(ExplorationRepository(db).searchCards(QStringLiteral("warm")));
         int rows = 0;
         qsizetype next = 0;
+        bench::Interleaved measure;
+        bench::Interleaved againstRaw;
+        bench::RawReplay raw(SearchCourse::instance().dir.filePath(QStringLiteral("search.db")));
         for (auto _ : state) {
             state.PauseTiming();
             if (next == queries.size()) {
@@ -89,15 +97,32 @@ void BM_SearchScreenTyping(benchmark::State &state)
                 model.type(query.left(i));
                 timers->advance(80);
             }
+            bench::settleDatabase(databaseTraffic());
             state.ResumeTiming();
 
+            std::optional<bench::StatementTrace> trace(std::in_place, db->connection());
+            const auto start = bench::Interleaved::Clock::now();
+            const DatabaseTraffic before = databaseTraffic();
             model.type(query);
             timers->advance(SearchScreenModel::kDebounceMs);
             while (!(model.query() == query && model.shown() == int(TolvaAsyncViewState::Data) && model.cards()->rowCount() > 0))
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const double us = bench::microsecondsSince(start);
             rows = model.cards()->rowCount();
+            state.PauseTiming();
+            bench::settleDatabase(before);
+            measure.measured(us, databaseTraffic() - before);
+            measure.baseline(bench::bareHandOff(*db->connection()));
+            // Raw SQLite running the very statements the keystroke ran.
+            const std::vector<std::string> statements = trace->take();
+            trace.reset();
+            againstRaw.measured(us, {});
+            againstRaw.baseline(raw.run(statements));
+            state.ResumeTiming();
         }
         state.counters["rows"] = rows;
+        againstRaw.report(state, "raw");
+        measure.report(state, "bare_handoff");
     }
     Timers::setInstance(nullptr);
 }

@@ -9,6 +9,8 @@
 
 #include "core/database/app_database.h"
 #include "generated_course.h"
+#include "interleaved.h"
+#include "features/sync/own_card_move.h"
 #include "features/learning_data/learning_repository.h"
 
 #include <QCoroTask>
@@ -219,20 +221,88 @@ void BM_QuickCheckWholeFile(benchmark::State &state)
 }
 BENCHMARK(BM_QuickCheckWholeFile)->ArgName("cards")->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-QCoro::Task<void> answers(benchmark::State &state, LearningRepository &repo, std::vector<LearningCard> cards)
-{
-    size_t next = 0;
-    for (auto _ : state) {
-        const LearningCard &card = cards[next++ % cards.size()];
-        card.stat->thinkingDuration = 4;
-        co_await repo.answerCard(card, 3);
-    }
-}
-
-// Cards answered by the answer benchmarks: every learnt card, however often a run answered it.
+// Cards answered by the answer benchmark: every learnt card, however often a run answered it.
 constexpr double kAnyLearntCard = kNow + 86400.0 * 100000;
 
-// One verdict through the scheduler and its save (an update of an existing row).
+// The raw side of BM_AnswerAndSave: the same reads and writes through SQLite's C API on this
+// thread, in one savepoint per answer, with the connection's journal and sync settings.
+class RawAnswer {
+public:
+    explicit RawAnswer(const QString &path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(_db, "CREATE TABLE IF NOT EXISTS card_move (seq INTEGER PRIMARY KEY AUTOINCREMENT, from_id INTEGER NOT NULL, "
+                          "to_id INTEGER NOT NULL)",
+                     nullptr, nullptr, nullptr);
+        _begin = prepare("SAVEPOINT raw");
+        _release = prepare("RELEASE raw");
+        _moves = prepare("SELECT seq, from_id, to_id FROM card_move WHERE seq > ? ORDER BY seq");
+        _read = prepare("SELECT card_id, \"favourite\" FROM card_stat WHERE card_id = ?");
+        _link = prepare("UPDATE card SET \"card_stat_id\" = ? WHERE id = ? AND \"card_stat_id\" IS NULL");
+        _write = prepare(
+            "UPDATE card_stat SET \"firstViewTime\" = ?, \"previousInterval\" = ?, \"interval\" = ?, \"previousDue\" = ?, "
+            "\"due\" = ?, \"isDue\" = ?, \"previousEFactor\" = ?, \"eFactor\" = ?, \"reponseNb\" = ?, \"successiveRep\" = ?, "
+            "\"thinkingDuration\" = ?, \"totalDuration\" = ?, \"averageDuration\" = ?, \"nbOK\" = ?, \"nbKO\" = ?, "
+            "\"tState\" = ?, \"favourite\" = ? WHERE card_id = ?");
+    }
+    ~RawAnswer()
+    {
+        for (sqlite3_stmt *stmt : {_begin, _release, _moves, _read, _link, _write})
+            sqlite3_finalize(stmt);
+        sqlite3_close_v2(_db);
+    }
+    void answer(qint64 id)
+    {
+        step(_begin);
+        sqlite3_bind_int64(_moves, 1, 0);
+        step(_moves);
+        sqlite3_bind_int64(_read, 1, id);
+        int favourite = 0;
+        while (sqlite3_step(_read) == SQLITE_ROW)
+            favourite = sqlite3_column_int(_read, 1);
+        sqlite3_reset(_read);
+        sqlite3_bind_int64(_link, 1, id);
+        sqlite3_bind_int64(_link, 2, id);
+        step(_link);
+        const double values[] = {kNow - 86400, 5, 12, kNow, _due += 1, 0, 2.5, 2.6, 5, 3, 4, 24, 4.8, 4, 1, 1};
+        for (int i = 0; i < 16; ++i)
+            sqlite3_bind_double(_write, i + 1, values[i]);
+        sqlite3_bind_int(_write, 17, favourite);
+        sqlite3_bind_int64(_write, 18, id);
+        step(_write);
+        step(_release);
+    }
+
+private:
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(_db, sql, -1, &stmt, nullptr);
+        return stmt;
+    }
+    static void step(sqlite3_stmt *stmt)
+    {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3 *_db = nullptr;
+    sqlite3_stmt *_begin = nullptr;
+    sqlite3_stmt *_release = nullptr;
+    sqlite3_stmt *_moves = nullptr;
+    sqlite3_stmt *_read = nullptr;
+    sqlite3_stmt *_link = nullptr;
+    sqlite3_stmt *_write = nullptr;
+    double _due = kNow + 86400;
+};
+
+// One verdict through the scheduler and its save, as a review session sends it: the moves an
+// exchange made are read, then the card's state row is written (the card linked to it), all in
+// one job and one commit; the statistics are written once at the end of a session, not per
+// answer. Against raw SQLite doing the same reads and writes in one savepoint, the two in
+// turn, repetition by repetition (counters "us", "raw_us", "ratio").
 void BM_AnswerAndSave(benchmark::State &state)
 {
     Course &course = Course::instance(100000);
@@ -243,76 +313,26 @@ void BM_AnswerAndSave(benchmark::State &state)
         state.SkipWithError("no due card");
         return;
     }
-    QCoro::waitFor(answers(state, repo, std::move(cards)));
+    RawAnswer raw(course.path);
+    bench::Interleaved measure;
+    size_t next = 0;
+    for (auto _ : state) {
+        const LearningCard &card = cards[next++ % cards.size()];
+        card.stat->thinkingDuration = 4;
+        LearningRepository::CardFollower follow = [](StatementExecutor &ex, qint64 id) { return cardMovesAfterOn(ex, 0).follow(id); };
+        const DatabaseTraffic before = databaseTraffic();
+        const auto start = bench::Interleaved::Clock::now();
+        wait(repo.answerCard(card, 3, std::move(follow)));
+        measure.measured(bench::microsecondsSince(start), databaseTraffic() - before);
+        state.PauseTiming();
+        const auto rawStart = bench::Interleaved::Clock::now();
+        raw.answer(card.card.id);
+        measure.baseline(bench::microsecondsSince(rawStart));
+        state.ResumeTiming();
+    }
+    measure.report(state, "raw");
     wait(db->close());
 }
 BENCHMARK(BM_AnswerAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// The baseline of BM_AnswerAndSave: the same reads and writes through SQLite's C API on this
-// thread, in one transaction per answer, with the connection's journal and sync settings.
-void BM_AnswerAndSaveRawBaseline(benchmark::State &state)
-{
-    Course &course = Course::instance(100000);
-    std::vector<qint64> ids;
-    {
-        auto db = course.open(true);
-        LearningRepository repo(db, false);
-        for (const LearningCard &card : wait(repo.getCardsToReview(500, kAnyLearntCard)))
-            ids.push_back(card.card.id);
-        wait(db->close());
-    }
-    if (ids.empty()) {
-        state.SkipWithError("no due card");
-        return;
-    }
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(course.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824",
-                 nullptr, nullptr, nullptr);
-    auto prepare = [db](const char *sql) {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        return stmt;
-    };
-    sqlite3_stmt *begin = prepare("SAVEPOINT raw");
-    sqlite3_stmt *release = prepare("RELEASE raw");
-    sqlite3_stmt *read = prepare("SELECT card_id, \"favourite\" FROM card_stat WHERE card_id = ?");
-    sqlite3_stmt *link = prepare("UPDATE card SET \"card_stat_id\" = ? WHERE id = ? AND \"card_stat_id\" IS NULL");
-    sqlite3_stmt *write = prepare(
-        "UPDATE card_stat SET \"firstViewTime\" = ?, \"previousInterval\" = ?, \"interval\" = ?, \"previousDue\" = ?, "
-        "\"due\" = ?, \"isDue\" = ?, \"previousEFactor\" = ?, \"eFactor\" = ?, \"reponseNb\" = ?, \"successiveRep\" = ?, "
-        "\"thinkingDuration\" = ?, \"totalDuration\" = ?, \"averageDuration\" = ?, \"nbOK\" = ?, \"nbKO\" = ?, "
-        "\"tState\" = ?, \"favourite\" = ? WHERE card_id = ?");
-    auto step = [](sqlite3_stmt *stmt) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-        }
-        sqlite3_reset(stmt);
-    };
-    size_t next = 0;
-    double due = kNow + 86400;
-    for (auto _ : state) {
-        const qint64 id = ids[next++ % ids.size()];
-        step(begin);
-        sqlite3_bind_int64(read, 1, id);
-        int favourite = 0;
-        while (sqlite3_step(read) == SQLITE_ROW)
-            favourite = sqlite3_column_int(read, 1);
-        sqlite3_reset(read);
-        sqlite3_bind_int64(link, 1, id);
-        sqlite3_bind_int64(link, 2, id);
-        step(link);
-        const double values[] = {kNow - 86400, 5, 12, kNow, due += 1, 0, 2.5, 2.6, 5, 3, 4, 24, 4.8, 4, 1, 1};
-        for (int i = 0; i < 16; ++i)
-            sqlite3_bind_double(write, i + 1, values[i]);
-        sqlite3_bind_int(write, 17, favourite);
-        sqlite3_bind_int64(write, 18, id);
-        step(write);
-        step(release);
-    }
-    for (sqlite3_stmt *stmt : {begin, release, read, link, write})
-        sqlite3_finalize(stmt);
-    sqlite3_close_v2(db);
-}
-BENCHMARK(BM_AnswerAndSaveRawBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

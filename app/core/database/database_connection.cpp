@@ -5,6 +5,7 @@
 #include "core/database/written_table.h"
 #include "core/storage/app_directories.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -20,6 +22,12 @@
 namespace tolva {
 
 namespace detail {
+
+bool onUiThread()
+{
+    auto *app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
 
 QObject *resumeContext()
 {
@@ -63,6 +71,11 @@ class SqliteWorker;
 struct WorkerRegistry {
     std::mutex mutex;
     std::set<SqliteWorker *> workers;
+    // Workers holding jobs that the UI thread sent during the current round of its loop.
+    std::vector<SqliteWorker *> holding;
+    // The UI thread's dispatcher whose rounds hand them over (another application object
+    // brings another one).
+    QPointer<QAbstractEventDispatcher> hooked;
     std::atomic<bool> shuttingDown{false};
     bool routineAdded = false;
 };
@@ -72,6 +85,10 @@ WorkerRegistry &registry()
     return *r;
 }
 void stopAllWorkers();
+void releaseHeldJobs();
+
+// The worker whose loop runs on this thread, if any.
+thread_local SqliteWorker *currentWorker = nullptr;
 
 class SqliteWorker {
 public:
@@ -94,6 +111,7 @@ public:
             auto &r = registry();
             std::lock_guard lock(r.mutex);
             r.workers.erase(this);
+            std::erase(r.holding, this);
         }
         stop();
     }
@@ -104,6 +122,7 @@ public:
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
+            moveHeldToQueue();
         }
         _cv.notify_all();
         if (_thread.get_id() == std::this_thread::get_id())
@@ -114,12 +133,51 @@ public:
 
     void submit(Job job)
     {
+        if (holdForLoop()) {
+            bool held = false;
+            bool first = false;
+            {
+                std::lock_guard lock(_mutex);
+                if (!_stopping) {
+                    first = _held.empty();
+                    _held.push_back(std::move(job));
+                    held = true;
+                }
+            }
+            if (held) {
+                if (first) {
+                    auto &r = registry();
+                    std::lock_guard lock(r.mutex);
+                    r.holding.push_back(this);
+                }
+                return;
+            }
+        }
         {
             std::lock_guard lock(_mutex);
+            job.handOff = ++_handOffs;
             _queue.push_back(std::move(job));
         }
+        detail::countJob(1);
         _cv.notify_all();
     }
+
+    // UI thread, registry locked: hands the held jobs to the worker in one go.
+    void releaseHeld()
+    {
+        size_t count;
+        {
+            std::lock_guard lock(_mutex);
+            count = moveHeldToQueue();
+        }
+        if (count == 0)
+            return;
+        detail::countJob(count);
+        _cv.notify_all();
+    }
+
+    // Worker thread: see detail::queueForUi.
+    void queueForUi(std::function<void()> deliver) { _outbox.push_back(std::move(deliver)); }
 
     bool installSetUp(DatabaseConnection::SetUp setUp)
     {
@@ -224,7 +282,13 @@ public:
             noteWrite(t);
     }
 
-    void postToUi(std::function<void()> work) { _hub->postToUi(std::move(work)); }
+    void postToUi(std::function<void()> work)
+    {
+        if (QCoreApplication::instance() && !detail::databasesShuttingDown())
+            _outbox.push_back(std::move(work));
+        else
+            _hub->postToUi(std::move(work));
+    }
     QString filePath() const { return _pathOnWorker; }
     sqlite3 *handle() const { return _db; }
 
@@ -351,7 +415,77 @@ private:
         else if (_activeLease)
             _leaseTables.insert(table);
         else
-            _hub->post({table});
+            announce({table});
+    }
+
+    // The notice goes with the results of the current hand-off.
+    void announce(QSet<QString> tables)
+    {
+        if (tables.isEmpty())
+            return;
+        if (!QCoreApplication::instance() || detail::databasesShuttingDown()) {
+            _hub->post(std::move(tables));
+            return;
+        }
+        _outbox.push_back([hub = QPointer<TableUpdateHub>(_hub), tables = std::move(tables)] {
+            if (hub)
+                hub->deliver(tables);
+        });
+    }
+
+    // Hands what the UI thread gets from the last hand-off over in one event.
+    void flushOutbox()
+    {
+        if (_outbox.empty())
+            return;
+        auto items = std::exchange(_outbox, {});
+        // Counted before the event leaves: once a caller sees its request completed, the
+        // event is at most on its way.
+        detail::countCompleted(std::exchange(_unpublished, 0));
+        if (detail::databasesShuttingDown())
+            return;
+        detail::countEvent();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [items = std::move(items)] {
+                for (const auto &item : items)
+                    item();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Held jobs join the queue as one hand-off. Worker mutex locked.
+    size_t moveHeldToQueue()
+    {
+        if (_held.empty())
+            return 0;
+        const quint64 handOff = ++_handOffs;
+        const size_t count = _held.size();
+        for (Job &job : _held) {
+            job.handOff = handOff;
+            _queue.push_back(std::move(job));
+        }
+        _held.clear();
+        return count;
+    }
+
+    // Jobs sent by the UI thread wait for its loop to come round, when the thread has a loop.
+    static bool holdForLoop()
+    {
+        if (!detail::onUiThread() || detail::databasesShuttingDown())
+            return false;
+        auto *dispatcher = QAbstractEventDispatcher::instance();
+        if (!dispatcher)
+            return false;
+        auto &r = registry();
+        std::lock_guard lock(r.mutex);
+        if (r.hooked == dispatcher)
+            return true;
+        // Before the loop sleeps, and when it wakes or is run by hand (processEvents).
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, releaseHeldJobs, Qt::DirectConnection);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, releaseHeldJobs, Qt::DirectConnection);
+        r.hooked = dispatcher;
+        return true;
     }
 
     // Opens, checks and configures the file, then runs the set-up once per opening.
@@ -537,7 +671,7 @@ private:
                     throw;
                 }
                 _activeLease = 0;
-                _hub->post(std::exchange(_leaseTables, {}));
+                announce(std::exchange(_leaseTables, {}));
                 job.run(_executor);
                 return;
             }
@@ -582,12 +716,20 @@ private:
 
     void loop()
     {
+        currentWorker = this;
         for (;;) {
             Job job;
             {
                 std::unique_lock lock(_mutex);
                 for (;;) {
                     auto it = pick();
+                    // What the last hand-off gave the UI thread goes before the next one runs.
+                    if (!_outbox.empty() && (it == _queue.end() || it->handOff != _lastHandOff)) {
+                        lock.unlock();
+                        flushOutbox();
+                        lock.lock();
+                        continue;
+                    }
                     if (it != _queue.end()) {
                         job = std::move(*it);
                         _queue.erase(it);
@@ -603,16 +745,28 @@ private:
                         lock.lock();
                         continue;
                     }
+                    publishCompleted();
                     _cv.wait(lock);
                 }
                 if (!job.run && !job.fail) {
                     lock.unlock();
+                    flushOutbox();
+                    publishCompleted();
                     closeFile();
                     return;
                 }
             }
+            _lastHandOff = job.handOff;
             process(job);
+            ++_unpublished;
         }
+    }
+
+    // Jobs that gave the UI thread nothing, once the worker is idle.
+    void publishCompleted()
+    {
+        if (_outbox.empty() && _unpublished)
+            detail::countCompleted(std::exchange(_unpublished, 0));
     }
 
     DatabaseConnection::PathResolver _resolve;
@@ -623,6 +777,9 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _cv;
     std::deque<Job> _queue;
+    // Sent by the UI thread during the current round of its loop.
+    std::vector<Job> _held;
+    quint64 _handOffs = 0;
     bool _stopping = false;
     DatabaseConnection::SetUp _setUp;
     QString _path;
@@ -636,6 +793,9 @@ private:
     QSet<QString> _leaseTables;
     std::vector<QSet<QString>> _deferred;
     QHash<QString, Cached> _cache;
+    std::vector<std::function<void()>> _outbox;
+    quint64 _lastHandOff = 0;
+    quint64 _unpublished = 0;
 
     friend class StatementExecutor;
 };
@@ -702,6 +862,24 @@ void stopAllWorkers()
     }
     for (auto *w : workers)
         w->stop();
+}
+
+void releaseHeldJobs()
+{
+    auto &r = registry();
+    std::lock_guard lock(r.mutex);
+    if (r.holding.empty())
+        return;
+    for (auto *w : std::exchange(r.holding, {}))
+        w->releaseHeld();
+}
+
+bool detail::queueForUi(std::function<void()> deliver)
+{
+    if (!currentWorker)
+        return false;
+    currentWorker->queueForUi(std::move(deliver));
+    return true;
 }
 
 bool detail::databasesShuttingDown()

@@ -4,7 +4,13 @@
 // the order they are sent, from any thread; the sender awaits the result, which resumes it on
 // its own thread (the UI thread, or a short-lived worker's event loop). A lease makes the
 // worker run only the jobs of one transaction until it ends; every other job waits its turn.
+//
+// Each hand-off wakes a sleeping thread, which costs more than most statements: what the UI
+// thread sends while its loop runs one round goes to the worker together when the loop comes
+// round again (before it sleeps), and the results and table notices of one hand-off come back
+// to the UI thread in one event.
 
+#include "core/database/database_traffic.h"
 #include "core/database/sql_value.h"
 #include "core/database/table_updates.h"
 
@@ -66,13 +72,20 @@ namespace detail {
 // True once the application object is going away: results are then no longer handed back.
 bool databasesShuttingDown();
 
-
 // An object living on the current thread to resume coroutines on, or null when the thread has
 // no event loop (then an await blocks until the result is there).
 QObject *resumeContext();
 
+// True on the UI thread of a running application.
+bool onUiThread();
+
+// Worker thread: queues `deliver` for the UI thread, where it runs in one event with the other
+// results and table notices of the same hand-off, in the order they came. False where no
+// worker gathers them (the caller then posts on its own).
+bool queueForUi(std::function<void()> deliver);
+
 template <class T>
-struct JobState {
+struct JobState : std::enable_shared_from_this<JobState<T>> {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
@@ -80,6 +93,11 @@ struct JobState {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
     QObject *context = nullptr;
+    // Sent from the UI thread: the result comes back with the worker's other UI results.
+    bool fromUi = onUiThread();
+    // The event that hands the result over is on its way, or (delivered) has run.
+    bool queued = false;
+    bool delivered = false;
 
     void complete(T v)
     {
@@ -98,12 +116,31 @@ private:
     void settle(std::unique_lock<std::mutex> &lock)
     {
         done = true;
+        if (fromUi && !databasesShuttingDown())
+            queued = queueForUi([self = this->shared_from_this()] { self->deliver(); });
+        if (queued) {
+            lock.unlock();
+            cv.notify_all();
+            return;
+        }
         auto h = std::exchange(waiter, {});
         auto *ctx = context;
         lock.unlock();
         cv.notify_all();
-        if (h && !databasesShuttingDown())
+        if (h && !databasesShuttingDown()) {
             QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
+            countEvent();
+        }
+    }
+    // UI thread, in the worker's event.
+    void deliver()
+    {
+        std::unique_lock lock(mutex);
+        delivered = true;
+        auto h = std::exchange(waiter, {});
+        lock.unlock();
+        if (h)
+            h.resume();
     }
 };
 
@@ -117,8 +154,8 @@ public:
     // The caller always resumes on its own thread. On the UI thread it resumes from the event
     // loop, never inside the call that sent the statement: code there starts a task and goes
     // on (a provider's build starts a read, then returns its first value, which the read's
-    // result must follow), and the table notices that the worker posted before the result are
-    // delivered before the caller goes on. Other threads resume at once when the result is
+    // result must follow), and the table notices that the worker gathered before the result
+    // are delivered before the caller goes on. Other threads resume at once when the result is
     // there. A caller with an event loop never waits for the worker: the job may sit behind
     // a transaction whose owner runs on this very thread, and a timed wait would end when a
     // clock says so (a clock set by hand or shifted moves that end by days).
@@ -131,12 +168,13 @@ public:
             _state->cv.wait(lock, [this] { return _state->done; });
             return false;
         }
-        if (_state->done) {
+        if (_state->done && !(_state->queued && !_state->delivered)) {
             lock.unlock();
             if (ctx != QCoreApplication::instance())
                 return false;
             // Posted by this thread, behind the notices: the loop runs it without sleeping.
             QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
+            countEvent();
             return true;
         }
         _state->waiter = h;
@@ -164,6 +202,8 @@ struct Job {
     quint64 lease = 0;
     // BeginLease: the lease it starts.
     quint64 newLease = 0;
+    // The hand-off that brought it to the worker.
+    quint64 handOff = 0;
     // Does the work (Run) or reports success (other kinds); completes the awaited state.
     std::function<void(StatementExecutor &)> run;
     std::function<void(std::exception_ptr)> fail;

@@ -26,11 +26,13 @@ void TableUpdateHub::post(QSet<QString> tables)
 {
     if (tables.isEmpty())
         return;
+    detail::countEvent();
     QMetaObject::invokeMethod(this, [this, tables] { deliver(tables); }, Qt::QueuedConnection);
 }
 
 void TableUpdateHub::postToUi(std::function<void()> work)
 {
+    detail::countEvent();
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 

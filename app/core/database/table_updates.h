@@ -2,6 +2,8 @@
 
 // Table-change notices of one database connection, delivered on the UI thread.
 
+#include "core/database/database_traffic.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -60,9 +62,10 @@ public:
     void post(QSet<QString> tables);
     // Any thread: runs `work` on the UI thread, in order with the notices.
     void postToUi(std::function<void()> work);
+    // UI thread: tells the listeners now (a worker's notice that came with its results).
+    void deliver(const QSet<QString> &tables);
 
 private:
-    void deliver(const QSet<QString> &tables);
 
     struct Listener {
         QSet<QString> tables;

@@ -62,35 +62,44 @@ const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProg
     const QDateTime until = ref.readNotifier(appForegroundSinceProvider).countedUntil(now);
     auto counting = ref.watchFuture(progressCountersProvider);
 
+    // Every read is sent before the first is awaited: they go to the worker together.
+    const QDateTime monday = now.date().addDays(-(now.date().dayOfWeek() - 1)).startOfDay();
+    auto reviewing = stats->userStatsTwoStats(stat_names::reviewed);
+    auto learning7 = stats->weeklyCardsLearned();
+    auto timing = stats->averageTimeByCard();
+    auto dueing = learning->countCardsToReview(double(now.toMSecsSinceEpoch()) / 1000.0 + 86400.0);
+    auto weekly = stats->statEntriesSince(monday);
+    auto goalling = settings->getVariable(settings_keys::timeToSpendForDay);
+    auto todaying = stats->todayStatValue();
+
     HomeProgress p;
     const ProgressCounters counters = co_await std::move(counting);
     p.known = counters.known;
     p.mature = counters.mature;
     p.streak = counters.streak;
 
-    const std::vector<StatEntry> reviewed = co_await stats->userStatsTwoStats(stat_names::reviewed);
+    const std::vector<StatEntry> reviewed = co_await std::move(reviewing);
     std::vector<QDateTime> dates;
     dates.reserve(reviewed.size());
     for (const StatEntry &entry : reviewed)
         dates.push_back(entry.date);
     p.weekActivity = weekActivity(dates, now);
 
-    p.learnedThisWeek = co_await stats->weeklyCardsLearned();
+    p.learnedThisWeek = co_await std::move(learning7);
     p.todayIndex = now.date().dayOfWeek() - 1;
-    p.secondsPerCard = co_await stats->averageTimeByCard();
-    p.dueWithinDay = co_await learning->countCardsToReview(double(now.toMSecsSinceEpoch()) / 1000.0 + 86400.0);
+    p.secondsPerCard = co_await std::move(timing);
+    p.dueWithinDay = co_await std::move(dueing);
 
-    const QDateTime monday = now.date().addDays(-(now.date().dayOfWeek() - 1)).startOfDay();
-    const std::vector<StatEntry> week = co_await stats->statEntriesSince(monday);
+    const std::vector<StatEntry> week = co_await std::move(weekly);
     std::vector<DatedCount> counted;
     counted.reserve(week.size());
     for (const StatEntry &entry : week)
         counted.push_back(DatedCount{entry.date, homeWholeNumber(entry.value).value_or(0)});
     p.weekValues = weekValues(counted, now);
 
-    const auto goal = parseDailyGoalMinutes(co_await settings->getVariable(settings_keys::timeToSpendForDay));
+    const auto goal = parseDailyGoalMinutes(co_await std::move(goalling));
+    const qint64 stored = co_await std::move(todaying);
     if (goal) {
-        const qint64 stored = co_await stats->todayStatValue();
         const qint64 seconds = stored + foregroundSecondsToday(since, until);
         p.dailyGoal = DailyGoal{int(std::max<qint64>(0, seconds / 60)), *goal};
     }
@@ -100,12 +109,15 @@ const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProg
 const FutureProvider<HomeProfile> homeProfileProvider(QStringLiteral("homeProfileProvider"), [](Ref ref) -> QCoro::Task<HomeProfile> {
     watchTables(ref, {QStringLiteral("variable")});
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+    auto objectiving = settings->getVariable(settings_keys::learningObjective);
+    auto levelling = settings->getVariable(settings_keys::level);
+    auto minuting = settings->getVariable(settings_keys::timeToSpendForDay);
     HomeProfile profile;
-    const auto objective = co_await settings->getVariable(settings_keys::learningObjective);
+    const auto objective = co_await std::move(objectiving);
     if (objective && !objective->isEmpty())
         profile.objective = objective;
-    profile.level = homeWholeNumber(co_await settings->getVariable(settings_keys::level));
-    profile.minutesPerDay = homeWholeNumber(co_await settings->getVariable(settings_keys::timeToSpendForDay));
+    profile.level = homeWholeNumber(co_await std::move(levelling));
+    profile.minutesPerDay = homeWholeNumber(co_await std::move(minuting));
     co_return profile;
 });
 

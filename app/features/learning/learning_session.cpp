@@ -271,13 +271,19 @@ QCoro::Task<void> LearningSession::answer(int answer)
     {
         const SavingFlag flag(run->saving);
         try {
+            // An exchange may have moved the card: the answer goes to the moved card. The moves
+            // are read in the answer's own visit to the worker.
+            auto moves = std::make_shared<CardMoves>();
+            LearningRepository::CardFollower follow;
             if (run->db) {
-                // An exchange may have moved the card: the answer goes to the moved card.
-                const CardMoves moves = co_await cardMovesAfter(*run->db, run->movesSeen);
-                run->followMoves(moves);
-                card.card = run->queue.current()->card;
+                follow = [moves, seen = run->movesSeen](StatementExecutor &ex, qint64 id) {
+                    *moves = cardMovesAfterOn(ex, seen);
+                    return moves->follow(id);
+                };
             }
-            co_await repo->answerCard(card, answer);
+            co_await repo->answerCard(card, answer, std::move(follow));
+            if (run->db)
+                run->followMoves(*moves);
         } catch (...) {
             failure = std::current_exception();
         }

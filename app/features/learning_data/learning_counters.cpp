@@ -20,9 +20,12 @@ const FutureProvider<LearningCounts> learningCountsProvider(
     QStringLiteral("learningCountsProvider"), [](Ref ref) -> QCoro::Task<LearningCounts> {
         watchTables(ref, kCountedTables);
         const LearningRepositoryPtr repo = ref.watch(learningRepositoryProvider);
+        // Both sent before either is awaited: they go to the worker together.
+        auto toLearn = repo->countCardsToLearn();
+        auto toReview = repo->countCardsToReview(ReviewClock::thresholdSeconds());
         LearningCounts counts;
-        counts.toLearn = co_await repo->countCardsToLearn();
-        counts.toReview = co_await repo->countCardsToReview(ReviewClock::thresholdSeconds());
+        counts.toLearn = co_await std::move(toLearn);
+        counts.toReview = co_await std::move(toReview);
         co_return counts;
     });
 
@@ -30,8 +33,10 @@ const FutureProvider<ReverseLearning> reverseLearningProvider(
     QStringLiteral("reverseLearningProvider"), [](Ref ref) -> QCoro::Task<ReverseLearning> {
         watchTables(ref, {QStringLiteral("variable")});
         const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
-        const std::optional<QString> enabled = co_await settings->getVariable(settings_keys::reverseLearningEnabled);
-        const std::optional<QString> level = co_await settings->getVariable(settings_keys::changeDirectionFromLevel);
+        auto enabling = settings->getVariable(settings_keys::reverseLearningEnabled);
+        auto levelling = settings->getVariable(settings_keys::changeDirectionFromLevel);
+        const std::optional<QString> enabled = co_await std::move(enabling);
+        const std::optional<QString> level = co_await std::move(levelling);
         ReverseLearning result;
         result.enabled = enabled == QStringLiteral("true");
         bool ok = false;

@@ -246,15 +246,6 @@ QCoro::Task<std::vector<LevelCard>> LearningRepository::levelCards(int level, st
     co_return out;
 }
 
-QCoro::Task<void> LearningRepository::answerCard(LearningCard card, int answer)
-{
-    // Scheduled on a copy: a verdict whose save failed is sent again, and must count once.
-    auto next = std::make_shared<SrsCard>(*card.stat);
-    _srs.updateCardAfterAnswer(*next, answer);
-    co_await saveCardStat(card.card.id, next);
-    *card.stat = *next;
-}
-
 QCoro::Task<void> LearningRepository::saveCardStat(qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite)
 {
     co_await saveOn(Target(*_db), cardId, std::move(stat), favourite);
@@ -298,6 +289,29 @@ double writeCardStat(StatementExecutor &ex, qint64 cardId, const SrsCard &s, std
 }
 
 } // namespace
+
+QCoro::Task<void> LearningRepository::answerCard(LearningCard card, int answer)
+{
+    co_await answerCard(std::move(card), answer, nullptr);
+}
+
+// The job's own notice of card_stat and card comes back with its result: no other notice.
+QCoro::Task<qint64> LearningRepository::answerCard(LearningCard card, int answer, CardFollower follow)
+{
+    // Scheduled on a copy: a verdict whose save failed is sent again, and must count once.
+    auto next = std::make_shared<SrsCard>(*card.stat);
+    _srs.updateCardAfterAnswer(*next, answer);
+    std::function<std::pair<qint64, double>(StatementExecutor &)> body
+        = [id = card.card.id, record = *next, follow = std::move(follow)](StatementExecutor &ex) {
+              const qint64 target = follow ? follow(ex, id) : id;
+              return std::make_pair(target, writeCardStat(ex, target, record, std::nullopt));
+          };
+    auto db = _db;
+    const auto [id, due] = co_await db->atomically<std::pair<qint64, double>>(std::move(body));
+    next->due = due;
+    *card.stat = *next;
+    co_return id;
+}
 
 // One trip to the worker and one commit: the read that decides between insert and update runs
 // with the writes.

@@ -100,6 +100,10 @@ public:
     // Writes. Each saves and announces card_stat and card; `card.stat` (shared by every copy)
     // is changed only once the save succeeded, so a failed write can be sent again as it was.
     QCoro::Task<void> answerCard(LearningCard card, int answer);
+    // The same in one visit to the worker that first runs `follow` there, which answers the id
+    // the verdict goes to (the card moved by an exchange); answers that id.
+    using CardFollower = std::function<qint64(StatementExecutor &, qint64 id)>;
+    QCoro::Task<qint64> answerCard(LearningCard card, int answer, CardFollower follow);
     QCoro::Task<void> saveCardStat(qint64 cardId, SrsCardPtr stat, std::optional<bool> favourite = std::nullopt);
     // The state changes below read the card's current row in their transaction and change only
     // the state (and an unset first-view time), or the favourite flag: a copy read earlier never

@@ -375,13 +375,17 @@ QCoro::Task<int> StatsRepository::weeklyCardsLearned() const
 {
     const AppDatabasePtr db = _db;
     const qint64 nowMs = Clock::instance().nowMs();
-    const auto current = co_await statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ?"),
-                                              SqlArgs{stat_names::known, nowMs - kStatsWeekMs});
+    // Both reads go to the worker together.
+    auto reading = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ?"),
+                               SqlArgs{stat_names::known, nowMs - kStatsWeekMs});
+    auto readingBefore = statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
+                                     SqlArgs{stat_names::known, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs});
+    const auto current = co_await std::move(reading);
+    const auto before = co_await std::move(readingBefore);
     // A week without a known count learnt nothing (not "minus last week's count").
     if (!current)
         co_return 0;
-    const qint64 previous = qint64((co_await statsScalar(*db, QStringLiteral("SELECT max(cast(value as integer)) AS v FROM stat WHERE name = ? AND date > ? AND date < ?"),
-                                                         SqlArgs{stat_names::known, nowMs - 2 * kStatsWeekMs, nowMs - kStatsWeekMs})).value_or(0));
+    const qint64 previous = qint64(before.value_or(0));
     // Cards forgotten (or reset) since last week are no negative progress to show.
     co_return int(std::max<qint64>(0, qint64(*current) - previous));
 }
@@ -454,8 +458,10 @@ QCoro::Task<double> StatsRepository::averageTimeByDaySec() const
 
 QCoro::Task<int> StatsRepository::averageTimeByCard() const
 {
-    const double total = co_await totalReviewTime();
-    const int known = co_await nbCardKnown();
+    auto totalling = totalReviewTime();
+    auto knowing = nbCardKnown();
+    const double total = co_await std::move(totalling);
+    const int known = co_await std::move(knowing);
     if (!(total > 0) || known <= 0)
         co_return 0;
     co_return int(std::trunc(total / known));

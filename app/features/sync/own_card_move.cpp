@@ -15,11 +15,16 @@ const QString kCreateCardMove = QStringLiteral("CREATE TABLE IF NOT EXISTS card_
 const QString kCreateCategoryMove = QStringLiteral("CREATE TABLE IF NOT EXISTS category_move (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
                                                    "from_id TEXT NOT NULL, to_id TEXT NOT NULL)");
 
+// One visit to the worker, with the table made where it is missing.
 QCoro::Task<qint64> lastMove(SqlDatabase &db, QString create, QString table)
 {
-    co_await db.customStatement(create);
-    const SqlRows rows = co_await db.customSelect(QStringLiteral("SELECT MAX(seq) FROM ") + table);
-    co_return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
+    std::function<qint64(StatementExecutor &)> body = [create, table](StatementExecutor &ex) {
+        ex.execute(create);
+        const SqlRows rows = ex.select(QStringLiteral("SELECT MAX(seq) FROM ") + table);
+        return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
+    };
+    auto reading = db.connection()->run<qint64>(0, std::move(body));
+    co_return co_await reading;
 }
 
 // The resume point names the cards of the path's step it stopped at.
@@ -67,18 +72,24 @@ qint64 CardMoves::follow(qint64 id) const
     return id;
 }
 
-QCoro::Task<CardMoves> cardMovesAfter(SqlDatabase &db, qint64 after)
+CardMoves cardMovesAfterOn(StatementExecutor &ex, qint64 after)
 {
-    co_await db.customStatement(kCreateCardMove);
-    const SqlRows rows =
-        co_await db.customSelect(QStringLiteral("SELECT seq, from_id, to_id FROM card_move WHERE seq > ? ORDER BY seq"), after);
+    ex.execute(kCreateCardMove);
+    const SqlRows rows = ex.select(QStringLiteral("SELECT seq, from_id, to_id FROM card_move WHERE seq > ? ORDER BY seq"), {after});
     CardMoves out;
     out.last = after;
     for (const SqlRow &row : rows) {
         out.moves.emplace_back(row.at(1).toOptionalInt().value_or(0), row.at(2).toOptionalInt().value_or(0));
         out.last = row.at(0).toOptionalInt().value_or(out.last);
     }
-    co_return out;
+    return out;
+}
+
+QCoro::Task<CardMoves> cardMovesAfter(SqlDatabase &db, qint64 after)
+{
+    std::function<CardMoves(StatementExecutor &)> body = [after](StatementExecutor &ex) { return cardMovesAfterOn(ex, after); };
+    auto reading = db.connection()->run<CardMoves>(0, std::move(body));
+    co_return co_await reading;
 }
 
 QCoro::Task<std::pair<qint64, qint64>> followCardMoves(SqlDatabase &db, qint64 id, qint64 after)

@@ -41,6 +41,8 @@ struct CardMoves {
 };
 // The moves recorded after `after`.
 QCoro::Task<CardMoves> cardMovesAfter(SqlDatabase &db, qint64 after);
+// The same on the worker thread, inside a job that does more.
+CardMoves cardMovesAfterOn(StatementExecutor &ex, qint64 after);
 
 // UI thread: calls `moved` after each exchange that moved cards of `db`.
 TableSubscription listenCardMoves(SqlDatabase &db, std::function<void()> moved);

@@ -1,6 +1,7 @@
 #include "core/async.h"
 #include "core/database/app_database.h"
 #include "core/database/database_errors.h"
+#include "core/database/database_traffic.h"
 #include "core/database/db_holder.h"
 #include "core/database/written_table.h"
 #include "core/database/db_test_support.h"
@@ -189,6 +190,61 @@ TEST_F(StatementRunnerTest, StatementsRunInTheOrderTheyWereSent)
     for (int i = 0; i < 50; ++i)
         expected << QStringLiteral("a%1").arg(i) << QStringLiteral("b%1").arg(i);
     EXPECT_EQ(journal(), expected);
+}
+
+// What the UI thread sends in one round of its loop wakes the worker once, and the results and
+// table notices come back in one event, the notices before the callers resume.
+TEST_F(StatementRunnerTest, OneRoundOfTheUiThreadTakesOneJobAndOneEventBack)
+{
+    struct Case {
+        const char *name;
+        std::vector<const char *> statements;
+        size_t notices;
+    };
+    const Case cases[] = {
+        {"a read", {"SELECT count(*) FROM journal"}, 0},
+        {"a write", {"INSERT INTO journal VALUES ('w', 1)"}, 1},
+        {"writes and reads sent together",
+         {"INSERT INTO journal VALUES ('x', 1)", "SELECT count(*) FROM journal", "UPDATE card SET level = 1 WHERE id = -1",
+          "SELECT count(*) FROM card"},
+         2},
+    };
+    for (const Case &c : cases) {
+        NoticeRecorder recorder(*db);
+        processEvents();
+        std::vector<size_t> noticesSeen;
+        auto run = [&](QString sql) -> QCoro::Task<void> {
+            co_await db->customStatement(std::move(sql));
+            noticesSeen.push_back(recorder.notices.size());
+        };
+        const DatabaseTraffic before = databaseTraffic();
+        std::vector<QCoro::Task<void>> sent;
+        for (const char *sql : c.statements)
+            sent.push_back(run(QString::fromUtf8(sql)));
+        ASSERT_TRUE(processUntil([&] { return noticesSeen.size() == c.statements.size(); })) << c.name;
+        processEvents();
+        const DatabaseTraffic used = databaseTraffic() - before;
+        EXPECT_EQ(used.jobs, 1u) << c.name;
+        EXPECT_EQ(used.requests, c.statements.size()) << c.name;
+        EXPECT_EQ(used.events, 1u) << c.name;
+        EXPECT_EQ(recorder.notices.size(), c.notices) << c.name;
+        // Each caller resumes after the notices of its own and the earlier writes.
+        size_t written = 0;
+        for (size_t i = 0; i < c.statements.size(); ++i) {
+            written += writtenTable(QString::fromUtf8(c.statements[i])) ? 1 : 0;
+            EXPECT_EQ(noticesSeen[i], written) << c.name << ", statement " << i;
+        }
+    }
+}
+
+// A task that the UI thread starts without awaiting it at once, and awaits after the loop ran
+// (its result came back meanwhile), still gets its result.
+TEST_F(StatementRunnerTest, AResultThatCameBackBeforeItsAwaitIsKept)
+{
+    auto reading = db->connection()->run<int>(0, [](StatementExecutor &ex) { return int(ex.select("SELECT 7 AS n").at(0).intValue("n")); });
+    processUntil([] { return false; }, 50);
+    auto awaiting = [](decltype(reading) r) -> QCoro::Task<int> { co_return co_await r; };
+    EXPECT_EQ(awaitTask(awaiting(std::move(reading))), 7);
 }
 
 TEST_F(StatementRunnerTest, WritesThroughAHandleOnAnotherThreadReachTheUiWatchers)

@@ -16,6 +16,7 @@
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
 #include "l10n/app_localizations_provider.h"
+#include "support/database_traffic.h"
 #include "support/fake_platform_links.h"
 #include "support/recording_sync_controller.h"
 
@@ -495,6 +496,41 @@ TEST_F(ExploreScreensTest, SearchWaitsForThePauseAndReportsSubmitsOnce)
     model.submit(QStringLiteral("   "));
     processEvents();
     EXPECT_EQ(analytics->searches.size(), 1u) << "a blank submit reports nothing";
+}
+
+// A search keystroke and a card page opened once the screens' shared data is there each wake
+// the database worker once and the UI thread once.
+TEST_F(ExploreScreensTest, ASearchKeystrokeAndACardPageTakeOneJobAndOneEventEach)
+{
+    SearchScreenModel search(nullptr, container.get());
+    search.type(QStringLiteral("pomme"));
+    timers->advance(300);
+    ASSERT_TRUE(processUntil([&] { return search.cards()->rowCount() == 1; }));
+    auto first = std::make_unique<CardDetailScreenModel>(nullptr, container.get());
+    first->setCardId(1);
+    ASSERT_TRUE(settled(*first));
+    ASSERT_TRUE(settleDatabase(databaseTraffic()));
+
+    const std::function<bool()> actions[] = {
+        [&] {
+            search.type(QStringLiteral("pâte"));
+            timers->advance(300);
+            return processUntil([&] { return search.query() == "pâte" && search.shown() == int(TolvaAsyncViewState::Data); });
+        },
+        [&] {
+            CardDetailScreenModel page(nullptr, container.get());
+            page.setCardId(13);
+            return settled(page) && page.cardId() == 13;
+        },
+    };
+    for (size_t i = 0; i < std::size(actions); ++i) {
+        const DatabaseTraffic before = databaseTraffic();
+        ASSERT_TRUE(actions[i]()) << "action " << i;
+        ASSERT_TRUE(settleDatabase(before)) << "action " << i;
+        const DatabaseTraffic used = databaseTraffic() - before;
+        EXPECT_EQ(used.jobs, 1u) << "action " << i;
+        EXPECT_EQ(used.events, 1u) << "action " << i;
+    }
 }
 
 TEST_F(ExploreScreensTest, SearchWithoutResultOffersCardAndLinks)

@@ -5,6 +5,7 @@
 #include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_fixture.h"
+#include "support/database_traffic.h"
 #include "support/moving_account.h"
 #include "support/recording_sync_controller.h"
 
@@ -106,6 +107,39 @@ TEST_F(LearningSessionTest, FailedCardComesBackAfterThePassAndTheEndRunsOnce)
     EXPECT_EQ(syncRequests(), 1);
     EXPECT_TRUE(gameCenter->submittedTo(game_center_ids::weeklyReviewed));
     EXPECT_EQ(gameCenter->scores[game_center_ids::cardsReviewed], 3) << "the session's reviewed cards join the total";
+}
+
+// A verdict is saved in one job to the database worker (the moves of an exchange read in it)
+// with one event back, its table notice inside; what the next card needs then (the counters
+// that the navigation watches) takes one more of each.
+TEST_F(LearningSessionTest, AnAnswerAndTheNextCardTakeOneJobAndOneEventEach)
+{
+    addDueCards(1, 4);
+    auto &session = openSession();
+    auto counters = container->listen(learningCountsProvider, [](const AsyncValue<LearningCounts> &) {});
+    await(session.start(SessionMode::review));
+    ASSERT_TRUE(settleDatabase(databaseTraffic()));
+    for (const int verdict : {3, 1, 4}) {
+        const DatabaseTraffic before = databaseTraffic();
+        DatabaseTraffic saved;
+        bool done = false;
+        // A named lambda: the coroutine reads its captures from it while it runs.
+        const auto answer = [&]() -> QCoro::Task<void> {
+            co_await session.answer(verdict);
+            saved = databaseTraffic();
+            done = true;
+        };
+        auto answering = answer();
+        ASSERT_TRUE(processUntil([&] { return done; }));
+        ASSERT_TRUE(settleDatabase(saved));
+        const DatabaseTraffic save = saved - before;
+        const DatabaseTraffic nextCard = databaseTraffic() - saved;
+        EXPECT_EQ(save.jobs, 1u) << "verdict " << verdict;
+        EXPECT_EQ(save.events, 1u) << "verdict " << verdict;
+        EXPECT_EQ(nextCard.jobs, 1u) << "verdict " << verdict;
+        EXPECT_EQ(nextCard.events, 1u) << "verdict " << verdict;
+    }
+    EXPECT_EQ(state().answered, 3);
 }
 
 TEST_F(LearningSessionTest, CardsFailedInAPassComeBackLastFailedFirst)
