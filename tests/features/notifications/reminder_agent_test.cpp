@@ -681,9 +681,11 @@ TEST_F(ReminderAgentTest, TheHandOverEndsNoProcessButTheAgentHoldingTheName)
         holder.start(QStringLiteral(TOLVA_BUS_NAME_HOLDER_BIN),
                      QStringList{bus.address, reminderAgentBusName(), QString::fromLatin1(c.mode), c.program} + c.arguments);
         ASSERT_TRUE(holder.waitForStarted());
-        ASSERT_TRUE(test::processUntil([&] { return connectionsOf(holder.processId()) == c.connections; }, 20000))
+        // The holder connects before it asks for the name: both are waited for.
+        ASSERT_TRUE(test::processUntil(
+            [&] { return connectionsOf(holder.processId()) == c.connections && busNameHasOwner(*appBus, reminderAgentBusName()); },
+            20000))
             << holder.readAllStandardError().toStdString();
-        ASSERT_TRUE(busNameHasOwner(*appBus, reminderAgentBusName()));
 
         LogCapture log;
         startApplication();
