@@ -173,9 +173,9 @@ QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, q
     // The stored texts, not the capped ones that screens show: saving writes them back.
     std::optional<CardRow> card;
     try {
-        if (id > kFirstLearnerCardId) {
-            // Taken before the card is read: a move after this point is followed.
-            const AppDatabasePtr db = self->read(appDatabaseProvider);
+        // Taken before the card is read: a move after this point is followed. A database that
+        // failed to come reads as none, as on the card page.
+        if (const AppDatabasePtr db = id > kFirstLearnerCardId ? self->read(appDatabaseProvider) : nullptr) {
             const qint64 seen = co_await lastCardMove(*db);
             if (!self)
                 co_return;
