@@ -41,25 +41,28 @@ Item {
     readonly property Component stateComponent: shown === TolvaAsyncViewState.Data ? root.dataComponent
                                                : shown === TolvaAsyncViewState.Error ? errorView : spinner
 
-    Loader {
-        id: loader
-        anchors.fill: parent
-        sourceComponent: root.shown !== TolvaAsyncViewState.Data && root.wrapper ? root.wrapper : root.stateComponent
-        onLoaded: {
-            if (root.shown !== TolvaAsyncViewState.Data && root.wrapper && item.hasOwnProperty("content"))
-                item.content = root.stateComponent
-            if (root.shown === TolvaAsyncViewState.Data && root.screen !== "")
-                console.info(screensLog, root.screen + " shown")
-        }
-    }
-
-    // Declared after the Loader: the objects of a file complete in reverse order, so the category
-    // has its name before a Loader that loads at once logs through it.
     // "<screen> shown" once the data is laid out, for the start-up benchmarks
     // ("tolva.screens.info=true" in QT_LOGGING_RULES); silent otherwise.
     LoggingCategory {
         id: screensLog
         name: "tolva.screens"
         defaultLogLevel: LoggingCategory.Warning
+    }
+
+    // A slot rather than a Loader: screens bind their components (pragma ComponentBehavior:
+    // Bound), which Qt 6.4's Loader refuses to make.
+    TolvaSlot {
+        id: loader
+        anchors.fill: parent
+        fill: true
+        sourceComponent: root.shown !== TolvaAsyncViewState.Data && root.wrapper ? root.wrapper : root.stateComponent
+        onItemChanged: {
+            if (!item)
+                return
+            if (root.shown !== TolvaAsyncViewState.Data && root.wrapper && item.hasOwnProperty("content"))
+                item.content = root.stateComponent
+            if (root.shown === TolvaAsyncViewState.Data && root.screen !== "")
+                console.info(screensLog, root.screen + " shown")
+        }
     }
 }

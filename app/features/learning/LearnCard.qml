@@ -64,17 +64,17 @@ Item {
                     }
                 }
 
-                LearnSlot {
+                TolvaSlot {
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
                     sourceComponent: root.hint
                 }
-                LearnSlot {
+                TolvaSlot {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     sourceComponent: root.cornerActions
                 }
-                LearnSlot {
+                TolvaSlot {
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 12

@@ -192,7 +192,7 @@ Item {
             },
             Translate { x: root.swipeDirection * root.width * 1.2 * root.swipeProgress }
         ]
-        LearnSlot {
+        TolvaSlot {
             id: faceSlot
             objectName: root.showsBack ? "deckBackFace" : "deckFrontFace"
             anchors.fill: parent

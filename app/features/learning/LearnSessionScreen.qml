@@ -183,7 +183,7 @@ Item {
             : session.body === "writing" ? writingComponent
             : session.body === "listen" ? listenComponent : flashcardComponent
         bodyLoader.active = true
-        // A Loader, not a LearnSlot: its item's context goes with it, so the bindings of the
+        // A Loader, not a TolvaSlot: its item's context goes with it, so the bindings of the
         // body's own slots stop before the body's models go.
         // The keys go to the card's main action (Enter and Space turn it), with a ring when the
         // keyboard is in use, or to the page, whatever was tapped before.
