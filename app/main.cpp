@@ -1,11 +1,11 @@
 // The main application's entry point.
 
 #include "features/images/card_image_network.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/content/content_store.h"
+#include "features/content/content_store.h"
 #include "core/guarded_application.h"
-#include "core/services_address.h"
+#include "features/product/services_address.h"
 #include "shell/boot.h"
 #include "shell/single_instance.h"
 #include "design_system/fonts.h"

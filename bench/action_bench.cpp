@@ -6,7 +6,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/db_holder.h"
-#include "core/prototype_flags.h"
+#include "features/telemetry/prototype_flags.h"
 #include "core/state/provider_container.h"
 #include "features/exploration/card_detail_screen_model.h"
 #include "features/home/home_providers.h"

@@ -3,8 +3,8 @@
 // against), and the replacement of a course's content while 5,000 learner states wait to be
 // linked again.
 
-#include "core/bootstrap/content_steps.h"
-#include "core/database/content_importer.h"
+#include "features/content/content_steps.h"
+#include "features/content/content_importer.h"
 #include "interleaved.h"
 
 #include <QCoroTask>

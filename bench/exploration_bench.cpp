@@ -2,7 +2,7 @@
 // to the same statement run directly through the SQLite C API (prepared, stepped, every column
 // read), so the cost of our statement runner and row decoding shows as the difference.
 
-#include "core/cards/review_clock.h"
+#include "features/cards/review_clock.h"
 #include "core/database/app_database.h"
 #include "core/database/search_fold.h"
 #include "generated_course.h"

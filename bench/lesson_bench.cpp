@@ -4,11 +4,11 @@
 // frame times while scrolling, from tolva_lesson_probe); and how many times a shipped lesson's
 // HTML is parsed when the lesson screen opens it.
 
-#include "core/course.h"
+#include "features/product/course.h"
 #include "core/database/app_database.h"
 #include "core/database/database_connection.h"
 #include "core/database/db_holder.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/exploration/card_detail_screen_model.h"

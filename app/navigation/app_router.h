@@ -4,7 +4,7 @@
 // or the top-level pages above it; each of the five branches of the shell keeps its own stack
 // while another branch is shown. Every navigation goes through the launch gate.
 
-#include "core/analytics/analytics_navigator_observer.h"
+#include "features/telemetry/analytics_navigator_observer.h"
 #include "core/navigation/router.h"
 #include "core/state/provider_container.h"
 #include "navigation/launch_gate.h"

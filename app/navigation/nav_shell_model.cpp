@@ -1,7 +1,7 @@
 #include "navigation/nav_shell_model.h"
 
 #include "core/async.h"
-#include "core/prototype_flags.h"
+#include "features/telemetry/prototype_flags.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/dialogs/dialog_providers.h"
 #include "features/hands_free/hands_free_controller.h"
@@ -12,7 +12,7 @@
 #include "features/tutorial/tutorial_runner.h"
 #include "features/learning/learning_session.h"
 #include "features/localization/app_locale.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/learning_inputs.h"

@@ -1,27 +1,27 @@
 #include "shell/boot.h"
 #include "shell/composition.h"
 
-#include "core/account/credential_store.h"
+#include "features/account_data/credential_store.h"
 #include "core/analytics/analytics.h"
-#include "core/analytics/cohort.h"
-#include "core/analytics/posthog_init.h"
-#include "core/app_config_providers.h"
+#include "features/telemetry/cohort.h"
+#include "features/telemetry/posthog_init.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
-#include "core/content/content_update.h"
-#include "core/content/missing_content_recovery.h"
+#include "features/content/content_update.h"
+#include "features/content/missing_content_recovery.h"
 #include "core/crash_reporter.h"
 #include "core/database/database_errors.h"
 #include "core/database/db_holder.h"
 #include "core/errors.h"
-#include "core/firebase_bootstrap.h"
+#include "features/telemetry/firebase_bootstrap.h"
 #include "core/log.h"
 #include "core/provider_logger.h"
 #include "core/qml_singleton.h"
 #include "core/state/provider_scope.h"
-#include "core/bootstrap/legacy_single_db_migration.h"
-#include "core/storage/legacy_local_storage_recovery.h"
+#include "features/content/legacy_single_db_migration.h"
+#include "features/legacy_import/legacy_local_storage_recovery.h"
 #include "core/uncaught_async_error.h"
 #include "design_system/fonts.h"
 #include "features/attribution/attribution_service.h"
@@ -37,7 +37,7 @@
 #include "features/privacy/privacy_provider.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
-#include "core/review_signals.h"
+#include "core/error_marks.h"
 #include "features/sync/reconnect_sync.h"
 #include "features/sync/sync_controller.h"
 #include "features/web_platforms/web_platforms.h"
@@ -310,7 +310,7 @@ QCoro::Task<void> Boot::runMain()
     if (!std::exchange(hooksInstalled, true)) {
         g_previousHandler = qInstallMessageHandler(toolkitMessageHandler);
         setUncaughtErrorHook([](std::exception_ptr error) {
-            reportUncaughtAsyncError(error, {}, [] { startDetached(ReviewSignals::recordError()); });
+            reportUncaughtAsyncError(error, {}, [] { startDetached(markErrorShown()); });
         });
     }
     step(QStringLiteral("A8"));
@@ -352,7 +352,7 @@ QCoro::Task<void> Boot::bootAndRun()
         step(QStringLiteral("B1"));
         auto store = std::make_shared<GlobalParamStore>(_services.keychain(), isOfferedCourse);
         // The error marks of the review prompt go to this store from now on.
-        ReviewSignals::setErrorTimeWriter(
+        setErrorTimeWriter(
             [store](qint64 ms) { return store->setReviewErrorAt(QDateTime::fromMSecsSinceEpoch(ms)); });
         step(QStringLiteral("B2"));
         co_await _services.migrateLegacySingleDatabaseIfNeeded(store);

@@ -7,12 +7,12 @@
 // whose retry runs the boot again; a failure after the mount is logged and the application
 // stays (its screens live on the container).
 
-#include "core/bootstrap/content_steps.h"
+#include "features/content/content_steps.h"
 #include "core/database/app_database.h"
 #include "core/state/provider_container.h"
-#include "core/storage/global_param_store.h"
-#include "core/storage/install_marker.h"
-#include "core/privacy_choice.h"
+#include "features/device_settings/global_param_store.h"
+#include "features/device_settings/install_marker.h"
+#include "features/device_settings/privacy_choice.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "shell/composition.h"
 
-#include "core/account/web_session.h"
+#include "features/account_data/web_session.h"
 #include "core/navigation/help_page_opener.h"
 #include "features/attribution/attribution_service.h"
 #include "features/exploration/exploration_providers.h"

@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "core/content/missing_content_recovery.h"
+#include "features/content/missing_content_recovery.h"
 #include "core/log.h"
 #include "features/audio/audio_providers.h"
 #include "features/learning/sound_prefetch.h"

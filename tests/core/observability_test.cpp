@@ -1,12 +1,12 @@
 // Logging, crash reporting, consent, uncaught errors, boundary warnings and boot diagnostics.
 
 #include "core/analytics/analytics.h"
-#include "core/analytics/event_recorder.h"
+#include "features/telemetry/event_recorder.h"
 #include "core/boot_diagnostics.h"
 #include "core/boundary_warning.h"
 #include "core/crash_reporter.h"
 #include "core/errors.h"
-#include "core/firebase_bootstrap.h"
+#include "features/telemetry/firebase_bootstrap.h"
 #include "core/log.h"
 #include "core/provider_logger.h"
 #include "core/uncaught_async_error.h"

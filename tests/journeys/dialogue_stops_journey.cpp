@@ -5,7 +5,7 @@
 
 #include "journeys/journey_app.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/storage/settings_repository.h"
 #include "features/audio/audio_providers.h"
 #include "features/audio/sound_cache_io.h"

@@ -4,8 +4,8 @@
 
 #include "journeys/journey_app.h"
 
-#include "core/course.h"
-#include "core/storage/global_param_store.h"
+#include "features/product/course.h"
+#include "features/device_settings/global_param_store.h"
 #include "support/qt_test_helpers.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "journeys/journey_app.h"
 
 #include "core/log.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/reminder_agent.h"

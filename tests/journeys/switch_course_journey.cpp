@@ -5,7 +5,7 @@
 
 #include "journeys/journey_app.h"
 
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "support/qt_test_helpers.h"
 
 #include <gtest/gtest.h>

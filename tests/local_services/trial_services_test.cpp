@@ -1,10 +1,10 @@
 // The trial services answer the application's own clients: content, accounts, synchronisation
 // of the course list, translation and recordings, and keep their accounts between runs.
 
-#include "core/content/content_store.h"
+#include "features/content/content_store.h"
 #include "core/network/http_send.h"
-#include "core/services_address.h"
-#include "core/account/account_server_calls.h"
+#include "features/product/services_address.h"
+#include "features/account_data/account_server_calls.h"
 #include "features/languages/user_apps.h"
 #include "features/sync/sync_engine.h"
 #include "features/user_cards/translation_service.h"

@@ -1,5 +1,5 @@
-#include "core/account/credential_store.h"
-#include "core/analytics/legacy_migration_report.h"
+#include "features/account_data/credential_store.h"
+#include "features/legacy_import/legacy_migration_report.h"
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
 #include "core/crash_reporter.h"
@@ -11,9 +11,9 @@
 #include "features/learning_data/learning_repository.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/notifications/notifications.h"
-#include "core/review_signals.h"
+#include "core/error_marks.h"
 #include "core/storage/app_directories.h"
-#include "core/storage/install_marker.h"
+#include "features/device_settings/install_marker.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
@@ -209,7 +209,7 @@ TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
         << "the start counts one usage";
 
     // An error shown to the learner is marked for the review prompt in the device settings.
-    test::await(ReviewSignals::recordError());
+    test::await(markErrorShown());
     EXPECT_TRUE(rig.keychain->items.count(QStringLiteral("review_signal_error_at")));
     EXPECT_EQ(test::recordingSyncController(c).backgroundRequests, 1);
 }

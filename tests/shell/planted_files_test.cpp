@@ -4,7 +4,7 @@
 // share program meets each of them.
 
 #include "core/crash_reporter.h"
-#include "core/storage/install_marker.h"
+#include "features/device_settings/install_marker.h"
 #include "core/storage/keychain.h"
 #include "features/game_center/game_center_service.h"
 #include "features/notifications/local_notifier.h"

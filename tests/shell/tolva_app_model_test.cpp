@@ -1,7 +1,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "core/content/missing_content_recovery.h"
+#include "features/content/missing_content_recovery.h"
 #include "core/database/db_holder.h"
 #include "core/state/async_value.h"
 #include "core/widgets/keep_screen_awake.h"

@@ -1,7 +1,7 @@
 #include "support/sync_simulation.h"
 
-#include "core/account/credential_store.h"
-#include "core/bootstrap/content_steps.h"
+#include "features/account_data/credential_store.h"
+#include "features/content/content_steps.h"
 #include "core/database/database_connection.h"
 #include "core/storage/settings_repository.h"
 #include "features/learning_data/learning_repository.h"

@@ -36,8 +36,10 @@ Usage: python3 tools/layers/check_layers.py [--write-doc] [--list] [--root DIR] 
   --root DIR   checks the tree at DIR (its tools/layers/layers.txt), for the self-tests
   --no-doc     leaves docs/architecture.md out
 Exits with status 1 and prints every offending file:line when a use breaks the order, when an
-import or an address breaks the rules above, when a folder has no layer, when the graph has a
-cycle outside the allow-list, or when an allowed edge is gone (then it must leave the allow-list).
+import or an address breaks the rules above, when a folder has no layer, when a folder or file
+of the core is named after a folder of app/features (the core holds no feature), when the graph
+has a cycle outside the allow-list, or when an allowed edge is gone (then it must leave the
+allow-list).
 A layers.txt that cannot be read (a group line without its library and module) stops it at once.
 """
 import bisect
@@ -442,6 +444,15 @@ def main(argv):
     module_group = {group.module: number for number, group in enumerate(groups)}
     for name in sorted(graph.folders - level.keys()):
         failures.append(f"{layers_name}: {name} has no layer; place it in {layers_name}")
+    # The core holds no feature: none of its folders or files is named after a folder of
+    # app/features (its code belongs in that folder).
+    features = {f.split("/", 1)[1] for f in graph.folders if f.startswith("features/")}
+    for relative in sorted(f for f in graph.files if folder_of(f) == "core"):
+        parts = relative.split("/")[2:]
+        named = [n for n in parts[:-1] + [parts[-1].split(".", 1)[0]] if n in features]
+        if named:
+            failures.append(f"{relative}: core holds {named[0]}, the name of app/features/{named[0]}; "
+                            "move it into that folder")
 
     if "--list" in argv:
         for (a, b), where in sorted(edges.items()):

@@ -157,6 +157,12 @@ BROKEN = {
     "a folder of QML only that has no layer": (
         {"app/features/extra/Extra.qml": "Item {}\n"},
         "features/extra has no layer"),
+    "a folder of the core named after a feature": (
+        {"app/core/data/rows.h": "#pragma once\n"},
+        "app/core/data/rows.h: core holds data, the name of app/features/data; move it into that folder"),
+    "a file of the core named after a feature": (
+        {"app/core/storage/screen.cpp": "int x;\n"},
+        "app/core/storage/screen.cpp: core holds screen, the name of app/features/screen"),
     "an allowed edge that is gone": (
         {"tools/layers/layers.txt": LAYERS + "allow core -> navigation\n"},
         "core no longer uses navigation; remove it from the allow-list"),

@@ -3,7 +3,7 @@
 namespace tolva {
 
 namespace {
-std::shared_ptr<Analytics> &current()
+std::shared_ptr<Analytics> &installedAnalytics()
 {
     static std::shared_ptr<Analytics> a = std::make_shared<NoopAnalytics>();
     return a;
@@ -12,17 +12,17 @@ std::shared_ptr<Analytics> &current()
 
 Analytics &Analytics::instance()
 {
-    return *current();
+    return *installedAnalytics();
 }
 
 std::shared_ptr<Analytics> Analytics::sharedInstance()
 {
-    return current();
+    return installedAnalytics();
 }
 
 void Analytics::setInstance(std::shared_ptr<Analytics> analytics)
 {
-    current() = analytics ? std::move(analytics) : std::make_shared<NoopAnalytics>();
+    installedAnalytics() = analytics ? std::move(analytics) : std::make_shared<NoopAnalytics>();
 }
 
 QCoro::Task<void> Analytics::setUserProperties(AnalyticsUserProperties)

@@ -5,8 +5,6 @@
 // wraps with the product-analytics backend. Operations a backend does not override do nothing.
 // Events are fired and forgotten; only setUserProperties is awaited.
 
-#include "core/analytics/legacy_migration_report.h"
-
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -15,6 +13,8 @@
 #include <optional>
 
 namespace tolva {
+
+struct LegacyMigrationReport;
 
 // The learner's base properties, sent once after start-up.
 struct AnalyticsUserProperties {

@@ -3,7 +3,7 @@
 #include "core/analytics/analytics.h"
 #include "core/async.h"
 #include "core/errors.h"
-#include "core/review_signals.h"
+#include "core/error_marks.h"
 
 namespace tolva {
 
@@ -33,7 +33,7 @@ void TrackedErrorViewModel::shown()
     if (std::exchange(_recorded, true))
         return;
     Analytics::instance().logErrorShown(_screen.isEmpty() ? QStringLiteral("unknown") : _screen, _errorType);
-    startDetached(ReviewSignals::recordError());
+    startDetached(markErrorShown());
 }
 
 } // namespace tolva

@@ -1,9 +1,9 @@
 #include "features/about/about_screen_model.h"
 
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/utils/external_links.h"
+#include "features/product/external_links.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"

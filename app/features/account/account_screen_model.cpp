@@ -1,8 +1,8 @@
 #include "features/account/account_screen_model.h"
 
-#include "core/account/account_server_calls.h"
-#include "core/account/credential_store.h"
-#include "core/account/email_address.h"
+#include "features/account_data/account_server_calls.h"
+#include "features/account_data/credential_store.h"
+#include "features/account_data/email_address.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/utils/date_format.h"

@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/state/provider_container.h"
-#include "core/account/apple_credential.h"
+#include "features/account_data/apple_credential.h"
 #include "features/account/sign_in_flows.h"
 #include "l10n/app_localizations.h"
 

@@ -1,10 +1,10 @@
 #include "features/account/sign_in_flows.h"
 
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/log.h"
-#include "core/storage/global_param_store.h"
-#include "core/account/account_server_calls.h"
+#include "features/device_settings/global_param_store.h"
+#include "features/account_data/account_server_calls.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"

@@ -1,6 +1,6 @@
 #include "features/attribution/attribution_service.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "features/privacy/privacy_provider.h"

@@ -6,7 +6,7 @@
 // local layer of ours that records what it is given and sends nothing.
 
 #include "core/one_shot.h"
-#include "core/privacy_choice.h"
+#include "features/device_settings/privacy_choice.h"
 #include "core/state/provider_container.h"
 #include "features/privacy/privacy_provider.h"
 

@@ -1,6 +1,6 @@
 #include "features/audio/audio_providers.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "features/audio/platform_audio_playback.h"
 #include "features/audio/sound_cache_io.h"
 

@@ -3,8 +3,8 @@
 // Names and places of card sounds: the file name of a card's recording, its shipped path, its
 // address on the remote store, and the order in which the sources of a card are tried.
 
-#include "core/app_config.h"
-#include "core/cards/card_row.h"
+#include "features/product/app_config.h"
+#include "features/cards/card_row.h"
 #include "features/audio/audio_source.h"
 
 #include <QString>

@@ -5,8 +5,8 @@
 // pictures of languages, courses, objectives and levels, the text of a course that could not be
 // obtained, and whether onboarding is done and where the wizard's answers are stored.
 
-#include "core/course.h"
-#include "core/storage/global_param_store.h"
+#include "features/product/course.h"
+#include "features/device_settings/global_param_store.h"
 #include "core/storage/settings_repository.h"
 #include "l10n/app_localizations.h"
 

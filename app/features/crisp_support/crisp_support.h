@@ -6,7 +6,7 @@
 //
 //   startDetached(openCrispSupport(this, &container(), {.cardId = id, .cardOriginal = text}));
 
-#include "core/app_config.h"
+#include "features/product/app_config.h"
 #include "core/errors.h"
 #include "core/state/provider_container.h"
 

@@ -5,7 +5,7 @@
 // dialogue's lines in speaking order. Reads only; lines change state through the learning
 // repository.
 
-#include "core/cards/card_row.h"
+#include "features/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "features/dialogs/dialog_line.h"
 #include "features/learning_data/card_query.h"

@@ -1,6 +1,6 @@
 #include "features/exploration/exploration_providers.h"
 
-#include "core/cards/review_clock.h"
+#include "features/cards/review_clock.h"
 #include "core/database/db_holder.h"
 #include "core/storage/settings_repository.h"
 #include "features/learning_data/learning_counters.h"

@@ -1,6 +1,6 @@
 #include "features/exploration/exploration_repository.h"
 
-#include "core/cards/level_correction.h"
+#include "features/cards/level_correction.h"
 #include "core/database/search_fold.h"
 #include "core/errors.h"
 #include "core/utils/text_encoding.h"

@@ -13,7 +13,7 @@
 // the level folder whose children "level_<n>" are the level categories, "userCat_800" the
 // learner's categories, "pack_<id>" an alias of <id>, and "789937", never listed.
 
-#include "core/cards/card_row.h"
+#include "features/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "features/exploration/explore_card.h"
 #include "features/learning_data/card_query.h"

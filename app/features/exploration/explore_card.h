@@ -3,7 +3,7 @@
 // The card record of every browsing list, and the content conventions read from card rows:
 // lesson pages, bonus cards, titles.
 
-#include "core/cards/card_row.h"
+#include "features/cards/card_row.h"
 #include "features/learning_data/card_query.h"
 #include "features/learning_data/learning_repository.h"
 

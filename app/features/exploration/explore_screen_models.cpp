@@ -1,9 +1,9 @@
 #include "features/exploration/explore_screen_models.h"
 
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/utils/external_links.h"
+#include "features/product/external_links.h"
 #include "core/utils/query_value.h"
 #include "core/widgets/tolva_async_view.h"
 #include "design_system/tolva_haptics.h"

@@ -1,7 +1,7 @@
 #include "features/exploration/lesson_content_model.h"
 
 #include "core/async.h"
-#include "core/utils/external_links.h"
+#include "features/product/external_links.h"
 #include "core/utils/html_text.h"
 #include "features/exploration/video_thumbnail.h"
 #include "core/navigation/router.h"

@@ -4,7 +4,7 @@
 // opening of the leaderboards. Every failure of the service is logged and swallowed: the game
 // service never disturbs learning.
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
 #include "core/storage/settings_repository.h"

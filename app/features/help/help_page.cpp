@@ -1,6 +1,6 @@
 #include "features/help/help_page.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"

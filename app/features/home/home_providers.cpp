@@ -1,6 +1,6 @@
 #include "features/home/home_providers.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
 #include "core/number_text.h"

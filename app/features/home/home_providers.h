@@ -4,7 +4,7 @@
 // learner's profile line and first name, the themes in progress, the lesson shortcut's
 // category and the signal that the start-up messages were shown.
 
-#include "core/cards/card_row.h"
+#include "features/cards/card_row.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
 #include "features/home/home_state.h"

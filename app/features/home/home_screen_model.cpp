@@ -1,8 +1,8 @@
 #include "features/home/home_screen_model.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/prototype_flags.h"
+#include "features/telemetry/prototype_flags.h"
 #include "core/utils/count_format.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/crisp_support/crisp_support.h"

@@ -1,8 +1,8 @@
 #include "features/home/next_step_home_model.h"
 
 #include "core/analytics/analytics.h"
-#include "core/analytics/home_funnel.h"
-#include "core/app_config_providers.h"
+#include "features/telemetry/home_funnel.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/utils/count_format.h"

@@ -3,8 +3,8 @@
 // Where a card's picture comes from: a file shipped with the application, or a remote image on
 // the maker's image store (a course card) or at the learner's own address (a learner's card).
 
-#include "core/app_config.h"
-#include "core/cards/card_row.h"
+#include "features/product/app_config.h"
+#include "features/cards/card_row.h"
 
 #include <QString>
 

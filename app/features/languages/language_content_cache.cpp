@@ -1,10 +1,10 @@
 #include "features/languages/language_content_cache.h"
 
-#include "core/app_config.h"
+#include "features/product/app_config.h"
 #include "core/async.h"
-#include "core/content/content_store.h"
+#include "features/content/content_store.h"
 #include "core/database/app_database.h"
-#include "core/database/content_importer.h"
+#include "features/content/content_importer.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/network/http_send.h"

@@ -5,8 +5,8 @@
 // download from the content store (kept in the cache). The cache is never pruned or refreshed
 // here: content updates replace the installed content, not these files.
 
-#include "core/content/content_download.h"
-#include "core/course.h"
+#include "features/content/content_download.h"
+#include "features/product/course.h"
 
 #include <QString>
 #include <QUrl>

@@ -5,8 +5,8 @@
 // the right translation, opens the course's own database, installs the content, carries the
 // learner's data over, makes the new database current and refreshes what depends on the course.
 
-#include "core/bootstrap/content_steps.h"
-#include "core/course.h"
+#include "features/content/content_steps.h"
+#include "features/product/course.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
 #include "features/languages/language_content_cache.h"

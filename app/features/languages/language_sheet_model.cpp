@@ -1,8 +1,8 @@
 #include "features/languages/language_sheet_model.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/localization/app_locale.h"

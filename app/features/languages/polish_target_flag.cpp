@@ -1,6 +1,6 @@
 #include "features/languages/polish_target_flag.h"
 
-#include "core/analytics/posthog_recorder.h"
+#include "features/telemetry/posthog_recorder.h"
 #include "core/clock.h"
 
 namespace tolva {

@@ -2,7 +2,7 @@
 
 // Polish is learnable only where a remote feature flag allows it.
 
-#include "core/prototype_flags.h"
+#include "features/telemetry/prototype_flags.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "features/languages/professional_course_notice.h"
 
-#include "core/database/legacy_tolvadb_locator.h"
+#include "features/legacy_import/legacy_tolvadb_locator.h"
 #include "core/log.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"
 #include "l10n/app_localizations_provider.h"
 

@@ -2,9 +2,9 @@
 
 // What the start-up restores of the learner's languages, text size and course.
 
-#include "core/app_config_providers.h"
-#include "core/course.h"
-#include "core/storage/global_param_store.h"
+#include "features/product/app_config_providers.h"
+#include "features/product/course.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/localization/app_locale.h"
 #include "features/preferences/text_scale.h"
 

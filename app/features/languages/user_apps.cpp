@@ -1,6 +1,6 @@
 #include "features/languages/user_apps.h"
 
-#include "core/app_config.h"
+#include "features/product/app_config.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/network/http_errors.h"

@@ -3,7 +3,7 @@
 // The courses ("apps") that a learner's account owns on the maker's synchronisation server,
 // read when the learner signs in on a device.
 
-#include "core/course.h"
+#include "features/product/course.h"
 #include "core/errors.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "features/learning/learn_session_model.h"
 
 #include "core/analytics/analytics.h"
-#include "core/analytics/home_funnel.h"
+#include "features/telemetry/home_funnel.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"

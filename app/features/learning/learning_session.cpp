@@ -1,7 +1,7 @@
 #include "features/learning/learning_session.h"
 
 #include "core/async.h"
-#include "core/cards/review_clock.h"
+#include "features/cards/review_clock.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "features/game_center/game_center_reporter.h"

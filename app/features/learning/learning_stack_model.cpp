@@ -1,9 +1,9 @@
 #include "features/learning/learning_stack_model.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/content/content_update.h"
-#include "core/content/missing_content_recovery.h"
+#include "features/content/content_update.h"
+#include "features/content/missing_content_recovery.h"
 #include "core/storage/settings_repository.h"
 #include "core/utils/html_text.h"
 #include "core/widgets/tolva_async_view.h"

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "core/prototype_flags.h"
+#include "features/telemetry/prototype_flags.h"
 #include "core/storage/settings_repository.h"
 
 namespace tolva {

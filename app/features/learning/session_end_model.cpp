@@ -1,9 +1,9 @@
 #include "features/learning/session_end_model.h"
 
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "core/utils/html_text.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/attribution/attribution_service.h"

@@ -1,6 +1,6 @@
 #include "features/learning/session_end_stats.h"
 
-#include "core/cards/review_clock.h"
+#include "features/cards/review_clock.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
 #include "features/learning_data/learning_repository.h"

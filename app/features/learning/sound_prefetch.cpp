@@ -1,7 +1,7 @@
 #include "features/learning/sound_prefetch.h"
 
 #include "core/async.h"
-#include "core/cards/review_clock.h"
+#include "features/cards/review_clock.h"
 #include "features/audio/audio_providers.h"
 #include "features/learning_data/learning_repository.h"
 

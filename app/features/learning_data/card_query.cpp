@@ -1,6 +1,6 @@
 #include "features/learning_data/card_query.h"
 
-#include "core/cards/level_correction.h"
+#include "features/cards/level_correction.h"
 
 #include <QStringList>
 

@@ -15,7 +15,7 @@
 // `where` and `orderBy` are SQL text written in our own code, never outside text: every value
 // from elsewhere (ids, times, typed text) goes into `args` behind a `?`.
 
-#include "core/cards/card_row.h"
+#include "features/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "core/database/sql_value.h"
 #include "features/learning_data/srs.h"

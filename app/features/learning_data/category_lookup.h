@@ -4,7 +4,7 @@
 // both reach it. A "pack_<id>" alias names the category <id> when no category has the alias
 // itself as id.
 
-#include "core/cards/card_row.h"
+#include "features/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "core/state/provider_container.h"
 

@@ -1,7 +1,7 @@
 #include "features/learning_data/learning_counters.h"
 
-#include "core/app_config_providers.h"
-#include "core/cards/review_clock.h"
+#include "features/product/app_config_providers.h"
+#include "features/cards/review_clock.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
 #include "core/storage/settings_repository.h"

@@ -1,7 +1,7 @@
 #include "features/learning_data/learning_repository.h"
 
-#include "core/app_config_providers.h"
-#include "core/cards/level_correction.h"
+#include "features/product/app_config_providers.h"
+#include "features/cards/level_correction.h"
 #include "core/database/db_holder.h"
 #include "core/errors.h"
 #include "core/utils/html_text.h"

@@ -16,7 +16,7 @@
 // -11 to learn, -50 excluded by the learner, 0 under review after a failed answer, 1 under
 // review after a pass, 2 learnt (older data, and the default of a card without a row).
 
-#include "core/cards/card_row.h"
+#include "features/cards/card_row.h"
 #include "core/database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/learning_data/card_query.h"

@@ -5,7 +5,7 @@
 // language being learnt), and some specialised courses only exist in some translation
 // languages.
 
-#include "core/course.h"
+#include "features/product/course.h"
 
 #include <QList>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "features/notifications/notification_scheduler.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
 #include "features/localization/app_locale.h"

@@ -3,7 +3,7 @@
 #include "features/sync/sync_controller.h"
 
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/storage/settings_repository.h"

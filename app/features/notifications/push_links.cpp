@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/log.h"
-#include "core/utils/external_links.h"
+#include "features/product/external_links.h"
 #include "core/navigation/router.h"
 
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/storage/settings_repository.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "design_system/tolva_haptics.h"
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"

@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/errors.h"
-#include "core/account/account_server_calls.h"
+#include "features/account_data/account_server_calls.h"
 #include "features/account/apple_sign_in.h"
 #include "features/account/sign_in_flows.h"
 #include "features/account/sign_in_sheets.h"

@@ -5,7 +5,7 @@
 // and the password reset dialog. They live with the account feature; the wizard reaches them
 // only through this struct so that its tests can answer with fakes.
 
-#include "core/course.h"
+#include "features/product/course.h"
 #include "core/state/provider_container.h"
 #include "l10n/app_localizations.h"
 

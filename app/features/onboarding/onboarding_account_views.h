@@ -5,7 +5,7 @@
 // shows one at a time and resets a view each time it shows it again; a view says when the
 // account is ready and when it has answered.
 
-#include "core/course.h"
+#include "features/product/course.h"
 #include "core/one_shot.h"
 #include "core/state/provider_scope.h"
 

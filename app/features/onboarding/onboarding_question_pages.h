@@ -6,7 +6,7 @@
 // keeps its own answer; `completed` asks the wizard for the next page. The wizard
 // (OnboardingScreenModel) owns them.
 
-#include "core/course.h"
+#include "features/product/course.h"
 #include "core/one_shot.h"
 #include "core/state/provider_scope.h"
 #include "features/languages/language_sheet_model.h"

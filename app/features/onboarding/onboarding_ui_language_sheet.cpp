@@ -1,8 +1,8 @@
 #include "features/onboarding/onboarding_ui_language_sheet.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/catalog/course_catalog.h"
 #include "features/languages/language_providers.h"
 #include "features/localization/app_locale.h"

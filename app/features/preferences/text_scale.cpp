@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 
 #include <algorithm>
 #include <cmath>

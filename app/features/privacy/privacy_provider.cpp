@@ -1,13 +1,13 @@
 #include "features/privacy/privacy_provider.h"
 
-#include "core/analytics/posthog_init.h"
+#include "features/telemetry/posthog_init.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "core/firebase_bootstrap.h"
+#include "features/telemetry/firebase_bootstrap.h"
 #include "core/log.h"
 #include "core/next_signal.h"
-#include "core/storage/global_param_store.h"
-#include "core/storage/legacy_local_storage_recovery.h"
+#include "features/device_settings/global_param_store.h"
+#include "features/legacy_import/legacy_local_storage_recovery.h"
 
 #include <QPointer>
 

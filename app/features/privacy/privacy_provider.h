@@ -6,7 +6,7 @@
 // analytics services, settles the pending report on the previous application's data and
 // starts or stops install attribution.
 
-#include "core/privacy_choice.h"
+#include "features/device_settings/privacy_choice.h"
 #include "core/state/provider_container.h"
 #include "core/widgets/app_lifecycle.h"
 

@@ -1,9 +1,9 @@
 #include "features/privacy/privacy_screen_model.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "core/utils/external_links.h"
+#include "features/product/external_links.h"
 #include "features/privacy/privacy_provider.h"
 
 namespace tolva {

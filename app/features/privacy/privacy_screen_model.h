@@ -3,7 +3,7 @@
 // The consent screen: three purposes, accepted or declined all at once, or chosen one by one
 // with switches. It never navigates: once a choice is saved the launch gate moves on.
 
-#include "core/privacy_choice.h"
+#include "features/device_settings/privacy_choice.h"
 #include "core/state/provider_scope.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "features/progress/stats_repository.h"
 
 #include "core/clock.h"
-#include "core/cards/level_correction.h"
+#include "features/cards/level_correction.h"
 #include "core/database/db_holder.h"
 #include "core/number_text.h"
 #include "core/storage/settings_repository.h"

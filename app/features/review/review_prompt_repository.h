@@ -2,7 +2,7 @@
 
 // The review prompt's history and signals in the device-wide store.
 
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/review/review_prompt_state.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "features/settings/plus_hub_model.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/dialogs/dialog_providers.h"

@@ -7,7 +7,7 @@
 
 #include "core/one_shot.h"
 #include "core/view_question.h"
-#include "core/privacy_choice.h"
+#include "features/device_settings/privacy_choice.h"
 #include "core/state/provider_scope.h"
 #include "features/preferences/settings_provider.h"
 #include "features/sync/account_session.h"

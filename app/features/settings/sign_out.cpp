@@ -2,7 +2,7 @@
 
 #include "core/analytics/analytics.h"
 #include "core/log.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 
 namespace tolva {
 

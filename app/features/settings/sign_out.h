@@ -3,8 +3,8 @@
 // Signing out of the account on this device. The learner's progress in the course database is
 // kept; only what identifies or opens the account goes.
 
-#include "core/account/credential_store.h"
-#include "core/account/web_session.h"
+#include "features/account_data/credential_store.h"
+#include "features/account_data/web_session.h"
 #include "core/database/app_database.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #include "features/sync/account_flows.h"
 
-#include "core/account/credential_store.h"
+#include "features/account_data/credential_store.h"
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/log.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/languages/user_apps.h"

@@ -6,8 +6,8 @@
 // account bound to an outside identity. Each reports through the controller's state; the
 // screens' sides of the flows are in features/account.
 
-#include "core/account/account_server_calls.h"
-#include "core/account/apple_credential.h"
+#include "features/account_data/account_server_calls.h"
+#include "features/account_data/apple_credential.h"
 #include "core/state/provider_container.h"
 #include "features/languages/login_target_decision.h"
 #include "features/languages/professional_courses.h"

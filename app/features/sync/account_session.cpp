@@ -1,10 +1,10 @@
 #include "features/sync/account_session.h"
 
-#include "core/account/credential_store.h"
+#include "features/account_data/credential_store.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
 #include "core/log.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 
 namespace tolva {
 

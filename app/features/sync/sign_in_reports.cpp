@@ -1,8 +1,8 @@
 #include "features/sync/sign_in_reports.h"
 
-#include "core/account/account_server_calls.h"
+#include "features/account_data/account_server_calls.h"
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/log.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"

@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/database/card_search.h"
-#include "core/database/content_importer.h"
+#include "features/content/content_importer.h"
 #include "core/database/sql_database.h"
 #include "core/database/sync_tracking.h"
 #include "core/log.h"

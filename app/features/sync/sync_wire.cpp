@@ -1,8 +1,8 @@
 #include "features/sync/sync_wire.h"
 
-#include "core/app_config_providers.h"
-#include "core/database/content_importer.h"
-#include "core/cards/level_correction.h"
+#include "features/product/app_config_providers.h"
+#include "features/content/content_importer.h"
+#include "features/cards/level_correction.h"
 #include "core/database/sql_database.h"
 #include "core/errors.h"
 #include "core/log.h"

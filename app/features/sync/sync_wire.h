@@ -5,8 +5,8 @@
 // the decoding of the answer and the reading of its members, and the text forms of keys and
 // values. Every conversion between the wire and the database lives here.
 
-#include "core/app_config.h"
-#include "core/course.h"
+#include "features/product/app_config.h"
+#include "features/product/course.h"
 #include "core/database/sql_value.h"
 #include "core/state/provider_container.h"
 

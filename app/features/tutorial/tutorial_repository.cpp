@@ -1,6 +1,6 @@
 #include "features/tutorial/tutorial_repository.h"
 
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 
 namespace tolva {
 

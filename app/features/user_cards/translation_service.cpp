@@ -1,6 +1,6 @@
 #include "features/user_cards/translation_service.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/network/http_send.h"
 #include "core/utils/bounded_json.h"
 #include "core/utils/html_tree.h"

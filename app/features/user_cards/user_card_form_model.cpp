@@ -1,9 +1,9 @@
 #include "features/user_cards/user_card_form_model.h"
 
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/course.h"
+#include "features/product/course.h"
 #include "core/database/db_holder.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"

@@ -1,6 +1,6 @@
 #include "features/user_cards/user_cards_providers.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/database/db_holder.h"
 #include "features/exploration/card_detail_screen_model.h"
 #include "features/exploration/exploration_providers.h"

@@ -1,6 +1,6 @@
 #include "features/user_cards/user_cards_repository.h"
 
-#include "core/bootstrap/content_steps.h"
+#include "features/content/content_steps.h"
 #include "core/errors.h"
 #include "core/utils/text_encoding.h"
 

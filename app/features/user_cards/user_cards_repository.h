@@ -9,7 +9,7 @@
 // the translation language. There the texts are stored with "<br />" breaks and percent-encoded
 // as a complete URI; in card with "<br />" breaks only.
 
-#include "core/cards/card_row.h"
+#include "features/cards/card_row.h"
 #include "core/database/app_database.h"
 
 #include <QCoroTask>

@@ -5,8 +5,8 @@
 // token that the academy's sign-on service gives for the account e-mail. The token lives in the
 // keychain (CredentialStore); its presence shows the academy entry.
 
-#include "core/account/credential_store.h"
-#include "core/app_config.h"
+#include "features/account_data/credential_store.h"
+#include "features/product/app_config.h"
 #include "core/state/provider_container.h"
 
 #include <QCoroTask>

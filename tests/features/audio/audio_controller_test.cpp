@@ -3,7 +3,7 @@
 #include "features/audio/audio_controller.h"
 #include "features/audio/audio_providers.h"
 #include "features/audio/sound_cache_io.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "support/audio_fakes.h"
 #include "support/course_db.h"
 #include "support/local_sound_store.h"

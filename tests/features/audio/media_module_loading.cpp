@@ -8,7 +8,7 @@
 
 #include "core/database/db_holder.h"
 #include "core/log.h"
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "features/audio/audio_providers.h"
 #include "features/audio/media_module.h"
 #include "features/audio/qt_audio_player.h"

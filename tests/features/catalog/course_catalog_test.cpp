@@ -1,5 +1,5 @@
 #include "core/network/http_errors.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/catalog/course_catalog.h"
 #include "support/course_db.h"
 

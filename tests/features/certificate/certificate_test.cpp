@@ -1,4 +1,4 @@
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/utils/platform_links.h"

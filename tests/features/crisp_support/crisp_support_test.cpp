@@ -1,6 +1,6 @@
 #include "core/clock.h"
 #include "core/database/db_holder.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/crisp_support/support_chat_view.h"
 #include "support/course_db.h"

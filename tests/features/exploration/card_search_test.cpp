@@ -4,7 +4,7 @@
 // imports, learner edits, deletions and on a file made before the copy existed.
 
 #include "core/database/card_search.h"
-#include "core/database/content_importer.h"
+#include "features/content/content_importer.h"
 #include "core/database/search_fold.h"
 #include "features/exploration/exploration_repository.h"
 

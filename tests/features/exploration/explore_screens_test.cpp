@@ -4,8 +4,8 @@
 #include "features/exploration/explore_screen_models.h"
 
 #include "core/analytics/analytics.h"
-#include "core/app_config_providers.h"
-#include "core/storage/global_param_store.h"
+#include "features/product/app_config_providers.h"
+#include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "design_system/coach_mark.h"
 #include "core/widgets/tolva_async_view.h"

@@ -1,9 +1,9 @@
 #include "core/async.h"
 #include "core/navigation/help_page_opener.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/async.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
 #include "features/progress/progress_providers.h"

@@ -1,12 +1,12 @@
 // The home and bonus screen models over a real course database and the real router: what
 // their taps open, what they report, and what they show for locked content.
 
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/home/home_screen_model.h"
 #include "features/home/next_step_home_model.h"
 
 #include "core/analytics/analytics.h"
-#include "core/analytics/home_funnel.h"
+#include "features/telemetry/home_funnel.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/learning_data/learning_stack.h"

@@ -2,9 +2,9 @@
 // database, pressed button by button until the end view, then the database read back.
 
 #include "core/analytics/analytics.h"
-#include "core/course.h"
+#include "features/product/course.h"
 #include "core/state/provider_scope.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "core/storage/settings_repository.h"
 #include "core/utils/html_text.h"

@@ -2,7 +2,7 @@
 #include "features/learning_data/learning_repository.h"
 #include "features/learning/session_end_stats.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/storage/settings_repository.h"
 #include "features/learning/session_fixture.h"
 #include "features/progress/progress_providers.h"

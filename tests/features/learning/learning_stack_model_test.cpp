@@ -1,6 +1,6 @@
 #include "features/learning/learning_stack_model.h"
 
-#include "core/content/content_update.h"
+#include "features/content/content_update.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"

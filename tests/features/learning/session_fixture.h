@@ -3,10 +3,10 @@
 // A state container over a real course database, with a fake clock and recording neighbours
 // (reminders, Game Center), for the learning providers and the session engine.
 
-#include "core/cards/review_clock.h"
+#include "features/cards/review_clock.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
-#include "core/prototype_flags.h"
+#include "features/telemetry/prototype_flags.h"
 #include "core/state/provider_container.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning/learning_db_fixture.h"

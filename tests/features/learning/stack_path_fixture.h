@@ -4,7 +4,7 @@
 // gate open and the device-wide settings in memory. Tests stand in for the learn page: they
 // read the location it was opened at, run its session and close it.
 
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "core/storage/settings_repository.h"
 #include "features/learning/learning_session.h"

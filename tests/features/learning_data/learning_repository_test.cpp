@@ -1,6 +1,6 @@
 #include "features/learning_data/learning_repository.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/database/db_holder.h"
 #include "features/learning/learning_db_fixture.h"
 #include "features/learning/learning_times.h"

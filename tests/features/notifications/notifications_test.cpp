@@ -1,5 +1,5 @@
 #include "core/analytics/analytics.h"
-#include "core/course.h"
+#include "features/product/course.h"
 #include "features/notifications/notifications.h"
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/notification_texts.h"

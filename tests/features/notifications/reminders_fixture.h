@@ -3,7 +3,7 @@
 // A state container over a real course database with a fixed clock, zone and random source,
 // for the reminder scheduler and the reminders notifier.
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
 #include "core/one_shot.h"

@@ -3,10 +3,10 @@
 // A state container over a real course database and a keychain in memory, for the settings
 // store, the preferences screen and the certificate.
 
-#include "core/account/credential_store.h"
+#include "features/account_data/credential_store.h"
 #include "core/database/db_holder.h"
 #include "core/state/provider_container.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "shell/composition.h"
 #include "support/course_db.h"
 

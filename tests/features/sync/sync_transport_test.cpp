@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "core/content/content_download.h"
+#include "features/content/content_download.h"
 #include "core/log.h"
 #include "features/sync/sync_engine.h"
 #include "features/sync/sync_runner.h"

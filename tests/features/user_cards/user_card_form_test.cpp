@@ -2,7 +2,7 @@
 #include "features/user_cards/user_card_form_model.h"
 #include "features/user_cards/user_cards_providers.h"
 
-#include "core/app_config_providers.h"
+#include "features/product/app_config_providers.h"
 #include "features/exploration/card_detail_screen_model.h"
 #include "features/localization/app_locale.h"
 #include "features/learning/session_fixture.h"

@@ -23,7 +23,7 @@
 // accessibility on before the window is made instead of when it is taken.
 
 #include "core/async.h"
-#include "core/storage/global_param_store.h"
+#include "features/device_settings/global_param_store.h"
 #include "shell/boot.h"
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"

@@ -1,0 +1,43 @@
+#pragma once
+
+// Whether a course database holds content, whether it holds it in the wanted translation,
+// and the check that re-installs a course's content when the content store has a newer export.
+
+#include "features/product/course.h"
+#include "core/database/app_database.h"
+#include "core/state/provider_container.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace tolva {
+
+// Downloads one file of the content store as text.
+using ContentFetch = std::function<QCoro::Task<QString>(QUrl)>;
+
+// A check waits this long after the previous one (48 hours), failed or not.
+inline constexpr qint64 kContentCheckIntervalMs = 172800000;
+
+// True when new content was installed. Unless `force`: at most one check per 48 hours (a check
+// time stored in the future does not count), and an
+// install only when the timestamp file holds a stamp greater than the installed one. The time
+// of the check is stored before any request. `fetch` defaults to downloadContent with its
+// defaults. Failures (network, time limit, parse, import) reach the caller; steps already done
+// stay done.
+QCoro::Task<bool> updateContentIfStale(AppDatabasePtr db, Course course, bool force, QString translation,
+                                       ContentFetch fetch = {});
+
+// True when the installed content has another translation than `wanted` (zh and ja compared
+// as cn and jp), or no recorded translation at all.
+QCoro::Task<bool> contentTranslationMismatch(AppDatabasePtr db, QString wanted);
+
+// True when the card table holds at least one row.
+QCoro::Task<bool> courseHasContent(AppDatabasePtr db);
+
+// courseHasContent of the open database; recomputed when the card table is written.
+extern const FutureProvider<bool> courseHasContentProvider;
+
+} // namespace tolva
