@@ -411,26 +411,8 @@ QCoro::Task<void> Boot::bootAndRun()
         std::vector<Override> overrides;
         overrides.push_back(databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
-        overrides.push_back(
-            foregroundCountingProvider.overrideWith([](Ref &ref) { return ref.watch(launchGateProvider) == LaunchGate::open; }));
-        overrides.push_back(contentRecoveryContextProvider.overrideWith([](Ref &ref) {
-            const ProviderContainer *c = &ref.container();
-            QPointer<ProviderContainer> container(const_cast<ProviderContainer *>(c));
-            ContentRecoveryContext context;
-            context.onRecovered = [container] {
-                if (!container)
-                    return;
-                container->invalidate(learningRepositoryProvider);
-                container->invalidate(explorationRepositoryProvider);
-            };
-            context.switchInProgress = [container] {
-                return container && container->read(languageSwitchProgressProvider).phase != LanguageSwitchPhase::idle;
-            };
-            context.translationLanguage = [container] {
-                return container ? container->read(translationLanguageProvider) : QStringLiteral("fr");
-            };
-            return context;
-        }));
+        for (auto &o : startOverrides())
+            overrides.push_back(std::move(o));
         for (auto &o : applicationOverrides())
             overrides.push_back(std::move(o));
         for (auto &o : _services.extraOverrides)

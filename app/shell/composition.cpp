@@ -3,14 +3,21 @@
 #include "features/account_data/web_session.h"
 #include "core/navigation/help_page_opener.h"
 #include "features/attribution/attribution_service.h"
+#include "features/content/missing_content_recovery.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/help/help_page.h"
 #include "features/languages/course_switch_hooks.h"
+#include "features/languages/language_providers.h"
 #include "features/learning_data/learning_repository.h"
+#include "features/localization/app_locale.h"
 #include "features/notifications/push_service.h"
 #include "features/privacy/privacy_provider.h"
+#include "features/progress/progress_providers.h"
 #include "features/web_platforms/authenticated_web_view.h"
 #include "navigation/app_router.h"
+#include "navigation/launch_gate.h"
+
+#include <QPointer>
 
 namespace tolva {
 
@@ -41,6 +48,31 @@ std::vector<Override> applicationOverrides()
     overrides.push_back(webSessionPurgeProvider.overrideWithValue(WebSessionPurge(purgeWebViewCookies)));
     overrides.push_back(attributionSwitchProvider.overrideWith(
         [](Ref &ref) { return attributionSwitchOf(ref.read(attributionServiceProvider)); }));
+    return overrides;
+}
+
+std::vector<Override> startOverrides()
+{
+    std::vector<Override> overrides;
+    overrides.push_back(
+        foregroundCountingProvider.overrideWith([](Ref &ref) { return ref.watch(launchGateProvider) == LaunchGate::open; }));
+    overrides.push_back(contentRecoveryContextProvider.overrideWith([](Ref &ref) {
+        const ProviderContainer *c = &ref.container();
+        QPointer<ProviderContainer> container(const_cast<ProviderContainer *>(c));
+        ContentRecoveryContext context;
+        // Recovered content reads anew as after a course switch.
+        context.onRecovered = [container] {
+            if (container)
+                courseSwitchHooks().dropCourseContent(*container);
+        };
+        context.switchInProgress = [container] {
+            return container && container->read(languageSwitchProgressProvider).phase != LanguageSwitchPhase::idle;
+        };
+        context.translationLanguage = [container] {
+            return container ? container->read(translationLanguageProvider) : QStringLiteral("fr");
+        };
+        return context;
+    }));
     return overrides;
 }
 

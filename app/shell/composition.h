@@ -13,5 +13,8 @@
 namespace tolva {
 
 std::vector<Override> applicationOverrides();
+// What the application's own start adds beside them: the foreground time counts while the
+// launch gate is open, and recovered course content is read anew.
+std::vector<Override> startOverrides();
 
 } // namespace tolva
