@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // Renders a stack of the router (pages with keys) and nothing more: one page more is a push,
 // fewer pages are a pop, anything else replaces the stack. The transition is the kind of the
 // page that enters (push, replace) or leaves (pop): fade, slide-up or the platform's.
-StackView {
+T.StackView {
     id: nav
     property var pages: []
     // Instantiated for each page with `page` and `pageKey` set.
@@ -42,12 +42,12 @@ StackView {
         if (want.length === have.length + 1 && sameStart(want, have, have.length)) {
             const page = pages[pages.length - 1]
             nav.kind = page.kind
-            nav.push(pageDelegate, {page: page, pageKey: page.key}, immediate ? StackView.Immediate : StackView.Transition)
+            nav.push(pageDelegate, {page: page, pageKey: page.key}, immediate ? T.StackView.Immediate : T.StackView.Transition)
             return
         }
         if (want.length >= 1 && want.length < have.length && sameStart(want, have, want.length)) {
             nav.kind = nav.currentItem && nav.currentItem.page ? nav.currentItem.page.kind : "fade"
-            nav.pop(nav.get(want.length - 1, StackView.ForceLoad), immediate ? StackView.Immediate : StackView.Transition)
+            nav.pop(nav.get(want.length - 1, T.StackView.ForceLoad), immediate ? T.StackView.Immediate : T.StackView.Transition)
             return
         }
         const items = []
@@ -55,9 +55,9 @@ StackView {
             items.push(pageDelegate, {page: pages[i], pageKey: pages[i].key})
         nav.kind = pages.length > 0 ? pages[pages.length - 1].kind : "fade"
         if (nav.depth === 0)
-            nav.push(items, StackView.Immediate)
+            nav.push(items, T.StackView.Immediate)
         else
-            nav.replace(null, items, immediate ? StackView.Immediate : StackView.Transition)
+            nav.replace(null, items, immediate ? T.StackView.Immediate : T.StackView.Transition)
     }
 
     onPagesChanged: sync()
@@ -71,7 +71,7 @@ StackView {
         if (busy)
             return
         for (let i = 0; i < depth; ++i) {
-            const item = get(i, StackView.DontLoad)
+            const item = get(i, T.StackView.DontLoad)
             if (item) {
                 item.opacity = 1
                 item.x = 0

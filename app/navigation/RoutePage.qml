@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tolva
 
 // One page of the router: the screen its location builds (the screen registry names its
@@ -16,7 +16,7 @@ FocusScope {
     readonly property bool notFound: page.screen === "NotFound"
     readonly property string component: page.component || ""
     // The page's entrance transition is over (or it had none).
-    readonly property bool settled: StackView.view === null || StackView.status === StackView.Active
+    readonly property bool settled: T.StackView.view === null || T.StackView.status === T.StackView.Active
 
     // A screen reader names the page by its title, which it says as the keyboard comes into
     // the page: the screen's `pageTitle` when it declares one, else the title of its app bar.

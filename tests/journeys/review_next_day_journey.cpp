@@ -3,9 +3,21 @@
 
 #include "journeys/journey_app.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using tolva::journey::JourneyApp;
+
+namespace {
+
+bool mapsLibrary(const char *name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+} // namespace
 
 TEST(ReviewNextDayJourney, ReviewFromTheHomeCardUpdatesStreakAndStatistics)
 {
@@ -21,6 +33,9 @@ TEST(ReviewNextDayJourney, ReviewFromTheHomeCardUpdatesStreakAndStatistics)
 
     app.start();
     ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
+    // The home loads no controls' style: the kit's sheets, dialogs and fields, which import it,
+    // come with the first screen or sheet that shows one.
+    EXPECT_FALSE(mapsLibrary("libqtquickcontrols2basicstyleplugin"));
     app.tap(QStringLiteral("cardPrimary"));
     ASSERT_TRUE(app.waitFor(QStringLiteral("learnSessionScreen")));
     EXPECT_EQ(app.answerCardsUntilEnd(), 6);

@@ -7,8 +7,9 @@ Item {
     id: root
     objectName: "helpPageHost"
     property alias model: hostModel
-    // The sheet on screen and its request id.
-    property TolvaBottomSheet shownSheet: null
+    // The sheet on screen and its request id. Untyped: naming the sheet's type here would load
+    // the controls' style with the host at every start, before any sheet opens.
+    property var shownSheet: null
     property int shownId: 0
 
     HelpPageHostModel { id: hostModel }

@@ -39,7 +39,10 @@ Item {
         height: bar.height
         function activate() {
             TolvaHaptics.select()
-            TolvaModal.showSheet(root, languageSheet)
+            // By address: naming the sheet here would load it, and the controls' style it
+            // imports, with the home at every start.
+            TolvaModal.showSheet(root, "qrc:/Tolva/Learning/features/languages/LanguageSheet.qml", "",
+                                 {kind: LanguageSheetModel.LearningCourse})
         }
         activeFocusOnTab: visible
         Accessible.onPressAction: activate()
@@ -71,11 +74,6 @@ Item {
             onTapped: flagButton.activate()
         }
     }
-    Component {
-        id: languageSheet
-        LanguageSheet { kind: LanguageSheetModel.LearningCourse }
-    }
-
     Loader {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
