@@ -64,12 +64,16 @@ const FutureProvider<int> reviewBatchProvider(QStringLiteral("reviewBatchProvide
     const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
     const auto now = ref.watch(reviewNowProvider);
     const bool quotaUsed = ref.watch(reviewQuotaUsedProvider);
+    // The last review's date is sent before the cap is awaited: with the cap's read when both
+    // are read, one hand-off to the worker.
+    std::optional<QCoro::Task<std::optional<QString>>> lastReview;
+    if (!quotaUsed)
+        lastReview.emplace(settings->getVariable(settings_keys::lastReviewDate));
     const int cap = co_await std::move(capping);
     const bool prototype = co_await std::move(prototyping);
-    if (!prototype || quotaUsed)
+    if (!prototype || !lastReview)
         co_return cap;
-    const std::optional<QString> stored = co_await settings->getVariable(settings_keys::lastReviewDate);
-    const auto last = parseInt(stored);
+    const auto last = parseInt(co_await std::move(*lastReview));
     co_return isReturningAfterBreak(last, now()) ? std::min(cap, kBatchAfterBreak) : cap;
 });
 
