@@ -14,6 +14,7 @@
 #include "features/learning/session_fixture.h"
 #include "features/progress/progress_providers.h"
 #include "support/database_traffic.h"
+#include "support/recording_sync_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,9 @@ TEST_F(HomeProvidersTest, TheHomeAfterASessionAndAtAStartReadsInOneJobAndOneEven
     const QSet<QString> written{QStringLiteral("card_stat"), QStringLiteral("card"), QStringLiteral("stat"), QStringLiteral("variable")};
     for (const Case &c : cases) {
         exec(QStringLiteral("UPDATE card_stat SET due = ?"), {double(clock->nowMs()) / 1000.0 - 3600});
-        makeContainer(c.nextStep);
+        // The background synchronisation that a session's end starts is recorded, not run: it
+        // is no part of the home.
+        makeContainer(c.nextStep, {recordingSyncControllerOverride()});
         std::unique_ptr<QObject> home = c.open(container.get());
         ASSERT_TRUE(processUntil([&] { return c.shown(*home); })) << c.name;
         {
@@ -195,8 +198,10 @@ TEST_F(HomeProvidersTest, TheHomeAfterASessionAndAtAStartReadsInOneJobAndOneEven
         EXPECT_EQ(refreshed.events, 1u) << c.name;
         EXPECT_TRUE(c.shown(*home)) << c.name;
 
+        // A start two hours later: the review quota is over, the batch reads the last review.
         home.reset();
-        makeContainer(c.nextStep);
+        clock->advance(2 * 3600 * 1000);
+        makeContainer(c.nextStep, {recordingSyncControllerOverride()});
         before = databaseTraffic();
         home = c.open(container.get());
         ASSERT_TRUE(processUntil([&] { return c.shown(*home); })) << c.name;
