@@ -49,8 +49,13 @@ struct ActionCourse {
         Batch batch;
         bench::addGeneratedCards(batch, kCards, kCards * 3 / 10, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
         bench::wait(db->batch(std::move(batch)));
+        container = newContainer();
+    }
+    // A state container as a start makes one, over the open course.
+    std::unique_ptr<ProviderContainer> newContainer() const
+    {
         auto holder = db;
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        return std::make_unique<ProviderContainer>(std::vector<Override>{
             databaseHolderProvider.overrideWith([holder] { return std::make_unique<DbHolder>(holder); }),
             homeNextStepPrototypeProvider.overrideWith([] { return std::make_unique<FixedPrototype>(); }),
         });
@@ -61,18 +66,6 @@ struct ActionCourse {
         return course;
     }
 };
-
-// Runs `task` on the UI thread's loop to its end.
-void runToEnd(QCoro::Task<void> task)
-{
-    bool done = false;
-    auto settle = [](QCoro::Task<void> t, bool &flag) -> QCoro::Task<void> {
-        co_await std::move(t);
-        flag = true;
-    }(std::move(task), done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // A review session on screen: its state and the counters that the application's navigation
 // keeps watching. `span` 0 times the verdict to its save, 1 the save to the next card settled.
@@ -88,13 +81,13 @@ void answerAndNextCard(benchmark::State &state, int span)
         state.PauseTiming();
         // A session whose last card is answered ends (statistics, reminders): start anew first.
         if (session.state().remaining <= 1) {
-            runToEnd(session.start(SessionMode::review));
+            bench::runToEnd(session.start(SessionMode::review));
             bench::settleDatabase(databaseTraffic());
         }
         state.ResumeTiming();
         const auto start = bench::Interleaved::Clock::now();
         const DatabaseTraffic before = databaseTraffic();
-        runToEnd(session.answer(3));
+        bench::runToEnd(session.answer(3));
         const auto saved = bench::Interleaved::Clock::now();
         const DatabaseTraffic afterSave = databaseTraffic();
         bench::settleDatabase(afterSave);
@@ -171,6 +164,32 @@ void BM_ActionHomeAfterSession(benchmark::State &state)
     measure.report(state, "bare_handoff");
 }
 BENCHMARK(BM_ActionHomeAfterSession)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(100);
+
+// The first home of a start: a new state container over the course (opened and repaired, as
+// the start's splash leaves it) and the next-step home made in it, until the layer is quiet.
+void BM_ActionFirstHome(benchmark::State &state)
+{
+    ActionCourse &course = ActionCourse::instance();
+    bench::Interleaved measure;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ProviderContainer> container = course.newContainer();
+        state.ResumeTiming();
+        const auto start = bench::Interleaved::Clock::now();
+        const DatabaseTraffic before = databaseTraffic();
+        {
+            NextStepHomeModel home(nullptr, container.get());
+            bench::settleDatabase(before);
+            measure.measured(bench::microsecondsSince(start), databaseTraffic() - before);
+            state.PauseTiming();
+        }
+        container.reset();
+        measure.baseline(bench::bareHandOff(*course.db->connection()));
+        state.ResumeTiming();
+    }
+    measure.report(state, "bare_handoff");
+}
+BENCHMARK(BM_ActionFirstHome)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
 
 // The bare hand-off against itself: the spread of the yardstick on this machine.
 void BM_BareHandOff(benchmark::State &state)

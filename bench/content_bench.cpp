@@ -224,7 +224,7 @@ void BM_ImportContent20k(benchmark::State &state)
     state.counters["document_MB"] = double(text.size()) / 1e6;
     state.counters["ui_max_gap_ms"] = double(probe.largestGapMs());
     state.counters["ui_max_busy_ms"] = probe.largestBusyMs();
-    measure.report(state, "raw");
+    measure.report(state, "raw", 1.5);
 }
 BENCHMARK(BM_ImportContent20k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -2,9 +2,9 @@
 
 #include "core/database/app_database.h"
 #include "generated_course.h"
+#include "interleaved.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -65,17 +65,6 @@ void BM_InsertCards50k(benchmark::State &state)
 }
 BENCHMARK(BM_InsertCards50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-QCoro::Task<void> roundTrips(benchmark::State &state, AppDatabase &db)
-{
-    const QString sql = QStringLiteral("SELECT id, original FROM card WHERE id = ?");
-    qint64 id = 1;
-    for (auto _ : state) {
-        auto rows = co_await db.customSelect(sql, {id});
-        benchmark::DoNotOptimize(rows);
-        id = id % 1000 + 1;
-    }
-}
-
 qint64 processCpuNanoseconds()
 {
     timespec t{};
@@ -83,8 +72,10 @@ qint64 processCpuNanoseconds()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// One awaited statement on the UI thread, as a screen sends it: the time per statement and the
-// processor time of the whole process per statement (caller and worker).
+// One awaited statement on the UI thread, as a screen sends it, in turn with the bare hand-off
+// (an empty job to the worker and back) repetition by repetition: its time against the
+// hand-off's of the same run (budget 2), and the processor time of the whole process per
+// statement (caller and worker).
 void BM_WorkerRoundTrip(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -94,13 +85,26 @@ void BM_WorkerRoundTrip(benchmark::State &state)
         batch.insert(CardsCompanion().set("id", i).set("original", QStringLiteral("card %1").arg(i)));
     QCoro::waitFor(db->batch(std::move(batch)));
 
-    const qint64 cpu0 = processCpuNanoseconds();
-    QElapsedTimer timer;
-    timer.start();
-    QCoro::waitFor(roundTrips(state, *db));
-    const double trips = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["us_per_round_trip"] = double(timer.nsecsElapsed()) / 1000.0 / trips;
-    state.counters["cpu_us_per_round_trip"] = double(processCpuNanoseconds() - cpu0) / 1000.0 / trips;
+    const QString sql = QStringLiteral("SELECT id, original FROM card WHERE id = ?");
+    bench::Interleaved measure;
+    qint64 cpu = 0;
+    qint64 id = 1;
+    for (auto _ : state) {
+        const qint64 cpu0 = processCpuNanoseconds();
+        const DatabaseTraffic before = databaseTraffic();
+        const auto start = bench::Interleaved::Clock::now();
+        bench::runToEnd([](AppDatabase &d, const QString &text, qint64 row) -> QCoro::Task<void> {
+            benchmark::DoNotOptimize(co_await d.customSelect(text, row));
+        }(*db, sql, id));
+        measure.measured(bench::microsecondsSince(start), databaseTraffic() - before);
+        cpu += processCpuNanoseconds() - cpu0;
+        state.PauseTiming();
+        measure.baseline(bench::bareHandOff(*db->connection()));
+        state.ResumeTiming();
+        id = id % 1000 + 1;
+    }
+    measure.report(state, "bare_handoff", 2.0);
+    state.counters["cpu_us_per_round_trip"] = double(cpu) / 1000.0 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     QCoro::waitFor(db->close());
 }
 BENCHMARK(BM_WorkerRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();

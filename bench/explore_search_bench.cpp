@@ -121,7 +121,7 @@ void BM_SearchScreenTyping(benchmark::State &state)
             state.ResumeTiming();
         }
         state.counters["rows"] = rows;
-        againstRaw.report(state, "raw");
+        againstRaw.report(state, "raw", 2.0);
         measure.report(state, "bare_handoff");
     }
     Timers::setInstance(nullptr);

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ public:
 
     // Counters: medians of each side (µs, "us" and "<baseline>_us"), the median of the
     // per-repetition ratios ("<baseline>_ratio"), and the jobs, events and requests of one
-    // repetition (the median, and the largest seen).
-    void report(benchmark::State &state, const std::string &baselineName) const
+    // repetition (the median, and the largest seen). A budget is a bound on that ratio:
+    // "<baseline>_ratio_budget" beside it, and "<baseline>_ratio_met" (1 or 0) for the median.
+    void report(benchmark::State &state, const std::string &baselineName, std::optional<double> budget = std::nullopt) const
     {
         std::vector<double> ratios;
         for (size_t i = 0; i < std::min(_measured.size(), _baseline.size()); ++i)
@@ -58,7 +60,12 @@ public:
                 ratios.push_back(_measured[i] / _baseline[i]);
         state.counters["us"] = medianOf(_measured);
         state.counters[baselineName + "_us"] = medianOf(_baseline);
-        state.counters[baselineName + "_ratio"] = medianOf(ratios);
+        const double ratio = medianOf(ratios);
+        state.counters[baselineName + "_ratio"] = ratio;
+        if (budget) {
+            state.counters[baselineName + "_ratio_budget"] = *budget;
+            state.counters[baselineName + "_ratio_met"] = !ratios.empty() && ratio <= *budget ? 1 : 0;
+        }
         if (!_jobs.empty()) {
             state.counters["jobs"] = medianOf(_jobs);
             state.counters["jobs_max"] = *std::max_element(_jobs.begin(), _jobs.end());
@@ -98,18 +105,27 @@ inline void settleDatabase(const DatabaseTraffic &since)
     }
 }
 
+// Runs `task` on the UI thread's loop to its end, sleeping while it waits, as a screen's task
+// runs.
+inline void runToEnd(QCoro::Task<void> task)
+{
+    bool done = false;
+    auto settle = [](QCoro::Task<void> t, bool &flag) -> QCoro::Task<void> {
+        co_await std::move(t);
+        flag = true;
+    }(std::move(task), done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The bare hand-off: an empty job to the worker and back, awaited on the UI thread.
 inline double bareHandOff(DatabaseConnection &connection)
 {
     const auto start = Interleaved::Clock::now();
-    bool done = false;
-    auto task = [](DatabaseConnection &c, bool &flag) -> QCoro::Task<void> {
+    runToEnd([](DatabaseConnection &c) -> QCoro::Task<void> {
         auto awaiter = c.run<int>(0, [](StatementExecutor &) { return 0; });
         co_await awaiter;
-        flag = true;
-    }(connection, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }(connection));
     return microsecondsSince(start);
 }
 

@@ -330,7 +330,7 @@ void BM_AnswerAndSave(benchmark::State &state)
         measure.baseline(bench::microsecondsSince(rawStart));
         state.ResumeTiming();
     }
-    measure.report(state, "raw");
+    measure.report(state, "raw", 1.5);
     wait(db->close());
 }
 BENCHMARK(BM_AnswerAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -24,9 +24,9 @@ std::optional<int> homeWholeNumber(const std::optional<QString> &text)
     return int(*value);
 }
 
-// The home figures also follow the statistics rows and card states themselves: the counters
-// they watch may keep their value while the week's rows or the cards due tomorrow change.
-const QStringList kHomeProgressTables = {QStringLiteral("stat"), QStringLiteral("card_stat")};
+// The home figures follow the statistics rows, the card states and the variables (the daily
+// goal) themselves.
+const QStringList kHomeProgressTables = {QStringLiteral("stat"), QStringLiteral("card_stat"), QStringLiteral("variable")};
 
 } // namespace
 
@@ -52,7 +52,7 @@ const FutureProvider<HomeState> homeStateProvider(QStringLiteral("homeStateProvi
     co_return resolveHomeState(batch, cap, counters.known, quotaUsed, resumePositionOf(resume, steps), counts.toReview);
 });
 
-const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProgressProvider"), [](Ref ref) -> QCoro::Task<HomeProgress> {
+const FutureProvider<HomeProgress> homeFiguresProvider(QStringLiteral("homeFiguresProvider"), [](Ref ref) -> QCoro::Task<HomeProgress> {
     watchTables(ref, kHomeProgressTables);
     const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
     const LearningRepositoryPtr learning = ref.watch(learningRepositoryProvider);
@@ -60,7 +60,6 @@ const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProg
     const std::optional<qint64> since = ref.watch(appForegroundSinceProvider);
     const QDateTime now = Clock::instance().now();
     const QDateTime until = ref.readNotifier(appForegroundSinceProvider).countedUntil(now);
-    auto counting = ref.watchFuture(progressCountersProvider);
 
     // Every read is sent before the first is awaited: they go to the worker together.
     const QDateTime monday = now.date().addDays(-(now.date().dayOfWeek() - 1)).startOfDay();
@@ -73,11 +72,6 @@ const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProg
     auto todaying = stats->todayStatValue();
 
     HomeProgress p;
-    const ProgressCounters counters = co_await std::move(counting);
-    p.known = counters.known;
-    p.mature = counters.mature;
-    p.streak = counters.streak;
-
     const std::vector<StatEntry> reviewed = co_await std::move(reviewing);
     std::vector<QDateTime> dates;
     dates.reserve(reviewed.size());
@@ -103,6 +97,19 @@ const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProg
         const qint64 seconds = stored + foregroundSecondsToday(since, until);
         p.dailyGoal = DailyGoal{int(std::max<qint64>(0, seconds / 60)), *goal};
     }
+    co_return p;
+});
+
+// Reads nothing itself: rebuilt when the counters' or the figures' reads come back, it sends
+// no statement again.
+const FutureProvider<HomeProgress> homeProgressProvider(QStringLiteral("homeProgressProvider"), [](Ref ref) -> QCoro::Task<HomeProgress> {
+    auto figuring = ref.watchFuture(homeFiguresProvider);
+    auto counting = ref.watchFuture(progressCountersProvider);
+    HomeProgress p = co_await std::move(figuring);
+    const ProgressCounters counters = co_await std::move(counting);
+    p.known = counters.known;
+    p.mature = counters.mature;
+    p.streak = counters.streak;
     co_return p;
 });
 

@@ -37,7 +37,11 @@ struct HomeProgress {
     int learnedThisWeek = 0;
     bool operator==(const HomeProgress &) const = default;
 };
+// The progress counters (known, mature, streak) and the home's own figures, combined.
 extern const FutureProvider<HomeProgress> homeProgressProvider;
+// The home's own figures, the counters left at 0. Apart from the counters so that the counters'
+// result, when it comes, does not send the home's reads to the worker again.
+extern const FutureProvider<HomeProgress> homeFiguresProvider;
 
 struct HomeProfile {
     std::optional<int> level;

@@ -10,6 +10,7 @@
 #include "features/dialogs/dialog_providers.h"
 #include "features/learning/learning_resume.h"
 #include "features/learning_data/learning_stack.h"
+#include "features/progress/progress_providers.h"
 #include "features/catalog/course_catalog.h"
 #include "features/tutorial/tutorial_runner.h"
 #include "l10n/app_localizations_provider.h"
@@ -366,8 +367,11 @@ void NextStepHomeModel::openThemes()
 
 void NextStepHomeModel::retry()
 {
-    if (_progressFailed)
+    if (_progressFailed) {
+        invalidate(homeFiguresProvider);
+        invalidate(progressCountersProvider);
         invalidate(homeProgressProvider);
+    }
     else
         invalidate(homeStateProvider);
 }

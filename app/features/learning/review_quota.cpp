@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/database/db_holder.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "features/telemetry/prototype_flags.h"
@@ -58,18 +59,33 @@ const Provider<std::function<QDateTime()>> wallClockProvider(QStringLiteral("wal
     return std::function<QDateTime()>([] { return Clock::instance().now(); });
 });
 
+namespace {
+const QStringList kLastReviewTables = {QStringLiteral("variable")};
+
+// The last review's date (ms), read apart from the batch: the batch then reads nothing itself,
+// and when the cap's result comes and builds it again, no statement goes to the worker twice.
+const FutureProvider<std::optional<qint64>> lastReviewDateProvider(
+    QStringLiteral("lastReviewDateProvider"), [](Ref ref) -> QCoro::Task<std::optional<qint64>> {
+        watchTables(ref, kLastReviewTables);
+        const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
+        co_return parseInt(co_await settings->getVariable(settings_keys::lastReviewDate));
+    });
+} // namespace
+
 const FutureProvider<int> reviewBatchProvider(QStringLiteral("reviewBatchProvider"), [](Ref ref) -> QCoro::Task<int> {
     auto capping = ref.watchFuture(reviewSessionCapProvider);
     auto prototyping = ref.watchFuture(homeNextStepPrototypeProvider);
-    const SettingsRepositoryPtr settings = ref.watch(settingsRepositoryProvider);
     const auto now = ref.watch(reviewNowProvider);
     const bool quotaUsed = ref.watch(reviewQuotaUsedProvider);
+    // Asked before the cap is awaited: both reads go to the worker together.
+    std::optional<QCoro::Task<std::optional<qint64>>> lastReview;
+    if (!quotaUsed)
+        lastReview.emplace(ref.watchFuture(lastReviewDateProvider));
     const int cap = co_await std::move(capping);
     const bool prototype = co_await std::move(prototyping);
-    if (!prototype || quotaUsed)
+    if (!prototype || !lastReview)
         co_return cap;
-    const std::optional<QString> stored = co_await settings->getVariable(settings_keys::lastReviewDate);
-    const auto last = parseInt(stored);
+    const std::optional<qint64> last = co_await std::move(*lastReview);
     co_return isReturningAfterBreak(last, now()) ? std::min(cap, kBatchAfterBreak) : cap;
 });
 

@@ -24,10 +24,14 @@ const FutureProvider<ProgressCounters> progressCountersProvider(
     QStringLiteral("progressCountersProvider"), [](Ref ref) -> QCoro::Task<ProgressCounters> {
         watchTables(ref, kProgressCounterTables);
         const StatsRepositoryPtr stats = ref.watch(statsRepositoryProvider);
+        // All sent before the first is awaited: they go to the worker together.
+        auto knowing = stats->nbCardKnown();
+        auto maturing = stats->nbCardMature();
+        auto streaking = stats->currentLearningStreak();
         ProgressCounters counters;
-        counters.known = co_await stats->nbCardKnown();
-        counters.mature = co_await stats->nbCardMature();
-        counters.streak = co_await stats->currentLearningStreak();
+        counters.known = co_await std::move(knowing);
+        counters.mature = co_await std::move(maturing);
+        counters.streak = co_await std::move(streaking);
         co_return counters;
     });
 

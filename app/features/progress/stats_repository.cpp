@@ -89,13 +89,19 @@ std::vector<StatEntry> statsEntriesOf(const SqlRows &rows)
     return out;
 }
 
+const QString kStatsReadVariableSql = QStringLiteral("SELECT value FROM variable WHERE name = ?");
+const QString kStatsInsertVariableSql = QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)");
+const QString kStatsUpdateVariableSql = QStringLiteral("UPDATE variable SET value = ? WHERE name = ?");
+
+std::optional<QString> statsVariableOf(const SqlRows &rows)
+{
+    return rows.empty() ? std::nullopt : rows.front().at(0).toOptionalText();
+}
+
 template <class Db>
 QCoro::Task<std::optional<QString>> statsReadVariable(Db &db, QString name)
 {
-    const SqlRows rows = co_await db.customSelect(QStringLiteral("SELECT value FROM variable WHERE name = ?"), SqlArgs{name});
-    if (rows.empty())
-        co_return std::nullopt;
-    co_return rows.front().at(0).toOptionalText();
+    co_return statsVariableOf(co_await db.customSelect(kStatsReadVariableSql, SqlArgs{name}));
 }
 
 QCoro::Task<void> statsWriteVariable(Transaction &tx, QString name, QString value)
@@ -103,8 +109,17 @@ QCoro::Task<void> statsWriteVariable(Transaction &tx, QString name, QString valu
     const auto current = co_await statsReadVariable(tx, name);
     if (current == value)
         co_return;
-    co_await tx.customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"), SqlArgs{name, value});
-    co_await tx.customStatement(QStringLiteral("UPDATE variable SET value = ? WHERE name = ?"), SqlArgs{value, name});
+    co_await tx.customStatement(kStatsInsertVariableSql, SqlArgs{name, value});
+    co_await tx.customStatement(kStatsUpdateVariableSql, SqlArgs{value, name});
+}
+
+// The same on the worker, inside a job that reads and writes in one visit.
+void statsWriteVariableOn(StatementExecutor &ex, const QString &name, const QString &value)
+{
+    if (statsVariableOf(ex.select(kStatsReadVariableSql, SqlArgs{name})) == value)
+        return;
+    ex.execute(kStatsInsertVariableSql, SqlArgs{name, value});
+    ex.execute(kStatsUpdateVariableSql, SqlArgs{value, name});
 }
 
 // The first column of the first row as a number; none without a row or a number.
@@ -190,27 +205,32 @@ QCoro::Task<void> statsAddAfterLatest(Transaction &tx, QString name, qint64 valu
     co_await statsWriteUserStat(tx, name, value, latest.date, latest.value);
 }
 
+const QString kStatsTwoStatsSql = QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = "
+                                                  "?) ORDER BY date ASC");
+
 template <class Db>
 QCoro::Task<std::vector<StatEntry>> statsTwoStats(Db &db, QString name)
 {
-    const SqlRows rows = co_await db.customSelect(QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = "
-                                                                 "?) ORDER BY date ASC"),
-                                                  SqlArgs{stat_names::known, name});
-    co_return statsEntriesOf(rows);
+    co_return statsEntriesOf(co_await db.customSelect(kStatsTwoStatsSql, SqlArgs{stat_names::known, name}));
 }
 
-// Joker days; a database without the variable gets it with "0".
-template <class Db>
-QCoro::Task<double> statsJokerBreaks(Db &db)
+struct StreakInputs {
+    std::vector<StatEntry> entries;
+    double jokers = 0;
+};
+
+// On the worker: the known and reviewed rows and the joker days; a database without the
+// joker variable gets it with "0".
+StreakInputs statsStreakInputsOn(StatementExecutor &ex)
 {
-    const auto stored = co_await statsReadVariable(db, settings_keys::learningStreakJokerDays);
-    if (!stored) {
-        // Only when missing: the insert announces `variable`, and its watchers would compute again.
-        co_await db.customStatement(QStringLiteral("INSERT OR IGNORE INTO variable (name, value) VALUES (?, ?)"),
-                                    SqlArgs{settings_keys::learningStreakJokerDays, QStringLiteral("0")});
-        co_return 0.0;
-    }
-    co_return statsParseReal(stored).value_or(0.0);
+    StreakInputs inputs;
+    inputs.entries = statsEntriesOf(ex.select(kStatsTwoStatsSql, SqlArgs{stat_names::known, stat_names::reviewed}));
+    const auto stored = statsVariableOf(ex.select(kStatsReadVariableSql, SqlArgs{settings_keys::learningStreakJokerDays}));
+    // Only when missing: the insert announces `variable`, and its watchers would compute again.
+    if (!stored)
+        ex.execute(kStatsInsertVariableSql, SqlArgs{settings_keys::learningStreakJokerDays, QStringLiteral("0")});
+    inputs.jokers = statsParseReal(stored).value_or(0.0);
+    return inputs;
 }
 
 template <class Db>
@@ -493,51 +513,30 @@ QCoro::Task<ProgressSeries> StatsRepository::progressSeries() const
     co_return buildProgressSeries(entries, limited, Clock::instance().now());
 }
 
-namespace {
-
-struct StreakInputs {
-    std::vector<StatEntry> entries;
-    double jokers = 0;
-};
-
-QCoro::Task<StreakInputs> statsStreakInputs(Transaction &tx)
-{
-    StreakInputs inputs;
-    inputs.entries = co_await statsTwoStats(tx, stat_names::reviewed);
-    inputs.jokers = co_await statsJokerBreaks(tx);
-    co_return inputs;
-}
-
-} // namespace
-
 QCoro::Task<int> StatsRepository::currentLearningStreak() const
 {
-    const AppDatabasePtr db = _db;
-    // It may create the joker variable and raise the saved streak: one transaction, so that a
-    // streak written meanwhile (a synchronisation) is not overwritten by an older reading.
-    co_return co_await db->transaction([](Transaction &tx) -> QCoro::Task<int> {
-        auto gathering = statsStreakInputs(tx);
-        const StreakInputs inputs = co_await std::move(gathering);
-        const CurrentStreak current = computeCurrentStreak(inputs.entries, inputs.jokers, Clock::instance().now());
-        auto savedReading = statsReadVariable(tx, settings_keys::currentLearningStreak);
-        const double saved = statsParseReal(co_await std::move(savedReading)).value_or(0.0);
+    const QDateTime now = Clock::instance().now();
+    // It may create the joker variable and raise the saved streak: all in one visit to the
+    // worker, so that a streak written meanwhile (a synchronisation) is not overwritten by an
+    // older reading, and the home's counters read in one hand-off.
+    co_return co_await _db->atomically<int>([now](StatementExecutor &ex) {
+        const StreakInputs inputs = statsStreakInputsOn(ex);
+        const CurrentStreak current = computeCurrentStreak(inputs.entries, inputs.jokers, now);
+        const double saved = statsParseReal(statsVariableOf(ex.select(kStatsReadVariableSql, SqlArgs{settings_keys::currentLearningStreak}))).value_or(0.0);
         const StreakReconciliation reconciled = reconcileStreakWithSaved(current, saved);
-        if (reconciled.toSave) {
-            auto writing = statsWriteVariable(tx, settings_keys::currentLearningStreak, QString::number(*reconciled.toSave));
-            co_await std::move(writing);
-        }
-        co_return reconciled.shown;
+        if (reconciled.toSave)
+            statsWriteVariableOn(ex, settings_keys::currentLearningStreak, QString::number(*reconciled.toSave));
+        return reconciled.shown;
     });
 }
 
 QCoro::Task<int> StatsRepository::allTimeLearningStreak() const
 {
-    const AppDatabasePtr db = _db;
-    // A transaction too: the joker variable may be created.
-    co_return co_await db->transaction([](Transaction &tx) -> QCoro::Task<int> {
-        auto gathering = statsStreakInputs(tx);
-        const StreakInputs inputs = co_await std::move(gathering);
-        co_return computeAllTimeStreak(inputs.entries, inputs.jokers, Clock::instance().now());
+    const QDateTime now = Clock::instance().now();
+    // One visit too: the joker variable may be created.
+    co_return co_await _db->atomically<int>([now](StatementExecutor &ex) {
+        const StreakInputs inputs = statsStreakInputsOn(ex);
+        return computeAllTimeStreak(inputs.entries, inputs.jokers, now);
     });
 }
 

@@ -4,15 +4,21 @@
 #include "features/home/home_providers.h"
 
 #include "core/storage/settings_repository.h"
+#include "core/widgets/tolva_async_view.h"
+#include "features/home/home_screen_model.h"
+#include "features/home/next_step_home_model.h"
 #include "features/learning_data/learning_counters.h"
 #include "features/learning/learning_session.h"
 #include "features/learning/session_end_stats.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_fixture.h"
 #include "features/progress/progress_providers.h"
+#include "support/database_traffic.h"
+#include "support/recording_sync_controller.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string_view>
 
 using namespace tolva;
@@ -147,6 +153,66 @@ TEST_F(HomeProvidersTest, ProfileFirstNameAndLessons)
     const auto lessons = await(container->readFuture(homeLessonsCategoryProvider));
     ASSERT_TRUE(lessons);
     EXPECT_EQ(lessons->id, QStringLiteral("lessons"));
+}
+
+// The home on screen when a session ends reads all it shows again (the counters, the streak,
+// the week, the next step) in one job to the database worker and one event back, and so does
+// the home of a later start; the next-step home as the classic one.
+TEST_F(HomeProvidersTest, TheHomeAfterASessionAndAtAStartReadsInOneJobAndOneEventBack)
+{
+    struct Case {
+        const char *name;
+        bool nextStep;
+        std::function<std::unique_ptr<QObject>(ProviderContainer *)> open;
+        std::function<bool(QObject &)> shown;
+    };
+    const Case cases[] = {
+        {"next-step home", true, [](ProviderContainer *c) { return std::make_unique<NextStepHomeModel>(nullptr, c); },
+         [](QObject &m) { return static_cast<NextStepHomeModel &>(m).shown() == int(TolvaAsyncViewState::Data); }},
+        {"classic home", false, [](ProviderContainer *c) { return std::make_unique<HomeScreenModel>(nullptr, c); },
+         [](QObject &m) { return static_cast<HomeScreenModel &>(m).classicShown() == int(TolvaAsyncViewState::Data); }},
+    };
+    addDueCards(3);
+    setVariable(QStringLiteral("timeToSpendForDay"), QStringLiteral("10"));
+    const QSet<QString> written{QStringLiteral("card_stat"), QStringLiteral("card"), QStringLiteral("stat"), QStringLiteral("variable")};
+    for (const Case &c : cases) {
+        exec(QStringLiteral("UPDATE card_stat SET due = ?"), {double(clock->nowMs()) / 1000.0 - 3600});
+        // The background synchronisation that a session's end starts is recorded, not run: it
+        // is no part of the home.
+        makeContainer(c.nextStep, {recordingSyncControllerOverride()});
+        std::unique_ptr<QObject> home = c.open(container.get());
+        ASSERT_TRUE(processUntil([&] { return c.shown(*home); })) << c.name;
+        {
+            const auto screen = reviewThreeCardsTwentySecondsApart();
+            // Until the end of the session has written all it writes.
+            ASSERT_TRUE(settleDatabase(DatabaseTraffic{})) << c.name;
+        }
+        // What the end of a session does once its statistics are written.
+        DatabaseTraffic before = databaseTraffic();
+        container->invalidate(progressCountersProvider);
+        container->invalidate(reviewBatchProvider);
+        db->tableUpdates().deliver(written);
+        ASSERT_TRUE(settleDatabase(before)) << c.name;
+        const DatabaseTraffic refreshed = databaseTraffic() - before;
+        EXPECT_EQ(refreshed.jobs, 1u) << c.name;
+        EXPECT_EQ(refreshed.events, 1u) << c.name;
+        EXPECT_TRUE(c.shown(*home)) << c.name;
+
+        // A start two hours later: the review quota is over, the batch reads the last review.
+        home.reset();
+        clock->advance(2 * 3600 * 1000);
+        makeContainer(c.nextStep, {recordingSyncControllerOverride()});
+        before = databaseTraffic();
+        home = c.open(container.get());
+        ASSERT_TRUE(processUntil([&] { return c.shown(*home); })) << c.name;
+        ASSERT_TRUE(settleDatabase(before)) << c.name;
+        const DatabaseTraffic started = databaseTraffic() - before;
+        EXPECT_EQ(started.jobs, 1u) << c.name << ", a later start";
+        EXPECT_EQ(started.events, 1u) << c.name << ", a later start";
+        home.reset();
+    }
+    EXPECT_EQ(homeState(), HomeState(HomeAllDone{}));
+    EXPECT_EQ(homeProgress().streak, 1);
 }
 
 } // namespace
