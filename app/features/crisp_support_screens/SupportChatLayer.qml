@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The support chat above the application's pages while it is shown. The screen is loaded by
 // address, so that the web engine it imports is loaded with the first chat, not at start-up.
@@ -11,7 +11,7 @@ Item {
     WebPageLoader {
         objectName: "supportChatLoader"
         pageModel: supportChat
-        screen: "qrc:/Tolva/Learning/features/crisp_support/SupportChatScreen.qml"
+        screen: "qrc:/Tolva/Screens/features/crisp_support_screens/SupportChatScreen.qml"
         modelProperty: "chat"
     }
 }

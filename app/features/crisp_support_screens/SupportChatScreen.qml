@@ -1,6 +1,6 @@
 import QtQuick
 import QtWebEngine
-import Tolva.Learning
+import Tolva.Screens
 
 // The support chat or the help centre in a web view, above the application: the whole window
 // on a phone, a sheet at the window's end on a wide window. The shell loads this file only

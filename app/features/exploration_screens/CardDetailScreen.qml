@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The card page ("/explore/card/<id>", "/card/<id>"), or the lesson screen for a lesson page.
 // An unknown card shows the category title and "no result".

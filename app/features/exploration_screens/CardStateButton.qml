@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The learning-state button of a card: to learn (filled circle with a plus), excluded (circle
 // in the error colour with a minus), learnt (check) or not chosen (empty circle).

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One category ("/explore/cat/<id>", "?from=<offset>"): its sub-categories with their progress,
 // the windows of 50 cards of a long category, or its cards with select-all.

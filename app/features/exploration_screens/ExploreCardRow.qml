@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One row of a card list: a lesson tile for a lesson page, else the card tile. `list` is the
 // ExploreCardListModel that owns the row; `rowData` the row's roles.

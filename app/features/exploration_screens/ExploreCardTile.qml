@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One card of a browsing list: sound, text and state text, and the state button (a lock for a
 // locked bonus card). A generated recap shows its texts one under the other. `list` is the

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The exploration tab ("/explore"): the conversation banner, then one card per root category.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // A link to an outside lookup service: its icon in a tinted circle, label over description,
 // and an outward arrow.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The in-application browser above the application's pages while a page is open. While this
 // layer is mounted, addresses given to the in-application browser open here. The screen is
@@ -12,7 +12,7 @@ Item {
     WebPageLoader {
         objectName: "inAppBrowserLoader"
         pageModel: browser
-        screen: "qrc:/Tolva/Learning/features/exploration/InAppBrowserScreen.qml"
+        screen: "qrc:/Tolva/Screens/features/exploration_screens/InAppBrowserScreen.qml"
         modelProperty: "browser"
     }
 }

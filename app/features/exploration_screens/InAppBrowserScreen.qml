@@ -1,6 +1,6 @@
 import QtQuick
 import QtWebEngine
-import Tolva.Learning
+import Tolva.Screens
 
 // A web page above the application (outside lookups): the page's title and a close button over
 // the page, a spinner until it first loads, the error view when it cannot load. The layer loads

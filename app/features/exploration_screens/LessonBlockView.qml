@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One block of a lesson page (see LessonContentModel for the fields of `data_`).
 Loader {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Rich text of a page: its runs were escaped when the markup was made; a tap on a link goes
 // back to the page's model, which opens only web addresses.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The poster of a video link: its picture (16:9, rounded, with a dark veil and a play sign)
 // or, when there is none or it fails, the play button. Any tap opens the video outside.

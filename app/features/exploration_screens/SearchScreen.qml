@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The card search ("/explore/search"): a field in the bar (a search 300 ms after the last key,
 // at once on the keyboard's search action), the found cards, then the invitation to make a

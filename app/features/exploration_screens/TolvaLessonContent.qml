@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // A lesson or help page drawn from its block tree (LessonContentModel `lesson`): a list that
 // scrolls and makes the items of its blocks only as they come near the view, so a page of any

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The game service's page ("/progress/game-center"): best scores, then achievements.
 Item {

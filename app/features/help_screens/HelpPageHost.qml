@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Shows the help pages that the application opens (HelpPageHostModel) in the kit's bottom
 // sheet, and their short notices at the bottom of the window. Mounted once, over the pages.
@@ -18,7 +18,7 @@ Item {
         function onSheetRequested(id, title) {
             // The body is made from its file when the sheet opens: the lesson blocks it draws
             // are not loaded at start.
-            const closing = TolvaModal.showSheet(root, "qrc:/Tolva/Learning/features/help/HelpPageSheet.qml", title,
+            const closing = TolvaModal.showSheet(root, "qrc:/Tolva/Screens/features/help_screens/HelpPageSheet.qml", title,
                                                  {requestId: id, host: root})
             if (closing)
                 closing.then(function() { hostModel.sheetClosed(id) })

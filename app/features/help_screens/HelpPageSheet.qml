@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The body of a help page's sheet: the page's blocks, for one request of HelpPageHost.
 TolvaLessonContent {

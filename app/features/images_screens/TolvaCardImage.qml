@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // A card's picture: a shipped file or a remote image, no higher than the height limit, with 16
 // of padding below. Takes no space when the card has no picture, pictures are off in the

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva.Learning
+import Tolva.Screens
 
 // A language to choose (a course or an interface language): a pill, highlighted when it is the
 // current one. The sheet or page that shows it lays out its flag and texts as contentItem.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // What a language sheet's pill shows: the flag, the label with its detail under it, and a check
 // on the current one. Its own file, so the ids that lay it out stay out of the pill's deferred

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The body of a language sheet (shown in a TolvaBottomSheet): a title, an optional subtitle,
 // one pill per course or interface language, and the switch overlay over it while a switch

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The top of a language sheet: its title and, when the sheet may be closed, the close control.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Covers the screen while a course or interface switch runs: a centred card with the loading
 // text, a progress bar (moving without a known fraction) and the percentage when known.

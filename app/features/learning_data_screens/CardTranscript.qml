@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The transcript line under a card text, in italics; nothing when it is empty once its markup
 // is gone, or when the learner switched transcripts off.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The standard dialog for a push message received while the application is in front: its
 // title, its text, "Close", and "More info" only when the message carries a link.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The consent screen ("/privacy"), first screen of a fresh installation: what may be measured,
 // accepted or declined at once or chosen with switches. It never navigates itself: once a

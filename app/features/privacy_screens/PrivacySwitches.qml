@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The three consent switches (the advertising two only when `showAds`), as the settings'
 // switch rows: a tap anywhere on a row emits `flagChanged(flag, value)` with "statistics",

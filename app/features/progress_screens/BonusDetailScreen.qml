@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The cards of one bonus pack ("/progress/bonus/<id>"): an open lock for an unlocked card,
 // which opens its page, a closed one for a locked card, which answers with the locked notice.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The bonus packs ("/progress/bonus"): one tile per pack, locked until one of its cards is
 // unlocked, with a ring of its unlocked cards; a dialogue pack opens its dialogue.

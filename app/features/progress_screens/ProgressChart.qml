@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The chart of known and mature cards over time: a grid, the two area lines (mature drawn
 // first) with their dots and fading fill, the axis labels, and the tooltip of a touched moment.

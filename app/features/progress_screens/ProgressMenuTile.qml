@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // A tile of the progress tab: its picture (the dark variant in the dark theme), title,
 // subtitle and an arrow. A tap gives a selection haptic, then `activated`.

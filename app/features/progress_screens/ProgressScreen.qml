@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The progress tab ("/progress"): the coach's words on the learner's pace, three figures, the
 // more-information sheet and the tiles to the detailed views.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One figure of the progress tab: a large number above its caption.
 TolvaShadowBox {

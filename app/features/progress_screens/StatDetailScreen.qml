@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Learned cards per level ("/progress/levels") or per category ("/progress/categories"): one
 // tile per entry with a ring of its learned cards over all of them.

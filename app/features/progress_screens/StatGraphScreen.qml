@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The chart of known and mature cards over time ("/progress/graph"), or the not-enough-data text.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // An academy page opened by the application (its address and title come with the push).
 AuthenticatedWebView {

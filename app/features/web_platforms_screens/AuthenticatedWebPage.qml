@@ -1,7 +1,7 @@
 import QtQuick
 import QtWebChannel
 import QtWebEngine
-import Tolva.Learning
+import Tolva.Screens
 
 // The page of one attempt of an AuthenticatedWebView, made by its loader with the view's model,
 // bridge channel and frame. What the page reports goes to the model with the attempt it was

@@ -1,6 +1,6 @@
 import QtQuick
 import QtWebChannel
-import Tolva.Learning
+import Tolva.Screens
 
 // A web-platform page inside the application: the app bar with the title, the page once its
 // signed-in address is known, a spinner while it loads (or while the page asks for it) and
@@ -71,7 +71,7 @@ Item {
         // The page is made from its file with what it reports to, each time the loader is active.
         Component.onCompleted: {
             WebEngineGate.prepare()
-            setSource("qrc:/Tolva/Learning/features/web_platforms/AuthenticatedWebPage.qml",
+            setSource("qrc:/Tolva/Screens/features/web_platforms_screens/AuthenticatedWebPage.qml",
                       {pageModel: viewModel, channel: channel, frame: frame})
         }
     }

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // "/tolvachat": the conversation-practice page, signed in with the account's e-mail.
 AuthenticatedWebView {
