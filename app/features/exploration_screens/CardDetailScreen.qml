@@ -58,10 +58,10 @@ Item {
                     objectName: "cardNotFound"
                     visible: detail.notFound
                 }
-                Loader {
+                TolvaSlot {
                     anchors.fill: parent
-                    active: !detail.notFound
-                    sourceComponent: detail.isLesson ? lessonBody : cardBody
+                    fill: true
+                    sourceComponent: detail.notFound ? null : detail.isLesson ? lessonBody : cardBody
                 }
             }
         }
@@ -357,7 +357,7 @@ Item {
         Column {
             id: embedded
             property string tag
-            readonly property QtObject list: tag === "" ? null : detail.embeddedList(tag)
+            readonly property ExploreCardListModel list: tag === "" ? null : detail.embeddedList(tag)
             width: root.columnWidth
             spacing: 8
             Repeater {

@@ -111,7 +111,7 @@ Item {
                         x: (categoryList.width - root.columnWidth) / 2
                         width: root.columnWidth
                         spacing: 8
-                        visible: categoryModel.view === "subcategories" && categoryModel.cards.count > 0
+                        visible: categoryModel.view === "subcategories" && categoryModel.cardCount > 0
                         height: visible ? implicitHeight + 16 : 0
                         SelectHeader {}
                         Repeater {

@@ -1,11 +1,16 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
-// One block of a lesson page (see LessonContentModel for the fields of `data_`).
-Loader {
+// One block of a lesson page (see LessonContentModel for the fields of `data_`), in the page
+// of `lesson`, whose anchors go to `anchorBook` and whose card lists `embeddedCardDelegate`
+// draws. A slot, not a Loader: its components are bound to this file.
+TolvaSlot {
     id: root
     property var data_: ({})
-    property Item content: null
+    property LessonContentModel lesson: null
+    property LessonAnchorBook anchorBook: null
+    property Component embeddedCardDelegate: null
     readonly property var theme: TolvaTheme.current
     readonly property string kind: data_.kind || ""
 
@@ -37,7 +42,7 @@ Loader {
             bottomPadding: 12
             text: root.data_.richText
             horizontalAlignment: root.alignOf(root.data_.align)
-            lessonModel: root.content ? root.content.lesson : null
+            lessonModel: root.lesson
         }
     }
     Component {
@@ -48,7 +53,7 @@ Loader {
             bottomPadding: 8
             text: root.data_.richText
             horizontalAlignment: root.alignOf(root.data_.align)
-            lessonModel: root.content ? root.content.lesson : null
+            lessonModel: root.lesson
         }
     }
     Component {
@@ -62,10 +67,10 @@ Loader {
                 textFormat: Text.PlainText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                color: root.content ? root.content.lesson.textColor : root.theme.onSurface
+                color: root.lesson ? root.lesson.textColor : root.theme.onSurface
                 font.pixelSize: Math.round(14 * TolvaTheme.textScale)
             }
-            Loader {
+            TolvaSlot {
                 id: body
                 x: marker.implicitWidth + 8
                 width: root.width - x
@@ -74,20 +79,25 @@ Loader {
             Component {
                 id: inline
                 LessonRichText {
+                    width: body.width
                     text: root.data_.richText
-                    lessonModel: root.content ? root.content.lesson : null
+                    lessonModel: root.lesson
                 }
             }
             Component {
                 id: nested
                 Column {
+                    width: body.width
                     Repeater {
                         model: root.data_.children
                         delegate: Loader {
+                            id: child
                             required property var modelData
                             width: parent ? parent.width : 0
                             // A list item's own blocks, drawn by this same view.
-                            Component.onCompleted: setSource("LessonBlockView.qml", {data_: modelData, content: root.content, width: width})
+                            Component.onCompleted: setSource("LessonBlockView.qml", {
+                                data_: child.modelData, lesson: root.lesson, anchorBook: root.anchorBook,
+                                embeddedCardDelegate: root.embeddedCardDelegate, width: width})
                         }
                     }
                 }
@@ -105,7 +115,8 @@ Loader {
                 Repeater {
                     id: cellRepeater
                     model: root.data_.cells
-                    delegate: Loader {
+                    delegate: TolvaSlot {
+                        id: cell
                         required property var modelData
                         required property int index
                         readonly property bool last: index === cellRepeater.count - 1
@@ -117,15 +128,15 @@ Loader {
                                 width: Math.max(80, pillLabel.implicitWidth + 24)
                                 height: pillLabel.implicitHeight + 16
                                 radius: 20
-                                color: modelData.pillColor
+                                color: cell.modelData.pillColor
                                 Text {
                                     id: pillLabel
                                     anchors.centerIn: parent
-                                    text: modelData.pillText
+                                    text: cell.modelData.pillText
                                     textFormat: Text.PlainText
                                     Accessible.role: Accessible.StaticText
                                     Accessible.name: text
-                                    color: modelData.pillTextColor
+                                    color: cell.modelData.pillTextColor
                                     font.weight: Font.Bold
                                     font.pixelSize: Math.round(14 * TolvaTheme.textScale)
                                 }
@@ -134,9 +145,9 @@ Loader {
                         Component {
                             id: cellText
                             LessonRichText {
-                                width: last ? room : Math.min(implicitWidth, room * 0.5)
-                                text: modelData.richText
-                                lessonModel: root.content ? root.content.lesson : null
+                                width: cell.last ? cell.room : Math.min(implicitWidth, cell.room * 0.5)
+                                text: cell.modelData.richText
+                                lessonModel: root.lesson
                             }
                         }
                     }
@@ -155,7 +166,7 @@ Loader {
                 width: parent.width
                 height: calloutText.implicitHeight + 24
                 radius: root.data_.rule ? 6 : 8
-                color: root.data_.rule ? "transparent" : (root.content ? root.content.lesson.noteFill : TolvaTheme.current.surfaceContainerHighest)
+                color: root.data_.rule ? "transparent" : (root.lesson ? root.lesson.noteFill : TolvaTheme.current.surfaceContainerHighest)
                 border.width: root.data_.rule ? 2 : 0
                 border.color: TolvaTheme.yellow
                 LessonRichText {
@@ -164,7 +175,7 @@ Loader {
                     y: 12
                     width: parent.width - 24
                     text: root.data_.richText
-                    lessonModel: root.content ? root.content.lesson : null
+                    lessonModel: root.lesson
                 }
             }
         }
@@ -204,12 +215,13 @@ Loader {
     Component {
         id: anchor
         Item {
+            id: anchorMarker
             objectName: "lessonAnchor_" + root.data_.key
             width: root.width
             // Not 0: a column does not place an item without height.
             height: 0.01
-            Component.onCompleted: if (root.content) root.content.registerAnchor(root.data_.key, this)
-            Component.onDestruction: if (root.content) root.content.unregisterAnchor(root.data_.key, this)
+            Component.onCompleted: if (root.anchorBook) root.anchorBook.add(root.data_.key, anchorMarker)
+            Component.onDestruction: if (root.anchorBook) root.anchorBook.remove(root.data_.key, anchorMarker)
         }
     }
     Component {
@@ -222,7 +234,7 @@ Loader {
                 objectName: "lessonAction_" + root.data_.key
                 y: 12
                 label: root.data_.text
-                action: function() { root.content.lesson.triggerAction(root.data_.key) }
+                action: function() { root.lesson.triggerAction(root.data_.key) }
             }
         }
     }
@@ -257,7 +269,7 @@ Loader {
                     id: pressArea
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: root.content.lesson.pressCta(root.data_.target, root.data_.key, root.data_.replacesStack)
+                    onClicked: root.lesson.pressCta(root.data_.target, root.data_.key, root.data_.replacesStack)
                 }
             }
         }
@@ -274,16 +286,16 @@ Loader {
                 link: root.data_.key
                 title: root.data_.text
                 contentThumb: root.data_.contentThumb
-                lessonModel: root.content ? root.content.lesson : null
+                lessonModel: root.lesson
             }
         }
     }
     Component {
         id: cards
-        Loader {
+        TolvaSlot {
             width: root.width
-            sourceComponent: root.content ? root.content.embeddedCardDelegate : null
-            onLoaded: if (item.hasOwnProperty("tag")) item.tag = root.data_.key
+            sourceComponent: root.embeddedCardDelegate
+            onItemChanged: if (item && item.hasOwnProperty("tag")) item["tag"] = root.data_.key
         }
     }
 }

@@ -18,7 +18,7 @@ ListView {
     // Draws the cards of one tag (gets `tag`); null when the page embeds no card list.
     property Component embeddedCardDelegate: null
     // Marker items by anchor id, as the blocks that are made register them.
-    property var anchorMarkers: ({})
+    readonly property LessonAnchorBook anchorBook: LessonAnchorBook {}
 
     // A page to read: when it takes the keyboard a screen reader says so (and its name, that of
     // the lesson), its blocks are what it holds.
@@ -96,16 +96,9 @@ ListView {
         readingNotice.say(words.filter(w => w !== "").join(" "))
     }
 
-    function registerAnchor(id, item) {
-        anchorMarkers[id] = item
-    }
-    function unregisterAnchor(id, item) {
-        if (anchorMarkers[id] === item)
-            delete anchorMarkers[id]
-    }
     // Where the list stops for anchor `id`: its marker at the top, within the content.
     function anchorStop(id) {
-        const marker = anchorMarkers[id]
+        const marker = anchorBook.marker(id)
         const y = marker ? marker.mapToItem(root.contentItem, 0, 0).y : root.contentY
         const top = root.originY - root.topMargin
         const bottom = Math.max(top, root.originY + root.contentHeight + root.bottomMargin - root.height)
@@ -158,7 +151,9 @@ ListView {
             x: (root.width - root.columnWidth) / 2
             width: root.columnWidth
             data_: row.block
-            content: root
+            lesson: root.lesson
+            anchorBook: root.anchorBook
+            embeddedCardDelegate: root.embeddedCardDelegate
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -117,7 +118,7 @@ Item {
                             variant: TolvaButtonVariant.Text
                             icon: "qrc:/assets/icons/info.svg"
                             label: Messages.texts.moreInfo
-                            action: function() { TolvaModal.showSheet(root, moreInfoSheet) }
+                            action: function() { TolvaModal.showSheet(root, "qrc:/Tolva/Screens/features/progress_screens/ProgressMoreInfoSheet.qml", "", {model: progressModel}) }
                         }
                     }
                     ProgressMenuTile {
@@ -170,52 +171,6 @@ Item {
                         onActivated: progressModel.openTile("leaderboard")
                     }
                 }
-            }
-        }
-    }
-
-    Component {
-        id: moreInfoSheet
-        Item {
-            id: sheetBody
-            property var sheet: null
-            implicitHeight: header.height + infoText.implicitHeight + 40
-            Item {
-                id: header
-                width: parent.width
-                height: 52
-                TolvaText {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 24
-                    anchors.verticalCenter: parent.verticalCenter
-                    textStyle: root.theme.headlineSmall
-                    text: Messages.texts.moreInfo
-                }
-                TolvaIconButton {
-                    objectName: "moreInfoClose"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    discSize: 32
-                    icon: "qrc:/assets/icons/close.svg"
-                    iconSize: 18
-                    label: Messages.texts.close
-                    fill: root.theme.surfaceContainerHighest
-                    pressedFill: root.theme.outline
-                    onActivated: if (sheetBody.sheet) sheetBody.sheet.closeWith(null)
-                }
-            }
-            TolvaText {
-                id: infoText
-                objectName: "moreInfoText"
-                anchors.top: header.bottom
-                anchors.topMargin: 8
-                x: 24
-                width: parent.width - 48
-                textStyle: root.theme.bodyMedium
-                lineHeight: Math.round(pixelSize * 1.6)
-                color: root.theme.onSurface
-                text: progressModel.moreInfoText
             }
         }
     }
