@@ -24,7 +24,7 @@ Item {
                 })
             } else {
                 // The sheet's body is made from its file with the request's kind and courses.
-                closing = TolvaModal.showSheet(root, "qrc:/Tolva/Learning/features/languages/LanguageSheet.qml", "", {
+                closing = TolvaModal.showSheet(root, "qrc:/Tolva/Screens/features/languages_screens/LanguageSheet.qml", "", {
                     objectName: "signInLanguageSheet",
                     kind: kind === 0 ? LanguageSheetModel.AccountCourse
                         : kind === 1 ? LanguageSheetModel.AnyCourse

@@ -509,7 +509,7 @@ void CardDetailScreenModel::updateLesson()
     emit changed();
 }
 
-QObject *CardDetailScreenModel::embeddedList(const QString &tag)
+ExploreCardListModel *CardDetailScreenModel::embeddedList(const QString &tag)
 {
     if (!hasContainer())
         return nullptr;

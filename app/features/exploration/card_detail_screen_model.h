@@ -35,7 +35,8 @@ std::vector<LearningCard> lessonSessionCards(const TaggedCards &lists);
 class CardDetailScreenModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qint64 cardId READ cardId WRITE setCardId NOTIFY changed)
+    // A number in QML, whose type files know no 64-bit integer; ids fit a double exactly.
+    Q_PROPERTY(double cardId READ cardIdNumber WRITE setCardIdNumber NOTIFY changed)
     Q_PROPERTY(QString location READ location WRITE setLocation NOTIFY changed)
     Q_PROPERTY(int shown READ shown NOTIFY changed)
     Q_PROPERTY(bool notFound READ notFound NOTIFY changed)
@@ -60,6 +61,8 @@ public:
 
     qint64 cardId() const { return _cardId; }
     void setCardId(qint64 id);
+    double cardIdNumber() const { return static_cast<double>(_cardId); }
+    void setCardIdNumber(double id) { setCardId(static_cast<qint64>(id)); }
     QString location() const { return _location; }
     void setLocation(const QString &location);
     int shown() const { return _shown; }
@@ -94,7 +97,7 @@ public:
     // Loads the lesson's statistics and embedded cards again after a failure.
     Q_INVOKABLE void retryLesson();
     // The tiles of an embedded card list.
-    Q_INVOKABLE QObject *embeddedList(const QString &tag);
+    Q_INVOKABLE tolva::ExploreCardListModel *embeddedList(const QString &tag);
 
     // Awaitable forms for tests.
     QCoro::Task<void> setFavourite(bool favourite);

@@ -143,6 +143,7 @@ QCoro::Task<bool> cycleExploreCardState(QPointer<ProviderContainer> container, q
 ExploreCardListModel::ExploreCardListModel(QObject *parent, ProviderContainer *container)
     : ProviderModel(parent, container)
 {
+    connect(_cards, &ExploreCardsModel::countChanged, this, &ExploreCardListModel::cardCountChanged);
 }
 
 ExploreCardListModel::~ExploreCardListModel()

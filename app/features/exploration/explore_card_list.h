@@ -92,6 +92,8 @@ class ExploreCardListModel : public tolva::ProviderModel {
     QML_ELEMENT
     QML_UNCREATABLE("made by its screen")
     Q_PROPERTY(QAbstractItemModel *cards READ cards CONSTANT)
+    // The rows of `cards`, which QML's type files cannot see on a bare item model.
+    Q_PROPERTY(int cardCount READ cardCount NOTIFY cardCountChanged)
     Q_PROPERTY(bool changedStates READ changedStates NOTIFY changedStatesChanged)
 public:
     explicit ExploreCardListModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
@@ -99,6 +101,7 @@ public:
     ~ExploreCardListModel() override;
 
     ExploreCardsModel *cards() const { return _cards; }
+    int cardCount() const { return _cards->rowCount(); }
     bool changedStates() const { return _changed; }
     // A list inside another screen (a lesson's embedded cards) leaves the synchronisation to
     // that screen, which follows changedStatesChanged.
@@ -119,6 +122,7 @@ public:
 signals:
     void lockedNoticeRequested(const QString &text);
     void changedStatesChanged();
+    void cardCountChanged();
 
 protected:
     // The card of a tapped row, or none (with the locked notice for a locked bonus card).

@@ -1,0 +1,207 @@
+import QtQuick
+import Tolva.Screens
+
+// One category ("/explore/cat/<id>", "?from=<offset>"): its sub-categories with their progress,
+// the windows of 50 cards of a long category, or its cards with select-all.
+Item {
+    id: root
+    objectName: "categoryScreen"
+    property var page: ({})
+    property string pageKey
+    property alias model: categoryModel
+
+    readonly property var theme: TolvaTheme.current
+    readonly property var args: page && page.args ? page.args : ({})
+    readonly property real columnWidth: Math.min(width - 32, 720)
+
+    CategoryScreenModel {
+        id: categoryModel
+        from: root.args.from !== undefined ? root.args.from : -1
+        categoryId: root.args.categoryId || ""
+        tutorialHost: root
+        onLockedNoticeRequested: function(text) { snack.show(text, 4000) }
+    }
+
+    Rectangle { anchors.fill: parent; color: root.theme.page }
+    TolvaAppBar {
+        id: bar
+        title: categoryModel.title
+        showBack: true
+        onBack: categoryModel.close()
+        // The card view also closes from its end.
+        TolvaAppBarAction {
+            objectName: "categoryClose"
+            visible: categoryModel.view === "cards" || categoryModel.view === "windows"
+            icon: "qrc:/assets/icons/close.svg"
+            tooltip: Messages.texts.close
+            onTriggered: categoryModel.close()
+        }
+    }
+
+    // The select-all line over a card list.
+    component SelectHeader: Item {
+        visible: categoryModel.selectHeader
+        width: root.columnWidth
+        height: visible ? Math.max(48, headerText.implicitHeight + 16) : 0
+        TolvaText {
+            id: headerText
+            anchors.left: parent.left
+            anchors.right: selectButton.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            textStyle: root.theme.titleSmall
+            color: root.theme.onSurface
+            text: Messages.texts.exploreSelectCardsTitle
+        }
+        TolvaButton {
+            id: selectButton
+            objectName: "categorySelectAll"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            variant: TolvaButtonVariant.Text
+            compact: true
+            label: categoryModel.allSelected ? Messages.texts.exploreUnselectAll : Messages.texts.selectAll
+            action: function() { categoryModel.toggleAll() }
+        }
+    }
+
+    component CategoryDelegate: TolvaCategoryCard {
+        id: categoryCard
+        required property int index
+        required property var model
+        objectName: "categoryRow_" + index
+        width: root.columnWidth
+        title: model.title
+        description: model.subtitle
+        iconAsset: model.icon
+        // One ring per card, made with it and following the progress; the card puts it in
+        // its trailing place, or shows the chevron while the category has no cards.
+        trailing: model.total > 0 ? ring : null
+        onTapped: categoryModel.openCategory(index)
+        TolvaProgressRing {
+            id: ring
+            objectName: "categoryRing"
+            visible: categoryCard.trailing === ring
+            value: categoryCard.model.learned
+            total: categoryCard.model.total
+        }
+    }
+
+    TolvaAsyncView {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        shown: categoryModel.shown
+        screen: "CategoryScreen"
+        onRetry: categoryModel.retry()
+        dataComponent: Component {
+            Item {
+                // Sub-categories (after the category's own cards) or windows.
+                ListView {
+                    id: categoryList
+                    objectName: "categoryList"
+                    visible: categoryModel.view !== "cards"
+                    anchors.fill: parent
+                    clip: true
+                    topMargin: 16
+                    bottomMargin: 24
+                    spacing: 10
+                    model: visible ? categoryModel.categories : null
+                    header: Column {
+                        x: (categoryList.width - root.columnWidth) / 2
+                        width: root.columnWidth
+                        spacing: 8
+                        visible: categoryModel.view === "subcategories" && categoryModel.cardCount > 0
+                        height: visible ? implicitHeight + 16 : 0
+                        SelectHeader {}
+                        Repeater {
+                            model: parent.visible ? categoryModel.cards : null
+                            delegate: ExploreCardRow {
+                                required property int index
+                                required property var model
+                                width: root.columnWidth
+                                list: categoryModel
+                                row: index
+                                rowData: model
+                            }
+                        }
+                    }
+                    delegate: Item {
+                        required property int index
+                        required property var model
+                        width: categoryList.width
+                        height: card.height
+                        CategoryDelegate {
+                            id: card
+                            x: (categoryList.width - root.columnWidth) / 2
+                            index: parent.index
+                            model: parent.model
+                        }
+                    }
+                }
+
+                // The cards of the category or of its window.
+                TolvaAsyncView {
+                    visible: categoryModel.view === "cards"
+                    anchors.fill: parent
+                    shown: categoryModel.cardsShown
+                    screen: "CategoryScreen"
+                    onRetry: categoryModel.retryCards()
+                    dataComponent: Component {
+                        Item {
+                            TolvaText {
+                                objectName: "categoryListEmpty"
+                                visible: categoryModel.listEmpty
+                                anchors.centerIn: parent
+                                width: parent.width - 48
+                                horizontalAlignment: Text.AlignHCenter
+                                textStyle: root.theme.bodyLarge
+                                color: root.theme.onSurfaceVariant
+                                text: Messages.texts.listEmpty
+                            }
+                            ListView {
+                                id: cardList
+                                objectName: "categoryCardList"
+                                visible: !categoryModel.listEmpty
+                                anchors.fill: parent
+                                clip: true
+                                topMargin: 8
+                                bottomMargin: 24
+                                spacing: 8
+                                model: categoryModel.cards
+                                header: Item {
+                                    width: cardList.width
+                                    height: header.height + (header.visible ? 4 : 0)
+                                    SelectHeader {
+                                        id: header
+                                        x: (cardList.width - root.columnWidth) / 2
+                                    }
+                                }
+                                delegate: Item {
+                                    required property int index
+                                    required property var model
+                                    width: cardList.width
+                                    height: cardRow.height
+                                    ExploreCardRow {
+                                        id: cardRow
+                                        x: (cardList.width - root.columnWidth) / 2
+                                        width: root.columnWidth
+                                        list: categoryModel
+                                        row: parent.index
+                                        rowData: parent.model
+                                        // The card details tutorial points at the first card.
+                                        readonly property bool anchorTile: !!rowData.anchor
+                                        onAnchorTileChanged: if (anchorTile) categoryModel.tutorialTarget = cardRow
+                                        Component.onCompleted: if (anchorTile) categoryModel.tutorialTarget = cardRow
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    TolvaSnackBar { id: snack; objectName: "categorySnack" }
+}

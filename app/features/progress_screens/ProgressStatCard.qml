@@ -1,0 +1,54 @@
+import QtQuick
+import Tolva.Screens
+
+// One figure of the progress tab: a large number above its caption.
+TolvaShadowBox {
+    id: root
+    property string value
+    property string caption
+    property url icon
+    property color accent: TolvaTheme.current.accentText
+    readonly property var theme: TolvaTheme.current
+
+    implicitHeight: column.implicitHeight + 28
+    color: theme.cardColor
+    radius: 16
+    shadowColor: theme.cardShadow
+    shadowBlur: 10
+    shadowOffsetY: 2
+
+    Column {
+        id: column
+        x: 12
+        y: 14
+        width: parent.width - 24
+        spacing: 4
+        TolvaIcon {
+            visible: String(root.icon) !== ""
+            asset: root.icon
+            size: 20
+            color: root.accent
+            // The caption says what the figure is.
+            decorative: true
+        }
+        TolvaText {
+            objectName: "statValue"
+            width: parent.width
+            textStyle: root.theme.headlineSmall
+            font.weight: 800
+            color: root.theme.onSurface
+            wrapMode: Text.NoWrap
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
+            text: root.value
+        }
+        TolvaText {
+            width: parent.width
+            textStyle: root.theme.bodySmall
+            color: root.theme.onSurfaceVariant
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            text: root.caption
+        }
+    }
+}
