@@ -41,7 +41,7 @@ Item {
             TolvaHaptics.select()
             // By address: naming the sheet here would load it, and the controls' style it
             // imports, with the home at every start.
-            TolvaModal.showSheet(root, "qrc:/Tolva/Learning/features/languages/LanguageSheet.qml", "",
+            TolvaModal.showSheet(root, "qrc:/Tolva/Screens/features/languages_screens/LanguageSheet.qml", "",
                                  {kind: LanguageSheetModel.LearningCourse})
         }
         activeFocusOnTab: visible
