@@ -37,6 +37,8 @@ struct SyncSnapshot {
     bool everyRow = false;
     // Claims of the ids of rows the account has not seen (variable rows).
     std::vector<SyncJson> claims;
+    // Shares of sums (variable rows).
+    sync_own_rows::Shares shares;
 };
 
 struct SyncRequest {
@@ -53,6 +55,8 @@ struct SyncRequest {
     std::optional<sync_own_rows::Receipt> receipt;
     std::vector<sync_own_rows::SentRow> upload;
     bool everyRow = false;
+    std::vector<sync_own_rows::Share> shares;
+    qint64 sharesHeldBack = 0;
 };
 
 QString quotedSyncName(const QString &name)
@@ -76,6 +80,7 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         snapshot->lastSync = last.front().at(0);
         snapshot->hasLastSync = true;
     }
+    sync_own_rows::takeShares(ex);
     snapshot->logLimit = lastChangeLogRow(ex);
     if (holdBack && !first && sync_own_rows::hasUnsureRows(ex)) {
         // As after the server's consistency flag: the answer brings every row of the account.
@@ -101,6 +106,7 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
             claims.push_back({QString::fromLatin1(kSyncTables[i].name), key});
     }
     snapshot->claims = sync_own_rows::claimRows(ex, claims);
+    snapshot->shares = sync_own_rows::sharesToSend(ex, holdBack);
     snapshot->receipt = sync_own_rows::nextReceipt(ex);
     return snapshot;
 }
@@ -113,6 +119,8 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
     request->logLimit = snapshot.logLimit;
     request->withheld = snapshot.withheld;
     request->everyRow = snapshot.everyRow;
+    request->shares = snapshot.shares.sent;
+    request->sharesHeldBack = snapshot.shares.heldBack;
     SyncJson data = SyncJson::object();
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
         const SqlRows &rows = snapshot.rows[i];
@@ -149,6 +157,8 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
     SyncJson extra = SyncJson::array();
     for (const SyncJson &claim : snapshot.claims)
         extra.push_back(claim);
+    for (const SyncJson &share : snapshot.shares.rows)
+        extra.push_back(share);
     if (snapshot.receipt && !request->upload.empty()) {
         request->receipt = snapshot.receipt;
         extra.push_back({{"name", snapshot.receipt->name.toStdString()}, {"value", QString::number(snapshot.receipt->seq).toStdString()}});
@@ -616,6 +626,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     result.sent = request->sent;
     for (const auto &w : request->withheld)
         result.heldBack += qint64(w.heldBack.size());
+    result.heldBack += request->sharesHeldBack;
 
     std::optional<SyncTransportAnswer> answer;
     std::exception_ptr failure;
@@ -672,11 +683,14 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     struct Applied {
         qint64 received = 0;
         int moved = 0;
+        int sums = 0;
     };
     std::function<Applied(StatementExecutor &)> apply = [decoded, request, dateText, progress = _onProgress, account = _account,
                                                          actOnFlags = _actOnFlags](StatementExecutor &ex) {
         Applied applied;
         ex.atomically([&] {
+            // What the learner added while the request travelled is this device's too.
+            sync_own_rows::takeShares(ex);
             const qint64 applyStart = lastChangeLogRow(ex);
             // What became of an earlier upload whose answer never came.
             sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
@@ -695,6 +709,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                                                });
             finishSync(ex, *decoded, dateText, *request, applyStart);
             sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes, request->everyRow);
+            applied.sums = sync_own_rows::writeSums(ex, *decoded, request->shares, account, request->everyRow);
             // A consistency flag is kept with the exchange that raised it: after a kill the next
             // run still makes the exchange the server asked for.
             if (actOnFlags && syncFlagSet(*decoded, "serverShouldSendAllData"))
@@ -707,6 +722,8 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     const Applied applied = co_await _db->connection()->run(0, std::move(apply));
     result.received = applied.received;
     result.moved = applied.moved;
+    // Sums the account holds otherwise go with the exchange that follows.
+    result.heldBack += applied.sums;
 
     _firstSync = false;
     logInfo(kSyncTag, QStringLiteral("syncNow : OK — %1 envoyée(s), %2 reçue(s), syncDate=%3").arg(result.sent).arg(result.received).arg(dateText));

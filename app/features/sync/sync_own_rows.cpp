@@ -5,6 +5,7 @@
 #include "features/sync/own_card_move.h"
 #include "features/sync/sync_wire.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -402,7 +403,7 @@ void settleUnsureStats(StatementExecutor &ex, const Json &answer)
     }
 }
 
-// Adds each statistic the account has not seen to the account's row of the same day and name.
+// Joins each gauge the account has not seen to the account's row of the same day and name.
 void foldUnseenStats(StatementExecutor &ex)
 {
     const QSet<QString> known = knownKeys(ex, kStat);
@@ -411,7 +412,8 @@ void foldUnseenStats(StatementExecutor &ex)
         const std::optional<QString> key = syncKeyText(unseen.at(0));
         const QString name = unseen.at(2).toOptionalText().value_or(QString());
         const auto date = unseen.at(1).toOptionalReal();
-        if (!key || known.contains(*key) || !date || mergeOf(kStat, name) == Merge::none)
+        // Counters are sums of shares (writeSums).
+        if (!key || known.contains(*key) || !date || mergeOf(kStat, name) != Merge::larger)
             continue;
         const auto [from, to] = statDaySpan(*date);
         std::optional<SqlRow> account;
@@ -427,7 +429,7 @@ void foldUnseenStats(StatementExecutor &ex)
             continue;
         const double mine = statNumber(unseen.at(3)).value_or(0);
         const double theirs = statNumber(account->at(2)).value_or(0);
-        const double value = kCounterStats.contains(name) ? mine + theirs : std::max(mine, theirs);
+        const double value = std::max(mine, theirs);
         // The account's row keeps its moment: it stays within its day.
         if (value != theirs)
             ex.execute(QStringLiteral("UPDATE stat SET value = ? WHERE id = ?"), {wholeText(value), account->at(0).toOptionalInt().value_or(0)});
@@ -519,6 +521,163 @@ bool hasTable(StatementExecutor &ex, const QString &name)
     return !ex.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).empty();
 }
 
+// --- sums of several devices ------------------------------------------------------------------
+// A share travels as a variable row `syncReceipt.share.<device>.<kind>` that the server keeps
+// like any other; the kind is a total's name, or a counter's name, '@' and its local day.
+const QString kSharePrefix = QStringLiteral("syncReceipt.share.");
+
+QString dayKind(const QString &name, double dateMs)
+{
+    const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(dateMs)) - 1).date();
+    return name + QLatin1Char('@') + day.toString(Qt::ISODate);
+}
+
+struct SumKind {
+    QString name;
+    QDate day; // invalid for a total
+};
+
+std::optional<SumKind> parseKind(const QString &kind)
+{
+    const qsizetype at = kind.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return kSummedVariables.contains(kind) ? std::optional<SumKind>(SumKind{kind, {}}) : std::nullopt;
+    const QString name = kind.left(at);
+    const QDate day = QDate::fromString(kind.mid(at + 1), Qt::ISODate);
+    if (!kCounterStats.contains(name) || !day.isValid())
+        return std::nullopt;
+    return SumKind{name, day};
+}
+
+// This device's name in its shares.
+QString shareDevice(StatementExecutor &ex)
+{
+    return receiptName(ex).mid(kReceiptPrefix.size());
+}
+
+// The shares of an account's value from before devices kept shares: one per account.
+QString baseDevice(const QString &account)
+{
+    const QByteArray digest = QCryptographicHash::hash(account.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("base") + QString::fromLatin1(digest.left(12));
+}
+
+qint64 wholeNumber(const std::optional<double> &v)
+{
+    return v && std::isfinite(*v) ? qint64(std::llround(*v)) : 0;
+}
+
+// What the rows of each kind hold here: a total's variable, the sum of a day's rows of a counter.
+std::map<QString, qint64> localSums(StatementExecutor &ex)
+{
+    std::map<QString, qint64> sums;
+    for (const QString &name : kSummedVariables) {
+        const SqlRows rows = ex.select(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {name});
+        if (!rows.empty())
+            sums[name] = wholeNumber(statNumber(rows.front().at(0)));
+    }
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT name, date, value FROM stat WHERE name IN (?, ?, ?)"),
+                                     {kCounterStats.at(0), kCounterStats.at(1), kCounterStats.at(2)})) {
+        const auto date = statNumber(r.at(1));
+        if (date)
+            sums[dayKind(r.at(0).toOptionalText().value_or(QString()), *date)] += wholeNumber(statNumber(r.at(2)));
+    }
+    return sums;
+}
+
+void addShare(StatementExecutor &ex, const QString &kind, const QString &device, qint64 amount)
+{
+    ex.execute(QStringLiteral("INSERT INTO sync_share (kind, device, value, account) VALUES (?, ?, ?, 0) ON CONFLICT (kind, device) DO "
+                              "UPDATE SET value = value + excluded.value"),
+               {kind, device, amount});
+}
+
+void setShown(StatementExecutor &ex, const QString &kind, qint64 shown)
+{
+    ex.execute(QStringLiteral("INSERT INTO sync_sum (kind, shown) VALUES (?, ?) ON CONFLICT (kind) DO UPDATE SET shown = excluded.shown"),
+               {kind, shown});
+}
+
+// Marks a row to be sent (or not): the account's value is `theirs` (none: unknown).
+bool markSum(StatementExecutor &ex, const QString &table, const QString &key, qint64 value, std::optional<qint64> theirs)
+{
+    if (theirs && *theirs == value) {
+        ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ?"), {table, key});
+        return false;
+    }
+    ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM new_elem WHERE "
+                              "table_name = ? AND id = ?)"),
+               {table, key, table, key});
+    return true;
+}
+
+// The account's value of a row: brought by the answer, else as last exchanged.
+std::optional<qint64> accountValue(StatementExecutor &ex, const QString &table, const QString &key,
+                                   const std::map<QString, qint64> &brought)
+{
+    if (const auto it = brought.find(key); it != brought.end())
+        return it->second;
+    const SqlRows known = ex.select(QStringLiteral("SELECT value FROM sync_known_key WHERE table_name = ? AND id = ?"), {table, key});
+    if (known.empty() || known.front().at(0).isNull())
+        return std::nullopt;
+    return wholeNumber(statNumber(known.front().at(0)));
+}
+
+// A total: its variable holds the sum of the shares. Answers whether it is to be sent.
+bool writeTotal(StatementExecutor &ex, const QString &name, qint64 sum, const std::map<QString, qint64> &broughtRows)
+{
+    const SqlRows rows = ex.select(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {name});
+    if (rows.empty())
+        ex.execute(QStringLiteral("INSERT INTO variable (name, value) VALUES (?, ?)"), {name, QString::number(sum)});
+    else if (wholeNumber(statNumber(rows.front().at(0))) != sum)
+        ex.execute(QStringLiteral("UPDATE variable SET value = ? WHERE name = ?"), {QString::number(sum), name});
+    setShown(ex, name, sum);
+    return markSum(ex, kVariable, name, sum, accountValue(ex, kVariable, name, broughtRows));
+}
+
+// A day's counter: the account's row of that day (the lowest id it has) holds the sum of the
+// shares, its other rows 0; rows of this device that the account lacks go (their figures are in
+// this device's share), unless none of the account's is here: then the lowest is sent.
+bool writeDay(StatementExecutor &ex, const QString &kind, const SumKind &k, qint64 sum, const std::map<QString, qint64> &broughtRows,
+              const QSet<QString> &known)
+{
+    const qint64 from = QDateTime(k.day, QTime(0, 0)).toMSecsSinceEpoch();
+    const qint64 to = QDateTime(k.day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    const SqlRows rows = ex.select(QStringLiteral("SELECT id, value FROM stat WHERE name = ? AND date > ? AND date <= ? ORDER BY id"),
+                                   {k.name, from, to});
+    if (rows.empty())
+        return false; // the day's row comes with a later answer
+    std::optional<QString> canonical;
+    for (const SqlRow &r : rows) {
+        const QString id = syncKeyText(r.at(0)).value_or(QString());
+        if (known.contains(id)) {
+            canonical = id;
+            break;
+        }
+    }
+    if (!canonical)
+        canonical = syncKeyText(rows.front().at(0)).value_or(QString());
+    bool send = false;
+    for (const SqlRow &r : rows) {
+        const QString id = syncKeyText(r.at(0)).value_or(QString());
+        const bool isKnown = known.contains(id);
+        if (id != *canonical && !isKnown) {
+            ex.execute(QStringLiteral("DELETE FROM stat WHERE id = ?"), {id.toLongLong()});
+            ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'stat' AND id = ?"), {id});
+            continue;
+        }
+        const qint64 value = id == *canonical ? sum : 0;
+        if (wholeNumber(statNumber(r.at(1))) != value)
+            ex.execute(QStringLiteral("UPDATE stat SET value = ? WHERE id = ?"), {QString::number(value), id.toLongLong()});
+        if (isKnown)
+            send = markSum(ex, kStat, id, value, accountValue(ex, kStat, id, broughtRows)) || send;
+        else
+            markSum(ex, kStat, id, value, std::nullopt); // sent with a claim of its id
+    }
+    setShown(ex, kind, sum);
+    return send;
+}
+
 } // namespace
 
 bool isDeviceNumbered(const QString &table)
@@ -552,6 +711,22 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
     // The ids this device claimed (see claimRows).
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_claim (table_name TEXT NOT NULL, id TEXT NOT NULL, "
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+    const bool sumsExisted = hasTable(ex, QStringLiteral("sync_sum"));
+    // Each device's share of each sum (see writeSums); `account`: the share as the account holds
+    // it; `sent`: as a request carried it last (the account may hold it).
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_share (kind TEXT NOT NULL, device TEXT NOT NULL, value INTEGER NOT NULL, "
+                              "account INTEGER NOT NULL DEFAULT 0, sent INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, device)) WITHOUT ROWID"));
+    // What the rows of each sum held when the engine last wrote them: what they hold above it,
+    // this device added. `adopt`: the value of a database that synchronised before shares.
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_sum (kind TEXT NOT NULL PRIMARY KEY, shown INTEGER NOT NULL, adopt INTEGER) "
+                              "WITHOUT ROWID"));
+    if (!sumsExisted && !firstSync) {
+        // Synchronised before shares: its figures are the account's and what it added since,
+        // told apart by the next answer with every row of the account.
+        for (const auto &[kind, value] : localSums(ex))
+            ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_sum (kind, shown, adopt) VALUES (?, ?, ?)"), {kind, value, value});
+        setState(ex, QStringLiteral("adopt"), QStringLiteral("1"));
+    }
     if (!stateExisted) {
         // Synchronised before these tables: what it holds came from the account or went to it,
         // also the rows that wait for an exchange (edits of rows the account has).
@@ -579,6 +754,9 @@ void forgetKnownKeys(StatementExecutor &ex)
                {kLastReview});
     ex.execute(QStringLiteral("DELETE FROM sync_known_key"));
     ex.execute(QStringLiteral("DELETE FROM sync_unsure_key"));
+    // The shares go to the next account with the figures they make (as the rows do); an account
+    // that has them already keeps the larger of each.
+    ex.execute(QStringLiteral("UPDATE sync_share SET account = 0, sent = 0"));
     ex.execute(QStringLiteral("DELETE FROM sync_claim"));
     ex.execute(QStringLiteral("DELETE FROM sync_upload"));
     ex.execute(QStringLiteral("DELETE FROM sync_state WHERE name IN ('pending', 'account')"));
@@ -686,7 +864,7 @@ bool Echoes::isEcho(const QString &table, const QString &key, const Json &row) c
 
 bool hasUnsureRows(StatementExecutor &ex)
 {
-    return !ex.select(QStringLiteral("SELECT 1 FROM sync_unsure_key LIMIT 1")).empty();
+    return !ex.select(QStringLiteral("SELECT 1 FROM sync_unsure_key LIMIT 1")).empty() || stateValue(ex, QStringLiteral("adopt"));
 }
 
 Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
@@ -866,6 +1044,8 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
             ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid <= ?"), {t.table, left, logLimit});
     }
     for (const LocalChanges::Merged &c : changes.merged) {
+        if (mergeOf(c.table, c.name) == Merge::sum)
+            continue; // the sum of the shares (writeSums)
         std::optional<double> brought;
         for (const auto &[key, row] : answerRows(answer, c.table)) {
             if (key == c.key)
@@ -876,9 +1056,6 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
         std::optional<double> value = c.local;
         if (c.local && theirs) {
             switch (merge) {
-            case Merge::sum:
-                value = c.base ? *theirs + (*c.local - *c.base) : c.known ? std::max(*theirs, *c.local) : *theirs + *c.local;
-                break;
             case Merge::larger:
                 value = std::max(*theirs, *c.local);
                 break;
@@ -888,6 +1065,7 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
             case Merge::review:
                 value = c.pending ? std::max(*theirs, *c.local) : *theirs;
                 break;
+            case Merge::sum:
             case Merge::none:
                 break;
             }
@@ -916,6 +1094,139 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
     foldUnseenStats(ex);
     if (!account.isEmpty())
         setState(ex, QStringLiteral("account"), account);
+}
+
+void takeShares(StatementExecutor &ex)
+{
+    ex.atomically([&] {
+        std::map<QString, qint64> shown;
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT kind, shown FROM sync_sum")))
+            shown[r.at(0).toOptionalText().value_or(QString())] = r.at(1).toOptionalInt().value_or(0);
+        QString device;
+        for (const auto &[kind, local] : localSums(ex)) {
+            const auto s = shown.find(kind);
+            const qint64 before = s == shown.end() ? 0 : s->second;
+            if (local == before)
+                continue;
+            // Figures only grow here; a lower one (rows another release wrote) adds nothing.
+            if (local > before) {
+                if (device.isEmpty())
+                    device = shareDevice(ex);
+                addShare(ex, kind, device, local - before);
+            }
+            setShown(ex, kind, local);
+        }
+    });
+}
+
+Shares sharesToSend(StatementExecutor &ex, bool holdBack)
+{
+    Shares out;
+    for (const SqlRow &r :
+         ex.select(QStringLiteral("SELECT kind, device, value, sent FROM sync_share WHERE value > account ORDER BY kind, device"))) {
+        const QString kind = r.at(0).toOptionalText().value_or(QString());
+        const QString owner = r.at(1).toOptionalText().value_or(QString());
+        const qint64 value = r.at(2).toOptionalInt().value_or(0);
+        const bool sentBefore = r.at(3).toOptionalInt().value_or(0) > 0;
+        // Shares go once an answer told which the account holds: the server keeps the last write,
+        // which must not be an older value of another device's share, and an answer leaves out
+        // the rows its request carried, which must not hide the account's shares of a sum.
+        if (holdBack) {
+            ++out.heldBack;
+            continue;
+        }
+        out.rows.push_back({{"name", (kSharePrefix + owner + QLatin1Char('.') + kind).toStdString()}, {"value", QString::number(value).toStdString()}});
+        out.sent.push_back({kind, owner, value, sentBefore});
+        ex.execute(QStringLiteral("UPDATE sync_share SET sent = ? WHERE kind = ? AND device = ?"), {value, kind, owner});
+    }
+    return out;
+}
+
+int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share> &sent, const QString &account, bool everyRow)
+{
+    // Kinds of which the account had shares before this request: an earlier request's share may
+    // be in the account's rows though its answer never came.
+    std::set<std::pair<QString, QString>> firstSent;
+    for (const Share &s : sent) {
+        if (!s.sentBefore)
+            firstSent.insert({s.kind, s.device});
+    }
+    std::set<QString> held;
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT kind, device, account, sent FROM sync_share WHERE account > 0 OR sent > 0"))) {
+        const QString kind = r.at(0).toOptionalText().value_or(QString());
+        if (r.at(2).toOptionalInt().value_or(0) > 0 || !firstSent.count({kind, r.at(1).toOptionalText().value_or(QString())}))
+            held.insert(kind);
+    }
+    for (const Share &s : sent) {
+        ex.execute(QStringLiteral("UPDATE sync_share SET account = ? WHERE kind = ? AND device = ?"), {s.value, s.kind, s.device});
+    }
+    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
+        const Json *n = syncMember(*row, "name");
+        if (!n || !n->is_string())
+            continue;
+        const QString name = QString::fromStdString(n->get<std::string>());
+        if (!name.startsWith(kSharePrefix))
+            continue;
+        const QString rest = name.mid(kSharePrefix.size());
+        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        const auto value = jsonNumber(syncMember(*row, "value"));
+        if (dot <= 0 || !parseKind(rest.mid(dot + 1)) || !value || !std::isfinite(*value) || *value < 0)
+            continue;
+        const QString kind = rest.mid(dot + 1);
+        ex.execute(QStringLiteral("INSERT INTO sync_share (kind, device, value, account) VALUES (?, ?, ?, ?) ON CONFLICT (kind, device) DO "
+                                  "UPDATE SET value = MAX(value, excluded.value), account = excluded.account"),
+                   {kind, rest.left(dot), qint64(std::llround(*value)), qint64(std::llround(*value))});
+        held.insert(kind);
+    }
+    // The account's rows of each sum in the answer: by key, and by kind.
+    std::map<QString, qint64> totalRows;
+    std::map<QString, qint64> statRows;
+    std::map<QString, qint64> byKind;
+    for (const auto &[key, row] : answerRows(answer, kVariable)) {
+        if (kSummedVariables.contains(key))
+            byKind[key] = totalRows[key] = wholeNumber(wireValue(*row));
+    }
+    for (const auto &[key, row] : answerRows(answer, kStat)) {
+        const Json *name = syncMember(*row, "name");
+        const auto date = jsonNumber(syncMember(*row, "date"));
+        if (!name || !name->is_string() || !date || !kCounterStats.contains(QString::fromStdString(name->get<std::string>())))
+            continue;
+        statRows[key] = wholeNumber(wireValue(*row));
+        byKind[dayKind(QString::fromStdString(name->get<std::string>()), *date)] += statRows[key];
+    }
+    if (everyRow && stateValue(ex, QStringLiteral("adopt"))) {
+        // What a database that synchronised before shares holds above the account's value, it
+        // added (when another device added too, the larger is kept, as before shares).
+        const QString device = shareDevice(ex);
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT kind, adopt FROM sync_sum WHERE adopt IS NOT NULL"))) {
+            const QString kind = r.at(0).toOptionalText().value_or(QString());
+            const auto theirs = byKind.find(kind);
+            const qint64 added = r.at(1).toOptionalInt().value_or(0) - (theirs == byKind.end() ? 0 : theirs->second);
+            if (added > 0)
+                addShare(ex, kind, device, added);
+        }
+        ex.execute(QStringLiteral("UPDATE sync_sum SET adopt = NULL"));
+        ex.execute(QStringLiteral("DELETE FROM sync_state WHERE name = 'adopt'"));
+    }
+    // A value of the account without any share is from before shares: it is the account's base.
+    for (const auto &[kind, value] : byKind) {
+        if (value > 0 && !held.count(kind))
+            ex.execute(QStringLiteral("INSERT INTO sync_share (kind, device, value, account) VALUES (?, ?, ?, 0) ON CONFLICT (kind, device) DO "
+                                      "UPDATE SET value = MAX(value, excluded.value)"),
+                       {kind, baseDevice(account), value});
+    }
+    int toSend = 0;
+    const QSet<QString> known = knownKeys(ex, kStat);
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT kind, SUM(value) FROM sync_share GROUP BY kind"))) {
+        const QString kind = r.at(0).toOptionalText().value_or(QString());
+        const auto k = parseKind(kind);
+        if (!k)
+            continue;
+        const qint64 sum = r.at(1).toOptionalInt().value_or(0);
+        const bool send = k->day.isValid() ? writeDay(ex, kind, *k, sum, statRows, known) : writeTotal(ex, kind, sum, totalRows);
+        toSend += send ? 1 : 0;
+    }
+    return toSend;
 }
 
 } // namespace tolva::sync_own_rows

@@ -12,10 +12,9 @@
 // statistic the account has not seen whose value is 0 (the rows a new database seeds) carries
 // nothing and is never sent.
 //
-// Merged rows: the day's counters and the totals of `variable` add up what each device added
-// (the account's value plus this device's change since the account's value it last saw, its
-// base); gauges keep the larger, the first run the earlier, the last review date moves only
-// with a review. They are held back by the first exchange and sent once merged.
+// Merged rows: the day's counters and the totals of `variable` are the sum of each device's share
+// (see Share below); gauges keep the larger, the first run the earlier, the last review date
+// moves only with a review. They are held back by the first exchange and sent once merged.
 //
 // Uploads are remembered: before a request that carries rows the account may not have is sent,
 // those rows are written down with a receipt number, and the request carries the receipt as a
@@ -162,6 +161,32 @@ struct Exchanged {
 void afterExchange(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<Exchanged> &tables,
                    qint64 logLimit, const LocalChanges &changes, const QString &account = {}, const Echoes &echoes = {},
                    bool everyRow = false);
+
+// Sums of several devices (the application's totals, each day's counters). Each device keeps its
+// share of each sum apart, what it added, which only it grows; the account keeps every device's
+// share as a row of its own, and a device merges the shares it gets by taking the larger value.
+// The rows that the application and older releases read hold the sum of the shares. So a retried
+// or replayed upload, shares carried to another account and back, or two devices writing at
+// once never count an addition twice nor lose another device's.
+struct Share {
+    QString kind;
+    QString device;
+    qint64 value = 0;
+    bool sentBefore = false; // an earlier request carried it
+};
+struct Shares {
+    std::vector<nlohmann::ordered_json> rows; // as the request carries them
+    std::vector<Share> sent;
+    qint64 heldBack = 0; // kept for after the answer
+};
+// What this device added to each sum since the engine last wrote it joins its share.
+void takeShares(StatementExecutor &ex);
+// The shares the account lacks; none while `holdBack` (they are counted as held back).
+Shares sharesToSend(StatementExecutor &ex, bool holdBack);
+// After afterExchange: merges the answer's shares, writes each sum's rows and marks those the
+// account lacks for sending. Answers how many rows wait to be sent.
+int writeSums(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<Share> &sent, const QString &account,
+              bool everyRow);
 
 } // namespace sync_own_rows
 } // namespace tolva

@@ -487,3 +487,37 @@ TEST_F(SyncMergeTest, TotalsSumEachDevice)
     EXPECT_EQ(accountVariable(QStringLiteral("TotalAppTime")), "1350");
     EXPECT_EQ(accountVariable(QStringLiteral("TotalAppUsages")), "9");
 }
+
+// An account whose figures were written before devices kept their shares: its total and its
+// day's row are the account's base, to which each device's share adds. A database that
+// synchronised before shares counts as its own only what it holds above the account's value.
+TEST_F(SyncMergeTest, SumsFromBeforeShares)
+{
+    for (const bool synchronisedBefore : {false, true}) {
+        SCOPED_TRACE(synchronisedBefore ? "a database synchronised before shares" : "new databases");
+        freshServer();
+        const auto [from, to] = today();
+        const qint64 noon = from + (to - from) / 2;
+        server().putRow(mergeEmail, QStringLiteral("variable"), {{"name", "TotalAppTime"}, {"value", "1000"}});
+        server().putRow(mergeEmail, QStringLiteral("stat"), {{"id", 50}, {"date", noon}, {"name", "dailyAppTime"}, {"value", "100"}});
+        Device a, b;
+        a.course.exec(QStringLiteral("INSERT OR REPLACE INTO variable (name, value) VALUES ('TotalAppTime', ?)"),
+                      {synchronisedBefore ? QStringLiteral("1040") : QStringLiteral("40")});
+        if (synchronisedBefore) {
+            // As an earlier release left it: the account's figures and 40 s added since.
+            a.course.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP)"));
+            a.course.exec(QStringLiteral("INSERT INTO sync_info (last_sync) VALUES (1000)"));
+            a.course.exec(QStringLiteral("INSERT INTO stat (id, date, name, value) VALUES (50, ?, 'dailyAppTime', '100')"), {noon});
+        }
+        addTime(a, 40);
+        b.course.exec(QStringLiteral("INSERT OR REPLACE INTO variable (name, value) VALUES ('TotalAppTime', '5')"));
+        addTime(b, 5);
+        settle({&a, &b});
+        for (Device *d : {&a, &b}) {
+            EXPECT_EQ(variable(*d, QStringLiteral("TotalAppTime")), "1045");
+            EXPECT_EQ(timeToday(*d), 145);
+        }
+        EXPECT_EQ(accountVariable(QStringLiteral("TotalAppTime")), "1045");
+        EXPECT_EQ(accountTimeToday(), 145);
+    }
+}

@@ -101,6 +101,16 @@ const std::vector<NamedCase> &namedCases()
           {1, Op::sync, 0, Fault::overlap, 1, 2}, {2, Op::sync}, {0, Op::sync}}},
         {"5 a statistic sent while another device checked the same id keeps both devices' reviews",
          {{0, Op::answer, 1}, {1, Op::answer, 2}, {1, Op::sync, 0, Fault::overlap, 0, 0}, {0, Op::sync}}},
+        {"13 an account switch carries each device's totals once",
+         {{1, Op::appTime, 6}, {2, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::none, 0, 1}}},
+        {"13 two devices writing their totals at once keep both additions",
+         {{1, Op::appTime, 64, Fault::none, 0, 0, 11}, {0, Op::sync, 13, Fault::writeDuring, 0, 0, 4},
+          {1, Op::sync, 860, Fault::overlap, 0, 0, 22}}},
+        {"13 a day's reviews of two devices, one of them updated meanwhile, both count",
+         {{1, Op::makeCard, 812, Fault::none, 0, 0, 19}, {1, Op::answerOwn, 187, Fault::none, 0, 0, 17},
+          {0, Op::answer, 406, Fault::none, 0, 0, 32}, {1, Op::upgrade, 431, Fault::none, 0, 0, 2}}},
+        {"13 a share sent by an exchange killed while applying is not taken for the account's older total",
+         {{0, Op::appTime, 91}, {0, Op::sync, 0, Fault::killApplying, 1}, {1, Op::sync, 0, Fault::clientFlag, 0}}},
     };
     return cases;
 }
@@ -133,15 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, SyncSimulationNamed, ::testing::Range(size_t(0)
                          });
 
 // Seeds whose schedules still find faults (TOLVA_SIM_UNMENDED=1 runs them; DISABLED_ShrinkSeed
-// shortens one). Each is a sum of several devices kept as one row (a total, a day's counter):
-// - an account switch: each database of the first account carries its figures to the other
-//   account, or back to the first, and each adds them (2, 5, 6, 17, 22);
-// - the update: a day's statistic written offline on two devices; the update cannot tell
-//   another device's row of that day from its own older copy (4, 15, 24, 27, 36);
-// - two devices that read the account's total and then write their merged one: the server keeps
-//   the later, without the earlier device's addition (8, 34);
-// - not shortened yet: 3, 9, 11 (after switches).
-const std::set<quint32> kSeedsStillFailing = {2, 3, 4, 5, 6, 8, 9, 11, 15, 17, 22, 24, 27, 34, 36};
+// shortens one):
+// - 17: after account switches, own cards made on one account exist twice or three times on
+//   both (the cards' moves, not the sums).
+const std::set<quint32> kSeedsStillFailing = {17};
 constexpr quint32 kSeeds = 36;
 
 TEST(SyncSimulation, RandomSchedulesConverge)
