@@ -20,7 +20,6 @@
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/progress/stats_repository.h"
-#include "features/sync/own_card_move.h"
 #include "features/sync/sync_controller.h"
 #include "features/exploration/course_lesson_context.h"
 #include "l10n/app_localizations_provider.h"
@@ -110,8 +109,13 @@ void CardDetailScreenModel::setCardId(qint64 id)
         return;
     _cardId = id;
     listenToCard();
-    if (id > kUserIdBase)
-        startDetached(watchMoves(QPointer(this)));
+    if (id <= kUserIdBase)
+        return;
+    // Taken when the page opens: only later moves concern its id.
+    if (const AppDatabasePtr db = read(appDatabaseProvider))
+        startDetached(_moves.start(
+            db, MoveFollower::Kind::card, [this] { return std::optional<QString>(QString::number(_cardId)); },
+            [this](const QString &to) { followMove(to.toLongLong()); }));
 }
 
 void CardDetailScreenModel::listenToCard()
@@ -131,39 +135,14 @@ void CardDetailScreenModel::listenToCard()
         true);
 }
 
-QCoro::Task<void> CardDetailScreenModel::watchMoves(QPointer<CardDetailScreenModel> self)
+void CardDetailScreenModel::followMove(qint64 to)
 {
-    const AppDatabasePtr db = self->read(appDatabaseProvider);
-    if (!db)
-        co_return;
-    // Taken when the page opens: only later moves concern its id.
-    const qint64 seen = co_await lastCardMove(*db);
-    if (!self)
-        co_return;
-    self->_movesDb = db;
-    self->_movesSeen = seen;
-    self->_moves = listenCardMoves(*db, [self] { startDetached(followMoves(self)); });
-    // A move made while the last one was read.
-    co_await followMoves(self);
-}
-
-QCoro::Task<void> CardDetailScreenModel::followMoves(QPointer<CardDetailScreenModel> self)
-{
-    if (!self || !self->_movesDb)
-        co_return;
-    const AppDatabasePtr db = self->_movesDb;
-    const auto [id, last] = co_await followCardMoves(*db, self->_cardId, self->_movesSeen);
-    if (!self || self->_movesDb != db)
-        co_return;
-    self->_movesSeen = std::max(self->_movesSeen, last);
-    if (id == self->_cardId)
-        co_return;
-    const QString from = QLatin1Char('/') + QString::number(self->_cardId);
-    if (self->_location.endsWith(from))
-        self->_location = self->_location.chopped(from.size()) + QLatin1Char('/') + QString::number(id);
-    self->_cardId = id;
-    self->listenToCard();
-    emit self->changed();
+    const QString from = QLatin1Char('/') + QString::number(_cardId);
+    if (_location.endsWith(from))
+        _location = _location.chopped(from.size()) + QLatin1Char('/') + QString::number(to);
+    _cardId = to;
+    listenToCard();
+    emit changed();
 }
 
 void CardDetailScreenModel::setLocation(const QString &location)

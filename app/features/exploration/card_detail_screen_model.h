@@ -10,7 +10,7 @@
 #include "features/exploration/explore_card_list.h"
 #include "features/exploration/lesson_content_model.h"
 #include "features/learning_data/learning_repository.h"
-#include "core/database/table_updates.h"
+#include "features/sync/own_card_move.h"
 
 #include <QPointer>
 
@@ -110,8 +110,7 @@ signals:
 private:
     void listenToCard();
     // An own card that an exchange moves to a free id: the page follows it.
-    static QCoro::Task<void> watchMoves(QPointer<CardDetailScreenModel> self);
-    static QCoro::Task<void> followMoves(QPointer<CardDetailScreenModel> self);
+    void followMove(qint64 to);
     void watchLesson();
     void listenToEmbeddedCards();
     void updateLesson();
@@ -135,9 +134,7 @@ private:
     ProviderSubscription _embeddedSub;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
     ProviderSubscription _cardSub;
-    AppDatabasePtr _movesDb;
-    qint64 _movesSeen = 0;
-    TableSubscription _moves;
+    MoveFollower _moves;
 };
 
 } // namespace tolva

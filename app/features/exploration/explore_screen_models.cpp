@@ -3,6 +3,8 @@
 #include "core/analytics/analytics.h"
 #include "features/product/app_config_providers.h"
 #include "core/async.h"
+#include "core/database/db_holder.h"
+#include "core/database/schema.h"
 #include "features/product/external_links.h"
 #include "core/utils/query_value.h"
 #include "core/widgets/tolva_async_view.h"
@@ -192,34 +194,64 @@ void CategoryScreenModel::setCategoryId(const QString &segment)
     if (!_id.isEmpty() || segment.isEmpty() || !hasContainer())
         return;
     _id = categoryIdFromSegment(segment);
-    watch(categoryByIdProvider(_id), [this](const AsyncValue<std::optional<CategoryRow>> &v) {
-        if (const auto *row = v.valueOrNull())
-            _category = *row;
-        rebuild();
-    });
-    watch(subCategoriesProvider(_id), [this](const AsyncValue<std::vector<CategoryRow>> &v) {
-        _shown = int(asyncViewShown(v));
-        if (const auto *rows = v.valueOrNull()) {
-            _subLoaded = true;
-            _subCategories = *rows;
-            if (!_subCategories.empty() && !std::exchange(_watchingProgress, true)) {
-                watch(childCategoriesProgressProvider(_id), [this](const AsyncValue<CategoryProgressMap> &p) {
-                    if (const auto *map = p.valueOrNull())
-                        _progress = *map;
-                    rebuild();
-                });
+    watchCategory();
+    // An own category (listed under the marker plus its id) may be moved by an exchange.
+    if (_id.toLongLong() > kUserIdBase) {
+        if (const AppDatabasePtr db = read(appDatabaseProvider)) {
+            startDetached(_moves.start(db, MoveFollower::Kind::category, [this] { return std::optional<QString>(_id); },
+                                       [this](const QString &to) {
+                                           _id = to;
+                                           watchCategory();
+                                       }));
+        }
+    }
+}
+
+void CategoryScreenModel::watchCategory()
+{
+    // What the previous id showed stays until the moved category's rows come.
+    _watching.clear();
+    _watchingProgress = false;
+    _watching.push_back(listen(
+        categoryByIdProvider(_id),
+        [this](const AsyncValue<std::optional<CategoryRow>> &v) {
+            if (const auto *row = v.valueOrNull())
+                _category = *row;
+            rebuild();
+        },
+        true));
+    _watching.push_back(listen(
+        subCategoriesProvider(_id),
+        [this](const AsyncValue<std::vector<CategoryRow>> &v) {
+            _shown = int(asyncViewShown(v));
+            if (const auto *rows = v.valueOrNull()) {
+                _subLoaded = true;
+                _subCategories = *rows;
+                if (!_subCategories.empty() && !std::exchange(_watchingProgress, true)) {
+                    _watching.push_back(listen(
+                        childCategoriesProgressProvider(_id),
+                        [this](const AsyncValue<CategoryProgressMap> &p) {
+                            if (const auto *map = p.valueOrNull())
+                                _progress = *map;
+                            rebuild();
+                        },
+                        true));
+                }
             }
-        }
-        rebuild();
-    });
-    watch(categoryCardsProvider(_id), [this](const AsyncValue<std::vector<ExploreCard>> &v) {
-        _cardsShown = int(asyncViewShown(v));
-        if (const auto *cards = v.valueOrNull()) {
-            _cardsLoaded = true;
-            _allCards = *cards;
-        }
-        rebuild();
-    });
+            rebuild();
+        },
+        true));
+    _watching.push_back(listen(
+        categoryCardsProvider(_id),
+        [this](const AsyncValue<std::vector<ExploreCard>> &v) {
+            _cardsShown = int(asyncViewShown(v));
+            if (const auto *cards = v.valueOrNull()) {
+                _cardsLoaded = true;
+                _allCards = *cards;
+            }
+            rebuild();
+        },
+        true));
 }
 
 QString CategoryScreenModel::title() const

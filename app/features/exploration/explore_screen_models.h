@@ -9,6 +9,7 @@
 #include "features/exploration/card_external_links.h"
 #include "features/exploration/exploration_repository.h"
 #include "features/exploration/explore_card_list.h"
+#include "features/sync/own_card_move.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -124,10 +125,14 @@ signals:
     void tutorialChanged();
 
 private:
+    void watchCategory();
     void rebuild();
     void maybeScheduleTutorial();
 
     QString _id;
+    // The providers of the shown category; an own category that an exchange moves is followed.
+    std::vector<ProviderSubscription> _watching;
+    MoveFollower _moves;
     std::optional<int> _from;
     bool _fromSet = false;
     std::optional<CategoryRow> _category;

@@ -1,10 +1,15 @@
 #include "features/sync/own_card_move.h"
 
+#include "core/async.h"
 #include "core/database/database_connection.h"
 #include "core/database/sql_database.h"
 #include "core/log.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <tuple>
 
 namespace tolva {
 
@@ -131,6 +136,110 @@ QCoro::Task<std::pair<QString, qint64>> followCategoryMoves(SqlDatabase &db, QSt
 TableSubscription listenCategoryMoves(SqlDatabase &db, std::function<void()> moved)
 {
     return db.connection()->updates().listen({kCategoryMoveTable}, [moved = std::move(moved)](const QSet<QString> &) { moved(); });
+}
+
+struct MoveFollower::State {
+    std::shared_ptr<SqlDatabase> db;
+    Kind kind = Kind::card;
+    Current current;
+    Moved moved;
+    qint64 seen = 0;
+    TableSubscription moves;
+    bool listening = false;
+    // One reading at a time; a notice meanwhile reads again after it.
+    bool reading = false;
+    bool again = false;
+};
+
+std::shared_ptr<SqlDatabase> MoveFollower::database() const
+{
+    return _state && _state->listening ? _state->db : nullptr;
+}
+
+qint64 MoveFollower::seen() const
+{
+    return _state ? _state->seen : 0;
+}
+
+QCoro::Task<void> MoveFollower::start(std::shared_ptr<SqlDatabase> db, Kind kind, Current current, Moved moved)
+{
+    auto state = std::make_shared<State>();
+    state->db = db;
+    state->kind = kind;
+    state->current = std::move(current);
+    state->moved = std::move(moved);
+    _state = state;
+    // Nothing of the follower is touched after an await but through this: it may be gone.
+    const std::weak_ptr<State> weak = state;
+    state.reset();
+    qint64 seen = 0;
+    try {
+        seen = co_await (kind == Kind::card ? lastCardMove(*db) : lastCategoryMove(*db));
+    } catch (...) {
+        // A database that fails here fails the screen's own reads too; nothing to follow.
+        co_return;
+    }
+    state = weak.lock();
+    if (!state)
+        co_return;
+    state->seen = seen;
+    const auto notice = [weak] { startDetached(follow(weak)); };
+    state->moves = kind == Kind::card ? listenCardMoves(*db, notice) : listenCategoryMoves(*db, notice);
+    state->listening = true;
+    state.reset();
+    // A move recorded while the last one was read.
+    startDetached(follow(weak));
+}
+
+QCoro::Task<void> MoveFollower::follow(std::weak_ptr<State> weak)
+{
+    auto state = weak.lock();
+    if (!state)
+        co_return;
+    if (state->reading) {
+        state->again = true;
+        co_return;
+    }
+    state->reading = true;
+    do {
+        state->again = false;
+        const std::optional<QString> held = state->current ? state->current() : std::nullopt;
+        const std::shared_ptr<SqlDatabase> db = state->db;
+        const Kind kind = state->kind;
+        const qint64 seen = state->seen;
+        state.reset();
+        QString to;
+        qint64 last = seen;
+        std::exception_ptr failed;
+        try {
+            if (kind == Kind::card) {
+                const CardMoves moves = co_await cardMovesAfter(*db, seen);
+                last = moves.last;
+                if (held)
+                    to = QString::number(moves.follow(held->toLongLong()));
+            } else {
+                std::tie(to, last) = co_await followCategoryMoves(*db, held.value_or(QString()), seen);
+            }
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        state = weak.lock();
+        if (failed) {
+            // The next notice reads again.
+            if (state)
+                state->reading = false;
+            std::rethrow_exception(failed);
+        }
+        if (!state)
+            co_return;
+        state->seen = std::max(state->seen, last);
+        // The screen may hold another id by now (the learner chose another category).
+        if (held && !held->isEmpty() && to != *held && state->current && state->current() == held)
+            state->moved(to);
+        state = weak.lock();
+    } while (state && state->again);
+    if (state)
+        state->reading = false;
 }
 
 } // namespace tolva

@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,5 +57,30 @@ QCoro::Task<qint64> lastCategoryMove(SqlDatabase &db);
 // `id` after the category moves recorded after `after`, and the last move.
 QCoro::Task<std::pair<QString, qint64>> followCategoryMoves(SqlDatabase &db, QString id, qint64 after);
 TableSubscription listenCategoryMoves(SqlDatabase &db, std::function<void()> moved);
+
+// What an open screen uses to keep the id it holds (an own card's, or an own category's as the
+// lists name it) in step with the moves that exchanges record. `start` takes the last move, then
+// listens: after each later move of the id that `current` names at that time, `moved` gets the
+// new id. Both are called on the UI thread while the follower exists; dropping it stops them.
+class MoveFollower {
+public:
+    enum class Kind { card, category };
+    using Current = std::function<std::optional<QString>()>;
+    using Moved = std::function<void(const QString &to)>;
+
+    // Returns once the last move is taken: a row read after that is followed from then on.
+    QCoro::Task<void> start(std::shared_ptr<SqlDatabase> db, Kind kind, Current current, Moved moved);
+    // Follows no more.
+    void stop() { _state.reset(); }
+    // For a write that must count a move not told yet: the database (null before `start` took
+    // the last move) and the last move taken into account.
+    std::shared_ptr<SqlDatabase> database() const;
+    qint64 seen() const;
+
+private:
+    struct State;
+    static QCoro::Task<void> follow(std::weak_ptr<State> weak);
+    std::shared_ptr<State> _state;
+};
 
 } // namespace tolva

@@ -787,6 +787,10 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
         if (merge != Merge::none && (table == kVariable || isKnown)) {
             // Merged with the account's value once the answer has brought it.
             if (!holdBack) {
+                // A full re-send too: the date of last review goes with a review or as the
+                // account's own value, never as a database's starting date.
+                if (merge == Merge::review && !isKnown && !pending.contains(*key))
+                    continue;
                 kept.push_back(std::move(row));
             } else if (pending.contains(*key) || (!isKnown && (merge == Merge::sum || merge == Merge::earlier))) {
                 selection.heldBack.push_back(*key);

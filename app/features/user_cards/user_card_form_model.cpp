@@ -151,7 +151,13 @@ void UserCardFormModel::start()
     if (std::exchange(_started, true) || !hasContainer())
         return;
     // Before the edited card is read: a move of its category after that is followed.
-    startDetached(watchCategoryMoves(QPointer(this)));
+    if (const AppDatabasePtr db = read(appDatabaseProvider)) {
+        startDetached(_categoryMoves.start(db, MoveFollower::Kind::category, [this] { return _category; },
+                                           [this](const QString &to) {
+                                               _category = to;
+                                               emit changed();
+                                           }));
+    }
     if (_cardId) {
         startDetached(prefill(QPointer(this), *_cardId));
         return;
@@ -176,12 +182,16 @@ QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, q
         // Taken before the card is read: a move after this point is followed. A database that
         // failed to come reads as none, as on the card page.
         if (const AppDatabasePtr db = id > kFirstLearnerCardId ? self->read(appDatabaseProvider) : nullptr) {
-            const qint64 seen = co_await lastCardMove(*db);
+            UserCardFormModel *form = self;
+            co_await form->_moves.start(
+                db, MoveFollower::Kind::card,
+                [form] { return form->_cardId ? std::optional<QString>(QString::number(*form->_cardId)) : std::nullopt; },
+                [form](const QString &to) {
+                    form->_cardId = to.toLongLong();
+                    emit form->changed();
+                });
             if (!self)
                 co_return;
-            self->_movesDb = db;
-            self->_movesSeen = seen;
-            self->_moves = listenCardMoves(*db, [self] { startDetached(followMoves(self)); });
         }
         card = co_await repo->cardToEdit(id);
     } catch (...) {
@@ -205,56 +215,6 @@ QCoro::Task<void> UserCardFormModel::prefill(QPointer<UserCardFormModel> self, q
     self->_prefilled = true;
     emit self->textsChanged();
     emit self->changed();
-}
-
-QCoro::Task<void> UserCardFormModel::followMoves(QPointer<UserCardFormModel> self)
-{
-    if (!self || !self->_movesDb || !self->_cardId)
-        co_return;
-    const AppDatabasePtr db = self->_movesDb;
-    const auto [id, last] = co_await followCardMoves(*db, *self->_cardId, self->_movesSeen);
-    if (!self || self->_movesDb != db)
-        co_return;
-    self->_movesSeen = std::max(self->_movesSeen, last);
-    if (self->_cardId && *self->_cardId != id) {
-        self->_cardId = id;
-        emit self->changed();
-    }
-}
-
-QCoro::Task<void> UserCardFormModel::watchCategoryMoves(QPointer<UserCardFormModel> self)
-{
-    const AppDatabasePtr db = self->read(appDatabaseProvider);
-    if (!db)
-        co_return;
-    qint64 seen = 0;
-    try {
-        seen = co_await lastCategoryMove(*db);
-    } catch (...) {
-        co_return;
-    }
-    if (!self)
-        co_return;
-    self->_categoryMovesDb = db;
-    self->_categoryMovesSeen = seen;
-    self->_categoryMoves = listenCategoryMoves(*db, [self] { startDetached(followMovedCategory(self)); });
-}
-
-QCoro::Task<void> UserCardFormModel::followMovedCategory(QPointer<UserCardFormModel> self)
-{
-    if (!self || !self->_categoryMovesDb || !self->_category)
-        co_return;
-    const AppDatabasePtr db = self->_categoryMovesDb;
-    const QString chosen = *self->_category;
-    const auto [id, last] = co_await followCategoryMoves(*db, chosen, self->_categoryMovesSeen);
-    if (!self || self->_categoryMovesDb != db)
-        co_return;
-    self->_categoryMovesSeen = std::max(self->_categoryMovesSeen, last);
-    // The learner may have chosen another one meanwhile.
-    if (self->_category == chosen && id != chosen) {
-        self->_category = id;
-        emit self->changed();
-    }
 }
 
 void UserCardFormModel::setWord(const QString &text)
@@ -455,10 +415,10 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
     input.categoryId = self->selectedCategory();
     input.level = self->_level;
     const std::optional<qint64> cardId = self->_cardId;
-    const AppDatabasePtr movesDb = self->_movesDb;
-    const qint64 movesSeen = self->_movesSeen;
-    const AppDatabasePtr categoryMovesDb = self->_categoryMovesDb;
-    const qint64 categoryMovesSeen = self->_categoryMovesSeen;
+    const std::shared_ptr<SqlDatabase> movesDb = self->_moves.database();
+    const qint64 movesSeen = self->_moves.seen();
+    const std::shared_ptr<SqlDatabase> categoryMovesDb = self->_categoryMoves.database();
+    const qint64 categoryMovesSeen = self->_categoryMoves.seen();
     if (cardId)
         input.keepSound = *cardId >= kFirstLearnerCardId ? false : self->_keepSound;
 

@@ -5,9 +5,9 @@
 // when opened with shared or searched text, never over what the learner typed.
 
 #include "core/clock.h"
-#include "core/database/table_updates.h"
 #include "core/view_question.h"
 #include "core/state/provider_scope.h"
+#include "features/sync/own_card_move.h"
 #include "features/user_cards/user_cards_repository.h"
 
 #include <QPointer>
@@ -131,21 +131,11 @@ private:
     static QCoro::Task<void> switchLanguage(QPointer<UserCardFormModel> self, QString code);
     static QCoro::Task<void> makeCategory(QPointer<UserCardFormModel> self, QString name);
     static QCoro::Task<void> runSave(QPointer<UserCardFormModel> self);
-    // An exchange moved cards: the edited card may be one of them.
-    static QCoro::Task<void> followMoves(QPointer<UserCardFormModel> self);
-    // An exchange moved own categories: the chosen one may be one of them.
-    static QCoro::Task<void> watchCategoryMoves(QPointer<UserCardFormModel> self);
-    static QCoro::Task<void> followMovedCategory(QPointer<UserCardFormModel> self);
 
     std::optional<qint64> _cardId;
-    // The database of the edited card and the last card move taken into account.
-    AppDatabasePtr _movesDb;
-    qint64 _movesSeen = 0;
-    TableSubscription _moves;
-    // The same for the chosen category.
-    AppDatabasePtr _categoryMovesDb;
-    qint64 _categoryMovesSeen = 0;
-    TableSubscription _categoryMoves;
+    // An exchange moved cards or own categories: the edited card, the chosen category may be one.
+    MoveFollower _moves;
+    MoveFollower _categoryMoves;
     QString _initialWord;
     bool _autoTranslate = false;
     bool _started = false;

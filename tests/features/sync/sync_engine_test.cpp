@@ -252,7 +252,10 @@ TEST_F(SyncEngineTest, ConsistencyFlagsResyncAndStopAfterThreeWithAWarning)
     ASSERT_TRUE(sync().ok);
     ASSERT_EQ(exchangeCount(), 3u);
     EXPECT_EQ(request(2)["info"]["lastSyncDate"], -1);
-    EXPECT_EQ(rowsSent(request(2), "variable"), course.count("variable"));
+    // Every variable but the database's starting date of last review: no review made it.
+    EXPECT_EQ(rowsSent(request(2), "variable"), course.count("variable") - 1);
+    for (const auto &row : request(2)["data"]["variable"])
+        EXPECT_NE(row["name"], "lastReviewDate");
     EXPECT_GT(lastSync().integer(), 1);
 
     // The server wants to send everything, four times in a row: four exchanges, then a stop.

@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -101,6 +102,9 @@ const std::vector<NamedCase> &namedCases()
           {1, Op::sync, 0, Fault::overlap, 1, 2}, {2, Op::sync}, {0, Op::sync}}},
         {"5 a statistic sent while another device checked the same id keeps both devices' reviews",
          {{0, Op::answer, 1}, {1, Op::answer, 2}, {1, Op::sync, 0, Fault::overlap, 0, 0}, {0, Op::sync}}},
+        {"12 a full re-send does not give the account a database's starting date of last review",
+         {{1, Op::sync, 714, Fault::clientFlag, 0, 0, 1}, {1, Op::clockBehind, 1, Fault::none, 0, 0, 29},
+          {1, Op::answer, 417, Fault::none, 0, 0, 37}}},
         {"13 an account switch carries each device's totals once",
          {{1, Op::appTime, 6}, {2, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::none, 0, 1}}},
         {"13 two devices writing their totals at once keep both additions",
@@ -175,7 +179,8 @@ TEST(SyncSimulation, DISABLED_ManySeeds)
 }
 
 // By hand: TOLVA_SIM_SHRINK_SEED=<seed> (and TOLVA_SIM_STEPS) prints the shortest schedule found
-// by dropping steps that still fails, the start of a named case.
+// by dropping steps that still fails, the start of a named case. TOLVA_SIM_SHRINK_MATCH=<text>
+// keeps the first failure that holds the text instead of the first one.
 TEST(SyncSimulation, DISABLED_ShrinkSeed)
 {
     const int seed = envInt("TOLVA_SIM_SHRINK_SEED", 0);
@@ -184,9 +189,16 @@ TEST(SyncSimulation, DISABLED_ShrinkSeed)
     std::vector<Step> schedule = randomSchedule(quint32(seed), envInt("TOLVA_SIM_STEPS", 40));
     const QStringList found = run(schedule).failures;
     ASSERT_FALSE(found.isEmpty()) << "seed " << seed << " holds";
-    // The same fault: its first failure, figures aside.
+    // The same fault: its first failure (or the first that matches), figures aside.
+    const char *match = std::getenv("TOLVA_SIM_SHRINK_MATCH");
+    QString chosen = found.front();
+    if (match && *match) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const QString &f) { return f.contains(QString::fromUtf8(match)); });
+        ASSERT_NE(it, found.end()) << "no failure of seed " << seed << " holds " << match;
+        chosen = *it;
+    }
     static const QRegularExpression figures(QStringLiteral("[0-9]+"));
-    const QString fault = QString(found.front()).replace(figures, QStringLiteral("#"));
+    const QString fault = chosen.replace(figures, QStringLiteral("#"));
     const auto same = [&](const Outcome &o) {
         for (QString f : o.failures) {
             if (f.replace(figures, QStringLiteral("#")) == fault)

@@ -4,6 +4,7 @@
 
 #include "features/product/app_config_providers.h"
 #include "features/exploration/card_detail_screen_model.h"
+#include "features/exploration/explore_screen_models.h"
 #include "features/localization/app_locale.h"
 #include "features/learning/session_fixture.h"
 #include "l10n/app_localizations_provider.h"
@@ -373,6 +374,37 @@ TEST_F(UserCardFormTest, TheCardPageOpenWhileAnExchangeMovesItsCardFollowsTheCar
     EXPECT_EQ(page.location(), QStringLiteral("/explore/card/%1").arg(moved));
     ASSERT_TRUE(processUntil([&] { return page.card().value(QStringLiteral("id")).toLongLong() == moved; }));
     EXPECT_EQ(page.card().value(QStringLiteral("original")).toString(), QStringLiteral("cat"));
+}
+
+TEST_F(UserCardFormTest, TheCategoryScreenOpenWhileAnExchangeMovesItsCategoryShowsTheMovedCategory)
+{
+    auto &c = formContainer();
+    const auto repo = c.read(userCardsRepositoryProvider);
+    const QString food = await(repo->createCategory(QStringLiteral("Food")));
+    UserCardInput bread;
+    bread.word = QStringLiteral("bread");
+    bread.translation = QStringLiteral("le pain");
+    bread.categoryId = food;
+    const qint64 breadId = await(repo->createCard(bread));
+
+    CategoryScreenModel screen(nullptr, &c);
+    screen.setCategoryId(food);
+    ASSERT_TRUE(processUntil([&] { return screen.title() == QLatin1String("Food") && screen.cards()->rowCount() == 1; }));
+    // The account has another device's category under that id: the exchange moves this one.
+    MovingAccount account(breadId + 10);
+    account.server.putRow(account.email, QStringLiteral("user_category"),
+                          {{"id", food.toLongLong() - 90000000}, {"name", "Verbs"}, {"father_cat_id", "userCat_800"}});
+    ASSERT_TRUE(account.exchange(db).ok);
+    ASSERT_TRUE(processUntil([&] { return screen.categoryId() != food; })) << "the screen still names the old category";
+    EXPECT_EQ(select(QStringLiteral("SELECT name FROM user_category WHERE id = ?"), {screen.categoryId().toLongLong() - 90000000})
+                  .at(0)
+                  .optText("name"),
+              "Food");
+    // It shows the moved category with its card, not the account's category under the old id.
+    processEvents();
+    ASSERT_TRUE(processUntil([&] { return screen.cards()->rowCount() == 1; }));
+    EXPECT_EQ(screen.title(), QStringLiteral("Food"));
+    EXPECT_EQ(screen.cards()->rows().front().cardId, breadId);
 }
 
 TEST_F(UserCardFormTest, EditingALongCardKeepsItsTextsWhole)
