@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The outside-identity button, its error and the "or" separator above a form.
 // A press emits `activated` while `pressable`; `busy` shows a placeholder of the button's size;

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The progress of a running synchronisation: a title by phase, a bar, the detail line and a
 // reassuring line. Empty while no synchronisation reports progress.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The flashcard of the modes learnNewCards, review and memorize: the front (with the exercise
 // keyboard in learning and review, the recording in review), the back with the answer, and

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Opens or closes the exercise keyboard of a flashcard's front.
 Item {

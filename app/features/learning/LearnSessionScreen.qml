@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The page of "/learn": one session in the route's mode. A spinner until the session runs in
 // that mode; then the body of the mode for the current card (a new body for each card), or

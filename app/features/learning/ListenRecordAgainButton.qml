@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // "Record again", under the front's round buttons once a take exists.
 Item {

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The listen-and-repeat step's card: the front has no text, only the buttons to hear the
 // teacher and to record oneself; the back shows the texts with smaller buttons to compare.

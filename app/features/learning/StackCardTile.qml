@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One card of the learning stack: its text and, when ticked, its translation; a tap ticks or
 // unticks it.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The options above the stack: closed, the first question of the advice; open, the whole advice
 // and the two ways to change the cards offered.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One row of the learning path: the connector (line and dot) and the step's card.
 Item {

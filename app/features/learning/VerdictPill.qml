@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One verdict button: a stadium as wide as its label, raised when emphasised.
 Item {

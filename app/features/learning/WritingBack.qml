@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Back of a writing card: the answer, the prompt, the example, then the learner's line in dark
 // teal when right or the correction when not. It pops in when right and shakes once (with

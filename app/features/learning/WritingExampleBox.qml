@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The card's example on the back of a writing card, with its translation and a play button.
 Rectangle {

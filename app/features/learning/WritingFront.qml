@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Front of a writing card: the prompt, the answer line and the keyboard.
 LearnCard {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The hint button in the bottom-left corner of a card (radius 20): a light bulb.
 Item {

@@ -14,7 +14,7 @@ Item {
         objectName: "onboardingSyncProgress"
         anchors.fill: parent
         active: login.wizard.syncRunning
-        source: "qrc:/Tolva/Learning/features/account/SyncProgressView.qml"
+        source: "qrc:/Tolva/Screens/features/account/SyncProgressView.qml"
     }
 
     OnboardingPage {
