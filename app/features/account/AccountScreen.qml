@@ -11,7 +11,7 @@ Item {
     property string pageKey
     property alias model: accountModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     AccountScreenModel {
         id: accountModel

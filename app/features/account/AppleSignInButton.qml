@@ -14,7 +14,7 @@ Column {
     property bool busy: false
     property string error: ""
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool actionable: pressable && !busy
     // The divider colour is the light page's own colour: on the page the lines need the outline.
     readonly property color separatorColor: theme.isDark ? theme.divider : theme.outline

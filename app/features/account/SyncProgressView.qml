@@ -7,7 +7,7 @@ Column {
     id: root
     objectName: "syncProgressView"
     property alias model: progressModel
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 320
     spacing: 12
     visible: progressModel.visible

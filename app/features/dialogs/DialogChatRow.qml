@@ -15,7 +15,7 @@ Item {
     signal play()
     signal cycle()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: comment ? commentText.implicitHeight + 8 : Math.max(bubble.height, 40)
     height: implicitHeight
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -76,10 +77,11 @@ Item {
         LanguageSheet { kind: LanguageSheetModel.LearningCourse }
     }
 
-    Loader {
+    TolvaSlot {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
+        fill: true
         sourceComponent: homeScreenModel.nextStepLayout ? nextStep : classic
     }
     Component { id: nextStep; NextStepHome {} }

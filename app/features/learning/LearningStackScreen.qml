@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -11,7 +12,7 @@ Item {
     property string pageKey
     property alias model: stackModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     LearningStackModel { id: stackModel }
 

@@ -12,7 +12,7 @@ Flickable {
     property var content: ({})
     property LearningStackModel stackModel: null
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property int sheetId: content.sheetId || 0
     implicitHeight: contentHeight
     contentHeight: column.implicitHeight

@@ -22,7 +22,7 @@ Rectangle {
     property bool selected: true
     signal toggled()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: Math.max(64, texts.implicitHeight + 24)
     radius: 8
     color: selected ? theme.surface : theme.subtleFill

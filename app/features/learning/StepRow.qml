@@ -24,7 +24,7 @@ Item {
     property bool last: false
     signal activated()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool reached: stepState === "done" || stepState === "current"
     readonly property color lineColor: reached ? theme.primary : theme.strokeMuted
     readonly property bool hasIcon: String(icon) !== ""

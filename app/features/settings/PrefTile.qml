@@ -11,7 +11,7 @@ Item {
     property bool chevron: true
     property bool roundImage: true
     signal activated()
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     width: parent ? parent.width : 360
     implicitHeight: Math.max(56, texts.implicitHeight + 24)
