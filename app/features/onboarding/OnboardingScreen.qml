@@ -412,12 +412,13 @@ Item {
                 model: wizard.objectiveRows
                 delegate: OnboardingChoiceRow {
                     required property string key
-                    required property string icon
+                    // The model's row: its `icon` is not a required property, as a button's icon is final.
+                    required property var model
                     required property int index
                     required label
                     required current
                     objectName: "onboardingObjective_" + key
-                    iconAsset: icon
+                    iconAsset: model.icon
                     onClicked: wizard.chooseObjective(index)
                 }
             }
@@ -497,13 +498,14 @@ Item {
                 model: wizard.dailyRows
                 delegate: OnboardingChoiceRow {
                     required property string key
-                    required property string icon
+                    // The model's row: its `icon` is not a required property, as a button's icon is final.
+                    required property var model
                     required property int index
                     required label
                     required detail
                     required current
                     objectName: "onboardingDaily_" + key
-                    iconAsset: icon
+                    iconAsset: model.icon
                     onClicked: wizard.chooseDailyTime(index)
                 }
             }
