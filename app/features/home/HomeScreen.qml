@@ -32,22 +32,17 @@ Item {
             onTriggered: homeScreenModel.openHelp()
         }
     }
-    Item {
+    TolvaTappable {
         id: flagButton
         objectName: "targetLanguageButton"
         x: 8
         width: 48
         height: bar.height
-        function activate() {
+        onActivated: {
             TolvaHaptics.select()
             TolvaModal.showSheet(root, languageSheet)
         }
-        activeFocusOnTab: visible
-        Accessible.onPressAction: activate()
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        TolvaFocusRing { radius: 12 }
-        Accessible.role: Accessible.Button
+        ringRadius: 12
         Accessible.name: TolvaMarkup.spokenList([Messages.texts.recapTargetLanguage, homeScreenModel.courseLabel])
         Rectangle {
             anchors.centerIn: parent
@@ -67,9 +62,6 @@ Item {
                 fillMode: Image.PreserveAspectCrop
                 smooth: true
             }
-        }
-        TapHandler {
-            onTapped: flagButton.activate()
         }
     }
     Component {

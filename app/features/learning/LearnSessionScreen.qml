@@ -61,23 +61,18 @@ Item {
     }
 
     // A round action of the bar: an icon that a tap, Space or Enter acts on.
-    component BarAction: Item {
+    component BarAction: TolvaTappable {
         id: barAction
         property string label
         property url asset
-        signal activated()
-        function activate() { TolvaHaptics.select(); barAction.activated() }
         width: 48; height: 48
         anchors.verticalCenter: parent.verticalCenter
         activeFocusOnTab: true
-        Accessible.role: Accessible.Button
         Accessible.name: barAction.label
-        Accessible.onPressAction: activate()
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        TolvaFocusRing { radius: width / 2; gap: -2 }
+        ringRadius: width / 2
+        ringGap: -2
+        onActivated: TolvaHaptics.select()
         TolvaIcon { anchors.centerIn: parent; size: 24; asset: barAction.asset; color: TolvaTheme.current.onSurface }
-        TapHandler { onTapped: barAction.activate() }
     }
 
     // App bar: back, the title with the cards left, the step's help.
