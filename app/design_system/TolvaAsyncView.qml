@@ -1,10 +1,12 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Core
 
 // The standard view of an asynchronous value. The screen's model says what to show
 // (`shown`: TolvaAsyncViewState.Spinner, Error or Data; data stays shown while it recomputes,
 // and so does an error); `wrapper`, when set, frames the spinner and the error view: it is a
-// Component with a `content` Component property.
+// Component with a `content` Component property, bound to this file (make it with a TolvaSlot,
+// not a Loader).
 Item {
     id: root
     property int shown: TolvaAsyncViewState.Spinner

@@ -19,7 +19,8 @@ Popup {
 
     readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real maxHeight: (T.Overlay.overlay ? T.Overlay.overlay.height : 800) * heightFraction
-    readonly property Item childItem: childLoader.item ? childLoader.item : (child instanceof Item ? child : null)
+    readonly property Item childItem: childSlot.item ? childSlot.item : childLoader.item ? childLoader.item
+                                                                        : (child instanceof Item ? child : null)
     property var _resolve: null
     property var _result: null
 
@@ -159,11 +160,20 @@ Popup {
                 width: parent.width
                 readonly property real room: root.maxHeight - y
                 height: root.childItem ? Math.min(root.childItem.implicitHeight, room) : 0
+                // A slot for a Component: the screens bind theirs (pragma ComponentBehavior:
+                // Bound), which Qt 6.4's Loader refuses to make.
+                TolvaSlot {
+                    id: childSlot
+                    width: parent.width
+                    height: parent.height
+                    fill: true
+                    sourceComponent: root.child instanceof Component ? root.child : null
+                    onItemChanged: if (item && item.hasOwnProperty("sheet")) item.sheet = root
+                }
                 Loader {
                     id: childLoader
                     width: parent.width
                     height: parent.height
-                    sourceComponent: root.child instanceof Component ? root.child : null
                     onLoaded: if (item.hasOwnProperty("sheet")) item.sheet = root
                     Component.onCompleted: {
                         if (typeof root.child === "string")

@@ -12,7 +12,7 @@ Item {
     readonly property bool wide: layout !== NavShellModel.Bar
     readonly property color idleColor: theme.onSurfaceVariant
     readonly property color selectedColor: theme.accentText
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     // The icons of the second tab in the bar and in the rail: the home tutorial points at the
     // one shown.

@@ -5,7 +5,7 @@ import Tolva
 Item {
     id: root
     property string location
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     NavigationIntent { id: navigation }
 

@@ -6,7 +6,7 @@ Item {
     id: root
     property string location
     property string screen
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     Column {
         anchors.centerIn: parent

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva
 
@@ -6,8 +7,9 @@ Item {
     id: root
     property var page: ({})
     property string pageKey
-    Loader {
+    TolvaSlot {
         anchors.fill: parent
+        fill: true
         sourceComponent: root.page.shell ? shellComponent : pageComponent
     }
     Component { id: shellComponent; NavShell {} }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Tolva
@@ -81,12 +82,12 @@ FocusScope {
     function enter() {
         if (!screenLoader.item || !root.visible || !root.settled || !keyboardIdle())
             return
-        const main = screenLoader.item.mainAction
+        const main = root.screenMain
         const target = usable(lastFocus) ? lastFocus : usable(main) ? main : null
         if (target)
             target.forceActiveFocus(TolvaKeyboard.focusReason)
         else if (!holds(Window.activeFocusItem) || Window.activeFocusItem === root)
-            screenLoader.item.forceActiveFocus(Qt.OtherFocusReason)
+            root.shownScreen.forceActiveFocus(Qt.OtherFocusReason)
     }
     onActiveFocusChanged: if (activeFocus) Qt.callLater(enter)
     // Told once the page came to rest (it slid or faded in, which changes no visibility): the
@@ -115,17 +116,20 @@ FocusScope {
         function onMainActionChanged() { root.enter() }
     }
     // A main action that can be used only later (its page slides in) takes the keyboard then.
-    readonly property bool mainUsable: !!screenLoader.item && !!screenLoader.item.mainAction && screenLoader.item.mainAction.enabled
-                                       && screenLoader.item.mainAction.visible
+    // The screen shown, and its main action when it declares one (screens are of many types).
+    readonly property Item shownScreen: screenLoader.item as Item
+    function mainActionOf(screen) { return screen && screen.mainAction ? screen.mainAction : null }
+    readonly property Item screenMain: mainActionOf(shownScreen)
+    readonly property bool mainUsable: !!screenMain && screenMain.enabled && screenMain.visible
     onMainUsableChanged: if (mainUsable) enter()
 
     Rectangle { anchors.fill: parent; color: TolvaTheme.current.page }
 
-    Loader {
+    TolvaSlot {
         id: fallback
         anchors.fill: parent
-        active: root.notFound || root.component === ""
-        sourceComponent: root.notFound ? notFoundPage : pendingPage
+        fill: true
+        sourceComponent: root.notFound ? notFoundPage : root.component === "" ? pendingPage : null
     }
     Loader {
         id: screenLoader
@@ -153,30 +157,34 @@ FocusScope {
     TrackedErrorViewModel { id: errorTracker }
     ScreenLoadWatch { id: health; screen: screenLoader.item; tracker: errorTracker }
     NavigationIntent { id: pageNavigation }
-    Loader {
+    TolvaSlot {
         objectName: "routeScreenError"
+        readonly property bool active: health.failed
         anchors.fill: parent
-        active: health.failed
-        sourceComponent: Component {
-            Item {
-                TolvaAppBar {
-                    id: errorBar
-                    showBack: true
-                    onBack: {
-                        if (!pageNavigation.back())
-                            pageNavigation.go("/")
-                    }
+        visible: active
+        fill: true
+        sourceComponent: active ? errorPage : null
+    }
+    Component {
+        id: errorPage
+        Item {
+            TolvaAppBar {
+                id: errorBar
+                showBack: true
+                onBack: {
+                    if (!pageNavigation.back())
+                        pageNavigation.go("/")
                 }
-                TrackedErrorView {
-                    anchors.top: errorBar.bottom
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    tracker: errorTracker
-                    screen: root.page.name || ""
-                    message: Messages.texts.flashcardsSaveErrorMSG
-                    actionLabel: Messages.texts.btnRetryNow
-                    onAction: screenLoader.reload()
-                }
+            }
+            TrackedErrorView {
+                anchors.top: errorBar.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                tracker: errorTracker
+                screen: root.page.name || ""
+                message: Messages.texts.flashcardsSaveErrorMSG
+                actionLabel: Messages.texts.btnRetryNow
+                onAction: screenLoader.reload()
             }
         }
     }
@@ -190,7 +198,9 @@ FocusScope {
         value: root.settled
         when: screenLoader.item !== null && "routeSettled" in screenLoader.item
     }
-    Loader { active: root.page.keepAwake === true; sourceComponent: Component { KeepScreenAwake {} } }
+    TolvaSlot { sourceComponent: root.page.keepAwake === true ? keepAwake : null }
+    // In an item: a slot makes items only.
+    Component { id: keepAwake; Item { KeepScreenAwake {} } }
 
     Component { id: notFoundPage; NotFoundPage { location: root.page.location || "" } }
     Component { id: pendingPage; PendingScreenPage { location: root.page.location || ""; screen: root.page.screen || "" } }

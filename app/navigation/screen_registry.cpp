@@ -7,9 +7,9 @@ namespace tolva {
 namespace {
 // One line per built screen.
 const std::pair<const char *, const char *> kBuiltScreens[] = {
-    {"LearnSessionScreen", "qrc:/Tolva/Learning/features/learning/LearnSessionScreen.qml"},
-    {"LearningStackScreen", "qrc:/Tolva/Learning/features/learning/LearningStackScreen.qml"},
-    {"LearningStepsScreen", "qrc:/Tolva/Learning/features/learning/LearningStepsScreen.qml"},
+    {"LearnSessionScreen", "qrc:/Tolva/Screens/features/learning/LearnSessionScreen.qml"},
+    {"LearningStackScreen", "qrc:/Tolva/Screens/features/learning/LearningStackScreen.qml"},
+    {"LearningStepsScreen", "qrc:/Tolva/Screens/features/learning/LearningStepsScreen.qml"},
     {"DialogListScreen", "qrc:/Tolva/Screens/features/dialogs/DialogListScreen.qml"},
     {"DialogStepsScreen", "qrc:/Tolva/Screens/features/dialogs/DialogStepsScreen.qml"},
     {"DialogScreen", "qrc:/Tolva/Screens/features/dialogs/DialogScreen.qml"},
@@ -27,7 +27,7 @@ const std::pair<const char *, const char *> kBuiltScreens[] = {
     {"SearchScreen", "qrc:/Tolva/Screens/features/exploration_screens/SearchScreen.qml"},
     {"CardDetailScreen", "qrc:/Tolva/Screens/features/exploration_screens/CardDetailScreen.qml"},
     {"UserCardFormScreen", "qrc:/Tolva/Screens/features/user_cards/UserCardFormScreen.qml"},
-    {"AccountScreen", "qrc:/Tolva/Learning/features/account/AccountScreen.qml"},
+    {"AccountScreen", "qrc:/Tolva/Screens/features/account/AccountScreen.qml"},
     {"PrivacyScreen", "qrc:/Tolva/Screens/features/privacy_screens/PrivacyScreen.qml"},
     {"PlusHubScreen", "qrc:/Tolva/Screens/features/settings/PlusHubScreen.qml"},
     {"SettingsScreen", "qrc:/Tolva/Screens/features/settings/SettingsScreen.qml"},

@@ -354,6 +354,20 @@ Item {
             tryVerify(() => answer === null)
         }
 
+        // Screens bind their components (pragma ComponentBehavior: Bound); a sheet shows them.
+        function test_sheet_shows_a_bound_component() {
+            const opener = createTemporaryObject(Qt.createComponent(Qt.resolvedUrl("design_kit/BoundSheetOpener.qml")), scene)
+            verify(opener !== null)
+            let answer = "pending"
+            opener.open().then(r => { answer = r })
+            tryVerify(() => findByName(scene.Window.contentItem, "boundSheetText") !== null, 5000, "the sheet shows its child")
+            const text = findByName(scene.Window.contentItem, "boundSheetText")
+            compare(text.text, "from the opener")
+            verify(text.width > 0, "the child takes the sheet's width")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => answer === null)
+        }
+
         // A tap on a control of a sheet or dialog ends there: the page's button under it is not
         // tapped too; a sheet that is closing takes no more taps, and nothing under it does.
         function test_a_tap_ends_on_the_popup_it_lands_on_data() {

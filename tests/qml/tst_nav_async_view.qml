@@ -20,7 +20,7 @@ Item {
         Rectangle {
             objectName: "frame"
             property Component content
-            Loader { sourceComponent: parent.content }
+            TolvaSlot { sourceComponent: parent.content }
         }
     }
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The account screen ("/settings/account"): the signed-in account with a sync button and a
 // change of account, or the sign-in form (outside identity, e-mail and password, forgotten
@@ -11,7 +11,7 @@ Item {
     property string pageKey
     property alias model: accountModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     AccountScreenModel {
         id: accountModel

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The outside-identity button, its error and the "or" separator above a form.
 // A press emits `activated` while `pressable`; `busy` shows a placeholder of the button's size;
@@ -14,7 +14,7 @@ Column {
     property bool busy: false
     property string error: ""
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool actionable: pressable && !busy
     // The divider colour is the light page's own colour: on the page the lines need the outline.
     readonly property color separatorColor: theme.isDark ? theme.divider : theme.outline

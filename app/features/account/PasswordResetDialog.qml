@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Tolva.Learning
+import Tolva.Screens
 
 // The password-reset dialog: `showFor(email)` opens it with that address (trimmed) and
 // returns a promise settled when it closes. Once the e-mail is sent it only shows the message

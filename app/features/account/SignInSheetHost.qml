@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Shows the sheets and notices of a sign-in (SignInSheetHostModel): the account's courses, any
 // learnable course, the interface language, the two-button notices and the password reset
@@ -44,7 +44,7 @@ Item {
     property var _resetDialog: null
     function resetDialog() {
         if (!_resetDialog) {
-            _resetDialog = Qt.createComponent("qrc:/Tolva/Learning/features/account/PasswordResetDialog.qml")
+            _resetDialog = Qt.createComponent("qrc:/Tolva/Screens/features/account/PasswordResetDialog.qml")
                 .createObject(root, {parent: root})
         }
         return _resetDialog

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The progress of a running synchronisation: a title by phase, a bar, the detail line and a
 // reassuring line. Empty while no synchronisation reports progress.
@@ -7,7 +7,7 @@ Column {
     id: root
     objectName: "syncProgressView"
     property alias model: progressModel
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 320
     spacing: 12
     visible: progressModel.visible

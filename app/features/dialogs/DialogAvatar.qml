@@ -8,7 +8,7 @@ Item {
     property string persona
     property bool isRight: false
     property real size: 44
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool hasPicture: String(root.source) !== ""
     width: size
     height: size

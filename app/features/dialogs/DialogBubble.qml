@@ -23,7 +23,7 @@ Rectangle {
     Keys.onEnterPressed: tapped()
     TolvaFocusRing { radius: root.radius + 2 }
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real padding: compact ? 12 : 16
     width: listening ? 76 : Math.min(maxWidth, label.implicitWidth + 2 * padding)
     height: listening ? 48 : label.implicitHeight + (compact ? 18 : 24)

@@ -15,7 +15,7 @@ Item {
     signal play()
     signal cycle()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: comment ? commentText.implicitHeight + 8 : Math.max(bubble.height, 40)
     height: implicitHeight
 
@@ -62,7 +62,7 @@ Item {
         interactive: true
         onTapped: root.play()
     }
-    Item {
+    TolvaTappable {
         id: stateButton
         objectName: "stateButton"
         visible: !root.comment
@@ -70,16 +70,11 @@ Item {
         height: 40
         anchors.verticalCenter: bubble.verticalCenter
         x: root.rightSide ? bubble.x - width - 4 : bubble.x + bubble.width + 4
-        function activate() {
+        onActivated: {
             TolvaHaptics.select()
             root.cycle()
         }
-        activeFocusOnTab: visible
-        Accessible.onPressAction: activate()
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        TolvaFocusRing { radius: width / 2 }
-        Accessible.role: Accessible.Button
+        ringRadius: width / 2
         Accessible.name: root.lineState === "toLearn" ? Messages.texts.cardStatusToLearn
                        : root.lineState === "excluded" ? Messages.texts.exploreCardDontWantToLearn
                        : root.lineState === "learnt" ? Messages.texts.learnedCard
@@ -95,9 +90,6 @@ Item {
                  : root.lineState === "excluded" ? root.theme.error
                  : root.lineState === "learnt" ? root.theme.warmText
                  : root.theme.onSurfaceVariant
-        }
-        TapHandler {
-            onTapped: stateButton.activate()
         }
     }
 }

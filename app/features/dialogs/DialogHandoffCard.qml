@@ -10,7 +10,7 @@ Rectangle {
     property string upNextText
     property bool hasNext: true
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool paused: player ? player.countdownPaused : false
     implicitHeight: content.implicitHeight + 36
     height: implicitHeight

@@ -6,7 +6,7 @@ import Tolva.Screens
 Item {
     id: root
     property var line: ({})
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool isComment: line.isComment === true
     readonly property bool isRight: line.isRight === true
     readonly property string bubble: line.bubble || ""

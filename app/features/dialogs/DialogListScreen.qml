@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -10,7 +11,7 @@ Item {
     property string pageKey
     property alias model: listModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property var args: page && page.args ? page.args : ({})
 
     DialogListModel { id: listModel }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -11,7 +12,7 @@ Item {
     property string pageKey
     property alias model: screenModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property DialogPlayer player: screenModel.player
 
     DialogScreenModel { id: screenModel }
@@ -46,10 +47,10 @@ Item {
                     objectName: "dialogNoLines"
                     visible: screenModel.empty
                 }
-                Loader {
+                TolvaSlot {
                     anchors.fill: parent
-                    active: !screenModel.empty
-                    sourceComponent: screenModel.chooseCard ? chatView : playerView
+                    fill: true
+                    sourceComponent: screenModel.empty ? null : screenModel.chooseCard ? chatView : playerView
                 }
             }
         }

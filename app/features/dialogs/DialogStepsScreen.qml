@@ -10,7 +10,7 @@ Item {
     property string pageKey
     property alias model: stepsModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     DialogStepsModel { id: stepsModel }
     NavigationIntent { id: navigation }

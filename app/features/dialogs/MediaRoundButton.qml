@@ -10,7 +10,7 @@ Rectangle {
     property real size: 56
     signal activated()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: size
     height: size
     radius: size / 2

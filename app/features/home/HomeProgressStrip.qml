@@ -24,7 +24,7 @@ TolvaShadowBox {
         Messages.texts.homeLongTerm, root.model.matureText])
     property NextStepHomeModel model
     signal tapped()
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     implicitHeight: column.implicitHeight + 32
     color: tap.pressed ? theme.surfaceContainerHighest : theme.cardColor

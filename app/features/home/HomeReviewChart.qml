@@ -7,7 +7,7 @@ import Tolva.Screens
 TolvaShadowBox {
     id: root
     property NextStepHomeModel model
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     implicitHeight: title.implicitHeight + 132 + 24 + 40
     color: theme.cardColor

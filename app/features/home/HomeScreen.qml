@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -31,25 +32,20 @@ Item {
             onTriggered: homeScreenModel.openHelp()
         }
     }
-    Item {
+    TolvaTappable {
         id: flagButton
         objectName: "targetLanguageButton"
         x: 8
         width: 48
         height: bar.height
-        function activate() {
+        onActivated: {
             TolvaHaptics.select()
             // By address: naming the sheet here would load it, and the controls' style it
             // imports, with the home at every start.
             TolvaModal.showSheet(root, "qrc:/Tolva/Screens/features/languages_screens/LanguageSheet.qml", "",
                                  {kind: LanguageSheetModel.LearningCourse})
         }
-        activeFocusOnTab: visible
-        Accessible.onPressAction: activate()
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        TolvaFocusRing { radius: 12 }
-        Accessible.role: Accessible.Button
+        ringRadius: 12
         Accessible.name: TolvaMarkup.spokenList([Messages.texts.recapTargetLanguage, homeScreenModel.courseLabel])
         Rectangle {
             anchors.centerIn: parent
@@ -70,14 +66,12 @@ Item {
                 smooth: true
             }
         }
-        TapHandler {
-            onTapped: flagButton.activate()
-        }
     }
-    Loader {
+    TolvaSlot {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
+        fill: true
         sourceComponent: homeScreenModel.nextStepLayout ? nextStep : classic
     }
     Component { id: nextStep; NextStepHome {} }

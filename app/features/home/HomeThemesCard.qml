@@ -7,7 +7,7 @@ TolvaShadowBox {
     id: root
     property NextStepHomeModel model
     signal seeAll()
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     implicitHeight: column.implicitHeight + 24
     color: theme.cardColor

@@ -10,7 +10,7 @@ TolvaShadowBox {
     property var card: ({})
     property bool wide: false
     signal acted(int action)
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool done: card.done === true
 
     implicitHeight: (done ? doneColumn.implicitHeight : stepColumn.implicitHeight) + 40

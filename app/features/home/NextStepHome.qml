@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -7,7 +8,7 @@ Item {
     id: root
     objectName: "nextStepHome"
     property alias model: homeModel
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool wide: homeModel.isWide(width, height)
 
     NextStepHomeModel {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One of the four verdicts below a turned flashcard: a stadium button in its colour; while
 // highlighted it glows and pulses (850 ms forward and back).

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The round button that plays the card's sound; filled while the sound plays.
 Rectangle {

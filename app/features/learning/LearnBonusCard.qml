@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The bonus a session unlocked: a shaking gift, its title and subtitle, and a chevron; a tap
 // opens it.

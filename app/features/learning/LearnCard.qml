@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The card shell of every learning face: a rounded surface with the face's content (scrollable
 // by default), the category pill over its upper edge, and the optional hint (bottom left),

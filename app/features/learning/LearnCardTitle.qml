@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // A card text centred across the face in one style of the type scale.
 TolvaCardText {

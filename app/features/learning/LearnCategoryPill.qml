@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The category of a card, over the upper edge of its shell.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // View and edit buttons in the bottom-right corner of a card's back.
 TolvaShadowBox {

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The deck of the learning bodies: the current card enters (grows from 96 % and fades in while
 // the cards behind settle), turns over in 3D to its back, and leaves sideways after a verdict;

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The drawings behind the cards of a session; they take no touches.
 Item {

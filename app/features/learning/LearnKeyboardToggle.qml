@@ -1,22 +1,16 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // Opens or closes the exercise keyboard of a flashcard's front.
-Item {
+TolvaTappable {
     id: root
-    activeFocusOnTab: visible
-    Accessible.role: Accessible.Button
     Accessible.name: Messages.texts.writingKeyboardAction
     // A toggle: a screen reader says whether the keyboard is open.
     Accessible.checkable: true
     Accessible.checked: root.open
-    Accessible.onPressAction: root.activated()
-    Keys.onSpacePressed: root.activated()
-    Keys.onReturnPressed: root.activated()
-    TolvaFocusRing { radius: 12 }
+    ringRadius: 12
     objectName: "keyboardToggle"
     property bool open: false
-    signal activated()
     implicitWidth: 42
     implicitHeight: 42
     TolvaIcon {
@@ -25,5 +19,4 @@ Item {
         size: 26
         color: TolvaTheme.current.accentInk
     }
-    TapHandler { onTapped: root.activated() }
 }

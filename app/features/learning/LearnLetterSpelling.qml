@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The back text letter by letter: each word a row of its grapheme clusters, each over a short
 // bar; the words wrap and are centred.

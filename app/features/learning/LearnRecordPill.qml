@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // A stadium with a teal border around an icon and a one-line label; filled teal while active.
 Rectangle {

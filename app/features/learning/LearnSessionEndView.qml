@@ -1,5 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The report of a finished session: the flag of the learned language, what is due tomorrow
 // and what is known, the streak (not after a review), the unlocked bonus, the button to go on

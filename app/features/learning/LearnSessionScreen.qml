@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The page of "/learn": one session in the route's mode. A spinner until the session runs in
 // that mode; then the body of the mode for the current card (a new body for each card), or
@@ -25,7 +25,7 @@ Item {
     readonly property ListenRepeatBody listenBody: bodyLoader.item as ListenRepeatBody
     readonly property LearnSessionEndView endView: bodyLoader.item as LearnSessionEndView
     readonly property bool dark: TolvaTheme.current.isDark
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     focus: true
     Keys.onBackPressed: event => { event.accepted = true; session.quit() }
@@ -61,23 +61,18 @@ Item {
     }
 
     // A round action of the bar: an icon that a tap, Space or Enter acts on.
-    component BarAction: Item {
+    component BarAction: TolvaTappable {
         id: barAction
         property string label
         property url asset
-        signal activated()
-        function activate() { TolvaHaptics.select(); barAction.activated() }
         width: 48; height: 48
         anchors.verticalCenter: parent.verticalCenter
         activeFocusOnTab: true
-        Accessible.role: Accessible.Button
         Accessible.name: barAction.label
-        Accessible.onPressAction: activate()
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        TolvaFocusRing { radius: width / 2; gap: -2 }
+        ringRadius: width / 2
+        ringGap: -2
+        onActivated: TolvaHaptics.select()
         TolvaIcon { anchors.centerIn: parent; size: 24; asset: barAction.asset; color: TolvaTheme.current.onSurface }
-        TapHandler { onTapped: barAction.activate() }
     }
 
     // App bar: back, the title with the cards left, the step's help.
@@ -143,29 +138,10 @@ Item {
     }
     TolvaSnackBar { id: notice; objectName: "learnNotice" }
 
-    Component {
-        id: endComponent
-        LearnSessionEndView { mode: session.mode }
-    }
-    Component {
-        id: flashcardComponent
-        LearnFlashcardBody {
-            mode: session.mode
-            categoryName: session.categoryName
-            reversed: session.reversed
-            Connections {
-                target: model
-                function onAnswerFailed() { root.shownKey = ""; root.syncBody() }
-            }
-        }
-    }
-    Component {
-        id: writingComponent
-        WritingBody { categoryName: session.categoryName; reversed: session.reversed }
-    }
-    Component {
-        id: listenComponent
-        ListenRepeatBody { categoryName: session.categoryName; reversed: session.reversed }
+    // A flashcard whose answer could not be given is made again.
+    Connections {
+        target: root.flashcardBody ? root.flashcardBody.model : null
+        function onAnswerFailed() { root.shownKey = ""; root.syncBody() }
     }
 
     // The body shown: a fresh one for each card (its key changes with every answer); the end
@@ -179,9 +155,20 @@ Item {
         bodyLoader.active = false
         if (key === "")
             return
-        bodyLoader.sourceComponent = key === "end" ? endComponent
-            : session.body === "writing" ? writingComponent
-            : session.body === "listen" ? listenComponent : flashcardComponent
+        // Its file and bindings to the session, given as the body is made (a file rather than
+        // a component of this one: the Loader makes no bound component).
+        const category = () => session.categoryName
+        const reversed = () => session.reversed
+        const mode = () => session.mode
+        if (key === "end")
+            bodyLoader.setSource(Qt.resolvedUrl("LearnSessionEndView.qml"), {mode: Qt.binding(mode)})
+        else if (session.body === "writing")
+            bodyLoader.setSource(Qt.resolvedUrl("WritingBody.qml"), {categoryName: Qt.binding(category), reversed: Qt.binding(reversed)})
+        else if (session.body === "listen")
+            bodyLoader.setSource(Qt.resolvedUrl("ListenRepeatBody.qml"), {categoryName: Qt.binding(category), reversed: Qt.binding(reversed)})
+        else
+            bodyLoader.setSource(Qt.resolvedUrl("LearnFlashcardBody.qml"), {mode: Qt.binding(mode), categoryName: Qt.binding(category),
+                                                                           reversed: Qt.binding(reversed)})
         bodyLoader.active = true
         // A Loader, not a TolvaSlot: its item's context goes with it, so the bindings of the
         // body's own slots stop before the body's models go.

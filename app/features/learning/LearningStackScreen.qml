@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The learning stack ("/stack"): the cards proposed for learning, ticked or not, more cards,
 // the options panel and its level sheet, and the button that hands the ticked cards to the
@@ -11,7 +11,7 @@ Item {
     property string pageKey
     property alias model: stackModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     LearningStackModel { id: stackModel }
 
@@ -27,7 +27,7 @@ Item {
         }
         function onLevelSheetRequested(sheet) {
             // The sheet closes itself when the model asks (levelSheetCloseRequested).
-            TolvaModal.showSheet(root, "qrc:/Tolva/Learning/features/learning/LevelSheetContent.qml",
+            TolvaModal.showSheet(root, "qrc:/Tolva/Screens/features/learning/LevelSheetContent.qml",
                                  Messages.texts.changeLevel, {content: sheet, stackModel: stackModel})
         }
     }

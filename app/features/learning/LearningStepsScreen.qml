@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The learning path ("/stack/steps"): the card choice, then one row per step, the coach's words
 // for the current step and the next button.
@@ -10,7 +10,7 @@ Item {
     property string pageKey
     property alias model: stepsModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     LearningStepsModel {
         id: stepsModel

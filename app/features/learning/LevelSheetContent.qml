@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The level sheet of the learning stack: the advice, the objective with its change button, and
 // one tile per level with the learner's progress in it. Taps go to the stack's model with the
@@ -12,7 +12,7 @@ Flickable {
     property var content: ({})
     property LearningStackModel stackModel: null
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property int sheetId: content.sheetId || 0
     implicitHeight: contentHeight
     contentHeight: column.implicitHeight

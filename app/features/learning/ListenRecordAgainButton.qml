@@ -1,18 +1,12 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // "Record again", under the front's round buttons once a take exists.
-Item {
+TolvaTappable {
     id: root
-    activeFocusOnTab: visible
-    Accessible.role: Accessible.Button
     Accessible.name: Messages.texts.recordAgain
-    Accessible.onPressAction: root.activated()
-    Keys.onSpacePressed: root.activated()
-    Keys.onReturnPressed: root.activated()
-    TolvaFocusRing { radius: 12 }
+    ringRadius: 12
     objectName: "recordAgainButton"
-    signal activated()
     readonly property bool dark: TolvaTheme.current.isDark
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 16
@@ -20,7 +14,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 24
-        color: tap.pressed ? TolvaTheme.current.selectedFill : "transparent"
+        color: root.pressed ? TolvaTheme.current.selectedFill : "transparent"
     }
     Row {
         id: row
@@ -45,9 +39,5 @@ Item {
             wrapMode: Text.NoWrap
             text: Messages.texts.recordAgain
         }
-    }
-    TapHandler {
-        id: tap
-        onTapped: root.activated()
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // A round button with its caption: teal when active, disabled unless tappable.
 Column {

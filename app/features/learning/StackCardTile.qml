@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One card of the learning stack: its text and, when ticked, its translation; a tap ticks or
 // unticks it.
@@ -22,7 +22,7 @@ Rectangle {
     property bool selected: true
     signal toggled()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: Math.max(64, texts.implicitHeight + 24)
     radius: 8
     color: selected ? theme.surface : theme.subtleFill

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The options above the stack: closed, the first question of the advice; open, the whole advice
 // and the two ways to change the cards offered.
@@ -11,7 +11,7 @@ Rectangle {
     signal changeLevel()
     signal chooseCards()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     // The two buttons side by side when both labels fit on one line, else one under the other
     // (large text sizes): a label is never broken inside a word.
     readonly property bool buttonsSideBySide: Math.max(levelButton.implicitWidth, cardsButton.implicitWidth)

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The body of a path of steps (the learning path, a dialogue's steps): the coach's words for the
 // current step, one row per step (a tap plays it) and the button that continues. `steps` gives

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One row of the learning path: the connector (line and dot) and the step's card.
 Item {
@@ -24,7 +24,7 @@ Item {
     property bool last: false
     signal activated()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool reached: stepState === "done" || stepState === "current"
     readonly property color lineColor: reached ? theme.primary : theme.strokeMuted
     readonly property bool hasIcon: String(icon) !== ""

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The wrong and right pills of the practice steps, at the end of the row. `suggestion` true
 // lifts the right pill, false the wrong pill, undefined neither.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The writing step's card: the front holds the answer line and the keyboard of shuffled
 // pieces, the card turns by itself when the last blank is filled, and the back shows the check

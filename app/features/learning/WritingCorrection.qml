@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The correction line: the learner's extra text struck through in red, the missing text
 // underlined in green, the common text plain. Span texts are escaped: they are the learner's.

@@ -1,25 +1,19 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The hint button in the bottom-left corner of a card (radius 20): a light bulb.
-Item {
+TolvaTappable {
     id: root
-    activeFocusOnTab: visible
-    Accessible.role: Accessible.Button
     Accessible.name: Messages.texts.writingHintAction
-    Accessible.onPressAction: root.activated()
-    Keys.onSpacePressed: root.activated()
-    Keys.onReturnPressed: root.activated()
-    TolvaFocusRing { radius: 12 }
+    ringRadius: 12
     objectName: "writingHintButton"
-    signal activated()
     readonly property bool dark: TolvaTheme.current.isDark
     implicitWidth: 46
     implicitHeight: 46
 
     TolvaShadowBox {
         anchors.fill: parent
-        color: tap.pressed ? Qt.darker(fillColor, 1.08) : fillColor
+        color: root.pressed ? Qt.darker(fillColor, 1.08) : fillColor
         readonly property color fillColor: TolvaTheme.current.accentContainer
         Behavior on color { ColorAnimation { duration: 200 } }
         topLeftRadius: 0
@@ -34,9 +28,5 @@ Item {
         asset: "qrc:/assets/icons/lightbulb.svg"
         size: 22
         color: TolvaTheme.current.onAccentContainer
-    }
-    TapHandler {
-        id: tap
-        onTapped: root.activated()
     }
 }

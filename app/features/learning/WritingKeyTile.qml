@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One key of the writing keyboard: a teal tile with its piece, or the backspace tile. A used key
 // is greyed out and cannot be tapped; a screen reader reads it as used and disabled. A key

@@ -1,5 +1,5 @@
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // One cell of the answer line: a gap between words (14 wide, 1 high: a gap that wraps alone adds
 // no line), fixed text 30 high, or a blank with its underline. The cells of one word stay on one

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tolva.Learning
+import Tolva.Screens
 
 // The answer line of a writing exercise: fixed text as is, spaces as gaps, and a blank per
 // slot (as wide as its word in words mode, one letter wide in letters mode).

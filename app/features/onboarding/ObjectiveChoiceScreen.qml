@@ -10,7 +10,7 @@ Item {
     property var page: ({})
     property string pageKey
     property alias model: choice
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     ObjectiveChoiceModel {
         id: choice

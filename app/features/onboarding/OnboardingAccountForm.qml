@@ -7,8 +7,8 @@ import Tolva.Screens
 OnboardingPage {
     id: form
     objectName: "onboardingAccountForm"
-    property var wizard
-    readonly property var theme: TolvaTheme.current
+    property OnboardingScreenModel wizard
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     function submit() {
         form.wizard.submitAccountForm(firstName.text, email.text, password.text)
@@ -72,9 +72,10 @@ OnboardingPage {
         Accessible.onToggleAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
-        TolvaFocusRing { radius: 8 }
         background: Item {}
-        contentItem: Item {
+        // A plain child, not the contentItem: ids in a deferred property are made at once.
+        Item {
+            anchors.fill: parent
             Rectangle {
                 id: box
                 width: 22
@@ -107,6 +108,7 @@ OnboardingPage {
                 }
             }
         }
+        TolvaFocusRing { radius: 8 }
     }
     Text {
         objectName: "onboardingPrivacyLine"

@@ -10,7 +10,7 @@ Loader {
     width: parent.width
     visible: status === Loader.Ready && (item as Item).visible
     height: visible ? implicitHeight : 0
-    Component.onCompleted: setSource("qrc:/Tolva/Learning/features/account/AppleSignInButton.qml", {
+    Component.onCompleted: setSource("qrc:/Tolva/Screens/features/account/AppleSignInButton.qml", {
         onPressed: function() { slot.action() }
     })
     Binding { target: slot.item; property: "busy"; value: slot.busy; when: slot.status === Loader.Ready }

@@ -8,7 +8,7 @@ TolvaShadowBox {
     property string title
     property string body
     property real rightInset: 0
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 320
     height: column.implicitHeight + 32
     radius: 18

@@ -11,7 +11,7 @@ AbstractButton {
     property string label
     property string detail
     property bool current: false
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 320
     height: Math.max(60, texts.implicitHeight + 24)
     // The code badge (A0, A1…) is part of the answer.
@@ -22,7 +22,6 @@ AbstractButton {
     Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    TolvaFocusRing { radius: 18 }
 
     background: Rectangle {
         radius: 16
@@ -31,7 +30,9 @@ AbstractButton {
         border.width: row.current ? 2 : 1
         border.color: row.current ? row.theme.accentText : row.theme.outlineVariant
     }
-    contentItem: Item {
+    // A plain child, not the contentItem: ids in a deferred property are made at once.
+    Item {
+        anchors.fill: parent
         OnboardingIcon {
             id: iconImage
             visible: row.iconAsset !== ""
@@ -80,4 +81,5 @@ AbstractButton {
             }
         }
     }
+    TolvaFocusRing { radius: 18 }
 }

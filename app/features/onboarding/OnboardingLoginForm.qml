@@ -5,8 +5,8 @@ import Tolva.Screens
 Item {
     id: login
     objectName: "onboardingLoginForm"
-    property var wizard
-    readonly property var theme: TolvaTheme.current
+    property OnboardingScreenModel wizard
+    readonly property TolvaThemeData theme: TolvaTheme.current
     // What the keyboard goes to when the view comes.
     readonly property Item mainAction: login.wizard.syncRunning ? null : signIn
 
@@ -14,7 +14,7 @@ Item {
         objectName: "onboardingSyncProgress"
         anchors.fill: parent
         active: login.wizard.syncRunning
-        source: "qrc:/Tolva/Learning/features/account/SyncProgressView.qml"
+        source: "qrc:/Tolva/Screens/features/account/SyncProgressView.qml"
     }
 
     OnboardingPage {

@@ -8,7 +8,7 @@ Item {
     property var sheet: null
     // A screen reader names the sheet by it (TolvaBottomSheet).
     readonly property string title: Messages.texts.newsletterPopupTitle
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: column.implicitHeight + 24
     width: parent ? parent.width : 390
 

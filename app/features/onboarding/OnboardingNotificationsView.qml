@@ -6,8 +6,8 @@ import Tolva.Screens
 OnboardingPage {
     id: view
     objectName: "onboardingNotifications"
-    property var wizard
-    readonly property var theme: TolvaTheme.current
+    property OnboardingScreenModel wizard
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     TolvaCoach { message: Messages.texts.notifPageCoachMsg; avatarAsset: view.wizard.languageCoach }
     TolvaText {

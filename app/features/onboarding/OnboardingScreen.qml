@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Tolva.Screens
@@ -12,7 +13,7 @@ Item {
     property string pageKey
     property alias model: wizard
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property var easeOut: [0, 0, 0.58, 1, 1, 1]
     property var shownUiSheet: null
 
@@ -55,8 +56,10 @@ Item {
 
     // The page shown; the keyboard goes to its main action when it comes (its first button at
     // the bottom, or one the page names), else to its first control.
-    readonly property Item shownPage: pages.count > wizard.page && pages.itemAt(wizard.page) ? pages.itemAt(wizard.page).item : null
-    readonly property Item mainAction: shownPage ? shownPage.mainAction : null
+    readonly property Item shownPage: pages.count > wizard.page && pages.itemAt(wizard.page) ? (pages.itemAt(wizard.page) as TolvaSlot).item : null
+    // Every page declares it, each of its own type.
+    function mainActionOf(page) { return page ? page.mainAction : null }
+    readonly property Item mainAction: mainActionOf(shownPage)
     function focusPage() {
         const page = shownPage
         if (!page || !page.enabled)
@@ -218,14 +221,15 @@ Item {
             Repeater {
                 id: pages
                 model: [welcomePage, languagePage, motivationPage, reassurancePage, dailyTimePage, levelPage, recapPage, whyPage, accountPage]
-                delegate: Loader {
-                    required property var modelData
+                delegate: TolvaSlot {
+                    required property Component modelData
                     required property int index
                     x: index * width
                     width: pager.width
                     height: pager.height
+                    fill: true
                     // Pages far from the one shown are not kept.
-                    active: Math.abs(index - wizard.page) <= 1
+                    readonly property bool active: Math.abs(index - wizard.page) <= 1
                     // Only a page inside the window is shown and takes input: Tab would reach
                     // the controls of a neighbour kept loaded outside it, and a screen reader
                     // is told that a page that slid out is hidden (and one that slides in
@@ -233,7 +237,7 @@ Item {
                     readonly property bool inWindow: Math.abs(strip.x + index * pager.width) < pager.width
                     enabled: inWindow
                     visible: inWindow
-                    sourceComponent: modelData
+                    sourceComponent: active ? modelData : null
                 }
             }
         }
@@ -263,6 +267,7 @@ Item {
                     model: [Messages.texts.benefitVocabulary, Messages.texts.benefitSpeak, Messages.texts.benefitRead,
                             Messages.texts.benefitGrammar, Messages.texts.benefitListenLearn]
                     delegate: Rectangle {
+                        id: chip
                         required property string modelData
                         width: chipText.implicitWidth + 24
                         height: chipText.implicitHeight + 12
@@ -273,7 +278,7 @@ Item {
                             anchors.centerIn: parent
                             textStyle: root.theme.labelLarge
                             color: root.theme.accentText
-                            text: modelData
+                            text: chip.modelData
                         }
                     }
                 }
@@ -360,35 +365,36 @@ Item {
                     model: wizard.courseTiles
                     delegate: LanguagePill {
                         id: tile
-                        objectName: "onboardingCourse_" + model.code
+                        required property string code
+                        required property string flag
+                        required property int index
+                        required label
+                        required current
+                        objectName: "onboardingCourse_" + code
                         width: tiles.tileWidth
                         height: Math.max(tiles.tileWidth * 112 * Math.max(1, wizard.textScale) / 320, 64)
                         onClicked: wizard.selectCourse(index)
-                        label: model.label
-                        current: model.current
                         contentItem: Item {
                             Image {
-                                id: tileFlag
                                 width: 32
                                 height: 32
                                 x: 12
                                 anchors.verticalCenter: parent.verticalCenter
-                                source: model.flag
+                                source: tile.flag
                                 sourceSize.width: 64
                                 sourceSize.height: 64
                                 smooth: true
                                 mipmap: true
                             }
+                            // Beside the flag (12 + 32 + 10).
                             TolvaText {
-                                anchors.left: tileFlag.right
-                                anchors.leftMargin: 10
-                                anchors.right: parent.right
-                                anchors.rightMargin: 10
+                                x: 54
+                                width: parent.width - 64
                                 anchors.verticalCenter: parent.verticalCenter
                                 textStyle: root.theme.titleSmall
                                 maximumLineCount: 2
                                 elide: Text.ElideRight
-                                text: model.label
+                                text: tile.label
                             }
                         }
                     }
@@ -405,10 +411,14 @@ Item {
             Repeater {
                 model: wizard.objectiveRows
                 delegate: OnboardingChoiceRow {
-                    objectName: "onboardingObjective_" + model.key
+                    required property string key
+                    // The model's row: its `icon` is not a required property, as a button's icon is final.
+                    required property var model
+                    required property int index
+                    required label
+                    required current
+                    objectName: "onboardingObjective_" + key
                     iconAsset: model.icon
-                    label: model.label
-                    current: model.current
                     onClicked: wizard.chooseObjective(index)
                 }
             }
@@ -445,8 +455,11 @@ Item {
                     Repeater {
                         model: wizard.reassuranceCards
                         delegate: OnboardingBenefitCard {
-                            title: model.key
-                            body: model.label
+                            required property string key
+                            required property string label
+                            required property int index
+                            title: key
+                            body: label
                             rightInset: index === 1 ? 96 : index === 2 ? 120 : 0
                         }
                     }
@@ -484,11 +497,15 @@ Item {
             Repeater {
                 model: wizard.dailyRows
                 delegate: OnboardingChoiceRow {
-                    objectName: "onboardingDaily_" + model.key
+                    required property string key
+                    // The model's row: its `icon` is not a required property, as a button's icon is final.
+                    required property var model
+                    required property int index
+                    required label
+                    required detail
+                    required current
+                    objectName: "onboardingDaily_" + key
                     iconAsset: model.icon
-                    label: model.label
-                    detail: model.detail
-                    current: model.current
                     onClicked: wizard.chooseDailyTime(index)
                 }
             }
@@ -510,10 +527,12 @@ Item {
             Repeater {
                 model: wizard.levelRows
                 delegate: OnboardingChoiceRow {
-                    objectName: "onboardingLevel_" + model.key
-                    badge: model.badge
-                    label: model.label
-                    current: model.current
+                    required property string key
+                    required property int index
+                    required badge
+                    required label
+                    required current
+                    objectName: "onboardingLevel_" + key
                     onClicked: wizard.chooseLevel(index)
                 }
             }
@@ -555,6 +574,7 @@ Item {
                         {name: "objective", title: Messages.texts.recapObjective, value: wizard.recapObjective}
                     ]
                     delegate: Rectangle {
+                        id: recapTile
                         required property var modelData
                         objectName: "onboardingRecap_" + modelData.name
                         width: (recapTiles.width - recapTiles.spacing) / 2
@@ -573,13 +593,13 @@ Item {
                                 width: parent.width
                                 textStyle: root.theme.labelMedium
                                 color: root.theme.onSurfaceVariant
-                                text: modelData.title
+                                text: recapTile.modelData.title
                             }
                             TolvaText {
                                 width: parent.width
                                 textStyle: root.theme.titleLarge
                                 color: root.theme.accentText
-                                text: modelData.value
+                                text: recapTile.modelData.value
                             }
                         }
                     }
@@ -640,11 +660,12 @@ Item {
 
     Component {
         id: accountPage
-        Loader {
+        TolvaSlot {
             id: accountViews
-            readonly property Item mainAction: item ? item.mainAction : null
+            fill: true
+            readonly property Item mainAction: root.mainActionOf(item)
             // A new view of the account page is a page change too.
-            onLoaded: if (root.shownPage === accountViews) Qt.callLater(root.focusPage)
+            onItemChanged: if (item && root.shownPage === accountViews) Qt.callLater(root.focusPage)
             sourceComponent: wizard.accountStep === OnboardingScreenModel.Form ? accountForm
                            : wizard.accountStep === OnboardingScreenModel.Login ? loginForm
                            : wizard.accountStep === OnboardingScreenModel.Notifications ? notificationsView

@@ -6,8 +6,8 @@ import Tolva.Screens
 OnboardingPage {
     id: view
     objectName: "onboardingSuccess"
-    property var wizard
-    readonly property var theme: TolvaTheme.current
+    property OnboardingScreenModel wizard
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     Item { width: 1; height: Math.max(0, (view.height - 420) / 4) }
     OnboardingPicture {

@@ -9,7 +9,7 @@ Item {
     id: root
     property var sheet: null
     property OnboardingScreenModel wizard
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: column.implicitHeight + 24
     width: parent ? parent.width : 390
 

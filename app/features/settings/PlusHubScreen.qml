@@ -10,7 +10,7 @@ Item {
     property string pageKey
     property alias model: hub
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real contentWidth: Math.min(width, 720)
 
     PlusHubModel { id: hub }

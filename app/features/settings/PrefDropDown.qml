@@ -13,7 +13,7 @@ Basic.ComboBox {
     property var texts: []
     property var flags: []
     signal chosen(int index)
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     model: texts
     implicitHeight: 44

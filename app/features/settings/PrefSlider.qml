@@ -18,7 +18,7 @@ Item {
     readonly property real spokenValue: spokenValues.length > 0 ? spokenValues[Math.round(value)] : value
     signal moved(int position)
     signal released(int position)
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property alias pressed: slider.pressed
 
     width: parent ? parent.width : 360

@@ -2,7 +2,7 @@ import QtQuick
 import Tolva.Screens
 
 // A list row with an optional leading picture or icon, a title, a subtitle and a chevron.
-Item {
+TolvaTappable {
     id: root
     property string title
     property string subtitle
@@ -10,25 +10,16 @@ Item {
     property url icon
     property bool chevron: true
     property bool roundImage: true
-    signal activated()
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     width: parent ? parent.width : 360
     implicitHeight: Math.max(56, texts.implicitHeight + 24)
-    function activate() {
-        TolvaHaptics.select()
-        root.activated()
-    }
-    activeFocusOnTab: visible
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 14 }
-    Accessible.role: Accessible.Button
+    onActivated: TolvaHaptics.select()
+    ringRadius: 14
     // The row's texts, said as its name.
     Accessible.name: TolvaMarkup.spokenList([title, subtitle])
 
-    Rectangle { anchors.fill: parent; radius: 14; color: tap.pressed ? root.theme.surfaceContainerHighest : "transparent" }
+    Rectangle { anchors.fill: parent; radius: 14; color: root.pressed ? root.theme.surfaceContainerHighest : "transparent" }
     Item {
         id: lead
         x: 16
@@ -73,9 +64,5 @@ Item {
     TolvaChevron {
         id: arrow
         visible: root.chevron
-    }
-    TapHandler {
-        id: tap
-        onTapped: root.activate()
     }
 }

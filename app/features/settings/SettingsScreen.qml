@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -10,7 +11,7 @@ Item {
     property string pageKey
     property alias model: prefs
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real contentWidth: Math.min(width, 720)
     // The text-size step shown while the slider is dragged; -1 when none.
     property int pendingTextStep: -1

@@ -100,7 +100,7 @@ protected:
                               attributionServiceProvider.overrideWith([a = attribution](Ref &) { return a; })});
         ProviderScope::setCurrent(container.get());
         prepareQml();
-        QQmlComponent component(&journeyEngine(), QUrl(QStringLiteral("qrc:/Tolva/Learning/features/learning/LearnSessionScreen.qml")));
+        QQmlComponent component(&journeyEngine(), QUrl(QStringLiteral("qrc:/Tolva/Screens/features/learning/LearnSessionScreen.qml")));
         QObject *object = component.createWithInitialProperties({{QStringLiteral("args"), QVariantMap{{QStringLiteral("mode"), mode}}}});
         ASSERT_TRUE(object) << qPrintable(component.errorString());
         screen.reset(qobject_cast<QQuickItem *>(object));
