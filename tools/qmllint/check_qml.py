@@ -38,13 +38,29 @@ TOOL_DEFECTS = [
 
 
 def modules():
+    """The QML modules of layers.txt that have QML files: a group without any (the data group)
+    gets no lint target."""
     found = []
+    folders = {}
+    target = None
     with open(os.path.join(ROOT, "tools", "layers", "layers.txt"), encoding="utf-8") as f:
         for line in f:
+            line = line.strip()
             m = re.match(r"^\[[^\]]+\]\s+(\w+)\s+([\w.]+)\s*$", line)
             if m:
-                found.append(m.group(1))
-    return found
+                target = m.group(1)
+                found.append(target)
+                folders[target] = []
+            elif target and line and not line.startswith(("#", "allow ")):
+                folders[target].append(line)
+
+    def has_qml(folder):
+        base = os.path.join(ROOT, "app") if folder == "main" else os.path.join(ROOT, "app", folder)
+        if folder == "main":
+            return any(name.endswith(".qml") for name in os.listdir(base))
+        return any(name.endswith(".qml") for _, _, names in os.walk(base) for name in names)
+
+    return [t for t in found if any(has_qml(folder) for folder in folders[t])]
 
 
 KNOWN = os.path.join(ROOT, "tools", "qmllint", "known.txt")
