@@ -134,10 +134,17 @@ def walk(node, depth=0, seen=None):
     if node.ref in seen or depth > 200:
         return
     seen.add(node.ref)
-    states = node.states()
-    if depth > 0 and STATE_VISIBLE not in states:
+    try:
+        states = node.states()
+        if depth > 0 and STATE_VISIBLE not in states:
+            return
+        role, name = node.role(), node.name()
+    except dbus.DBusException as error:
+        # A node that went between its parent's listing and this read (the next card came).
+        if error.get_dbus_name() != "org.freedesktop.DBus.Error.UnknownObject":
+            raise
         return
-    yield depth, node, node.role(), node.name(), states
+    yield depth, node, role, name, states
     for child in node.children():
         yield from walk(child, depth + 1, seen)
 
