@@ -9,7 +9,8 @@
 namespace tolva::test {
 
 // Runs the loop until every request handed to a worker since `since` has run and come back,
-// and a few rounds of the loop sent nothing more; false past the safety net.
+// every event of the layer has run, and a few rounds of the loop sent nothing more; false past
+// the safety net.
 inline bool settleDatabase(const DatabaseTraffic &since, int limitMs = 10000)
 {
     int quiet = 0;
@@ -18,8 +19,10 @@ inline bool settleDatabase(const DatabaseTraffic &since, int limitMs = 10000)
         [&] {
             const DatabaseTraffic now = databaseTraffic();
             const DatabaseTraffic used = now - since;
-            const bool still = now.jobs == last.jobs && now.events == last.events && now.completed == last.completed;
-            quiet = still && used.completed == used.requests ? quiet + 1 : 0;
+            const bool still = now.jobs == last.jobs && now.events == last.events && now.completed == last.completed &&
+                               now.delivered == last.delivered;
+            // Events are counted as they leave: a result counted but not yet run may still send more.
+            quiet = still && used.completed == used.requests && now.delivered == now.events ? quiet + 1 : 0;
             last = now;
             return quiet >= 3;
         },

@@ -447,7 +447,7 @@ private:
         detail::countEvent();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [items = std::move(items)] {
+            [items = std::move(items), mark = detail::DeliveryMark()] {
                 for (const auto &item : items)
                     item();
             },

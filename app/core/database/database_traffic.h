@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 namespace tolva {
 
 struct DatabaseTraffic {
@@ -17,10 +19,14 @@ struct DatabaseTraffic {
     quint64 events = 0;
     // Requests a worker has run and whose results are on their way.
     quint64 completed = 0;
+    // Events of `events` that their thread has run (or dropped with their receiver): an event
+    // is counted before it leaves, so until these agree a result may still be on its way.
+    quint64 delivered = 0;
 
     DatabaseTraffic operator-(const DatabaseTraffic &before) const
     {
-        return {jobs - before.jobs, requests - before.requests, events - before.events, completed - before.completed};
+        return {jobs - before.jobs, requests - before.requests, events - before.events, completed - before.completed,
+                delivered - before.delivered};
     }
 };
 
@@ -30,6 +36,27 @@ namespace detail {
 void countJob(quint64 requests);
 void countEvent();
 void countCompleted(quint64 requests);
+void countDelivered();
+
+// Moved into the function an event carries: counts the event delivered once that function is
+// gone, whether it ran or its receiver went first.
+class DeliveryMark {
+public:
+    DeliveryMark() = default;
+    DeliveryMark(DeliveryMark &&other) noexcept
+        : _armed(std::exchange(other._armed, false))
+    {
+    }
+    DeliveryMark &operator=(DeliveryMark &&) = delete;
+    ~DeliveryMark()
+    {
+        if (_armed)
+            countDelivered();
+    }
+
+private:
+    bool _armed = true;
+};
 } // namespace detail
 
 } // namespace tolva

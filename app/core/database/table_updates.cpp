@@ -27,13 +27,15 @@ void TableUpdateHub::post(QSet<QString> tables)
     if (tables.isEmpty())
         return;
     detail::countEvent();
-    QMetaObject::invokeMethod(this, [this, tables] { deliver(tables); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, tables, mark = detail::DeliveryMark()] { deliver(tables); }, Qt::QueuedConnection);
 }
 
 void TableUpdateHub::postToUi(std::function<void()> work)
 {
     detail::countEvent();
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [work = std::move(work), mark = detail::DeliveryMark()] { work(); }, Qt::QueuedConnection);
 }
 
 void TableUpdateHub::deliver(const QSet<QString> &tables)
