@@ -15,7 +15,7 @@
 #include "features/crisp_support/support_chat_view.h"
 #include "features/home/home_providers.h"
 #include "features/privacy/privacy_provider.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_result.h"
 #include "features/web_platforms/authenticated_web_view.h"

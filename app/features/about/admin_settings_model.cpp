@@ -24,7 +24,7 @@
 #include "features/onboarding/onboarding_providers.h"
 #include "features/progress/bonus_repository.h"
 #include "features/settings/sign_out.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

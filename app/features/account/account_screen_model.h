@@ -5,7 +5,7 @@
 // transient state; everything durable goes through SyncController and the account calls.
 
 #include "core/state/provider_scope.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_progress.h"
 #include "l10n/app_localizations.h"

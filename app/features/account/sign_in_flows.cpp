@@ -9,7 +9,7 @@
 #include "features/languages/language_sheet_model.h"
 #include "features/localization/app_locale.h"
 #include "features/sync/account_flows.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
 #include "features/sync/sync_controller.h"

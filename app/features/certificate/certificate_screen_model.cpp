@@ -9,7 +9,7 @@
 #include "features/product/external_links.h"
 #include "core/utils/html_text.h"
 #include "features/localization/app_locale.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "l10n/language_labels.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"

@@ -8,7 +8,7 @@
 #include "features/game_center/game_center_reporter.h"
 #include "features/catalog/course_catalog.h"
 #include "features/progress/human_duration.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
 #include "core/navigation/router.h"

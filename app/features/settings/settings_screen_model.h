@@ -10,7 +10,7 @@
 #include "features/device_settings/privacy_choice.h"
 #include "core/state/provider_scope.h"
 #include "features/preferences/settings_provider.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/sync_controller.h"
 
 #include <QPointer>

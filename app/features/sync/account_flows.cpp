@@ -10,7 +10,7 @@
 #include "features/languages/user_apps.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/sign_in_reports.h"
 #include "features/sync/sync_controller.h"
 

@@ -5,7 +5,7 @@
 #include "features/certificate/certificate.h"
 #include "features/certificate/certificate_screen_model.h"
 #include "features/settings/settings_test_fixture.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/sync_controller.h"
 #include "support/fake_platform_links.h"
 #include "support/local_content_store.h"

@@ -1,7 +1,7 @@
 #include "features/progress/progress_screen_model.h"
 
 #include "features/settings/settings_test_fixture.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations.h"
 #include "support/qt_test_helpers.h"

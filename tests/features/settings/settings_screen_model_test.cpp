@@ -12,7 +12,7 @@
 #include "features/settings/settings_screen_model.h"
 #include "features/settings/sign_out.h"
 #include "features/preferences/text_scale.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/web_platforms/authenticated_web_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_provider.h"

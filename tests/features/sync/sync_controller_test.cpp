@@ -7,7 +7,7 @@
 #include "core/storage/keychain.h"
 #include "features/languages/language_providers.h"
 #include "features/localization/app_locale.h"
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/reconnect_sync.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_runner.h"

@@ -1,4 +1,4 @@
-#include "features/sync/account_session.h"
+#include "features/account_data/account_session.h"
 
 #include "features/account_data/credential_store.h"
 #include "core/clock.h"
