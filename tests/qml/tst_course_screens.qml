@@ -13,6 +13,7 @@ Item {
     Component { id: exploreComponent; ExploreScreen { width: 390; height: 844 } }
     Component { id: searchComponent; SearchScreen { width: 390; height: 844 } }
     Component { id: cardComponent; CardDetailScreen { width: 390; height: 844 } }
+    Component { id: stackComponent; LearningStackScreen { width: 390; height: 844 } }
     Component { id: dialogListComponent; DialogListScreen { width: 390; height: 844 } }
     Component { id: handsFreeComponent; HandsFreeScreen { width: 390; height: 844 } }
     Component { id: cardFormComponent; UserCardFormScreen { width: 390; height: 844 } }
@@ -143,6 +144,20 @@ Item {
             tryVerify(() => testHooks.courseQuery("SELECT favourite FROM card_stat WHERE card_id = " + card) === 1)
         }
 
+        // A lesson opens as the lesson screen: its title at the top of the list, over its blocks.
+        function test_lessonShowsItsTitleOverItsBlocks() {
+            verify(testHooks.useSeededCourse())
+            const lesson = testHooks.courseQuery("SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1")
+            const screen = open(cardComponent, {page: {args: {cardId: lesson}, location: "/explore/card/" + lesson}})
+            const list = waitFor(screen, "lessonList")
+            const title = waitFor(screen, "lessonTitle")
+            compare(title.text, screen.model.lessonTitle)
+            tryVerify(() => list.count > 0, 5000, "the blocks")
+            const at = title.mapToItem(list, 0, 0)
+            verify(at.y >= 0 && at.y < 60, "the title at the list's top: " + at.y)
+            verify(at.x >= 0 && at.x + title.width <= list.width)
+        }
+
         // The dialogues of the course are listed; one opens its steps.
         function test_dialogueListOpensADialogue() {
             const screen = open(dialogListComponent)
@@ -259,6 +274,7 @@ Item {
                 {tag: "explore", component: exploreComponent, least: 4, ready: "exploreCategory_0"},
                 {tag: "search", component: searchComponent, least: 2, ready: "searchField"},
                 {tag: "card", component: cardComponent, least: 3, cardPage: true, ready: "cardFavourite"},
+                {tag: "stack", component: stackComponent, least: 8, ready: "moreCardsButton"},
                 {tag: "dialogues", component: dialogListComponent, least: 1, ready: "dialogRow_0"},
                 {tag: "handsFree", component: handsFreeComponent, least: 3, ready: "handsFreeMain"},
                 {tag: "cardForm", component: cardFormComponent, least: 4, page: {args: {}, location: "/user-card"}, ready: "userCardSave"},

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -10,7 +11,7 @@ Item {
     property string pageKey
     property alias model: detail
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property var args: page && page.args ? page.args : ({})
     readonly property real columnWidth: Math.min(width - 32, 720)
     readonly property var card: detail.card
@@ -104,22 +105,21 @@ Item {
                         html: root.card.original || ""
                         indicationAction: function() { detail.openIndication() }
                     }
-                    Item {
+                    TolvaTappable {
+                        id: audioButton
                         objectName: "cardAudio"
                         visible: !!root.card.hasAudio
                         width: 44
                         height: 44
                         anchors.verticalCenter: parent.verticalCenter
-                        Accessible.role: Accessible.Button
+                        ringRadius: 24
                         Accessible.name: Messages.texts.listen
-                        Accessible.onPressAction: detail.play()
-                        activeFocusOnTab: visible
-                        Keys.onSpacePressed: detail.play()
-                        Keys.onReturnPressed: detail.play()
-                        TolvaFocusRing { radius: 24 }
-                        Rectangle { anchors.fill: parent; radius: 22; color: Qt.alpha(root.theme.primary, audioTap.pressed ? 0.22 : 0.12) }
+                        onActivated: {
+                            TolvaHaptics.select()
+                            detail.play()
+                        }
+                        Rectangle { anchors.fill: parent; radius: 22; color: Qt.alpha(root.theme.primary, audioButton.pressed ? 0.22 : 0.12) }
                         TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/audio.svg"; size: 24; color: root.theme.accentText }
-                        TapHandler { id: audioTap; onTapped: { TolvaHaptics.select(); detail.play() } }
                     }
                 }
                 CardTranscript {
@@ -138,46 +138,45 @@ Item {
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 16
-                    Item {
+                    TolvaTappable {
+                        id: editButton
                         objectName: "cardEdit"
                         width: 44
                         height: 44
-                        Accessible.role: Accessible.Button
+                        ringRadius: 24
                         Accessible.name: Messages.texts.edit
-                        Accessible.onPressAction: detail.edit()
-                        activeFocusOnTab: visible
-                        Keys.onSpacePressed: detail.edit()
-                        Keys.onReturnPressed: detail.edit()
-                        TolvaFocusRing { radius: 24 }
-                        Rectangle { anchors.fill: parent; radius: 22; color: root.theme.onSurface; opacity: editTap.pressed ? 0.1 : 0 }
+                        onActivated: detail.edit()
+                        Rectangle { anchors.fill: parent; radius: 22; color: root.theme.onSurface; opacity: editButton.pressed ? 0.1 : 0 }
                         TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/edit.svg"; size: 22; color: root.theme.accentText }
-                        TapHandler { id: editTap; onTapped: detail.edit() }
                     }
-                    Rectangle {
+                    TolvaTappable {
+                        id: favouriteButton
                         objectName: "cardFavourite"
                         readonly property color gold: root.theme.warmText
                         width: 44
                         height: 44
-                        radius: 22
-                        color: favTap.pressed ? Qt.alpha(root.theme.onSurface, 0.08) : "transparent"
-                        border.width: 1
-                        border.color: detail.favourite ? gold : root.theme.outline
+                        ringRadius: 24
                         Accessible.role: Accessible.CheckBox
                         Accessible.name: Messages.texts.cardFavouriteAction
                         Accessible.checked: detail.favourite
-                        Accessible.onPressAction: detail.toggleFavourite()
-                        Accessible.onToggleAction: detail.toggleFavourite()
-                        activeFocusOnTab: visible
-                        Keys.onSpacePressed: detail.toggleFavourite()
-                        Keys.onReturnPressed: detail.toggleFavourite()
-                        TolvaFocusRing { radius: 24 }
+                        Accessible.onToggleAction: favouriteButton.activated()
+                        onActivated: {
+                            TolvaHaptics.select()
+                            detail.toggleFavourite()
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 22
+                            color: favouriteButton.pressed ? Qt.alpha(root.theme.onSurface, 0.08) : "transparent"
+                            border.width: 1
+                            border.color: detail.favourite ? favouriteButton.gold : root.theme.outline
+                        }
                         TolvaIcon {
                             anchors.centerIn: parent
                             asset: "qrc:/assets/icons/heart.svg"
                             size: 18
-                            color: detail.favourite ? parent.gold : root.theme.accentText
+                            color: detail.favourite ? favouriteButton.gold : root.theme.accentText
                         }
-                        TapHandler { id: favTap; onTapped: { TolvaHaptics.select(); detail.toggleFavourite() } }
                     }
                 }
                 Rectangle {
@@ -308,45 +307,13 @@ Item {
             blocksShown: hasPage && detail.lessonShown === TolvaAsyncViewState.Data
             embeddedCardDelegate: detail.hasEmbeddedCards ? embeddedCards : null
             bottomMargin: 20
-            header: Item {
-                width: lessonList.width
-                height: lessonHead.height + 20 + 12
-                Column {
-                    id: lessonHead
-                    x: (lessonList.width - root.columnWidth) / 2
-                    y: 20
-                    width: root.columnWidth
-                    spacing: 12
-                    TolvaText {
-                        id: lessonHeading
-                        objectName: "lessonTitle"
-                        visible: text !== ""
-                        width: parent.width
-                        textStyle: root.theme.headlineSmall
-                        color: root.theme.onSurface
-                        text: detail.lessonTitle
-                    }
-                    TolvaCardText {
-                        objectName: "lessonTranslation"
-                        visible: !lessonList.hasPage
-                        width: parent.width
-                        font.family: root.theme.bodyLarge.family
-                        font.pixelSize: Math.round(root.theme.bodyLarge.size * TolvaTheme.textScale)
-                        color: root.theme.onSurface
-                        html: lessonList.hasPage ? "" : (root.card.translation || "")
-                    }
-                    // The statistics and the embedded cards can take seconds on a large course:
-                    // the kit's loading view meanwhile, centred in the rest of the page, and its
-                    // error view with retry when one of them failed.
-                    TolvaAsyncView {
-                        objectName: "lessonLoading"
-                        visible: lessonList.hasPage && detail.lessonShown !== TolvaAsyncViewState.Data
-                        width: parent.width
-                        height: visible ? Math.max(160, lessonList.height - lessonHeading.height - 2 * lessonHead.spacing - 60) : 0
-                        shown: detail.lessonShown
-                        screen: "CardDetailScreen"
-                        onRetry: detail.retryLesson()
-                    }
+            headerContent: Component {
+                LessonPageHeader {
+                    detail: root.model
+                    hasPage: lessonList.hasPage
+                    translation: root.card.translation || ""
+                    columnWidth: root.columnWidth
+                    listHeight: lessonList.height
                 }
             }
         }

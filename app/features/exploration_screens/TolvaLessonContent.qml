@@ -4,10 +4,10 @@ import Tolva.Screens
 
 // A lesson or help page drawn from its block tree (LessonContentModel `lesson`): a list that
 // scrolls and makes the items of its blocks only as they come near the view, so a page of any
-// length opens at once. The blocks stand in a centred column `columnWidth` wide; `header` (the
-// lesson screen's title) goes above them. A call-to-action to an anchor scrolls this list so
-// that the anchor's marker comes to the top.
-ListView {
+// length opens at once. The blocks stand in a centred column `columnWidth` wide;
+// `headerContent` (the lesson screen's title) goes above them. A call-to-action to an anchor
+// scrolls this list so that the anchor's marker comes to the top.
+TolvaListView {
     id: root
     objectName: "lessonContent"
     property LessonContentModel lesson: LessonContentModel {}

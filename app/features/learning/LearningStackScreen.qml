@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -59,7 +60,7 @@ Item {
                 id: stackBody
                 // The options, the header and the cards scroll as one: the open options take
                 // what room their text needs at any text size.
-                ListView {
+                TolvaListView {
                     id: list
                     objectName: "stackList"
                     anchors.top: parent.top
@@ -74,34 +75,7 @@ Item {
                     property bool showsTop: true
                     onContentYChanged: showsTop = contentY <= originY + 0.5
                     onOriginYChanged: if (showsTop) contentY = originY
-                    header: Column {
-                        width: list.width
-                        topPadding: 12
-                        bottomPadding: 4
-                        StackOptionsPanel {
-                            id: options
-                            objectName: "optionsPanel"
-                            x: 12
-                            width: parent.width - 24
-                            expanded: stackModel.optionsExpanded
-                            question: stackModel.optionsQuestion
-                            onToggle: stackModel.toggleOptions()
-                            onChangeLevel: stackModel.openLevelSheet()
-                            onChooseCards: stackModel.chooseCardsAndCategories()
-                        }
-                        TolvaText {
-                            id: header
-                            width: parent.width
-                            visible: !stackModel.empty
-                            leftPadding: 16
-                            rightPadding: 16
-                            topPadding: 12
-                            bottomPadding: 8
-                            textStyle: root.theme.titleLarge
-                            font.weight: 700
-                            text: Messages.texts.exploreSelectCardsTitle
-                        }
-                    }
+                    headerContent: Component { LearningStackHeader { stackModel: root.model } }
                     delegate: Item {
                         id: cardRow
                         required property int index
@@ -122,56 +96,10 @@ Item {
                             onToggled: stackModel.toggle(cardRow.index)
                         }
                     }
-                    footer: Item {
-                        width: list.width
-                        // The empty stack's advice fills the room left under the options.
-                        height: stackModel.empty ? Math.max(emptyColumn.implicitHeight + 48,
-                                                            list.height - (list.headerItem ? list.headerItem.height : 0))
-                                                 : moreButton.height + 20
-                        TolvaButton {
-                            id: moreButton
-                            objectName: "moreCardsButton"
-                            visible: !stackModel.empty
-                            y: 12
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            variant: TolvaButtonVariant.Text
-                            icon: "qrc:/assets/icons/add.svg"
-                            label: Messages.texts.learnAddCards
-                            action: function() { stackModel.moreCards() }
-                        }
-                        // The empty stack: its advice, or the missing-content view in a course
-                        // without content.
-                        Item {
-                            objectName: "emptyStack"
-                            visible: stackModel.empty
-                            anchors.fill: parent
-                            Column {
-                                id: emptyColumn
-                                anchors.centerIn: parent
-                                width: parent.width - 48
-                                spacing: 24
-                                TolvaIcon {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    asset: stackModel.missingContent ? "qrc:/assets/icons/error_outline.svg" : "qrc:/assets/icons/lightbulb.svg"
-                                    size: 48
-                                    color: root.theme.onSurfaceVariant
-                                }
-                                TolvaText {
-                                    objectName: stackModel.missingContent ? "missingContentText" : "emptyStackText"
-                                    width: parent.width
-                                    horizontalAlignment: Text.AlignHCenter
-                                    textStyle: root.theme.bodyLarge
-                                    color: root.theme.onSurfaceVariant
-                                    text: stackModel.missingContent ? stackModel.missingContentText : stackModel.emptyText
-                                }
-                                TolvaButton {
-                                    objectName: "retryContentButton"
-                                    visible: stackModel.missingContent
-                                    label: Messages.texts.btnRetryNow
-                                    isLoading: stackModel.recovering
-                                    action: function() { stackModel.retryContent() }
-                                }
-                            }
+                    footerContent: Component {
+                        LearningStackFooter {
+                            stackModel: root.model
+                            room: list.height - (list.headerItem ? list.headerItem.height : 0)
                         }
                     }
                 }
