@@ -72,13 +72,9 @@ Item {
                         }
                         Repeater {
                             model: ownCards.visible ? categoryModel.cards : null
-                            delegate: ExploreCardRow {
-                                required property int index
-                                required property var model
+                            delegate: ExploreCardDelegate {
                                 width: root.columnWidth
                                 list: categoryModel
-                                row: index
-                                rowData: model
                             }
                         }
                     }
@@ -155,24 +151,14 @@ Item {
                                         screenModel: categoryModel
                                     }
                                 }
-                                delegate: Item {
-                                    id: cardSlot
-                                    required property int index
-                                    required property var model
-                                    width: cardList.width
-                                    height: cardRow.height
-                                    ExploreCardRow {
-                                        id: cardRow
-                                        x: (cardList.width - root.columnWidth) / 2
-                                        width: root.columnWidth
-                                        list: categoryModel
-                                        row: cardSlot.index
-                                        rowData: cardSlot.model
-                                        // The card details tutorial points at the first card.
-                                        readonly property bool anchorTile: !!rowData.anchor
-                                        onAnchorTileChanged: if (anchorTile) categoryModel.tutorialTarget = cardRow
-                                        Component.onCompleted: if (anchorTile) categoryModel.tutorialTarget = cardRow
-                                    }
+                                delegate: ExploreCardDelegate {
+                                    id: cardRow
+                                    x: (cardList.width - root.columnWidth) / 2
+                                    width: root.columnWidth
+                                    list: categoryModel
+                                    // The card details tutorial points at the first card.
+                                    onAnchorChanged: if (anchor) categoryModel.tutorialTarget = cardRow
+                                    Component.onCompleted: if (anchor) categoryModel.tutorialTarget = cardRow
                                 }
                             }
                         }

@@ -38,10 +38,12 @@ Item {
             ringRadius: width / 2
             ringGap: -2
             Accessible.name: Messages.texts.navigateBack
-            onActivated: {
+            // The desktop's back keys call activate() of the back control in front.
+            function activate() {
                 TolvaHaptics.select()
                 navigation.back()
             }
+            onActivated: back.activate()
             TolvaIcon {
                 anchors.centerIn: parent
                 asset: "qrc:/assets/icons/arrow_back.svg"
@@ -114,12 +116,12 @@ Item {
                         text: Messages.texts.searchNoResult
                     }
                 }
-                delegate: Item {
+                delegate: ExploreCardDelegate {
                     id: resultRow
-                    required property int index
-                    required property var model
-                    width: results.width
-                    height: tile.height
+                    objectName: "searchResult_" + index
+                    x: (results.width - root.columnWidth) / 2
+                    width: root.columnWidth
+                    list: searchModel
                     // The found cards come before the links under them in Tab order, which is
                     // that of the list's children: the footer, made before the rows, goes last
                     // again (a new parent puts it at the end).
@@ -130,15 +132,6 @@ Item {
                             footer.parent = null
                             footer.parent = holder
                         }
-                    }
-                    ExploreCardRow {
-                        id: tile
-                        objectName: "searchResult_" + resultRow.index
-                        x: (results.width - root.columnWidth) / 2
-                        width: root.columnWidth
-                        list: searchModel
-                        row: resultRow.index
-                        rowData: resultRow.model
                     }
                 }
                 // The invitation to make a card and the lookup links, under the results or alone.
