@@ -1,14 +1,15 @@
 import QtQuick
 
-// A ListView whose header and footer can come from a file that binds its components (pragma
-// ComponentBehavior: Bound): Qt 6.4's ListView does not make a bound component as its header or
-// footer ("Component is not ready"), so this file, which does not bind its own, makes a slot
-// there that makes `headerContent` or `footerContent` (a TolvaSlot makes bound components). The
-// content takes the list's width and gives its height as implicitHeight.
+// A ListView whose header and footer may come from a file that binds its components (pragma
+// ComponentBehavior: Bound): Qt 6.4's ListView does not make such a component as its header or
+// footer ("Component is not ready"), and a header written in this file instead could not read
+// its user's ids. So this file does not bind its own: its header and footer are slots that
+// make `headerContent` and `footerContent` as TolvaSlot does; `headerItem` and `footerItem`
+// are the slots, each slot's `item` the content. The slots read the list through the view that
+// they are attached to, and name nothing of the file around them.
 ListView {
-    id: view
-    property Component headerContent: null
-    property Component footerContent: null
+    property Component headerContent
+    property Component footerContent
 
     header: headerContent ? headerSlot : null
     footer: footerContent ? footerSlot : null
@@ -16,19 +17,15 @@ ListView {
     Component {
         id: headerSlot
         TolvaSlot {
-            readonly property TolvaListView list: ListView.view as TolvaListView
-            width: list ? list.width : 0
-            fill: true
-            sourceComponent: list ? list.headerContent : null
+            id: slot
+            sourceComponent: (slot.ListView.view as TolvaListView)?.headerContent ?? null
         }
     }
     Component {
         id: footerSlot
         TolvaSlot {
-            readonly property TolvaListView list: ListView.view as TolvaListView
-            width: list ? list.width : 0
-            fill: true
-            sourceComponent: list ? list.footerContent : null
+            id: slot
+            sourceComponent: (slot.ListView.view as TolvaListView)?.footerContent ?? null
         }
     }
 }

@@ -3,7 +3,7 @@ import QtTest
 import Tolva
 
 // The category screen over a course of the test's own: category 10 with two sub-categories,
-// "Moving" (4 cards, 1 learnt) and "Empty" (no card).
+// "Moving" (4 cards, 1 learnt) and "Empty" (no card), and in one case cards of its own.
 Item {
     id: scene
     width: 390
@@ -30,6 +30,66 @@ Item {
                     + "eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, averageDuration, nbOK, nbKO, tState, favourite) "
                     + "VALUES (" + cardId + ", 0, 0, 3, 0, 0, 0, 2.5, 2.5, 2, 1, 0, 0, 0, 2, 0, 1, 0)",
                     "UPDATE card SET card_stat_id = id WHERE id = " + cardId]
+        }
+
+        // The card rows shown under `item`, top to bottom.
+        function cardRows(item, out) {
+            if (item.visible && item.rowData !== undefined && item.list !== undefined)
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                cardRows(item.children[i], out)
+            return out.sort((a, b) => a.mapToItem(null, 0, 0).y - b.mapToItem(null, 0, 0).y)
+        }
+        function shownNamed(item, name) {
+            return itemsNamed(item, name, []).filter(i => {
+                for (let p = i; p; p = p.parent) {
+                    if (!p.visible)
+                        return false
+                }
+                return true
+            })
+        }
+        function topOf(item) {
+            return item.mapToItem(null, 0, 0).y
+        }
+        function verbs(ownCards) {
+            return [
+                "INSERT INTO category (id, name, father_cat_id, priority) VALUES ('10', 'Verbs', NULL, 1)",
+                "INSERT INTO category (id, name, father_cat_id, priority) VALUES ('11', 'Moving', '10', 1)",
+                "INSERT INTO category (id, name, father_cat_id, priority) VALUES ('12', 'Empty', '10', 2)",
+                "INSERT INTO card (id, category, level, original, translation) VALUES (1, '11', 1, 'aller', 'go'), "
+                    + "(2, '11', 1, 'venir', 'come'), (3, '11', 1, 'voir', 'see'), (4, '11', 1, 'partir', 'leave')"
+                    + (ownCards ? ", (5, '10', 1, 'être', 'be'), (6, '10', 1, 'avoir', 'have')" : ""),
+            ]
+        }
+
+        // The select-all line and the card rows come before what the list shows under them: the
+        // sub-categories after the category's own cards, or the cards of a category without
+        // sub-categories; the line selects all and then offers to unselect.
+        function test_select_line_and_own_cards_head_the_list_data() {
+            return [
+                {tag: "own cards over sub-categories", category: "10", cards: 2, below: "categoryRow_0"},
+                {tag: "cards alone", category: "11", cards: 4},
+            ]
+        }
+        function test_select_line_and_own_cards_head_the_list(data) {
+            testHooks.useCourse(verbs(true))
+            testHooks.useScreenContainer("", false)
+            const screen = createTemporaryObject(screenComponent, scene, {page: {args: {categoryId: data.category}}})
+            verify(screen)
+            tryVerify(() => cardRows(screen, []).length === data.cards, 5000, "the category's cards")
+            tryVerify(() => shownNamed(screen, "categorySelectAll").length === 1, 5000, "the select-all line")
+            waitForRendering(screen)
+            const select = shownNamed(screen, "categorySelectAll")[0]
+            const rows = cardRows(screen, [])
+            verify(topOf(select) + select.height <= topOf(rows[0]), "the line is over the cards")
+            if (data.below) {
+                const sub = shownNamed(screen, data.below)[0]
+                verify(topOf(rows[rows.length - 1]) < topOf(sub), "the own cards are over the sub-categories")
+            }
+            compare(select.label, Messages.texts.selectAll)
+            mouseClick(select)
+            tryCompare(select, "label", Messages.texts.exploreUnselectAll, 5000)
         }
 
         function cleanup() {

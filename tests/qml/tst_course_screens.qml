@@ -267,6 +267,57 @@ Item {
             tryVerify(() => testHooks.routerLocation() !== shown, 5000, testHooks.routerLocation())
         }
 
+        // The tab's banner heads the list of categories.
+        function test_exploreBannerHeadsTheCategories() {
+            const screen = open(exploreComponent)
+            const first = waitFor(screen, "exploreCategory_0")
+            const banner = waitFor(screen, "exploreChatBanner")
+            verify(banner.height > 0)
+            verify(banner.mapToItem(null, 0, 0).y + banner.height <= first.mapToItem(null, 0, 0).y)
+        }
+
+        // A search says when it found nothing; under the results, or alone, come the invitation
+        // to make a card of the query and the lookup links.
+        function test_searchShowsItsHeaderAndFooter_data() {
+            return [
+                {tag: "found", found: true},
+                {tag: "nothing", found: false},
+            ]
+        }
+        function test_searchShowsItsHeaderAndFooter(data) {
+            const screen = open(searchComponent)
+            const word = data.found ? testHooks.courseQuery("SELECT original FROM card WHERE id = " + testHooks.seededCard(0)) : "zqxjvw"
+            typeInto(waitFor(screen, "searchField"), word)
+            keyClick(Qt.Key_Return)
+            const create = waitFor(screen, "searchCreateCard")
+            waitFor(screen, "searchLink_0")
+            if (data.found) {
+                const result = waitFor(screen, "searchResult_0")
+                verify(findNamed(screen, "searchNoResult") === null, "no 'nothing found' over results")
+                verify(result.mapToItem(null, 0, 0).y < create.mapToItem(null, 0, 0).y, "the invitation is under the results")
+                // Tab too reaches the found cards before the invitation under them.
+                const within = (item, holder) => {
+                    for (let p = item; p; p = p.parent) {
+                        if (p === holder)
+                            return true
+                    }
+                    return false
+                }
+                findNamed(screen, "searchField").input.forceActiveFocus()
+                let reachedResult = false
+                for (let i = 0; i < 80 && !within(scene.Window.activeFocusItem, create); ++i) {
+                    keyClick(Qt.Key_Tab)
+                    reachedResult = reachedResult || within(scene.Window.activeFocusItem, result)
+                }
+                verify(within(scene.Window.activeFocusItem, create), "Tab reaches the invitation")
+                verify(reachedResult, "Tab reaches a found card first")
+            } else {
+                const none = waitFor(screen, "searchNoResult")
+                verify(none.mapToItem(null, 0, 0).y < create.mapToItem(null, 0, 0).y)
+                verify(findNamed(screen, "searchResult_0") === null)
+            }
+        }
+
         // Tab goes through every control of each screen; each one it reaches tells a screen
         // reader its role and name.
         function test_tabReachesNamedControls_data() {

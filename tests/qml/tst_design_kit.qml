@@ -368,6 +368,37 @@ Item {
             tryVerify(() => answer === null)
         }
 
+        // A list of a screen that binds its components shows the header and the footer of that
+        // file, with the file's values, before and after its rows.
+        function test_list_shows_a_bound_header_and_footer() {
+            const page = createTemporaryObject(Qt.createComponent(Qt.resolvedUrl("design_kit/BoundHeaderList.qml")), scene)
+            verify(page !== null)
+            tryVerify(() => page.list !== null && page.list.headerItem !== null && page.list.footerItem !== null)
+            const list = page.list
+            const header = list.headerItem.item
+            const footer = list.footerItem.item
+            verify(header !== null, "the header is made")
+            verify(footer !== null, "the footer is made")
+            compare(header.text, "header from the page")
+            compare(footer.text, "footer from the page")
+            compare(list.headerItem.height, 30)
+            compare(list.footerItem.height, 40)
+            waitForItemPolished(list)
+            const first = findByName(list, "row_0")
+            const last = findByName(list, "row_2")
+            compare(list.headerItem.y + 30, first.y)
+            compare(list.footerItem.y, last.y + last.height)
+
+            page.said = "again"
+            compare(header.text, "header again")
+            compare(footer.text, "footer again")
+            // A footer follows the rows as they change.
+            page.rows = 5
+            waitForItemPolished(list)
+            const fifth = findByName(list, "row_4")
+            compare(list.footerItem.y, fifth.y + fifth.height)
+        }
+
         // A tap on a control of a sheet or dialog ends there: the page's button under it is not
         // tapped too; a sheet that is closing takes no more taps, and nothing under it does.
         function test_a_tap_ends_on_the_popup_it_lands_on_data() {

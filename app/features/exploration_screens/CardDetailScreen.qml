@@ -309,6 +309,7 @@ Item {
             bottomMargin: 20
             headerContent: Component {
                 LessonPageHeader {
+                    width: lessonList.width
                     detail: root.model
                     hasPage: lessonList.hasPage
                     translation: root.card.translation || ""
@@ -329,13 +330,9 @@ Item {
             spacing: 8
             Repeater {
                 model: embedded.list ? embedded.list.cards : null
-                delegate: ExploreCardRow {
-                    required property int index
-                    required property var model
+                delegate: ExploreCardDelegate {
                     width: embedded.width
                     list: embedded.list
-                    row: index
-                    rowData: model
                 }
             }
         }

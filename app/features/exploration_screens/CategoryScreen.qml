@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -10,7 +11,7 @@ Item {
     property string pageKey
     property alias model: categoryModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property var args: page && page.args ? page.args : ({})
     readonly property real columnWidth: Math.min(width - 32, 720)
 
@@ -38,55 +39,6 @@ Item {
         }
     }
 
-    // The select-all line over a card list.
-    component SelectHeader: Item {
-        visible: categoryModel.selectHeader
-        width: root.columnWidth
-        height: visible ? Math.max(48, headerText.implicitHeight + 16) : 0
-        TolvaText {
-            id: headerText
-            anchors.left: parent.left
-            anchors.right: selectButton.left
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            textStyle: root.theme.titleSmall
-            color: root.theme.onSurface
-            text: Messages.texts.exploreSelectCardsTitle
-        }
-        TolvaButton {
-            id: selectButton
-            objectName: "categorySelectAll"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            variant: TolvaButtonVariant.Text
-            compact: true
-            label: categoryModel.allSelected ? Messages.texts.exploreUnselectAll : Messages.texts.selectAll
-            action: function() { categoryModel.toggleAll() }
-        }
-    }
-
-    component CategoryDelegate: TolvaCategoryCard {
-        id: categoryCard
-        required property int index
-        required property var model
-        objectName: "categoryRow_" + index
-        width: root.columnWidth
-        title: model.title
-        description: model.subtitle
-        iconAsset: model.icon
-        // One ring per card, made with it and following the progress; the card puts it in
-        // its trailing place, or shows the chevron while the category has no cards.
-        trailing: model.total > 0 ? ring : null
-        onTapped: categoryModel.openCategory(index)
-        TolvaProgressRing {
-            id: ring
-            objectName: "categoryRing"
-            visible: categoryCard.trailing === ring
-            value: categoryCard.model.learned
-            total: categoryCard.model.total
-        }
-    }
-
     TolvaAsyncView {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
@@ -97,7 +49,7 @@ Item {
         dataComponent: Component {
             Item {
                 // Sub-categories (after the category's own cards) or windows.
-                ListView {
+                TolvaListView {
                     id: categoryList
                     objectName: "categoryList"
                     visible: categoryModel.view !== "cards"
@@ -107,35 +59,55 @@ Item {
                     bottomMargin: 24
                     spacing: 10
                     model: visible ? categoryModel.categories : null
-                    header: Column {
+                    headerContent: Column {
+                        id: ownCards
                         x: (categoryList.width - root.columnWidth) / 2
                         width: root.columnWidth
                         spacing: 8
                         visible: categoryModel.view === "subcategories" && categoryModel.cardCount > 0
                         height: visible ? implicitHeight + 16 : 0
-                        SelectHeader {}
+                        CategorySelectHeader {
+                            width: root.columnWidth
+                            screenModel: categoryModel
+                        }
                         Repeater {
-                            model: parent.visible ? categoryModel.cards : null
-                            delegate: ExploreCardRow {
-                                required property int index
-                                required property var model
+                            model: ownCards.visible ? categoryModel.cards : null
+                            delegate: ExploreCardDelegate {
                                 width: root.columnWidth
                                 list: categoryModel
-                                row: index
-                                rowData: model
                             }
                         }
                     }
                     delegate: Item {
+                        id: categoryRow
                         required property int index
-                        required property var model
+                        required property string title
+                        required property string subtitle
+                        required property string icon
+                        required property int learned
+                        required property int total
                         width: categoryList.width
                         height: card.height
-                        CategoryDelegate {
+                        TolvaCategoryCard {
                             id: card
+                            objectName: "categoryRow_" + categoryRow.index
                             x: (categoryList.width - root.columnWidth) / 2
-                            index: parent.index
-                            model: parent.model
+                            width: root.columnWidth
+                            title: categoryRow.title
+                            description: categoryRow.subtitle
+                            iconAsset: categoryRow.icon
+                            // One ring per card, made with it and following the progress; the card
+                            // puts it in its trailing place, or shows the chevron while the category
+                            // has no cards.
+                            trailing: categoryRow.total > 0 ? ring : null
+                            onTapped: categoryModel.openCategory(categoryRow.index)
+                            TolvaProgressRing {
+                                id: ring
+                                objectName: "categoryRing"
+                                visible: card.trailing === ring
+                                value: categoryRow.learned
+                                total: categoryRow.total
+                            }
                         }
                     }
                 }
@@ -159,7 +131,7 @@ Item {
                                 color: root.theme.onSurfaceVariant
                                 text: Messages.texts.listEmpty
                             }
-                            ListView {
+                            TolvaListView {
                                 id: cardList
                                 objectName: "categoryCardList"
                                 visible: !categoryModel.listEmpty
@@ -169,31 +141,24 @@ Item {
                                 bottomMargin: 24
                                 spacing: 8
                                 model: categoryModel.cards
-                                header: Item {
+                                headerContent: Item {
                                     width: cardList.width
                                     height: header.height + (header.visible ? 4 : 0)
-                                    SelectHeader {
+                                    CategorySelectHeader {
                                         id: header
                                         x: (cardList.width - root.columnWidth) / 2
+                                        width: root.columnWidth
+                                        screenModel: categoryModel
                                     }
                                 }
-                                delegate: Item {
-                                    required property int index
-                                    required property var model
-                                    width: cardList.width
-                                    height: cardRow.height
-                                    ExploreCardRow {
-                                        id: cardRow
-                                        x: (cardList.width - root.columnWidth) / 2
-                                        width: root.columnWidth
-                                        list: categoryModel
-                                        row: parent.index
-                                        rowData: parent.model
-                                        // The card details tutorial points at the first card.
-                                        readonly property bool anchorTile: !!rowData.anchor
-                                        onAnchorTileChanged: if (anchorTile) categoryModel.tutorialTarget = cardRow
-                                        Component.onCompleted: if (anchorTile) categoryModel.tutorialTarget = cardRow
-                                    }
+                                delegate: ExploreCardDelegate {
+                                    id: cardRow
+                                    x: (cardList.width - root.columnWidth) / 2
+                                    width: root.columnWidth
+                                    list: categoryModel
+                                    // The card details tutorial points at the first card.
+                                    onAnchorChanged: if (anchor) categoryModel.tutorialTarget = cardRow
+                                    Component.onCompleted: if (anchor) categoryModel.tutorialTarget = cardRow
                                 }
                             }
                         }

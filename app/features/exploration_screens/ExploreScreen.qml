@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -9,7 +10,7 @@ Item {
     property string pageKey
     property alias model: exploreModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real columnWidth: Math.min(width - 32, 720)
 
     ExploreScreenModel {
@@ -45,7 +46,7 @@ Item {
         screen: "ExploreScreen"
         onRetry: exploreModel.retry()
         dataComponent: Component {
-            ListView {
+            TolvaListView {
                 id: list
                 objectName: "exploreCategoryList"
                 clip: true
@@ -57,7 +58,7 @@ Item {
                 // The first screenful enters staggered; rows scrolled in later just show.
                 property bool entering: true
                 Timer { running: true; interval: 2000; onTriggered: list.entering = false }
-                header: Item {
+                headerContent: Item {
                     width: list.width
                     height: banner.height + 14
                     TolvaChatBanner {
@@ -71,15 +72,20 @@ Item {
                     }
                 }
                 delegate: TolvaCategoryCard {
+                    id: categoryCard
                     required property int index
-                    required property var model
+                    required title
+                    required property string icon
                     objectName: "exploreCategory_" + index
                     x: (list.width - root.columnWidth) / 2
                     width: root.columnWidth
-                    title: model.title
-                    iconAsset: model.icon
+                    iconAsset: icon
                     onTapped: exploreModel.openCategory(index)
-                    TolvaEntrance { objectName: "exploreEntrance"; target: list.entering ? parent : null; index: Math.min(parent.index + 1, 12) }
+                    TolvaEntrance {
+                        objectName: "exploreEntrance"
+                        target: list.entering ? categoryCard : null
+                        index: Math.min(categoryCard.index + 1, 12)
+                    }
                 }
             }
         }

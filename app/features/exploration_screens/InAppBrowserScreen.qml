@@ -10,7 +10,7 @@ FocusScope {
     objectName: "inAppBrowserScreen"
     property InAppBrowserModel browser: null
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     property alias pageState: frame.pageState
 
     function close() {

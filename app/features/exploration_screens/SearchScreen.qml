@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tolva.Screens
 
@@ -12,7 +13,7 @@ Item {
     property alias model: searchModel
     property alias field: field
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real columnWidth: Math.min(width - 32, 720)
 
     SearchScreenModel {
@@ -27,28 +28,28 @@ Item {
         width: parent.width
         height: root.theme.appBarHeight + 16
         color: root.theme.appBarBackground
-        Item {
+        TolvaTappable {
             id: back
             objectName: "appBarBack"
             width: 48
             height: 48
             readonly property bool backControl: true
             anchors.verticalCenter: parent.verticalCenter
-            function activate() { TolvaHaptics.select(); navigation.back() }
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
+            ringRadius: width / 2
+            ringGap: -2
             Accessible.name: Messages.texts.navigateBack
-            Accessible.onPressAction: activate()
-            Keys.onSpacePressed: activate()
-            Keys.onReturnPressed: activate()
-            TolvaFocusRing { radius: width / 2; gap: -2 }
+            // The desktop's back keys call activate() of the back control in front.
+            function activate() {
+                TolvaHaptics.select()
+                navigation.back()
+            }
+            onActivated: back.activate()
             TolvaIcon {
                 anchors.centerIn: parent
                 asset: "qrc:/assets/icons/arrow_back.svg"
                 size: 24
                 color: root.theme.appBarForeground
             }
-            TapHandler { onTapped: back.activate() }
         }
         TolvaTextField {
             id: field
@@ -82,40 +83,6 @@ Item {
         onCountChanged: countNotice.say(countNotice.count)
     }
 
-    // The invitation to make a card and the lookup links, under the results or alone.
-    component Extras: Column {
-        width: root.columnWidth
-        spacing: 10
-        visible: !searchModel.blank
-        Item { width: 1; height: 6 }
-        TolvaText {
-            objectName: "searchCreateText"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textStyle: root.theme.bodyLarge
-            color: root.theme.onSurface
-            text: searchModel.createLabel
-        }
-        TolvaButton {
-            objectName: "searchCreateCard"
-            anchors.horizontalCenter: parent.horizontalCenter
-            label: Messages.texts.addNewCard
-            action: function() { searchModel.createCard() }
-        }
-        Item { width: 1; height: 6 }
-        Repeater {
-            model: searchModel.links
-            delegate: ExternalLinkRow {
-                required property int index
-                required property var modelData
-                objectName: "searchLink_" + index
-                width: root.columnWidth
-                link: modelData
-                onTapped: searchModel.openLink(index)
-            }
-        }
-    }
-
     TolvaAsyncView {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
@@ -125,7 +92,7 @@ Item {
         screen: "SearchScreen"
         onRetry: searchModel.retry()
         dataComponent: Component {
-            ListView {
+            TolvaListView {
                 id: results
                 objectName: "searchResults"
                 clip: true
@@ -133,7 +100,7 @@ Item {
                 bottomMargin: 24
                 spacing: 8
                 model: searchModel.cards
-                header: Item {
+                headerContent: Item {
                     width: results.width
                     height: searchModel.hasResults ? 0 : noResult.implicitHeight + 40
                     TolvaText {
@@ -149,39 +116,61 @@ Item {
                         text: Messages.texts.searchNoResult
                     }
                 }
-                delegate: Item {
+                delegate: ExploreCardDelegate {
                     id: resultRow
-                    required property int index
-                    required property var model
-                    width: results.width
-                    height: tile.height
+                    objectName: "searchResult_" + index
+                    x: (results.width - root.columnWidth) / 2
+                    width: root.columnWidth
+                    list: searchModel
                     // The found cards come before the links under them in Tab order, which is
                     // that of the list's children: the footer, made before the rows, goes last
                     // again (a new parent puts it at the end).
                     Component.onCompleted: {
-                        const footer = resultRow.ListView.view.footerItem
+                        const footer = results.footerItem
                         if (footer) {
                             const holder = footer.parent
                             footer.parent = null
                             footer.parent = holder
                         }
                     }
-                    ExploreCardRow {
-                        id: tile
-                        objectName: "searchResult_" + parent.index
-                        x: (results.width - root.columnWidth) / 2
-                        width: root.columnWidth
-                        list: searchModel
-                        row: parent.index
-                        rowData: parent.model
-                    }
                 }
-                footer: Item {
+                // The invitation to make a card and the lookup links, under the results or alone.
+                footerContent: Item {
                     width: results.width
                     height: extras.height + 8
-                    Extras {
+                    Column {
                         id: extras
                         x: (results.width - root.columnWidth) / 2
+                        width: root.columnWidth
+                        spacing: 10
+                        visible: !searchModel.blank
+                        Item { width: 1; height: 6 }
+                        TolvaText {
+                            objectName: "searchCreateText"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            textStyle: root.theme.bodyLarge
+                            color: root.theme.onSurface
+                            text: searchModel.createLabel
+                        }
+                        TolvaButton {
+                            objectName: "searchCreateCard"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            label: Messages.texts.addNewCard
+                            action: function() { searchModel.createCard() }
+                        }
+                        Item { width: 1; height: 6 }
+                        Repeater {
+                            model: searchModel.links
+                            delegate: ExternalLinkRow {
+                                required property int index
+                                required property var modelData
+                                objectName: "searchLink_" + index
+                                width: root.columnWidth
+                                link: modelData
+                                onTapped: searchModel.openLink(index)
+                            }
+                        }
                     }
                 }
             }

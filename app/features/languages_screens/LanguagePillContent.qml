@@ -10,7 +10,7 @@ Item {
     property string label
     property string detail
     property bool current: false
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: Math.max(28, texts.implicitHeight)
 
     Image {

@@ -15,7 +15,7 @@ Item {
     property list<string> ownedSources
     // What a screen reader calls the sheet that shows it.
     readonly property string title: sheetModel.title
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: column.implicitHeight + 24
 
     LanguageSheetModel {

@@ -9,7 +9,7 @@ Item {
     property string closeName
     property bool closable: true
     signal closed()
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 0
     height: Math.max(titleText.implicitHeight, 48) + 8
     TolvaText {

@@ -8,7 +8,7 @@ import Tolva.Screens
 FocusScope {
     id: root
     property alias model: overlayModel
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     visible: overlayModel.loading
     anchors.fill: parent
     z: 100

@@ -75,7 +75,7 @@ Item {
                     property bool showsTop: true
                     onContentYChanged: showsTop = contentY <= originY + 0.5
                     onOriginYChanged: if (showsTop) contentY = originY
-                    headerContent: Component { LearningStackHeader { stackModel: root.model } }
+                    headerContent: Component { LearningStackHeader { width: list.width; stackModel: root.model } }
                     delegate: Item {
                         id: cardRow
                         required property int index
@@ -98,6 +98,7 @@ Item {
                     }
                     footerContent: Component {
                         LearningStackFooter {
+                            width: list.width
                             stackModel: root.model
                             room: list.height - (list.headerItem ? list.headerItem.height : 0)
                         }

@@ -12,7 +12,7 @@ Item {
     property string pageKey
     property alias model: privacyModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     PrivacyScreenModel { id: privacyModel }
 

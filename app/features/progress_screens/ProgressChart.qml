@@ -9,7 +9,7 @@ Item {
     property StatGraphScreenModel model
     property color knownColor: TolvaTheme.current.accentText
     property color matureColor: TolvaTheme.current.chartSecondary
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real leftReserved: 40
     readonly property real bottomReserved: 28
     readonly property rect plot: Qt.rect(leftReserved, 8, Math.max(1, width - leftReserved - 12), Math.max(1, height - bottomReserved - 8))

@@ -7,7 +7,7 @@ Item {
     property ProgressScreenModel model: null
     // Set by the sheet that shows it.
     property TolvaBottomSheet sheet: null
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: header.height + infoText.implicitHeight + 40
     Item {
         id: header

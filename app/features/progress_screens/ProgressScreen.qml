@@ -11,7 +11,7 @@ Item {
     property string pageKey
     property alias model: progressModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real contentWidth: Math.min(width, 720)
 
     ProgressScreenModel {

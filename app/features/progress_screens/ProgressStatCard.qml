@@ -8,7 +8,7 @@ TolvaShadowBox {
     property string caption
     property url icon
     property color accent: TolvaTheme.current.accentText
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     implicitHeight: column.implicitHeight + 28
     color: theme.cardColor

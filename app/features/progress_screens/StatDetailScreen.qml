@@ -11,7 +11,7 @@ Item {
     property string pageKey
     property alias model: detailModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     // The mode comes with the page; the model follows the first one it is given.
     StatDetailScreenModel { id: detailModel; mode: root.page && root.page.args && root.page.args.mode ? root.page.args.mode : "" }

@@ -10,7 +10,7 @@ Item {
     property string pageKey
     property alias model: graphModel
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     StatGraphScreenModel { id: graphModel }
     NavigationIntent { id: navigation }
