@@ -310,7 +310,7 @@ QCoro::Task<void> Boot::runMain()
     if (!std::exchange(hooksInstalled, true)) {
         g_previousHandler = qInstallMessageHandler(toolkitMessageHandler);
         setUncaughtErrorHook([](std::exception_ptr error) {
-            reportUncaughtAsyncError(error, {}, [] { startDetached(markErrorShown()); });
+            reportUncaughtAsyncError(error, {}, [] { startDetached(markErrorShown(ProviderScope::current())); });
         });
     }
     step(QStringLiteral("A8"));
@@ -351,9 +351,6 @@ QCoro::Task<void> Boot::bootAndRun()
         addBootDiagnostic(QStringLiteral("boot: début"));
         step(QStringLiteral("B1"));
         auto store = std::make_shared<GlobalParamStore>(_services.keychain(), isOfferedCourse);
-        // The error marks of the review prompt go to this store from now on.
-        setErrorTimeWriter(
-            [store](qint64 ms) { return store->setReviewErrorAt(QDateTime::fromMSecsSinceEpoch(ms)); });
         step(QStringLiteral("B2"));
         co_await _services.migrateLegacySingleDatabaseIfNeeded(store);
         step(QStringLiteral("B3"));

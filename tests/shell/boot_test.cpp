@@ -209,7 +209,7 @@ TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
         << "the start counts one usage";
 
     // An error shown to the learner is marked for the review prompt in the device settings.
-    test::await(markErrorShown());
+    test::await(markErrorShown(&c));
     EXPECT_TRUE(rig.keychain->items.count(QStringLiteral("review_signal_error_at")));
     EXPECT_EQ(test::recordingSyncController(c).backgroundRequests, 1);
 }
