@@ -197,7 +197,7 @@ int main(int argc, char *argv[])
     if (servicesBase) {
         bootServices.extraOverrides.push_back(
             tolva::appConfigProvider.overrideWithValue(tolva::configWithServices(tolva::AppConfig{}, *servicesBase)));
-        tolva::setContentStoreBase(*servicesBase + QStringLiteral("/ios"));
+        bootServices.contentStoreBase = *servicesBase + QStringLiteral("/ios");
     }
     tolva::Boot boot(std::move(bootServices));
     tolva::prepareQml();

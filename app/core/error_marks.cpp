@@ -4,28 +4,19 @@
 
 namespace tolva {
 
-namespace {
-ErrorTimeWriter &errorTimeWriter()
-{
-    static ErrorTimeWriter w;
-    return w;
-}
-} // namespace
+const Provider<ErrorTimeWriter> errorTimeWriterProvider(QStringLiteral("errorTimeWriterProvider"),
+                                                        [](Ref &) { return ErrorTimeWriter(); });
 
-QCoro::Task<void> markErrorShown()
+QCoro::Task<void> markErrorShown(QPointer<ProviderContainer> container)
 {
-    if (!errorTimeWriter())
-        co_return;
     try {
-        auto writing = errorTimeWriter();
-        co_await std::move(writing)(Clock::instance().nowMs());
+        if (!container)
+            co_return;
+        const ErrorTimeWriter write = container->read(errorTimeWriterProvider);
+        if (write)
+            co_await write(Clock::instance().nowMs());
     } catch (...) {
     }
-}
-
-void setErrorTimeWriter(ErrorTimeWriter w)
-{
-    errorTimeWriter() = std::move(w);
 }
 
 } // namespace tolva

@@ -100,8 +100,8 @@ BootServices BootServices::application()
     };
     s.seedShippedContentIfNeeded = [](AppDatabasePtr db, Course course) { return tolva::seedShippedContentIfNeeded(db, course); };
     s.contentTranslationMismatch = [](AppDatabasePtr db, QString wanted) { return tolva::contentTranslationMismatch(db, wanted); };
-    s.updateContentIfStale = [](AppDatabasePtr db, Course course, bool force, QString translation) {
-        return tolva::updateContentIfStale(db, course, force, translation);
+    s.updateContentIfStale = [](AppDatabasePtr db, Course course, bool force, QString translation, QString storeBase) {
+        return tolva::updateContentIfStale(db, course, force, translation, storeBase);
     };
     s.importLegacyProgressionIfAny = [](AppDatabasePtr db, Course course, std::shared_ptr<GlobalParamStore> store, QString translation) {
         return tolva::importLegacyProgressionIfAny(db, course, store, translation);
@@ -310,7 +310,7 @@ QCoro::Task<void> Boot::runMain()
     if (!std::exchange(hooksInstalled, true)) {
         g_previousHandler = qInstallMessageHandler(toolkitMessageHandler);
         setUncaughtErrorHook([](std::exception_ptr error) {
-            reportUncaughtAsyncError(error, {}, [] { startDetached(markErrorShown()); });
+            reportUncaughtAsyncError(error, {}, [] { startDetached(markErrorShown(ProviderScope::current())); });
         });
     }
     step(QStringLiteral("A8"));
@@ -351,9 +351,6 @@ QCoro::Task<void> Boot::bootAndRun()
         addBootDiagnostic(QStringLiteral("boot: début"));
         step(QStringLiteral("B1"));
         auto store = std::make_shared<GlobalParamStore>(_services.keychain(), isOfferedCourse);
-        // The error marks of the review prompt go to this store from now on.
-        setErrorTimeWriter(
-            [store](qint64 ms) { return store->setReviewErrorAt(QDateTime::fromMSecsSinceEpoch(ms)); });
         step(QStringLiteral("B2"));
         co_await _services.migrateLegacySingleDatabaseIfNeeded(store);
         step(QStringLiteral("B3"));
@@ -384,7 +381,7 @@ QCoro::Task<void> Boot::bootAndRun()
 
         std::exception_ptr updateError;
         try {
-            auto updating = _services.updateContentIfStale(db, course, mismatch, translation);
+            auto updating = _services.updateContentIfStale(db, course, mismatch, translation, _services.contentStoreBase);
             co_await withTimeout(std::move(updating), mismatch ? kContentUpdateMismatchLimitMs : kContentUpdateLimitMs);
         } catch (...) {
             updateError = std::current_exception();
@@ -411,6 +408,7 @@ QCoro::Task<void> Boot::bootAndRun()
         std::vector<Override> overrides;
         overrides.push_back(databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
+        overrides.push_back(contentStoreBaseProvider.overrideWithValue(_services.contentStoreBase));
         for (auto &o : startOverrides())
             overrides.push_back(std::move(o));
         for (auto &o : applicationOverrides())

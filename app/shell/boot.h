@@ -8,6 +8,7 @@
 // stays (its screens live on the container).
 
 #include "features/content/content_steps.h"
+#include "features/content/content_store.h"
 #include "core/database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/device_settings/global_param_store.h"
@@ -48,13 +49,17 @@ struct BootServices {
     std::function<QCoro::Task<QString>(const GlobalParamStore &, const QString &)> bootTranslationLanguage;
     std::function<QCoro::Task<void>(AppDatabasePtr, Course)> seedShippedContentIfNeeded;
     std::function<QCoro::Task<bool>(AppDatabasePtr, QString)> contentTranslationMismatch;
-    std::function<QCoro::Task<bool>(AppDatabasePtr, Course, bool, QString)> updateContentIfStale;
+    // The last argument is the content store's base.
+    std::function<QCoro::Task<bool>(AppDatabasePtr, Course, bool, QString, QString)> updateContentIfStale;
     std::function<QCoro::Task<LegacyImportAttempt>(AppDatabasePtr, Course, std::shared_ptr<GlobalParamStore>, QString)>
         importLegacyProgressionIfAny;
     std::function<QCoro::Task<void>(AppDatabasePtr, QString, QString)> reflectUserCardsIntoCards;
 
     // Added after the start-up overrides (tests replace services of the container here).
     std::vector<Override> extraOverrides;
+    // Where the start-up's content update and the container (contentStoreBaseProvider) read
+    // the content store.
+    QString contentStoreBase = kContentStoreBase;
     // Called after each step of `main` and the boot with the step's name, e.g. "A2", "B14".
     std::function<void(const QString &)> onStep;
 

@@ -1,9 +1,11 @@
 #include "shell/composition.h"
 
 #include "features/account_data/web_session.h"
+#include "core/error_marks.h"
 #include "core/navigation/help_page_opener.h"
 #include "features/attribution/attribution_service.h"
 #include "features/content/missing_content_recovery.h"
+#include "features/device_settings/global_param_store.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/help/help_page.h"
 #include "features/languages/course_switch_hooks.h"
@@ -48,6 +50,12 @@ std::vector<Override> applicationOverrides()
     overrides.push_back(webSessionPurgeProvider.overrideWithValue(WebSessionPurge(purgeWebViewCookies)));
     overrides.push_back(attributionSwitchProvider.overrideWith(
         [](Ref &ref) { return attributionSwitchOf(ref.read(attributionServiceProvider)); }));
+    // The errors shown are marked for the review prompt in the device settings.
+    overrides.push_back(errorTimeWriterProvider.overrideWith([](Ref &ref) {
+        return ErrorTimeWriter([store = ref.read(globalParamStoreProvider)](qint64 ms) {
+            return store->setReviewErrorAt(QDateTime::fromMSecsSinceEpoch(ms));
+        });
+    }));
     return overrides;
 }
 

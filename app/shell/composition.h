@@ -2,7 +2,8 @@
 
 // Where the application is put together: the lower layers declare interfaces with a default that
 // does nothing (the router that screens change location through, opening help pages, the web
-// views' purge at sign-out, the course switch's hooks, the consent's attribution switch), and the
+// views' purge at sign-out, the course switch's hooks, the consent's attribution switch, where the
+// marks of errors shown go), and the
 // shell gives their implementations from the features above as container overrides. Boot adds them to every container it makes; tests that need the
 // real ones add them the same way.
 

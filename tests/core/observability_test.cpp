@@ -5,10 +5,12 @@
 #include "core/boot_diagnostics.h"
 #include "core/boundary_warning.h"
 #include "core/crash_reporter.h"
+#include "core/error_marks.h"
 #include "core/errors.h"
 #include "features/telemetry/firebase_bootstrap.h"
 #include "core/log.h"
 #include "core/provider_logger.h"
+#include "core/state/provider_scope.h"
 #include "core/uncaught_async_error.h"
 #include "core/widgets/tracked_error_view_model.h"
 #include "support/qt_test_helpers.h"
@@ -310,4 +312,27 @@ TEST(TrackedErrorView, RecordsTheFirstShowingOnly)
     EXPECT_EQ(events[1].params["screen"], "/learn");
     EXPECT_EQ(events[1].params["error_type"], "runtime_error");
     resetFirebaseForTests();
+}
+
+// The first showing marks the error through the mounted container's writer; without a mounted
+// container the mark is dropped.
+TEST(TrackedErrorView, MarksTheErrorThroughTheMountedContainersWriter)
+{
+    auto marks = std::make_shared<std::vector<qint64>>();
+    ProviderContainer container({errorTimeWriterProvider.overrideWithValue(ErrorTimeWriter([marks](qint64 ms) -> QCoro::Task<void> {
+        marks->push_back(ms);
+        co_return;
+    }))});
+    TrackedErrorViewModel unmounted;
+    unmounted.shown();
+    test::processEvents();
+    EXPECT_TRUE(marks->empty());
+
+    ProviderScope::setCurrent(&container);
+    TrackedErrorViewModel model;
+    model.shown();
+    model.shown();
+    test::processEvents();
+    ProviderScope::setCurrent(nullptr);
+    EXPECT_EQ(marks->size(), 1u);
 }

@@ -83,7 +83,6 @@ JourneyApp::JourneyApp(const QString &home)
         ADD_FAILURE() << "the local servers could not listen";
     // Synchronisation dates follow the journey's time, as a real server's follow the day's.
     _syncServer.setWallClock([clock = _clock] { return clock->nowMs(); });
-    setContentStoreBase(_contentStore.baseUrl() + QStringLiteral("/ios"));
     // The shipped course is the latest there is: no content update at start.
     _contentStore.writeFile(QStringLiteral("ios/en/sw/timestamp.txt"), "0");
 }
@@ -92,7 +91,6 @@ JourneyApp::~JourneyApp()
 {
     if (running())
         stop();
-    setContentStoreBase({});
     Keychain::setApplication(nullptr);
     Clock::setInstance(nullptr);
     qInstallMessageHandler(g_previousJourneyHandler);
@@ -243,6 +241,7 @@ std::unique_ptr<Boot> JourneyApp::makeBoot()
         config.cardSoundBaseUrl = _contentStore.baseUrl();
     services.extraOverrides.push_back(appConfigProvider.overrideWithValue(config));
     services.extraOverrides.push_back(syncUrlProvider.overrideWithValue(_syncServer.url()));
+    services.contentStoreBase = _contentStore.baseUrl() + QStringLiteral("/ios");
     for (const Override &o : _extraOverrides)
         services.extraOverrides.push_back(o);
     return std::make_unique<Boot>(std::move(services));

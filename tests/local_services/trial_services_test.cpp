@@ -27,7 +27,6 @@ namespace {
 
 class TrialServicesTest : public ::testing::Test {
 protected:
-    void TearDown() override { setContentStoreBase({}); }
     QTemporaryDir home;
     QString data() const { return home.filePath(QStringLiteral("trial")); }
 };
@@ -45,7 +44,7 @@ TEST_F(TrialServicesTest, EveryShippedCourseIsServedWithItsStampAndRecordings)
     ASSERT_TRUE(services.start(0)) << qPrintable(services.errorText());
     const QStringList shipped = QDir(QStringLiteral(":/assets/content")).entryList({QStringLiteral("tolva_content_*.json")});
     ASSERT_GE(shipped.size(), 2) << "both shipped courses";
-    setContentStoreBase(services.baseUrl() + QStringLiteral("/ios"));
+    const QString store = services.baseUrl() + QStringLiteral("/ios");
     for (const QString &name : shipped) {
         const QString translation = name.section(QLatin1Char('_'), 2, 2);
         const QString code = name.section(QLatin1Char('_'), 3).chopped(5);
@@ -53,10 +52,10 @@ TEST_F(TrialServicesTest, EveryShippedCourseIsServedWithItsStampAndRecordings)
         QFile file(QStringLiteral(":/assets/content/") + name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        const HttpResponse content = get(containerContentUrl(course, translation).toString());
+        const HttpResponse content = get(containerContentUrl(store, course, translation).toString());
         EXPECT_EQ(content.status, 200) << qPrintable(name);
         EXPECT_EQ(content.body.toUtf8(), bytes) << qPrintable(name);
-        const HttpResponse stamp = get(contentTimestampUrl(course).toString());
+        const HttpResponse stamp = get(contentTimestampUrl(store, course).toString());
         EXPECT_EQ(stamp.status, 200);
         EXPECT_EQ(parseContentTimestamp(stamp.body),
                   nlohmann::ordered_json::parse(bytes.toStdString()).at("export_date").get<qint64>());

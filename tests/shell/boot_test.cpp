@@ -39,6 +39,8 @@ struct BootRig {
     QTemporaryDir dir;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     QStringList calls;
+    // The content store that the start's update read from.
+    QString updatedFrom;
     QStringList steps;
     std::function<QCoro::Task<bool>()> update = []() -> QCoro::Task<bool> { co_return false; };
     bool mismatch = false;
@@ -95,8 +97,9 @@ struct BootRig {
             calls << QStringLiteral("contentTranslationMismatch");
             co_return mismatch;
         };
-        s.updateContentIfStale = [this](AppDatabasePtr, Course, bool, QString) -> QCoro::Task<bool> {
+        s.updateContentIfStale = [this](AppDatabasePtr, Course, bool, QString, QString storeBase) -> QCoro::Task<bool> {
             calls << QStringLiteral("updateContentIfStale");
+            updatedFrom = storeBase;
             co_return co_await update();
         };
         s.importLegacyProgressionIfAny = [this](AppDatabasePtr, Course, std::shared_ptr<GlobalParamStore>, QString)
@@ -209,7 +212,7 @@ TEST(Boot, RunsEveryStepInOrderAndOpensTheApplication)
         << "the start counts one usage";
 
     // An error shown to the learner is marked for the review prompt in the device settings.
-    test::await(markErrorShown());
+    test::await(markErrorShown(&c));
     EXPECT_TRUE(rig.keychain->items.count(QStringLiteral("review_signal_error_at")));
     EXPECT_EQ(test::recordingSyncController(c).backgroundRequests, 1);
 }
@@ -234,6 +237,19 @@ TEST(Boot, TheContainerHasTheShellsImplementationsOfTheLowerLayersInterfaces)
     c.readNotifier(privacyProvider).set(PrivacyChoice{true, true, false, QDateTime::currentDateTime()});
     test::await(c.read(attributionSwitchProvider).start());
     EXPECT_TRUE(attribution->started) << "the consent's switch drives the attribution service";
+}
+
+// The content store given to the start-up serves its content update and the container's readers.
+TEST(Boot, TheContentStoreGivenToTheStartServesItsUpdateAndTheContainer)
+{
+    BootRig rig;
+    BootServices services = rig.services();
+    services.contentStoreBase = QStringLiteral("http://127.0.0.1:9/ios");
+    Boot boot(std::move(services));
+    runToEnd(boot);
+    ASSERT_EQ(boot.stage(), Boot::Stage::App);
+    EXPECT_EQ(rig.updatedFrom, QStringLiteral("http://127.0.0.1:9/ios"));
+    EXPECT_EQ(boot.container()->read(contentStoreBaseProvider), QStringLiteral("http://127.0.0.1:9/ios"));
 }
 
 TEST(Boot, JobsAreStartedWithoutWaitingForThem)

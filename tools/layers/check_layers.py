@@ -309,8 +309,9 @@ class Graph:
                         variables[m.group(1)].append((relative, lines.of(m.start())))
                 for m in FUNCTION_DECLARATION.finditer(text):
                     functions[m.group(1)].append((relative, lines.of(m.start())))
+        # Where a declaration may stand: at a line's start, or after a brace or a semicolon.
         definition = re.compile(
-            r'^[ \t]*(?:(?:const|constexpr|inline|static)\s+)*(?!' + KEYWORDS + r'\b)[A-Za-z_][\w:]*'
+            r'(?:^|(?<=[{};]))[ \t]*(?:(?:const|constexpr|inline|static)\s+)*(?!' + KEYWORDS + r'\b)[A-Za-z_][\w:]*'
             r'(?:\s*<[^;]*?>)?[\s*&]+(?:\w+::)*(' + "|".join(sorted(variables)) + r')\s*(?:\[[^\]]*\]\s*)*[({=]',
             re.M) if variables else None
         for relative, text in cxx.items():

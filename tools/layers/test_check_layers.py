@@ -149,6 +149,12 @@ BROKEN = {
                                          "const Provider<Pick> pickProvider(QStringLiteral(\"p\"), build);\n"},
         "app/core/pick.h:2: core -> features/screen (a layer above): declares pickProvider, "
         "defined in app/features/screen/pick.cpp:2"),
+    "a provider defined inside a namespace on one line": (
+        {"app/core/pick.h": "#pragma once\nnamespace tolva {\nextern const Provider<Pick> pickProvider;\n}\n",
+         "app/features/screen/pick.cpp": "#include \"core/pick.h\"\n"
+                                         "namespace tolva { const Provider<Pick> pickProvider(QStringLiteral(\"p\"), build); }\n"},
+        "app/core/pick.h:3: core -> features/screen (a layer above): declares pickProvider, "
+        "defined in app/features/screen/pick.cpp:2"),
     "a function defined above its declaration": (
         {"app/core/help.h": "#pragma once\n\nQCoro::Task<void> showHelp(ProviderContainer *container,\n    QString page);\n",
          "app/features/data/help.cpp": '#include "core/help.h"\n\nQCoro::Task<void> showHelp(ProviderContainer *c, QString page)\n{\n}\n'},

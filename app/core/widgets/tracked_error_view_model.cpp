@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/error_marks.h"
+#include "core/state/provider_scope.h"
 
 namespace tolva {
 
@@ -33,7 +34,7 @@ void TrackedErrorViewModel::shown()
     if (std::exchange(_recorded, true))
         return;
     Analytics::instance().logErrorShown(_screen.isEmpty() ? QStringLiteral("unknown") : _screen, _errorType);
-    startDetached(markErrorShown());
+    startDetached(markErrorShown(ProviderScope::current()));
 }
 
 } // namespace tolva

@@ -2,6 +2,7 @@
 
 #include "features/account_data/credential_store.h"
 #include "features/product/app_config_providers.h"
+#include "features/content/content_store.h"
 #include "core/async.h"
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
@@ -288,7 +289,8 @@ QCoro::Task<void> AdminSettingsModel::runReloadContent(QPointer<AdminSettingsMod
         const AppDatabasePtr db = self->read(appDatabaseProvider);
         if (!db)
             co_return;
-        co_await updateContentIfStale(db, self->read(courseProvider), true, uiLanguageCode(self->read(appLocaleProvider)));
+        co_await updateContentIfStale(db, self->read(courseProvider), true, uiLanguageCode(self->read(appLocaleProvider)),
+                                      self->read(contentStoreBaseProvider));
         message = QStringLiteral("Contenu rechargé depuis S3.");
     } catch (...) {
         failure = std::current_exception();

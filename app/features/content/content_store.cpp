@@ -4,34 +4,19 @@
 
 namespace tolva {
 
-namespace {
-QString &baseSlot()
-{
-    static QString base = kContentStoreBase;
-    return base;
-}
-} // namespace
+const Provider<QString> contentStoreBaseProvider(QStringLiteral("contentStoreBaseProvider"),
+                                                [](Ref &) { return kContentStoreBase; });
 
-QString contentStoreBase()
-{
-    return baseSlot();
-}
-
-void setContentStoreBase(const QString &base)
-{
-    baseSlot() = base.isEmpty() ? kContentStoreBase : base;
-}
-
-QUrl containerContentUrl(const Course &course, const QString &translation)
+QUrl containerContentUrl(const QString &storeBase, const Course &course, const QString &translation)
 {
     const QString code = course.code();
-    return QUrl(contentStoreBase() + QLatin1Char('/') + code + QStringLiteral("/sw/tolva_content_") +
+    return QUrl(storeBase + QLatin1Char('/') + code + QStringLiteral("/sw/tolva_content_") +
                 contentLanguageCode(translation) + QLatin1Char('_') + code + QStringLiteral(".json"));
 }
 
-QUrl contentTimestampUrl(const Course &course)
+QUrl contentTimestampUrl(const QString &storeBase, const Course &course)
 {
-    return QUrl(contentStoreBase() + QLatin1Char('/') + course.code() + QStringLiteral("/sw/timestamp.txt"));
+    return QUrl(storeBase + QLatin1Char('/') + course.code() + QStringLiteral("/sw/timestamp.txt"));
 }
 
 std::optional<qint64> parseContentTimestamp(const QString &text)

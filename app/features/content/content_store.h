@@ -6,6 +6,7 @@
 //   <base>/<course code>/sw/tolva_content_<translation code>_<course code>.json
 //   <base>/<course code>/sw/timestamp.txt
 
+#include "core/state/provider_container.h"
 #include "features/product/course.h"
 
 #include <QString>
@@ -20,12 +21,11 @@ namespace tolva {
 // The store's root address followed by "/ios".
 inline const QString kContentStoreBase = QStringLiteral("https://content.quendrel.app/ios");
 
-// The base in use: kContentStoreBase unless replaced (tests point it at a local server).
-QString contentStoreBase();
-void setContentStoreBase(const QString &base); // empty: back to kContentStoreBase
+// The base in use: kContentStoreBase unless the start-up was given another (trial services, tests).
+extern const Provider<QString> contentStoreBaseProvider;
 
-QUrl containerContentUrl(const Course &course, const QString &translation);
-QUrl contentTimestampUrl(const Course &course);
+QUrl containerContentUrl(const QString &storeBase, const Course &course, const QString &translation);
+QUrl contentTimestampUrl(const QString &storeBase, const Course &course);
 
 // The first ';'-separated field, trimmed, as a decimal integer; none otherwise.
 std::optional<qint64> parseContentTimestamp(const QString &text);

@@ -22,7 +22,8 @@ std::optional<qint64> storedInteger(const std::optional<QString> &text)
 }
 } // namespace
 
-QCoro::Task<bool> updateContentIfStale(AppDatabasePtr db, Course course, bool force, QString translation, ContentFetch fetch)
+QCoro::Task<bool> updateContentIfStale(AppDatabasePtr db, Course course, bool force, QString translation, QString storeBase,
+                                       ContentFetch fetch)
 {
     if (!fetch)
         fetch = [](QUrl url) { return downloadContent(std::move(url)); };
@@ -40,7 +41,7 @@ QCoro::Task<bool> updateContentIfStale(AppDatabasePtr db, Course course, bool fo
     const QString nowText = QString::number(now);
     co_await settings.setLocalParam(k::contentUpdateLastCheck, nowText);
 
-    const QUrl stampUrl = contentTimestampUrl(course);
+    const QUrl stampUrl = contentTimestampUrl(storeBase, course);
     const QString stampText = co_await fetch(stampUrl);
     const std::optional<qint64> remote = parseContentTimestamp(stampText);
     if (!force) {
@@ -49,7 +50,7 @@ QCoro::Task<bool> updateContentIfStale(AppDatabasePtr db, Course course, bool fo
             co_return false;
     }
 
-    const QUrl contentUrl = containerContentUrl(course, translation);
+    const QUrl contentUrl = containerContentUrl(storeBase, course, translation);
     const QString json = co_await fetch(contentUrl);
     QByteArray bytes = json.toUtf8();
     const QString learning = contentLanguageCode(course.language);

@@ -25,10 +25,10 @@ inline constexpr qint64 kContentCheckIntervalMs = 172800000;
 // time stored in the future does not count), and an
 // install only when the timestamp file holds a stamp greater than the installed one. The time
 // of the check is stored before any request. `fetch` defaults to downloadContent with its
-// defaults. Failures (network, time limit, parse, import) reach the caller; steps already done
-// stay done.
+// defaults. The files are read from the store at `storeBase` (content_store.h). Failures
+// (network, time limit, parse, import) reach the caller; steps already done stay done.
 QCoro::Task<bool> updateContentIfStale(AppDatabasePtr db, Course course, bool force, QString translation,
-                                       ContentFetch fetch = {});
+                                       QString storeBase, ContentFetch fetch = {});
 
 // True when the installed content has another translation than `wanted` (zh and ja compared
 // as cn and jp), or no recorded translation at all.

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "features/content/content_download.h"
+#include "features/content/content_store.h"
 #include "features/content/content_update.h"
 #include "core/database/db_holder.h"
 #include "core/errors.h"
@@ -22,10 +23,11 @@ QCoro::Task<QString> recoveryFetch(QUrl url)
     return downloadContent(std::move(url), {}, kContentDownloadTimeoutMs, kRecoveryDownloadLimitMs);
 }
 
-QCoro::Task<void> recoveryUpdate(AppDatabasePtr db, Course course, QString translation)
+QCoro::Task<void> recoveryUpdate(AppDatabasePtr db, Course course, QString translation, QString storeBase)
 {
     ContentFetch fetch = recoveryFetch;
-    co_await updateContentIfStale(std::move(db), std::move(course), true, std::move(translation), std::move(fetch));
+    co_await updateContentIfStale(std::move(db), std::move(course), true, std::move(translation), std::move(storeBase),
+                                  std::move(fetch));
 }
 } // namespace
 
@@ -99,9 +101,10 @@ const Provider<std::shared_ptr<MissingContentRecovery>> missingContentRecoveryPr
             const QString translation = context().translationLanguage();
             AppDatabasePtr db = container->read(appDatabaseProvider);
             const Course course = container->read(courseProvider);
+            const QString storeBase = container->read(contentStoreBaseProvider);
             return ContentRecoverySteps{
                 [db] { return courseHasContent(db); },
-                [db, course, translation] { return recoveryUpdate(db, course, translation); },
+                [db, course, translation, storeBase] { return recoveryUpdate(db, course, translation, storeBase); },
             };
         };
         return std::make_shared<MissingContentRecovery>([context] { return context().switchInProgress(); }, steps, [container, context] {

@@ -16,9 +16,11 @@
 
 namespace tolva {
 
-LanguageContentCache::LanguageContentCache(ContentDownloader download, std::function<QString()> supportDirectory)
+LanguageContentCache::LanguageContentCache(ContentDownloader download, std::function<QString()> supportDirectory,
+                                           std::function<QString()> storeBase)
     : _download(std::move(download))
     , _supportDirectory(std::move(supportDirectory))
+    , _storeBase(std::move(storeBase))
 {
 }
 
@@ -50,7 +52,7 @@ QCoro::Task<QString> LanguageContentCache::contentJson(Course course, DownloadPr
     if (!refusal.isEmpty())
         logWarn(QStringLiteral("language"), QStringLiteral("cache de contenu ignoré (%1) : %2").arg(refusal, QFileInfo(path).fileName()));
 
-    const QString json = co_await _download(containerContentUrl(course, translation), std::move(onProgress), kSwitchContentDownloadLimitMs);
+    const QString json = co_await _download(containerContentUrl(_storeBase(), course, translation), std::move(onProgress), kSwitchContentDownloadLimitMs);
     const QByteArray bytes = json.toUtf8();
     // A 200 answer may be no content at all (a captive portal's page): cached, it would be
     // reused by every later switch. Such an answer fails here and is never kept.

@@ -6,6 +6,7 @@
 // here: content updates replace the installed content, not these files.
 
 #include "features/content/content_download.h"
+#include "features/content/content_store.h"
 #include "features/product/course.h"
 
 #include <QString>
@@ -22,7 +23,9 @@ inline constexpr qint64 kSwitchContentDownloadLimitMs = 60000;
 
 class LanguageContentCache {
 public:
-    LanguageContentCache(ContentDownloader download, std::function<QString()> supportDirectory);
+    // Downloads come from the content store at the base that `storeBase` gives.
+    LanguageContentCache(ContentDownloader download, std::function<QString()> supportDirectory,
+                         std::function<QString()> storeBase = [] { return kContentStoreBase; });
 
     // The content JSON of the course translated into `translation` (a content code: "cn", "jp").
     QCoro::Task<QString> contentJson(Course course, DownloadProgress onProgress, QString translation) const;
@@ -38,6 +41,7 @@ public:
 private:
     ContentDownloader _download;
     std::function<QString()> _supportDirectory;
+    std::function<QString()> _storeBase;
 };
 
 } // namespace tolva

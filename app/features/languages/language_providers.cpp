@@ -18,11 +18,12 @@ const NotifierProvider<LanguageSwitchProgressNotifier> languageSwitchProgressPro
 const NotifierProvider<CourseSwitched> courseSwitchedProvider(QStringLiteral("courseSwitchedProvider"));
 
 const Provider<std::shared_ptr<LanguageContentCache>> languageContentCacheProvider(
-    QStringLiteral("languageContentCacheProvider"), [](Ref &) {
+    QStringLiteral("languageContentCacheProvider"), [](Ref &ref) {
         ContentDownloader download = [](QUrl url, DownloadProgress onProgress, qint64 limitMs) {
             return downloadContent(std::move(url), std::move(onProgress), limitMs, limitMs);
         };
-        return std::make_shared<LanguageContentCache>(std::move(download), [] { return dirs::applicationSupport(); });
+        return std::make_shared<LanguageContentCache>(std::move(download), [] { return dirs::applicationSupport(); },
+                                                      [store = ref.watch(contentStoreBaseProvider)] { return store; });
     });
 
 const Provider<LegacyFinder> legacyTolvaDbFinderProvider(QStringLiteral("legacyTolvaDbFinderProvider"), [](Ref &) {

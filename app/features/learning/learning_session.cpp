@@ -5,11 +5,10 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "features/game_center/game_center_reporter.h"
-#include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_end_stats.h"
 #include "features/notifications/notifications.h"
-#include "features/progress/progress_providers.h"
+#include "features/progress/stats_repository.h"
 #include "features/sync/own_card_move.h"
 #include "features/sync/sync_controller.h"
 
@@ -95,10 +94,9 @@ QCoro::Task<void> runEndOfSession(QPointer<ProviderContainer> container, std::we
         logError(QStringLiteral("learning"), QStringLiteral("Fin de session : statistiques non enregistrées"), failure);
     if (!container)
         co_return;
-    if (!alive.expired()) {
-        container->invalidate(progressCountersProvider);
+    // The counters follow the notices of the tables written above; the batch is asked again.
+    if (!alive.expired())
         container->invalidate(reviewBatchProvider);
-    }
     auto refreshing = refreshNotifications(container);
     startDetached(std::move(refreshing));
     startDetached(container->readNotifier(syncControllerProvider).syncInBackground());
@@ -129,6 +127,8 @@ struct LearningSession::Run {
     int failed = 0;
     bool ended = false;
     bool saving = false; // an answer is being saved
+    // Where the session's cards came from: its answers are saved there.
+    LearningRepositoryPtr repo;
     // Own cards an exchange moves while the session runs are followed (see own_card_move.h).
     AppDatabasePtr db;
     qint64 movesSeen = 0;
@@ -237,6 +237,7 @@ QCoro::Task<void> LearningSession::start(SessionMode mode, std::optional<std::ve
     }
     _practice.reset();
     _run = std::make_shared<Run>(mode, std::move(list), reviewTotal);
+    _run->repo = repo;
     _run->db = db;
     _run->movesSeen = movesSeen;
     setState(_run->state());
@@ -266,7 +267,6 @@ QCoro::Task<void> LearningSession::answer(int answer)
     const double thinkingBefore = std::exchange(card.stat->thinkingDuration, thinking);
 
     // A failed save leaves the card, its record and every counter as they were.
-    const LearningRepositoryPtr repo = container->read(learningRepositoryProvider);
     std::exception_ptr failure;
     {
         const SavingFlag flag(run->saving);
@@ -281,7 +281,7 @@ QCoro::Task<void> LearningSession::answer(int answer)
                     return moves->follow(id);
                 };
             }
-            co_await repo->answerCard(card, answer, std::move(follow));
+            co_await run->repo->answerCard(card, answer, std::move(follow));
             if (run->db)
                 run->followMoves(*moves);
         } catch (...) {
@@ -309,8 +309,6 @@ QCoro::Task<void> LearningSession::answer(int answer)
         run->ended = true;
         co_await runEndOfSession(container, alive, run->mode, run->successCount, run->thinkingSum);
     }
-    if (container && !alive.expired())
-        container->invalidate(learningCountsProvider);
 }
 
 void LearningSession::answerPractice(bool again)

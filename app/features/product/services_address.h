@@ -21,7 +21,7 @@ std::optional<QString> servicesAddress(const QString &option, const QString &env
 
 // The configuration with every service of those paths at `base`: accounts, synchronisation,
 // utility (translation), card sounds and pictures. The content store's base is separate
-// (setContentStoreBase(base + "/ios")).
+// (BootServices::contentStoreBase, base + "/ios").
 AppConfig configWithServices(AppConfig config, const QString &base);
 
 } // namespace tolva

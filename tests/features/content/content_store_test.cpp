@@ -16,14 +16,13 @@ using namespace tolva::test;
 TEST(ContentStoreAddresses, FollowTheCourseCodeAndTheMappedTranslation)
 {
     const QString base = kContentStoreBase;
-    EXPECT_EQ(contentStoreBase(), base);
     EXPECT_TRUE(base.startsWith(QStringLiteral("https://")) && base.endsWith(QStringLiteral("/ios")));
-    EXPECT_EQ(containerContentUrl(Course("en"), "fr").toString(), base + "/en/sw/tolva_content_fr_en.json");
-    EXPECT_EQ(containerContentUrl(Course("es", kBusinessSpecialization), "zh").toString(),
+    EXPECT_EQ(containerContentUrl(base, Course("en"), "fr").toString(), base + "/en/sw/tolva_content_fr_en.json");
+    EXPECT_EQ(containerContentUrl(base, Course("es", kBusinessSpecialization), "zh").toString(),
               base + "/es-varco/sw/tolva_content_cn_es-varco.json");
-    EXPECT_EQ(containerContentUrl(Course("ja"), "ja").toString(), base + "/jp/sw/tolva_content_jp_jp.json");
-    EXPECT_EQ(contentTimestampUrl(Course("zh")).toString(), base + "/cn/sw/timestamp.txt");
-    EXPECT_EQ(contentTimestampUrl(Course("en", kMedicalSpecialization)).toString(), base + "/en-sanvo/sw/timestamp.txt");
+    EXPECT_EQ(containerContentUrl(base, Course("ja"), "ja").toString(), base + "/jp/sw/tolva_content_jp_jp.json");
+    EXPECT_EQ(contentTimestampUrl(base, Course("zh")).toString(), base + "/cn/sw/timestamp.txt");
+    EXPECT_EQ(contentTimestampUrl(base, Course("en", kMedicalSpecialization)).toString(), base + "/en-sanvo/sw/timestamp.txt");
 }
 
 TEST(ParseContentTimestamp, ReadsTheFirstFieldAsADecimalInteger)

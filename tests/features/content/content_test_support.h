@@ -43,12 +43,10 @@ protected:
         clock = std::make_shared<FakeClock>(1765700000000);
         Clock::setInstance(clock);
         ASSERT_TRUE(server.listen());
-        setContentStoreBase(server.url(QStringLiteral("/ios")));
         db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(dir.filePath(QStringLiteral("course.db"))), clock);
     }
     void TearDown() override
     {
-        setContentStoreBase({});
         Clock::setInstance(nullptr);
         Timers::setInstance(nullptr);
         if (db)

@@ -22,7 +22,7 @@ protected:
     }
     bool update(bool force = false, const QString &translation = QStringLiteral("fr"), const Course &course = Course("en"))
     {
-        return await(updateContentIfStale(db, course, force, translation));
+        return await(updateContentIfStale(db, course, force, translation, server.url(QStringLiteral("/ios"))));
     }
 };
 } // namespace

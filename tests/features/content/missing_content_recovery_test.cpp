@@ -1,6 +1,7 @@
 #include "content_test_support.h"
 
 #include "features/product/app_config_providers.h"
+#include "features/content/content_store.h"
 #include "features/content/content_update.h"
 #include "features/content/missing_content_recovery.h"
 #include "core/database/db_holder.h"
@@ -18,6 +19,7 @@ protected:
     {
         auto *self = this;
         return std::make_unique<ProviderContainer>(std::vector<Override>{
+            contentStoreBaseProvider.overrideWithValue(server.url(QStringLiteral("/ios"))),
             databaseHolderProvider.overrideWith([d = db] { return std::make_unique<DbHolder>(d); }),
             courseProvider.overrideWith([course] {
                 struct Fixed : CurrentCourse {

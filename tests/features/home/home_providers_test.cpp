@@ -189,7 +189,6 @@ TEST_F(HomeProvidersTest, TheHomeAfterASessionAndAtAStartReadsInOneJobAndOneEven
         }
         // What the end of a session does once its statistics are written.
         DatabaseTraffic before = databaseTraffic();
-        container->invalidate(progressCountersProvider);
         container->invalidate(reviewBatchProvider);
         db->tableUpdates().deliver(written);
         ASSERT_TRUE(settleDatabase(before)) << c.name;

@@ -49,7 +49,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        setContentStoreBase(server.url(QStringLiteral("/ios")));
         initial = std::make_shared<AppDatabase>(openAppDatabaseExecutor(QStringLiteral("en")));
         test::await(switchLanguageContent(initial, switchContentOf("en", "fr", "hello"), "en", "fr"));
         // The application's hooks (push topic, repositories), unless the test records them.
@@ -60,7 +59,7 @@ protected:
         const QString support = supportDir.path();
         overrides.push_back(languageContentCacheProvider.overrideWithValue(std::make_shared<LanguageContentCache>(
             [](QUrl url, DownloadProgress progress, qint64 limit) { return downloadContent(std::move(url), std::move(progress), limit); },
-            [support] { return support; })));
+            [support] { return support; }, [store = server.url(QStringLiteral("/ios"))] { return store; })));
         if (recordHooks)
             overrides.push_back(courseSwitchHooksProvider.overrideWithValue(recordingHooks()));
         c = std::make_unique<ProviderContainer>(std::move(overrides));
@@ -71,7 +70,6 @@ protected:
     }
     void TearDown() override
     {
-        setContentStoreBase({});
         sub.close();
         auto &holder = c->readNotifier(databaseHolderProvider);
         const AppDatabasePtr current = holder.current();

@@ -5,6 +5,7 @@
 #include "features/learning_data/learning_counters.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_fixture.h"
+#include "features/progress/progress_providers.h"
 #include "support/database_traffic.h"
 #include "support/moving_account.h"
 #include "support/recording_sync_controller.h"
@@ -140,6 +141,39 @@ TEST_F(LearningSessionTest, AnAnswerAndTheNextCardTakeOneJobAndOneEventEach)
         EXPECT_EQ(nextCard.events, 1u) << "verdict " << verdict;
     }
     EXPECT_EQ(state().answered, 3);
+}
+
+// The counters follow the notices of the tables an answer writes: an answer, the one that ends
+// the session included, computes the cards to learn and to review again once, and the progress
+// counters at most once per notice (notices that come together count once), never once more.
+TEST_F(LearningSessionTest, AnAnswerRefreshesTheCountersOnce)
+{
+    addDueCards(1, 2);
+    auto &session = openSession();
+    int countsBuilds = 0;
+    int progressBuilds = 0;
+    // Each computation shows first as a refresh of the value seen before.
+    auto counts = container->listen(learningCountsProvider, [&](const AsyncValue<LearningCounts> &v) {
+        countsBuilds += v.isRefreshing() ? 1 : 0;
+    });
+    auto progress = container->listen(progressCountersProvider, [&](const AsyncValue<ProgressCounters> &v) {
+        progressBuilds += v.isRefreshing() ? 1 : 0;
+    });
+    int notices = 0;
+    auto writes = db->tableUpdates().listen({QStringLiteral("card_stat"), QStringLiteral("stat"), QStringLiteral("variable")},
+                                            [&](const QSet<QString> &) { ++notices; });
+    await(session.start(SessionMode::review));
+    ASSERT_TRUE(settleDatabase(databaseTraffic()));
+    for (const char *answer : {"an answer within the session", "the answer that ends the session"}) {
+        countsBuilds = progressBuilds = notices = 0;
+        const DatabaseTraffic before = databaseTraffic();
+        await(session.answer(3));
+        ASSERT_TRUE(settleDatabase(before)) << answer;
+        EXPECT_EQ(countsBuilds, 1) << answer;
+        EXPECT_GE(progressBuilds, 1) << answer;
+        EXPECT_LE(progressBuilds, notices) << answer;
+    }
+    EXPECT_TRUE(state().done);
 }
 
 TEST_F(LearningSessionTest, CardsFailedInAPassComeBackLastFailedFirst)

@@ -229,7 +229,7 @@ protected:
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        setContentStoreBase(QStringLiteral("http://127.0.0.1:%1/ios").arg(port));
+        contentStore = QStringLiteral("http://127.0.0.1:%1/ios").arg(port);
         Timers::setInstance(timers);
         Analytics::setInstance(analytics);
         TolvaHaptics::instance().clear();
@@ -251,7 +251,7 @@ protected:
         const QString support = supportDir.path();
         overrides.push_back(languageContentCacheProvider.overrideWithValue(std::make_shared<LanguageContentCache>(
             [](QUrl url, DownloadProgress progress, qint64 limit) { return downloadContent(std::move(url), std::move(progress), limit); },
-            [support] { return support; })));
+            [support] { return support; }, [this] { return contentStore; })));
         c = std::make_unique<ProviderContainer>(std::move(overrides));
         c->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("fr")));
         c->readNotifier(courseProvider).set(Course("en"));
@@ -262,7 +262,6 @@ protected:
     {
         wizard.reset();
         c.reset();
-        setContentStoreBase({});
         Timers::setInstance(nullptr);
         Analytics::setInstance(nullptr);
     }
@@ -324,6 +323,8 @@ protected:
         attributionClient, [] { return std::optional<PrivacyChoice>(PrivacyChoice{true, true, false, {}}); });
     std::unique_ptr<ProviderContainer> c;
     std::unique_ptr<OnboardingScreenModel> wizard;
+    // The content store that the language switch downloads from.
+    QString contentStore;
 };
 
 } // namespace
@@ -515,7 +516,7 @@ TEST_F(WizardFixture, CourseMissingOnTheServerIsNamedLoggedAndClearedByAnotherCh
 {
     test::LocalContentStore store; // no files: every content file is "not found"
     ASSERT_TRUE(store.listen());
-    setContentStoreBase(store.url(QStringLiteral("/ios")));
+    contentStore = store.url(QStringLiteral("/ios"));
     LogCapture log;
 
     wizard->next();

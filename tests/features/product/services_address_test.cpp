@@ -53,5 +53,4 @@ TEST(ServicesAddressTest, EveryServiceOfTheConfigurationMovesAndTheRestStays)
     EXPECT_EQ(rest, maker);
     // The build's addresses are the maker's.
     EXPECT_TRUE(maker.syncServerUrl.startsWith(QLatin1String("https://")));
-    EXPECT_EQ(contentStoreBase(), kContentStoreBase);
 }
