@@ -3,7 +3,7 @@ import Tolva.Core
 
 // A switch row: title, optional subtitle and the switch. A tap anywhere flips it and
 // reports the new value through `toggled`; the shown value always comes from `checked`.
-Item {
+TolvaTappable {
     id: root
     property string title
     property string subtitle
@@ -13,16 +13,12 @@ Item {
 
     width: parent ? parent.width : 360
     implicitHeight: Math.max(56, texts.implicitHeight + 24)
-    function activate() {
+    onActivated: {
         TolvaHaptics.select()
         root.toggled(!root.checked)
     }
-    activeFocusOnTab: visible
-    Accessible.onPressAction: activate()
-    Accessible.onToggleAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 14 }
+    Accessible.onToggleAction: root.fire()
+    ringRadius: 14
     Accessible.role: Accessible.CheckBox
     // The row's texts, said as its name.
     Accessible.name: TolvaMarkup.spokenList([title, subtitle])
@@ -52,8 +48,5 @@ Item {
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         checked: root.checked
-    }
-    TapHandler {
-        onTapped: root.activate()
     }
 }

@@ -19,19 +19,16 @@ Rectangle {
     height: theme.appBarHeight
     color: theme.appBarBackground
 
-    Item {
+    TolvaTappable {
         id: backButton
         objectName: "appBarBack"
         visible: root.showBack
         width: 48
         height: 48
-        activeFocusOnTab: visible
-        Accessible.role: Accessible.Button
         Accessible.name: Messages.texts.navigateBack
-        Accessible.onPressAction: root.goBack()
-        Keys.onSpacePressed: root.goBack()
-        Keys.onReturnPressed: root.goBack()
-        TolvaFocusRing { radius: width / 2; gap: -2 }
+        onActivated: root.goBack()
+        ringRadius: width / 2
+        ringGap: -2
         // Escape and the mouse's back button act through it (DesktopBackKeys).
         readonly property bool backControl: true
         function activate() { root.goBack() }
@@ -41,7 +38,6 @@ Rectangle {
             size: 24
             color: root.theme.appBarForeground
         }
-        TapHandler { onTapped: root.goBack() }
     }
     TolvaText {
         objectName: "appBarTitle"

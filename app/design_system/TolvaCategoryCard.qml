@@ -5,7 +5,7 @@ import Tolva.Core
 // description, and a trailing item or a forward chevron. The leading and trailing items are
 // moved into their places whenever they are set (a binding may set them after the card is
 // built); the card does not own them.
-Item {
+TolvaTappable {
     id: root
     property string title
     property string description
@@ -21,16 +21,11 @@ Item {
     implicitWidth: 320
     implicitHeight: surface.height + 12
     width: parent ? parent.width : implicitWidth
-    function activate() {
+    onActivated: {
         TolvaHaptics.select()
         root.tapped()
     }
-    activeFocusOnTab: visible
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 12 }
-    Accessible.role: Accessible.Button
+    ringRadius: 12
     // The card's texts, and what its trailing item says (a ring's figures), as its name.
     Accessible.name: TolvaMarkup.spokenList([title, plainDescription, trailing instanceof TolvaProgressRing ? (trailing as TolvaProgressRing).spoken : ""])
 
@@ -48,11 +43,7 @@ Item {
             anchors.fill: parent
             radius: 10
             color: root.theme.onSurface
-            opacity: tap.pressed ? 0.06 : 0
-        }
-        TapHandler {
-            id: tap
-            onTapped: root.activate()
+            opacity: root.pressed ? 0.06 : 0
         }
     }
 

@@ -2,7 +2,7 @@ import QtQuick
 import Tolva.Core
 
 // The yellow banner that opens the chat assistant.
-Item {
+TolvaTappable {
     id: root
     property string subtitle
     property bool compact: false
@@ -12,16 +12,11 @@ Item {
     implicitWidth: 320
     implicitHeight: row.implicitHeight + (compact ? 24 : 32)
     width: parent ? parent.width : implicitWidth
-    function activate() {
+    onActivated: {
         TolvaHaptics.select()
         root.tapped()
     }
-    activeFocusOnTab: visible
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 12 }
-    Accessible.role: Accessible.Button
+    ringRadius: 12
     // The banner's texts, said as its name.
     Accessible.name: TolvaMarkup.spokenList([title.text, subtitle])
 
@@ -33,7 +28,7 @@ Item {
             anchors.fill: parent
             radius: parent.radius
             color: TolvaTheme.deepViolet
-            opacity: tap.pressed ? 0.08 : 0
+            opacity: root.pressed ? 0.08 : 0
         }
     }
 
@@ -88,10 +83,5 @@ Item {
                 mirrored: Application.layoutDirection === Qt.RightToLeft
             }
         }
-    }
-
-    TapHandler {
-        id: tap
-        onTapped: root.activate()
     }
 }

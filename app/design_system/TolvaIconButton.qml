@@ -3,7 +3,7 @@ import Tolva.Core
 
 // A round icon that acts as a button (a sheet's close cross, a small sound button): reached
 // with Tab, pressed with Space or Enter, read by screen readers as a button named `label`.
-Item {
+TolvaTappable {
     id: root
     property url icon
     property string label
@@ -13,31 +13,23 @@ Item {
     property color fill: "transparent"
     property color pressedFill: TolvaTheme.current.surfaceContainerHighest
     property real discSize: Math.min(width, height)
-    readonly property alias pressed: tap.pressed
-    signal activated()
 
     implicitWidth: 48
     implicitHeight: 48
     opacity: enabled ? 1 : 0.38
 
-    function activate() {
-        TolvaHaptics.select()
-        root.activated()
-    }
-    activeFocusOnTab: visible && enabled
-    Accessible.role: Accessible.Button
+    onActivated: TolvaHaptics.select()
     Accessible.name: label
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    Keys.onEnterPressed: activate()
+    enterActivates: true
+    // The ring goes round the disc, which may be smaller than the item.
+    ownRing: false
 
     Rectangle {
         anchors.centerIn: parent
         width: root.discSize
         height: root.discSize
         radius: width / 2
-        color: tap.pressed ? root.pressedFill : root.fill
+        color: root.pressed ? root.pressedFill : root.fill
     }
     TolvaFocusRing {
         anchors.fill: undefined
@@ -51,10 +43,5 @@ Item {
         asset: root.icon
         size: root.iconSize
         color: root.iconColor
-    }
-    TapHandler {
-        id: tap
-        enabled: root.enabled
-        onTapped: root.activate()
     }
 }

@@ -10,24 +10,42 @@ Item {
     signal activated()
     property alias ringRadius: ring.radius
     property alias ringGap: ring.gap
+    // Where the theme's ring would not stand out on what lies under the item.
+    property color ringColor: TolvaTheme.current.focusRing
+    // False where the item draws its own ring around a part of it (a round button above its
+    // caption).
+    property bool ownRing: true
     property bool enterActivates: false
+    // False: it keeps its place in the Tab order and its name, but a tap, a key or a screen
+    // reader's press does nothing (a used key, a button not yet available).
+    property bool actionable: true
     // A finger or the mouse is down on it.
     readonly property bool pressed: tap.pressed
 
-    activeFocusOnTab: visible
+    function fire() {
+        if (tappable.actionable && tappable.enabled)
+            tappable.activated()
+    }
+
+    activeFocusOnTab: visible && enabled
     Accessible.role: Accessible.Button
-    Accessible.onPressAction: tappable.activated()
-    Keys.onSpacePressed: tappable.activated()
-    Keys.onReturnPressed: tappable.activated()
+    Accessible.onPressAction: tappable.fire()
+    Keys.onSpacePressed: tappable.fire()
+    Keys.onReturnPressed: tappable.fire()
     Keys.onEnterPressed: event => {
         if (tappable.enterActivates)
-            tappable.activated()
+            tappable.fire()
         else
             event.accepted = false
     }
-    TolvaFocusRing { id: ring }
+    TolvaFocusRing {
+        id: ring
+        target: tappable.ownRing ? tappable : null
+        border.color: tappable.ringColor
+    }
     TapHandler {
         id: tap
-        onTapped: tappable.activated()
+        enabled: tappable.actionable
+        onTapped: tappable.fire()
     }
 }

@@ -72,7 +72,7 @@ Item {
                 spacing: shell.layout === NavShellModel.ExtendedRail ? 2 : 6
                 Repeater {
                     model: navModel.wideEntries
-                    delegate: Item {
+                    delegate: TolvaTappable {
                         id: entry
                         required property string entryId
                         required property string labelKey
@@ -88,15 +88,14 @@ Item {
                         width: railColumn.width
                         height: extended ? 48 : 64
                         readonly property string shownLabel: label !== "" ? label : Messages.texts[labelKey]
-                        function activate() { shell.choose(function() { navModel.activateEntry(entry.entryId) }) }
+                        onActivated: shell.choose(function() { navModel.activateEntry(entry.entryId) })
                         activeFocusOnTab: true
                         Accessible.role: Accessible.PageTab
                         Accessible.name: shownLabel + (hasBadge && badge !== "" ? " (" + badge + ")" : "")
                         Accessible.selected: selected
-                        Accessible.onPressAction: activate()
-                        Keys.onSpacePressed: activate()
-                        Keys.onReturnPressed: activate()
-                        TolvaFocusRing { anchors.margins: 2; radius: 12 }
+                        // Inside the entry, on its highlight.
+                        ringGap: -4
+                        ringRadius: 12
                         Rectangle {
                             anchors.fill: parent
                             anchors.margins: 4
@@ -125,10 +124,6 @@ Item {
                             color: entry.tint
                             elide: Text.ElideRight
                             text: entry.shownLabel
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: entry.activate()
                         }
                     }
                 }
@@ -200,7 +195,7 @@ Item {
             anchors.fill: parent
             Repeater {
                 model: navModel.tabs
-                delegate: Item {
+                delegate: TolvaTappable {
                     id: tab
                     required property string labelKey
                     required property string icon
@@ -212,15 +207,14 @@ Item {
                     objectName: "tab_" + index
                     width: bar.width / 5
                     height: bar.height
-                    function activate() { shell.choose(function() { navModel.selectTab(tab.index) }) }
+                    onActivated: shell.choose(function() { navModel.selectTab(tab.index) })
                     activeFocusOnTab: true
                     Accessible.role: Accessible.PageTab
                     Accessible.name: Messages.texts[labelKey] + (hasBadge && badge !== "" ? " (" + badge + ")" : "")
                     Accessible.selected: selected
-                    Accessible.onPressAction: activate()
-                    Keys.onSpacePressed: activate()
-                    Keys.onReturnPressed: activate()
-                    TolvaFocusRing { anchors.margins: 2; radius: 12 }
+                    // Inside the tab.
+                    ringGap: -4
+                    ringRadius: 12
                     Component.onCompleted: if (index === 1) shell.barReviewIcon = tabIcon
                     NavIconWithBadge {
                         id: tabIcon
@@ -248,10 +242,6 @@ Item {
                         color: tab.tint
                         elide: Text.ElideRight
                         text: Messages.texts[tab.labelKey]
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: tab.activate()
                     }
                 }
             }

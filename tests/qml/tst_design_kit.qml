@@ -77,6 +77,25 @@ Item {
         }
     }
     Component {
+        id: tappableComponent
+        TolvaTappable {
+            property int presses: 0
+            width: 80
+            height: 40
+            Accessible.name: "Go"
+            onActivated: presses++
+        }
+    }
+    Component {
+        id: iconButtonComponent
+        TolvaIconButton {
+            width: 120
+            height: 48
+            icon: "qrc:/assets/icons/close.svg"
+            label: "Close"
+        }
+    }
+    Component {
         id: motionComponent
         TolvaMotionList {
             Repeater {
@@ -186,6 +205,56 @@ Item {
             verify(!ring.visible, "no ring after the next tap")
             compare(TolvaKeyboard.focusReason, Qt.OtherFocusReason)
             card.focus = false
+        }
+
+        // What a tap, each key and a screen reader's press do to a tappable item, as it may act,
+        // may not (a used key: it keeps its focus and name) or is disabled.
+        function test_tappable_acts_only_when_it_may_data() {
+            // Counts after: a tap, Space, Return, Enter, a screen reader's press.
+            return [
+                { tag: "plain", props: {}, focus: true, counts: [1, 2, 3, 3, 4] },
+                { tag: "enter too", props: {enterActivates: true}, focus: true, counts: [1, 2, 3, 4, 5] },
+                { tag: "not actionable", props: {actionable: false}, focus: true, counts: [0, 0, 0, 0, 0] },
+                { tag: "disabled", props: {enabled: false}, focus: false, counts: [0, 0, 0, 0, 0] },
+            ]
+        }
+        function test_tappable_acts_only_when_it_may(data) {
+            const item = createTemporaryObject(tappableComponent, scene, data.props)
+            verify(item !== null)
+            mouseClick(item)
+            compare(item.presses, data.counts[0], "tap")
+            item.forceActiveFocus(Qt.TabFocusReason)
+            compare(item.activeFocus, data.focus)
+            const keys = [Qt.Key_Space, Qt.Key_Return, Qt.Key_Enter]
+            for (let i = 0; i < keys.length; ++i) {
+                keyClick(keys[i])
+                compare(item.presses, data.counts[i + 1], "key " + i)
+            }
+            testHooks.screenReaderPress(item)
+            compare(item.presses, data.counts[4], "screen reader")
+            compare(testHooks.accessibleText(item), Accessible.Button + ": Go")
+        }
+
+        // A button that draws its ring round a disc smaller than itself shows that ring alone
+        // when the keyboard reaches it.
+        function test_icon_button_has_one_ring() {
+            const button = createTemporaryObject(iconButtonComponent, scene)
+            mouseClick(scene, scene.width - 2, scene.height - 2)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Shift)
+            const rings = []
+            for (let i = 0; i < button.children.length; ++i) {
+                if (button.children[i].objectName === "focusRing" && button.children[i].visible)
+                    rings.push(button.children[i])
+            }
+            compare(rings.length, 1)
+            compare(rings[0].width, button.discSize + 2 * (rings[0].gap + rings[0].border.width))
+            let taps = 0
+            button.activated.connect(() => { taps++ })
+            keyClick(Qt.Key_Enter)
+            compare(taps, 1)
+            compare(TolvaHaptics.callNames(), ["select"])
+            button.focus = false
         }
 
         function test_button_casing_and_loading() {

@@ -25,17 +25,21 @@ Item {
     }
 
     // A text row that reacts to a tap.
-    component LinkRow: Item {
+    component LinkRow: TolvaTappable {
         id: row
         property string text
         signal tapped()
+        onActivated: row.tapped()
+        Accessible.role: Accessible.Link
+        Accessible.name: row.text
+        ringRadius: 12
         width: parent ? parent.width : 0
         height: Math.max(48, label.implicitHeight + 24)
         Rectangle {
             anchors.fill: parent
             radius: 12
             color: root.theme.onSurface
-            opacity: rowTap.pressed ? 0.08 : 0
+            opacity: row.pressed ? 0.08 : 0
         }
         TolvaText {
             id: label
@@ -57,26 +61,25 @@ Item {
             size: 20
             color: root.theme.onSurfaceVariant
         }
-        TapHandler { id: rowTap; onTapped: row.tapped() }
-        Accessible.role: Accessible.Link
-        Accessible.name: row.text
-        Accessible.onPressAction: row.tapped()
-        activeFocusOnTab: visible
-        Keys.onSpacePressed: row.tapped()
-        Keys.onReturnPressed: row.tapped()
-        TolvaFocusRing { radius: 12 }
     }
 
-    component PillButton: Rectangle {
+    component PillButton: TolvaTappable {
         id: pill
         property string text
         signal tapped()
+        onActivated: pill.tapped()
+        Accessible.name: pill.text
         width: parent ? parent.width : 0
         height: 49
-        radius: height / 2
-        color: pillTap.pressed ? root.theme.surfaceContainerHighest : "transparent"
-        border.color: root.theme.outline
-        border.width: 1
+        // Round the pill's outline.
+        ringRadius: height / 2 + ringGap + 2
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: pill.pressed ? root.theme.surfaceContainerHighest : "transparent"
+            border.color: root.theme.outline
+            border.width: 1
+        }
         TolvaText {
             anchors.centerIn: parent
             width: parent.width - 32
@@ -87,14 +90,6 @@ Item {
             wrapMode: Text.NoWrap
             text: pill.text
         }
-        TapHandler { id: pillTap; onTapped: pill.tapped() }
-        Accessible.role: Accessible.Button
-        Accessible.name: pill.text
-        Accessible.onPressAction: pill.tapped()
-        activeFocusOnTab: visible
-        Keys.onSpacePressed: pill.tapped()
-        Keys.onReturnPressed: pill.tapped()
-        TolvaFocusRing { radius: pill.radius + gap + border.width }
     }
 
     component SectionTitle: TolvaText {

@@ -53,7 +53,7 @@ Item {
         }
     }
 
-    component Tool: Item {
+    component Tool: TolvaTappable {
         id: tool
         property string title
         property string subtitle
@@ -61,12 +61,17 @@ Item {
         property bool switchable: false
         property bool checked: false
         signal tapped()
+        onActivated: tool.tapped()
+        Accessible.role: tool.switchable ? Accessible.CheckBox : Accessible.Button
+        Accessible.name: TolvaMarkup.spokenList([tool.title, tool.subtitle])
+        Accessible.checked: tool.switchable && tool.checked
+        ringRadius: 12
         width: parent ? parent.width : 0
         height: Math.max(64, texts.implicitHeight + 20)
         Rectangle {
             anchors.fill: parent
             color: root.theme.onSurface
-            opacity: toolTap.pressed ? 0.08 : 0
+            opacity: tool.pressed ? 0.08 : 0
         }
         TolvaIcon {
             id: toolIcon
@@ -96,15 +101,6 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             checked: tool.checked
         }
-        TapHandler { id: toolTap; onTapped: tool.tapped() }
-        Accessible.role: tool.switchable ? Accessible.CheckBox : Accessible.Button
-        Accessible.name: TolvaMarkup.spokenList([tool.title, tool.subtitle])
-        Accessible.checked: tool.switchable && tool.checked
-        Accessible.onPressAction: tool.tapped()
-        activeFocusOnTab: visible
-        Keys.onSpacePressed: tool.tapped()
-        Keys.onReturnPressed: tool.tapped()
-        TolvaFocusRing { radius: 12 }
     }
 
     Flickable {

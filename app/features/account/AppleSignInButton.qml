@@ -42,25 +42,27 @@ Column {
                 color: root.theme.onSurfaceVariant
             }
         }
-        Rectangle {
+        TolvaTappable {
             id: face
             objectName: "appleSignInFace"
             anchors.fill: parent
             visible: !root.busy
-            radius: 12
-            // Black style; in the dark theme a thin border keeps it apart from the page.
-            color: tap.pressed ? root.theme.vendorSignInPressed : root.theme.vendorSignInBackground
-            border.width: root.theme.isDark ? 1 : 0
-            border.color: root.theme.vendorSignInBorder
             opacity: root.actionable ? 1 : 0.45
-            function activate() { if (root.actionable) { TolvaHaptics.select(); root.activated() } }
-            activeFocusOnTab: visible
-            Accessible.role: Accessible.Button
+            actionable: root.actionable
+            onActivated: {
+                TolvaHaptics.select()
+                root.activated()
+            }
             Accessible.name: Messages.texts.loginWithApple
-            Accessible.onPressAction: activate()
-            Keys.onSpacePressed: activate()
-            Keys.onReturnPressed: activate()
-            TolvaFocusRing { radius: 14 }
+            ringRadius: 14
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                // Black style; in the dark theme a thin border keeps it apart from the page.
+                color: face.pressed ? root.theme.vendorSignInPressed : root.theme.vendorSignInBackground
+                border.width: root.theme.isDark ? 1 : 0
+                border.color: root.theme.vendorSignInBorder
+            }
             Row {
                 anchors.centerIn: parent
                 spacing: 8
@@ -76,11 +78,6 @@ Column {
                     color: root.theme.vendorSignInForeground
                     text: Messages.texts.loginWithApple
                 }
-            }
-            TapHandler {
-                id: tap
-                enabled: root.actionable
-                onTapped: face.activate()
             }
         }
     }

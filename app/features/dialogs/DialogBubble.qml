@@ -3,7 +3,7 @@ import Tolva.Screens
 
 // A speech bubble in the colour of its side. Empty while the learner only listens: it then
 // shows the sound symbol.
-Rectangle {
+TolvaTappable {
     id: root
     property string text
     property bool isRight: false
@@ -15,20 +15,24 @@ Rectangle {
     signal tapped()
 
     activeFocusOnTab: interactive && visible
+    actionable: interactive
+    enterActivates: true
+    onActivated: root.tapped()
     Accessible.role: interactive ? Accessible.Button : Accessible.StaticText
     Accessible.name: listening ? Messages.texts.listen : text
-    Accessible.onPressAction: if (interactive) tapped()
-    Keys.onSpacePressed: tapped()
-    Keys.onReturnPressed: tapped()
-    Keys.onEnterPressed: tapped()
-    TolvaFocusRing { radius: root.radius + 2 }
+    ringRadius: root.radius + 2
 
     readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real padding: compact ? 12 : 16
     width: listening ? 76 : Math.min(maxWidth, label.implicitWidth + 2 * padding)
     height: listening ? 48 : label.implicitHeight + (compact ? 18 : 24)
-    radius: compact ? 10 : 16
-    color: isRight ? theme.warmContainer : theme.accentChip
+    readonly property real radius: compact ? 10 : 16
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: root.isRight ? root.theme.warmContainer : root.theme.accentChip
+    }
 
     TolvaText {
         id: label
@@ -47,5 +51,4 @@ Rectangle {
         size: 24
         color: root.isRight ? root.theme.warmText : root.theme.accentText
     }
-    TapHandler { enabled: root.interactive; onTapped: root.tapped() }
 }

@@ -52,31 +52,29 @@ Item {
                     bottomMargin: 12
                     spacing: 8
                     model: listModel.rows
-                    delegate: Rectangle {
+                    delegate: TolvaTappable {
                         id: row
                         required property int index
                         required property string title
                         required property string subtitle
                         required property bool isDialog
                         objectName: "dialogRow_" + index
-                        function activate() {
+                        onActivated: {
                             TolvaHaptics.select()
                             listModel.activate(row.index)
                         }
-                        activeFocusOnTab: visible
-                        Accessible.onPressAction: activate()
-                        Keys.onSpacePressed: activate()
-                        Keys.onReturnPressed: activate()
-                        TolvaFocusRing { radius: 14 }
-                        Accessible.role: Accessible.Button
+                        ringRadius: 14
                         Accessible.name: row.title + (row.subtitle !== "" ? ", " + row.subtitle : "")
                         x: 12
                         width: list.width - 24
                         height: Math.max(68, texts.implicitHeight + 24)
-                        radius: 12
-                        color: root.theme.surface
-                        border.width: 1
-                        border.color: root.theme.outlineVariant
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 12
+                            color: root.theme.surface
+                            border.width: 1
+                            border.color: root.theme.outlineVariant
+                        }
                         Rectangle {
                             id: badge
                             x: 14
@@ -127,9 +125,6 @@ Item {
                             asset: "qrc:/assets/icons/chevron_forward.svg"
                             size: 22
                             color: root.theme.onSurfaceVariant
-                        }
-                        TapHandler {
-                            onTapped: row.activate()
                         }
                     }
                 }

@@ -9,7 +9,7 @@ Item {
     property int row: -1
     property var rowData: ({})
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 360
     height: rowData.isPage ? lesson.height : tile.height
 
@@ -41,18 +41,13 @@ Item {
         recapLines: root.rowData.recapLines || []
     }
 
-    Item {
+    TolvaTappable {
         id: lesson
         visible: root.rowData.isPage
-        function open() { if (root.list) root.list.openCard(root.row) }
-        activeFocusOnTab: visible
+        onActivated: if (root.list) root.list.openCard(root.row)
         readonly property ExploreCardListModel cardListRow: root.list
-        Accessible.role: Accessible.Button
         Accessible.name: root.rowData.pageTitle || ""
-        Accessible.onPressAction: open()
-        Keys.onSpacePressed: open()
-        Keys.onReturnPressed: open()
-        TolvaFocusRing { radius: 12 }
+        ringRadius: 12
         width: root.width
         height: visible ? Math.max(56, lessonTitle.implicitHeight + 24) : 0
         Rectangle {
@@ -65,7 +60,7 @@ Item {
                 anchors.fill: parent
                 radius: 10
                 color: root.theme.onSurface
-                opacity: lessonTap.pressed ? 0.06 : 0
+                opacity: lesson.pressed ? 0.06 : 0
             }
         }
         TolvaIcon {
@@ -88,10 +83,6 @@ Item {
             maximumLineCount: TolvaTheme.textScale > 1.2 ? 2 : 1
             elide: Text.ElideRight
             text: root.rowData.pageTitle || ""
-        }
-        TapHandler {
-            id: lessonTap
-            onTapped: lesson.open()
         }
     }
 }

@@ -4,7 +4,7 @@ import Tolva.Screens
 // One card of a browsing list: sound, text and state text, and the state button (a lock for a
 // locked bonus card). A generated recap shows its texts one under the other. `list` is the
 // ExploreCardListModel that owns the row and runs the tile's actions.
-Item {
+TolvaTappable {
     id: root
     property ExploreCardListModel list: null
     property int row: -1
@@ -16,7 +16,7 @@ Item {
     property bool locked: false
     property var recapLines: []
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool recap: recapLines && recapLines.length > 0
     // A card to learn sits on a pale yellow in light, a dim gold in dark (bright yellow glares there).
     readonly property color toLearnFill: theme.warmContainer
@@ -25,7 +25,7 @@ Item {
     width: parent ? parent.width : 360
     implicitHeight: Math.max(64, content.implicitHeight + 20)
     height: implicitHeight
-    function open() { if (root.list) root.list.openCard(root.row) }
+    onActivated: if (root.list) root.list.openCard(root.row)
     // One Tab stop per card: Left and Right reach its sound and its state button (which a
     // screen reader lists as the card's own controls), and come back to the card.
     activeFocusOnTab: true
@@ -42,12 +42,8 @@ Item {
         else if (!stateButton.activeFocus && stateButton.visible)
             stateButton.forceActiveFocus(Qt.TabFocusReason)
     }
-    Accessible.role: Accessible.Button
     Accessible.name: root.recap ? root.recapLines.join(" ").replace(/<[^>]*>/g, "") : root.original + (root.secondLine !== "" ? ", " + root.secondLine : "")
-    Accessible.onPressAction: open()
-    Keys.onSpacePressed: open()
-    Keys.onReturnPressed: open()
-    TolvaFocusRing { radius: 12 }
+    ringRadius: 12
 
     Rectangle {
         id: surface
@@ -60,15 +56,11 @@ Item {
             anchors.fill: parent
             radius: 10
             color: root.theme.onSurface
-            opacity: tileTap.pressed ? 0.06 : 0
-        }
-        TapHandler {
-            id: tileTap
-            onTapped: root.open()
+            opacity: root.pressed ? 0.06 : 0
         }
     }
 
-    Item {
+    TolvaTappable {
         id: audio
         objectName: "tileAudio"
         x: 4
@@ -76,20 +68,17 @@ Item {
         height: 44
         anchors.verticalCenter: parent.verticalCenter
         visible: !root.recap
-        Accessible.role: Accessible.Button
+        // Reached with the arrows from the card, not with Tab.
+        activeFocusOnTab: false
         Accessible.name: Messages.texts.listen
-        Accessible.onPressAction: play()
-        Keys.onSpacePressed: play()
-        Keys.onReturnPressed: play()
-        function play() { if (root.list) root.list.playCard(root.row) }
-        TolvaFocusRing { radius: 22 }
+        onActivated: if (root.list) root.list.playCard(root.row)
+        ringRadius: 22
         TolvaIcon {
             anchors.centerIn: parent
             asset: "qrc:/assets/icons/audio.svg"
             size: 24
             color: root.paleFill ? root.theme.accentInk : root.theme.accentText
         }
-        TapHandler { onTapped: audio.play() }
     }
 
     Column {

@@ -3,23 +3,19 @@ import Tolva.Screens
 
 // A link to an outside lookup service: its icon in a tinted circle, label over description,
 // and an outward arrow.
-Item {
+TolvaTappable {
     id: root
     property var link: ({})
     signal tapped()
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     width: parent ? parent.width : 360
     implicitHeight: Math.max(60, texts.implicitHeight + 20)
-    function activate() {
+    onActivated: {
         TolvaHaptics.select()
         root.tapped()
     }
-    activeFocusOnTab: visible
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 8 }
+    ringRadius: 8
     Accessible.role: Accessible.Link
     Accessible.name: link.label || ""
 
@@ -33,7 +29,7 @@ Item {
             anchors.fill: parent
             radius: 12
             color: root.theme.onSurface
-            opacity: tap.pressed ? 0.06 : 0
+            opacity: root.pressed ? 0.06 : 0
         }
     }
     Rectangle {
@@ -86,9 +82,5 @@ Item {
         asset: "qrc:/assets/icons/open_external.svg"
         size: 20
         color: root.theme.onSurfaceVariant
-    }
-    TapHandler {
-        id: tap
-        onTapped: root.activate()
     }
 }

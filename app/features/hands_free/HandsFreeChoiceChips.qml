@@ -10,12 +10,12 @@ Flow {
     property string namePrefix
     signal chosen(int value)
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     spacing: 8
 
     Repeater {
         model: root.options
-        Rectangle {
+        TolvaTappable {
             id: chip
             required property int index
             required property var modelData
@@ -23,22 +23,21 @@ Flow {
             objectName: root.namePrefix + modelData.value
             width: chipLabel.implicitWidth + 28
             height: 38
-            radius: 19
-            color: selected ? root.theme.primary : tap.pressed ? TolvaTheme.current.selectedFill : root.theme.surface
-            border.width: selected ? 0 : 1
-            border.color: root.theme.outlineVariant
-            function activate() {
+            onActivated: {
                 TolvaHaptics.select()
                 root.chosen(chip.modelData.value)
             }
-            activeFocusOnTab: visible
-            Accessible.onPressAction: activate()
-            Keys.onSpacePressed: activate()
-            Keys.onReturnPressed: activate()
-            TolvaFocusRing { radius: 12 }
+            ringRadius: 12
             Accessible.role: Accessible.RadioButton
             Accessible.checked: selected
             Accessible.name: modelData.label
+            Rectangle {
+                anchors.fill: parent
+                radius: 19
+                color: chip.selected ? root.theme.primary : chip.pressed ? TolvaTheme.current.selectedFill : root.theme.surface
+                border.width: chip.selected ? 0 : 1
+                border.color: root.theme.outlineVariant
+            }
             TolvaText {
                 id: chipLabel
                 anchors.centerIn: parent
@@ -47,10 +46,6 @@ Flow {
                 wrapMode: Text.NoWrap
                 color: chip.selected ? root.theme.onPrimary : root.theme.onSurface
                 text: chip.modelData.label
-            }
-            TapHandler {
-                id: tap
-                onTapped: chip.activate()
             }
         }
     }

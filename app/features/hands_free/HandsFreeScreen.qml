@@ -11,7 +11,7 @@ Item {
     property string pageKey
     property alias model: handsFree
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool inSettings: handsFree.phase === "settings"
 
     HandsFreeScreenModel { id: handsFree }
@@ -126,29 +126,28 @@ Item {
                         model: [{mode: "learnt", label: Messages.texts.handsFreeModeLearnt, icon: "qrc:/assets/icons/reviser.svg"},
                                 {mode: "favourite", label: Messages.texts.handsFreeModeFavourite, icon: "qrc:/assets/icons/heart.svg"},
                                 {mode: "newCards", label: Messages.texts.handsFreeModeNew, icon: "qrc:/assets/icons/add_circle.svg"}]
-                        Rectangle {
+                        TolvaTappable {
                             id: tile
                             required property var modelData
                             readonly property bool selected: handsFree.cardMode === modelData.mode
                             objectName: "cardMode_" + modelData.mode
                             width: settings.width
                             height: 60
-                            radius: 12
-                            color: selected ? TolvaTheme.current.selectedFill : root.theme.surface
-                            border.width: selected ? 2 : 1
-                            border.color: selected ? root.theme.primary : root.theme.outlineVariant
-                            function activate() {
+                            onActivated: {
                                 TolvaHaptics.select()
                                 handsFree.setCardMode(tile.modelData.mode)
                             }
-                            activeFocusOnTab: visible
-                            Accessible.onPressAction: activate()
-                            Keys.onSpacePressed: activate()
-                            Keys.onReturnPressed: activate()
-                            TolvaFocusRing { radius: 12 }
+                            ringRadius: 12
                             Accessible.role: Accessible.RadioButton
                             Accessible.checked: selected
                             Accessible.name: modelData.label
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 12
+                                color: tile.selected ? TolvaTheme.current.selectedFill : root.theme.surface
+                                border.width: tile.selected ? 2 : 1
+                                border.color: tile.selected ? root.theme.primary : root.theme.outlineVariant
+                            }
                             TolvaIcon {
                                 id: tileIcon
                                 x: 16
@@ -174,9 +173,6 @@ Item {
                                 asset: tile.selected ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/circle_outline.svg"
                                 size: 22
                                 color: tile.selected ? root.theme.accentText : root.theme.strokeMuted
-                            }
-                            TapHandler {
-                                onTapped: tile.activate()
                             }
                         }
                     }

@@ -4,18 +4,13 @@ import Tolva.Screens
 
 // The home's progress strip, one tappable surface: the streak, the week's dots, the daily goal
 // when there is one, and the learned and long-term counts.
-TolvaShadowBox {
+TolvaTappable {
     id: root
-    function activate() {
+    onActivated: {
         TolvaHaptics.select()
         root.tapped()
     }
-    activeFocusOnTab: visible
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 18 }
-    Accessible.role: Accessible.Button
+    ringRadius: 18
     // A screen reader says the strip's words as its name (the texts inside are not read again).
     Accessible.name: TolvaMarkup.spokenList(!root.model ? [] : [
         Messages.texts.progressionStreak.trim(), root.model.streakText, root.model.weekSpoken,
@@ -27,11 +22,14 @@ TolvaShadowBox {
     readonly property TolvaThemeData theme: TolvaTheme.current
 
     implicitHeight: column.implicitHeight + 32
-    color: tap.pressed ? theme.surfaceContainerHighest : theme.cardColor
-    radius: 20
-    shadowColor: theme.cardShadow
-    shadowBlur: 12
-    shadowOffsetY: 2
+    TolvaShadowBox {
+        anchors.fill: parent
+        color: root.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
+        radius: 20
+        shadowColor: root.theme.cardShadow
+        shadowBlur: 12
+        shadowOffsetY: 2
+    }
 
     component Divider: Rectangle { width: parent.width; height: 1; color: TolvaTheme.current.divider }
 
@@ -247,10 +245,5 @@ TolvaShadowBox {
             textStyle: TolvaTheme.current.bodySmall
             color: TolvaTheme.current.snackBarForeground
         }
-    }
-
-    TapHandler {
-        id: tap
-        onTapped: root.activate()
     }
 }

@@ -75,7 +75,7 @@ Item {
             readonly property int columns: width >= 520 * scale ? 4 : width >= 260 * scale ? 2 : 1
             Repeater {
                 model: homeModel.shortcuts
-                delegate: TolvaShadowBox {
+                delegate: TolvaTappable {
                     id: shortcut
                     required property int index
                     required property string rowId
@@ -84,22 +84,20 @@ Item {
                     objectName: "shortcut_" + rowId
                     width: (tiles.width - (tiles.columns - 1) * tiles.spacing) / tiles.columns
                     height: Math.max(64, shortcutTitle.implicitHeight + 24)
-                    color: shortcutTap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
-                    radius: 16
-                    shadowColor: root.theme.cardShadow
-                    shadowBlur: 8
-                    shadowOffsetY: 1
-                    function activate() {
+                    onActivated: {
                         TolvaHaptics.select()
                         homeModel.openShortcut(shortcut.index)
                     }
-                    activeFocusOnTab: visible
-                    Accessible.onPressAction: activate()
-                    Keys.onSpacePressed: activate()
-                    Keys.onReturnPressed: activate()
-                    TolvaFocusRing { radius: 12 }
-                    Accessible.role: Accessible.Button
+                    ringRadius: 12
                     Accessible.name: title
+                    TolvaShadowBox {
+                        anchors.fill: parent
+                        color: shortcut.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
+                        radius: 16
+                        shadowColor: root.theme.cardShadow
+                        shadowBlur: 8
+                        shadowOffsetY: 1
+                    }
                     Rectangle {
                         id: iconBox
                         x: 12
@@ -123,10 +121,6 @@ Item {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         text: shortcut.title
-                    }
-                    TapHandler {
-                        id: shortcutTap
-                        onTapped: shortcut.activate()
                     }
                 }
             }

@@ -3,20 +3,14 @@ import Tolva.Screens
 
 // One of the four verdicts below a turned flashcard: a stadium button in its colour; while
 // highlighted it glows and pulses (850 ms forward and back).
-Item {
+TolvaTappable {
     id: root
-    activeFocusOnTab: visible
-    Accessible.role: Accessible.Button
     Accessible.name: root.label
-    Accessible.onPressAction: root.activated()
-    Keys.onSpacePressed: root.activated()
-    Keys.onReturnPressed: root.activated()
-    TolvaFocusRing { radius: 12 }
+    ringRadius: 12
     property string label
     property color color
     property color textColor: TolvaTheme.current.onVerdict
     property bool highlighted: false
-    signal activated()
 
     implicitHeight: 48
     property real pulse
@@ -56,9 +50,6 @@ Item {
             wrapMode: Text.NoWrap
             lineHeightMode: Text.ProportionalHeight
             lineHeight: 1
-        }
-        TapHandler {
-            onTapped: root.activated()
         }
     }
 }

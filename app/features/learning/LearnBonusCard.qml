@@ -3,28 +3,25 @@ import Tolva.Screens
 
 // The bonus a session unlocked: a shaking gift, its title and subtitle, and a chevron; a tap
 // opens it.
-TolvaShadowBox {
+TolvaTappable {
     id: root
-    activeFocusOnTab: visible
-    Accessible.role: Accessible.Button
     Accessible.name: root.title
-    Accessible.onPressAction: root.activated()
-    Keys.onSpacePressed: root.activated()
-    Keys.onReturnPressed: root.activated()
-    TolvaFocusRing { radius: 14 }
+    ringRadius: 14
     objectName: "bonusCard"
     property string title
     property string subtitle
-    signal activated()
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property color mutedInk: TolvaTheme.current.onSurfaceVariant
 
     implicitHeight: Math.max(texts.implicitHeight, 32) + 32
-    radius: 12
-    color: TolvaTheme.current.surface
-    shadowColor: TolvaTheme.current.cardShadow
-    shadowOffsetY: 1
-    shadowBlur: 3
+    TolvaShadowBox {
+        anchors.fill: parent
+        radius: 12
+        color: TolvaTheme.current.surface
+        shadowColor: TolvaTheme.current.cardShadow
+        shadowOffsetY: 1
+        shadowBlur: 3
+    }
 
     // Five runs of three swings each, one after the other.
     property real shake
@@ -78,5 +75,4 @@ TolvaShadowBox {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    TapHandler { onTapped: root.activated() }
 }

@@ -2,19 +2,13 @@ import QtQuick
 import Tolva.Screens
 
 // A stadium with a teal border around an icon and a one-line label; filled teal while active.
-Rectangle {
+TolvaTappable {
     id: root
-    activeFocusOnTab: visible
-    Accessible.role: Accessible.Button
     Accessible.name: root.label
-    Accessible.onPressAction: root.activated()
-    Keys.onSpacePressed: root.activated()
-    Keys.onReturnPressed: root.activated()
-    TolvaFocusRing { radius: height / 2 + 4 }
+    ringRadius: height / 2 + 4
     property url icon
     property string label
     property bool active: false
-    signal activated()
     // The pill never grows wider than this; the label is cut with an ellipsis.
     property real maxWidth: 100000
     readonly property bool dark: TolvaTheme.current.isDark
@@ -22,10 +16,13 @@ Rectangle {
 
     implicitWidth: Math.min(row.implicitWidth + 32, maxWidth)
     implicitHeight: Math.max(row.implicitHeight, 20) + 24
-    radius: height / 2
-    border.width: 2
-    border.color: TolvaTheme.current.primary
-    color: active ? TolvaTheme.current.primary : "transparent"
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        border.width: 2
+        border.color: TolvaTheme.current.primary
+        color: root.active ? TolvaTheme.current.primary : "transparent"
+    }
 
     Row {
         id: row
@@ -42,5 +39,4 @@ Rectangle {
             maximumLineCount: 1
         }
     }
-    TapHandler { onTapped: root.activated() }
 }

@@ -3,20 +3,16 @@ import Tolva.Screens
 
 // One card of the learning stack: its text and, when ticked, its translation; a tap ticks or
 // unticks it.
-Rectangle {
+TolvaTappable {
     id: root
-    function activate() {
+    onActivated: {
         TolvaHaptics.select()
         root.toggled()
     }
-    activeFocusOnTab: visible
     Accessible.role: Accessible.CheckBox
     Accessible.name: root.original + ", " + root.translation
     Accessible.checked: root.selected
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 10 }
+    ringRadius: 10
     property string original
     property string translation
     property bool selected: true
@@ -24,11 +20,14 @@ Rectangle {
 
     readonly property TolvaThemeData theme: TolvaTheme.current
     implicitHeight: Math.max(64, texts.implicitHeight + 24)
-    radius: 8
-    color: selected ? theme.surface : theme.subtleFill
-    border.width: selected ? 1.5 : 1
-    border.color: selected ? theme.primary : theme.outlineVariant
-    Behavior on color { ColorAnimation { duration: 150 } }
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: root.selected ? root.theme.surface : root.theme.subtleFill
+        border.width: root.selected ? 1.5 : 1
+        border.color: root.selected ? root.theme.primary : root.theme.outlineVariant
+        Behavior on color { ColorAnimation { duration: 150 } }
+    }
 
     Column {
         id: texts
@@ -62,8 +61,5 @@ Rectangle {
         asset: root.selected ? "qrc:/assets/icons/check_circle.svg" : "qrc:/assets/icons/circle_outline.svg"
         size: 24
         color: root.selected ? root.theme.accentText : root.theme.strokeMuted
-    }
-    TapHandler {
-        onTapped: root.activate()
     }
 }

@@ -74,33 +74,26 @@ Rectangle {
             }
         }
     }
-    Rectangle {
+    TolvaTappable {
         id: toggleButton
         objectName: "optionsToggle"
-        function activate() {
+        onActivated: {
             TolvaHaptics.select()
             root.toggle()
         }
-        activeFocusOnTab: visible
-        Accessible.role: Accessible.Button
         Accessible.name: root.expanded ? Messages.texts.optionsHide : Messages.texts.optionsShow
-        Accessible.onPressAction: activate()
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        TolvaFocusRing { radius: width / 2 }
+        ringRadius: width / 2
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 10
         width: 32
         height: 32
-        radius: 16
-        color: root.theme.subtleFill
+        Rectangle { anchors.fill: parent; radius: 16; color: root.theme.subtleFill }
         TolvaIcon {
             anchors.centerIn: parent
             asset: root.expanded ? "qrc:/assets/icons/expand_less.svg" : "qrc:/assets/icons/expand_more.svg"
             size: 22
             color: root.theme.onSurfaceVariant
         }
-        TapHandler { onTapped: toggleButton.activate() }
     }
 }

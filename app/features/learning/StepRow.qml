@@ -2,27 +2,18 @@ import QtQuick
 import Tolva.Screens
 
 // One row of the learning path: the connector (line and dot) and the step's card.
-Item {
+TolvaTappable {
     id: root
-    function activate() {
-        TolvaHaptics.select()
-        root.activated()
-    }
-    activeFocusOnTab: visible
-    Accessible.role: Accessible.Button
+    onActivated: TolvaHaptics.select()
     // The step and where the learner is with it.
     Accessible.name: Messages.language, Messages.text(root.stepState === "done" ? "stepDoneName"
                                                       : root.stepState === "current" ? "stepCurrentName" : "stepTodoName", [root.label])
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 12 }
+    ringRadius: 12
     property string stepState: "todo" // done, current or todo
     property string label
     property url icon
     property bool first: false
     property bool last: false
-    signal activated()
 
     readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool reached: stepState === "done" || stepState === "current"
@@ -94,9 +85,6 @@ Item {
                 size: 20
                 color: root.stepState === "current" ? root.theme.onPrimary : root.theme.accentText
             }
-        }
-        TapHandler {
-            onTapped: root.activate()
         }
     }
 }

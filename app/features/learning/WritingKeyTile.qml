@@ -4,16 +4,12 @@ import Tolva.Screens
 // One key of the writing keyboard: a teal tile with its piece, or the backspace tile. A used key
 // is greyed out and cannot be tapped; a screen reader reads it as used and disabled. A key
 // pressed with the keyboard keeps the focus once used.
-Item {
+TolvaTappable {
     id: root
-    activeFocusOnTab: visible
-    Accessible.role: Accessible.Button
     Accessible.name: root.isBackspace ? Messages.texts.writingDeleteLetter
                    : root.used ? Messages.text("writingKeyUsed", [root.label]) : root.label
-    Accessible.onPressAction: root.activate()
-    Keys.onSpacePressed: root.activate()
-    Keys.onReturnPressed: root.activate()
-    TolvaFocusRing { radius: 10 }
+    ringRadius: 10
+    actionable: !used
     property string label
     property bool used: false
     property bool isBackspace: false
@@ -21,11 +17,7 @@ Item {
     readonly property bool drawnDisabled: used
     // Called on a tap besides `activated`, when set.
     property var action: null
-    signal activated()
-    function activate() {
-        if (root.used)
-            return
-        root.activated()
+    onActivated: {
         const callback = root.action
         if (typeof callback === "function")
             callback()
@@ -42,7 +34,7 @@ Item {
         anchors.fill: parent
         radius: 10
         color: root.used ? Qt.alpha(TolvaTheme.current.onSurface, 0.12)
-             : tap.pressed ? Qt.darker(root.fill, 1.12) : root.fill
+             : root.pressed ? Qt.darker(root.fill, 1.12) : root.fill
     }
     Text {
         id: text
@@ -62,10 +54,5 @@ Item {
         size: 20
         color: root.ink
         mirrored: Application.layoutDirection === Qt.RightToLeft
-    }
-    TapHandler {
-        id: tap
-        enabled: !root.used
-        onTapped: root.activate()
     }
 }

@@ -56,29 +56,24 @@ Item {
                         anchors.fill: parent
                         clip: true
                         model: detailModel.cards
-                        delegate: Item {
+                        delegate: TolvaTappable {
                             id: cardRow
                             required property int index
                             required property string title
                             required property bool locked
                             objectName: "bonusCard_" + index
-                            function activate() {
+                            onActivated: {
                                 TolvaHaptics.select()
                                 detailModel.openCard(cardRow.index)
                             }
-                            activeFocusOnTab: visible
-                            Accessible.onPressAction: activate()
-                            Keys.onSpacePressed: activate()
-                            Keys.onReturnPressed: activate()
-                            TolvaFocusRing { radius: 4 }
-                            Accessible.role: Accessible.Button
+                            ringRadius: 4
                             Accessible.name: cardRow.title
                             width: list.width
                             height: Math.max(56, cardText.implicitHeight + 24)
                             Rectangle {
                                 anchors.fill: parent
                                 color: root.theme.surfaceContainerHighest
-                                opacity: rowTap.pressed ? 1 : 0
+                                opacity: cardRow.pressed ? 1 : 0
                             }
                             TolvaIcon {
                                 id: lockIcon
@@ -105,10 +100,6 @@ Item {
                                 x: 16
                                 height: 1
                                 color: root.theme.divider
-                            }
-                            TapHandler {
-                                id: rowTap
-                                onTapped: cardRow.activate()
                             }
                         }
                     }

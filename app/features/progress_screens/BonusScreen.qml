@@ -58,7 +58,7 @@ Item {
                     bottomMargin: 16
                     spacing: 12
                     model: bonusModel.packs
-                    delegate: TolvaShadowBox {
+                    delegate: TolvaTappable {
                         id: tile
                         required property int index
                         required property string title
@@ -67,24 +67,22 @@ Item {
                         required property int total
                         required property bool locked
                         objectName: "bonusPack_" + index
-                        function activate() {
+                        onActivated: {
                             TolvaHaptics.select()
                             bonusModel.openPack(tile.index)
                         }
-                        activeFocusOnTab: visible
-                        Accessible.onPressAction: activate()
-                        Keys.onSpacePressed: activate()
-                        Keys.onReturnPressed: activate()
-                        TolvaFocusRing { radius: 18 }
-                        Accessible.role: Accessible.Button
+                        ringRadius: 18
                         Accessible.name: tile.title + (tile.subtitle !== "" ? ", " + tile.subtitle : "")
                         width: list.width
                         height: Math.max(76, texts.implicitHeight + 28)
-                        color: tap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
-                        radius: 16
-                        shadowColor: root.theme.cardShadow
-                        shadowBlur: 10
-                        shadowOffsetY: 2
+                        TolvaShadowBox {
+                            anchors.fill: parent
+                            color: tile.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
+                            radius: 16
+                            shadowColor: root.theme.cardShadow
+                            shadowBlur: 10
+                            shadowOffsetY: 2
+                        }
                         Rectangle {
                             id: lockBox
                             visible: tile.locked
@@ -131,10 +129,6 @@ Item {
                         }
                         TolvaChevron {
                             id: arrow
-                        }
-                        TapHandler {
-                            id: tap
-                            onTapped: tile.activate()
                         }
                     }
                 }

@@ -3,33 +3,28 @@ import Tolva.Screens
 
 // A tile of the progress tab: its picture (the dark variant in the dark theme), title,
 // subtitle and an arrow. A tap gives a selection haptic, then `activated`.
-TolvaShadowBox {
+TolvaTappable {
     id: root
     property string image
     property url glyph
     property string title
     property string subtitle
-    signal activated()
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
 
     implicitHeight: Math.max(76, texts.implicitHeight + 28)
-    color: tap.pressed ? theme.surfaceContainerHighest : theme.cardColor
-    radius: 16
-    shadowColor: theme.cardShadow
-    shadowBlur: 10
-    shadowOffsetY: 2
-    function activate() {
-        TolvaHaptics.select()
-        root.activated()
-    }
-    activeFocusOnTab: visible
-    Accessible.onPressAction: activate()
-    Keys.onSpacePressed: activate()
-    Keys.onReturnPressed: activate()
-    TolvaFocusRing { radius: 16 }
-    Accessible.role: Accessible.Button
+    onActivated: TolvaHaptics.select()
+    ringRadius: 16
     // The tile's texts, said as its name.
     Accessible.name: TolvaMarkup.spokenList([title, subtitle])
+
+    TolvaShadowBox {
+        anchors.fill: parent
+        color: root.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
+        radius: 16
+        shadowColor: root.theme.cardShadow
+        shadowBlur: 10
+        shadowOffsetY: 2
+    }
 
     Image {
         id: picture
@@ -80,9 +75,5 @@ TolvaShadowBox {
     }
     TolvaChevron {
         id: arrow
-    }
-    TapHandler {
-        id: tap
-        onTapped: root.activate()
     }
 }

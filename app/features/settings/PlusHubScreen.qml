@@ -71,30 +71,24 @@ Item {
         }
     }
 
-    component PlusMenuTile: TolvaShadowBox {
+    component PlusMenuTile: TolvaTappable {
         id: tile
         property url icon
         property string title
-        signal activated()
         width: list.width
         implicitHeight: Math.max(60, tileTitle.implicitHeight + 28)
         height: visible ? implicitHeight : 0
-        color: tileTap.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
-        radius: 10
-        shadowColor: root.theme.cardShadow
-        shadowBlur: 8
-        shadowOffsetY: 1
-        function activate() {
-            TolvaHaptics.select()
-            tile.activated()
-        }
-        activeFocusOnTab: visible
-        Accessible.onPressAction: activate()
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        TolvaFocusRing { radius: 12 }
-        Accessible.role: Accessible.Button
+        onActivated: TolvaHaptics.select()
+        ringRadius: 12
         Accessible.name: title
+        TolvaShadowBox {
+            anchors.fill: parent
+            color: tile.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
+            radius: 10
+            shadowColor: root.theme.cardShadow
+            shadowBlur: 8
+            shadowOffsetY: 1
+        }
         TolvaIcon {
             id: tileIcon
             x: 18
@@ -118,10 +112,6 @@ Item {
         TolvaChevron {
             id: tileArrow
             anchors.rightMargin: 14
-        }
-        TapHandler {
-            id: tileTap
-            onTapped: tile.activate()
         }
     }
 }

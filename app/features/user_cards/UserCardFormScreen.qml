@@ -11,7 +11,7 @@ Item {
     property string pageKey
     property alias model: form
 
-    readonly property var theme: TolvaTheme.current
+    readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property var args: page && page.args ? page.args : ({})
     readonly property bool wide: width >= 700
 
@@ -97,26 +97,26 @@ Item {
                     spacing: 8
                     Repeater {
                         model: form.languages
-                        delegate: Rectangle {
+                        delegate: TolvaTappable {
                             id: chip
                             required property var modelData
                             readonly property bool current: chip.modelData.code === form.learnedLanguage
                             objectName: "userCardLanguage_" + chip.modelData.code
-                            function activate() { if (!form.saving && !form.switching) form.selectLearningLanguage(chip.modelData.code) }
-                            activeFocusOnTab: true
+                            actionable: !form.saving && !form.switching
+                            onActivated: form.selectLearningLanguage(chip.modelData.code)
                             Accessible.role: Accessible.RadioButton
                             Accessible.name: chip.modelData.title
                             Accessible.checked: chip.current
-                            Accessible.onPressAction: activate()
-                            Keys.onSpacePressed: activate()
-                            Keys.onReturnPressed: activate()
-                            TolvaFocusRing { radius: 22 }
+                            ringRadius: 22
                             height: 40
                             width: chipRow.width + 24
-                            radius: 20
-                            color: chip.current ? TolvaTheme.teal : root.theme.inputFill
-                            border.color: chip.current ? TolvaTheme.teal : root.theme.inputBorder
                             opacity: form.saving || form.switching ? 0.5 : 1
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 20
+                                color: chip.current ? TolvaTheme.teal : root.theme.inputFill
+                                border.color: chip.current ? TolvaTheme.teal : root.theme.inputBorder
+                            }
                             Row {
                                 id: chipRow
                                 anchors.centerIn: parent
@@ -137,11 +137,6 @@ Item {
                                     color: chip.current ? root.theme.onPrimary : root.theme.onSurface
                                     text: chip.modelData.title
                                 }
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                enabled: !form.saving && !form.switching
-                                onClicked: form.selectLearningLanguage(chip.modelData.code)
                             }
                         }
                     }
@@ -210,25 +205,24 @@ Item {
                     spacing: 8
                     Repeater {
                         model: form.categories
-                        delegate: Rectangle {
+                        delegate: TolvaTappable {
                             id: categoryChip
                             required property var modelData
                             readonly property bool current: categoryChip.modelData.value === form.categoryId
-                            function activate() { form.selectCategory(categoryChip.modelData.value) }
-                            activeFocusOnTab: true
+                            onActivated: form.selectCategory(categoryChip.modelData.value)
                             Accessible.role: Accessible.RadioButton
                             Accessible.name: categoryChip.modelData.label
                             Accessible.checked: categoryChip.current
-                            Accessible.onPressAction: activate()
-                            Keys.onSpacePressed: activate()
-                            Keys.onReturnPressed: activate()
-                            TolvaFocusRing { radius: 20 }
+                            ringRadius: 20
                             height: 36
                             width: catLabel.width + 28
-                            radius: 18
-                            color: categoryChip.current ? TolvaTheme.current.selectedFill : root.theme.inputFill
-                            border.color: categoryChip.current ? TolvaTheme.teal : root.theme.inputBorder
-                            border.width: categoryChip.current ? 2 : 1
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 18
+                                color: categoryChip.current ? TolvaTheme.current.selectedFill : root.theme.inputFill
+                                border.color: categoryChip.current ? TolvaTheme.teal : root.theme.inputBorder
+                                border.width: categoryChip.current ? 2 : 1
+                            }
                             TolvaText {
                                 id: catLabel
                                 anchors.centerIn: parent
@@ -236,7 +230,6 @@ Item {
                                 color: root.theme.onSurface
                                 text: categoryChip.modelData.label
                             }
-                            MouseArea { anchors.fill: parent; onClicked: form.selectCategory(categoryChip.modelData.value) }
                         }
                     }
                 }
@@ -248,21 +241,16 @@ Item {
                 }
             }
 
-            Item {
+            TolvaTappable {
                 objectName: "userCardKeepSound"
                 visible: form.contentCard
                 width: parent.width
                 height: 40
-                function activate() { form.keepSound = !form.keepSound }
-                activeFocusOnTab: visible
+                onActivated: form.keepSound = !form.keepSound
                 Accessible.role: Accessible.CheckBox
                 Accessible.name: Messages.texts.keepCardSound
                 Accessible.checked: form.keepSound
-                Accessible.onPressAction: activate()
-                Keys.onSpacePressed: activate()
-                Keys.onReturnPressed: activate()
-                TolvaFocusRing { radius: 8 }
-                MouseArea { anchors.fill: parent; onClicked: form.keepSound = !form.keepSound }
+                ringRadius: 8
             Row {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
