@@ -100,8 +100,9 @@ Item {
                             height: 120
                             width: 120
                             source: homeScreenModel.coachAvatar
-                            sourceSize.width: 360
-                            sourceSize.height: 360
+                            // Decoded at the size shown on this screen's pixels.
+                            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+                            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                             fillMode: Image.PreserveAspectFit
                         }
                         TolvaShadowBox {

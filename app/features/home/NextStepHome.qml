@@ -29,8 +29,8 @@ Item {
                 width: 40
                 height: 40
                 source: homeModel.coachAvatar
-                sourceSize.width: 120
-                sourceSize.height: 120
+                sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+                sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                 fillMode: Image.PreserveAspectCrop
                 layer.enabled: false
             }
