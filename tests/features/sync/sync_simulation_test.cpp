@@ -118,6 +118,9 @@ const std::vector<NamedCase> &namedCases()
         {"2 a device back on an account it carried a card from takes the account's copy for its own",
          {{2, Op::makeCard, 1}, {1, Op::signIn, 0, Fault::none, 0, 1}, {2, Op::editCard}, {0, Op::signOut},
           {1, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"7 a category moved while with another account is one again on the way back",
+         {{2, Op::signIn, 0, Fault::none, 0, 1}, {2, Op::makeCategory}, {2, Op::sync}, {0, Op::makeCategory}, {0, Op::sync},
+          {1, Op::sync}, {1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::none, 0, 0}}},
     };
     return cases;
 }
