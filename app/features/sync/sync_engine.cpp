@@ -72,6 +72,17 @@ qint64 lastChangeLogRow(StatementExecutor &ex)
     return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
 }
 
+bool isZeroSyncDate(const SqlValue &v)
+{
+    if (v.isInteger())
+        return v.integer() == 0;
+    if (v.isReal())
+        return v.real() == 0.0;
+    if (v.isText())
+        return v.text() == QLatin1String("0");
+    return false;
+}
+
 std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first, bool holdBack, bool onlyNew)
 {
     auto snapshot = std::make_shared<SyncSnapshot>();
@@ -86,6 +97,9 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         // As after the server's consistency flag: the answer brings every row of the account.
         snapshot->lastSync = SqlValue(1);
         snapshot->hasLastSync = true;
+        snapshot->everyRow = true;
+    } else if (holdBack && first && snapshot->hasLastSync && isZeroSyncDate(snapshot->lastSync)) {
+        // A first exchange is answered with every row of the account: it settles the unsure rows.
         snapshot->everyRow = true;
     }
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
@@ -515,17 +529,6 @@ QString syncBool(bool b)
 bool isFullBackupDate(const SqlValue &v)
 {
     return (v.isInteger() && v.integer() == -1) || (v.isText() && v.text() == QLatin1String("-1")) || (v.isReal() && v.real() == -1.0);
-}
-
-bool isZeroSyncDate(const SqlValue &v)
-{
-    if (v.isInteger())
-        return v.integer() == 0;
-    if (v.isReal())
-        return v.real() == 0.0;
-    if (v.isText())
-        return v.text() == QLatin1String("0");
-    return false;
 }
 
 } // namespace

@@ -678,6 +678,65 @@ bool writeDay(StatementExecutor &ex, const QString &kind, const SumKind &k, qint
     return send;
 }
 
+// An unsure row that the answer does not hold under its id may be the account's row of another id:
+// the same card or category, moved there on this or another device while it was with another
+// account. When exactly one such row of the account matches it and that id is free here, the
+// device's row takes that id and stays the newer copy (sent), instead of going up a second time.
+int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vector<std::pair<QString, const Json *>> &answer,
+                   Echoes &echoes)
+{
+    QSet<QString> inAnswer;
+    for (const auto &[key, row] : answer)
+        inAnswer.insert(key);
+    const QSet<QString> known = knownKeys(ex, table);
+    std::vector<std::pair<QString, SqlRow>> lone;
+    for (const QString &key : unsureKeys(ex, table)) {
+        if (inAnswer.contains(key) || !isOwnKey(table, key))
+            continue;
+        const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
+        if (!local.empty())
+            lone.emplace_back(key, local.front());
+    }
+    if (lone.empty())
+        return 0;
+    // Candidates: the account's rows whose id is free here and that this device does not know.
+    std::vector<std::pair<QString, const Json *>> free;
+    for (const auto &[key, row] : answer) {
+        if (!isOwnKey(table, key) || known.contains(key) || echoes.older.count({table, key}))
+            continue;
+        if (ex.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()}).empty() &&
+            (table != kUserCard || ex.select(QStringLiteral("SELECT 1 FROM card WHERE id = ?"), {key.toLongLong()}).empty()))
+            free.emplace_back(key, row);
+    }
+    std::map<QString, std::vector<QString>> matches; // account's key -> device's keys
+    std::map<QString, std::vector<QString>> matchedBy;
+    for (const auto &[mine, local] : lone) {
+        for (const auto &[theirs, row] : free) {
+            if (sameThing(table, local, *row)) {
+                matches[theirs].push_back(mine);
+                matchedBy[mine].push_back(theirs);
+            }
+        }
+    }
+    int joined = 0;
+    for (const auto &[theirs, mine] : matches) {
+        if (mine.size() != 1 || matchedBy[mine.front()].size() != 1)
+            continue;
+        const QString &from = mine.front();
+        if (table == kUserCard)
+            moveOwnCard(ex, from, theirs.toLongLong());
+        else
+            moveCategory(ex, from, theirs.toLongLong());
+        ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {table, from});
+        echoes.older.insert({table, theirs});
+        if (table == kUserCard)
+            echoes.older.insert({kCardStat, theirs});
+        ++joined;
+        logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil est la ligne %3 du compte").arg(table, from, theirs));
+    }
+    return joined;
+}
+
 } // namespace
 
 bool isDeviceNumbered(const QString &table)
@@ -752,8 +811,16 @@ void forgetKnownKeys(StatementExecutor &ex)
                               "REAL) = CAST(k.value AS REAL) AND NOT EXISTS (SELECT 1 FROM new_elem WHERE table_name = 'variable' AND "
                               "id = k.id)"),
                {kLastReview});
+    // Own cards and categories the account being left had seen may be the next account's own
+    // too (carried there before, or an account this database returns to): a row of the same id
+    // there that is the same card or category is this device's copy, another is moved away from.
+    // Rows no account saw stay unseen: they move on any collision.
+    ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name NOT IN ('user_card', 'user_category')"));
+    ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT k.table_name, k.id FROM sync_known_key k "
+                              "WHERE (k.table_name = 'user_card' AND EXISTS (SELECT 1 FROM user_card u WHERE u.id > 90000000 AND "
+                              "CAST(u.id AS TEXT) = k.id)) OR (k.table_name = 'user_category' AND EXISTS (SELECT 1 FROM user_category c "
+                              "WHERE CAST(c.id AS TEXT) = k.id))"));
     ex.execute(QStringLiteral("DELETE FROM sync_known_key"));
-    ex.execute(QStringLiteral("DELETE FROM sync_unsure_key"));
     // The shares go to the next account with the figures they make (as the rows do); an account
     // that has them already keeps the larger of each.
     ex.execute(QStringLiteral("UPDATE sync_share SET account = 0, sent = 0"));
@@ -1000,11 +1067,16 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
                 moveCategory(ex, key, to);
             else
                 moveStat(ex, key, to);
+            // Still unsure under its new id: the account may hold it under another one.
+            if (unsure.contains(key))
+                ex.execute(QStringLiteral("UPDATE sync_unsure_key SET id = ? WHERE table_name = ? AND id = ?"), {QString::number(to), table, key});
             ++moved;
             logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil déplacée en %3 (le compte a une autre ligne sous cet id)")
                               .arg(table, key)
                               .arg(to));
         }
+        if (echoes && table != kStat && !unsure.isEmpty())
+            moved += joinUnsureRows(ex, table, rows, *echoes);
     }
     return moved;
 }
@@ -1036,13 +1108,20 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
         }
         // Held back: sent by the next exchange, also when the change log never had them (rows
         // written before it existed). Merged rows wait only when the account lacks their value.
-        for (const QString &held : t.selection.heldBack) {
-            if (received.contains(held) || merged.contains(t.table + QLatin1Char('/') + held))
-                continue;
+        const auto waitToBeSent = [&](const QString &key) {
             ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT ?, ? WHERE EXISTS (SELECT 1 FROM ") + t.table +
                            QStringLiteral(" WHERE ") + column +
                            QStringLiteral(" = ?) AND NOT EXISTS (SELECT 1 FROM new_elem WHERE table_name = ? AND id = ?)"),
-                       {t.table, held, held, t.table, held});
+                       {t.table, key, key, t.table, key});
+        };
+        for (const QString &held : t.selection.heldBack) {
+            if (!received.contains(held) && !merged.contains(t.table + QLatin1Char('/') + held))
+                waitToBeSent(held);
+        }
+        // This device's copy of a row the account holds older: sent by the next exchange.
+        for (const auto &[table, key] : echoes.older) {
+            if (table == t.table)
+                waitToBeSent(key);
         }
         for (const QString &left : t.selection.leftOut)
             ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid <= ?"), {t.table, left, logLimit});

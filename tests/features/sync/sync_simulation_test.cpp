@@ -115,6 +115,12 @@ const std::vector<NamedCase> &namedCases()
           {0, Op::answer, 406, Fault::none, 0, 0, 32}, {1, Op::upgrade, 431, Fault::none, 0, 0, 2}}},
         {"13 a share sent by an exchange killed while applying is not taken for the account's older total",
          {{0, Op::appTime, 91}, {0, Op::sync, 0, Fault::killApplying, 1}, {1, Op::sync, 0, Fault::clientFlag, 0}}},
+        {"2 a device back on an account it carried a card from takes the account's copy for its own",
+         {{2, Op::makeCard, 1}, {1, Op::signIn, 0, Fault::none, 0, 1}, {2, Op::editCard}, {0, Op::signOut},
+          {1, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"7 a category moved while with another account is one again on the way back",
+         {{2, Op::signIn, 0, Fault::none, 0, 1}, {2, Op::makeCategory}, {2, Op::sync}, {0, Op::makeCategory}, {0, Op::sync},
+          {1, Op::sync}, {1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::none, 0, 0}}},
     };
     return cases;
 }
@@ -147,10 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, SyncSimulationNamed, ::testing::Range(size_t(0)
                          });
 
 // Seeds whose schedules still find faults (TOLVA_SIM_UNMENDED=1 runs them; DISABLED_ShrinkSeed
-// shortens one):
-// - 17: after account switches, own cards made on one account exist twice or three times on
-//   both (the cards' moves, not the sums).
-const std::set<quint32> kSeedsStillFailing = {17};
+// shortens one): none.
+const std::set<quint32> kSeedsStillFailing = {};
 constexpr quint32 kSeeds = 36;
 
 TEST(SyncSimulation, RandomSchedulesConverge)
