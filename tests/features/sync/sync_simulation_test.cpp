@@ -115,6 +115,11 @@ const std::vector<NamedCase> &namedCases()
           {0, Op::answer, 406, Fault::none, 0, 0, 32}, {1, Op::upgrade, 431, Fault::none, 0, 0, 2}}},
         {"13 a share sent by an exchange killed while applying is not taken for the account's older total",
          {{0, Op::appTime, 91}, {0, Op::sync, 0, Fault::killApplying, 1}, {1, Op::sync, 0, Fault::clientFlag, 0}}},
+        {"an account switch back settles: the exchange names the new account, as the controller does",
+         {{2, Op::signIn, 789, Fault::failed, 0, 1}, {2, Op::switchCourse, 684, Fault::none, 0, 0, 9},
+          {2, Op::signIn, 996, Fault::none, 1, 0, 27}}},
+        {"12 a review on a clock a day behind does not move the date of last review back",
+         {{1, Op::answer, 1}, {1, Op::clockBehind, 1}, {1, Op::answer, 2}}},
     };
     return cases;
 }
