@@ -6,6 +6,7 @@
 #include "core/storage/settings_repository.h"
 #include "features/learning_data/learning_repository.h"
 #include "features/progress/stats_repository.h"
+#include "features/account_data/account_session.h"
 #include "features/sync/own_card_move.h"
 #include "features/sync/sync_engine.h"
 #include "features/user_cards/user_cards_repository.h"
@@ -92,6 +93,7 @@ struct Db {
     QString path;
     AppDatabasePtr db;
     std::optional<int> account; // the account its data goes to; none when signed out
+    qint64 created = 0;         // its starting date of last review, which no review moves back
     Bucket own;                 // while signed out
     std::vector<QString> made;  // own cards it made, by word
     // An open card form: the word, the id it holds and the last card move it knows.
@@ -271,6 +273,7 @@ private:
         slot->path = _dir.filePath(QStringLiteral("d%1_quendrel_%2.db").arg(device.index).arg(QString::fromLatin1(kCourses[course])));
         slot->db = openFile(slot->path);
         slot->account = device.account;
+        slot->created = _clock->nowMs();
         // The course's content, as installed on every device.
         for (int id = 1; id <= kContentCards; ++id)
             await(slot->db->customStatement(QStringLiteral("INSERT OR IGNORE INTO card (id, original, translation, category, level) "
@@ -329,7 +332,7 @@ private:
         await(stats.updateReviewedCardsStats(1));
         await(stats.touchLastReviewDate());
         contribute(db, {Contribution::counter, QStringLiteral("nbCardReviewed"), dayOf(date), 1});
-        contribute(db, {Contribution::review, QStringLiteral("lastReviewDate"), {}, now});
+        contribute(db, {Contribution::review, QStringLiteral("lastReviewDate"), {}, std::max(now, db.created)});
     }
 
     void apply(Device &device, const Step &step)
@@ -510,6 +513,10 @@ private:
         const SqlRows named = await(db.db->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = 'userEmail'")));
         const std::optional<QString> previous = named.empty() ? std::nullopt : named.front().at(0).toOptionalText();
         const bool isSwitch = previous && *previous != mail;
+        // The controller names the new account before the exchange and undoes it on a failure.
+        const auto settings = std::make_shared<SettingsRepository>(db.db);
+        if (isSwitch)
+            await(writeChangeAccountInfo(db.db, settings, mail, *previous));
 
         auto exchange = std::make_shared<std::atomic<int>>(-1);
         auto struck = std::make_shared<std::atomic<bool>>(false);
@@ -619,6 +626,8 @@ private:
         }
         const SyncResult &result = *out.value;
         log(tag + QStringLiteral(" → %1 sent %2 received %3").arg(result.code).arg(result.sent).arg(result.received));
+        if (isSwitch && (!result.ok || (fault == Fault::failed && struck->load())))
+            await(rollbackChangeAccountInfo(db.db, settings, previous));
         if (fault == Fault::failed && struck->load()) {
             // The application dies after the failed exchange.
             reopen(db);
@@ -656,8 +665,7 @@ private:
                               sentDates.join(QLatin1Char(','))));
         }
         // The controller's work after a success.
-        SettingsRepository settings(db.db);
-        await(settings.setVariable(QStringLiteral("userEmail"), mail));
+        await(settings->setVariable(QStringLiteral("userEmail"), mail));
         if (isSwitch || result.receivedUserCards())
             await(reflectUserCardsIntoCards(db.db, QString::fromLatin1(kCourses[db.course]), QStringLiteral("fr")));
         outcome.ok = true;

@@ -315,7 +315,21 @@ QCoro::Task<void> StatsRepository::addReviewThinkingTime(double seconds) const
 
 QCoro::Task<void> StatsRepository::touchLastReviewDate() const
 {
-    co_await setVariable(settings_keys::lastReviewDate, QString::number(Clock::instance().nowMs()));
+    const qint64 now = Clock::instance().nowMs();
+    co_await statsInTransaction(_db, [now](Transaction &tx) -> QCoro::Task<void> {
+        // A clock set back (a day behind, or another device's later review merged here) never
+        // moves the date back: the break judged from it would be one that never was.
+        auto reading = statsReadVariable(tx, settings_keys::lastReviewDate);
+        const std::optional<QString> text = co_await std::move(reading);
+        const auto stored = statsParseReal(text);
+        if (stored && *stored >= double(now)) {
+            // Written again as it is: the review still goes to the account with the next exchange.
+            co_await tx.customStatement(kStatsUpdateVariableSql, SqlArgs{*text, settings_keys::lastReviewDate});
+            co_return;
+        }
+        auto writing = statsWriteVariable(tx, settings_keys::lastReviewDate, QString::number(now));
+        co_await std::move(writing);
+    });
 }
 
 QCoro::Task<void> StatsRepository::saveCardsUserStats() const

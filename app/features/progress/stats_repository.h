@@ -86,6 +86,7 @@ public:
     // review date, known and mature counts.
     QCoro::Task<void> updateReviewedCardsStats(int count) const;
     QCoro::Task<void> addReviewThinkingTime(double seconds) const;
+    // Now, unless a later date is stored: the date of last review never moves back.
     QCoro::Task<void> touchLastReviewDate() const;
     QCoro::Task<void> saveCardsUserStats() const;
 

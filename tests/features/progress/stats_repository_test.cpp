@@ -3,6 +3,7 @@
 
 #include "features/progress/stats_repository.h"
 
+#include "core/database/sync_tracking.h"
 #include "features/learning/session_fixture.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,36 @@ TEST_F(StatsStoreTest, ThinkingTimeIsRoundedAndOnlyPositiveTimesCount)
     await(stats->addReviewThinkingTime(2.5));
     await(stats->addReviewThinkingTime(4.2));
     EXPECT_EQ(values(QStringLiteral("reviewThinkingTime")), (std::vector<QString>{QStringLiteral("7")}));
+}
+
+TEST_F(StatsStoreTest, TheDateOfLastReviewOnlyMovesForward)
+{
+    const qint64 now = clock->nowMs();
+    struct Case {
+        const char *name;
+        std::optional<QString> stored;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"none yet", std::nullopt, QString::number(now)},
+        {"an earlier review", QString::number(now - statsTestDayMs), QString::number(now)},
+        {"a review on a clock a day ahead (this clock runs a day behind)", QString::number(now + statsTestDayMs),
+         QString::number(now + statsTestDayMs)},
+        {"the same moment", QString::number(now), QString::number(now)},
+        {"not a number", QStringLiteral("soon"), QString::number(now)},
+    };
+    await(createSyncTracking(*db));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM variable WHERE name = 'lastReviewDate'"));
+        if (c.stored)
+            exec(QStringLiteral("INSERT INTO variable (name, value) VALUES ('lastReviewDate', ?)"), {*c.stored});
+        exec(QStringLiteral("DELETE FROM new_elem"));
+        await(stats->touchLastReviewDate());
+        EXPECT_EQ(variable(QStringLiteral("lastReviewDate")), c.expected);
+        // A review the date does not move still goes to the account.
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) > 0 FROM new_elem WHERE table_name = 'variable' AND id = 'lastReviewDate'")), 1);
+    }
 }
 
 TEST_F(StatsStoreTest, RowAfterALaterClockIsDatedJustAfterIt)

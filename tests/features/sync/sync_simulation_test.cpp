@@ -121,6 +121,11 @@ const std::vector<NamedCase> &namedCases()
         {"7 a category moved while with another account is one again on the way back",
          {{2, Op::signIn, 0, Fault::none, 0, 1}, {2, Op::makeCategory}, {2, Op::sync}, {0, Op::makeCategory}, {0, Op::sync},
           {1, Op::sync}, {1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"an account switch back settles: the exchange names the new account, as the controller does",
+         {{2, Op::signIn, 789, Fault::failed, 0, 1}, {2, Op::switchCourse, 684, Fault::none, 0, 0, 9},
+          {2, Op::signIn, 996, Fault::none, 1, 0, 27}}},
+        {"12 a review on a clock a day behind does not move the date of last review back",
+         {{1, Op::answer, 1}, {1, Op::clockBehind, 1}, {1, Op::answer, 2}}},
     };
     return cases;
 }
