@@ -253,8 +253,9 @@ TEST_F(SyncEngineTest, ConsistencyFlagsResyncAndStopAfterThreeWithAWarning)
     ASSERT_EQ(exchangeCount(), 3u);
     EXPECT_EQ(request(2)["info"]["lastSyncDate"], -1);
     // Every variable but the database's starting date of last review: no review made it.
-    EXPECT_EQ(rowsSent(request(2), "variable"), course.count("variable") - 1);
-    for (const auto &row : request(2)["data"]["variable"])
+    const SyncTestJson fullResend = request(2);
+    EXPECT_EQ(rowsSent(fullResend, "variable"), course.count("variable") - 1);
+    for (const auto &row : fullResend["data"]["variable"])
         EXPECT_NE(row["name"], "lastReviewDate");
     EXPECT_GT(lastSync().integer(), 1);
 
