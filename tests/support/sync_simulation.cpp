@@ -93,7 +93,7 @@ struct Db {
     QString path;
     AppDatabasePtr db;
     std::optional<int> account; // the account its data goes to; none when signed out
-    qint64 created = 0;         // its starting date of last review, which no review moves back
+    qint64 created = 0;         // its starting date of last review, which no review moves back while it holds it
     Bucket own;                 // while signed out
     std::vector<QString> made;  // own cards it made, by word
     // An open card form: the word, the id it holds and the last card move it knows.
@@ -666,6 +666,12 @@ private:
         }
         // The controller's work after a success.
         await(settings->setVariable(QStringLiteral("userEmail"), mail));
+        // The account's date of last review has replaced the database's starting one: that is
+        // no floor of its later reviews any more.
+        const Bucket &joined = target(db);
+        if (std::any_of(joined.contributions.begin(), joined.contributions.end(),
+                        [&](int id) { return _contributions[size_t(id)].kind == Contribution::review; }))
+            db.created = 0;
         if (isSwitch || result.receivedUserCards())
             await(reflectUserCardsIntoCards(db.db, QString::fromLatin1(kCourses[db.course]), QStringLiteral("fr")));
         outcome.ok = true;

@@ -126,6 +126,10 @@ const std::vector<NamedCase> &namedCases()
           {2, Op::signIn, 996, Fault::none, 1, 0, 27}}},
         {"12 a review on a clock a day behind does not move the date of last review back",
          {{1, Op::answer, 1}, {1, Op::clockBehind, 1}, {1, Op::answer, 2}}},
+        {"12 a new course database that took the account's date of last review keeps it through a review on a clock behind",
+         {{2, Op::switchCourse, 899, Fault::none, 0, 0, 22}, {2, Op::answer, 481, Fault::none, 0, 0, 20},
+          {2, Op::sync, 768, Fault::none, 0, 0, 31}, {1, Op::switchCourse, 153, Fault::none, 0, 0, 26},
+          {1, Op::clockBehind, 1, Fault::none, 0, 0, 13}, {1, Op::answer, 56, Fault::none, 0, 0, 15}}},
     };
     return cases;
 }
