@@ -37,6 +37,13 @@ Item {
             }
             return null
         }
+        function findAll(item, test) {
+            let found = item && item.visible && test(item) ? [item] : []
+            const children = (item && item.children) || []
+            for (let i = 0; i < children.length; ++i)
+                found = found.concat(findAll(children[i], test))
+            return found
+        }
         // A shown item of the window (pages, dialogs and sheets alike).
         function waitFor(name) {
             const top = scene.Window.contentItem
@@ -407,14 +414,16 @@ Item {
             testHooks.recordScreenReaderShown(false)
         }
 
-        // Each onboarding page is named by its question, and the pages that slid out are hidden.
+        // Each onboarding page is named by its question (the welcome page by its tagline), and
+        // the pages that slid out are hidden.
         function test_onboardingPageSaysItsQuestion_data() {
-            return [1, 2, 4, 5].map(page => ({tag: "page " + page, page: page}))
+            return [0, 1, 2, 3, 4, 5].map(page => ({tag: "page " + page, page: page}))
         }
         function test_onboardingPageSaysItsQuestion(data) {
             openApp("/onboarding", 390, 844)
             waitFor("onboardingPager")
-            runSteps(["onboarding:" + (data.page - 1) + ":0", "onboarding:" + data.page + ":0"])
+            runSteps(data.page === 0 ? ["onboarding:0:0"]
+                                     : ["onboarding:" + (data.page - 1) + ":0", "onboarding:" + data.page + ":0"])
             const screen = waitFor("onboardingScreen")
             tryVerify(() => screen.shownPage !== null, 5000, "the page comes")
             settle()
@@ -430,6 +439,15 @@ Item {
                     ++shown
             }
             compare(shown, 1, "only the page shown is visible")
+            // A benefit reads as one text, its title then its body: read alone, a short title is
+            // passed over when a screen reader reads the page that comes.
+            const cards = findAll(page, item => item.title !== undefined && item.body !== undefined
+                                                && item.rightInset !== undefined)
+            for (const card of cards) {
+                const heard = testHooks.screenReaderHears(card)
+                compare(heard.role, "StaticText")
+                compare(heard.name, card.title + ". " + card.body)
+            }
         }
 
         // The search says how many cards it found; Tab reaches the cards before the links under

@@ -18,6 +18,9 @@ TolvaShadowBox {
     shadowBlur: 12
     borderColor: theme.outlineVariant
     borderWidth: theme.isDark ? 1 : 0
+    // Read as one text: a screen reader passes over a short title alone when it reads the page.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.title !== "" ? root.title + ". " + root.body : root.body
 
     Column {
         id: column
@@ -32,12 +35,14 @@ TolvaShadowBox {
             textStyle: root.theme.titleMedium
             font.weight: 800
             text: root.title
+            Accessible.ignored: true
         }
         TolvaText {
             width: parent.width
             textStyle: root.theme.bodyMedium
             color: root.theme.onSurfaceVariant
             text: root.body
+            Accessible.ignored: true
         }
     }
 }

@@ -250,6 +250,8 @@ Item {
         OnboardingPage {
             objectName: "onboardingWelcome"
             maxContentWidth: 520
+            // No coach here: the tagline names the page.
+            question: TolvaMarkup.spokenText(tagline.text)
             Item { width: 1; height: 8 }
             OnboardingPicture {
                 width: parent.width
@@ -306,6 +308,7 @@ Item {
                 }
             }
             Text {
+                id: tagline
                 objectName: "onboardingTagline"
                 Accessible.role: Accessible.StaticText
                 Accessible.name: TolvaMarkup.spokenText(text)
