@@ -417,7 +417,7 @@ Item {
         // Each onboarding page is named by its question (the welcome page by its tagline), and
         // the pages that slid out are hidden.
         function test_onboardingPageSaysItsQuestion_data() {
-            return [0, 1, 2, 3, 4, 5].map(page => ({tag: "page " + page, page: page}))
+            return [0, 1, 2, 3, 4, 5, 6, 7].map(page => ({tag: "page " + page, page: page}))
         }
         function test_onboardingPageSaysItsQuestion(data) {
             openApp("/onboarding", 390, 844)
@@ -447,6 +447,12 @@ Item {
                 const heard = testHooks.screenReaderHears(card)
                 compare(heard.role, "StaticText")
                 compare(heard.name, card.title + ". " + card.body)
+            }
+            // So does each tile of the plan, its title then its value.
+            for (const tile of findAll(page, item => item.objectName.startsWith("onboardingRecap_"))) {
+                const heard = testHooks.screenReaderHears(tile)
+                compare(heard.role, "StaticText")
+                compare(heard.name, tile.modelData.title + ": " + tile.modelData.value)
             }
         }
 

@@ -586,6 +586,9 @@ Item {
                         color: root.theme.surface
                         border.width: 1
                         border.color: root.theme.outlineVariant
+                        // One text per tile: read alone, its short words are passed over.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.title + ": " + modelData.value
                         Column {
                             id: tileColumn
                             x: 14
@@ -597,12 +600,14 @@ Item {
                                 textStyle: root.theme.labelMedium
                                 color: root.theme.onSurfaceVariant
                                 text: recapTile.modelData.title
+                                Accessible.ignored: true
                             }
                             TolvaText {
                                 width: parent.width
                                 textStyle: root.theme.titleLarge
                                 color: root.theme.accentText
                                 text: recapTile.modelData.value
+                                Accessible.ignored: true
                             }
                         }
                     }
