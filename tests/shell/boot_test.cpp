@@ -267,8 +267,10 @@ public:
         targets << properties.targetLanguage;
         co_return;
     }
+    void logLegacyMigration(const LegacyMigrationReport &report) override { migrations.push_back(report); }
     QStringList identified;
     QStringList targets;
+    std::vector<LegacyMigrationReport> migrations;
 };
 } // namespace
 
@@ -314,6 +316,23 @@ TEST(Boot, TheAnalyticsBackEndStartedAtLaunchIsWhereEventsGo)
         EXPECT_EQ(c.reached->targets, QStringList{QStringLiteral("en")});
         c.reached->targets.clear();
     }
+}
+
+// The previous application's report is settled before the container exists: with statistics
+// allowed it still reaches the back-end that the start gave.
+TEST(Boot, ThePreviousApplicationsReportReachesTheBackEndStartedAtLaunch)
+{
+    BootRig rig;
+    const auto started = std::make_shared<IdentityRecorder>();
+    rig.firstBackend = started;
+    rig.keychain->items[QStringLiteral("privacy_choice")] =
+        QString::fromStdString(PrivacyChoice{true, false, false, QDateTime::currentDateTime()}.toJson().dump());
+    Boot boot(rig.services());
+    runToEnd(boot);
+    ASSERT_EQ(boot.stage(), Boot::Stage::App);
+    ASSERT_EQ(started->migrations.size(), 1u);
+    EXPECT_EQ(started->migrations[0].tolvaDbLanguage, QStringLiteral("en"));
+    EXPECT_TRUE(rig.keychain->items[QStringLiteral("legacy_migration_report")].isEmpty()) << "settled once";
 }
 
 TEST(Boot, JobsAreStartedWithoutWaitingForThem)
