@@ -89,7 +89,9 @@ BootServices BootServices::application()
     s.forgetPreviousInstallKeychain = [] { return tolva::forgetPreviousInstallKeychain(); };
     s.keychain = [] { return Keychain::application(); };
     s.initFirebase = [](std::optional<PrivacyChoice> choice) { return tolva::initFirebase(choice); };
-    s.initPostHog = [](std::optional<PrivacyChoice> choice) { return tolva::initPostHog(choice); };
+    s.initPostHog = [](std::optional<PrivacyChoice> choice, AnalyticsPtr started) {
+        return tolva::initPostHog(choice, std::move(started));
+    };
     s.registerPushBackgroundHandler = [] { PushMessaging::registerBackgroundHandler(&firebaseMessagingBackgroundHandler); };
     s.migrateLegacySingleDatabaseIfNeeded = [](std::shared_ptr<GlobalParamStore> store) {
         return tolva::migrateLegacySingleDatabaseIfNeeded(store);
@@ -288,14 +290,14 @@ QCoro::Task<void> Boot::runMain()
     }
     step(QStringLiteral("A3"));
 
-    co_await _services.initFirebase(choice);
+    _analytics = co_await _services.initFirebase(choice);
     step(QStringLiteral("A4"));
 
     if (keychainState == PreviousInstallKeychain::failed)
         logError(QStringLiteral("keychain"), QStringLiteral("Previous install check failed at this launch"));
     step(QStringLiteral("A5"));
 
-    co_await _services.initPostHog(choice);
+    _analytics = co_await _services.initPostHog(choice, _analytics);
     step(QStringLiteral("A6"));
 
     try {
@@ -399,7 +401,7 @@ QCoro::Task<void> Boot::bootAndRun()
         step(QStringLiteral("B17"));
         co_await LegacyLocalStorageRecovery::completeReport(
             store, imported, lang, attempt.outcome ? std::optional<QString>(toString(*attempt.outcome)) : std::nullopt, attempt.count,
-            choice);
+            choice, _analytics);
         step(QStringLiteral("B18"));
         co_await _services.reflectUserCardsIntoCards(db, lang, translation);
         step(QStringLiteral("B19"));
@@ -409,6 +411,8 @@ QCoro::Task<void> Boot::bootAndRun()
         overrides.push_back(databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
         overrides.push_back(contentStoreBaseProvider.overrideWithValue(_services.contentStoreBase));
+        if (_analytics)
+            overrides.push_back(analyticsProvider.overrideWithValue(_analytics));
         for (auto &o : startOverrides())
             overrides.push_back(std::move(o));
         for (auto &o : applicationOverrides())
@@ -569,8 +573,9 @@ QCoro::Task<void> Boot::reportBaseUserProperties()
         const auto firstRunAt = co_await c.readFuture(firstRunAtProvider);
         if (!container)
             co_return;
-        Analytics::instance().setCohort(resolveCohort(firstRunAt, config));
-        Analytics::instance().identifyUser(uid.value_or(QString()));
+        const AnalyticsPtr analytics = c.read(analyticsProvider);
+        analytics->setCohort(resolveCohort(firstRunAt, config));
+        analytics->identifyUser(uid.value_or(QString()));
         c.read(attributionServiceProvider)->setCustomerUserId(uid);
 
         const Course course = c.read(courseProvider);
@@ -582,7 +587,6 @@ QCoro::Task<void> Boot::reportBaseUserProperties()
         properties.typeVersion = course.specialization.isEmpty() ? QStringLiteral("normal") : course.specialization;
         properties.targetLanguage = c.read(targetLanguageProvider);
         properties.nbCardsKnown = known;
-        auto analytics = Analytics::sharedInstance();
         co_await analytics->setUserProperties(properties);
     } catch (...) {
         failure = std::current_exception();

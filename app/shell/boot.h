@@ -7,6 +7,7 @@
 // whose retry runs the boot again; a failure after the mount is logged and the application
 // stays (its screens live on the container).
 
+#include "core/analytics/analytics.h"
 #include "features/content/content_steps.h"
 #include "features/content/content_store.h"
 #include "core/database/app_database.h"
@@ -40,8 +41,10 @@ bool isToolkitErrorMessage(QtMsgType type, const char *category, const QString &
 struct BootServices {
     std::function<QCoro::Task<PreviousInstallKeychain>()> forgetPreviousInstallKeychain;
     std::function<std::shared_ptr<Keychain>()> keychain;
-    std::function<QCoro::Task<void>(std::optional<PrivacyChoice>)> initFirebase;
-    std::function<QCoro::Task<void>(std::optional<PrivacyChoice>)> initPostHog;
+    // Each gives the analytics back-end that the containers of the boot then send events to:
+    // the crash-and-event one (none when it failed), then that one wrapped with product analytics.
+    std::function<QCoro::Task<AnalyticsPtr>(std::optional<PrivacyChoice>)> initFirebase;
+    std::function<QCoro::Task<AnalyticsPtr>(std::optional<PrivacyChoice>, AnalyticsPtr)> initPostHog;
     std::function<void()> registerPushBackgroundHandler;
 
     std::function<QCoro::Task<void>(std::shared_ptr<GlobalParamStore>)> migrateLegacySingleDatabaseIfNeeded;
@@ -140,6 +143,8 @@ private:
     QString _errorText;
     QString _deviceLanguage;
     std::unique_ptr<ProviderContainer> _container;
+    // The back-end that `main`'s steps started; none before them.
+    AnalyticsPtr _analytics;
     AppDatabasePtr _failedDatabase;
     // The course database file of a boot that failed because the file is damaged.
     QString _damagedPath;

@@ -294,7 +294,10 @@ TEST(ProviderFailures, AreLoggedWithTheProviderNameOrType)
 TEST(TrackedErrorView, RecordsTheFirstShowingOnly)
 {
     resetFirebaseForTests();
-    test::await(initFirebase(PrivacyChoice{true, false, false, QDateTime::currentDateTime()}));
+    // The view holds no container: it reports to the mounted one's back-end.
+    ProviderContainer container({analyticsProvider.overrideWithValue(
+        test::await(initFirebase(PrivacyChoice{true, false, false, QDateTime::currentDateTime()})))});
+    ProviderScope::setCurrent(&container);
     TrackedErrorViewModel model;
     model.setError(std::make_exception_ptr(TimeoutError(15000)));
     model.shown();
@@ -311,6 +314,7 @@ TEST(TrackedErrorView, RecordsTheFirstShowingOnly)
     EXPECT_EQ(events[0].params, (nlohmann::ordered_json{{"screen", "unknown"}, {"error_type", "TimeoutError"}}));
     EXPECT_EQ(events[1].params["screen"], "/learn");
     EXPECT_EQ(events[1].params["error_type"], "runtime_error");
+    ProviderScope::setCurrent(nullptr);
     resetFirebaseForTests();
 }
 

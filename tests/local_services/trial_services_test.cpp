@@ -5,7 +5,7 @@
 #include "core/network/http_send.h"
 #include "features/product/services_address.h"
 #include "features/account_data/account_server_calls.h"
-#include "features/languages/user_apps.h"
+#include "features/account_data/user_apps.h"
 #include "features/sync/sync_engine.h"
 #include "features/user_cards/translation_service.h"
 #include "local_services/trial_services.h"

@@ -1,4 +1,5 @@
 #include "core/analytics/analytics.h"
+#include "core/state/provider_scope.h"
 #include "core/navigation/navigation_intent.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
@@ -379,7 +380,8 @@ public:
 TEST(Router, ScreenViewsNameThePageShown)
 {
     auto views = std::make_shared<ScreenViews>();
-    Analytics::setInstance(views);
+    ProviderContainer container({analyticsProvider.overrideWithValue(AnalyticsPtr(views))});
+    ProviderScope::setCurrent(&container);
     auto router = openRouter(); // "/"
     router.pushPage(QStringLiteral("/learn?mode=review"));
     router.pop();
@@ -389,5 +391,5 @@ TEST(Router, ScreenViewsNameThePageShown)
     router.switchBranch(2);
     router.pop();
     EXPECT_EQ(views->screens, (QStringList{"/", "/learn", "/", "/explore", "/explore/card/7", "/explore"}));
-    Analytics::setInstance(nullptr);
+    ProviderScope::setCurrent(nullptr);
 }

@@ -1,3 +1,4 @@
+#include "core/analytics/analytics.h"
 #include "features/account_data/credential_store.h"
 #include "features/legacy_import/legacy_migration_report.h"
 #include "core/boot_diagnostics.h"
@@ -46,6 +47,10 @@ struct BootRig {
     bool mismatch = false;
     LegacyImportAttempt attempt;
     QString databasePath = dir.filePath(QStringLiteral("quendrel_en.db"));
+    // What the starts of the analytics services give: the first, then the second from the first.
+    AnalyticsPtr firstBackend;
+    AnalyticsPtr wrappedBackend;
+    AnalyticsPtr wrappedFrom;
     LogCapture log;
 
     BootRig()
@@ -67,13 +72,14 @@ struct BootRig {
             co_return PreviousInstallKeychain::fresh;
         };
         s.keychain = [this] { return std::shared_ptr<Keychain>(keychain); };
-        s.initFirebase = [this](std::optional<PrivacyChoice>) -> QCoro::Task<void> {
+        s.initFirebase = [this](std::optional<PrivacyChoice>) -> QCoro::Task<AnalyticsPtr> {
             calls << QStringLiteral("initFirebase");
-            co_return;
+            co_return firstBackend;
         };
-        s.initPostHog = [this](std::optional<PrivacyChoice>) -> QCoro::Task<void> {
+        s.initPostHog = [this](std::optional<PrivacyChoice>, AnalyticsPtr started) -> QCoro::Task<AnalyticsPtr> {
             calls << QStringLiteral("initPostHog");
-            co_return;
+            wrappedFrom = started;
+            co_return wrappedBackend ? wrappedBackend : started;
         };
         s.registerPushBackgroundHandler = [this] { calls << QStringLiteral("registerPush"); };
         s.migrateLegacySingleDatabaseIfNeeded = [this](std::shared_ptr<GlobalParamStore>) -> QCoro::Task<void> {
@@ -250,6 +256,83 @@ TEST(Boot, TheContentStoreGivenToTheStartServesItsUpdateAndTheContainer)
     ASSERT_EQ(boot.stage(), Boot::Stage::App);
     EXPECT_EQ(rig.updatedFrom, QStringLiteral("http://127.0.0.1:9/ios"));
     EXPECT_EQ(boot.container()->read(contentStoreBaseProvider), QStringLiteral("http://127.0.0.1:9/ios"));
+}
+
+namespace {
+class IdentityRecorder final : public Analytics {
+public:
+    void identifyUser(const QString &userId) override { identified << userId; }
+    QCoro::Task<void> setUserProperties(AnalyticsUserProperties properties) override
+    {
+        targets << properties.targetLanguage;
+        co_return;
+    }
+    void logLegacyMigration(const LegacyMigrationReport &report) override { migrations.push_back(report); }
+    QStringList identified;
+    QStringList targets;
+    std::vector<LegacyMigrationReport> migrations;
+};
+} // namespace
+
+// The back-end that the start of the analytics services gives is the one the application's
+// events reach, through the container and for code that holds none.
+TEST(Boot, TheAnalyticsBackEndStartedAtLaunchIsWhereEventsGo)
+{
+    const auto first = std::make_shared<IdentityRecorder>();
+    const auto wrapped = std::make_shared<IdentityRecorder>();
+    const struct {
+        const char *name;
+        AnalyticsPtr first;
+        AnalyticsPtr wrapped;
+        std::shared_ptr<IdentityRecorder> reached;
+    } cases[] = {
+        {"both services started", first, wrapped, wrapped},
+        {"product analytics failed", first, nullptr, first},
+        {"neither started", nullptr, nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        first->identified.clear();
+        wrapped->identified.clear();
+        BootRig rig;
+        rig.firstBackend = c.first;
+        rig.wrappedBackend = c.wrapped;
+        Boot boot(rig.services());
+        runToEnd(boot);
+        ASSERT_EQ(boot.stage(), Boot::Stage::App);
+        EXPECT_EQ(rig.wrappedFrom, c.first) << "product analytics wraps the back-end started first";
+
+        const AnalyticsPtr read = boot.container()->read(analyticsProvider);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(&Analytics::instance(), read.get());
+        if (!c.reached) {
+            EXPECT_NE(dynamic_cast<NoopAnalytics *>(read.get()), nullptr);
+            continue;
+        }
+        EXPECT_EQ(read, c.reached);
+        // The base properties that the start reports after the mount.
+        ASSERT_TRUE(test::processUntil([&] { return !c.reached->targets.isEmpty(); }));
+        EXPECT_EQ(c.reached->identified, QStringList{QString()});
+        EXPECT_EQ(c.reached->targets, QStringList{QStringLiteral("en")});
+        c.reached->targets.clear();
+    }
+}
+
+// The previous application's report is settled before the container exists: with statistics
+// allowed it still reaches the back-end that the start gave.
+TEST(Boot, ThePreviousApplicationsReportReachesTheBackEndStartedAtLaunch)
+{
+    BootRig rig;
+    const auto started = std::make_shared<IdentityRecorder>();
+    rig.firstBackend = started;
+    rig.keychain->items[QStringLiteral("privacy_choice")] =
+        QString::fromStdString(PrivacyChoice{true, false, false, QDateTime::currentDateTime()}.toJson().dump());
+    Boot boot(rig.services());
+    runToEnd(boot);
+    ASSERT_EQ(boot.stage(), Boot::Stage::App);
+    ASSERT_EQ(started->migrations.size(), 1u);
+    EXPECT_EQ(started->migrations[0].tolvaDbLanguage, QStringLiteral("en"));
+    EXPECT_TRUE(rig.keychain->items[QStringLiteral("legacy_migration_report")].isEmpty()) << "settled once";
 }
 
 TEST(Boot, JobsAreStartedWithoutWaitingForThem)

@@ -1,28 +1,26 @@
 #include "core/analytics/analytics.h"
 
+#include "core/state/provider_scope.h"
+
 namespace tolva {
 
 namespace {
-std::shared_ptr<Analytics> &installedAnalytics()
+const AnalyticsPtr &noopAnalytics()
 {
-    static std::shared_ptr<Analytics> a = std::make_shared<NoopAnalytics>();
+    static const AnalyticsPtr a = std::make_shared<NoopAnalytics>();
     return a;
 }
 } // namespace
 
+const Provider<AnalyticsPtr> analyticsProvider(QStringLiteral("analyticsProvider"), [](Ref &) { return noopAnalytics(); });
+
 Analytics &Analytics::instance()
 {
-    return *installedAnalytics();
-}
-
-std::shared_ptr<Analytics> Analytics::sharedInstance()
-{
-    return installedAnalytics();
-}
-
-void Analytics::setInstance(std::shared_ptr<Analytics> analytics)
-{
-    installedAnalytics() = analytics ? std::move(analytics) : std::make_shared<NoopAnalytics>();
+    if (ProviderContainer *container = ProviderScope::current()) {
+        if (const AnalyticsPtr analytics = container->read(analyticsProvider))
+            return *analytics;
+    }
+    return *noopAnalytics();
 }
 
 QCoro::Task<void> Analytics::setUserProperties(AnalyticsUserProperties)

@@ -1,9 +1,12 @@
 #pragma once
 
-// The single analytics interface. Callers never know which backends exist: the instance does
-// nothing until the start-up installs the crash-and-event backend, which initPostHog then
-// wraps with the product-analytics backend. Operations a backend does not override do nothing.
-// Events are fired and forgotten; only setUserProperties is awaited.
+// The single analytics interface. Callers never know which backends exist: they read the
+// container's back-end (analyticsProvider), which does nothing unless the start-up gives the one
+// it started (the crash-and-event backend, wrapped with the product-analytics backend).
+// Operations a backend does not override do nothing. Events are fired and forgotten; only
+// setUserProperties is awaited.
+
+#include "core/state/provider_container.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -36,11 +39,9 @@ class Analytics {
 public:
     virtual ~Analytics() = default;
 
-    // The current implementation; call it at the moment of use rather than keeping it.
+    // For code that holds no container: the back-end of the mounted container, read at the
+    // moment of use; the do-nothing one while none is mounted.
     static Analytics &instance();
-    static std::shared_ptr<Analytics> sharedInstance();
-    // Null puts the do-nothing instance back.
-    static void setInstance(std::shared_ptr<Analytics> analytics);
 
     virtual void logScreenView(const QString & /*screenName*/) {}
     virtual void logHomeViewed(const QString & /*state*/) {}
@@ -91,5 +92,10 @@ public:
 };
 
 class NoopAnalytics final : public Analytics {};
+
+using AnalyticsPtr = std::shared_ptr<Analytics>;
+
+// Where the events of a container go; never null.
+extern const Provider<AnalyticsPtr> analyticsProvider;
 
 } // namespace tolva

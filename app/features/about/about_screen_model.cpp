@@ -105,7 +105,8 @@ void AboutScreenModel::contact()
 
 void AboutScreenModel::rateApp()
 {
-    Analytics::instance().logReviewStoreLinkTapped(QStringLiteral("about"), std::nullopt);
+    if (const AnalyticsPtr analytics = read(analyticsProvider))
+        analytics->logReviewStoreLinkTapped(QStringLiteral("about"), std::nullopt);
     startDetached(openExternalUrl(rateAppUrl(read(appConfigProvider))));
 }
 

@@ -8,7 +8,7 @@
 #include "core/state/provider_container.h"
 #include "features/languages/login_target_decision.h"
 #include "features/languages/professional_course_notice.h"
-#include "features/languages/professional_courses.h"
+#include "features/account_data/professional_courses.h"
 
 #include <QCoroTask>
 

@@ -453,7 +453,8 @@ void CardDetailScreenModel::updateLesson()
         {QStringLiteral("urlStoreReview"), LessonAction{texts->message(QStringLiteral("rateApp")), [self, id] {
              if (!self)
                  return;
-             Analytics::instance().logReviewStoreLinkTapped(QStringLiteral("content_page"), int(id));
+             if (const AnalyticsPtr analytics = self->read(analyticsProvider))
+                 analytics->logReviewStoreLinkTapped(QStringLiteral("content_page"), int(id));
              startDetached(openExternalUrl(rateAppUrl(self->read(appConfigProvider))));
          }}},
         {QStringLiteral("btnShareByEmail"), LessonAction{texts->message(QStringLiteral("shareEmailTitle")), [self] {

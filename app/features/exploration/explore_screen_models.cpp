@@ -442,7 +442,8 @@ QCoro::Task<void> SearchScreenModel::reportSearch(QString text)
     if (text.trimmed().isEmpty() || !hasContainer())
         co_return;
     const std::vector<ExploreCard> results = co_await readFuture(searchResultsProvider(text));
-    Analytics::instance().logSearchPerformed(!results.empty(), int(results.size()));
+    if (const AnalyticsPtr analytics = read(analyticsProvider))
+        analytics->logSearchPerformed(!results.empty(), int(results.size()));
 }
 
 std::vector<CardExternalLink> SearchScreenModel::currentLinks() const
@@ -485,8 +486,9 @@ void SearchScreenModel::openLink(int index)
     if (index < 0 || index >= int(links.size()))
         return;
     const CardExternalLink &link = links[std::size_t(index)];
-    Analytics::instance().logExternalLookupClicked(link.providerKey, read(targetLanguageProvider),
-                                                   uiLanguageCode(read(appLocaleProvider)), hasResults());
+    if (const AnalyticsPtr analytics = read(analyticsProvider))
+        analytics->logExternalLookupClicked(link.providerKey, read(targetLanguageProvider), uiLanguageCode(read(appLocaleProvider)),
+                                            hasResults());
     startDetached(openInAppBrowser(link.url));
 }
 

@@ -227,7 +227,8 @@ void NextStepHomeModel::onStateShown(const HomeState &state)
     if (_lastReported == key)
         return;
     _lastReported = key;
-    Analytics::instance().logHomeViewed(key);
+    if (const AnalyticsPtr analytics = read(analyticsProvider))
+        analytics->logHomeViewed(key);
     if (const auto funnel = read(homeFunnelProvider))
         funnel->viewed(key, Clock::instance().now());
     const std::optional<QString> message = homeTutorialMessageKey(state);
@@ -282,10 +283,12 @@ void NextStepHomeModel::act(int action)
     if (const auto funnel = read(homeFunnelProvider))
         funnel->acted();
     const NextStepTarget target = nextStepTarget(*_state, NextStepAction(action));
-    if (target.primaryEvent)
-        Analytics::instance().logHomePrimaryCtaTapped(_state->analyticsKey());
-    if (!target.secondaryTarget.isEmpty())
-        Analytics::instance().logHomeSecondaryTapped(target.secondaryTarget);
+    if (const AnalyticsPtr analytics = read(analyticsProvider)) {
+        if (target.primaryEvent)
+            analytics->logHomePrimaryCtaTapped(_state->analyticsKey());
+        if (!target.secondaryTarget.isEmpty())
+            analytics->logHomeSecondaryTapped(target.secondaryTarget);
+    }
     const RouterPtr router = read(routerProvider);
     if (!router)
         return;
@@ -337,7 +340,8 @@ void NextStepHomeModel::openTarget(const QString &target, const QString &locatio
 {
     if (const auto funnel = read(homeFunnelProvider))
         funnel->acted();
-    Analytics::instance().logHomeSecondaryTapped(target);
+    if (const AnalyticsPtr analytics = read(analyticsProvider))
+        analytics->logHomeSecondaryTapped(target);
     if (const RouterPtr router = read(routerProvider))
         router->pushPage(location);
 }
@@ -355,7 +359,8 @@ void NextStepHomeModel::openConversationPractice()
 
 void NextStepHomeModel::openProgress()
 {
-    Analytics::instance().logHomeSecondaryTapped(QStringLiteral("progress"));
+    if (const AnalyticsPtr analytics = read(analyticsProvider))
+        analytics->logHomeSecondaryTapped(QStringLiteral("progress"));
     if (const RouterPtr router = read(routerProvider))
         router->go(QStringLiteral("/progress"));
 }

@@ -92,10 +92,13 @@ void LearnSessionModel::start()
 
     // After the page's first set-up.
     QTimer::singleShot(0, this, [this] {
-        Analytics::instance().logLearnSessionStarted(sessionModeAnalyticsName(_mode));
+        const AnalyticsPtr analytics = read(analyticsProvider);
+        if (analytics)
+            analytics->logLearnSessionStarted(sessionModeAnalyticsName(_mode));
         const auto funnel = read(homeFunnelProvider);
-        if (const auto first = funnel ? funnel->consumeFirstCard(QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs())) : std::nullopt)
-            Analytics::instance().logHomeTimeToFirstCard(first->state, first->seconds);
+        const auto first = funnel ? funnel->consumeFirstCard(QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMs())) : std::nullopt;
+        if (first && analytics)
+            analytics->logHomeTimeToFirstCard(first->state, first->seconds);
     });
 
     std::optional<std::vector<LearningCard>> cards;

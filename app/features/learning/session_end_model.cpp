@@ -107,11 +107,12 @@ QCoro::Task<void> SessionEndModel::logSessionCompleted(SessionMode mode, int suc
     if (!container)
         co_return;
     const auto prompt = container->read(reviewPromptProvider);
+    const AnalyticsPtr analytics = container->read(analyticsProvider);
     const bool lesson = endsLesson(mode, successCount);
     if (lesson)
         startDetached(prompt->recordSessionEnd());
     const EndSessionStats stats = co_await container->readFuture(endSessionStatsProvider);
-    Analytics::instance().logLearnSessionCompleted(sessionModeAnalyticsName(mode), stats.known);
+    analytics->logLearnSessionCompleted(sessionModeAnalyticsName(mode), stats.known);
     if (!self || !lesson)
         co_return;
     const int mature = stats.mature;

@@ -124,11 +124,11 @@ QCoro::Task<std::set<LegacyRecoveredItem>> carryLegacyDeviceValues(std::shared_p
 
 // Removes the pending report and hands it to analytics when statistics are allowed.
 QCoro::Task<void> settleLegacyReport(std::shared_ptr<GlobalParamStore> store, LegacyMigrationReport report,
-                                     std::optional<PrivacyChoice> choice)
+                                     std::optional<PrivacyChoice> choice, AnalyticsPtr analytics)
 {
     co_await store->clearPendingLegacyMigration();
-    if (choice && choice->statistics)
-        Analytics::instance().logLegacyMigration(report);
+    if (choice && choice->statistics && analytics)
+        analytics->logLegacyMigration(report);
 }
 
 // The pending report; a stored text that is no report is removed.
@@ -267,7 +267,8 @@ QCoro::Task<void> LegacyLocalStorageRecovery::finish(CredentialStorePtr credenti
 
 QCoro::Task<void> LegacyLocalStorageRecovery::completeReport(std::shared_ptr<GlobalParamStore> store, bool imported,
                                                              std::optional<QString> language, std::optional<QString> outcome,
-                                                             int rowsSkipped, std::optional<PrivacyChoice> choice)
+                                                             int rowsSkipped, std::optional<PrivacyChoice> choice,
+                                                             AnalyticsPtr analytics)
 {
     std::exception_ptr failure;
     try {
@@ -276,7 +277,7 @@ QCoro::Task<void> LegacyLocalStorageRecovery::completeReport(std::shared_ptr<Glo
             if (!report->tolvaDbLanguage || report->tolvaDbLanguage->isEmpty())
                 report = report->withTolvaDb(imported, language, outcome, rowsSkipped);
             if (choice) {
-                co_await settleLegacyReport(store, *report, choice);
+                co_await settleLegacyReport(store, *report, choice, analytics);
             } else {
                 co_await store->setPendingLegacyMigration(legacyReportText(*report));
             }
@@ -289,7 +290,7 @@ QCoro::Task<void> LegacyLocalStorageRecovery::completeReport(std::shared_ptr<Glo
 }
 
 QCoro::Task<void> LegacyLocalStorageRecovery::sendReport(std::shared_ptr<GlobalParamStore> store, std::optional<PrivacyChoice> choice,
-                                                         bool supported)
+                                                         bool supported, AnalyticsPtr analytics)
 {
     if (!supported || g_legacyReportSending)
         co_return;
@@ -298,7 +299,7 @@ QCoro::Task<void> LegacyLocalStorageRecovery::sendReport(std::shared_ptr<GlobalP
     try {
         const auto report = co_await pendingLegacyReport(store);
         if (report) {
-            co_await settleLegacyReport(store, *report, choice);
+            co_await settleLegacyReport(store, *report, choice, analytics);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -6,6 +6,7 @@
 // after finding nothing or after the third failure, and leaves a migration report that is sent
 // once the learner's privacy choice is known.
 
+#include "core/analytics/analytics.h"
 #include "features/account_data/credential_store.h"
 #include "features/legacy_import/legacy_migration_report.h"
 #include "features/device_settings/privacy_choice.h"
@@ -32,13 +33,13 @@ public:
     QCoro::Task<void> finish(CredentialStorePtr credentials, SettingsRepositoryPtr settings);
 
     // Adds the previous-database import to the pending report; settles it when the choice is
-    // known. Never throws.
+    // known. Never throws. A settled report that statistics allow goes to `analytics`.
     static QCoro::Task<void> completeReport(std::shared_ptr<GlobalParamStore> store, bool imported,
                                             std::optional<QString> language, std::optional<QString> outcome, int rowsSkipped,
-                                            std::optional<PrivacyChoice> choice);
+                                            std::optional<PrivacyChoice> choice, AnalyticsPtr analytics);
     // Settles the pending report, one send at a time. Never throws.
     static QCoro::Task<void> sendReport(std::shared_ptr<GlobalParamStore> store, std::optional<PrivacyChoice> choice,
-                                        bool supported);
+                                        bool supported, AnalyticsPtr analytics);
 
     const LegacyLocalStorage &storage() const { return _storage; }
     const QString &label() const { return _label; }

@@ -153,7 +153,8 @@ QCoro::Task<void> Notifications::setActivated(bool enabled)
                                                          "l'application : rien ne les montrera application fermée"));
     const SettingsRepositoryPtr settings = container->read(settingsRepositoryProvider);
     co_await settings->setVariableBool(settings_keys::localNotificationsActivated, enabled);
-    Analytics::instance().logNotificationOptIn(enabled);
+    if (container)
+        container->read(analyticsProvider)->logNotificationOptIn(enabled);
     if (alive.expired())
         co_return;
     co_await refresh();

@@ -157,7 +157,8 @@ void MotivationPageModel::choose(int row)
         return;
     const QString key = rowList()[size_t(row)].key;
     _objective = key;
-    Analytics::instance().logObjectiveSelected(key);
+    if (const AnalyticsPtr analytics = read(analyticsProvider))
+        analytics->logObjectiveSelected(key);
     rebuild();
     startDetached(runFollowUp(QPointer<MotivationPageModel>(this), key));
 }

@@ -163,7 +163,8 @@ void OnboardingScreenModel::setStep(OnboardingAccountStep step)
 void OnboardingScreenModel::next()
 {
     TolvaHaptics::instance().flip();
-    Analytics::instance().logOnboardingStep(_page);
+    if (const AnalyticsPtr analytics = read(analyticsProvider))
+        analytics->logOnboardingStep(_page);
     setPage(_page + 1, true);
 }
 

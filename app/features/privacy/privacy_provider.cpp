@@ -1,6 +1,7 @@
 #include "features/privacy/privacy_provider.h"
 
 #include "features/telemetry/posthog_init.h"
+#include "core/analytics/analytics.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "features/telemetry/firebase_bootstrap.h"
@@ -74,6 +75,7 @@ QCoro::Task<void> PrivacyNotifier::save(PrivacyChoice choice)
     const AttributionSwitch attribution = c.read(attributionSwitchProvider);
     const ApplyMeasurementConsent apply = c.read(applyMeasurementConsentProvider);
     const bool legacySupported = c.read(legacyLocalStorageSupportedProvider);
+    const AnalyticsPtr analytics = c.read(analyticsProvider);
 
     if (choice.adMeasurement || choice.adPersonalization) {
         auto asking = c.readFuture(trackingAllowedProvider);
@@ -96,7 +98,7 @@ QCoro::Task<void> PrivacyNotifier::save(PrivacyChoice choice)
         logWarn(QStringLiteral("privacy"), QStringLiteral("choice not saved: ") + describeError(std::current_exception()).text);
     }
     co_await apply(choice);
-    co_await LegacyLocalStorageRecovery::sendReport(store, choice, legacySupported);
+    co_await LegacyLocalStorageRecovery::sendReport(store, choice, legacySupported, analytics);
     if (choice.adMeasurement) {
         co_await attribution.start();
     } else {

@@ -10,12 +10,14 @@
 namespace tolva {
 
 ReviewPrompt::ReviewPrompt(std::shared_ptr<ReviewPromptRepository> repository,
-                           std::shared_ptr<ReviewPromptService> service, Check online, Check syncFailed, Now now)
+                           std::shared_ptr<ReviewPromptService> service, Check online, Check syncFailed, Now now,
+                           AnalyticsPtr analytics)
     : _repository(std::move(repository))
     , _service(std::move(service))
     , _online(std::move(online))
     , _syncFailed(std::move(syncFailed))
     , _now(std::move(now))
+    , _analytics(analytics ? std::move(analytics) : std::make_shared<NoopAnalytics>())
 {
 }
 
@@ -49,15 +51,14 @@ QCoro::Task<void> ReviewPrompt::maybeRequest(bool failedSession, int matureCards
     }
     const int count = state.requestsWithin(now);
     const auto days = co_await self->_repository->daysSinceInstall(now);
-    Analytics::instance().logReviewPromptEligible(reason ? std::optional<QString>(reviewSuppressionCode(*reason))
-                                                         : std::nullopt,
-                                                  count, matureCards, days);
+    self->_analytics->logReviewPromptEligible(reason ? std::optional<QString>(reviewSuppressionCode(*reason)) : std::nullopt,
+                                              count, matureCards, days);
     if (reason)
         co_return;
 
     // Recorded before the platform is asked: a silently declined sheet still counts.
     co_await self->_repository->recordRequest(now);
-    Analytics::instance().logReviewPromptRequested(count + 1, matureCards, days);
+    self->_analytics->logReviewPromptRequested(count + 1, matureCards, days);
     try {
         co_await self->_service->requestReview();
     } catch (...) {
@@ -84,7 +85,7 @@ const Provider<std::shared_ptr<ReviewPrompt>> reviewPromptProvider(
                 return std::any_of(kinds.begin(), kinds.end(), [](ConnectivityResult k) { return k != ConnectivityResult::none; });
             },
             [container] { return container && reviewPromptSyncInError(container->read(syncControllerProvider)); },
-            [] { return Clock::instance().now(); });
+            [] { return Clock::instance().now(); }, ref.read(analyticsProvider));
     });
 
 } // namespace tolva

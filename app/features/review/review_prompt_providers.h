@@ -7,6 +7,7 @@
 //   startDetached(prompt->recordSessionEnd());
 //   ... 2 s later: startDetached(prompt->maybeRequest(struggled, matureCards));
 
+#include "core/analytics/analytics.h"
 #include "features/review/review_prompt_policy.h"
 #include "features/review/review_prompt_repository.h"
 #include "features/review/review_prompt_service.h"
@@ -22,7 +23,7 @@ public:
     using Now = std::function<QDateTime()>;
 
     ReviewPrompt(std::shared_ptr<ReviewPromptRepository> repository, std::shared_ptr<ReviewPromptService> service,
-                 Check online, Check syncFailed, Now now);
+                 Check online, Check syncFailed, Now now, AnalyticsPtr analytics = nullptr);
     // Virtual so that screen tests can watch the calls without the policy deciding.
     virtual ~ReviewPrompt() = default;
 
@@ -37,6 +38,8 @@ private:
     Check _online;
     Check _syncFailed;
     Now _now;
+    // Told why the prompt shows or not; none tells nobody.
+    AnalyticsPtr _analytics;
 };
 
 extern const Provider<std::shared_ptr<ReviewPrompt>> reviewPromptProvider;

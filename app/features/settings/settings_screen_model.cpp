@@ -503,6 +503,7 @@ QCoro::Task<void> SettingsScreenModel::runSignOut(Self self)
     const CredentialStorePtr credentials = c->read(credentialStoreProvider);
     const auto store = c->read(globalParamStoreProvider);
     const WebSessionPurge purgeWebSession = c->read(webSessionPurgeProvider);
+    const AnalyticsPtr analytics = c->read(analyticsProvider);
     // Said as it is: changes that wait for an exchange are not in the account yet.
     bool unsynced = true;
     try {
@@ -515,8 +516,8 @@ QCoro::Task<void> SettingsScreenModel::runSignOut(Self self)
     if (!co_await self->confirm(QStringLiteral("signOutTitle"), unsynced ? QStringLiteral("signOutBodyUnsynced") : QStringLiteral("signOutBody"),
                                 QStringLiteral("signOut"), false) || !c)
         co_return;
-    co_await c->readNotifier(syncControllerProvider).runExclusive([credentials, db, store, purgeWebSession]() -> QCoro::Task<void> {
-        return tolva::signOut(credentials, db, store, purgeWebSession);
+    co_await c->readNotifier(syncControllerProvider).runExclusive([credentials, db, store, purgeWebSession, analytics]() -> QCoro::Task<void> {
+        return tolva::signOut(credentials, db, store, purgeWebSession, analytics);
     });
     if (!self || !c)
         co_return;

@@ -1,6 +1,5 @@
 #include "features/settings/sign_out.h"
 
-#include "core/analytics/analytics.h"
 #include "core/log.h"
 #include "features/device_settings/global_param_store.h"
 
@@ -34,7 +33,7 @@ QCoro::Task<void> forgetAccount(CredentialStorePtr credentials, AppDatabasePtr d
 }
 
 QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store,
-                          WebSessionPurge purgeWebSession)
+                          WebSessionPurge purgeWebSession, AnalyticsPtr analytics)
 {
     const CredentialStorePtr credentialsForWeb = credentials;
     co_await forgetAccount(std::move(credentials), std::move(db));
@@ -43,7 +42,8 @@ QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std
     co_await credentialsForWeb->clearWebSignOnToken();
     if (purgeWebSession)
         purgeWebSession();
-    Analytics::instance().resetUser();
+    if (analytics)
+        analytics->resetUser();
 }
 
 } // namespace tolva

@@ -3,6 +3,7 @@
 // Signing out of the account on this device. The learner's progress in the course database is
 // kept; only what identifies or opens the account goes.
 
+#include "core/analytics/analytics.h"
 #include "features/account_data/credential_store.h"
 #include "features/account_data/web_session.h"
 #include "core/database/app_database.h"
@@ -18,9 +19,9 @@ class GlobalParamStore;
 QCoro::Task<void> forgetAccount(CredentialStorePtr credentials, AppDatabasePtr db);
 
 // forgetAccount, then the device's account e-mail, the web session (its sign-on token, then the
-// web views' cookies through `purgeWebSession`), and the analytics identity. The settings screen
-// runs it inside SyncController::runExclusive.
+// web views' cookies through `purgeWebSession`), and the identity that `analytics` knows. The
+// settings screen runs it inside SyncController::runExclusive.
 QCoro::Task<void> signOut(CredentialStorePtr credentials, AppDatabasePtr db, std::shared_ptr<GlobalParamStore> store,
-                          WebSessionPurge purgeWebSession);
+                          WebSessionPurge purgeWebSession, AnalyticsPtr analytics);
 
 } // namespace tolva

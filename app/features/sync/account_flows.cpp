@@ -7,11 +7,11 @@
 #include "features/device_settings/global_param_store.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
-#include "features/languages/user_apps.h"
+#include "features/account_data/user_apps.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/account_data/account_session.h"
-#include "features/sync/sign_in_reports.h"
+#include "features/account_data/sign_in_reports.h"
 #include "features/sync/sync_controller.h"
 
 namespace tolva {
@@ -40,14 +40,14 @@ QCoro::Task<AccountTargetDecision> accountTargetDecision(ProviderContainer &cont
     try {
         const QList<UserApp> apps = co_await fetchUserApps(method, email, password, server);
         throwIfSyncControllerGone(alive);
-        reportSpecializedApps(detectSpecializedApps(apps));
+        reportSpecializedApps(*c.read(analyticsProvider), detectSpecializedApps(apps));
         AccountTargetDecision out{decideLoginTarget(apps, c.read(courseProvider), keepCurrent, hidden),
                                   unservedSpecializedApps(apps)};
         co_return out;
     } catch (const UserAppsFailure &e) {
         failure = e;
     }
-    reportUserAppsFailure(*failure, !keepCurrent, method);
+    reportUserAppsFailure(*c.read(analyticsProvider), *failure, !keepCurrent, method);
     // A device with a course keeps it; the synchronisation itself reports a refused password.
     if (keepCurrent)
         co_return AccountTargetDecision{KeepCurrentTarget{}, SpecializedAppsInfo::none};
@@ -139,7 +139,7 @@ QCoro::Task<AccountSetupOutcome> registerAndSync(ProviderContainer &container, Q
         }
         throw failure;
     }
-    Analytics::instance().logAccountCreated();
+    c.read(analyticsProvider)->logAccountCreated();
     co_return AccountSetupOutcome::created;
 }
 
@@ -184,7 +184,7 @@ QCoro::Task<bool> signUpWithThirdParty(ProviderContainer &container, ThirdPartyA
         }
     }
     if (ok)
-        Analytics::instance().logAccountCreated();
+        c.read(analyticsProvider)->logAccountCreated();
     co_return ok;
 }
 

@@ -10,7 +10,7 @@
 #include "features/account_data/apple_credential.h"
 #include "core/state/provider_container.h"
 #include "features/languages/login_target_decision.h"
-#include "features/languages/professional_courses.h"
+#include "features/account_data/professional_courses.h"
 
 #include <QCoroTask>
 #include <QString>

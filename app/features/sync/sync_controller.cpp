@@ -12,8 +12,8 @@
 #include "core/log.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/languages/language_providers.h"
-#include "features/languages/professional_courses.h"
-#include "features/languages/user_apps.h"
+#include "features/account_data/professional_courses.h"
+#include "features/account_data/user_apps.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/account_data/account_session.h"
@@ -262,7 +262,7 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
             co_await settings->setVariable(sk::uid, *uidText);
             live();
         }
-        Analytics::instance().identifyUser(*uidText);
+        c.read(analyticsProvider)->identifyUser(*uidText);
     }
 
     SyncSummary summary{result.sent, result.received, result.answer ? syncRowsPerTable(*result.answer) : std::vector<std::pair<QString, qint64>>{},

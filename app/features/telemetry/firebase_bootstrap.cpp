@@ -1,6 +1,5 @@
 #include "features/telemetry/firebase_bootstrap.h"
 
-#include "core/analytics/analytics.h"
 #include "features/telemetry/event_recorder.h"
 #include "features/telemetry/firebase_analytics_backend.h"
 #include "core/crash_reporter.h"
@@ -24,7 +23,7 @@ bool firebaseReady()
     return g_firebaseReady;
 }
 
-QCoro::Task<void> initFirebase(std::optional<PrivacyChoice> choice)
+QCoro::Task<AnalyticsPtr> initFirebase(std::optional<PrivacyChoice> choice)
 {
     try {
         step(1); // the services of the default application
@@ -35,11 +34,12 @@ QCoro::Task<void> initFirebase(std::optional<PrivacyChoice> choice)
         step(4);
         CrashReporter::setInstance(std::make_shared<LocalCrashRecorder>());
         step(5);
-        Analytics::setInstance(std::make_shared<FirebaseAnalyticsBackend>());
+        co_return std::make_shared<FirebaseAnalyticsBackend>();
     } catch (...) {
         logError(QStringLiteral("firebase"), QStringLiteral("Init Firebase échouée — observabilité désactivée"),
                  std::current_exception());
     }
+    co_return AnalyticsPtr();
 }
 
 QCoro::Task<void> applyAnalyticsConsent(std::optional<PrivacyChoice> choice)
@@ -69,7 +69,6 @@ void resetFirebaseForTests()
     g_firebaseReady = false;
     g_fault = nullptr;
     CrashReporter::setInstance(nullptr);
-    Analytics::setInstance(nullptr);
     EventRecorder::instance().reset();
 }
 

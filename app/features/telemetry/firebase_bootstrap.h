@@ -3,6 +3,7 @@
 // Start of crash reporting and the crash-and-event analytics service, and the consent that
 // the analytics service follows.
 
+#include "core/analytics/analytics.h"
 #include "features/device_settings/privacy_choice.h"
 
 #include <QCoroTask>
@@ -15,7 +16,8 @@ namespace tolva {
 // Process-wide: false until initFirebase has started the services.
 bool firebaseReady();
 
-QCoro::Task<void> initFirebase(std::optional<PrivacyChoice> choice);
+// Gives the crash-and-event backend that it started, none when the start failed.
+QCoro::Task<AnalyticsPtr> initFirebase(std::optional<PrivacyChoice> choice);
 QCoro::Task<void> applyAnalyticsConsent(std::optional<PrivacyChoice> choice);
 
 // For tests: makes a step of initFirebase fail, and puts the process state back.

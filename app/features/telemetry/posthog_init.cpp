@@ -1,6 +1,5 @@
 #include "features/telemetry/posthog_init.h"
 
-#include "core/analytics/analytics.h"
 #include "features/telemetry/composite_analytics_backend.h"
 #include "features/telemetry/posthog_analytics_backend.h"
 #include "features/telemetry/posthog_recorder.h"
@@ -18,21 +17,23 @@ bool postHogReady()
     return g_postHogReady;
 }
 
-QCoro::Task<void> initPostHog(std::optional<PrivacyChoice> choice)
+QCoro::Task<AnalyticsPtr> initPostHog(std::optional<PrivacyChoice> choice, AnalyticsPtr started)
 {
     try {
         const bool statistics = choice && choice->statistics;
         co_await PostHogRecorder::instance().setup({AppConfig{}.productAnalyticsKey, kPostHogHost, !statistics});
         g_postHogReady = true;
         co_await applyPostHogConsent(choice);
-        std::vector<std::shared_ptr<Analytics>> backends;
-        backends.push_back(Analytics::sharedInstance());
+        std::vector<AnalyticsPtr> backends;
+        if (started)
+            backends.push_back(started);
         backends.push_back(PostHogAnalyticsBackend::instance());
-        Analytics::setInstance(std::make_shared<CompositeAnalyticsBackend>(std::move(backends)));
+        co_return std::make_shared<CompositeAnalyticsBackend>(std::move(backends));
     } catch (...) {
         logError(QStringLiteral("posthog"), QStringLiteral("Init PostHog échouée — backend(s) déjà en place inchangé(s)"),
                  std::current_exception());
     }
+    co_return started;
 }
 
 QCoro::Task<void> applyPostHogConsent(std::optional<PrivacyChoice> choice)

@@ -2,6 +2,7 @@
 
 // Start of product analytics, and the statistics consent that it follows.
 
+#include "core/analytics/analytics.h"
 #include "features/device_settings/privacy_choice.h"
 
 #include <QCoroTask>
@@ -16,11 +17,11 @@ inline const QString kPostHogHost = QStringLiteral("https://eu.i.posthog.com");
 // Process-wide: false until initPostHog has set the service up.
 bool postHogReady();
 
-// Called once by the start-up, after the crash-and-event backend is installed: sets the
-// service up (opted out unless the choice allows statistics), applies the consent, then wraps
-// the installed backend and the product-analytics backend into one composite. On failure the
-// installed backend stays alone.
-QCoro::Task<void> initPostHog(std::optional<PrivacyChoice> choice);
+// Called once by the start-up, after the crash-and-event backend started: sets the service up
+// (opted out unless the choice allows statistics), applies the consent, then gives the started
+// backend (when there is one) and the product-analytics backend wrapped into one composite. On
+// failure it gives the started backend alone.
+QCoro::Task<AnalyticsPtr> initPostHog(std::optional<PrivacyChoice> choice, AnalyticsPtr started);
 
 // Enables the service exactly when the choice allows statistics; nothing before initPostHog.
 QCoro::Task<void> applyPostHogConsent(std::optional<PrivacyChoice> choice);

@@ -458,7 +458,7 @@ QCoro::Task<void> UserCardFormModel::runSave(QPointer<UserCardFormModel> self)
         } else {
             const qint64 id = co_await repo->createCard(input);
             co_await container->read(learningRepositoryProvider)->createToLearnStat(id);
-            Analytics::instance().logCardCreated();
+            container->read(analyticsProvider)->logCardCreated();
         }
         startDetached(container->readNotifier(syncControllerProvider).syncInBackground());
         invalidateAfterCardSave(*container);

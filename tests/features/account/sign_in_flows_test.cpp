@@ -84,13 +84,13 @@ protected:
         Clock::setInstance(clock);
         Timers::setInstance(timers);
         Keychain::setApplication(keychain);
-        Analytics::setInstance(events);
         config.syncServerUrl = servicesAddress();
         config.utilityServerUrl = servicesAddress();
         std::vector<Override> overrides;
         overrides.push_back(databaseHolderProvider.overrideWith([db = course.db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
         overrides.push_back(appConfigProvider.overrideWithValue(config));
+        overrides.push_back(analyticsProvider.overrideWithValue(AnalyticsPtr(events)));
         overrides.push_back(connectivityProvider.overrideWithValue(std::make_shared<ConnectivitySource>()));
         overrides.push_back(hiddenTargetLanguagesProvider.overrideWithValue(QSet<QString>{QStringLiteral("pl")}));
         overrides.push_back(languageContentCacheProvider.overrideWithValue(std::make_shared<LanguageContentCache>(
@@ -108,7 +108,6 @@ protected:
         c.reset();
         if (current != course.db)
             test::await(current->close());
-        Analytics::setInstance(nullptr);
         Keychain::setApplication(nullptr);
         Timers::setInstance(nullptr);
         Clock::setInstance(nullptr);

@@ -233,13 +233,12 @@ protected:
         buildCourse();
         timers = std::make_shared<FakeTimers>(clock);
         Timers::setInstance(timers);
-        Analytics::setInstance(analytics);
-        makeContainer(false, {recordingSyncControllerOverride(), globalParamStoreProvider.overrideWithValue(
-                                                                      std::make_shared<GlobalParamStore>(keychain, isOfferedCourse))});
+        makeContainer(false, {recordingSyncControllerOverride(),
+                              globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain, isOfferedCourse)),
+                              analyticsProvider.overrideWithValue(AnalyticsPtr(analytics))});
     }
     void TearDown() override
     {
-        Analytics::setInstance(nullptr);
         Timers::setInstance(nullptr);
         ExplorationTest::TearDown();
     }

@@ -39,23 +39,18 @@ QCoro::Task<HomeState> homeModelsStateOf(std::shared_ptr<HomeState> state)
 
 class HomeScreenModelsTest : public StackPathTest {
 protected:
-    void SetUp() override
-    {
-        StackPathTest::SetUp();
-        Analytics::setInstance(recorder);
-    }
     void TearDown() override
     {
         tester.reset();
         nextStep.reset();
-        Analytics::setInstance(nullptr);
         StackPathTest::TearDown();
     }
 
     // The next-step home over `state`, which the test may change and invalidate.
     NextStepHomeModel &openNextStep()
     {
-        openApp({homeStateProvider.overrideWith([s = state](Ref) { return homeModelsStateOf(s); })});
+        openApp({homeStateProvider.overrideWith([s = state](Ref) { return homeModelsStateOf(s); }),
+                 analyticsProvider.overrideWithValue(AnalyticsPtr(recorder))});
         router()->go(QStringLiteral("/"));
         nextStep = std::make_unique<NextStepHomeModel>(nullptr, container.get());
         tester = std::make_unique<QAbstractItemModelTester>(nextStep->week(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -315,34 +315,32 @@ TEST_F(LegacyLocalStorageTest, AnotherAccountOnTheDeviceKeepsItsPassword)
 TEST_F(LegacyLocalStorageTest, TheReportIsSentOnlyWithConsentAndOnlyOnce)
 {
     auto analytics = std::make_shared<RecordingMigrationAnalytics>();
-    Analytics::setInstance(analytics);
     EXPECT_EQ(start(), nullptr); // absent: a pending report
-    await(LegacyLocalStorageRecovery::completeReport(store, true, QStringLiteral("en"), QStringLiteral("imported"), 2, std::nullopt));
+    await(LegacyLocalStorageRecovery::completeReport(store, true, QStringLiteral("en"), QStringLiteral("imported"), 2, std::nullopt, analytics));
     auto pending = LegacyMigrationReport::fromParameters(nlohmann::ordered_json::parse(item("legacy_migration_report")->toStdString()));
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->tolvaDbOutcome, QStringLiteral("imported"));
     EXPECT_EQ(pending->tolvaDbRowsSkipped, 2);
 
     PrivacyChoice refused;
-    await(LegacyLocalStorageRecovery::sendReport(store, refused, false));
+    await(LegacyLocalStorageRecovery::sendReport(store, refused, false, analytics));
     EXPECT_TRUE(item("legacy_migration_report").has_value()); // not supported: nothing happens
-    await(LegacyLocalStorageRecovery::sendReport(store, refused, true));
+    await(LegacyLocalStorageRecovery::sendReport(store, refused, true, analytics));
     EXPECT_FALSE(item("legacy_migration_report").value_or(QString()).size());
     EXPECT_TRUE(analytics->sent.empty());
 
     keychain->items[QStringLiteral("legacy_migration_report")] = QString::fromStdString(pending->toParameters().dump());
     PrivacyChoice allowed;
     allowed.statistics = true;
-    await(LegacyLocalStorageRecovery::completeReport(store, false, QStringLiteral("fr"), std::nullopt, 0, allowed));
+    await(LegacyLocalStorageRecovery::completeReport(store, false, QStringLiteral("fr"), std::nullopt, 0, allowed, analytics));
     ASSERT_EQ(analytics->sent.size(), 1u);
     EXPECT_EQ(analytics->sent[0].tolvaDbLanguage, QStringLiteral("en")); // filled once only
-    await(LegacyLocalStorageRecovery::sendReport(store, allowed, true));
+    await(LegacyLocalStorageRecovery::sendReport(store, allowed, true, analytics));
     EXPECT_EQ(analytics->sent.size(), 1u);
 
     keychain->items[QStringLiteral("legacy_migration_report")] = QStringLiteral("{not json");
-    await(LegacyLocalStorageRecovery::sendReport(store, allowed, true));
+    await(LegacyLocalStorageRecovery::sendReport(store, allowed, true, analytics));
     EXPECT_FALSE(item("legacy_migration_report").value_or(QString()).size());
-    Analytics::setInstance(nullptr);
 }
 
 } // namespace

@@ -203,13 +203,11 @@ TEST_F(NotificationsTest, LanguageAndCourseChangesInOneTurnReplanOnce)
 TEST_F(NotificationsTest, SwitchingRemindersOffStoresItReportsItAndPlansNothing)
 {
     auto analytics = std::make_shared<OptInRecorder>();
-    Analytics::setInstance(analytics);
-    auto &c = makeContainer();
+    auto &c = makeContainer({analyticsProvider.overrideWithValue(AnalyticsPtr(analytics))});
     test::await(c.readNotifier(notificationsProvider).refresh());
     ASSERT_FALSE(notifier->scheduled.empty());
 
     test::await(c.readNotifier(notificationsProvider).setActivated(false));
-    Analytics::setInstance(nullptr);
     EXPECT_EQ(select("SELECT value FROM variable WHERE name = 'isLocalNotificationsActivated'").at(0).textValue("value"), "false");
     EXPECT_EQ(analytics->optIns, std::vector<bool>{false});
     EXPECT_EQ(notifier->cancels, 2);

@@ -231,7 +231,6 @@ protected:
         closed.close();
         contentStore = QStringLiteral("http://127.0.0.1:%1/ios").arg(port);
         Timers::setInstance(timers);
-        Analytics::setInstance(analytics);
         TolvaHaptics::instance().clear();
 
         std::vector<Override> overrides;
@@ -239,6 +238,7 @@ protected:
         overrides.push_back(databaseHolderProvider.overrideWith([db = course.db] { return std::make_unique<DbHolder>(db); }));
         overrides.push_back(settingsRepositoryProvider.overrideWithValue(settings));
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
+        overrides.push_back(analyticsProvider.overrideWithValue(AnalyticsPtr(analytics)));
         overrides.push_back(notificationsProvider.overrideWith([] { return std::make_unique<WizardNotifications>(); }));
         overrides.push_back(reminderAutostartProvider.overrideWith([this](Ref &) {
             return ReminderAutostart{supportDir.filePath(QStringLiteral("autostart.desktop")), agentProgram,
@@ -263,7 +263,6 @@ protected:
         wizard.reset();
         c.reset();
         Timers::setInstance(nullptr);
-        Analytics::setInstance(nullptr);
     }
 
     std::optional<QString> variable(const QString &name) { return test::await(settings->getVariable(name)); }

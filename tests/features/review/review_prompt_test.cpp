@@ -91,12 +91,10 @@ protected:
     void SetUp() override
     {
         Clock::setInstance(clock);
-        Analytics::setInstance(events);
     }
     void TearDown() override
     {
         Clock::setInstance(nullptr);
-        Analytics::setInstance(nullptr);
     }
     void write(const QString &key, const QString &value) { keychain->items[key] = value; }
     void writeState(const ReviewPromptState &state) { write("review_prompt_state", state.toJson()); }
@@ -115,7 +113,8 @@ protected:
     std::shared_ptr<ReviewSheetProbe> sheet = std::make_shared<ReviewSheetProbe>(repository);
     ProviderContainer container{{globalParamStoreProvider.overrideWithValue(store),
                                  connectivityProvider.overrideWithValue(network),
-                                 reviewPromptServiceProvider.overrideWithValue(sheet)}};
+                                 reviewPromptServiceProvider.overrideWithValue(sheet),
+                                 analyticsProvider.overrideWithValue(AnalyticsPtr(events))}};
 };
 
 } // namespace

@@ -40,7 +40,6 @@ class SettingsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Analytics::setInstance(analytics);
         model = std::make_unique<SettingsScreenModel>(nullptr, world.container.get());
         await(world.container->readFuture(settingsProvider));
         processEvents();
@@ -48,7 +47,6 @@ protected:
     void TearDown() override
     {
         model.reset();
-        Analytics::setInstance(nullptr);
     }
     void settle()
     {
@@ -58,8 +56,9 @@ protected:
     std::optional<QString> localParam(const QString &name) { return world.course.localParam(name); }
 
     std::shared_ptr<RecordingGameCenter> gameService = std::make_shared<RecordingGameCenter>();
-    SettingsWorld world{{gameCenterServiceProvider.overrideWith([this](Ref &) { return std::shared_ptr<GameCenterService>(gameService); })}};
     std::shared_ptr<SignOutAnalytics> analytics = std::make_shared<SignOutAnalytics>();
+    SettingsWorld world{{gameCenterServiceProvider.overrideWith([this](Ref &) { return std::shared_ptr<GameCenterService>(gameService); }),
+                         analyticsProvider.overrideWithValue(AnalyticsPtr(analytics))}};
     std::unique_ptr<SettingsScreenModel> model;
 };
 

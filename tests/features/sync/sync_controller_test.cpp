@@ -67,14 +67,12 @@ protected:
         Clock::setInstance(clock);
         Timers::setInstance(timers);
         Keychain::setApplication(keychain);
-        Analytics::setInstance(identities);
         config.syncServerUrl = server.url().adjusted(QUrl::RemovePath).toString();
         makeContainer();
     }
     void TearDown() override
     {
         c.reset();
-        Analytics::setInstance(nullptr);
         Keychain::setApplication(nullptr);
         Timers::setInstance(nullptr);
         Clock::setInstance(nullptr);
@@ -87,6 +85,7 @@ protected:
         overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
         overrides.push_back(appConfigProvider.overrideWithValue(config));
         overrides.push_back(connectivityProvider.overrideWithValue(network));
+        overrides.push_back(analyticsProvider.overrideWithValue(AnalyticsPtr(identities)));
         auto limits = runLimits;
         overrides.push_back(syncRunnerProvider.overrideWithValue(
             SyncRunner([limits](ProviderContainer &container, AppDatabasePtr db, SyncRunOptions options) {

@@ -40,14 +40,14 @@ protected:
         resetPostHogForTests();
         setUncaughtErrorHook(nullptr);
     }
-    // Both services collecting, the composite installed.
-    void startBoth()
-    {
-        test::await(initFirebase(choice(true)));
-        test::await(initPostHog(choice(true)));
-    }
+    // Both services collecting; the composite is what the start gives.
+    void startBoth() { analytics = start(choice(true)); }
+    static AnalyticsPtr start(std::optional<PrivacyChoice> c) { return test::await(initPostHog(c, test::await(initFirebase(c)))); }
     EventRecorder &firebase() { return EventRecorder::instance(); }
     PostHogRecorder &posthog() { return PostHogRecorder::instance(); }
+    Analytics &events() { return *analytics; }
+
+    AnalyticsPtr analytics;
 };
 
 } // namespace
@@ -140,7 +140,7 @@ TEST_F(AnalyticsStart, EveryEventReachesBothServicesWithItsNameAndProperties)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = posthog().events().size();
-        c.call(Analytics::instance());
+        c.call(events());
         ASSERT_EQ(posthog().events().size(), before + 1);
         ASSERT_EQ(firebase().events().size(), before + 1);
         EXPECT_EQ(posthog().events().back().event, QString::fromLatin1(c.name));
@@ -149,28 +149,30 @@ TEST_F(AnalyticsStart, EveryEventReachesBothServicesWithItsNameAndProperties)
         EXPECT_EQ(firebase().events().back().params.dump(), (c.firebase.is_null() ? c.posthog : c.firebase).dump());
     }
 
-    Analytics::instance().logScreenView(QStringLiteral("/stack"));
+    events().logScreenView(QStringLiteral("/stack"));
     EXPECT_EQ(posthog().screens(), QStringList{QStringLiteral("/stack")});
     EXPECT_EQ(firebase().screenViews(), QStringList{QStringLiteral("/stack")});
 }
 
 TEST_F(AnalyticsStart, BeforeProductAnalyticsStartsOnlyTheInstalledBackendHearsCalls)
 {
-    Analytics::instance().logCardCreated(); // nothing installed yet
+    ProviderContainer container; // nothing given: the do-nothing back-end
+    container.read(analyticsProvider)->logCardCreated();
     EXPECT_TRUE(firebase().events().empty());
 
-    test::await(initFirebase(choice(true)));
-    Analytics::instance().logCardCreated();
-    Analytics::instance().setCohort(QStringLiteral("early_access_2026_09"));
-    Analytics::instance().identifyUser(QStringLiteral("u1"));
+    const AnalyticsPtr started = test::await(initFirebase(choice(true)));
+    ASSERT_NE(started, nullptr);
+    started->logCardCreated();
+    started->setCohort(QStringLiteral("early_access_2026_09"));
+    started->identifyUser(QStringLiteral("u1"));
     EXPECT_EQ(firebase().events().size(), 1u);
     EXPECT_EQ(posthog().droppedCount(), 0);
     EXPECT_TRUE(posthog().events().empty());
     EXPECT_TRUE(posthog().identifications().empty());
     EXPECT_TRUE(PostHogAnalyticsBackend::registered().empty());
 
-    test::await(initPostHog(choice(true)));
-    auto *composite = dynamic_cast<CompositeAnalyticsBackend *>(&Analytics::instance());
+    analytics = test::await(initPostHog(choice(true), started));
+    auto *composite = dynamic_cast<CompositeAnalyticsBackend *>(analytics.get());
     ASSERT_NE(composite, nullptr);
     ASSERT_EQ(composite->backends().size(), 2u);
     EXPECT_NE(dynamic_cast<FirebaseAnalyticsBackend *>(composite->backends()[0].get()), nullptr);
@@ -194,8 +196,7 @@ TEST_F(AnalyticsStart, ProductAnalyticsStartsOptedOutWithoutStatisticsConsent)
         SCOPED_TRACE(c.name);
         resetAll();
         LogCapture log;
-        test::await(initFirebase(c.choice));
-        test::await(initPostHog(c.choice));
+        analytics = start(c.choice);
         EXPECT_TRUE(postHogReady());
         EXPECT_TRUE(posthog().isSetUp());
         EXPECT_EQ(posthog().startedOptedOut(), !c.enabled);
@@ -203,8 +204,8 @@ TEST_F(AnalyticsStart, ProductAnalyticsStartsOptedOutWithoutStatisticsConsent)
         EXPECT_EQ(posthog().isEnabled(), c.enabled);
 
         // Events are still passed on; a disabled service drops them.
-        Analytics::instance().logCardCreated();
-        Analytics::instance().logScreenView(QStringLiteral("/home"));
+        events().logCardCreated();
+        events().logScreenView(QStringLiteral("/home"));
         EXPECT_EQ(posthog().events().size(), c.enabled ? 1u : 0u);
         EXPECT_EQ(posthog().droppedCount(), c.enabled ? 0 : 2);
         EXPECT_EQ(firebase().droppedCount(), c.enabled ? 0 : 2);
@@ -226,21 +227,19 @@ TEST_F(AnalyticsStart, ConsentSwitchesTheServiceOnlyOnceItIsReady)
     EXPECT_TRUE(posthog().isEnabled());
     test::await(applyPostHogConsent(std::nullopt));
     EXPECT_FALSE(posthog().isEnabled());
-    EXPECT_NE(dynamic_cast<CompositeAnalyticsBackend *>(&Analytics::instance()), nullptr)
-        << "consent never replaces the instance";
+    EXPECT_NE(dynamic_cast<CompositeAnalyticsBackend *>(analytics.get()), nullptr);
 }
 
 TEST_F(AnalyticsStart, AFailedStartLeavesTheInstalledBackendAlone)
 {
-    test::await(initFirebase(choice(true)));
-    const auto installed = Analytics::sharedInstance();
+    const AnalyticsPtr installed = test::await(initFirebase(choice(true)));
+    ASSERT_NE(installed, nullptr);
     LogCapture log;
     posthog().setFault([](const QString &call) {
         if (call == QStringLiteral("setup"))
             throw PlatformError(QStringLiteral("channel-error"), QStringLiteral("setup"));
     });
-    test::await(initPostHog(choice(true)));
-    EXPECT_EQ(Analytics::sharedInstance(), installed);
+    EXPECT_EQ(test::await(initPostHog(choice(true), installed)), installed);
     EXPECT_FALSE(postHogReady());
     const auto lines = log.withTag(QStringLiteral("posthog"));
     ASSERT_EQ(lines.size(), 1u);
@@ -251,17 +250,17 @@ TEST_F(AnalyticsStart, AFailedStartLeavesTheInstalledBackendAlone)
 
 TEST_F(AnalyticsStart, AConsentFailureIsLoggedAndTheStartGoesOn)
 {
-    test::await(initFirebase(std::nullopt));
+    const AnalyticsPtr installed = test::await(initFirebase(std::nullopt));
     LogCapture log;
     posthog().setFault([](const QString &call) {
         if (call == QStringLiteral("disable"))
             throw std::runtime_error("service gone");
     });
-    test::await(initPostHog(std::nullopt));
+    analytics = test::await(initPostHog(std::nullopt, installed));
     EXPECT_TRUE(log.contains(QStringLiteral("posthog"), QStringLiteral("Consentement statistiques non appliqué")));
     EXPECT_FALSE(log.contains(QStringLiteral("posthog"),
                               QStringLiteral("Init PostHog échouée — backend(s) déjà en place inchangé(s)")));
-    EXPECT_NE(dynamic_cast<CompositeAnalyticsBackend *>(&Analytics::instance()), nullptr);
+    EXPECT_NE(dynamic_cast<CompositeAnalyticsBackend *>(analytics.get()), nullptr);
 }
 
 TEST_F(AnalyticsStart, UserPropertiesGoToEachServiceInItsOwnForm)
@@ -273,7 +272,7 @@ TEST_F(AnalyticsStart, UserPropertiesGoToEachServiceInItsOwnForm)
     props.typeVersion = QStringLiteral("normal");
     props.targetLanguage = QStringLiteral("en");
     props.nbCardsKnown = 120;
-    test::await(Analytics::instance().setUserProperties(props));
+    test::await(events().setUserProperties(props));
 
     EXPECT_EQ(firebase().userProperties().dump(),
               json({{"app_locale", "fr"}, {"target_language", "en"}, {"flavor", "prod"}, {"type_version", "normal"},
@@ -289,7 +288,7 @@ TEST_F(AnalyticsStart, UserPropertiesGoToEachServiceInItsOwnForm)
     startBoth();
     props.currentLevel.reset();
     props.nbCardsKnown.reset();
-    test::await(Analytics::instance().setUserProperties(props));
+    test::await(events().setUserProperties(props));
     EXPECT_FALSE(firebase().userProperties().contains("current_level"));
     EXPECT_FALSE(firebase().userProperties().contains("nb_cards_known"));
     EXPECT_FALSE(posthog().superProperties().contains("current_level"));
@@ -299,7 +298,7 @@ TEST_F(AnalyticsStart, UserPropertiesGoToEachServiceInItsOwnForm)
 TEST_F(AnalyticsStart, IdentityAndCohortFollowTheProductAnalyticsRules)
 {
     startBoth();
-    auto &a = Analytics::instance();
+    auto &a = events();
 
     // An empty cohort registers nothing, and identification then carries no cohort.
     a.setCohort(QString());

@@ -2,6 +2,7 @@
 // data, and the product-analytics flag reader.
 
 #include "core/analytics/analytics.h"
+#include "core/state/provider_scope.h"
 #include "features/telemetry/analytics_navigator_observer.h"
 #include "features/telemetry/cohort.h"
 #include "features/telemetry/home_funnel.h"
@@ -137,7 +138,9 @@ public:
 TEST(AnalyticsNavigatorObserver, ReportsThePageThatBecomesVisible)
 {
     auto recorder = std::make_shared<ScreenRecorder>();
-    Analytics::setInstance(recorder);
+    // The observer holds no container: it reports to the mounted one's back-end.
+    ProviderContainer container({analyticsProvider.overrideWithValue(AnalyticsPtr(recorder))});
+    ProviderScope::setCurrent(&container);
     AnalyticsNavigatorObserver observer;
     observer.didPush(QStringLiteral("/home"), QString());
     observer.didPush(QStringLiteral("/card"), QStringLiteral("/home"));
@@ -151,7 +154,7 @@ TEST(AnalyticsNavigatorObserver, ReportsThePageThatBecomesVisible)
     EXPECT_EQ(recorder->screens, (QStringList{QStringLiteral("/home"), QStringLiteral("/card"), QStringLiteral("/card"),
                                               QStringLiteral("/home"), QStringLiteral("/stack"),
                                               QStringLiteral("/sheet")}));
-    Analytics::setInstance(nullptr);
+    ProviderScope::setCurrent(nullptr);
 }
 
 TEST(LegacyMigrationReport, ParametersInTheirOrderAndBack)

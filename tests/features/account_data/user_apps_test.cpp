@@ -1,8 +1,8 @@
 #include "core/clock.h"
 #include "features/languages/login_target_decision.h"
 #include "features/languages/professional_course_notice.h"
-#include "features/languages/professional_courses.h"
-#include "features/languages/user_apps.h"
+#include "features/account_data/professional_courses.h"
+#include "features/account_data/user_apps.h"
 #include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "features/languages/professional_courses.h"
+#include "features/account_data/professional_courses.h"
 
 #include "l10n/language_labels.h"
 

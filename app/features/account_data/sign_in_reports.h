@@ -3,9 +3,10 @@
 // What a sign-in's synchronisation does beside the exchange: it reports the account's other
 // applications and subscribes a new account's learner to the newsletter.
 
+#include "core/analytics/analytics.h"
 #include "core/state/provider_container.h"
-#include "features/languages/professional_courses.h"
-#include "features/languages/user_apps.h"
+#include "features/account_data/professional_courses.h"
+#include "features/account_data/user_apps.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -15,8 +16,9 @@
 namespace tolva {
 
 // Logged and sent to analytics; nothing for a refused password.
-void reportUserAppsFailure(const UserAppsFailure &failure, bool freshInstall, const std::optional<QString> &method);
-void reportSpecializedApps(const SpecializedAppsInfo &info);
+void reportUserAppsFailure(Analytics &analytics, const UserAppsFailure &failure, bool freshInstall,
+                           const std::optional<QString> &method);
+void reportSpecializedApps(Analytics &analytics, const SpecializedAppsInfo &info);
 
 // The subscription of a new account's learner; a failure is logged and never fails the caller.
 QCoro::Task<void> subscribeLearnerToNewsletter(ProviderContainer *container, QString email, QString firstName);

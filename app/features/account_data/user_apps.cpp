@@ -1,4 +1,4 @@
-#include "features/languages/user_apps.h"
+#include "features/account_data/user_apps.h"
 
 #include "features/product/app_config.h"
 #include "core/async.h"

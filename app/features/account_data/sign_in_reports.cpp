@@ -1,7 +1,6 @@
-#include "features/sync/sign_in_reports.h"
+#include "features/account_data/sign_in_reports.h"
 
 #include "features/account_data/account_server_calls.h"
-#include "core/analytics/analytics.h"
 #include "features/product/app_config_providers.h"
 #include "core/log.h"
 #include "features/localization/app_locale.h"
@@ -36,27 +35,27 @@ QString userAppsFailureCause(UserAppsFailureKind kind)
 
 } // namespace
 
-void reportUserAppsFailure(const UserAppsFailure &failure, bool freshInstall, const std::optional<QString> &method)
+void reportUserAppsFailure(Analytics &analytics, const UserAppsFailure &failure, bool freshInstall,
+                           const std::optional<QString> &method)
 {
     if (failure.auth())
         return;
     try {
         logWarn(signInTag, QStringLiteral("getUserAppsInfo failed at sign-in: ") + failure.text());
-        Analytics::instance().logLoginCoursesFetchFailed(userAppsFailureCause(failure.kind()), freshInstall,
-                                                         method.value_or(QStringLiteral("email")), failure.status(),
-                                                         failure.bodyExcerpt());
+        analytics.logLoginCoursesFetchFailed(userAppsFailureCause(failure.kind()), freshInstall,
+                                             method.value_or(QStringLiteral("email")), failure.status(), failure.bodyExcerpt());
     } catch (...) {
         logWarn(signInTag, QStringLiteral("report getUserAppsInfo failure failed: ") + describeError(std::current_exception()).text);
     }
 }
 
-void reportSpecializedApps(const SpecializedAppsInfo &info)
+void reportSpecializedApps(Analytics &analytics, const SpecializedAppsInfo &info)
 {
     if (info.codes.isEmpty())
         return;
     try {
         logInfo(signInTag, QStringLiteral("compte avec app(s) spécialisée(s) : ") + info.toString());
-        Analytics::instance().logSpecializedAppDetected(info.codes, info.languages, int(info.codes.size()));
+        analytics.logSpecializedAppDetected(info.codes, info.languages, int(info.codes.size()));
     } catch (...) {
         logWarn(signInTag, QStringLiteral("report app spécialisée échoué: ") + describeError(std::current_exception()).text);
     }

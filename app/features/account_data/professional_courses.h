@@ -2,7 +2,7 @@
 
 // Specialised courses found among an account's courses, and their names.
 
-#include "features/languages/user_apps.h"
+#include "features/account_data/user_apps.h"
 #include "l10n/app_localizations.h"
 
 namespace tolva {
