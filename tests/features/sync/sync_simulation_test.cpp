@@ -133,6 +133,9 @@ const std::vector<NamedCase> &namedCases()
         {"2 a device back on an account with a copy it did not change takes the account's later edit",
          {{0, Op::makeCard, 1}, {0, Op::sync}, {1, Op::sync}, {1, Op::signIn, 0, Fault::none, 0, 1}, {0, Op::editCard}, {0, Op::sync},
           {1, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"2 a database signed out while another device edits its card comes back without the older copy",
+         {{0, Op::makeCard, 1}, {0, Op::sync}, {1, Op::sync}, {1, Op::signOut}, {0, Op::editCard}, {0, Op::sync},
+          {1, Op::signIn, 0, Fault::none, 0, 0}}},
     };
     return cases;
 }
