@@ -70,6 +70,7 @@ struct CardModel {
     QString translation;
     QString category; // the own category's name; empty: the learner's root folder
     int answers = 0;
+    int edited = 0;   // the step of its last edit (or of its making)
 };
 
 // What one account holds of one course (or a signed-out database holds for the next account).
@@ -81,8 +82,15 @@ struct Bucket {
     void absorb(const Bucket &other)
     {
         contributions.insert(other.contributions.begin(), other.contributions.end());
-        for (const auto &[word, card] : other.cards)
+        for (const auto &[word, card] : other.cards) {
+            // A copy carried from elsewhere may be older than the one here: the last edit wins.
+            const auto here = cards.find(word);
+            const bool older = here != cards.end() && here->second.edited > card.edited;
+            const CardModel kept = older ? here->second : card;
             cards[word] = card;
+            cards[word].translation = kept.translation;
+            cards[word].edited = kept.edited;
+        }
         categories.insert(other.categories.begin(), other.categories.end());
     }
 };
@@ -381,7 +389,7 @@ private:
             const qint64 id = await(cards(db).createCard(input));
             await(LearningRepository(db.db, false).createToLearnStat(id));
             db.made.push_back(word);
-            target(db).cards[word] = {input.translation, categoryName, 0};
+            target(db).cards[word] = {input.translation, categoryName, 0, _step};
             log(QStringLiteral("   %1 is card %2").arg(word).arg(id));
             return;
         }
@@ -415,6 +423,7 @@ private:
             input.categoryId = row.empty() ? QStringLiteral("userCat_800") : row.front().at(0).toOptionalText().value_or(QString());
             await(cards(db).updateCard(*id, input));
             model.translation = input.translation;
+            model.edited = _step;
             log(QStringLiteral("   %1 (card %2) now %3").arg(word).arg(*id).arg(input.translation));
             return;
         }
@@ -477,7 +486,7 @@ private:
             return;
         case Op::upgrade:
             // A database that synchronised before the merge kept anything about the account's keys.
-            for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key"})
+            for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row"})
                 await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));
             return;
         }

@@ -697,6 +697,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
             const qint64 applyStart = lastChangeLogRow(ex);
             // What became of an earlier upload whose answer never came.
             sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
+            echoes.account = account;
             std::vector<std::pair<QString, sync_own_rows::Selection>> withheld;
             std::vector<sync_own_rows::Exchanged> tracked;
             for (size_t i = 0; i < kSyncTables.size(); ++i) {

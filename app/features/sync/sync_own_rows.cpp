@@ -269,6 +269,37 @@ QSet<QString> unsureKeys(StatementExecutor &ex, const QString &table)
     return keys;
 }
 
+// An own card's or category's content, whatever the id and the link to its state row: compared
+// with itself as it was when this device left an account.
+QString contentDigest(const SqlRow &row)
+{
+    QStringList parts;
+    for (int i = 0; i < row.columns().size(); ++i) {
+        const QString &column = row.columns().at(i);
+        if (ignoredColumn(column, QStringLiteral("id")) || emptyValue(row.at(i)))
+            continue;
+        QString text = row.at(i).toOptionalText().value_or(QString());
+        bool number = false;
+        const double d = text.toDouble(&number);
+        if (number)
+            text = QString::number(d, 'g', 17);
+        parts << column.toLower() + QLatin1Char('=') + text;
+    }
+    parts.sort();
+    return QString::fromLatin1(QCryptographicHash::hash(parts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// Whether this device's row is as it was when it last left `account`, which then held it so (or
+// a later edit of it): the account's copy is the newer one.
+bool unchangedSinceLeaving(StatementExecutor &ex, const QString &account, const QString &table, const QString &key, const SqlRow &local)
+{
+    if (account.isEmpty())
+        return false;
+    const SqlRows seen = ex.select(QStringLiteral("SELECT digest FROM sync_left_row WHERE account = ? AND table_name = ? AND id = ?"),
+                                   {account.trimmed().toLower(), table, key});
+    return !seen.empty() && seen.front().at(0).toOptionalText() == contentDigest(local);
+}
+
 // Whether the account's row is the same card or category as the device's row of that id, in an
 // older state: a card with a word or a translation in common, a category of the same name.
 bool sameThing(const QString &table, const SqlRow &local, const Json &remote)
@@ -348,6 +379,7 @@ void moveOwnCard(StatementExecutor &ex, const QString &from, qint64 to)
                               "linked_card = CASE WHEN linked_card = ? THEN ? ELSE linked_card END WHERE id = ?"),
                {to, to, from, QString::number(to), id});
     ex.execute(QStringLiteral("UPDATE card_stat SET card_id = ? WHERE card_id = ?"), {to, id});
+    ex.execute(QStringLiteral("UPDATE OR REPLACE sync_left_row SET id = ? WHERE table_name = 'user_card' AND id = ?"), {QString::number(to), from});
     // The id now belongs to the account's card, which the answer writes.
     ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name IN ('user_card', 'card_stat') AND id = ?"), {from});
     followOwnCardMove(ex, id, to);
@@ -370,6 +402,7 @@ void moveCategory(StatementExecutor &ex, const QString &from, qint64 to)
     ex.execute(QStringLiteral("UPDATE user_category SET father_cat_id = ? WHERE father_cat_id = ?"), {toRef, fromRef});
     ex.execute(QStringLiteral("UPDATE user_card SET category = ? WHERE category = ?"), {toRef, fromRef});
     ex.execute(QStringLiteral("UPDATE card SET category = ? WHERE category = ?"), {toRef, fromRef});
+    ex.execute(QStringLiteral("UPDATE OR REPLACE sync_left_row SET id = ? WHERE table_name = 'user_category' AND id = ?"), {QString::number(to), from});
     ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'user_category' AND id = ?"), {from});
     followOwnCategoryMove(ex, fromRef, toRef);
 }
@@ -718,6 +751,11 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
             }
         }
     }
+    QSet<QString> unchanged;
+    for (const auto &[mine, local] : lone) {
+        if (unchangedSinceLeaving(ex, echoes.account, table, mine, local))
+            unchanged.insert(mine);
+    }
     int joined = 0;
     for (const auto &[theirs, mine] : matches) {
         if (mine.size() != 1 || matchedBy[mine.front()].size() != 1)
@@ -728,7 +766,8 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
         else
             moveCategory(ex, from, theirs.toLongLong());
         ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {table, from});
-        echoes.older.insert({table, theirs});
+        if (!unchanged.contains(from))
+            echoes.older.insert({table, theirs});
         if (table == kUserCard)
             echoes.older.insert({kCardStat, theirs});
         ++joined;
@@ -767,6 +806,10 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_unsure_key (table_name TEXT NOT NULL, id TEXT NOT NULL, "
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+    // Own cards and categories as they were when this device last left each account (see
+    // forgetKnownKeys): `digest` of their content.
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_left_row (account TEXT NOT NULL, table_name TEXT NOT NULL, id TEXT NOT NULL, "
+                              "digest TEXT NOT NULL, PRIMARY KEY (account, table_name, id)) WITHOUT ROWID"));
     // The ids this device claimed (see claimRows).
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_claim (table_name TEXT NOT NULL, id TEXT NOT NULL, "
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
@@ -816,6 +859,23 @@ void forgetKnownKeys(StatementExecutor &ex)
     // there that is the same card or category is this device's copy, another is moved away from.
     // Rows no account saw stay unseen: they move on any collision.
     ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name NOT IN ('user_card', 'user_category')"));
+    // What the account being left holds of them, as far as this device knows: the rows it
+    // exchanged and did not change since. Back on that account, such a row is not the newer copy.
+    if (const auto owner = stateValue(ex, QStringLiteral("account")); owner && hasTable(ex, QStringLiteral("sync_left_row"))) {
+        const QString account = owner->trimmed().toLower();
+        ex.execute(QStringLiteral("DELETE FROM sync_left_row WHERE account = ?"), {account});
+        for (const QString &table : {kUserCard, kUserCategory}) {
+            const QSet<QString> changed = pendingKeys(ex, table, std::numeric_limits<qint64>::max());
+            for (const QString &key : knownKeys(ex, table)) {
+                if (changed.contains(key) || !isOwnKey(table, key))
+                    continue;
+                const SqlRows row = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
+                if (!row.empty())
+                    ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_left_row (account, table_name, id, digest) VALUES (?, ?, ?, ?)"),
+                               {account, table, key, contentDigest(row.front())});
+            }
+        }
+    }
     ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT k.table_name, k.id FROM sync_known_key k "
                               "WHERE (k.table_name = 'user_card' AND EXISTS (SELECT 1 FROM user_card u WHERE u.id > 90000000 AND "
                               "CAST(u.id AS TEXT) = k.id)) OR (k.table_name = 'user_category' AND EXISTS (SELECT 1 FROM user_category c "
@@ -1044,9 +1104,11 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
             if (local.empty() || sameContent(local.front(), *row, QStringLiteral("id")))
                 continue;
             if (unsure.contains(key) && sameThing(table, local.front(), *row)) {
-                // This device's own row, changed before the update: the account's copy is older.
+                // This device's own row, changed before the update or since it left this account:
+                // the account's copy is older. Unchanged since, the account's copy is the newer.
                 if (echoes) {
-                    echoes->older.insert({table, key});
+                    if (!unchangedSinceLeaving(ex, echoes->account, table, key, local.front()))
+                        echoes->older.insert({table, key});
                     if (table == kUserCard)
                         echoes->older.insert({kCardStat, key});
                 }

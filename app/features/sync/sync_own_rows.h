@@ -109,6 +109,8 @@ struct Echoes {
     // The account's older copy of a row this device changed before the update (see unsure rows):
     // the local row stays and is sent.
     std::set<std::pair<QString, QString>> older;
+    // The account of the exchange: its copy of a row this device left unchanged is the newer.
+    QString account;
     bool isEcho(const QString &table, const QString &key, const nlohmann::ordered_json &row) const;
 };
 // First step of applying an answer: settles the upload that waited for its outcome. `carried`:

@@ -130,6 +130,12 @@ const std::vector<NamedCase> &namedCases()
          {{2, Op::switchCourse, 899, Fault::none, 0, 0, 22}, {2, Op::answer, 481, Fault::none, 0, 0, 20},
           {2, Op::sync, 768, Fault::none, 0, 0, 31}, {1, Op::switchCourse, 153, Fault::none, 0, 0, 26},
           {1, Op::clockBehind, 1, Fault::none, 0, 0, 13}, {1, Op::answer, 56, Fault::none, 0, 0, 15}}},
+        {"2 a device back on an account with a copy it did not change takes the account's later edit",
+         {{0, Op::makeCard, 1}, {0, Op::sync}, {1, Op::sync}, {1, Op::signIn, 0, Fault::none, 0, 1}, {0, Op::editCard}, {0, Op::sync},
+          {1, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"2 a database signed out while another device edits its card comes back without the older copy",
+         {{0, Op::makeCard, 1}, {0, Op::sync}, {1, Op::sync}, {1, Op::signOut}, {0, Op::editCard}, {0, Op::sync},
+          {1, Op::signIn, 0, Fault::none, 0, 0}}},
     };
     return cases;
 }
