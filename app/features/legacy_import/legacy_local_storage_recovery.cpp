@@ -173,7 +173,7 @@ QCoro::Task<std::shared_ptr<LegacyLocalStorageRecovery>> LegacyLocalStorageRecov
         state = co_await store->legacyLocalStorageState();
         if (state == kLegacyRecoveryDone)
             co_return std::shared_ptr<LegacyLocalStorageRecovery>{};
-        LegacyLocalStorageRead read = readLegacyLocalStorage(library);
+        LegacyLocalStorageRead read = co_await readLegacyLocalStorage(library);
         if (std::holds_alternative<LegacyLocalStorageAbsent>(read)) {
             absent = true;
         } else if (const auto *bad = std::get_if<LegacyLocalStorageUnreadable>(&read)) {

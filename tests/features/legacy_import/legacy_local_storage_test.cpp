@@ -110,7 +110,7 @@ protected:
                                                           originRecord(scheme, QStringLiteral("localhost")));
         return folder + QStringLiteral("/LocalStorage/localstorage.sqlite3");
     }
-    LegacyLocalStorageRead read() { return readLegacyLocalStorage(dir.filePath(QStringLiteral("Library"))); }
+    LegacyLocalStorageRead read() { return await(readLegacyLocalStorage(dir.filePath(QStringLiteral("Library")))); }
 
     QTemporaryDir dir;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
@@ -219,7 +219,7 @@ TEST_F(LegacyLocalStorageTest, BothLayoutsAreFoundSchemeBySchemeNewerFirst)
     ASSERT_TRUE(std::holds_alternative<LegacyLocalStorageFound>(result));
     EXPECT_EQ(std::get<LegacyLocalStorageFound>(result).label, QStringLiteral("new app://"));
     EXPECT_EQ(std::get<LegacyLocalStorageFound>(result).storage.learnedLanguage(), QStringLiteral("it"));
-    EXPECT_TRUE(std::holds_alternative<LegacyLocalStorageAbsent>(readLegacyLocalStorage(dir.filePath(QStringLiteral("none")))));
+    EXPECT_TRUE(std::holds_alternative<LegacyLocalStorageAbsent>(await(readLegacyLocalStorage(dir.filePath(QStringLiteral("none"))))));
     EXPECT_EQ(copiesLeftInTemp(), before);
 }
 
