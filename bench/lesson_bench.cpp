@@ -138,7 +138,7 @@ void BM_ShippedLessonParses(benchmark::State &state)
     bench::wait(db->batch(std::move(batch)));
     ProviderContainer container({databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }),
                                  globalParamStoreProvider.overrideWithValue(
-                                     std::make_shared<GlobalParamStore>(std::make_shared<MemoryKeychain>(), isOfferedCourse))});
+                                     std::make_shared<GlobalParamStore>(std::make_shared<MemoryKeychain>()))});
     quint64 parses = 0, opened = 0;
     for (auto _ : state) {
         for (const qint64 id : lessons) {

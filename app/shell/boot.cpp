@@ -25,6 +25,8 @@
 #include "core/uncaught_async_error.h"
 #include "design_system/fonts.h"
 #include "features/attribution/attribution_service.h"
+#include "features/catalog/language_choice_keys.h"
+#include "features/catalog/onboarding_keys.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/languages/language_providers.h"
 #include "features/learning_data/learning_repository.h"
@@ -34,6 +36,7 @@
 #include "features/localization/locale_providers.h"
 #include "features/notifications/notifications.h"
 #include "features/onboarding/onboarding_providers.h"
+#include "features/privacy/privacy_choice_keys.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
@@ -257,8 +260,8 @@ QCoro::Task<std::optional<PrivacyChoice>> Boot::readPrivacyChoice()
     std::optional<PrivacyChoice> choice;
     std::exception_ptr other;
     try {
-        const GlobalParamStore store(_services.keychain(), isOfferedCourse);
-        choice = co_await store.privacyChoice();
+        const PrivacyChoiceKeys keys{GlobalParamStore(_services.keychain())};
+        choice = co_await keys.privacyChoice();
     } catch (const PlatformError &) {
         // An unreadable keychain means no consent yet.
     } catch (...) {
@@ -352,13 +355,14 @@ QCoro::Task<void> Boot::bootAndRun()
     try {
         addBootDiagnostic(QStringLiteral("boot: début"));
         step(QStringLiteral("B1"));
-        auto store = std::make_shared<GlobalParamStore>(_services.keychain(), isOfferedCourse);
+        auto store = std::make_shared<GlobalParamStore>(_services.keychain());
         step(QStringLiteral("B2"));
         co_await _services.migrateLegacySingleDatabaseIfNeeded(store);
         step(QStringLiteral("B3"));
         const auto recovery = co_await LegacyLocalStorageRecovery::start(store, isValidUiFor);
         step(QStringLiteral("B4"));
-        const Course course = (co_await store->currentCourse()).value_or(Course(QStringLiteral("en")));
+        const LanguageChoiceKeys languages(*store);
+        const Course course = (co_await languages.currentCourse()).value_or(Course(QStringLiteral("en")));
         const QString lang = course.language;
         step(QStringLiteral("B5"));
         co_await repairCourseInterface(*store, course);
@@ -438,7 +442,8 @@ QCoro::Task<void> Boot::bootAndRun()
         c.readNotifier(onboardingDoneProvider).set(done);
         if (!done) {
             try {
-                co_await store->armFirstSessionEvent();
+                const OnboardingKeys onboarding(*store);
+                co_await onboarding.armFirstSessionEvent();
             } catch (...) {
             }
         }
@@ -507,7 +512,8 @@ QCoro::Task<void> Boot::checkSavedPassword(bool onboardingDone, bool accountAdop
     // A saved password means an account was set up: onboarding is over.
     std::exception_ptr failure;
     try {
-        co_await container->read(globalParamStoreProvider)->markOnboardingDone();
+        const OnboardingKeys onboarding(*container->read(globalParamStoreProvider));
+        co_await onboarding.markOnboardingDone();
     } catch (...) {
         failure = std::current_exception();
     }

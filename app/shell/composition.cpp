@@ -5,7 +5,7 @@
 #include "core/navigation/help_page_opener.h"
 #include "features/attribution/attribution_service.h"
 #include "features/content/missing_content_recovery.h"
-#include "features/device_settings/global_param_store.h"
+#include "features/review/review_prompt_repository.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/help/help_page.h"
 #include "features/languages/course_switch_hooks.h"
@@ -52,8 +52,8 @@ std::vector<Override> applicationOverrides()
         [](Ref &ref) { return attributionSwitchOf(ref.read(attributionServiceProvider)); }));
     // The errors shown are marked for the review prompt in the device settings.
     overrides.push_back(errorTimeWriterProvider.overrideWith([](Ref &ref) {
-        return ErrorTimeWriter([store = ref.read(globalParamStoreProvider)](qint64 ms) {
-            return store->setReviewErrorAt(QDateTime::fromMSecsSinceEpoch(ms));
+        return ErrorTimeWriter([review = ref.read(reviewPromptRepositoryProvider)](qint64 ms) {
+            return review->recordErrorAt(QDateTime::fromMSecsSinceEpoch(ms));
         });
     }));
     return overrides;

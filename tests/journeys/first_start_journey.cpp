@@ -3,6 +3,8 @@
 // question, and finishes the first session of the learning path from the home card.
 
 #include "journeys/journey_app.h"
+#include "features/catalog/onboarding_keys.h"
+#include "features/privacy/privacy_choice_keys.h"
 
 #include "features/product/course.h"
 #include "features/device_settings/global_param_store.h"
@@ -88,10 +90,10 @@ TEST(FirstStartJourney, FromPrivacyThroughOnboardingToTheFirstFinishedSession)
     EXPECT_EQ(app.syncServer().accountCallCount(QStringLiteral("/account/createAccount")), 1);
     EXPECT_TRUE(app.syncServer().problems().isEmpty()) << qPrintable(app.syncServer().problems().join(QLatin1Char('\n')));
     EXPECT_EQ(app.keychain()->items[QStringLiteral("userPassword")], password);
-    const tolva::GlobalParamStore store(app.keychain(), tolva::isOfferedCourse);
+    const tolva::GlobalParamStore store(app.keychain());
     EXPECT_EQ(tolva::test::await(store.accountEmail()), std::optional<QString>(email));
-    EXPECT_TRUE(tolva::test::await(store.onboardingDone()));
-    EXPECT_TRUE(tolva::test::await(store.privacyChoice()).has_value());
+    EXPECT_TRUE(tolva::test::await(tolva::OnboardingKeys(store).onboardingDone()));
+    EXPECT_TRUE(tolva::test::await(tolva::PrivacyChoiceKeys(store).privacyChoice()).has_value());
 
     // The course database: the onboarding's answers, and the session's cards learnt today with
     // the day's statistics.

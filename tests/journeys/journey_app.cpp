@@ -1,4 +1,6 @@
 #include "journeys/journey_app.h"
+#include "features/catalog/onboarding_keys.h"
+#include "features/privacy/privacy_choice_keys.h"
 
 #include "features/product/app_config_providers.h"
 #include "core/async.h"
@@ -107,9 +109,9 @@ void JourneyApp::useDataFolder(const QString &name)
 void JourneyApp::seedReturningLearner()
 {
     FileInstallMarker::forApplication().write();
-    const GlobalParamStore store(_keychain, isOfferedCourse);
-    test::await(store.setPrivacyChoice(PrivacyChoice{true, false, false, _clock->now().toUTC()}));
-    test::await(store.markOnboardingDone());
+    const GlobalParamStore store(_keychain);
+    test::await(tolva::PrivacyChoiceKeys(store).setPrivacyChoice(PrivacyChoice{true, false, false, _clock->now().toUTC()}));
+    test::await(tolva::OnboardingKeys(store).markOnboardingDone());
 }
 
 void JourneyApp::useFreshKeychain()
@@ -148,7 +150,7 @@ void JourneyApp::seedSignedInAccount(const QString &courseCode, const QString &e
 {
     ASSERT_FALSE(running()) << "set-up writes only while the application is stopped";
     test::await(_keychain->write(settings_keys::userPassword, password));
-    const GlobalParamStore store(_keychain, isOfferedCourse);
+    const GlobalParamStore store(_keychain);
     test::await(store.setAccountEmail(email));
     // The e-mail is outside text: bound, never spliced into the statement.
     writeWhileStopped(courseCode, QStringLiteral("INSERT OR REPLACE INTO variable (name, value) VALUES ('userEmail', ?)"), {email});

@@ -4,6 +4,7 @@
 // course comes translated into it, and the progress stays.
 
 #include "journeys/journey_app.h"
+#include "features/catalog/language_choice_keys.h"
 
 #include "features/device_settings/global_param_store.h"
 #include "support/qt_test_helpers.h"
@@ -105,9 +106,9 @@ TEST(SwitchCourseJourney, SwitchingCourseAndBackLosesNothing)
     // French again: the course's content, and the device's interface language for the next start.
     EXPECT_EQ(textOfRow(translationOfHello), QStringLiteral("bonjour"));
     EXPECT_EQ(textOfRow(QStringLiteral("SELECT value FROM local_param WHERE name = 'content_translation'")), QStringLiteral("fr"));
-    const tolva::GlobalParamStore device(app.keychain(), tolva::isOfferedCourse);
-    EXPECT_EQ(tolva::test::await(device.uiLanguage()), std::optional<QString>(QStringLiteral("fr")));
-    EXPECT_EQ(tolva::test::await(device.uiForTarget(QStringLiteral("en"))), std::optional<QString>(QStringLiteral("fr")));
+    const tolva::GlobalParamStore device(app.keychain());
+    EXPECT_EQ(tolva::test::await(tolva::LanguageChoiceKeys(device).uiLanguage()), std::optional<QString>(QStringLiteral("fr")));
+    EXPECT_EQ(tolva::test::await(tolva::LanguageChoiceKeys(device).uiForTarget(QStringLiteral("en"))), std::optional<QString>(QStringLiteral("fr")));
     // The downloaded course's cache and the databases are the learner's alone.
     const QStringList open = app.entriesOpenToOthers();
     EXPECT_TRUE(open.isEmpty()) << qPrintable(open.join(QLatin1Char('\n')));

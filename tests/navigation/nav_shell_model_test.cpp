@@ -1,7 +1,9 @@
 #include "features/hands_free/hands_free_controller.h"
+#include "features/legacy_import/legacy_import_keys.h"
 #include "features/home/home_providers.h"
 #include "features/home/home_state.h"
 #include "features/device_settings/global_param_store.h"
+#include "features/languages/professional_course_notice.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/telemetry/prototype_flags.h"
@@ -72,7 +74,7 @@ std::vector<Override> learning(std::optional<int> due, std::optional<int> cap, b
         o.push_back(reviewSessionCapProvider.overrideWith([c = *cap](Ref) { return capOf(c); }));
     o.push_back(reviewQuotaUsedProvider.overrideWith([quotaUsed] { return std::make_unique<FixedQuota>(quotaUsed); }));
     o.push_back(globalParamStoreProvider.overrideWithValue(
-        std::make_shared<GlobalParamStore>(std::make_shared<MemoryKeychain>(), isOfferedCourse)));
+        std::make_shared<GlobalParamStore>(std::make_shared<MemoryKeychain>())));
     return o;
 }
 
@@ -252,7 +254,7 @@ TEST(NavShell, HomeTutorialArmsOncePerArrivalOnHome)
     // The previous application taught a course that this one does not: each arrival on the
     // home checks for its notice, shown once per device.
     const auto store = shell.c.read(globalParamStoreProvider);
-    test::await(store->setCordovaAppVersion(QStringLiteral("en-ketra-lite")));
+    test::await(LegacyImportKeys(*store).setCordovaAppVersion(QStringLiteral("en-ketra-lite")));
     QStringList notices;
     QObject::connect(shell.model.get(), &NavShellModel::noticeRequested, shell.model.get(), [&](const QString &title) {
         notices << title;
@@ -262,7 +264,7 @@ TEST(NavShell, HomeTutorialArmsOncePerArrivalOnHome)
     ASSERT_TRUE(test::processUntil([&] { return completer->isSet(); })) << "the start-up messages are marked shown";
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front().contains(QStringLiteral("Quendrel KETRA"))) << notices.front().toStdString();
-    EXPECT_TRUE(test::await(store->specializedNoticeSeen(QStringLiteral("in-place-update"))));
+    EXPECT_TRUE(test::await(deviceNoticeSeen(store)(QStringLiteral("in-place-update"))));
 
     router->pushPage(QStringLiteral("/learn"));
     EXPECT_TRUE(shell.model->homeTutorialScheduled()) << "the shell's location is still /";

@@ -8,6 +8,7 @@
 #include "features/telemetry/prototype_flags.h"
 #include "core/state/provider_scope.h"
 #include "features/device_settings/global_param_store.h"
+#include "features/tutorial/tutorial_repository.h"
 #include "core/storage/keychain.h"
 #include "core/widgets/app_lifecycle.h"
 #include "features/account/apple_sign_in.h"
@@ -251,7 +252,7 @@ public:
         std::vector<tolva::Override> overrides = tolva::applicationOverrides();
         overrides.push_back(tolva::launchGateProvider.overrideWithValue(tolva::LaunchGate::open));
         overrides.push_back(tolva::globalParamStoreProvider.overrideWithValue(std::make_shared<tolva::GlobalParamStore>(
-            std::make_shared<tolva::MemoryKeychain>(), tolva::isOfferedCourse)));
+            std::make_shared<tolva::MemoryKeychain>())));
         overrides.push_back(tolva::syncControllerProvider.overrideWith([email] { return std::make_unique<ScreenSyncController>(email); }));
         overrides.push_back(tolva::accountStateProvider.overrideWith([email](tolva::Ref) -> QCoro::Task<tolva::AccountState> {
             tolva::AccountState state;
@@ -429,9 +430,9 @@ public:
     // The screen container's learner has seen these coach marks.
     Q_INVOKABLE void markTutorialsSeen(const QStringList &ids)
     {
-        const auto store = _screenContainer->read(tolva::globalParamStoreProvider);
+        const tolva::TutorialRepository tutorials(_screenContainer->read(tolva::globalParamStoreProvider));
         for (const QString &id : ids)
-            tolva::test::await(store->markTutorialSeen(id));
+            tolva::test::await(tutorials.markSeen(id));
     }
     // The next screen container offers the outside-identity button (whose service still
     // answers "not supported").

@@ -1,5 +1,6 @@
 #include "core/analytics/analytics.h"
 #include "features/account_data/credential_store.h"
+#include "features/catalog/onboarding_keys.h"
 #include "features/legacy_import/legacy_migration_report.h"
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
@@ -555,7 +556,7 @@ TEST(Boot, TheApplicationComesUpWhileTheSecretServiceDoesNotAnswer)
             // Earlier starts, with a keyring that answered, finished onboarding.
             auto answering = std::make_shared<MemoryKeychain>();
             auto earlier = deviceOver(answering);
-            test::await(GlobalParamStore(earlier, isOfferedCourse).markOnboardingDone());
+            test::await(OnboardingKeys(GlobalParamStore(earlier)).markOnboardingDone());
             test::await(earlier->settled());
             marker.write();
             held->inner.items = answering->items;

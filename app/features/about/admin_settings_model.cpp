@@ -10,6 +10,7 @@
 #include "core/database/db_holder.h"
 #include "core/errors.h"
 #include "core/storage/app_directories.h"
+#include "features/catalog/language_choice_keys.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/exploration/explore_card.h"
 #include "features/images/card_image.h"
@@ -94,8 +95,8 @@ QCoro::Task<void> AdminSettingsModel::runReplayWizard(QPointer<AdminSettingsMode
     if (!c)
         co_return;
     // The interface language goes back to the device's for the replay.
-    const auto store = c->read(globalParamStoreProvider);
-    co_await store->clearUiLanguage();
+    const LanguageChoiceKeys languages(*c->read(globalParamStoreProvider));
+    co_await languages.clearUiLanguage();
     co_await PlatformAppLocale::clear();
     if (!c)
         co_return;

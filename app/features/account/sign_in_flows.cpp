@@ -41,9 +41,7 @@ QCoro::Task<void> afterLoginSync(SignInHost host, QPointer<ProviderContainer> co
         if (unserved.isNone() || !container || !host.isMounted() || !host.notices.dialog)
             co_return;
         const auto store = container->read(globalParamStoreProvider);
-        NoticeSeen seen = [store](QString key) { return store->specializedNoticeSeen(std::move(key)); };
-        NoticeMark mark = [store](QString key) { return store->markSpecializedNoticeSeen(std::move(key)); };
-        co_await showSpecializedAppNotice(host.notices, container.data(), unserved, seen, mark);
+        co_await showSpecializedAppNotice(host.notices, container.data(), unserved, deviceNoticeSeen(store), deviceNoticeMark(store));
     } catch (...) {
         // A sheet or notice that fails does not undo the sign-in.
     }

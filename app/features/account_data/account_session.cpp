@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/database/db_holder.h"
 #include "core/log.h"
+#include "features/catalog/onboarding_keys.h"
 #include "features/device_settings/global_param_store.h"
 
 namespace tolva {
@@ -112,7 +113,7 @@ QCoro::Task<void> keepAccount(QPointer<ProviderContainer> container, QString ema
     if (password) {
         co_await onDevice(QStringLiteral("Mot de passe"), [&] { return credentials->savePassword(*password, method); });
     }
-    co_await onDevice(QStringLiteral("Onboarding terminé"), [&] { return store->markOnboardingDone(); });
+    co_await onDevice(QStringLiteral("Onboarding terminé"), [&] { return OnboardingKeys(*store).markOnboardingDone(); });
     co_await onDevice(QStringLiteral("E-mail du compte"), [&] { return store->setAccountEmail(email); });
     if (container)
         container->invalidate(accountStateProvider);

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/database/db_holder.h"
 #include "features/device_settings/global_param_store.h"
+#include "features/device_settings/install_marker.h"
 
 namespace tolva {
 
@@ -183,10 +184,10 @@ const FutureProvider<std::optional<QDateTime>> firstRunAtProvider(
             if (ok)
                 databaseTime = QDateTime::fromMSecsSinceEpoch(ms);
         }
-        const auto keychainTime = co_await store->installFirstRunAt();
+        const auto keychainTime = co_await installFirstRunAt(*store);
         const auto chosen = databaseTime && (!keychainTime || *databaseTime < *keychainTime) ? databaseTime : keychainTime;
         if (chosen && chosen != keychainTime) {
-            co_await store->setInstallFirstRunAt(*chosen);
+            co_await setInstallFirstRunAt(*store, *chosen);
         }
         co_return chosen;
     });

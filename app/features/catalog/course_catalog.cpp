@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/network/http_errors.h"
+#include "features/catalog/onboarding_keys.h"
 #include "l10n/language_labels.h"
 
 namespace tolva {
@@ -36,14 +37,15 @@ QCoro::Task<bool> isOnboardingDone(const SettingsRepository &settings)
 
 QCoro::Task<bool> resolveOnboardingDone(const SettingsRepository &settings, const GlobalParamStore &store, bool hasSavedPassword)
 {
-    if (co_await store.onboardingDone())
+    const OnboardingKeys onboarding(store);
+    if (co_await onboarding.onboardingDone())
         co_return true;
     // Any e-mail, even empty, means an account was set up with this course database.
     const bool hasEmail = (co_await settings.getVariable(settings_keys::userEmail)).has_value();
     const bool wizardDone = co_await isOnboardingDone(settings);
     if (!(wizardDone || hasEmail || hasSavedPassword))
         co_return false;
-    co_await store.markOnboardingDone();
+    co_await onboarding.markOnboardingDone();
     co_return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include "features/product/app_config.h"
 #include "core/boot_diagnostics.h"
+#include "features/catalog/language_choice_keys.h"
 #include "features/content/content_importer.h"
+#include "features/legacy_import/legacy_import_keys.h"
 #include "core/errors.h"
 #include "core/log.h"
 
@@ -109,7 +111,8 @@ QString baseName(const QString &path)
 QCoro::Task<void> noteOutcome(const GlobalParamStore &store, QString name, QString value)
 {
     try {
-        co_await store.setLegacyImportOutcome(name, value);
+        const LegacyImportKeys keys(store);
+        co_await keys.setLegacyImportOutcome(name, value);
     } catch (...) {
         logError(QStringLiteral("import"), QStringLiteral("Issue de l’import du tolvaDB legacy ") + name + QStringLiteral(" non mémorisée"),
                  std::current_exception());
@@ -189,8 +192,8 @@ QCoro::Task<LegacyPlan> planLegacyImport(Course course, const GlobalParamStore &
     plan.files = findLegacy(course);
     for (const QString &file : plan.files) {
         const QString name = baseName(file);
-        const QString key = GlobalParamStore::legacyImportKey(name);
-        const auto stored = co_await store.read(key);
+        const LegacyImportKeys keys(store);
+        const auto stored = co_await keys.legacyImportOutcome(name);
         const Entry entry = entryOf(stored, buildTag);
         if (entry == Entry::settled) {
             plan.settled = true;
@@ -294,16 +297,17 @@ QCoro::Task<void> reflectUserCardsIntoCards(AppDatabasePtr db, QString learning,
 
 QCoro::Task<void> migrateGlobalParamsIfNeeded(std::shared_ptr<GlobalParamStore> store, SettingsRepositoryPtr settings)
 {
-    const auto storedLanguage = co_await store->currentLearningLanguage();
+    const LanguageChoiceKeys keys(*store);
+    const auto storedLanguage = co_await keys.currentLearningLanguage();
     if (!storedLanguage) {
         if (const auto lang = co_await settings->currentLearningLanguage()) {
-            co_await store->setCurrentLearningLanguage(*lang);
+            co_await keys.setCurrentLearningLanguage(*lang);
         }
     }
-    const auto storedUi = co_await store->uiLanguage();
+    const auto storedUi = co_await keys.uiLanguage();
     if (!storedUi) {
         if (const auto ui = co_await settings->uiLanguage()) {
-            co_await store->setUiLanguage(*ui);
+            co_await keys.setUiLanguage(*ui);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "features/account_data/credential_store.h"
 #include "features/product/app_config_providers.h"
 #include "core/clock.h"
-#include "features/device_settings/review_signals.h"
+#include "features/crisp_support/review_signals.h"
 #include "features/device_settings/global_param_store.h"
 #include "core/storage/settings_repository.h"
 #include "features/crisp_support/support_chat_view.h"

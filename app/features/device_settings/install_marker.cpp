@@ -142,4 +142,18 @@ QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain()
     co_return co_await forgetPreviousInstallKeychain(marker, *Keychain::application());
 }
 
+namespace {
+const QString kInstallFirstRunAt = QStringLiteral("install_first_run_at");
+} // namespace
+
+QCoro::Task<std::optional<QDateTime>> installFirstRunAt(GlobalParamStore store)
+{
+    co_return co_await store.readTime(kInstallFirstRunAt);
+}
+
+QCoro::Task<void> setInstallFirstRunAt(GlobalParamStore store, QDateTime time)
+{
+    co_await store.writeTime(kInstallFirstRunAt, time);
+}
+
 } // namespace tolva

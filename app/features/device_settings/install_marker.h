@@ -5,6 +5,7 @@
 // marker file or by the course databases it already holds.
 
 #include "core/storage/keychain.h"
+#include "features/device_settings/global_param_store.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -49,5 +50,9 @@ QString toString(PreviousInstallKeychain value);
 
 QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain(const InstallMarker &marker, Keychain &keychain);
 QCoro::Task<PreviousInstallKeychain> forgetPreviousInstallKeychain();
+
+// The first run of the application on this device, in the device-wide settings.
+QCoro::Task<std::optional<QDateTime>> installFirstRunAt(GlobalParamStore store);
+QCoro::Task<void> setInstallFirstRunAt(GlobalParamStore store, QDateTime time);
 
 } // namespace tolva

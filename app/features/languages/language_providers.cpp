@@ -151,13 +151,14 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
     ProviderContainer &c = container();
     QPointer<ProviderContainer> guard(&c);
     const auto store = c.read(globalParamStoreProvider);
+    const LanguageChoiceKeys languages(*store);
     const LegacyFinder finder = c.read(legacyTolvaDbFinderProvider);
     const auto cache = c.read(languageContentCacheProvider);
     const QString currentUi = uiLanguageCode(c.read(appLocaleProvider));
     const QString target = course.language;
 
     // The interface the learner last used with this language, if this course offers it.
-    const std::optional<QString> stored = co_await store->uiForTarget(target);
+    const std::optional<QString> stored = co_await languages.uiForTarget(target);
     checkAlive();
     const QString preferred = stored && isValidUiForCourse(*stored, course) ? *stored : currentUi;
     // Nobody learns the interface language itself.
@@ -205,20 +206,20 @@ QCoro::Task<void> LanguageSwitcher::switchBody(Course course)
         // retired earlier fails.
         co_await holder.swap(opened);
         checkAlive();
-        co_await store->setCurrentCourse(course);
+        co_await languages.setCurrentCourse(course);
         checkAlive();
         c.readNotifier(courseProvider).set(course);
         if (ui != currentUi)
             c.readNotifier(appLocaleProvider).set(QLocale(ui));
         if (ui != currentUi || courseInterfaces(course)) {
-            co_await store->setUiLanguage(ui);
+            co_await languages.setUiLanguage(ui);
             checkAlive();
         }
         if (remember) {
-            co_await store->setUiForTarget(target, ui);
+            co_await languages.setUiForTarget(target, ui);
         } else if (!stored) {
             // The interface in use before the switch becomes this language's remembered one.
-            co_await store->setUiForTarget(target, currentUi);
+            co_await languages.setUiForTarget(target, currentUi);
         }
         checkAlive();
         const CourseSwitchHooks hooks = c.read(courseSwitchHooksProvider);
@@ -270,7 +271,7 @@ QCoro::Task<void> LanguageSwitcher::interfaceBody(QString ui)
     };
     ProviderContainer &c = container();
     const Course course = c.read(courseProvider);
-    const auto store = c.read(globalParamStoreProvider);
+    const LanguageChoiceKeys languages(*c.read(globalParamStoreProvider));
     const auto cache = c.read(languageContentCacheProvider);
     const AppDatabasePtr db = c.read(appDatabaseProvider);
     const QString translation = contentLanguageCode(ui);
@@ -280,8 +281,8 @@ QCoro::Task<void> LanguageSwitcher::interfaceBody(QString ui)
     setProgress(LanguageSwitchPhase::applying);
     co_await switchLanguageContent(db, json.toUtf8(), contentLanguageCode(course.language), translation);
     checkAlive();
-    co_await store->setUiLanguage(ui);
-    co_await store->setUiForTarget(course.language, ui);
+    co_await languages.setUiLanguage(ui);
+    co_await languages.setUiForTarget(course.language, ui);
     checkAlive();
     c.readNotifier(appLocaleProvider).set(QLocale(ui));
     c.read(courseSwitchHooksProvider).dropCourseContent(c);

@@ -2,6 +2,7 @@
 
 #include "features/product/app_config_providers.h"
 #include "core/async.h"
+#include "features/catalog/language_choice_keys.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
@@ -221,7 +222,8 @@ QCoro::Task<void> applyAccountLanguage(ProviderContainer *container, Course cour
     if (source) {
         const QString ui = courseFromCode(*source).language;
         if (isValidUiForCourse(ui, course)) {
-            co_await container->read(globalParamStoreProvider)->setUiForTarget(course.language, ui);
+            const LanguageChoiceKeys languages(*container->read(globalParamStoreProvider));
+            co_await languages.setUiForTarget(course.language, ui);
         }
     }
     if (!guard)

@@ -1,5 +1,6 @@
 #include "features/languages/professional_course_notice.h"
 
+#include "features/legacy_import/legacy_import_keys.h"
 #include "features/legacy_import/legacy_tolvadb_locator.h"
 #include "core/log.h"
 #include "features/device_settings/global_param_store.h"
@@ -70,18 +71,32 @@ std::optional<InPlaceCourse> inPlaceCourseNotice(const std::optional<QString> &r
     return course;
 }
 
+namespace {
+// The keys of the notices shown, joined by semicolons.
+const QString kNoticesSeen = QStringLiteral("specialized_notice_seen");
+} // namespace
+
+NoticeSeen deviceNoticeSeen(std::shared_ptr<GlobalParamStore> store)
+{
+    return [store](QString key) { return store->inSet(kNoticesSeen, QLatin1Char(';'), std::move(key)); };
+}
+
+NoticeMark deviceNoticeMark(std::shared_ptr<GlobalParamStore> store)
+{
+    return [store](QString key) { return store->addToSet(kNoticesSeen, QLatin1Char(';'), std::move(key)); };
+}
+
 QCoro::Task<void> maybeShowInPlaceCourseNotice(NoticeHost host, ProviderContainer *container)
 {
     QPointer<ProviderContainer> guard(container);
     std::exception_ptr error;
     try {
         const auto store = container->read(globalParamStoreProvider);
-        const std::optional<QString> recorded = co_await store->cordovaAppVersion();
+        const LegacyImportKeys legacy(*store);
+        const std::optional<QString> recorded = co_await legacy.cordovaAppVersion();
         const auto notice = inPlaceCourseNotice(recorded, findSpecializedLegacyDbs());
         if (notice && hostMounted(host, guard)) {
-            NoticeSeen seen = [store](QString key) { return store->specializedNoticeSeen(std::move(key)); };
-            NoticeMark mark = [store](QString key) { return store->markSpecializedNoticeSeen(std::move(key)); };
-            co_await showInPlaceCourseNotice(host, guard, *notice, seen, mark);
+            co_await showInPlaceCourseNotice(host, guard, *notice, deviceNoticeSeen(store), deviceNoticeMark(store));
         }
     } catch (...) {
         error = std::current_exception();

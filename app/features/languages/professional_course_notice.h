@@ -23,6 +23,11 @@ using NoticeMark = std::function<QCoro::Task<void>(QString key)>;
 
 inline const QString kInPlaceNoticeKey = QStringLiteral("in-place-update");
 
+class GlobalParamStore;
+// The notices already shown, as this device remembers them.
+NoticeSeen deviceNoticeSeen(std::shared_ptr<GlobalParamStore> store);
+NoticeMark deviceNoticeMark(std::shared_ptr<GlobalParamStore> store);
+
 // True when the notice was shown. Its cancel button opens the support chat.
 QCoro::Task<bool> showSpecializedAppNotice(NoticeHost host, ProviderContainer *container, SpecializedAppsInfo info,
                                            NoticeSeen seen, NoticeMark mark);

@@ -3,6 +3,7 @@
 #include "core/analytics/analytics.h"
 #include "features/product/app_config_providers.h"
 #include "core/async.h"
+#include "features/catalog/onboarding_keys.h"
 #include "features/device_settings/global_param_store.h"
 #include "core/utils/html_text.h"
 #include "core/widgets/tolva_async_view.h"
@@ -128,9 +129,9 @@ QCoro::Task<void> SessionEndModel::logFirstSession(SessionMode mode, int success
     const QPointer<ProviderContainer> container = containerHandle();
     if (!container)
         co_return;
-    const auto store = container->read(globalParamStoreProvider);
+    const OnboardingKeys onboarding(*container->read(globalParamStoreProvider));
     const auto attribution = container->read(attributionServiceProvider);
-    if (!co_await store->takeFirstSessionEvent())
+    if (!co_await onboarding.takeFirstSessionEvent())
         co_return;
     co_await attribution->start();
     co_await attribution->logEvent(QStringLiteral("af_tutorial_completion"), nlohmann::ordered_json{{"af_success", true}});

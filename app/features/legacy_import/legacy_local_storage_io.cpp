@@ -1,7 +1,7 @@
 #include "features/legacy_import/legacy_local_storage_io.h"
 
-#include "core/database/sql_value.h"
 #include "core/database/database_errors.h"
+#include "core/database/sql_database.h"
 #include "core/errors.h"
 #include "core/storage/app_directories.h"
 #include "handoff/private_files.h"
@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <sqlite3.h>
 
 namespace tolva {
 
@@ -116,22 +114,6 @@ QStringList legacySubfolders(const QString &folder)
     return paths;
 }
 
-std::optional<SqlValue> legacyColumnValue(sqlite3_stmt *stmt, int i)
-{
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_TEXT:
-        return SqlValue(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i)));
-    case SQLITE_BLOB:
-        return SqlValue(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
-    case SQLITE_INTEGER:
-        return SqlValue(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-        return SqlValue(sqlite3_column_double(stmt, i));
-    default:
-        return SqlValue();
-    }
-}
-
 } // namespace
 
 std::optional<QString> legacyOriginOf(const QByteArray &originFile)
@@ -186,7 +168,7 @@ std::vector<LegacyLocalStorageCandidate> legacyLocalStorageCandidates(const QStr
     return candidates;
 }
 
-std::map<QString, QString> readLegacyLocalStorageFile(const QString &path)
+QCoro::Task<std::map<QString, QString>> readLegacyLocalStorageFile(QString path)
 {
     // The copy holds the learner's password: a folder only we can enter, removed on every path.
     QTemporaryDir copyFolder(QDir::tempPath() + QStringLiteral("/tolva_legacy_ls-XXXXXX"));
@@ -199,57 +181,46 @@ std::map<QString, QString> readLegacyLocalStorageFile(const QString &path)
     if (QFile::exists(path + QStringLiteral("-wal")) && !QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")))
         throw PlatformError(QStringLiteral("copy"), QStringLiteral("copie impossible : ") + path + QStringLiteral("-wal"));
 
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *stmt = nullptr;
-    const auto closeAll = [&] {
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    };
     std::map<QString, QString> items;
-    int rc = sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db, "SELECT key, value FROM ItemTable", -1, &stmt, nullptr);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW)
-            break;
-        if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT)
-            continue;
-        const auto key = legacyColumnValue(stmt, 0)->toOptionalText();
-        if (const auto value = decodeWebKitValue(*legacyColumnValue(stmt, 1)); key && value)
-            items[*key] = *value;
+    try {
+        // Closed (its worker joined) on every path before the copy folder is removed.
+        SqlDatabase db(DatabaseConnection::openFile(copy));
+        const SqlRows rows = co_await db.customSelect(QStringLiteral("SELECT key, value FROM ItemTable"));
+        for (const SqlRow &row : rows) {
+            if (!row.at(0).isText())
+                continue;
+            if (const auto value = decodeWebKitValue(row.at(1)))
+                items[row.at(0).text()] = *value;
+        }
+    } catch (const DatabaseOpenError &e) {
+        // A file that is no sound database is reported as any other read failure of it.
+        throw SqliteError(e.resultCode(), e.text());
     }
-    if (rc != SQLITE_DONE) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        closeAll();
-        throw SqliteError(rc, message);
-    }
-    closeAll();
-    return items;
+    co_return items;
 }
 
-LegacyLocalStorageRead readLegacyLocalStorage(std::optional<QString> library)
+QCoro::Task<LegacyLocalStorageRead> readLegacyLocalStorage(std::optional<QString> library)
 {
     std::vector<LegacyLocalStorageCandidate> candidates;
     try {
         candidates = legacyLocalStorageCandidates(library.value_or(dirs::library()));
     } catch (...) {
-        return LegacyLocalStorageUnreadable{std::current_exception()};
+        co_return LegacyLocalStorageUnreadable{std::current_exception()};
     }
     std::exception_ptr firstFailure;
     for (const auto &candidate : candidates) {
         try {
-            LegacyLocalStorage storage(readLegacyLocalStorageFile(candidate.path));
+            LegacyLocalStorage storage(co_await readLegacyLocalStorageFile(candidate.path));
             if (storage.belongsToOldApplication())
-                return LegacyLocalStorageFound{std::move(storage), candidate.label};
+                co_return LegacyLocalStorageFound{std::move(storage), candidate.label};
         } catch (...) {
             if (!firstFailure)
                 firstFailure = std::current_exception();
         }
     }
     if (firstFailure)
-        return LegacyLocalStorageUnreadable{firstFailure};
-    return LegacyLocalStorageAbsent{};
+        co_return LegacyLocalStorageUnreadable{firstFailure};
+    co_return LegacyLocalStorageAbsent{};
 }
 
 } // namespace tolva

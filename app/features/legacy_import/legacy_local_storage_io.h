@@ -5,6 +5,8 @@
 
 #include "features/legacy_import/legacy_local_storage.h"
 
+#include <QCoroTask>
+
 #include <exception>
 #include <optional>
 #include <variant>
@@ -37,9 +39,9 @@ std::vector<LegacyLocalStorageCandidate> legacyLocalStorageCandidates(const QStr
 
 // The items of one local-storage file, read from a copy in a private temporary folder that is
 // deleted afterwards.
-std::map<QString, QString> readLegacyLocalStorageFile(const QString &path);
+QCoro::Task<std::map<QString, QString>> readLegacyLocalStorageFile(QString path);
 
 // The first candidate that belongs to the old application. Default: the library folder.
-LegacyLocalStorageRead readLegacyLocalStorage(std::optional<QString> library = std::nullopt);
+QCoro::Task<LegacyLocalStorageRead> readLegacyLocalStorage(std::optional<QString> library = std::nullopt);
 
 } // namespace tolva

@@ -3,7 +3,11 @@
 #include "core/analytics/analytics.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "features/catalog/language_choice_keys.h"
+#include "features/catalog/onboarding_keys.h"
+#include "features/legacy_import/legacy_import_keys.h"
 #include "features/legacy_import/legacy_local_storage_io.h"
+#include "features/preferences/text_scale.h"
 
 namespace tolva {
 
@@ -30,13 +34,14 @@ QString legacyReportText(const LegacyMigrationReport &report)
 // Ends the recovery for good and keeps its report until it can be sent.
 QCoro::Task<void> endLegacyRecovery(std::shared_ptr<GlobalParamStore> store, LegacyMigrationReport report)
 {
-    co_await store->setLegacyLocalStorageState(kLegacyRecoveryDone);
+    const LegacyImportKeys keys(*store);
+    co_await keys.setLegacyLocalStorageState(kLegacyRecoveryDone);
     // A machine that never had the previous application has nothing to say at each first start.
     if (report.localStorage != LegacyLocalStorageResult::absent)
         logInfo(kLegacyRecoveryTag, QStringLiteral("Cordova localStorage recovery over: ") + legacyReportText(report));
     std::exception_ptr failure;
     try {
-        co_await store->setPendingLegacyMigration(legacyReportText(report));
+        co_await keys.setPendingLegacyMigration(legacyReportText(report));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -63,7 +68,8 @@ QCoro::Task<void> failLegacyRecovery(std::shared_ptr<GlobalParamStore> store, st
             report.attempts = attempt;
             co_await endLegacyRecovery(store, report);
         } else {
-            co_await store->setLegacyLocalStorageState(QString::number(attempt));
+            const LegacyImportKeys keys(*store);
+            co_await keys.setLegacyLocalStorageState(QString::number(attempt));
         }
     } catch (...) {
         bookkeeping = std::current_exception();
@@ -94,28 +100,31 @@ QCoro::Task<std::set<LegacyRecoveredItem>> carryLegacyDeviceValues(std::shared_p
                                                                    LegacyLocalStorageRecovery::UiValidator isValidUi)
 {
     std::set<LegacyRecoveredItem> items;
+    const LanguageChoiceKeys languages(*store);
+    const LegacyImportKeys legacy(*store);
+    const TextScaleKeys textScale(*store);
     const auto course = storage.learnedCourse();
-    const auto storedLanguage = co_await store->currentLearningLanguage();
+    const auto storedLanguage = co_await languages.currentLearningLanguage();
     if (course && isLearnableLegacyLanguage(course->language) && !storedLanguage) {
-        co_await store->setCurrentCourse(*course);
+        co_await languages.setCurrentCourse(*course);
         items.insert(LegacyRecoveredItem::learnedLanguage);
     }
     if (const auto version = storage.cordovaAppVersion()) {
-        if (!co_await store->cordovaAppVersion()) {
-            co_await store->setCordovaAppVersion(*version);
+        if (!co_await legacy.cordovaAppVersion()) {
+            co_await legacy.setCordovaAppVersion(*version);
         }
     }
     if (const auto ui = storage.uiLanguage()) {
-        const QString target = (co_await store->currentLearningLanguage()).value_or(QStringLiteral("en"));
-        const auto storedUi = co_await store->uiLanguage();
+        const QString target = (co_await languages.currentLearningLanguage()).value_or(QStringLiteral("en"));
+        const auto storedUi = co_await languages.uiLanguage();
         if (isValidUi && isValidUi(*ui, target) && !storedUi) {
-            co_await store->setUiLanguage(*ui);
+            co_await languages.setUiLanguage(*ui);
             items.insert(LegacyRecoveredItem::uiLanguage);
         }
     }
     if (const auto scale = storage.textScale()) {
-        if (!co_await store->textScale()) {
-            co_await store->setTextScale(*scale);
+        if (!co_await textScale.textScale()) {
+            co_await textScale.setTextScale(*scale);
             items.insert(LegacyRecoveredItem::textSize);
         }
     }
@@ -126,7 +135,8 @@ QCoro::Task<std::set<LegacyRecoveredItem>> carryLegacyDeviceValues(std::shared_p
 QCoro::Task<void> settleLegacyReport(std::shared_ptr<GlobalParamStore> store, LegacyMigrationReport report,
                                      std::optional<PrivacyChoice> choice, AnalyticsPtr analytics)
 {
-    co_await store->clearPendingLegacyMigration();
+    const LegacyImportKeys keys(*store);
+    co_await keys.clearPendingLegacyMigration();
     if (choice && choice->statistics && analytics)
         analytics->logLegacyMigration(report);
 }
@@ -134,13 +144,14 @@ QCoro::Task<void> settleLegacyReport(std::shared_ptr<GlobalParamStore> store, Le
 // The pending report; a stored text that is no report is removed.
 QCoro::Task<std::optional<LegacyMigrationReport>> pendingLegacyReport(std::shared_ptr<GlobalParamStore> store)
 {
-    const auto text = co_await store->pendingLegacyMigration();
+    const LegacyImportKeys keys(*store);
+    const auto text = co_await keys.pendingLegacyMigration();
     if (!text || text->isEmpty())
         co_return std::nullopt;
     const auto json = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
     auto report = LegacyMigrationReport::fromParameters(json);
     if (!report) {
-        co_await store->clearPendingLegacyMigration();
+        co_await keys.clearPendingLegacyMigration();
     }
     co_return report;
 }
@@ -170,10 +181,11 @@ QCoro::Task<std::shared_ptr<LegacyLocalStorageRecovery>> LegacyLocalStorageRecov
     bool absent = false;
     std::exception_ptr unreadable;
     try {
-        state = co_await store->legacyLocalStorageState();
+        const LegacyImportKeys keys(*store);
+        state = co_await keys.legacyLocalStorageState();
         if (state == kLegacyRecoveryDone)
             co_return std::shared_ptr<LegacyLocalStorageRecovery>{};
-        LegacyLocalStorageRead read = readLegacyLocalStorage(library);
+        LegacyLocalStorageRead read = co_await readLegacyLocalStorage(library);
         if (std::holds_alternative<LegacyLocalStorageAbsent>(read)) {
             absent = true;
         } else if (const auto *bad = std::get_if<LegacyLocalStorageUnreadable>(&read)) {
@@ -210,6 +222,7 @@ QCoro::Task<void> LegacyLocalStorageRecovery::finish(CredentialStorePtr credenti
 {
     std::exception_ptr failure;
     bool accountRecovered = false;
+    const OnboardingKeys onboarding(*_store);
     try {
         const auto email = _storage.email();
         const auto password = _storage.password();
@@ -227,13 +240,13 @@ QCoro::Task<void> LegacyLocalStorageRecovery::finish(CredentialStorePtr credenti
                 if (!storedEmail) {
                     co_await _store->setAccountEmail(*email);
                 }
-                co_await _store->markOnboardingDone();
+                co_await onboarding.markOnboardingDone();
                 _items.insert(LegacyRecoveredItem::account);
                 accountRecovered = true;
             }
         }
         if (_storage.onboardingDone()) {
-            co_await _store->markOnboardingDone();
+            co_await onboarding.markOnboardingDone();
             _items.insert(LegacyRecoveredItem::onboardingDone);
         }
         if (const auto rate = _storage.playbackRate()) {
@@ -279,7 +292,8 @@ QCoro::Task<void> LegacyLocalStorageRecovery::completeReport(std::shared_ptr<Glo
             if (choice) {
                 co_await settleLegacyReport(store, *report, choice, analytics);
             } else {
-                co_await store->setPendingLegacyMigration(legacyReportText(*report));
+                const LegacyImportKeys keys(*store);
+                co_await keys.setPendingLegacyMigration(legacyReportText(*report));
             }
         }
     } catch (...) {

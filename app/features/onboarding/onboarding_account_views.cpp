@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "features/catalog/onboarding_keys.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/product/external_links.h"
 #include "design_system/tolva_haptics.h"
@@ -69,7 +70,8 @@ QCoro::Task<bool> accountRecordedOnDevice(QPointer<ProviderContainer> container,
         const auto stored = co_await store->accountEmail();
         if (!stored || stored->compare(email, Qt::CaseInsensitive) != 0)
             co_return false;
-        co_return co_await store->onboardingDone();
+        const OnboardingKeys onboarding(*store);
+        co_return co_await onboarding.onboardingDone();
     } catch (...) {
         co_return false;
     }

@@ -1,11 +1,13 @@
 #include "features/onboarding/onboarding_providers.h"
 
+#include "features/catalog/onboarding_keys.h"
+
 namespace tolva {
 
 QCoro::Task<void> OnboardingDoneNotifier::complete()
 {
-    const auto store = ref().read(globalParamStoreProvider);
-    co_await store->markOnboardingDone();
+    const OnboardingKeys onboarding(*ref().read(globalParamStoreProvider));
+    co_await onboarding.markOnboardingDone();
     setState(true);
 }
 

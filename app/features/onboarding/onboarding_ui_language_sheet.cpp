@@ -2,6 +2,7 @@
 
 #include "features/product/app_config_providers.h"
 #include "core/async.h"
+#include "features/catalog/language_choice_keys.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/catalog/course_catalog.h"
 #include "features/languages/language_providers.h"
@@ -66,7 +67,8 @@ QCoro::Task<void> UiLanguageSheetModel::runChoice(QPointer<UiLanguageSheetModel>
         }
     } else {
         c->readNotifier(appLocaleProvider).set(QLocale(code));
-        co_await c->read(globalParamStoreProvider)->setUiLanguage(code);
+        const LanguageChoiceKeys languages(*c->read(globalParamStoreProvider));
+        co_await languages.setUiLanguage(code);
     }
     if (self)
         emit self->closeRequested();

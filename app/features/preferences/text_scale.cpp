@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
-#include "features/device_settings/global_param_store.h"
+#include "core/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +23,31 @@ double snapTextScale(std::optional<double> value)
 QCoro::Task<void> TextScaleNotifier::set(double value)
 {
     setState(snapTextScale(value));
-    const auto store = ref().read(globalParamStoreProvider);
+    const TextScaleKeys keys(*ref().read(globalParamStoreProvider));
     try {
-        co_await store->setTextScale(state());
+        co_await keys.setTextScale(state());
     } catch (const PlatformError &e) {
         logWarn(QStringLiteral("settings"), QStringLiteral("text size not saved: ") + e.text());
     }
+}
+
+namespace {
+const QString kTextScale = QStringLiteral("text_scale");
+} // namespace
+
+QCoro::Task<std::optional<double>> TextScaleKeys::textScale() const
+{
+    const auto raw = co_await _params.read(kTextScale);
+    if (!raw)
+        co_return std::nullopt;
+    bool ok = false;
+    const double v = raw->trimmed().toDouble(&ok);
+    co_return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QCoro::Task<void> TextScaleKeys::setTextScale(double value) const
+{
+    co_await _params.write(kTextScale, realText(value));
 }
 
 double UserTextScaler::scale(double fontSize) const

@@ -3,6 +3,7 @@
 // The learner's text size: one of six steps, published at once and kept device-wide.
 
 #include "core/state/provider_container.h"
+#include "features/device_settings/global_param_store.h"
 
 #include <optional>
 
@@ -23,6 +24,21 @@ public:
 };
 
 extern const NotifierProvider<TextScaleNotifier> textScaleProvider;
+
+// The text size kept in the device-wide settings.
+class TextScaleKeys {
+public:
+    explicit TextScaleKeys(GlobalParamStore params)
+        : _params(std::move(params))
+    {
+    }
+    // None when absent or not a number.
+    QCoro::Task<std::optional<double>> textScale() const;
+    QCoro::Task<void> setTextScale(double value) const;
+
+private:
+    GlobalParamStore _params;
+};
 
 // The user's text size over the platform's own text factor: a font size scaled by both, but
 // never past three times its size, however large the two factors are together.

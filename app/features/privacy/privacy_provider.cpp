@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/next_signal.h"
 #include "features/device_settings/global_param_store.h"
+#include "features/privacy/privacy_choice_keys.h"
 #include "features/legacy_import/legacy_local_storage_recovery.h"
 
 #include <QPointer>
@@ -93,7 +94,8 @@ QCoro::Task<void> PrivacyNotifier::save(PrivacyChoice choice)
     setState(choice);
 
     try {
-        co_await store->setPrivacyChoice(choice);
+        const PrivacyChoiceKeys keys(*store);
+        co_await keys.setPrivacyChoice(choice);
     } catch (...) {
         logWarn(QStringLiteral("privacy"), QStringLiteral("choice not saved: ") + describeError(std::current_exception()).text);
     }

@@ -19,6 +19,7 @@ public:
     // Whole days since the device's first run, none while it is unknown.
     QCoro::Task<std::optional<int>> daysSinceInstall(QDateTime now) const;
     QCoro::Task<std::optional<QDateTime>> lastErrorAt() const;
+    QCoro::Task<void> recordErrorAt(QDateTime time) const;
     QCoro::Task<std::optional<QDateTime>> lastSupportOpenedAt() const;
 
 private:

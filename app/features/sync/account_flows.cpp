@@ -32,7 +32,7 @@ QCoro::Task<AccountTargetDecision> accountTargetDecision(ProviderContainer &cont
     const std::weak_ptr<const int> alive = controller.lifetime();
     const auto store = c.read(globalParamStoreProvider);
     const QString server = c.read(appConfigProvider).syncServerUrl;
-    const bool keepCurrent = (co_await store->currentLearningLanguage()).has_value();
+    const bool keepCurrent = (co_await LanguageChoiceKeys(*store).currentLearningLanguage()).has_value();
     throwIfSyncControllerGone(alive);
     const QSet<QString> hidden = co_await c.readFuture(hiddenTargetLanguagesProvider);
     throwIfSyncControllerGone(alive);

@@ -187,7 +187,7 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     const QString target = course.language;
     co_await seedUiForTargetFromExplicit(*store, target);
     live();
-    const bool hasUi = (co_await store->uiForTarget(target)).has_value();
+    const bool hasUi = (co_await LanguageChoiceKeys(*store).uiForTarget(target)).has_value();
     live();
 
     co_await restoreInterfaceLanguage(email, password, method);
@@ -292,7 +292,7 @@ QCoro::Task<void> SyncController::restoreInterfaceLanguage(QString email, QStrin
     try {
         co_await seedUiForTargetFromExplicit(*store, target);
         live();
-        if ((co_await store->uiForTarget(target)).has_value())
+        if ((co_await LanguageChoiceKeys(*store).uiForTarget(target)).has_value())
             co_return;
         live();
         const QList<UserApp> apps = co_await fetchUserApps(method, email, password, c.read(appConfigProvider).syncServerUrl);

@@ -27,6 +27,7 @@ namespace tolva {
 namespace {
 const QString kWebViewLog = QStringLiteral("webview");
 const QString kWebProfilePrefix = QStringLiteral("academy-");
+const QString kWebViewLocale = QStringLiteral("webview_locale");
 
 // The profile folders that a shown view still uses; they are removed when it lets them go.
 std::multiset<QString> &webProfilesInUse()
@@ -35,6 +36,16 @@ std::multiset<QString> &webProfilesInUse()
     return inUse;
 }
 } // namespace
+
+QCoro::Task<bool> rememberWebViewLocale(const GlobalParamStore &store, QString locale)
+{
+    const GlobalParamStore params = store;
+    const auto stored = co_await params.read(kWebViewLocale);
+    if (stored == locale)
+        co_return false;
+    co_await params.write(kWebViewLocale, locale);
+    co_return true;
+}
 
 // --- stages ------------------------------------------------------------------------------------
 
@@ -274,7 +285,7 @@ QCoro::Task<void> AuthenticatedWebViewModel::clearCookiesIfLocaleChanged()
         const auto store = read(globalParamStoreProvider);
         if (!store)
             co_return;
-        if (co_await store->markWebviewLocale(code)) {
+        if (co_await rememberWebViewLocale(*store, code)) {
             purgeWebViewCookies();
             logInfo(kWebViewLog, QStringLiteral("cookies purgés (langue interface → ") + code + QLatin1Char(')'));
         }

@@ -71,6 +71,11 @@ private:
 // webSessionPurgeProvider (features/account_data/web_session.h), which the shell points here.
 void purgeWebViewCookies();
 
+class GlobalParamStore;
+// Remembers the interface language the web views last ran under; true when it changed (their
+// cookies then belong to another language).
+QCoro::Task<bool> rememberWebViewLocale(const GlobalParamStore &store, QString locale);
+
 class AuthenticatedWebViewModel : public tolva::ProviderModel {
     Q_OBJECT
     QML_ELEMENT

@@ -1,4 +1,6 @@
 #include "core/analytics/analytics.h"
+#include "features/catalog/onboarding_keys.h"
+#include "features/catalog/language_choice_keys.h"
 #include "features/product/app_config_providers.h"
 #include "features/account_data/credential_store.h"
 #include "features/account_data/email_address.h"
@@ -123,7 +125,7 @@ protected:
         return test::await(loginWithAccountLanguage(host, c.get(), email, password));
     }
     // A device that already learns a course.
-    void deviceHasCourse() { test::await(store->setCurrentLearningLanguage(QStringLiteral("en"))); }
+    void deviceHasCourse() { test::await(LanguageChoiceKeys(*store).setCurrentLearningLanguage(QStringLiteral("en"))); }
     std::optional<QString> failure() { return state().failureCode(); }
     QString failureMessage()
     {
@@ -153,7 +155,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(1704456000000);
     std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>(clock);
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     std::shared_ptr<SignInEvents> events = std::make_shared<SignInEvents>();
     AppConfig config;
     std::unique_ptr<ProviderContainer> c;
@@ -453,7 +455,7 @@ TEST_F(SignInFlowsTest, AnAccountWhoseFirstSynchronisationFailsIsCompletedByTheN
     EXPECT_TRUE(state().hasError()) << "the state keeps the synchronisation's error";
     EXPECT_EQ(events->created, 0);
     EXPECT_EQ(test::await(store->accountEmail()), QStringLiteral("new@example.com"));
-    EXPECT_TRUE(test::await(store->onboardingDone()));
+    EXPECT_TRUE(test::await(OnboardingKeys(*store).onboardingDone()));
     EXPECT_EQ(savedPassword(), signInPassword) << "kept once the account exists";
 
     test::await(controller().syncInBackground());

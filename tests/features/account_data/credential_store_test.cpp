@@ -19,7 +19,7 @@ struct Fixture {
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     SettingsRepositoryPtr settings = std::make_shared<SettingsRepository>(c.db);
     CredentialStore credentials{settings, keychain};
-    GlobalParamStore store{keychain, isOfferedCourse};
+    GlobalParamStore store{keychain};
 };
 } // namespace
 
@@ -236,7 +236,7 @@ TEST(FirstRunAt, TheEarlierTimeWinsAndIsKeptInTheKeychain)
             await(f.settings->setVariable(QStringLiteral("FirstRunTime"), QString::number(*c.database)));
         if (c.keychain)
             f.keychain->items[QStringLiteral("install_first_run_at")] = QString::number(*c.keychain);
-        auto store = std::make_shared<GlobalParamStore>(f.keychain, isOfferedCourse);
+        auto store = std::make_shared<GlobalParamStore>(f.keychain);
         ProviderContainer container({settingsRepositoryProvider.overrideWithValue(f.settings), globalParamStoreProvider.overrideWithValue(store),
                                      databaseHolderProvider.overrideWith([db = f.c.db] { return std::make_unique<DbHolder>(db); })});
         container.read(firstRunAtProvider);

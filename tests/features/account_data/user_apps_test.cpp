@@ -1,3 +1,4 @@
+#include "features/device_settings/global_param_store.h"
 #include "core/clock.h"
 #include "features/languages/login_target_decision.h"
 #include "features/languages/professional_course_notice.h"
@@ -352,4 +353,18 @@ TEST(MotherTongue, Inference)
     EXPECT_EQ(inferMotherTongue(counts, QStringLiteral("en")), QStringLiteral("fr"));
     EXPECT_FALSE(inferMotherTongue({}, QStringLiteral("en")));
     EXPECT_FALSE(inferMotherTongue({{"fr", 0}}, QStringLiteral("en")));
+}
+
+TEST(ProfessionalCourseNotice, ShownNoticesAreOneSemicolonSeparatedDeviceItem)
+{
+    const auto kc = std::make_shared<MemoryKeychain>();
+    const auto store = std::make_shared<GlobalParamStore>(kc);
+    const NoticeSeen seen = deviceNoticeSeen(store);
+    const NoticeMark mark = deviceNoticeMark(store);
+    EXPECT_FALSE(test::await(seen(QStringLiteral("en-varco"))));
+    test::await(mark(QStringLiteral("en-varco")));
+    test::await(mark(QStringLiteral("es-varco")));
+    test::await(mark(QStringLiteral("en-varco")));
+    EXPECT_EQ(kc->items[QStringLiteral("specialized_notice_seen")], QStringLiteral("en-varco;es-varco"));
+    EXPECT_TRUE(test::await(seen(QStringLiteral("es-varco"))));
 }

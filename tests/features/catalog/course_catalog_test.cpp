@@ -1,4 +1,5 @@
 #include "core/network/http_errors.h"
+#include "features/catalog/onboarding_keys.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/catalog/course_catalog.h"
 #include "support/course_db.h"
@@ -91,11 +92,11 @@ TEST(OnboardingChoices, PersistenceAndCompletion)
 {
     test::CourseDb course;
     const SettingsRepository settings(course.db);
-    const GlobalParamStore store(std::make_shared<MemoryKeychain>(), isOfferedCourse);
+    const GlobalParamStore store(std::make_shared<MemoryKeychain>());
 
     EXPECT_FALSE(test::await(resolveOnboardingDone(settings, store, false)));
     EXPECT_TRUE(test::await(resolveOnboardingDone(settings, store, true))) << "a saved password";
-    EXPECT_TRUE(test::await(store.onboardingDone()));
+    EXPECT_TRUE(test::await(OnboardingKeys(store).onboardingDone()));
 
     test::await(persistOnboardingChoices(settings, std::nullopt, 4, std::nullopt));
     EXPECT_EQ(test::await(settings.getVariable("Level")), QStringLiteral("4"));
@@ -112,8 +113,8 @@ TEST(OnboardingChoices, AnAccountEmailInTheCourseCountsAsDone)
 {
     test::CourseDb course;
     const SettingsRepository settings(course.db);
-    const GlobalParamStore store(std::make_shared<MemoryKeychain>(), isOfferedCourse);
+    const GlobalParamStore store(std::make_shared<MemoryKeychain>());
     test::await(settings.setVariable("userEmail", QString()));
     EXPECT_TRUE(test::await(resolveOnboardingDone(settings, store, false)));
-    EXPECT_TRUE(test::await(store.onboardingDone()));
+    EXPECT_TRUE(test::await(OnboardingKeys(store).onboardingDone()));
 }

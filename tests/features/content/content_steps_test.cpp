@@ -41,7 +41,7 @@ struct Legacy {
     test::CourseDb c;
     std::shared_ptr<FakeLegacy> legacy = std::make_shared<FakeLegacy>();
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     LogCapture log;
 
     Legacy()

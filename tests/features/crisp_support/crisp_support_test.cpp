@@ -61,7 +61,7 @@ protected:
 
     CourseDb course;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, [](const Course &) { return true; });
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     std::shared_ptr<RecordingSupportChat> chat = std::make_shared<RecordingSupportChat>();
     ProviderContainer container{{appDatabaseProvider.overrideWithValue(course.db),
                                  globalParamStoreProvider.overrideWithValue(store),

@@ -142,3 +142,14 @@ TEST(PreviousInstallKeychain, EachStartLooksAtTheDataFolderItRunsOver)
     Keychain::setApplication(nullptr);
     BootDiagnostics::instance().resetForTests();
 }
+
+TEST(InstallMarker, TheFirstRunTimeIsKeptInTheDeviceSettings)
+{
+    const auto kc = std::make_shared<MemoryKeychain>();
+    const GlobalParamStore store(kc);
+    EXPECT_EQ(await(installFirstRunAt(store)), std::nullopt);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(1765000000123);
+    await(setInstallFirstRunAt(store, t));
+    EXPECT_EQ(kc->items[QStringLiteral("install_first_run_at")], QStringLiteral("1765000000123"));
+    EXPECT_EQ(await(installFirstRunAt(store)), t);
+}

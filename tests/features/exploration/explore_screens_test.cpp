@@ -6,6 +6,7 @@
 #include "core/analytics/analytics.h"
 #include "features/product/app_config_providers.h"
 #include "features/device_settings/global_param_store.h"
+#include "features/tutorial/tutorial_repository.h"
 #include "core/storage/keychain.h"
 #include "design_system/coach_mark.h"
 #include "core/widgets/tolva_async_view.h"
@@ -234,7 +235,7 @@ protected:
         timers = std::make_shared<FakeTimers>(clock);
         Timers::setInstance(timers);
         makeContainer(false, {recordingSyncControllerOverride(),
-                              globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain, isOfferedCourse)),
+                              globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain)),
                               analyticsProvider.overrideWithValue(AnalyticsPtr(analytics))});
     }
     void TearDown() override
@@ -265,7 +266,7 @@ protected:
     static QList<CoachMarkController *> coachMarks(const QObject &host) { return host.findChildren<CoachMarkController *>(); }
     bool tutorialSeen(const char *id)
     {
-        return await(container->read(globalParamStoreProvider)->tutorialSeen(QString::fromLatin1(id)));
+        return await(container->read(tutorialRepositoryProvider)->hasSeen(QString::fromLatin1(id)));
     }
 
     std::shared_ptr<FakeTimers> timers;
@@ -667,7 +668,7 @@ TEST_F(ExploreScreensTest, LessonParsesOnceAndShowsFailedLoadsWithRetry)
              QStringLiteral("Lesson two"), std::nullopt, QStringLiteral("PAGE")});
     auto failures = std::make_shared<int>(1);
     makeContainer(false, {recordingSyncControllerOverride(),
-                          globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain, isOfferedCourse)),
+                          globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain)),
                           lessonStatsProvider.overrideWith([failures](Ref) -> QCoro::Task<std::pair<int, int>> {
                               if ((*failures)-- > 0)
                                   throw std::runtime_error("statistics unreadable");

@@ -3,6 +3,7 @@
 
 #include "features/product/app_config_providers.h"
 #include "core/async.h"
+#include "features/crisp_support/review_signals.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/localization/app_locale.h"
@@ -95,7 +96,7 @@ protected:
         std::vector<Override> o = applicationOverrides();
         o.push_back(helpRepositoryProvider.overrideWith([path = file.path](Ref &) { return std::make_shared<HelpRepository>(path); }));
         o.push_back(globalParamStoreProvider.overrideWithValue(
-            std::make_shared<GlobalParamStore>(keychain, [](const Course &) { return true; })));
+            std::make_shared<GlobalParamStore>(keychain)));
         o.push_back(progressCountersProvider.overrideWithValue(ProgressCounters{12, 3, 0}));
         container = std::make_unique<ProviderContainer>(std::move(o));
         container->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("fr")));
@@ -137,10 +138,10 @@ TEST_F(HelpPageOpenerTest, ShowsThePageWithItsContextAndActionsUntilTheSheetClos
     // Contact opens the support chat, which records the support signal first; the sheet gives
     // way, or it would cover the chat (and the notice that the chat cannot open).
     const auto store = container->read(globalParamStoreProvider);
-    EXPECT_FALSE(await(store->reviewSupportOpenedAt()).has_value());
+    EXPECT_FALSE(await(ReviewSignals::lastSupportOpenedAt(*store)).has_value());
     QSignalSpy closing(&host, &HelpPageHostModel::closeRequested);
     page.triggerAction(QStringLiteral("contactFormButton"));
-    EXPECT_TRUE(processUntil([&] { return await(store->reviewSupportOpenedAt()).has_value(); }));
+    EXPECT_TRUE(processUntil([&] { return await(ReviewSignals::lastSupportOpenedAt(*store)).has_value(); }));
     ASSERT_EQ(closing.count(), 1);
     EXPECT_EQ(closing.at(0).at(0).toInt(), id);
 

@@ -1,6 +1,7 @@
 // The home and bonus screen models over a real course database and the real router: what
 // their taps open, what they report, and what they show for locked content.
 
+#include "features/crisp_support/review_signals.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/home/home_screen_model.h"
 #include "features/home/next_step_home_model.h"
@@ -181,9 +182,9 @@ TEST_F(HomeScreenModelsTest, CoachMessageLinksOpenTheirPagesOrTheSupportChat)
 
     // Any other link opens the support chat, which records the support signal first.
     const auto store = container->read(globalParamStoreProvider);
-    EXPECT_FALSE(await(store->reviewSupportOpenedAt()).has_value());
+    EXPECT_FALSE(await(ReviewSignals::lastSupportOpenedAt(*store)).has_value());
     home.openHref(QString());
-    EXPECT_TRUE(processUntil([&] { return await(store->reviewSupportOpenedAt()).has_value(); }));
+    EXPECT_TRUE(processUntil([&] { return await(ReviewSignals::lastSupportOpenedAt(*store)).has_value(); }));
 }
 
 TEST_F(HomeScreenModelsTest, LockedBonusContentAnswersWithTheNoticeOpenContentOpens)

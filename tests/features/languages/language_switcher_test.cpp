@@ -1,4 +1,5 @@
 #include "features/product/app_config_providers.h"
+#include "features/catalog/language_choice_keys.h"
 #include "core/errors.h"
 #include "features/content/content_store.h"
 #include "core/database/db_holder.h"
@@ -54,7 +55,7 @@ protected:
         // The application's hooks (push topic, repositories), unless the test records them.
         std::vector<Override> overrides = applicationOverrides();
         overrides.push_back(databaseHolderProvider.overrideWith([db = initial] { return std::make_unique<DbHolder>(db); }));
-        overrides.push_back(globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain, isOfferedCourse)));
+        overrides.push_back(globalParamStoreProvider.overrideWithValue(std::make_shared<GlobalParamStore>(keychain)));
         overrides.push_back(legacyTolvaDbFinderProvider.overrideWithValue(LegacyFinder([](const Course &) { return QStringList(); })));
         const QString support = supportDir.path();
         overrides.push_back(languageContentCacheProvider.overrideWithValue(std::make_shared<LanguageContentCache>(
@@ -172,8 +173,8 @@ TEST_F(LanguageSwitcherTest, SwitchesBetweenDownloadedCachedAndShippedCourses)
     EXPECT_EQ(fileOf(current()), QStringLiteral("quendrel_es.db"));
     EXPECT_EQ(firstCard(current()), QStringLiteral("hola1"));
     EXPECT_EQ(c->read(courseProvider), Course("es"));
-    EXPECT_EQ(test::await(store->currentCourse()), Course("es"));
-    EXPECT_EQ(test::await(store->uiForTarget("es")), QStringLiteral("fr")) << "the interface in use is remembered";
+    EXPECT_EQ(test::await(LanguageChoiceKeys(*store).currentCourse()), Course("es"));
+    EXPECT_EQ(test::await(LanguageChoiceKeys(*store).uiForTarget("es")), QStringLiteral("fr")) << "the interface in use is remembered";
     EXPECT_EQ(switches(), 1);
     EXPECT_EQ(c->readNotifier(databaseHolderProvider).retired(), initial);
     EXPECT_TRUE(QFile::exists(supportDir.filePath("content_cache/tolva_content_fr_es.json")));
@@ -291,8 +292,8 @@ TEST_F(LanguageSwitcherTest, AFailureBeforeTheSwapLeavesThePreviousCourseInPlace
         const auto error = failureOf(switcher->switchTo(Course("ko")));
         EXPECT_TRUE(error) << k.name;
         expectStillOn(Course("en"), initial, 0);
-        EXPECT_FALSE(test::await(store->currentCourse())) << k.name;
-        EXPECT_FALSE(test::await(store->uiForTarget("ko"))) << k.name;
+        EXPECT_FALSE(test::await(LanguageChoiceKeys(*store).currentCourse())) << k.name;
+        EXPECT_FALSE(test::await(LanguageChoiceKeys(*store).uiForTarget("ko"))) << k.name;
         EXPECT_EQ(c->read(pushMessagingProvider)->topics(), QStringList()) << k.name;
         EXPECT_FALSE(QFile::exists(supportDir.filePath("content_cache/tolva_content_fr_ko.json"))) << "nothing unusable is kept: " << k.name;
     }
@@ -350,15 +351,15 @@ TEST_F(LanguageSwitcherTest, InterfaceChoices)
     c->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("pl")));
     test::await(switcher->switchTo(Course("en", "sanvo")));
     EXPECT_EQ(uiLanguageCode(c->read(appLocaleProvider)), QStringLiteral("fr"));
-    EXPECT_EQ(test::await(store->uiLanguage()), QStringLiteral("fr"));
-    EXPECT_EQ(test::await(store->uiForTarget("en")), QStringLiteral("fr"));
+    EXPECT_EQ(test::await(LanguageChoiceKeys(*store).uiLanguage()), QStringLiteral("fr"));
+    EXPECT_EQ(test::await(LanguageChoiceKeys(*store).uiForTarget("en")), QStringLiteral("fr"));
 
     // The English interface cannot learn English: the default interface for it.
     publish("es", "es", "en", "hola");
     c->readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("en")));
     test::await(switcher->switchTo(Course("es")));
     EXPECT_EQ(uiLanguageCode(c->read(appLocaleProvider)), QStringLiteral("en"));
-    test::await(store->setUiForTarget("en", "en"));
+    test::await(LanguageChoiceKeys(*store).setUiForTarget("en", "en"));
     test::await(switcher->switchTo(Course("en")));
     EXPECT_EQ(uiLanguageCode(c->read(appLocaleProvider)), uiLanguageCode(defaultUiLocaleFor("en", "en")));
 }

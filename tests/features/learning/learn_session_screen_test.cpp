@@ -91,7 +91,7 @@ protected:
 
     void openScreen(const QString &mode)
     {
-        auto store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
+        auto store = std::make_shared<GlobalParamStore>(keychain);
         audio = std::make_shared<AudioController>(SoundLocator(QStringLiteral("en"), QStringLiteral("fr")), playback,
                                                   std::make_shared<SettingsRepository>(db), std::make_shared<FakeSoundCache>());
         makeContainer(false, {audioControllerProvider.overrideWith([a = audio](Ref &) { return a; }),

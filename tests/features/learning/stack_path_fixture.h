@@ -21,7 +21,7 @@ protected:
     ProviderContainer &openApp(std::vector<Override> extra = {})
     {
         extra.push_back(globalParamStoreProvider.overrideWithValue(
-            std::make_shared<GlobalParamStore>(std::make_shared<MemoryKeychain>(), isOfferedCourse)));
+            std::make_shared<GlobalParamStore>(std::make_shared<MemoryKeychain>())));
         auto &c = makeContainer(false, std::move(extra));
         c.readNotifier(privacyProvider).set(PrivacyChoice{});
         c.readNotifier(onboardingDoneProvider).set(true);

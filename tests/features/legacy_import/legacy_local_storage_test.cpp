@@ -1,4 +1,8 @@
 #include "core/analytics/analytics.h"
+#include "features/catalog/onboarding_keys.h"
+#include "features/preferences/text_scale.h"
+#include "features/catalog/language_choice_keys.h"
+#include "features/legacy_import/legacy_import_keys.h"
 #include "core/database/sql_value.h"
 #include "core/log.h"
 #include "features/legacy_import/legacy_local_storage_io.h"
@@ -110,11 +114,11 @@ protected:
                                                           originRecord(scheme, QStringLiteral("localhost")));
         return folder + QStringLiteral("/LocalStorage/localstorage.sqlite3");
     }
-    LegacyLocalStorageRead read() { return readLegacyLocalStorage(dir.filePath(QStringLiteral("Library"))); }
+    LegacyLocalStorageRead read() { return await(readLegacyLocalStorage(dir.filePath(QStringLiteral("Library")))); }
 
     QTemporaryDir dir;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     std::optional<QString> item(const char *key) const
     {
         auto it = keychain->items.find(QString::fromLatin1(key));
@@ -219,7 +223,7 @@ TEST_F(LegacyLocalStorageTest, BothLayoutsAreFoundSchemeBySchemeNewerFirst)
     ASSERT_TRUE(std::holds_alternative<LegacyLocalStorageFound>(result));
     EXPECT_EQ(std::get<LegacyLocalStorageFound>(result).label, QStringLiteral("new app://"));
     EXPECT_EQ(std::get<LegacyLocalStorageFound>(result).storage.learnedLanguage(), QStringLiteral("it"));
-    EXPECT_TRUE(std::holds_alternative<LegacyLocalStorageAbsent>(readLegacyLocalStorage(dir.filePath(QStringLiteral("none")))));
+    EXPECT_TRUE(std::holds_alternative<LegacyLocalStorageAbsent>(await(readLegacyLocalStorage(dir.filePath(QStringLiteral("none"))))));
     EXPECT_EQ(copiesLeftInTemp(), before);
 }
 
@@ -268,10 +272,10 @@ TEST_F(LegacyLocalStorageTest, TwoStagesCarryOnlyWhatTheApplicationLacks)
     auto recovery = start();
     ASSERT_TRUE(recovery);
     EXPECT_EQ(recovery->label(), QStringLiteral("new ionic://"));
-    EXPECT_EQ(await(store->currentCourse()), Course(QStringLiteral("es"), kBusinessSpecialization));
-    EXPECT_EQ(await(store->uiLanguage()), QStringLiteral("it"));
-    EXPECT_EQ(await(store->cordovaAppVersion()), QStringLiteral("es-varco-lite"));
-    EXPECT_EQ(await(store->textScale()), 1.3); // kept
+    EXPECT_EQ(await(LanguageChoiceKeys(*store).currentCourse()), Course(QStringLiteral("es"), kBusinessSpecialization));
+    EXPECT_EQ(await(LanguageChoiceKeys(*store).uiLanguage()), QStringLiteral("it"));
+    EXPECT_EQ(await(LegacyImportKeys(*store).cordovaAppVersion()), QStringLiteral("es-varco-lite"));
+    EXPECT_EQ(await(TextScaleKeys(*store).textScale()), 1.3); // kept
     EXPECT_EQ(recovery->items(), (std::set<LegacyRecoveredItem>{LegacyRecoveredItem::learnedLanguage, LegacyRecoveredItem::uiLanguage}));
 
     test::CourseDb c;
@@ -281,7 +285,7 @@ TEST_F(LegacyLocalStorageTest, TwoStagesCarryOnlyWhatTheApplicationLacks)
     EXPECT_EQ(await(credentials->password()), QStringLiteral("pa'ss\"word"));
     EXPECT_EQ(await(credentials->authMethod()), QStringLiteral("apple"));
     EXPECT_EQ(await(store->accountEmail()), QStringLiteral("ana@example.org"));
-    EXPECT_TRUE(await(store->onboardingDone()));
+    EXPECT_TRUE(await(OnboardingKeys(*store).onboardingDone()));
     EXPECT_EQ(c.localParam(QStringLiteral("playbackRate")), QStringLiteral("0.8"));
     EXPECT_EQ(item("legacy_local_storage"), QStringLiteral("done"));
     const auto report = LegacyMigrationReport::fromParameters(nlohmann::ordered_json::parse(item("legacy_migration_report")->toStdString()));
@@ -344,3 +348,13 @@ TEST_F(LegacyLocalStorageTest, TheReportIsSentOnlyWithConsentAndOnlyOnce)
 }
 
 } // namespace
+
+TEST(LegacyImportKeys, EachPreviousCourseFileHasItsOwnOutcomeItem)
+{
+    const auto kc = std::make_shared<MemoryKeychain>();
+    const LegacyImportKeys keys{GlobalParamStore(kc)};
+    await(keys.setLegacyImportOutcome(QStringLiteral("tolvaDB_en-lite"), QStringLiteral("imported")));
+    EXPECT_EQ(kc->items[QStringLiteral("legacy_tolvadb_import:tolvaDB_en-lite")], QStringLiteral("imported"));
+    EXPECT_EQ(await(keys.legacyImportOutcome(QStringLiteral("tolvaDB_en-lite"))), QStringLiteral("imported"));
+    EXPECT_EQ(await(keys.legacyImportOutcome(QStringLiteral("tolvaDB_es-lite"))), std::nullopt);
+}

@@ -1,4 +1,5 @@
 #include "features/content/legacy_single_db_migration.h"
+#include "features/catalog/language_choice_keys.h"
 #include "features/legacy_import/legacy_card_text.h"
 #include "features/legacy_import/legacy_tolvadb_importer.h"
 #include "features/legacy_import/legacy_tolvadb_locator.h"
@@ -324,7 +325,7 @@ TEST_F(LegacyTolvaDbTest, TheSingleFileTakesThePerCourseNameOfItsLanguage)
     ASSERT_EQ(sqlite3_open(single.toUtf8().constData(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "PRAGMA journal_mode=WAL; SELECT COUNT(*) FROM local_param", nullptr, nullptr, nullptr), SQLITE_OK);
     auto keychain = std::make_shared<MemoryKeychain>();
-    auto store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
+    auto store = std::make_shared<GlobalParamStore>(keychain);
     LogCapture log;
     awaitTask(migrateLegacySingleDatabaseIfNeeded(store));
     for (const char *suffix : {".db", ".db-wal", ".db-shm"}) {
@@ -333,7 +334,7 @@ TEST_F(LegacyTolvaDbTest, TheSingleFileTakesThePerCourseNameOfItsLanguage)
     }
     sqlite3_close(holder);
     EXPECT_TRUE(log.contains(QStringLiteral("db"), QStringLiteral("Base legacy migrée : quendrel.db → quendrel_it.db")));
-    EXPECT_EQ(awaitTask(store->currentLearningLanguage()), QStringLiteral("it"));
+    EXPECT_EQ(awaitTask(LanguageChoiceKeys(*store).currentLearningLanguage()), QStringLiteral("it"));
 
     // A target that exists already: the single file stays where it is.
     ASSERT_TRUE(QFile::copy(docs + QStringLiteral("/quendrel_it.db"), single));

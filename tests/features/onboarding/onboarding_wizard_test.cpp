@@ -1,4 +1,6 @@
 #include "core/analytics/analytics.h"
+#include "features/catalog/onboarding_keys.h"
+#include "features/catalog/language_choice_keys.h"
 #include "features/product/app_config_providers.h"
 #include "core/clock.h"
 #include "features/content/content_store.h"
@@ -312,7 +314,7 @@ protected:
     QString agentProgram = QStringLiteral("/opt/quendrel/bin/quendrel-reminders");
     SettingsRepositoryPtr settings = std::make_shared<SettingsRepository>(course.db);
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
     std::shared_ptr<WizardAnalytics> analytics = std::make_shared<WizardAnalytics>();
     std::shared_ptr<WizardAccountScript> script = std::make_shared<WizardAccountScript>();
@@ -562,7 +564,7 @@ TEST_F(WizardFixture, AnAccountRecordedBeforeItsFirstSynchronisationFailedEndsTh
     EXPECT_FALSE(wizard->errorText().isEmpty()) << "nothing recorded: the creation failed";
 
     test::await(store->setAccountEmail(QStringLiteral("ana@mail.example")));
-    test::await(store->markOnboardingDone());
+    test::await(OnboardingKeys(*store).markOnboardingDone());
     LogCapture log;
     wizard->submitAccountForm(QStringLiteral("Ana"), QStringLiteral("Ana@Mail.example"), QStringLiteral("abcd"));
     ASSERT_TRUE(test::processUntil([&] { return wizard->accountStep() == OnboardingScreenModel::Notifications; }));
@@ -690,7 +692,7 @@ TEST_F(WizardFixture, ReminderQuestionSuccessPatternAndFinish)
     EXPECT_EQ(variable(QStringLiteral("wizard-shown")), "true");
     EXPECT_EQ(variable(settings_keys::level), "6");
     EXPECT_TRUE(c->read(onboardingDoneProvider));
-    EXPECT_EQ(test::await(store->onboardingDone()), true);
+    EXPECT_EQ(test::await(OnboardingKeys(*store).onboardingDone()), true);
     EXPECT_EQ(router->path(), "/");
 }
 
@@ -770,7 +772,7 @@ TEST_F(WizardFixture, InterfaceLanguageBeforeAnyCourseChoice)
     wizard->chooseUiLanguage(german);
     test::processEvents();
     EXPECT_EQ(c->read(appLocaleProvider).name().left(2), "de");
-    EXPECT_EQ(test::await(store->uiLanguage()), "de");
+    EXPECT_EQ(test::await(LanguageChoiceKeys(*store).uiLanguage()), "de");
     EXPECT_EQ(closes.size(), 1);
     EXPECT_EQ(wizard->uiFlag(), "qrc:/" + targetLanguageFlagAsset(QStringLiteral("de")));
 }

@@ -140,3 +140,16 @@ TEST(SettingsStore, SettingsAnExchangeBringsShowAtOnce)
 }
 
 } // namespace
+
+TEST(TextScaleKeys, TheSizeIsKeptAsItsDecimalTextAndAnUnreadableOneIsNone)
+{
+    const auto kc = std::make_shared<MemoryKeychain>();
+    const TextScaleKeys keys{GlobalParamStore(kc)};
+    await(keys.setTextScale(1.0));
+    EXPECT_EQ(kc->items[QStringLiteral("text_scale")], QStringLiteral("1.0"));
+    await(keys.setTextScale(1.15));
+    EXPECT_EQ(kc->items[QStringLiteral("text_scale")], QStringLiteral("1.15"));
+    EXPECT_EQ(await(keys.textScale()), 1.15);
+    kc->items[QStringLiteral("text_scale")] = QStringLiteral("big");
+    EXPECT_EQ(await(keys.textScale()), std::nullopt);
+}

@@ -1,4 +1,5 @@
 #include "features/telemetry/event_recorder.h"
+#include "features/privacy/privacy_choice_keys.h"
 #include "core/clock.h"
 #include "features/telemetry/firebase_bootstrap.h"
 #include "core/log.h"
@@ -46,13 +47,13 @@ protected:
         c.reset();
         Clock::setInstance(nullptr);
     }
-    std::optional<PrivacyChoice> stored() { return test::await(store->privacyChoice()); }
+    std::optional<PrivacyChoice> stored() { return test::await(PrivacyChoiceKeys(*store).privacyChoice()); }
     std::optional<PrivacyChoice> current() { return c->read(privacyProvider); }
     void save(PrivacyChoice choice) { test::await(c->readNotifier(privacyProvider).save(std::move(choice))); }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(1704456000000);
     std::shared_ptr<test::PickyKeychain> keychain = std::make_shared<test::PickyKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     AppLifecycle lifecycle;
     TrackingStatus tracking = TrackingStatus::denied;
     int prompts = 0;
@@ -162,4 +163,19 @@ TEST(PrivacyConsentApplication, StatisticsSwitchTheEventServiceOnAndOff)
     test::await(apply(PrivacyChoice{false, false, false, at}));
     EXPECT_FALSE(EventRecorder::instance().collectionEnabled());
     resetFirebaseForTests();
+}
+
+TEST(PrivacyChoiceKeys, TheChoiceIsAVersionedRecordAndAnUnreadableOneIsNone)
+{
+    const auto kc = std::make_shared<MemoryKeychain>();
+    const PrivacyChoiceKeys keys{GlobalParamStore(kc)};
+    const PrivacyChoice choice{true, false, true, QDateTime::fromString(QStringLiteral("2026-12-01T10:00:00.250"), Qt::ISODateWithMs)};
+    test::await(keys.setPrivacyChoice(choice));
+    EXPECT_EQ(kc->items[QStringLiteral("privacy_choice")],
+              QStringLiteral(R"({"statistics":true,"adMeasurement":false,"adPersonalization":true,"at":"2026-12-01T10:00:00.250","version":1})"));
+    EXPECT_EQ(test::await(keys.privacyChoice()), choice);
+    for (const char *raw : {"{oops", ""}) {
+        kc->items[QStringLiteral("privacy_choice")] = QString::fromLatin1(raw);
+        EXPECT_EQ(test::await(keys.privacyChoice()), std::nullopt) << raw;
+    }
 }

@@ -1,6 +1,6 @@
 #include "core/analytics/analytics.h"
 #include "core/clock.h"
-#include "features/device_settings/review_signals.h"
+#include "features/crisp_support/review_signals.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/review/review_prompt_providers.h"
 #include "features/sync/connectivity.h"
@@ -103,7 +103,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(reviewTestNow.toMSecsSinceEpoch());
     std::shared_ptr<ReviewEvents> events = std::make_shared<ReviewEvents>();
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, [](const Course &) { return true; });
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     std::shared_ptr<ConnectivitySource> network = [] {
         auto s = std::make_shared<ConnectivitySource>();
         s->publish({ConnectivityResult::wifi});

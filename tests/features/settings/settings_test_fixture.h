@@ -17,7 +17,7 @@ namespace tolva::test {
 struct SettingsWorld {
     CourseDb course;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, [](const Course &) { return true; });
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     std::unique_ptr<ProviderContainer> container;
 
     explicit SettingsWorld(std::vector<Override> extra = {})

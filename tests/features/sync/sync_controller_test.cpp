@@ -1,4 +1,6 @@
 #include "core/analytics/analytics.h"
+#include "features/catalog/onboarding_keys.h"
+#include "features/catalog/language_choice_keys.h"
 #include "features/product/app_config_providers.h"
 #include "core/clock.h"
 #include "core/database/db_holder.h"
@@ -149,7 +151,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(syncCtlNowMs);
     std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>(clock);
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, isOfferedCourse);
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     std::shared_ptr<SyncCtlIdentities> identities = std::make_shared<SyncCtlIdentities>();
     std::shared_ptr<ConnectivitySource> network = std::make_shared<ConnectivitySource>();
     std::shared_ptr<std::vector<qint64>> runLimits = std::make_shared<std::vector<qint64>>();
@@ -207,7 +209,7 @@ TEST_F(SyncControllerTest, AFirstSignInThenTheSameAccountAgain)
     EXPECT_EQ(course.localParam("uid"), QStringLiteral("u-17"));
     EXPECT_EQ(keychain->items[QStringLiteral("userPassword")], syncCtlPassword);
     EXPECT_EQ(test::await(store->accountEmail()), syncCtlEmail);
-    EXPECT_TRUE(test::await(store->onboardingDone()));
+    EXPECT_TRUE(test::await(OnboardingKeys(*store).onboardingDone()));
     EXPECT_EQ(identities->ids, QStringList{"u-17"});
     const AccountState account = test::await(c->readFuture(accountStateProvider));
     EXPECT_EQ(account.email, syncCtlEmail);
@@ -515,7 +517,7 @@ TEST_F(SyncControllerTest, TheInterfaceLanguageFollowsTheAccount)
     ASSERT_TRUE(connect(syncCtlEmail));
     EXPECT_EQ(c->read(appLocaleProvider).name().left(2), QStringLiteral("es"));
     EXPECT_EQ(server.exchanges().back().request["info"]["userLanguage"], "es");
-    EXPECT_EQ(test::await(store->uiForTarget(QStringLiteral("en"))), QStringLiteral("es"));
+    EXPECT_EQ(test::await(LanguageChoiceKeys(*store).uiForTarget(QStringLiteral("en"))), QStringLiteral("es"));
 
     // Once remembered for the language, the account's courses are not asked again.
     const int asked = server.userAppsRequests();
@@ -532,7 +534,7 @@ TEST_F(SyncControllerTest, TheMotherTongueIsInferredFromTheLearnersCards)
 
     ASSERT_TRUE(connect(syncCtlEmail));
     EXPECT_EQ(c->read(appLocaleProvider).name().left(2), QStringLiteral("fr"));
-    EXPECT_EQ(test::await(store->uiForTarget(QStringLiteral("en"))), QStringLiteral("fr"));
+    EXPECT_EQ(test::await(LanguageChoiceKeys(*store).uiForTarget(QStringLiteral("en"))), QStringLiteral("fr"));
 }
 
 TEST_F(SyncControllerTest, FirstSynchronisationAndLastDateReadings)

@@ -131,7 +131,7 @@ protected:
     std::shared_ptr<RecordingUrlOpener> links;
     CourseDb course;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
-    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain, [](const Course &) { return true; });
+    std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     ProviderContainer container{{appRouterOverride(), appDatabaseProvider.overrideWithValue(course.db), globalParamStoreProvider.overrideWithValue(store)}};
     std::unique_ptr<AuthenticatedWebViewModel> model;
     std::vector<OneShot<QString>> answers;
@@ -291,6 +291,7 @@ TEST_F(AuthenticatedWebViewTest, CookiesArePurgedOnceAfterTheInterfaceLanguageCh
     processUntil([&] { return !later->url().isEmpty(); });
     EXPECT_EQ(purges(log), 2);
     EXPECT_NE(later->profileName(), firstProfile) << "a fresh profile without the earlier cookies";
+    EXPECT_EQ(keychain->items[QStringLiteral("webview_locale")], QStringLiteral("de"));
     EXPECT_TRUE(QDir(oldPath).exists()) << "still used by the open view";
     model.reset();
     purgeWebViewCookies();

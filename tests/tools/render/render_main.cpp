@@ -24,6 +24,7 @@
 
 #include "core/async.h"
 #include "features/device_settings/global_param_store.h"
+#include "features/tutorial/tutorial_repository.h"
 #include "shell/boot.h"
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"
@@ -62,8 +63,9 @@
 namespace {
 QCoro::Task<void> markSeenThen(std::shared_ptr<tolva::GlobalParamStore> store, QStringList ids, std::function<void()> then)
 {
+    const tolva::TutorialRepository tutorials(store);
     for (const QString &id : ids) {
-        co_await store->markTutorialSeen(id);
+        co_await tutorials.markSeen(id);
     }
     then();
 }
