@@ -219,16 +219,22 @@ TEST(SyncSimulation, DISABLED_ShrinkSeed)
         }
         return false;
     };
-    for (bool shrunk = true; shrunk;) {
-        shrunk = false;
-        for (size_t i = schedule.size(); i-- > 0;) {
+    // Runs of steps first, halving their length, then single steps until none can go: a long
+    // schedule loses most of its steps in a few runs.
+    for (size_t chunk = std::max<size_t>(1, schedule.size() / 2);; chunk = std::max<size_t>(1, chunk / 2)) {
+        bool shrunk = false;
+        for (size_t end = schedule.size(); end > 0;) {
+            const size_t start = end > chunk ? end - chunk : 0;
             std::vector<Step> shorter = schedule;
-            shorter.erase(shorter.begin() + std::ptrdiff_t(i));
+            shorter.erase(shorter.begin() + std::ptrdiff_t(start), shorter.begin() + std::ptrdiff_t(end));
             if (same(run(shorter))) {
                 schedule = std::move(shorter);
                 shrunk = true;
             }
+            end = start;
         }
+        if (chunk == 1 && !shrunk)
+            break;
     }
     const Outcome outcome = run(schedule);
     ADD_FAILURE() << "seed " << seed << " shrunk\n" << failureText(schedule, outcome).toStdString();
