@@ -130,6 +130,16 @@ const std::vector<NamedCase> &namedCases()
          {{2, Op::switchCourse, 899, Fault::none, 0, 0, 22}, {2, Op::answer, 481, Fault::none, 0, 0, 20},
           {2, Op::sync, 768, Fault::none, 0, 0, 31}, {1, Op::switchCourse, 153, Fault::none, 0, 0, 26},
           {1, Op::clockBehind, 1, Fault::none, 0, 0, 13}, {1, Op::answer, 56, Fault::none, 0, 0, 15}}},
+        {"12 a device's later review survives another device's follow-up sending an earlier one",
+         {{1, Op::answer, 553, Fault::none, 0, 0, 3}, {0, Op::answer, 845, Fault::none, 0, 0, 14},
+          {1, Op::sync, 838, Fault::overlap, 0, 0, 2}}},
+        {"2 a switch tried again after its follow-up exchange failed does not take its own upload for another's card",
+         {{0, Op::makeCard, 273, Fault::none, 0, 0, 6}, {0, Op::signIn, 414, Fault::lostAnswer, 1, 1, 34},
+          {0, Op::editCard, 652, Fault::none, 0, 0, 8}}},
+        {"2 a database signed out before the update, signed in again, takes the account's copy of its card for its own",
+         {{2, Op::makeCard, 249, Fault::none, 0, 0, 10}, {1, Op::signOut, 198, Fault::none, 0, 0, 21},
+          {2, Op::editCard, 111, Fault::none, 0, 0, 32}, {2, Op::sync, 576, Fault::none, 1, 0, 18},
+          {1, Op::upgrade, 327, Fault::none, 0, 0, 30}, {1, Op::signIn, 848, Fault::none, 1, 0, 20}}},
     };
     return cases;
 }
