@@ -583,8 +583,8 @@ QCoro::Task<void> SyncEngine::setSyncDate(QString value)
 
 QCoro::Task<void> SyncEngine::forgetKnownKeys()
 {
-    std::function<int(StatementExecutor &)> forgetting = [](StatementExecutor &ex) {
-        sync_own_rows::forgetKnownKeys(ex);
+    std::function<int(StatementExecutor &)> forgetting = [account = _account](StatementExecutor &ex) {
+        sync_own_rows::forgetKnownKeys(ex, account);
         return 0;
     };
     co_await _db->connection()->run(0, std::move(forgetting));

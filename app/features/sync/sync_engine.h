@@ -38,7 +38,8 @@ public:
     QCoro::Task<void> setFirstSync();
     QCoro::Task<void> setSyncDate(QString value);
     QCoro::Task<void> prepareFullBackup();
-    // Another account: none of this device's own cards and statistics are known to it.
+    // Another account: none of this device's own cards and statistics are known to it (unless an
+    // earlier attempt of the same switch already exchanged with it).
     QCoro::Task<void> forgetKnownKeys();
     // One exchange. Transport failures are results; database failures propagate.
     QCoro::Task<SyncResult> syncNow(SyncInfo info);

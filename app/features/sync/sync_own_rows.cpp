@@ -832,8 +832,19 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
     if (!stateExisted) {
         // Synchronised before these tables: what it holds came from the account or went to it,
         // also the rows that wait for an exchange (edits of rows the account has).
-        if (!firstSync)
+        if (!firstSync) {
             adoptEveryKey(ex, !keysExisted);
+        } else {
+            // Maybe signed out before these tables: own cards and categories that no change waits
+            // for came from an account or went to one (only an exchange clears the change log),
+            // maybe this one. The first answer tells its copies from other rows.
+            ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT 'user_card', CAST(id AS TEXT) FROM "
+                                      "user_card WHERE id > 90000000 AND CAST(id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE "
+                                      "table_name = 'user_card')"));
+            ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT 'user_category', CAST(id AS TEXT) "
+                                      "FROM user_category WHERE CAST(id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE table_name = "
+                                      "'user_category')"));
+        }
         setState(ex, QStringLiteral("version"), QStringLiteral("2"));
     }
     const std::optional<QString> owner = stateValue(ex, QStringLiteral("account"));
@@ -845,8 +856,14 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
     return firstSync && keep;
 }
 
-void forgetKnownKeys(StatementExecutor &ex)
+void forgetKnownKeys(StatementExecutor &ex, const QString &account)
 {
+    // A switch whose exchange reached the account before the run failed is a switch again on the
+    // next attempt (the database's account name is restored): what the engine knows, and the
+    // upload waiting for its outcome, are that account's already.
+    const std::optional<QString> owner = account.isEmpty() ? std::nullopt : stateValue(ex, QStringLiteral("account"));
+    if (owner && owner->compare(account, Qt::CaseInsensitive) == 0)
+        return;
     // A date of last review that the account had is a review's (a database's starting date
     // never reaches an account): the next account gets it too.
     ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT 'variable', k.id FROM sync_known_key k JOIN variable v ON "
@@ -1208,7 +1225,9 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
                 value = std::min(*theirs, *c.local);
                 break;
             case Merge::review:
-                value = c.pending ? std::max(*theirs, *c.local) : *theirs;
+                // A date the account held never moves back: a lower one brought was written over
+                // it by a device whose follow-up exchange had not seen it (the server keeps the last write).
+                value = c.pending || (c.base && *c.base == *c.local) ? std::max(*theirs, *c.local) : *theirs;
                 break;
             case Merge::sum:
             case Merge::none:

@@ -50,8 +50,8 @@ namespace sync_own_rows {
 // synchronisation: such an exchange sends only what the account lacks.
 bool prepare(StatementExecutor &ex, bool firstSync, const QString &account = {});
 // Another account: it has seen none of this device's keys, and the upload waiting for its
-// outcome was another account's.
-void forgetKnownKeys(StatementExecutor &ex);
+// outcome was another account's. Nothing changes when the keys are already `account`'s.
+void forgetKnownKeys(StatementExecutor &ex, const QString &account = {});
 
 // Whether the rows of this table are numbered by each device (own cards, categories, statistics).
 bool isDeviceNumbered(const QString &table);

@@ -136,6 +136,16 @@ const std::vector<NamedCase> &namedCases()
         {"2 a database signed out while another device edits its card comes back without the older copy",
          {{0, Op::makeCard, 1}, {0, Op::sync}, {1, Op::sync}, {1, Op::signOut}, {0, Op::editCard}, {0, Op::sync},
           {1, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"12 a device's later review survives another device's follow-up sending an earlier one",
+         {{1, Op::answer, 553, Fault::none, 0, 0, 3}, {0, Op::answer, 845, Fault::none, 0, 0, 14},
+          {1, Op::sync, 838, Fault::overlap, 0, 0, 2}}},
+        {"2 a switch tried again after its follow-up exchange failed does not take its own upload for another's card",
+         {{0, Op::makeCard, 273, Fault::none, 0, 0, 6}, {0, Op::signIn, 414, Fault::lostAnswer, 1, 1, 34},
+          {0, Op::editCard, 652, Fault::none, 0, 0, 8}}},
+        {"2 a database signed out before the update, signed in again, takes the account's copy of its card for its own",
+         {{2, Op::makeCard, 249, Fault::none, 0, 0, 10}, {1, Op::signOut, 198, Fault::none, 0, 0, 21},
+          {2, Op::editCard, 111, Fault::none, 0, 0, 32}, {2, Op::sync, 576, Fault::none, 1, 0, 18},
+          {1, Op::upgrade, 327, Fault::none, 0, 0, 30}, {1, Op::signIn, 848, Fault::none, 1, 0, 20}}},
     };
     return cases;
 }
@@ -225,16 +235,22 @@ TEST(SyncSimulation, DISABLED_ShrinkSeed)
         }
         return false;
     };
-    for (bool shrunk = true; shrunk;) {
-        shrunk = false;
-        for (size_t i = schedule.size(); i-- > 0;) {
+    // Runs of steps first, halving their length, then single steps until none can go: a long
+    // schedule loses most of its steps in a few runs.
+    for (size_t chunk = std::max<size_t>(1, schedule.size() / 2);; chunk = std::max<size_t>(1, chunk / 2)) {
+        bool shrunk = false;
+        for (size_t end = schedule.size(); end > 0;) {
+            const size_t start = end > chunk ? end - chunk : 0;
             std::vector<Step> shorter = schedule;
-            shorter.erase(shorter.begin() + std::ptrdiff_t(i));
+            shorter.erase(shorter.begin() + std::ptrdiff_t(start), shorter.begin() + std::ptrdiff_t(end));
             if (same(run(shorter))) {
                 schedule = std::move(shorter);
                 shrunk = true;
             }
+            end = start;
         }
+        if (chunk == 1 && !shrunk)
+            break;
     }
     const Outcome outcome = run(schedule);
     ADD_FAILURE() << "seed " << seed << " shrunk\n" << failureText(schedule, outcome).toStdString();
