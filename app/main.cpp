@@ -253,8 +253,9 @@ int main(int argc, char *argv[])
 
     const int code = app.exec();
     // Closing the window or quitting ends the loop above: the running foreground span is
-    // written before the exit, which waits for it at most two seconds.
-    QCoro::waitFor(boot.recordForegroundTimeBeforeExit());
+    // written, and an answer or a session's end still being saved finishes, before the exit,
+    // which waits for them at most two seconds.
+    QCoro::waitFor(boot.finishWritesBeforeExit());
     // The reminder agent delivers what is planned while the application is closed.
     if (!parser.isSet(screenshot)) {
         tolva::handRemindersToAgent(boot.container(), [] {

@@ -23,6 +23,7 @@
 #include "features/content/legacy_single_db_migration.h"
 #include "features/legacy_import/legacy_local_storage_recovery.h"
 #include "core/uncaught_async_error.h"
+#include "core/writes_in_flight.h"
 #include "design_system/fonts.h"
 #include "features/attribution/attribution_service.h"
 #include "features/catalog/language_choice_keys.h"
@@ -479,19 +480,30 @@ QCoro::Task<void> Boot::bootAndRun()
     emit mounted();
 }
 
-QCoro::Task<void> Boot::recordForegroundTimeBeforeExit(qint64 limitMs)
+QCoro::Task<void> Boot::finishWritesBeforeExit(qint64 limitMs)
 {
     if (_stage != Stage::App || !_container)
         co_return;
+    // Both limits start now: the exit waits `limitMs` at most in all.
+    auto recording = withTimeout(recordForegroundTime(_container.get()), limitMs);
+    auto settling = withTimeout(_container->read(writesInFlightProvider)->settled(), limitMs);
     std::exception_ptr failure;
     try {
-        co_await withTimeout(recordForegroundTime(_container.get()), limitMs);
+        co_await std::move(recording);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         logWarn(QStringLiteral("stats"), QStringLiteral("Temps au premier plan non enregistré avant la fermeture : ") +
                                              describeError(failure).text);
+    failure = nullptr;
+    try {
+        co_await std::move(settling);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logWarn(QStringLiteral("boot"), QStringLiteral("Écritures en cours non terminées avant la fermeture : ") + describeError(failure).text);
 }
 
 QCoro::Task<void> Boot::checkSavedPassword(bool onboardingDone, bool accountAdopted)

@@ -95,8 +95,9 @@ public:
     // The error screen's button: the splash again and a new boot, not awaited. Only from the
     // error screen: a mounted application is never booted again under its screens.
     Q_INVOKABLE void retry();
-    // Before the process ends: records the running foreground span, waiting at most `limitMs`.
-    QCoro::Task<void> recordForegroundTimeBeforeExit(qint64 limitMs = kExitWriteLimitMs);
+    // Before the process ends: records the running foreground span and waits for the writes in
+    // flight (an answer, a session's end), all within `limitMs`.
+    QCoro::Task<void> finishWritesBeforeExit(qint64 limitMs = kExitWriteLimitMs);
     // The error screen's other button when the course database is damaged: the damaged file
     // (with its -wal and -shm) is moved aside, the splash is shown and the boot runs again,
     // which starts an empty course. Not awaited.
@@ -120,7 +121,7 @@ public:
     // The limits of the content update: 15 s, or 45 s when the content is in another language.
     static constexpr qint64 kContentUpdateLimitMs = 15000;
     static constexpr qint64 kContentUpdateMismatchLimitMs = 45000;
-    // How long the exit waits for the foreground time to be written.
+    // How long the exit waits for the foreground time and the writes in flight.
     static constexpr qint64 kExitWriteLimitMs = 2000;
 
 signals:

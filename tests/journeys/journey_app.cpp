@@ -307,7 +307,7 @@ void JourneyApp::stop()
         return;
     if (_window)
         _window->close();
-    test::await(_boot->recordForegroundTimeBeforeExit());
+    test::await(_boot->finishWritesBeforeExit());
     AppDatabasePtr db;
     if (ProviderContainer *c = _boot->container()) {
         auto &holder = c->readNotifier(databaseHolderProvider);

@@ -99,7 +99,8 @@ public:
     // synchronisation, has ended), then ends as stop() does; fails the journey after `limitMs`.
     void runWithoutWindowUntil(const std::function<bool()> &done, int limitMs = 30000);
     // Closes the window and ends the application as its event loop ending does (the foreground
-    // time is written), then releases everything it held.
+    // time is written and the writes in flight finish, within the exit's limit), then releases
+    // everything it held.
     void stop();
     bool running() const { return bool(_boot); }
     QQuickWindow *window() const { return _window; }

@@ -8,6 +8,7 @@
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "shell/boot.h"
+#include "core/writes_in_flight.h"
 #include "features/attribution/attribution_service.h"
 #include "features/languages/course_switch_hooks.h"
 #include "features/learning_data/learning_repository.h"
@@ -682,7 +683,7 @@ TEST(Boot, TheExitRecordsTheForegroundTimeWaitingAtMostTwoSeconds)
         auto services = rig.services();
         services.extraOverrides.push_back(foregroundCountingProvider.overrideWithValue(true));
         Boot boot(std::move(services));
-        EXPECT_NO_THROW(test::await(boot.recordForegroundTimeBeforeExit())) << "nothing to record before the mount";
+        EXPECT_NO_THROW(test::await(boot.finishWritesBeforeExit())) << "nothing to record before the mount";
         runToEnd(boot);
         ASSERT_EQ(boot.stage(), Boot::Stage::App);
         Timers::setInstance(timers);
@@ -692,7 +693,7 @@ TEST(Boot, TheExitRecordsTheForegroundTimeWaitingAtMostTwoSeconds)
         foreground.start(clock->now());
         clock->advance(90'000);
         foreground.touch(clock->now());
-        test::await(boot.recordForegroundTimeBeforeExit());
+        test::await(boot.finishWritesBeforeExit());
         EXPECT_EQ(totalAppTime(c), 90.0);
         EXPECT_FALSE(c.read(appForegroundSinceProvider).has_value()) << "the span is closed";
 
@@ -709,7 +710,7 @@ TEST(Boot, TheExitRecordsTheForegroundTimeWaitingAtMostTwoSeconds)
         }));
         ASSERT_TRUE(test::processUntil([&] { return *holding; }));
         bool exited = false;
-        startDetached(markWhenDone(boot.recordForegroundTimeBeforeExit(), &exited));
+        startDetached(markWhenDone(boot.finishWritesBeforeExit(), &exited));
         test::processEvents();
         timers->advance(1999);
         test::processEvents();
@@ -725,6 +726,51 @@ TEST(Boot, TheExitRecordsTheForegroundTimeWaitingAtMostTwoSeconds)
     }
     Timers::setInstance(nullptr);
     Clock::setInstance(nullptr);
+}
+
+// An answer or a session's end being saved when the learner quits: the exit waits for it, and
+// for one begun meanwhile, but not past its two seconds.
+TEST(Boot, TheExitWaitsForTheWritesInFlightWithinItsLimit)
+{
+    auto timers = std::make_shared<FakeTimers>();
+    {
+        BootRig rig;
+        Boot boot(rig.services());
+        runToEnd(boot);
+        ASSERT_EQ(boot.stage(), Boot::Stage::App);
+        Timers::setInstance(timers);
+        const auto writes = boot.container()->read(writesInFlightProvider);
+        const auto warned = [&] {
+            for (const auto &r : rig.log.withTag(QStringLiteral("boot")))
+                if (r.message.startsWith(QStringLiteral("Écritures en cours non terminées avant la fermeture : ")))
+                    return true;
+            return false;
+        };
+
+        std::optional<WritesInFlight::Token> first = writes->begin();
+        bool exited = false;
+        startDetached(markWhenDone(boot.finishWritesBeforeExit(), &exited));
+        test::processEvents();
+        std::optional<WritesInFlight::Token> second = writes->begin();
+        first.reset();
+        test::processEvents();
+        EXPECT_FALSE(exited) << "a write begun while the exit waits is waited for too";
+        second.reset();
+        ASSERT_TRUE(test::processUntil([&] { return exited; }));
+        EXPECT_FALSE(warned());
+
+        const WritesInFlight::Token hanging = writes->begin();
+        exited = false;
+        startDetached(markWhenDone(boot.finishWritesBeforeExit(), &exited));
+        test::processEvents();
+        timers->advance(1999);
+        test::processEvents();
+        EXPECT_FALSE(exited);
+        timers->advance(1);
+        ASSERT_TRUE(test::processUntil([&] { return exited; }));
+        EXPECT_TRUE(warned());
+    }
+    Timers::setInstance(nullptr);
 }
 
 TEST(Boot, ThePreviousWebStorageIsCarriedOverAroundTheDatabaseOpening)

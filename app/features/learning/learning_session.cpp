@@ -4,6 +4,7 @@
 #include "features/cards/review_clock.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/writes_in_flight.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/learning/review_quota.h"
 #include "features/learning/session_end_stats.h"
@@ -60,19 +61,27 @@ QCoro::Task<void> refreshNotifications(QPointer<ProviderContainer> container)
     co_await container->readNotifier(notificationsProvider).refresh();
 }
 
-// The statistics of a finished scheduler session; stops at the first failure.
+// The statistics of a finished scheduler session in one job and, after a review, the quota
+// mark: both are sent at once, in one hand-off, and the quota is marked however the statistics
+// end (the answers are saved).
 QCoro::Task<void> writeSessionStatistics(QPointer<ProviderContainer> container, StatsRepositoryPtr stats, SessionMode mode,
                                          int successCount, double thinkingSum)
 {
-    if (mode == SessionMode::review && successCount > 0) {
-        co_await stats->updateReviewedCardsStats(successCount);
-        if (container) {
-            co_await container->readNotifier(reviewQuotaUsedProvider).markUsed();
-        }
+    const bool reviewed = mode == SessionMode::review && successCount > 0;
+    auto recording = stats->recordSessionEnd(reviewed ? std::optional<int>(successCount) : std::nullopt, thinkingSum);
+    std::optional<QCoro::Task<void>> marking;
+    if (reviewed && container)
+        marking.emplace(container->readNotifier(reviewQuotaUsedProvider).markUsed());
+    std::exception_ptr failure;
+    try {
+        co_await std::move(recording);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_await stats->addReviewThinkingTime(thinkingSum);
-    co_await stats->touchLastReviewDate();
-    co_await stats->saveCardsUserStats();
+    if (marking)
+        co_await std::move(*marking);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Runs once, on the answer that empties the queue. A failure of the statistics is logged here
@@ -260,6 +269,8 @@ QCoro::Task<void> LearningSession::answer(int answer)
         co_return;
     const std::weak_ptr<int> alive = _alive;
     const QPointer<ProviderContainer> container = &ref().container();
+    // The exit waits for the save and for the session end that it may bring.
+    const WritesInFlight::Token writing = container->read(writesInFlightProvider)->begin();
     const bool again = answer == 1;
     LearningCard card = *run->queue.current();
     const qint64 nowMs = Clock::instance().nowMs();
@@ -301,14 +312,18 @@ QCoro::Task<void> LearningSession::answer(int answer)
     ++run->answered;
     if (again)
         ++run->failed;
+    // The end's statistics are queued before the end is shown: whatever follows it (a close, the
+    // exit) reaches the database after them.
+    std::optional<QCoro::Task<void>> ending;
+    if (run->queue.isDone() && !run->ended) {
+        run->ended = true;
+        ending.emplace(runEndOfSession(container, alive, run->mode, run->successCount, run->thinkingSum));
+    }
     const bool current = !alive.expired() && _run == run;
     if (current)
         setState(run->state());
-
-    if (run->queue.isDone() && !run->ended) {
-        run->ended = true;
-        co_await runEndOfSession(container, alive, run->mode, run->successCount, run->thinkingSum);
-    }
+    if (ending)
+        co_await std::move(*ending);
 }
 
 void LearningSession::answerPractice(bool again)

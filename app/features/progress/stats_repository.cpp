@@ -123,13 +123,17 @@ void statsWriteVariableOn(StatementExecutor &ex, const QString &name, const QStr
 }
 
 // The first column of the first row as a number; none without a row or a number.
+std::optional<double> statsScalarOf(const SqlRows &rows)
+{
+    if (rows.empty() || rows.front().values().empty())
+        return std::nullopt;
+    return statsNumber(rows.front().at(0));
+}
+
 template <class Db>
 QCoro::Task<std::optional<double>> statsScalar(Db &db, QString sql, SqlArgs args)
 {
-    const SqlRows rows = co_await db.customSelect(std::move(sql), std::move(args));
-    if (rows.empty() || rows.front().values().empty())
-        co_return std::nullopt;
-    co_return statsNumber(rows.front().at(0));
+    co_return statsScalarOf(co_await db.customSelect(std::move(sql), std::move(args)));
 }
 
 template <class Db>
@@ -146,23 +150,33 @@ const QString kStatsMatureSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card
 // The cards a learner can come to know: those the levels count.
 const QString kStatsCourseCardsSql = QStringLiteral("SELECT COUNT(*) AS cnt FROM card WHERE ") + levelCardCountWhere();
 
-template <class Db>
-QCoro::Task<LatestStat> statsLatestNamed(Db &db, QString name)
+const QString kStatsLatestNamedSql = QStringLiteral("SELECT name, value, date AS latest FROM stat WHERE name = ? ORDER BY date DESC limit 1");
+
+LatestStat statsLatestOf(const SqlRows &rows)
 {
-    const SqlRows rows = co_await
-        db.customSelect(QStringLiteral("SELECT name, value, date AS latest FROM stat WHERE name = ? ORDER BY date DESC limit 1"), SqlArgs{name});
     LatestStat latest;
     if (!rows.empty()) {
         latest.date = statsNumber(rows.front().value(QStringLiteral("latest")));
         latest.value = rows.front().optText(QStringLiteral("value"));
     }
-    co_return latest;
+    return latest;
 }
 
 template <class Db>
-QCoro::Task<void> statsWriteUserStat(Db &db, QString name, qint64 value, std::optional<double> lastDateMs, std::optional<QString> previousValue)
+QCoro::Task<LatestStat> statsLatestNamed(Db &db, QString name)
 {
-    const qint64 nowMs = Clock::instance().nowMs();
+    co_return statsLatestOf(co_await db.customSelect(kStatsLatestNamedSql, SqlArgs{name}));
+}
+
+LatestStat statsLatestNamedOn(StatementExecutor &ex, const QString &name)
+{
+    return statsLatestOf(ex.select(kStatsLatestNamedSql, SqlArgs{name}));
+}
+
+// The statement that writes one statistic into its day's row at `nowMs`.
+std::pair<QString, SqlArgs> statsUserStatStatement(qint64 nowMs, const QString &name, qint64 value, std::optional<double> lastDateMs,
+                                                    const std::optional<QString> &previousValue)
+{
     const qint64 startOfToday = statsStartOfTodayMs(nowMs);
     // A row is one local day: after midnight, up to the next one. A later row of another day
     // (another device's clock ahead) is neither today's row nor moves today's row to its day.
@@ -195,14 +209,63 @@ QCoro::Task<void> statsWriteUserStat(Db &db, QString name, qint64 value, std::op
                              "date > ? and date <= ? and name = ? limit 1), 0) + ?))");
         args = SqlArgs{startOfToday, endOfToday, name, date, name, startOfToday, endOfToday, name, value};
     }
-    co_await db.customStatement(std::move(sql), std::move(args));
+    return {std::move(sql), std::move(args)};
+}
+
+template <class Db>
+QCoro::Task<void> statsWriteUserStat(Db &db, QString name, qint64 value, std::optional<double> lastDateMs, std::optional<QString> previousValue)
+{
+    auto statement = statsUserStatStatement(Clock::instance().nowMs(), name, value, lastDateMs, previousValue);
+    co_await db.customStatement(std::move(statement.first), std::move(statement.second));
+}
+
+void statsWriteUserStatOn(StatementExecutor &ex, qint64 nowMs, const QString &name, qint64 value, std::optional<double> lastDateMs,
+                          const std::optional<QString> &previousValue)
+{
+    const auto [sql, args] = statsUserStatStatement(nowMs, name, value, lastDateMs, previousValue);
+    ex.execute(sql, args);
 }
 
 // The day's latest row of a statistic passed as the earlier value, as the session end does.
-QCoro::Task<void> statsAddAfterLatest(Transaction &tx, QString name, qint64 value)
+void statsAddAfterLatestOn(StatementExecutor &ex, qint64 nowMs, const QString &name, qint64 value)
 {
-    const LatestStat latest = co_await statsLatestNamed(tx, name);
-    co_await statsWriteUserStat(tx, name, value, latest.date, latest.value);
+    const LatestStat latest = statsLatestNamedOn(ex, name);
+    statsWriteUserStatOn(ex, nowMs, name, value, latest.date, latest.value);
+}
+
+void statsAddThinkingTimeOn(StatementExecutor &ex, qint64 nowMs, double seconds)
+{
+    if (seconds > 0)
+        statsAddAfterLatestOn(ex, nowMs, stat_names::thinkingTime, std::llround(seconds));
+}
+
+void statsTouchLastReviewDateOn(StatementExecutor &ex, qint64 nowMs)
+{
+    // A clock set back (a day behind, or another device's later review merged here) never
+    // moves the date back: the break judged from it would be one that never was.
+    const std::optional<QString> text = statsVariableOf(ex.select(kStatsReadVariableSql, SqlArgs{settings_keys::lastReviewDate}));
+    const auto stored = statsParseReal(text);
+    if (stored && *stored >= double(nowMs)) {
+        // Written again as it is: the review still goes to the account with the next exchange.
+        ex.execute(kStatsUpdateVariableSql, SqlArgs{*text, settings_keys::lastReviewDate});
+        return;
+    }
+    statsWriteVariableOn(ex, settings_keys::lastReviewDate, QString::number(nowMs));
+}
+
+void statsSaveCardsUserStatsOn(StatementExecutor &ex, qint64 nowMs)
+{
+    const int known = int(statsScalarOf(ex.select(kStatsKnownSql)).value_or(0));
+    const int mature = int(statsScalarOf(ex.select(kStatsMatureSql)).value_or(0));
+    if (known <= 0 && mature <= 0)
+        return;
+    const auto lastDate = statsScalarOf(ex.select(kStatsLatestDateSql));
+    statsWriteUserStatOn(ex, nowMs, stat_names::mature, mature, lastDate, std::nullopt);
+    const LatestStat latest = statsLatestNamedOn(ex, stat_names::known);
+    const auto previous = statsParseReal(latest.value);
+    if (previous && *previous == double(known))
+        return; // an unchanged known count writes nothing
+    statsWriteUserStatOn(ex, nowMs, stat_names::known, known, latest.date, latest.value);
 }
 
 const QString kStatsTwoStatsSql = QStringLiteral("SELECT date, name, value FROM stat WHERE CAST(value as decimal) > 0 AND (name = ? OR name = "
@@ -248,6 +311,16 @@ template <class F>
 QCoro::Task<void> statsInTransaction(AppDatabasePtr db, F body)
 {
     co_await db->transaction(std::move(body));
+}
+
+// Runs `body` on the worker in one job, all or nothing.
+QCoro::Task<void> statsAtomically(AppDatabasePtr db, std::function<void(StatementExecutor &)> body)
+{
+    // A result of its own: a task of std::monostate does not build.
+    co_await db->atomically<bool>([body = std::move(body)](StatementExecutor &ex) {
+        body(ex);
+        return true;
+    });
 }
 
 } // namespace
@@ -297,57 +370,40 @@ QCoro::Task<void> StatsRepository::setVariable(QString name, QString value) cons
 
 QCoro::Task<void> StatsRepository::updateReviewedCardsStats(int count) const
 {
-    co_await statsInTransaction(_db, [count](Transaction &tx) -> QCoro::Task<void> {
-        auto adding = statsAddAfterLatest(tx, stat_names::reviewed, count);
-        co_await std::move(adding);
-    });
+    const qint64 nowMs = Clock::instance().nowMs();
+    co_await statsAtomically(_db, [nowMs, count](StatementExecutor &ex) { statsAddAfterLatestOn(ex, nowMs, stat_names::reviewed, count); });
 }
 
 QCoro::Task<void> StatsRepository::addReviewThinkingTime(double seconds) const
 {
     if (!(seconds > 0))
         co_return;
-    co_await statsInTransaction(_db, [seconds](Transaction &tx) -> QCoro::Task<void> {
-        auto adding = statsAddAfterLatest(tx, stat_names::thinkingTime, std::llround(seconds));
-        co_await std::move(adding);
-    });
+    const qint64 nowMs = Clock::instance().nowMs();
+    co_await statsAtomically(_db, [nowMs, seconds](StatementExecutor &ex) { statsAddThinkingTimeOn(ex, nowMs, seconds); });
 }
 
 QCoro::Task<void> StatsRepository::touchLastReviewDate() const
 {
-    const qint64 now = Clock::instance().nowMs();
-    co_await statsInTransaction(_db, [now](Transaction &tx) -> QCoro::Task<void> {
-        // A clock set back (a day behind, or another device's later review merged here) never
-        // moves the date back: the break judged from it would be one that never was.
-        auto reading = statsReadVariable(tx, settings_keys::lastReviewDate);
-        const std::optional<QString> text = co_await std::move(reading);
-        const auto stored = statsParseReal(text);
-        if (stored && *stored >= double(now)) {
-            // Written again as it is: the review still goes to the account with the next exchange.
-            co_await tx.customStatement(kStatsUpdateVariableSql, SqlArgs{*text, settings_keys::lastReviewDate});
-            co_return;
-        }
-        auto writing = statsWriteVariable(tx, settings_keys::lastReviewDate, QString::number(now));
-        co_await std::move(writing);
-    });
+    const qint64 nowMs = Clock::instance().nowMs();
+    co_await statsAtomically(_db, [nowMs](StatementExecutor &ex) { statsTouchLastReviewDateOn(ex, nowMs); });
 }
 
 QCoro::Task<void> StatsRepository::saveCardsUserStats() const
 {
-    auto running = statsInTransaction(_db, [](Transaction &tx) -> QCoro::Task<void> {
-        const int known = co_await statsCount(tx, kStatsKnownSql);
-        const int mature = co_await statsCount(tx, kStatsMatureSql);
-        if (known <= 0 && mature <= 0)
-            co_return;
-        const auto lastDate = co_await statsScalar(tx, kStatsLatestDateSql, {});
-        co_await statsWriteUserStat(tx, stat_names::mature, mature, lastDate, std::nullopt);
-        const LatestStat latest = co_await statsLatestNamed(tx, stat_names::known);
-        const auto previous = statsParseReal(latest.value);
-        if (previous && *previous == double(known))
-            co_return; // an unchanged known count writes nothing
-        co_await statsWriteUserStat(tx, stat_names::known, known, latest.date, latest.value);
+    const qint64 nowMs = Clock::instance().nowMs();
+    co_await statsAtomically(_db, [nowMs](StatementExecutor &ex) { statsSaveCardsUserStatsOn(ex, nowMs); });
+}
+
+QCoro::Task<void> StatsRepository::recordSessionEnd(std::optional<int> reviewedCards, double thinkingSeconds) const
+{
+    const qint64 nowMs = Clock::instance().nowMs();
+    co_await statsAtomically(_db, [nowMs, reviewedCards, thinkingSeconds](StatementExecutor &ex) {
+        if (reviewedCards)
+            statsAddAfterLatestOn(ex, nowMs, stat_names::reviewed, *reviewedCards);
+        statsAddThinkingTimeOn(ex, nowMs, thinkingSeconds);
+        statsTouchLastReviewDateOn(ex, nowMs);
+        statsSaveCardsUserStatsOn(ex, nowMs);
     });
-    co_await std::move(running);
 }
 
 // --- reads --------------------------------------------------------------------------------

@@ -83,7 +83,9 @@ public:
     QCoro::Task<void> setVariable(QString name, QString value) const;
 
     // End of a session, in this order: reviewed cards (review sessions), thinking time, last
-    // review date, known and mature counts.
+    // review date, known and mature counts. recordSessionEnd writes them all in one job, so
+    // that a close or an exit that follows finds all of them written or none.
+    QCoro::Task<void> recordSessionEnd(std::optional<int> reviewedCards, double thinkingSeconds) const;
     QCoro::Task<void> updateReviewedCardsStats(int count) const;
     QCoro::Task<void> addReviewThinkingTime(double seconds) const;
     // Now, unless a later date is stored: the date of last review never moves back.

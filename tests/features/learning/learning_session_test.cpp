@@ -221,8 +221,8 @@ TEST_F(LearningSessionTest, EmptySessionIsDoneAtOnceWithoutEndWork)
     EXPECT_EQ(state().answered, 0);
 }
 
-// The end-of-session work runs in its order: statistics, quota, thinking time, last review
-// date, card counts, then reminders before synchronisation, then Game Center.
+// The end-of-session work runs in its order: statistics (reviewed cards, thinking time, last
+// review date, card counts), quota, then reminders before synchronisation, then Game Center.
 TEST_F(LearningSessionTest, EndOfReviewSessionRunsItsStepsInOrder)
 {
     addDueCards(1, 2);
@@ -233,11 +233,13 @@ TEST_F(LearningSessionTest, EndOfReviewSessionRunsItsStepsInOrder)
     clock->advance(2000);
     await(session.answer(3));
     processEvents();
-    // Each statistics operation commits as one transaction: one notice each.
-    const std::vector<QString> expected = {QStringLiteral("stat"),     QStringLiteral("local_param"),   QStringLiteral("stat"),
-                                           QStringLiteral("variable"), QStringLiteral("stat"),          QStringLiteral("notifications"),
-                                           QStringLiteral("sync requests: 0")};
-    EXPECT_EQ(*events, expected);
+    // The statistics commit as one job: both of their tables are announced together, in no
+    // set order between them. Game Center's reads, which follow, may add the streak's variable.
+    ASSERT_GE(events->size(), 5u);
+    EXPECT_EQ(QSet<QString>({events->at(0), events->at(1)}), (QSet<QString>{QStringLiteral("stat"), QStringLiteral("variable")}));
+    const std::vector<QString> after(events->begin() + 2, events->begin() + 5);
+    const std::vector<QString> expected = {QStringLiteral("local_param"), QStringLiteral("notifications"), QStringLiteral("sync requests: 0")};
+    EXPECT_EQ(after, expected);
     EXPECT_EQ(syncRequests(), 1);
     processUntil([&] { return gameCenter->submittedTo(game_center_ids::cardsKnown); });
     EXPECT_EQ(gameCenter->scores[game_center_ids::cardsKnown], 2);
@@ -429,6 +431,41 @@ TEST_F(LearningSessionTest, EndOfSessionFailureKeepsTheSavedAnswer)
     processEvents();
     EXPECT_EQ(syncRequests(), 1) << "the saved answers are still synchronised";
     EXPECT_EQ(notificationRefreshes(), 1);
+}
+
+// A learner who quits as soon as the end shows: the database closes right then. The end's
+// statistics and quota were sent before, so the close finds them written, all of them.
+TEST_F(LearningSessionTest, ADatabaseClosedAsTheEndShowsKeepsTheWholeEnd)
+{
+    addDueCards(1, 2);
+    auto &session = openSession();
+    await(session.start(SessionMode::review));
+    clock->advance(2000);
+    await(session.answer(3));
+    clock->advance(2000);
+    std::optional<QCoro::Task<void>> closing;
+    auto quitting = container->listen(learningSessionProvider, [&](const LearningSessionState &s) {
+        if (s.done && !closing)
+            closing.emplace(db->close());
+    });
+    LogCapture logs;
+    await(session.answer(3));
+    ASSERT_TRUE(closing);
+    await(std::move(*closing));
+    EXPECT_TRUE(logs.withTag(QStringLiteral("learning")).empty());
+
+    SqlDatabase file(DatabaseConnection::openFile(_dir.filePath(QStringLiteral("course.db"))));
+    const auto value = [&](const char *sql) {
+        const SqlRows rows = await(file.customSelect(QString::fromLatin1(sql)));
+        return rows.empty() ? std::nullopt : rows.front().at(0).toOptionalText();
+    };
+    const QString now = QString::number(clock->nowMs());
+    EXPECT_EQ(value("SELECT value FROM stat WHERE name = 'nbCardReviewed'"), QStringLiteral("2"));
+    EXPECT_EQ(value("SELECT value FROM stat WHERE name = 'reviewThinkingTime'"), QStringLiteral("4"));
+    EXPECT_EQ(value("SELECT value FROM stat WHERE name = 'nbCardKnown'"), QStringLiteral("2"));
+    EXPECT_EQ(value("SELECT value FROM variable WHERE name = 'lastReviewDate'"), now);
+    EXPECT_EQ(value("SELECT value FROM local_param WHERE name = 'reviewQuotaUsedAt'"), now);
+    await(file.close());
 }
 
 TEST_F(LearningSessionTest, ClosedScreenKeepsItsStateButTheEndStillRuns)

@@ -184,6 +184,39 @@ TEST_F(StatsStoreTest, AFailedOperationWritesNothing)
     EXPECT_EQ(variable(QStringLiteral("TotalAppTime")), QStringLiteral("100"));
 }
 
+// The end of a session is one job: all of its statistics with one notice, or none of them when
+// one write fails (a close or a quit that follows never finds it half-written).
+TEST_F(StatsStoreTest, TheSessionEndIsWrittenWholeOrNotAtAll)
+{
+    addCards({card(1), card(2)});
+    addStats({stat(1, tstate::passed), stat(2, tstate::passed)});
+    const std::optional<QString> reviewedBefore = variable(QStringLiteral("lastReviewDate"));
+    clock->advance(60'000);
+    exec(QStringLiteral("CREATE TRIGGER refuse_known BEFORE INSERT ON stat WHEN NEW.name = 'nbCardKnown' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    EXPECT_ANY_THROW(await(stats->recordSessionEnd(3, 12.4)));
+    EXPECT_TRUE(values(QStringLiteral("nbCardReviewed")).empty());
+    EXPECT_TRUE(values(QStringLiteral("reviewThinkingTime")).empty());
+    EXPECT_TRUE(values(QStringLiteral("nbCardMature")).empty());
+    EXPECT_EQ(variable(QStringLiteral("lastReviewDate")), reviewedBefore);
+
+    exec(QStringLiteral("DROP TRIGGER refuse_known"));
+    NoticeLog notices(*db);
+    await(stats->recordSessionEnd(3, 12.4));
+    EXPECT_EQ(values(QStringLiteral("nbCardReviewed")), texts({"3"}));
+    EXPECT_EQ(values(QStringLiteral("reviewThinkingTime")), texts({"12"}));
+    EXPECT_EQ(values(QStringLiteral("nbCardKnown")), texts({"2"}));
+    EXPECT_EQ(values(QStringLiteral("nbCardMature")), texts({"0"}));
+    EXPECT_EQ(variable(QStringLiteral("lastReviewDate")), QString::number(clock->nowMs()));
+    EXPECT_EQ(notices.countOf(QStringLiteral("stat")), 1);
+    EXPECT_EQ(notices.countOf(QStringLiteral("variable")), 1);
+
+    // A learning session adds no reviewed cards, and no thinking time without any.
+    await(stats->recordSessionEnd(std::nullopt, 0));
+    EXPECT_EQ(values(QStringLiteral("nbCardReviewed")), texts({"3"}));
+    EXPECT_EQ(values(QStringLiteral("reviewThinkingTime")), texts({"12"}));
+}
+
 TEST_F(StatsStoreTest, WeeklyWindowsHaveExclusiveBounds)
 {
     const qint64 now = clock->nowMs();
