@@ -81,8 +81,12 @@ struct Bucket {
     void absorb(const Bucket &other)
     {
         contributions.insert(other.contributions.begin(), other.contributions.end());
-        for (const auto &[word, card] : other.cards)
+        for (const auto &[word, card] : other.cards) {
+            // Only the card's maker answers it: the copy with more answers holds them all.
+            const int answers = std::max(card.answers, cards.count(word) ? cards.at(word).answers : 0);
             cards[word] = card;
+            cards[word].answers = answers;
+        }
         categories.insert(other.categories.begin(), other.categories.end());
     }
 };

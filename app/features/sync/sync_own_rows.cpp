@@ -678,6 +678,28 @@ bool writeDay(StatementExecutor &ex, const QString &kind, const SumKind &k, qint
     return send;
 }
 
+// Whether this device's state row of an own card is ahead of the account's row of that card
+// (both copies of one card): more answers, or as many and changed here since the last exchange.
+// A card is answered by one database, so the copy with more answers holds all of them.
+bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key)
+{
+    const SqlRows local = ex.select(QStringLiteral("SELECT * FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
+    if (local.empty())
+        return false;
+    for (const auto &[k, row] : answerRows(answer, kCardStat)) {
+        if (k != key)
+            continue;
+        if (sameContent(local.front(), *row, QStringLiteral("card_id")))
+            return false;
+        const auto mine = statNumber(local.front().value(QStringLiteral("reponseNb")));
+        const auto theirs = jsonNumber(syncMember(*row, "reponseNb"));
+        if (mine && theirs && *mine != *theirs)
+            return *mine > *theirs;
+        return !ex.select(QStringLiteral("SELECT 1 FROM new_elem WHERE table_name = 'card_stat' AND id = ? LIMIT 1"), {key}).empty();
+    }
+    return false;
+}
+
 // An unsure row that the answer does not hold under its id may be the account's row of another id:
 // the same card or category, moved there on this or another device while it was with another
 // account. When exactly one such row of the account matches it and that id is free here, the
@@ -1041,13 +1063,17 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
             if (!isOwnKey(table, key) || known.contains(key))
                 continue;
             const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
-            if (local.empty() || sameContent(local.front(), *row, QStringLiteral("id")))
+            if (local.empty())
                 continue;
-            if (unsure.contains(key) && sameThing(table, local.front(), *row)) {
-                // This device's own row, changed before the update: the account's copy is older.
+            const bool same = sameContent(local.front(), *row, QStringLiteral("id"));
+            if (same || (unsure.contains(key) && sameThing(table, local.front(), *row))) {
+                // This device's own row (carried here, or changed before the update): the
+                // account's copy is older. Its state row when it holds answers the account's
+                // lacks, also when the card itself did not change.
                 if (echoes) {
-                    echoes->older.insert({table, key});
-                    if (table == kUserCard)
+                    if (!same)
+                        echoes->older.insert({table, key});
+                    if (table == kUserCard && stateAhead(ex, answer, key))
                         echoes->older.insert({kCardStat, key});
                 }
                 continue;

@@ -130,6 +130,21 @@ const std::vector<NamedCase> &namedCases()
          {{2, Op::switchCourse, 899, Fault::none, 0, 0, 22}, {2, Op::answer, 481, Fault::none, 0, 0, 20},
           {2, Op::sync, 768, Fault::none, 0, 0, 31}, {1, Op::switchCourse, 153, Fault::none, 0, 0, 26},
           {1, Op::clockBehind, 1, Fault::none, 0, 0, 13}, {1, Op::answer, 56, Fault::none, 0, 0, 15}}},
+        {"2 a card answered while its database returns to its account keeps the answer",
+         {{1, Op::makeCard}, {1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::killStored, 0, 0}, {1, Op::answerOwn}}},
+        {"2 a card answered while signed out, in a database that forgot its keys, keeps the answer on sign-in",
+         {{1, Op::makeCard, 53, Fault::none, 0, 0, 40}, {0, Op::signIn, 774, Fault::serverFlag, 1, 1},
+          {1, Op::signOut, 546, Fault::none, 0, 0, 25}, {1, Op::answerOwn, 734, Fault::none, 0, 0, 14},
+          {1, Op::upgrade, 631, Fault::none, 0, 0, 9}, {1, Op::signIn, 631, Fault::none, 0, 1}}},
+        {"2 a card answered on its account while another database carried it away keeps those answers on its return",
+         {{1, Op::makeCard, 618, Fault::none, 0, 0, 17}, {1, Op::makeCard, 70, Fault::none, 0, 0, 9},
+          {1, Op::answerOwn, 6, Fault::none, 0, 0, 11}, {1, Op::makeCard, 571, Fault::none, 0, 0, 19},
+          {2, Op::signIn, 803, Fault::failed, 0, 1, 14}, {1, Op::makeCard, 645, Fault::none, 0, 0, 34},
+          {1, Op::answerOwn, 524}, {2, Op::signIn, 588, Fault::none, 0, 0, 10}}},
+        {"2 a database signed out and in again does not take back answers its card had since",
+         {{1, Op::makeCard, 80, Fault::none, 0, 0, 20}, {0, Op::signOut, 756, Fault::none, 0, 0, 23},
+          {1, Op::answerOwn, 768, Fault::none, 0, 0, 3}, {0, Op::signIn, 541, Fault::clientFlag, 1, 0, 39},
+          {1, Op::answerOwn, 698, Fault::none, 0, 0, 22}}},
     };
     return cases;
 }
