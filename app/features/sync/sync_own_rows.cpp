@@ -705,7 +705,7 @@ bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key)
 // account. When exactly one such row of the account matches it and that id is free here, the
 // device's row takes that id and stays the newer copy (sent), instead of going up a second time.
 int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vector<std::pair<QString, const Json *>> &answer,
-                   Echoes &echoes)
+                   Echoes &echoes, const Json &whole)
 {
     QSet<QString> inAnswer;
     for (const auto &[key, row] : answer)
@@ -745,14 +745,18 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
         if (mine.size() != 1 || matchedBy[mine.front()].size() != 1)
             continue;
         const QString &from = mine.front();
+        const qint64 beforeMove = largest(ex, QStringLiteral("SELECT MAX(rowid) FROM new_elem"));
         if (table == kUserCard)
             moveOwnCard(ex, from, theirs.toLongLong());
         else
             moveCategory(ex, from, theirs.toLongLong());
         ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {table, from});
         echoes.older.insert({table, theirs});
-        if (table == kUserCard)
+        if (table == kUserCard && stateAhead(ex, whole, theirs))
             echoes.older.insert({kCardStat, theirs});
+        else if (table == kUserCard)
+            // The account's state row is ahead: the move itself is no change of it here.
+            ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'card_stat' AND id = ? AND rowid > ?"), {theirs, beforeMove});
         ++joined;
         logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil est la ligne %3 du compte").arg(table, from, theirs));
     }
@@ -1102,7 +1106,7 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
                               .arg(to));
         }
         if (echoes && table != kStat && !unsure.isEmpty())
-            moved += joinUnsureRows(ex, table, rows, *echoes);
+            moved += joinUnsureRows(ex, table, rows, *echoes, answer);
     }
     return moved;
 }

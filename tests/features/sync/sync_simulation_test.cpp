@@ -145,6 +145,11 @@ const std::vector<NamedCase> &namedCases()
          {{1, Op::makeCard, 80, Fault::none, 0, 0, 20}, {0, Op::signOut, 756, Fault::none, 0, 0, 23},
           {1, Op::answerOwn, 768, Fault::none, 0, 0, 3}, {0, Op::signIn, 541, Fault::clientFlag, 1, 0, 39},
           {1, Op::answerOwn, 698, Fault::none, 0, 0, 22}}},
+        {"2 a card joined again under the account's id takes the answers the account's copy has",
+         {{1, Op::signIn, 362, Fault::killApplying, 1, 1, 34}, {1, Op::makeCard, 844, Fault::none, 0, 0, 20}, {2, Op::makeCard, 951},
+          {2, Op::sync, 958, Fault::killApplying, 0, 0, 40}, {1, Op::signIn, 750, Fault::failed, 0, 0, 35},
+          {0, Op::signIn, 746, Fault::none, 0, 1, 39}, {2, Op::answerOwn, 457, Fault::none, 0, 0, 36},
+          {2, Op::sync, 213, Fault::serverFlag, 0, 0, 30}, {0, Op::signIn, 278, Fault::none, 0, 0, 38}}},
     };
     return cases;
 }
