@@ -84,12 +84,15 @@ struct Bucket {
         contributions.insert(other.contributions.begin(), other.contributions.end());
         for (const auto &[word, card] : other.cards) {
             // A copy carried from elsewhere may be older than the one here: the last edit wins.
+            // Only the card's maker answers it: the copy with more answers holds them all.
             const auto here = cards.find(word);
             const bool older = here != cards.end() && here->second.edited > card.edited;
             const CardModel kept = older ? here->second : card;
+            const int answers = std::max(card.answers, here != cards.end() ? here->second.answers : 0);
             cards[word] = card;
             cards[word].translation = kept.translation;
             cards[word].edited = kept.edited;
+            cards[word].answers = answers;
         }
         categories.insert(other.categories.begin(), other.categories.end());
     }

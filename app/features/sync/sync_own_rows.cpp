@@ -711,12 +711,34 @@ bool writeDay(StatementExecutor &ex, const QString &kind, const SumKind &k, qint
     return send;
 }
 
+// Whether this device's state row of an own card is ahead of the account's row of that card
+// (both copies of one card): more answers, or as many and changed here since the last exchange.
+// A card is answered by one database, so the copy with more answers holds all of them.
+bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key)
+{
+    const SqlRows local = ex.select(QStringLiteral("SELECT * FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
+    if (local.empty())
+        return false;
+    for (const auto &[k, row] : answerRows(answer, kCardStat)) {
+        if (k != key)
+            continue;
+        if (sameContent(local.front(), *row, QStringLiteral("card_id")))
+            return false;
+        const auto mine = statNumber(local.front().value(QStringLiteral("reponseNb")));
+        const auto theirs = jsonNumber(syncMember(*row, "reponseNb"));
+        if (mine && theirs && *mine != *theirs)
+            return *mine > *theirs;
+        return !ex.select(QStringLiteral("SELECT 1 FROM new_elem WHERE table_name = 'card_stat' AND id = ? LIMIT 1"), {key}).empty();
+    }
+    return false;
+}
+
 // An unsure row that the answer does not hold under its id may be the account's row of another id:
 // the same card or category, moved there on this or another device while it was with another
 // account. When exactly one such row of the account matches it and that id is free here, the
 // device's row takes that id and stays the newer copy (sent), instead of going up a second time.
 int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vector<std::pair<QString, const Json *>> &answer,
-                   Echoes &echoes)
+                   Echoes &echoes, const Json &whole)
 {
     QSet<QString> inAnswer;
     for (const auto &[key, row] : answer)
@@ -761,6 +783,7 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
         if (mine.size() != 1 || matchedBy[mine.front()].size() != 1)
             continue;
         const QString &from = mine.front();
+        const qint64 beforeMove = largest(ex, QStringLiteral("SELECT MAX(rowid) FROM new_elem"));
         if (table == kUserCard)
             moveOwnCard(ex, from, theirs.toLongLong());
         else
@@ -768,8 +791,11 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
         ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {table, from});
         if (!unchanged.contains(from))
             echoes.older.insert({table, theirs});
-        if (table == kUserCard)
+        if (table == kUserCard && stateAhead(ex, whole, theirs))
             echoes.older.insert({kCardStat, theirs});
+        else if (table == kUserCard)
+            // The account's state row is ahead: the move itself is no change of it here.
+            ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'card_stat' AND id = ? AND rowid > ?"), {theirs, beforeMove});
         ++joined;
         logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil est la ligne %3 du compte").arg(table, from, theirs));
     }
@@ -1118,15 +1144,18 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
             if (!isOwnKey(table, key) || known.contains(key))
                 continue;
             const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
-            if (local.empty() || sameContent(local.front(), *row, QStringLiteral("id")))
+            if (local.empty())
                 continue;
-            if (unsure.contains(key) && sameThing(table, local.front(), *row)) {
-                // This device's own row, changed before the update or since it left this account:
-                // the account's copy is older. Unchanged since, the account's copy is the newer.
+            const bool same = sameContent(local.front(), *row, QStringLiteral("id"));
+            if (same || (unsure.contains(key) && sameThing(table, local.front(), *row))) {
+                // This device's own row (carried here, or changed before the update or since it
+                // left this account): the account's copy is older, unless the row is unchanged
+                // since leaving. Its state row when it holds answers the account's lacks, also
+                // when the card itself did not change.
                 if (echoes) {
-                    if (!unchangedSinceLeaving(ex, echoes->account, table, key, local.front()))
+                    if (!same && !unchangedSinceLeaving(ex, echoes->account, table, key, local.front()))
                         echoes->older.insert({table, key});
-                    if (table == kUserCard)
+                    if (table == kUserCard && stateAhead(ex, answer, key))
                         echoes->older.insert({kCardStat, key});
                 }
                 continue;
@@ -1155,7 +1184,7 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
                               .arg(to));
         }
         if (echoes && table != kStat && !unsure.isEmpty())
-            moved += joinUnsureRows(ex, table, rows, *echoes);
+            moved += joinUnsureRows(ex, table, rows, *echoes, answer);
     }
     return moved;
 }
