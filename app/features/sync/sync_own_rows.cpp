@@ -300,6 +300,16 @@ bool unchangedSinceLeaving(StatementExecutor &ex, const QString &account, const 
     return !seen.empty() && seen.front().at(0).toOptionalText() == contentDigest(local);
 }
 
+// Records an own row as the account holds it: back on that account, the row unchanged since is
+// not the newer copy.
+void rememberLeftRow(StatementExecutor &ex, const QString &account, const QString &table, const QString &key)
+{
+    const SqlRows row = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
+    if (!row.empty())
+        ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_left_row (account, table_name, id, digest) VALUES (?, ?, ?, ?)"),
+                   {account.trimmed().toLower(), table, key, contentDigest(row.front())});
+}
+
 // Whether the account's row is the same card or category as the device's row of that id, in an
 // older state: a card with a word or a translation in common, a category of the same name.
 bool sameThing(const QString &table, const SqlRow &local, const Json &remote)
@@ -870,6 +880,14 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
             ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT 'user_category', CAST(id AS TEXT) "
                                       "FROM user_category WHERE CAST(id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE table_name = "
                                       "'user_category')"));
+            // Unchanged since it left, most likely, the account it signs in to: that account's
+            // copy of such a row is not older than this one.
+            if (!account.isEmpty()) {
+                for (const QString &table : {kUserCard, kUserCategory}) {
+                    for (const QString &key : unsureKeys(ex, table))
+                        rememberLeftRow(ex, account, table, key);
+                }
+            }
         }
         setState(ex, QStringLiteral("version"), QStringLiteral("2"));
     }
@@ -910,12 +928,8 @@ void forgetKnownKeys(StatementExecutor &ex, const QString &account)
         for (const QString &table : {kUserCard, kUserCategory}) {
             const QSet<QString> changed = pendingKeys(ex, table, std::numeric_limits<qint64>::max());
             for (const QString &key : knownKeys(ex, table)) {
-                if (changed.contains(key) || !isOwnKey(table, key))
-                    continue;
-                const SqlRows row = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
-                if (!row.empty())
-                    ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_left_row (account, table_name, id, digest) VALUES (?, ?, ?, ?)"),
-                               {account, table, key, contentDigest(row.front())});
+                if (!changed.contains(key) && isOwnKey(table, key))
+                    rememberLeftRow(ex, account, table, key);
             }
         }
     }
