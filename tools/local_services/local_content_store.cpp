@@ -213,6 +213,8 @@ void LocalContentStore::sendNextChunk(Connection *c)
         return;
     if (_stallAfter && c->chunksSent >= *_stallAfter)
         return;
+    if (_chunkGate && c->sent > 0 && !_chunkGate(c->sent))
+        return sendChunkLater(c, 1);
     const qsizetype remaining = c->body.size() - c->sent;
     if (remaining <= 0) {
         if (c->chunked)
@@ -233,8 +235,13 @@ void LocalContentStore::sendNextChunk(Connection *c)
         return;
     c->sent += size;
     ++c->chunksSent;
+    sendChunkLater(c, _chunkSize > 0 ? _chunkIntervalMs : 0);
+}
+
+void LocalContentStore::sendChunkLater(Connection *c, int ms)
+{
     QPointer<QTcpSocket> socket = c->socket;
-    QTimer::singleShot(_chunkSize > 0 ? _chunkIntervalMs : 0, this, [this, c, socket] {
+    QTimer::singleShot(ms, this, [this, c, socket] {
         if (socket && std::find(_connections.begin(), _connections.end(), c) != _connections.end())
             sendNextChunk(c);
     });

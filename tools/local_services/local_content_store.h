@@ -75,6 +75,9 @@ public:
         _chunkSize = size;
         _chunkIntervalMs = intervalMs;
     }
+    // A chunk after the first waits until this says the client took the `sent` bytes before it
+    // (event order rather than time: a busy machine would read several chunks at once).
+    void setChunkGate(std::function<bool(qint64 sent)> gate) { _chunkGate = std::move(gate); }
     // Without Content-Length (chunked transfer encoding).
     void setAnnounceLength(bool announce) { _announceLength = announce; }
     // Reads the request and never answers.
@@ -106,6 +109,7 @@ private:
     void onReadyRead(Connection *c);
     void answer(Connection *c, const RecordedRequest &request);
     void sendNextChunk(Connection *c);
+    void sendChunkLater(Connection *c, int ms);
 
     QString _root;
     QTcpServer _server;
@@ -114,6 +118,7 @@ private:
     std::optional<int> _statusOverride;
     int _chunkSize = 0;
     int _chunkIntervalMs = 0;
+    std::function<bool(qint64)> _chunkGate;
     bool _announceLength = true;
     bool _hold = false;
     std::optional<int> _stallAfter;

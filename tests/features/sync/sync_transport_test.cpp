@@ -78,14 +78,16 @@ TEST_F(SyncTransportTest, ManyChunksWithOrWithoutALengthReportEachChunk)
     const QByteArray body(2 * 1024 * 1024, 'x');
     server.setResponse("/content/appsync", {200, body});
     server.setChunks(64 * 1024, 1);
+    // Each chunk goes once the client reported the one before: every chunk is a report.
+    server.setChunkGate([this](qint64 sent) { return !progress.empty() && progress.back().receivedBytes >= sent; });
     for (const bool announce : {true, false}) {
         progress.clear();
         server.setAnnounceLength(announce);
         const auto answer = await(transport()(QByteArray("{}")));
         EXPECT_EQ(answer.body.size(), body.size());
         const auto down = downloading();
-        // A busy machine may read several chunks at once, so only "more than one" is certain.
-        ASSERT_GT(down.size(), 2u) << announce;
+        // The start, then at least one report per chunk (a chunk may come in two reads).
+        ASSERT_GE(down.size(), std::size_t(body.size() / (64 * 1024) + 1)) << announce;
         EXPECT_EQ(down.front().receivedBytes, 0);
         for (size_t i = 1; i < down.size(); ++i)
             EXPECT_GT(down[i].receivedBytes, down[i - 1].receivedBytes);
