@@ -66,6 +66,21 @@ Popup {
     height: Math.min(column.implicitHeight, maxHeight)
     property real dragOffset: 0
 
+    // The keyboard goes into the sheet as it opens, so that a screen reader says the sheet and
+    // Tab starts inside it: to the child's main action when it names one, else to its first
+    // control. The focus ring shows only when the keyboard opened it.
+    onOpened: {
+        const sheetItem = contentItem.parent
+        let target = childItem && childItem.mainAction instanceof Item ? childItem.mainAction : null
+        if (!target || !target.visible || !target.enabled)
+            target = sheetItem.nextItemInFocusChain(true)
+        for (let p = target; p; p = p.parent) {
+            if (p === sheetItem) {
+                target.forceActiveFocus(_focusReason)
+                return
+            }
+        }
+    }
     onClosed: {
         const result = _result
         _result = null

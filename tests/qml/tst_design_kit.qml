@@ -407,6 +407,26 @@ Item {
             tryVerify(() => answer === null)
         }
 
+        // An open sheet has the keyboard (a screen reader says it), its first control first;
+        // the control that opened it gets it back.
+        function test_sheet_takes_the_keyboard_and_gives_it_back() {
+            const opener = createTemporaryObject(pageButtonComponent, scene, {action: () => {}})
+            scene.forceActiveFocus()
+            opener.forceActiveFocus(Qt.TabFocusReason)
+            verify(opener.activeFocus)
+            const sheet = createTemporaryObject(closableSheetComponent, scene)
+            sheet.show()
+            tryCompare(sheet, "opened", true)
+            const focused = scene.Window.activeFocusItem
+            let inCross = false
+            for (let p = focused; p; p = p.parent)
+                inCross = inCross || p.objectName === "sheetCross"
+            verify(inCross, "the cross has the keyboard, not " + focused)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+            tryVerify(() => opener.activeFocus, 5000, "the opener has the keyboard again")
+        }
+
         function test_sheet_closes_with_a_value_or_none() {
             const sheet = createTemporaryObject(sheetComponent, scene)
             let answer = "pending"

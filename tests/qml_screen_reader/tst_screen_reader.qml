@@ -417,22 +417,28 @@ Item {
         // Each onboarding page is named by its question (the welcome page by its tagline), and
         // the pages that slid out are hidden.
         function test_onboardingPageSaysItsQuestion_data() {
-            return [0, 1, 2, 3, 4, 5, 6, 7].map(page => ({tag: "page " + page, page: page}))
+            const pages = [0, 1, 2, 3, 4, 5, 6, 7].map(page => ({tag: "page " + page, steps: page === 0 ? ["onboarding:0:0"]
+                : ["onboarding:" + (page - 1) + ":0", "onboarding:" + page + ":0"]}))
+            return pages.concat([{tag: "account form", steps: ["onboarding:8:0"]},
+                                 {tag: "sign-in", steps: ["onboarding:8:1"]},
+                                 {tag: "reminders", steps: ["onboarding:8:2"]},
+                                 {tag: "success", steps: ["onboarding:8:3"]}])
         }
         function test_onboardingPageSaysItsQuestion(data) {
             openApp("/onboarding", 390, 844)
             waitFor("onboardingPager")
-            runSteps(data.page === 0 ? ["onboarding:0:0"]
-                                     : ["onboarding:" + (data.page - 1) + ":0", "onboarding:" + data.page + ":0"])
+            runSteps(data.steps)
             const screen = waitFor("onboardingScreen")
             tryVerify(() => screen.shownPage !== null, 5000, "the page comes")
             settle()
-            const page = screen.shownPage
+            // The account step's pages are loaded inside the pager's page.
+            const page = screen.shownPage.question !== undefined ? screen.shownPage
+                : findAll(screen.shownPage, item => item.question !== undefined)[0]
             const heardPage = testHooks.screenReaderHears(page)
             compare(heardPage.role, "Pane")
             verify(heardPage.name !== "", "the page has a question")
             // The pages stand side by side in the pager's strip: one only is visible.
-            const strip = page.parent.parent
+            const strip = screen.shownPage.parent.parent
             let shown = 0
             for (let i = 0; i < strip.children.length; ++i) {
                 if (strip.children[i].item && strip.children[i].visible)
@@ -454,6 +460,23 @@ Item {
                 compare(heard.role, "StaticText")
                 compare(heard.name, tile.modelData.title + ": " + tile.modelData.value)
             }
+        }
+
+        // A form's error is said as it shows: the pressed button keeps the keyboard.
+        function test_formErrorIsSaid() {
+            openApp("/onboarding", 390, 844)
+            waitFor("onboardingPager")
+            runSteps(["onboarding:8:0"])
+            const create = waitFor("onboardingCreateAccount")
+            settle()
+            create.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const error = waitFor("onboardingFormError")
+            tryVerify(() => error.visible && error.text !== "", 5000, "the error shows")
+            const notices = () => findAll(error, item => item.Accessible.role === Accessible.Notification)
+            tryVerify(() => notices().length === 1, 5000, "a notice shows once its words are set")
+            compare(testHooks.screenReaderHears(notices()[0]).name, error.text)
+            verify(holds(create, focusedItem()), "the button keeps the keyboard")
         }
 
         // The search says how many cards it found; Tab reaches the cards before the links under
@@ -625,6 +648,8 @@ Item {
             keyClick(Qt.Key_Return)
             const answer = waitFor("listenAnswer")
             tryVerify(() => answer.activeFocus, 5000, "the answer has the keyboard once the card turned")
+            // The front showed no text: the answer says its meaning too.
+            compare(heard("listenAnswer").name, "la fraise. the strawberry")
             keyClick(Qt.Key_Tab)
             verify(holds(waitFor("againButton"), focusedItem()), "Tab goes from the answer to the actions")
             const you = heard("listenYouButton")

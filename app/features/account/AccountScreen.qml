@@ -213,12 +213,9 @@ Item {
                 }
             }
 
-            TolvaText {
+            TolvaFormError {
                 objectName: "accountError"
-                visible: text !== ""
                 width: parent.width
-                textStyle: root.theme.bodyMedium
-                color: root.theme.error
                 text: accountModel.errorText
             }
             TolvaShadowBox {

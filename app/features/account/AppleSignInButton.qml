@@ -81,13 +81,10 @@ Column {
             }
         }
     }
-    TolvaText {
+    TolvaFormError {
         objectName: "appleSignInError"
-        visible: root.error !== ""
         width: parent.width
-        textStyle: root.theme.bodyMedium
         font.pixelSize: 14
-        color: root.theme.error
         text: root.error
     }
     Row {

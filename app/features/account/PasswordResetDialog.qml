@@ -35,12 +35,10 @@ TolvaDialog {
             input.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
             input.onAccepted: if (!resetModel.busy) resetModel.submit(emailField.text)
         }
-        TolvaText {
+        TolvaFormError {
             objectName: "passwordResetError"
             visible: text !== "" && resetModel.message === ""
             width: parent.width
-            textStyle: dialog.theme.bodyMedium
-            color: dialog.theme.error
             text: resetModel.errorText
         }
         Row {

@@ -48,15 +48,12 @@ Item {
             color: root.theme.onSurfaceVariant
             text: sheetModel.subtitle
         }
-        TolvaText {
+        TolvaFormError {
             objectName: "languageSheetError"
-            visible: text !== ""
             width: parent.width
             leftPadding: 24
             rightPadding: 24
             bottomPadding: 12
-            textStyle: root.theme.bodyMedium
-            color: root.theme.error
             text: sheetModel.errorText
         }
         ListView {

@@ -94,13 +94,19 @@ Item {
                     }
                 }
                 // The answer takes the keyboard from the flip button that went away: a screen
-                // reader says it; Tab goes on to the actions below.
+                // reader says it, with its meaning under it (the front showed no text, only
+                // sounds); Tab goes on to the actions below.
                 LearnCardTitle {
                     id: answerText
                     objectName: "listenAnswer"
                     html: body.back
                     color: TolvaTheme.current.onSurface
                     font.weight: Font.Bold
+                    Accessible.name: {
+                        const answer = TolvaMarkup.spokenText(body.back)
+                        const meaning = TolvaMarkup.spokenText(body.front)
+                        return meaning === "" ? answer : answer + ". " + meaning
+                    }
                     KeyNavigation.tab: againButton
                     Component.onCompleted: if (root.visible) answerText.forceActiveFocus(TolvaKeyboard.focusReason)
                 }

@@ -46,12 +46,9 @@ OnboardingPage {
         input.inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
         input.onAccepted: form.submit()
     }
-    TolvaText {
+    TolvaFormError {
         objectName: "onboardingFormError"
-        visible: text !== ""
         width: parent.width
-        textStyle: form.theme.bodyMedium
-        color: form.theme.error
         text: form.wizard.errorText
     }
     // A check box (an AbstractButton reads as a push button whatever its Accessible.role); its

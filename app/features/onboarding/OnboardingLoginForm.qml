@@ -48,12 +48,9 @@ Item {
             input.inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
             input.onAccepted: login.wizard.submitLogin(email.text, password.text)
         }
-        TolvaText {
+        TolvaFormError {
             objectName: "onboardingLoginError"
-            visible: text !== ""
             width: parent.width
-            textStyle: login.theme.bodyMedium
-            color: login.theme.error
             text: login.wizard.errorText
         }
         Item {

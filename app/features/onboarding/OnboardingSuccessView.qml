@@ -8,6 +8,8 @@ OnboardingPage {
     objectName: "onboardingSuccess"
     property OnboardingScreenModel wizard
     readonly property TolvaThemeData theme: TolvaTheme.current
+    // No coach asks here: the page is named by its title.
+    question: Messages.texts.accountCreatedTitle
 
     Item { width: 1; height: Math.max(0, (view.height - 420) / 4) }
     OnboardingPicture {
