@@ -166,6 +166,9 @@ const std::vector<NamedCase> &namedCases()
           {2, Op::sync, 958, Fault::killApplying, 0, 0, 40}, {1, Op::signIn, 750, Fault::failed, 0, 0, 35},
           {0, Op::signIn, 746, Fault::none, 0, 1, 39}, {2, Op::answerOwn, 457, Fault::none, 0, 0, 36},
           {2, Op::sync, 213, Fault::serverFlag, 0, 0, 30}, {0, Op::signIn, 278, Fault::none, 0, 0, 38}}},
+        {"7 two devices sending a category under one id at once keep both, the one updated meanwhile too",
+         {{2, Op::switchCourse}, {1, Op::switchCourse}, {1, Op::makeCategory}, {2, Op::makeCategory},
+          {1, Op::sync, 0, Fault::overlap, 0, 2}, {2, Op::upgrade}}},
     };
     return cases;
 }
