@@ -490,10 +490,43 @@ private:
         case Op::upgrade:
             // A database that synchronised before the merge kept anything about the account's keys,
             // nor claims of ids (they name the device by its receipt, kept in sync_state).
+            if (const auto clash = unseenClash(db)) {
+                // The step stands for a past spent on the older release, which never claimed an id;
+                // a real update meets no claims at all. A claim of this database that another
+                // device's overwrote, unseen here yet, is a clash that release lost on the spot:
+                // no past the step can stand for.
+                log(QStringLiteral("   not updated: %1 names another device on the server").arg(*clash));
+                return;
+            }
             for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim"})
                 await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));
             return;
         }
+    }
+
+    // A claim of this database that the server holds for another device: a clash it has not
+    // seen yet (it moves its row away when an answer shows it).
+    std::optional<QString> unseenClash(Db &db)
+    {
+        const auto state = [&](const char *name) -> std::optional<QString> {
+            if (await(db.db->customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sync_state'"))).empty())
+                return std::nullopt;
+            const SqlRows rows = await(db.db->customSelect(QStringLiteral("SELECT value FROM sync_state WHERE name = ?"), {QString::fromLatin1(name)}));
+            return rows.empty() ? std::nullopt : rows.front().at(0).toOptionalText();
+        };
+        const auto owner = state("account");
+        const auto receipt = state("receipt");
+        if (!owner || !receipt ||
+            await(db.db->customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sync_claim'"))).empty())
+            return std::nullopt;
+        const auto onServer = _server.rows(owner->trimmed().toLower(), QStringLiteral("variable"), QString::fromLatin1(kCourses[db.course]));
+        for (const SqlRow &r : await(db.db->customSelect(QStringLiteral("SELECT table_name, id FROM sync_claim")))) {
+            const QString name = QStringLiteral("syncReceipt.claim.%1.%2").arg(textOf(r.at(0)), textOf(r.at(1)));
+            const auto it = onServer.find(name);
+            if (it != onServer.end() && textOf(it->second.value("value", Json())) != *receipt)
+                return name;
+        }
+        return std::nullopt;
     }
 
     // --- synchronisation --------------------------------------------------------------------

@@ -53,6 +53,7 @@ enum class Op {
     switchCourse, // the other course becomes current (a database of its own)
     clockBehind,  // the device's clock runs a day behind (`value` 1) or right again (0)
     upgrade,      // the database forgets what a newer release keeps about the account's keys
+                  // (not while the server holds another device's claim over one of its own)
     usage,        // an application start (TotalAppUsages)
     openForm,     // the card form opens on an own card this device made and stays open: the
                   // next editCard of that card saves through it (following moved cards)

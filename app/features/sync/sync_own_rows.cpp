@@ -888,6 +888,20 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
                         rememberLeftRow(ex, account, table, key);
                 }
             }
+            // A row that no change waits for, or a card's state row, shows that this database
+            // exchanged before (a new database's rows all wait): an own row changed since may be
+            // an edit of the account's copy as well as a row made offline. Unsure too.
+            const bool exchanged =
+                !unsureKeys(ex, kUserCard).isEmpty() || !unsureKeys(ex, kUserCategory).isEmpty() ||
+                !ex.select(QStringLiteral("SELECT 1 FROM card_stat WHERE CAST(card_id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE "
+                                          "table_name = 'card_stat') LIMIT 1"))
+                     .empty();
+            if (exchanged) {
+                ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT 'user_card', CAST(id AS TEXT) FROM "
+                                          "user_card WHERE id > 90000000"));
+                ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT 'user_category', CAST(id AS TEXT) "
+                                          "FROM user_category"));
+            }
         }
         setState(ex, QStringLiteral("version"), QStringLiteral("2"));
     }

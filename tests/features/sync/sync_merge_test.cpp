@@ -434,6 +434,48 @@ TEST_F(SyncMergeTest, MigratedDatabaseKnowsItsRows)
     EXPECT_EQ(accountCards(), cards);
 }
 
+// An own card waits for a database's first exchange with the account, which holds under its id
+// a card with a text in common. A database that never exchanged made it: another card, moved
+// away. One that an older release signed out had it from the account: the same card, edited.
+TEST_F(SyncMergeTest, FirstExchangeOfAnOwnCardChangedOffline)
+{
+    struct Case {
+        const char *name;
+        bool signedOutByOlderRelease;
+        std::set<QString> words;
+    };
+    const std::vector<Case> cases = {
+        {"a database that never exchanged", false, {QStringLiteral("cat"), QStringLiteral("kitty")}},
+        {"a database signed out by an older release", true, {QStringLiteral("kitty")}},
+    };
+    const auto words = [](const std::map<QString, qint64> &cards) {
+        std::set<QString> out;
+        for (const auto &[word, id] : cards)
+            out.insert(word);
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshServer();
+        Device a, b;
+        makeOwnCard(a, QStringLiteral("cat"));
+        ASSERT_TRUE(sync(a).ok);
+        if (c.signedOutByOlderRelease) {
+            ASSERT_TRUE(sync(b).ok);
+            b.course.exec(QStringLiteral("DELETE FROM sync_info"));
+            for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim"})
+                b.course.exec(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table));
+            b.course.exec(QStringLiteral("UPDATE user_card SET en = 'kitty' WHERE id = 90000001"));
+        } else {
+            ASSERT_EQ(makeOwnCard(b, QStringLiteral("kitty")), 90000001);
+        }
+        settle({&b, &a});
+        EXPECT_EQ(words(ownCards(a)), c.words);
+        EXPECT_EQ(words(ownCards(b)), c.words);
+        EXPECT_EQ(words(accountCards()), c.words);
+    }
+}
+
 // A new device's database starts with its own first run and a last review date of its
 // creation: the account keeps the earliest first run and the last real review.
 TEST_F(SyncMergeTest, FirstRunAndLastReviewOfANewDevice)

@@ -166,6 +166,14 @@ const std::vector<NamedCase> &namedCases()
           {2, Op::sync, 958, Fault::killApplying, 0, 0, 40}, {1, Op::signIn, 750, Fault::failed, 0, 0, 35},
           {0, Op::signIn, 746, Fault::none, 0, 1, 39}, {2, Op::answerOwn, 457, Fault::none, 0, 0, 36},
           {2, Op::sync, 213, Fault::serverFlag, 0, 0, 30}, {0, Op::signIn, 278, Fault::none, 0, 0, 38}}},
+        {"2 a card edited in a database signed out before the update is the account's card again on sign-in, not a new one",
+         {{1, Op::makeCard}, {1, Op::signOut}, {1, Op::upgrade}, {1, Op::editCard}, {1, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"2 a card edited in a database signed out before the update joins the copy another device carried to the next account",
+         {{1, Op::makeCard}, {1, Op::signOut}, {1, Op::upgrade}, {0, Op::signIn, 0, Fault::lostAnswer, 1, 1}, {1, Op::editCard},
+          {1, Op::signIn, 0, Fault::none, 0, 1}}},
+        {"7 two devices sending a category under one id at once keep both, the one updated meanwhile too",
+         {{2, Op::switchCourse}, {1, Op::switchCourse}, {1, Op::makeCategory}, {2, Op::makeCategory},
+          {1, Op::sync, 0, Fault::overlap, 0, 2}, {2, Op::upgrade}}},
     };
     return cases;
 }
