@@ -49,6 +49,16 @@ QStringList &journeyQmlErrors()
 }
 QtMessageHandler g_previousJourneyHandler = nullptr;
 
+// The items a walk of the scene enters below `item`. A web view's children are the engine's own
+// items: their classes are built without RTTI, so the undefined-behaviour checker reports any
+// call on them as a call on a wrong type, and they hold no control of ours.
+QList<QQuickItem *> sceneChildren(const QQuickItem *item)
+{
+    if (item->inherits("QQuickWebEngineView"))
+        return {};
+    return item->childItems();
+}
+
 void recordQmlErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     static const QRegularExpression qmlError(
@@ -416,7 +426,7 @@ QQuickItem *JourneyApp::findIn(QQuickItem *from, const QString &name) const
         return nullptr;
     if (from->objectName() == name && from->width() > 0 && from->height() > 0)
         return from;
-    for (QQuickItem *child : from->childItems()) {
+    for (QQuickItem *child : sceneChildren(from)) {
         if (QQuickItem *found = findIn(child, name))
             return found;
     }
@@ -521,7 +531,7 @@ bool JourneyApp::waitUntilStill(int limitMs)
             return false;
         if (item->inherits("QQuickStackView") && item->property("busy").toBool())
             return true;
-        const auto children = item->childItems();
+        const auto children = sceneChildren(item);
         return std::any_of(children.begin(), children.end(), moving);
     };
     return waitUntil([&] { return _window && !moving(_window->contentItem()); }, limitMs);
@@ -623,7 +633,7 @@ QString JourneyApp::textOf(const QString &name) const
             texts << (Qt::mightBeRichText(t) ? QTextDocumentFragment::fromHtml(t).toPlainText() : t);
             return;
         }
-        for (QQuickItem *child : item->childItems())
+        for (QQuickItem *child : sceneChildren(item))
             collect(child);
     };
     if (QQuickItem *item = find(name))
@@ -695,7 +705,7 @@ QString JourneyApp::describeScreen() const
             return;
         if (!item->objectName().isEmpty())
             names << QString(depth, QLatin1Char(' ')) + item->objectName();
-        for (QQuickItem *child : item->childItems())
+        for (QQuickItem *child : sceneChildren(item))
             walk(child, item->objectName().isEmpty() ? depth : depth + 1);
     };
     walk(_window ? _window->contentItem() : nullptr, 0);

@@ -94,6 +94,32 @@ Item {
         verify(Math.abs(page.contentY - target) < 1)
     }
 
+    // A slow device draws a glide in few frames: the blocks made at one frame on the way change
+    // the list's layout, and the glide still ends with its marker at the top.
+    function test_a_glide_drawn_in_few_frames_ends_on_its_marker_data() {
+        return [{tag: "a frame a third of the way", at: 0.3}, {tag: "a frame halfway", at: 0.5},
+                {tag: "a frame near the end", at: 0.9}]
+    }
+    function test_a_glide_drawn_in_few_frames_ends_on_its_marker(data) {
+        let filler = ""
+        for (let i = 0; i < 200; ++i)
+            filler += "<p>Paragraph " + i + " of the lesson.</p>"
+        page.model.html = '<p><a class="btn" href="#3">Go to part 3</a></p>' + filler + '<h2 id="3">Part 3</h2>' + filler
+        waitForRendering(page)
+        page.positionViewAtBeginning()
+        const scroller = findChild(page, "lessonAnchorScroll")
+        mouseClick(itemsNamed(page, "lessonCta", [])[0])
+        verify(scroller.running)
+        // The one frame drawn on the way, then the last.
+        scroller.pause()
+        page.contentY = scroller.from + (scroller.to - scroller.from) * data.at
+        page.forceLayout()
+        scroller.complete()
+        const markers = itemsNamed(page, "lessonAnchor_3", [])
+        compare(markers.length, 1)
+        fuzzyCompare(page.contentY, markers[0].mapToItem(page.contentItem, 0, 0).y, 1)
+    }
+
     function test_a_long_page_makes_only_the_blocks_near_the_view() {
         let html = ""
         for (let i = 0; i < 3000; ++i)

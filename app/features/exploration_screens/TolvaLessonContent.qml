@@ -124,9 +124,18 @@ TolvaListView {
         id: scroller
         objectName: "lessonAnchorScroll"
         property string anchorId
-        // The blocks made on the way have their real heights: the marker may have moved.
+        // The blocks made on the way have their real heights: the marker may have moved, out of
+        // the blocks made at the stop when frames were few (a slow device); the list is then
+        // placed on its row again.
         onFinished: {
             root.forceLayout()
+            if (!root.anchorBook.marker(anchorId)) {
+                const row = root.lesson ? root.lesson.anchorRow(anchorId) : -1
+                if (row >= 0) {
+                    root.positionViewAtIndex(row, ListView.Beginning)
+                    root.forceLayout()
+                }
+            }
             root.contentY = root.anchorStop(anchorId)
         }
         target: root
