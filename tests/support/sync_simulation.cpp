@@ -489,8 +489,10 @@ private:
             return;
         case Op::upgrade:
             // A database that synchronised before the merge kept anything about the account's keys,
-            // nor claims of ids (they name the device by its receipt, kept in sync_state).
-            for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim"})
+            // nor claims of ids (they name the device by its receipt, kept in sync_state), nor the
+            // versions of its own cards it held.
+            for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim",
+                                 "sync_held_row"})
                 await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));
             return;
         }
