@@ -489,7 +489,8 @@ private:
             return;
         case Op::upgrade:
             // A database that synchronised before the merge kept anything about the account's keys,
-            // nor claims of ids (they name the device by its receipt, kept in sync_state).
+            // nor claims of ids (they name the device by its receipt, kept in sync_state), nor the
+            // versions of its own cards it held.
             if (const auto clash = unseenClash(db)) {
                 // The step stands for a past spent on the older release, which never claimed an id;
                 // a real update meets no claims at all. A claim of this database that another
@@ -498,7 +499,8 @@ private:
                 log(QStringLiteral("   not updated: %1 names another device on the server").arg(*clash));
                 return;
             }
-            for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim"})
+            for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim",
+                                 "sync_held_row"})
                 await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));
             return;
         }

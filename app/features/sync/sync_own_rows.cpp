@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -269,16 +270,14 @@ QSet<QString> unsureKeys(StatementExecutor &ex, const QString &table)
     return keys;
 }
 
-// An own card's or category's content, whatever the id and the link to its state row: compared
-// with itself as it was when this device left an account.
-QString contentDigest(const SqlRow &row)
+// A digest of a row's column texts but the id, the link to its state row and empty ones; numbers
+// count by value.
+QString digestOf(const std::vector<std::pair<QString, QString>> &columns)
 {
     QStringList parts;
-    for (int i = 0; i < row.columns().size(); ++i) {
-        const QString &column = row.columns().at(i);
-        if (ignoredColumn(column, QStringLiteral("id")) || emptyValue(row.at(i)))
+    for (auto [column, text] : columns) {
+        if (ignoredColumn(column, QStringLiteral("id")) || text.isEmpty())
             continue;
-        QString text = row.at(i).toOptionalText().value_or(QString());
         bool number = false;
         const double d = text.toDouble(&number);
         if (number)
@@ -287,6 +286,16 @@ QString contentDigest(const SqlRow &row)
     }
     parts.sort();
     return QString::fromLatin1(QCryptographicHash::hash(parts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// An own card's or category's content, whatever the id and the link to its state row: compared
+// with itself as it was when this device left an account.
+QString contentDigest(const SqlRow &row)
+{
+    std::vector<std::pair<QString, QString>> columns;
+    for (int i = 0; i < row.columns().size(); ++i)
+        columns.emplace_back(row.columns().at(i), row.at(i).toOptionalText().value_or(QString()));
+    return digestOf(columns);
 }
 
 // Whether this device's row is as it was when it last left `account`, which then held it so (or
@@ -298,6 +307,114 @@ bool unchangedSinceLeaving(StatementExecutor &ex, const QString &account, const 
     const SqlRows seen = ex.select(QStringLiteral("SELECT digest FROM sync_left_row WHERE account = ? AND table_name = ? AND id = ?"),
                                    {account.trimmed().toLower(), table, key});
     return !seen.empty() && seen.front().at(0).toOptionalText() == contentDigest(local);
+}
+
+bool hasTable(StatementExecutor &ex, const QString &name);
+
+// A version of an own card or category as the wire carries it, whatever its id and the link to
+// its state row: this device's rows and the account's copies compare alike.
+QString wireDigest(const Json &row)
+{
+    std::vector<std::pair<QString, QString>> columns;
+    if (row.is_object()) {
+        for (const auto &[name, value] : row.items())
+            columns.emplace_back(QString::fromStdString(name), jsonText(value).value_or(QString()));
+    }
+    return digestOf(columns);
+}
+
+QString wireDigest(const SqlRow &row)
+{
+    std::vector<std::string> names;
+    names.reserve(size_t(row.columns().size()));
+    for (const QString &column : row.columns())
+        names.push_back(column.toStdString());
+    return wireDigest(syncRowObject(row, names, [](size_t) {}));
+}
+
+// Which copy of one own card or category is the later version, as far as this database can
+// order them: by the versions it held while an account held them too (the last one first).
+enum class Later { unknown, device, account };
+
+Later laterCopy(StatementExecutor &ex, const QString &table, const QString &key, const SqlRow &local, const Json &remote)
+{
+    if (!hasTable(ex, QStringLiteral("sync_held_row")))
+        return Later::unknown;
+    QStringList versions;
+    bool partial = false; // held before the history began: older versions are not known
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT digest, seq FROM sync_held_row WHERE table_name = ? AND id = ? ORDER BY seq DESC"),
+                                     {table, key})) {
+        if (r.at(1).toOptionalInt().value_or(0) == 0)
+            partial = true;
+        else
+            versions << r.at(0).toOptionalText().value_or(QString());
+    }
+    if (versions.isEmpty())
+        return Later::unknown;
+    // Changed here since the last agreement: this edit came after anything this device saw.
+    if (versions.front() != wireDigest(local))
+        return Later::device;
+    // The account's copy is a version this device held before its own: this one is later.
+    if (versions.indexOf(wireDigest(remote), 1) > 0)
+        return Later::device;
+    // Unchanged, and the account's copy is one this device never held: made after it left.
+    return partial ? Later::unknown : Later::account;
+}
+
+// Whether the account's copy of an own row this device holds as its own (same card or
+// category) is to be taken rather than sent over.
+bool accountCopyIsLater(StatementExecutor &ex, const QString &account, const QString &table, const QString &key, const SqlRow &local,
+                        const Json &remote)
+{
+    switch (laterCopy(ex, table, key, local, remote)) {
+    case Later::device:
+        return false;
+    case Later::account:
+        return true;
+    case Later::unknown:
+        break;
+    }
+    return unchangedSinceLeaving(ex, account, table, key, local);
+}
+
+// Records the versions of own cards and categories this database now holds as the account does
+// (known to it, no change waiting).
+void recordHeldRows(StatementExecutor &ex)
+{
+    if (!hasTable(ex, QStringLiteral("sync_held_row")))
+        return;
+    qint64 seq = largest(ex, QStringLiteral("SELECT MAX(seq) FROM sync_held_row"));
+    for (const QString &table : {kUserCard, kUserCategory}) {
+        const QSet<QString> known = knownKeys(ex, table);
+        if (known.isEmpty())
+            continue;
+        const QSet<QString> pending = pendingKeys(ex, table, std::numeric_limits<qint64>::max());
+        std::map<QString, QString> last;
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT id, digest FROM sync_held_row h WHERE table_name = ? AND seq = (SELECT "
+                                                        "MAX(seq) FROM sync_held_row WHERE table_name = h.table_name AND id = h.id)"),
+                                         {table}))
+            last[r.at(0).toOptionalText().value_or(QString())] = r.at(1).toOptionalText().value_or(QString());
+        for (const SqlRow &row : ex.select(QStringLiteral("SELECT * FROM ") + table)) {
+            const QString key = syncKeyText(row.value(QStringLiteral("id"))).value_or(QString());
+            if (!isOwnKey(table, key) || !known.contains(key) || pending.contains(key))
+                continue;
+            const QString digest = wireDigest(row);
+            const auto it = last.find(key);
+            if (it != last.end() && it->second == digest)
+                continue;
+            ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_held_row (table_name, id, digest, seq) VALUES (?, ?, ?, ?)"),
+                       {table, key, digest, ++seq});
+        }
+    }
+}
+
+// The versions held move with a row that takes another id.
+void moveHeldRows(StatementExecutor &ex, const QString &table, const QString &from, qint64 to)
+{
+    if (!hasTable(ex, QStringLiteral("sync_held_row")))
+        return;
+    ex.execute(QStringLiteral("DELETE FROM sync_held_row WHERE table_name = ? AND id = ?"), {table, QString::number(to)});
+    ex.execute(QStringLiteral("UPDATE sync_held_row SET id = ? WHERE table_name = ? AND id = ?"), {QString::number(to), table, from});
 }
 
 // Records an own row as the account holds it: back on that account, the row unchanged since is
@@ -390,6 +507,7 @@ void moveOwnCard(StatementExecutor &ex, const QString &from, qint64 to)
                {to, to, from, QString::number(to), id});
     ex.execute(QStringLiteral("UPDATE card_stat SET card_id = ? WHERE card_id = ?"), {to, id});
     ex.execute(QStringLiteral("UPDATE OR REPLACE sync_left_row SET id = ? WHERE table_name = 'user_card' AND id = ?"), {QString::number(to), from});
+    moveHeldRows(ex, kUserCard, from, to);
     // The id now belongs to the account's card, which the answer writes.
     ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name IN ('user_card', 'card_stat') AND id = ?"), {from});
     followOwnCardMove(ex, id, to);
@@ -413,6 +531,7 @@ void moveCategory(StatementExecutor &ex, const QString &from, qint64 to)
     ex.execute(QStringLiteral("UPDATE user_card SET category = ? WHERE category = ?"), {toRef, fromRef});
     ex.execute(QStringLiteral("UPDATE card SET category = ? WHERE category = ?"), {toRef, fromRef});
     ex.execute(QStringLiteral("UPDATE OR REPLACE sync_left_row SET id = ? WHERE table_name = 'user_category' AND id = ?"), {QString::number(to), from});
+    moveHeldRows(ex, kUserCategory, from, to);
     ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'user_category' AND id = ?"), {from});
     followOwnCategoryMove(ex, fromRef, toRef);
 }
@@ -783,24 +902,29 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
             }
         }
     }
-    QSet<QString> unchanged;
-    for (const auto &[mine, local] : lone) {
-        if (unchangedSinceLeaving(ex, echoes.account, table, mine, local))
-            unchanged.insert(mine);
-    }
+    const auto localRow = [&lone](const QString &key) -> const SqlRow & {
+        return std::find_if(lone.begin(), lone.end(), [&key](const auto &l) { return l.first == key; })->second;
+    };
+    const auto accountRow = [&free](const QString &key) -> const Json & {
+        return *std::find_if(free.begin(), free.end(), [&key](const auto &f) { return f.first == key; })->second;
+    };
     int joined = 0;
     for (const auto &[theirs, mine] : matches) {
         if (mine.size() != 1 || matchedBy[mine.front()].size() != 1)
             continue;
         const QString &from = mine.front();
+        const bool taken = accountCopyIsLater(ex, echoes.account, table, from, localRow(from), accountRow(theirs));
         const qint64 beforeMove = largest(ex, QStringLiteral("SELECT MAX(rowid) FROM new_elem"));
         if (table == kUserCard)
             moveOwnCard(ex, from, theirs.toLongLong());
         else
             moveCategory(ex, from, theirs.toLongLong());
         ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {table, from});
-        if (!unchanged.contains(from))
+        if (!taken)
             echoes.older.insert({table, theirs});
+        else
+            // The account's copy is taken: the move itself is no change of the row here.
+            ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid > ?"), {table, theirs, beforeMove});
         if (table == kUserCard && stateAhead(ex, whole, theirs))
             echoes.older.insert({kCardStat, theirs});
         else if (table == kUserCard)
@@ -846,6 +970,18 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
     // forgetKnownKeys): `digest` of their content.
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_left_row (account TEXT NOT NULL, table_name TEXT NOT NULL, id TEXT NOT NULL, "
                               "digest TEXT NOT NULL, PRIMARY KEY (account, table_name, id)) WITHOUT ROWID"));
+    // Versions of own cards and categories this database held while an account held them too,
+    // `seq` growing: they order its copy and an account's (see laterCopy). Rows it had before
+    // get a mark (`seq` 0): what they were earlier is not known.
+    const bool heldExisted = hasTable(ex, QStringLiteral("sync_held_row"));
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_held_row (table_name TEXT NOT NULL, id TEXT NOT NULL, digest TEXT NOT NULL, "
+                              "seq INTEGER NOT NULL, PRIMARY KEY (table_name, id, digest)) WITHOUT ROWID"));
+    if (!heldExisted) {
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_held_row (table_name, id, digest, seq) SELECT 'user_card', CAST(id AS TEXT), '', 0 "
+                                  "FROM user_card WHERE id > 90000000"));
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_held_row (table_name, id, digest, seq) SELECT 'user_category', CAST(id AS TEXT), "
+                                  "'', 0 FROM user_category"));
+    }
     // The ids this device claimed (see claimRows).
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_claim (table_name TEXT NOT NULL, id TEXT NOT NULL, "
                               "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
@@ -1181,7 +1317,7 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
                 // since leaving. Its state row when it holds answers the account's lacks, also
                 // when the card itself did not change.
                 if (echoes) {
-                    if (!same && !unchangedSinceLeaving(ex, echoes->account, table, key, local.front()))
+                    if (!same && !accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row))
                         echoes->older.insert({table, key});
                     if (table == kUserCard && stateAhead(ex, answer, key))
                         echoes->older.insert({kCardStat, key});
@@ -1313,6 +1449,7 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
             ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ?"), {c.table, c.key});
     }
     foldUnseenStats(ex);
+    recordHeldRows(ex);
     if (!account.isEmpty())
         setState(ex, QStringLiteral("account"), account);
 }

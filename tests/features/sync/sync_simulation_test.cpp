@@ -174,6 +174,18 @@ const std::vector<NamedCase> &namedCases()
         {"7 two devices sending a category under one id at once keep both, the one updated meanwhile too",
          {{2, Op::switchCourse}, {1, Op::switchCourse}, {1, Op::makeCategory}, {2, Op::makeCategory},
           {1, Op::sync, 0, Fault::overlap, 0, 2}, {2, Op::upgrade}}},
+        {"2 a copy carried unchanged into another account does not overwrite that account's later edit",
+         {{2, Op::switchCourse}, {0, Op::makeCard}, {0, Op::signIn, 0, Fault::none, 0, 1}, {0, Op::editCard},
+          {2, Op::signIn, 0, Fault::none, 0, 1}}},
+        {"2 a copy two devices held, carried unchanged after the other's edit reached the account, takes that edit",
+         {{0, Op::makeCard, 1}, {0, Op::sync}, {1, Op::sync}, {0, Op::signIn, 0, Fault::none, 0, 1}, {0, Op::editCard}, {0, Op::sync},
+          {1, Op::signIn, 0, Fault::none, 0, 1}}},
+        {"2 a card edited, then carried back by a database updated since, keeps the edit",
+         {{2, Op::makeCard, 277, Fault::none, 0, 0, 5}, {2, Op::signIn, 789, Fault::failed, 0, 1}, {2, Op::editCard, 37, Fault::none, 0, 0, 23},
+          {2, Op::upgrade, 617, Fault::none, 0, 0, 27}, {2, Op::signIn, 996, Fault::none, 1, 0, 27}}},
+        {"2 a copy carried unchanged into an account that holds it edited under another id takes the edit",
+         {{1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::makeCard, 1}, {1, Op::sync}, {0, Op::makeCard, 1}, {0, Op::sync}, {2, Op::sync},
+          {0, Op::signIn, 0, Fault::none, 0, 1}, {0, Op::editCard}, {0, Op::sync}, {2, Op::signIn, 0, Fault::none, 0, 1}}},
     };
     return cases;
 }
