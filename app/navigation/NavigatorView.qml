@@ -120,11 +120,17 @@ FocusScope {
             settle()
     }
 
+    // The page that enters is drawn over the one it replaces, whatever their places in the stack.
+    function raiseAbove(item, below) {
+        if (item && below)
+            item.z = Math.max(item.z, below.z + 1)
+    }
     function push(page, immediate) {
         held = currentItem
         dropHeld = false
         entries = entries.concat([entryOf(page)])
         const item = get(entries.length - 1)
+        raiseAbove(item, held)
         show(item)
         nav.kind = page.kind
         if (immediate || !item)
@@ -167,6 +173,7 @@ FocusScope {
         dropHeld = true
         entries = list.map(entryOf)
         const item = get(entries.length - 1)
+        raiseAbove(item, held)
         show(item)
         nav.kind = list.length > 0 ? list[list.length - 1].kind : "fade"
         if (immediate || !item)

@@ -94,6 +94,31 @@ Item {
             compare(nav.depth, 1)
         }
 
+        // A page that replaces a deeper stack enters over the top page it replaces, which stays
+        // under it for the entrance and then goes.
+        function test_aReplacingPageEntersOverTheReplacedOne() {
+            const nav = createTemporaryObject(navComponent, scene, {width: 390, height: 844})
+            nav.pages = pages(["a", "b", "c"])
+            tryCompare(nav, "busy", false)
+            const replaced = nav.get(2)
+            nav.pages = pages(["x"])
+            const entering = nav.currentItem
+            compare(entering.pageKey, "x")
+            verify(nav.busy)
+            verify(replaced.visible, "the replaced page stays under the entering one")
+            verify(entering.z > replaced.z, "drawn over the replaced page")
+            tryCompare(nav, "busy", false)
+            compare(nav.depth, 1)
+            compare(entering.opacity, 1)
+            verify(entering.visible)
+            // The pages gone are dropped, not kept hidden.
+            tryCompare(nav.children, "length", 1)
+            nav.pages = pages(["x", "y"])
+            nav.pages = pages(["x"])
+            tryCompare(nav, "busy", false)
+            tryCompare(nav.children, "length", 1)
+        }
+
             // Two pushes back to back stop the first page's entrance before it has run. Once the
         // stack stands still every page is at rest; the page comes back opaque and in place when
         // the one above it goes, with or without a transition, whether the pushes had ended or
