@@ -33,8 +33,10 @@ Popup {
     function show() {
         _result = null
         _focusBefore = parent && parent.Window ? parent.Window.activeFocusItem : null
+        const button = _focusBefore as TolvaFocusItem
         const control = _focusBefore as T.Control
-        _focusReason = control && !control.visualFocus ? Qt.OtherFocusReason : Qt.TabFocusReason
+        _focusReason = (button && !button.visualFocus) || (control && !control.visualFocus)
+            ? Qt.OtherFocusReason : Qt.TabFocusReason
         open()
         return new Promise(resolve => { _resolve = resolve })
     }

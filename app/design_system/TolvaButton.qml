@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Templates as T
 import Tolva.Core
 
 // The kit's button. `action` is a function, or null to disable the button; while `isLoading`
 // the button shows a spinner in its label colour and ignores taps.
-// The focus, the taps and what a screen reader hears are those of the AbstractButton inside
-// (`control`): Qt 6.4 reads any other Control as a filler whatever its Accessible.role, and
-// an AbstractButton of our own could not take `action` (its own property).
+// The focus, the taps and what a screen reader hears are those of the item inside (`control`),
+// a plain item that a screen reader reads as a push button. It is no Qt Quick control: those
+// load the Templates library and its types at every start (3 MiB at rest), and Qt 6.4 reads
+// any Control other than a button as a filler.
 FocusScope {
     id: root
     property string label
@@ -53,10 +53,10 @@ FocusScope {
     // Filled and outlined buttons take the available width; `expand` widens the text variant.
     width: (isFilled || isOutlined || expand) && parent ? parent.width : implicitWidth
 
-    readonly property alias pressed: control.pressed
+    readonly property bool pressed: press.containsPress
     // Where the label starts and ends inside the button (to line it up with texts around it).
-    readonly property alias leftPadding: control.leftPadding
-    readonly property alias rightPadding: control.rightPadding
+    readonly property real leftPadding: isText ? 12 : 24
+    readonly property real rightPadding: leftPadding
     // The keyboard gave it the focus (a tap also gives it the focus).
     readonly property alias visualFocus: control.visualFocus
     signal clicked()
@@ -69,30 +69,50 @@ FocusScope {
         clicked()
     }
 
-    T.AbstractButton {
+    TolvaFocusItem {
         id: control
         anchors.fill: parent
         focus: true
-        focusPolicy: Qt.StrongFocus
-        horizontalPadding: root.isText ? 12 : 24
-        verticalPadding: 0
-        implicitHeight: Math.max(root.minHeight, implicitContentHeight + 8)
-        implicitWidth: Math.max(root.isText ? 64 : 0, implicitContentWidth + leftPadding + rightPadding)
+        activeFocusOnTab: true
+        implicitHeight: Math.max(root.minHeight, content.implicitHeight + 8)
+        implicitWidth: Math.max(root.isText ? 64 : 0, content.implicitWidth + root.leftPadding + root.rightPadding)
+        Accessible.role: Accessible.Button
         Accessible.name: root.label
         Accessible.description: root.description
         Accessible.onPressAction: root.trigger()
+        // Read as disabled without an action or while loading (Qt 6.4 says so of controls only).
+        readonly property bool drawnDisabled: !enabled
         // Keys handlers set on the kit's button see the keys first, Tab included (which a
-        // focused control would otherwise take before its parents).
+        // focused item would otherwise take before its parents).
         Keys.forwardTo: [root]
         Keys.onSpacePressed: root.trigger()
         Keys.onReturnPressed: root.trigger()
-        onClicked: root.trigger()
 
-        // The content is declared apart: ids inside a deferred contentItem would make it immediate.
-        contentItem: content
+        Rectangle {
+            id: background
+            anchors.fill: parent
+            radius: height / 2
+            // Only for the keyboard's focus: a tap also gives the button focus.
+            TolvaFocusRing { target: control; radius: parent.radius + gap + border.width }
+            color: root.isFilled ? (root.enabled ? root.enabledBackground : root.fade(root.theme.onSurface, 0.12))
+                                 : root.enabledBackground
+            border.width: root.isOutlined ? root.theme.outlinedButtonBorderWidth : 0
+            border.color: root.enabled ? root.theme.outlinedButtonBorder : root.fade(root.theme.onSurface, 0.12)
+
+            Rectangle {
+                // Press highlight.
+                anchors.fill: parent
+                radius: parent.radius
+                color: root.enabledForeground
+                opacity: root.pressed ? 0.12 : 0
+            }
+        }
 
         Item {
             id: content
+            x: root.leftPadding
+            width: parent.width - root.leftPadding - root.rightPadding
+            height: parent.height
             implicitWidth: root.isLoading ? 20 : (glyph.visible ? 20 + 8 : 0) + text.implicitWidth
             implicitHeight: root.isLoading ? 20 : Math.max(text.implicitHeight, glyph.visible ? 20 : 0)
 
@@ -122,7 +142,7 @@ FocusScope {
                     // The button says its label.
                     Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
-                    readonly property real room: row.parent.width - (glyph.visible ? glyph.width + row.spacing : 0)
+                    readonly property real room: content.width - (glyph.visible ? glyph.width + row.spacing : 0)
                     width: root.singleLine ? room : Math.min(implicitWidth, room)
                     textStyle: root.textStyle
                     text: root.shownLabel
@@ -136,23 +156,13 @@ FocusScope {
             }
         }
 
-        background: Rectangle {
-            implicitHeight: root.minHeight
-            radius: height / 2
-            // Only for the keyboard's focus: a tap also gives the button focus.
-            TolvaFocusRing { target: control; radius: parent.radius + gap + border.width }
-            color: root.isFilled ? (root.enabled ? root.enabledBackground : root.fade(root.theme.onSurface, 0.12))
-                                 : root.enabledBackground
-            border.width: root.isOutlined ? root.theme.outlinedButtonBorderWidth : 0
-            border.color: root.enabled ? root.theme.outlinedButtonBorder : root.fade(root.theme.onSurface, 0.12)
-
-            Rectangle {
-                // Press highlight.
-                anchors.fill: parent
-                radius: parent.radius
-                color: root.enabledForeground
-                opacity: root.pressed ? 0.12 : 0
-            }
+        // A tap or a click: the press takes the focus (without a ring) and a release on the
+        // button acts; a list that scrolls under the finger takes the press away.
+        MouseArea {
+            id: press
+            anchors.fill: parent
+            onPressed: control.forceActiveFocus(Qt.MouseFocusReason)
+            onClicked: root.trigger()
         }
     }
 }

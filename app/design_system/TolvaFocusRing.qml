@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Tolva.Core
 
 // The ring drawn around a control while it has the keyboard's focus. Put it inside the control;
@@ -16,12 +15,18 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: TolvaTheme.current.focusRing
-    // A control of Qt Quick Controls also takes the focus when clicked: ring it only when the
-    // keyboard brought the focus (`visualFocus`). Another item is ringed while it has the focus
-    // and the keyboard is in use (a screen may hand it the focus after a tap).
+    // A button (ours, or a control of Qt Quick Controls) also takes the focus when clicked: ring
+    // it only when the keyboard brought the focus (`visualFocus`). Another item is ringed while
+    // it has the focus and the keyboard is in use (a screen may hand it the focus after a tap).
+    // Controls are told by their property, so that the ring loads no Qt Quick Templates.
     visible: {
-        const control = target as T.Control
-        return control ? control.visualFocus : !!target && target.activeFocus && TolvaKeyboard.inUse
+        if (!target)
+            return false
+        const focusItem = target as TolvaFocusItem
+        if (focusItem)
+            return focusItem.visualFocus
+        const visualFocus = target["visualFocus"]
+        return typeof visualFocus === "boolean" ? visualFocus : target.activeFocus && TolvaKeyboard.inUse
     }
     z: 1000
 

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Templates as T
 import Tolva
 
 // One page of the router: the screen its location builds (the screen registry names its
@@ -16,8 +15,10 @@ FocusScope {
     property string pageKey
     readonly property bool notFound: page.screen === "NotFound"
     readonly property string component: page.component || ""
-    // The page's entrance transition is over (or it had none).
-    readonly property bool settled: T.StackView.view === null || T.StackView.status === T.StackView.Active
+    // The page's entrance is over and it is its navigator's top page (a page that is not a
+    // navigator's own is settled).
+    readonly property NavigatorView navigator: root.parent as NavigatorView
+    readonly property bool settled: !navigator || navigator.activeItem === root
 
     // A screen reader names the page by its title, which it says as the keyboard comes into
     // the page: the screen's `pageTitle` when it declares one, else the title of its app bar.

@@ -529,7 +529,7 @@ bool JourneyApp::waitUntilStill(int limitMs)
     std::function<bool(QQuickItem *)> moving = [&](QQuickItem *item) {
         if (!item || !item->isVisible())
             return false;
-        if (item->inherits("QQuickStackView") && item->property("busy").toBool())
+        if (QByteArray(item->metaObject()->className()).startsWith("NavigatorView") && item->property("busy").toBool())
             return true;
         const auto children = sceneChildren(item);
         return std::any_of(children.begin(), children.end(), moving);

@@ -76,6 +76,25 @@ Item {
             }
         }
     }
+    // A button after an item that Tab leaves, whose own Return handler comes first.
+    Component {
+        id: tabbedButtonComponent
+        Column {
+            id: tabbedColumn
+            property alias button: tabbed
+            property int taps: 0
+            property int ownReturns: 0
+            width: scene.width
+            Item { objectName: "beforeButton"; width: 10; height: 10; activeFocusOnTab: true }
+            TolvaButton {
+                id: tabbed
+                label: "Continue"
+                description: "Lesson 3"
+                action: function() { tabbedColumn.taps++ }
+                Keys.onReturnPressed: tabbedColumn.ownReturns++
+            }
+        }
+    }
     Component {
         id: tappableComponent
         TolvaTappable {
@@ -186,6 +205,122 @@ Item {
             compare(taps, 2)
             verify(!ring.visible, "no ring after a tap")
             primaryButton.action = null
+        }
+
+        // The ring shows when a key gave the focus, not a tap or a screen's own reason; the window
+        // coming back or a popup closing gives the focus back as the keyboard or the tap gave it.
+        function test_button_ring_follows_the_focus_reason_data() {
+            return [
+                { tag: "tab", reasons: [Qt.TabFocusReason], ring: true },
+                { tag: "back tab", reasons: [Qt.BacktabFocusReason], ring: true },
+                { tag: "shortcut", reasons: [Qt.ShortcutFocusReason], ring: true },
+                { tag: "tap", reasons: [Qt.MouseFocusReason], ring: false },
+                { tag: "other", reasons: [Qt.OtherFocusReason], ring: false },
+                { tag: "window back after tab", reasons: [Qt.TabFocusReason, Qt.ActiveWindowFocusReason], ring: true },
+                { tag: "window back after a tap", reasons: [Qt.MouseFocusReason, Qt.ActiveWindowFocusReason], ring: false },
+                { tag: "popup closed after tab", reasons: [Qt.TabFocusReason, Qt.PopupFocusReason], ring: true },
+                { tag: "tap after tab", reasons: [Qt.TabFocusReason, Qt.MouseFocusReason], ring: false },
+            ]
+        }
+        function test_button_ring_follows_the_focus_reason(data) {
+            primaryButton.action = () => {}
+            const ring = findByName(primaryButton, "focusRing")
+            for (const reason of data.reasons) {
+                scene.forceActiveFocus()
+                verify(!ring.visible, "no ring without the focus")
+                primaryButton.forceActiveFocus(reason)
+            }
+            compare(primaryButton.visualFocus, data.ring)
+            compare(ring.visible, data.ring)
+            scene.forceActiveFocus()
+            primaryButton.action = null
+        }
+
+        // A press shows as pressed while the pointer is on the button and acts once released
+        // there; one taken off first does nothing; a disabled button takes no press.
+        function test_button_press_data() {
+            return [
+                { tag: "released on it", off: false, action: true, pressed: true, taps: 1 },
+                { tag: "moved off and released", off: true, action: true, pressed: true, taps: 0 },
+                { tag: "disabled", off: false, action: false, pressed: false, taps: 0 },
+            ]
+        }
+        function test_button_press(data) {
+            let taps = 0
+            primaryButton.action = data.action ? () => { taps++ } : null
+            mousePress(primaryButton, 20, 10)
+            compare(primaryButton.pressed, data.pressed)
+            if (data.off) {
+                mouseMove(scene, scene.width - 2, scene.height - 2)
+                verify(!primaryButton.pressed, "not pressed once the pointer is off")
+                mouseRelease(scene, scene.width - 2, scene.height - 2)
+            } else {
+                mouseRelease(primaryButton, 20, 10)
+            }
+            verify(!primaryButton.pressed)
+            compare(taps, data.taps)
+            if (data.action)
+                verify(!primaryButton.visualFocus, "a press takes the focus without a ring")
+            primaryButton.action = null
+            scene.forceActiveFocus()
+        }
+
+        // Tab reaches the button with its ring, Space presses it, and a Return handler set on
+        // the button sees the key before the button does.
+        function test_button_keyboard() {
+            const column = createTemporaryObject(tabbedButtonComponent, scene)
+            findByName(column, "beforeButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(column.button.activeFocus, "Tab reaches the button")
+            verify(column.button.visualFocus)
+            verify(findByName(column.button, "focusRing").visible)
+            keyClick(Qt.Key_Space)
+            compare(column.taps, 1)
+            keyClick(Qt.Key_Return)
+            compare(column.ownReturns, 1)
+            compare(column.taps, 1, "the button's own handler took Return")
+            scene.forceActiveFocus()
+        }
+
+        // A screen reader reads the button as a push button with its label and description,
+        // disabled without an action, and its press acts as a tap does.
+        function test_button_is_heard_as_a_push_button() {
+            const column = createTemporaryObject(tabbedButtonComponent, scene)
+            const control = column.button.children[0]
+            const heard = testHooks.screenReaderHears(control)
+            compare(heard.role, "Button", JSON.stringify(heard))
+            compare(heard.name, "Continue")
+            compare(heard.description, "Lesson 3")
+            compare(heard.disabled, false)
+            verify(testHooks.screenReaderPress(control))
+            compare(column.taps, 1)
+            column.button.action = null
+            compare(testHooks.screenReaderHears(control).disabled, true)
+            testHooks.screenReaderPress(control)
+            compare(column.taps, 1, "a disabled button takes no press")
+        }
+
+        // A sheet gives the focus back to the button that opened it as it came: with the ring
+        // after the keyboard, without it after a tap.
+        function test_sheet_gives_the_button_its_focus_back_data() {
+            return [
+                { tag: "keyboard", reason: Qt.TabFocusReason, ring: true },
+                { tag: "tap", reason: Qt.MouseFocusReason, ring: false },
+            ]
+        }
+        function test_sheet_gives_the_button_its_focus_back(data) {
+            primaryButton.action = () => {}
+            primaryButton.forceActiveFocus(data.reason)
+            const sheet = createTemporaryObject(sheetComponent, scene)
+            sheet.show()
+            tryCompare(sheet, "opened", true)
+            verify(!primaryButton.activeFocus)
+            sheet.closeWith(null)
+            tryVerify(() => primaryButton.activeFocus, 5000, "the button has the focus again")
+            compare(primaryButton.visualFocus, data.ring)
+            compare(findByName(primaryButton, "focusRing").visible, data.ring)
+            primaryButton.action = null
+            scene.forceActiveFocus()
         }
 
         // An item that is not a Qt Quick control has its ring while it has the focus and the

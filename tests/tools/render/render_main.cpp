@@ -94,7 +94,7 @@ bool pagesMoving(QQuickItem *item)
 {
     if (!item || !item->isVisible())
         return false;
-    if (item->inherits("QQuickStackView") && item->property("busy").toBool())
+    if (QByteArray(item->metaObject()->className()).startsWith("NavigatorView") && item->property("busy").toBool())
         return true;
     const auto children = item->childItems();
     return std::any_of(children.begin(), children.end(), pagesMoving);
