@@ -43,3 +43,6 @@ void TolvaFocusItem::setVisualFocus(bool visualFocus)
 }
 
 } // namespace tolva
+
+// Its own object: a program that uses nothing of Qt Quick (the reminder agent) then links none.
+#include "moc_tolva_focus_item.cpp"
