@@ -78,7 +78,7 @@ Popup {
             target = sheetItem.nextItemInFocusChain(true)
         for (let p = target; p; p = p.parent) {
             if (p === sheetItem) {
-                target.forceActiveFocus(_focusReason)
+                target.forceActiveFocus(TolvaKeyboard.focusReason)
                 return
             }
         }
