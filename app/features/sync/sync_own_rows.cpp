@@ -1038,6 +1038,13 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
                 ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT 'user_category', CAST(id AS TEXT) "
                                           "FROM user_category"));
             }
+            // A date of last review beside answered cards is a review's, maybe brought from the
+            // account left (a database's starting date has none beside it): the account signed
+            // in to gets it, as the larger of the two.
+            ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT 'variable', name FROM variable WHERE name = ? AND "
+                                      "EXISTS (SELECT 1 FROM card_stat WHERE reponseNb > 0) AND NOT EXISTS (SELECT 1 FROM new_elem WHERE "
+                                      "table_name = 'variable' AND id = ?)"),
+                       {kLastReview, kLastReview});
         }
         setState(ex, QStringLiteral("version"), QStringLiteral("2"));
     }
