@@ -145,6 +145,19 @@ QCoro::Task<void> markWhenDone(QCoro::Task<void> task, bool *done)
     *done = true;
 }
 
+// An exit held by a write that hangs ends at its two seconds, not before.
+void expectTheExitEndsAtItsLimit(Boot &boot, FakeTimers &timers)
+{
+    bool exited = false;
+    startDetached(markWhenDone(boot.finishWritesBeforeExit(), &exited));
+    test::processEvents();
+    timers.advance(1999);
+    test::processEvents();
+    EXPECT_FALSE(exited);
+    timers.advance(1);
+    ASSERT_TRUE(test::processUntil([&] { return exited; }));
+}
+
 std::optional<QString> variableOf(ProviderContainer &c, const QString &name)
 {
     const auto rows = test::await(c.read(appDatabaseProvider)->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {name}));
@@ -709,14 +722,7 @@ TEST(Boot, TheExitRecordsTheForegroundTimeWaitingAtMostTwoSeconds)
             co_await delay(3'600'000);
         }));
         ASSERT_TRUE(test::processUntil([&] { return *holding; }));
-        bool exited = false;
-        startDetached(markWhenDone(boot.finishWritesBeforeExit(), &exited));
-        test::processEvents();
-        timers->advance(1999);
-        test::processEvents();
-        EXPECT_FALSE(exited);
-        timers->advance(1);
-        ASSERT_TRUE(test::processUntil([&] { return exited; }));
+        expectTheExitEndsAtItsLimit(boot, *timers);
         bool warned = false;
         for (const auto &r : rig.log.withTag(QStringLiteral("stats")))
             warned = warned || r.message.startsWith(QStringLiteral("Temps au premier plan non enregistré avant la fermeture : "));
@@ -760,14 +766,7 @@ TEST(Boot, TheExitWaitsForTheWritesInFlightWithinItsLimit)
         EXPECT_FALSE(warned());
 
         const WritesInFlight::Token hanging = writes->begin();
-        exited = false;
-        startDetached(markWhenDone(boot.finishWritesBeforeExit(), &exited));
-        test::processEvents();
-        timers->advance(1999);
-        test::processEvents();
-        EXPECT_FALSE(exited);
-        timers->advance(1);
-        ASSERT_TRUE(test::processUntil([&] { return exited; }));
+        expectTheExitEndsAtItsLimit(boot, *timers);
         EXPECT_TRUE(warned());
     }
     Timers::setInstance(nullptr);
