@@ -71,6 +71,16 @@ struct CardModel {
     QString category; // the own category's name; empty: the learner's root folder
     int answers = 0;
     int edited = 0;   // the step of its last edit (or of its making)
+    // Texts that are right too: a copy carried unchanged into an account meets that account's
+    // copy of a version the carrying database never held. Rows carry no time of edit, so the
+    // two cannot be ordered there, and the account's copy stays (either, as long as all agree).
+    std::set<QString> alsoRight;
+};
+
+// What a database carrying its cards into another account knows of them.
+struct Carrier {
+    const std::map<QString, std::set<QString>> *held = nullptr; // texts of each card it ever held
+    const std::set<QString> *changed = nullptr;                  // cards edited here since it last agreed
 };
 
 // What one account holds of one course (or a signed-out database holds for the next account).
@@ -79,7 +89,7 @@ struct Bucket {
     std::map<QString, CardModel> cards;
     std::set<QString> categories;
 
-    void absorb(const Bucket &other)
+    void absorb(const Bucket &other, Carrier carrier = {})
     {
         contributions.insert(other.contributions.begin(), other.contributions.end());
         for (const auto &[word, card] : other.cards) {
@@ -89,10 +99,20 @@ struct Bucket {
             const bool older = here != cards.end() && here->second.edited > card.edited;
             const CardModel kept = older ? here->second : card;
             const int answers = std::max(card.answers, here != cards.end() ? here->second.answers : 0);
+            std::set<QString> alsoRight = kept.alsoRight;
+            if (!older && here != cards.end() && here->second.translation != card.translation && carrier.held
+                && !carrier.changed->count(word)) {
+                const auto held = carrier.held->find(word);
+                if (held == carrier.held->end() || !held->second.count(here->second.translation)) {
+                    alsoRight.insert(here->second.translation);
+                    alsoRight.insert(here->second.alsoRight.begin(), here->second.alsoRight.end());
+                }
+            }
             cards[word] = card;
             cards[word].translation = kept.translation;
             cards[word].edited = kept.edited;
             cards[word].answers = answers;
+            cards[word].alsoRight = std::move(alsoRight);
         }
         categories.insert(other.categories.begin(), other.categories.end());
     }
@@ -105,8 +125,11 @@ struct Db {
     AppDatabasePtr db;
     std::optional<int> account; // the account its data goes to; none when signed out
     qint64 created = 0;         // its starting date of last review, which no review moves back while it holds it
+    bool exchanged = false;     // it has synchronised with an account
     Bucket own;                 // while signed out
     std::vector<QString> made;  // own cards it made, by word
+    std::map<QString, std::set<QString>> held; // every text of each own card it has held
+    std::set<QString> changed;                 // own cards edited here since its last clean exchange
     // An open card form: the word, the id it holds and the last card move it knows.
     std::optional<std::tuple<QString, qint64, qint64>> form;
 };
@@ -392,7 +415,8 @@ private:
             const qint64 id = await(cards(db).createCard(input));
             await(LearningRepository(db.db, false).createToLearnStat(id));
             db.made.push_back(word);
-            target(db).cards[word] = {input.translation, categoryName, 0, _step};
+            db.held[word].insert(input.translation);
+            target(db).cards[word] = {input.translation, categoryName, 0, _step, {}};
             log(QStringLiteral("   %1 is card %2").arg(word).arg(id));
             return;
         }
@@ -427,6 +451,9 @@ private:
             await(cards(db).updateCard(*id, input));
             model.translation = input.translation;
             model.edited = _step;
+            model.alsoRight.clear();
+            db.held[word].insert(input.translation);
+            db.changed.insert(word);
             log(QStringLiteral("   %1 (card %2) now %3").arg(word).arg(*id).arg(input.translation));
             return;
         }
@@ -465,7 +492,7 @@ private:
                     settle(*each->account);
                 Bucket carried = target(*each);
                 each->account = account;
-                target(*each).absorb(carried);
+                target(*each).absorb(carried, {&each->held, &each->changed});
             }
             syncRun(db, step.fault, step.at, QString());
             return;
@@ -498,6 +525,21 @@ private:
                 // no past the step can stand for.
                 log(QStringLiteral("   not updated: %1 names another device on the server").arg(*clash));
                 return;
+            }
+            if (db.account && db.exchanged && db.created != 0) {
+                // That release sent the database's starting date of last review in its first
+                // exchange, which this one withholds: the account is given what that past gave it.
+                const QString course = QString::fromLatin1(kCourses[db.course]);
+                std::optional<qint64> held;
+                for (const auto &[key, row] : _server.rows(email(*db.account), QStringLiteral("variable"), course)) {
+                    if (key == QLatin1String("lastReviewDate"))
+                        held = textOf(row.value("value", Json())).toLongLong();
+                }
+                if (!held || *held < db.created)
+                    _server.putRow(email(*db.account), QStringLiteral("variable"),
+                                   {{"name", "lastReviewDate"}, {"value", QString::number(db.created).toStdString()}}, course);
+                contribute(db, {Contribution::review, QStringLiteral("lastReviewDate"), {}, db.created});
+                log(QStringLiteral("   its starting date of last review went to the account before the update"));
             }
             for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim",
                                  "sync_held_row"})
@@ -725,7 +767,20 @@ private:
         outcome.ok = true;
         outcome.sent = result.sent;
         outcome.received = result.received;
+        db.exchanged = true;
+        noteHeld(db);
+        if (fault == Fault::none)
+            db.changed.clear();
         return outcome;
+    }
+
+    // The texts of its own cards a database now holds.
+    void noteHeld(Db &db)
+    {
+        const QString column = QString::fromLatin1(kCourses[db.course]);
+        for (const SqlRow &row : await(db.db->customSelect(
+                 QStringLiteral("SELECT \"%1\", fr FROM user_card WHERE id > 90000000").arg(column))))
+            db.held[row.at(0).toOptionalText().value_or(QString())].insert(row.at(1).toOptionalText().value_or(QString()));
     }
 
     std::vector<Db *> boundTo(int account)
@@ -975,7 +1030,7 @@ private:
             const QString id = it->second.front();
             const Row &row = userCards.at(id);
             const QString translation = row.count(QStringLiteral("fr")) ? row.at(QStringLiteral("fr")) : QString();
-            if (translation != model.translation)
+            if (translation != model.translation && !model.alsoRight.count(translation))
                 fail(QStringLiteral("%1: card %2 (%3) reads %4, its last edit is %5").arg(where, word, id, translation, model.translation));
             const QString category = row.count(QStringLiteral("category")) ? row.at(QStringLiteral("category")) : QString();
             const QString filed = category == QLatin1String("userCat_800") ? QString()

@@ -376,13 +376,14 @@ void runSyncWrites(StatementExecutor &ex, const std::vector<SyncWrite> &writes)
     }
 }
 
-// Keys of `table` changed on the device after the request was built: the answer's rows for them
-// are older than the learner's edit, which the next exchange sends.
-QSet<QString> keysChangedSince(StatementExecutor &ex, const QString &table, qint64 logLimit)
+// Keys of `table` the learner changed after the request was built and before the answer came:
+// the answer's rows for them are older than the edit, which the next exchange sends. Entries the
+// merge itself adds while applying (a card following its category to another id) are no edit.
+QSet<QString> keysChangedSince(StatementExecutor &ex, const QString &table, qint64 logLimit, qint64 applyStart)
 {
     QSet<QString> keys;
-    for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid > ?"),
-                                     {table, logLimit})) {
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid > ? AND rowid <= ?"),
+                                     {table, logLimit, applyStart})) {
         if (auto text = syncKeyText(r.at(0)))
             keys.insert(*text);
     }
@@ -392,7 +393,7 @@ QSet<QString> keysChangedSince(StatementExecutor &ex, const QString &table, qint
 // Rows of the answer that are not written: this device's own upload coming back, receipts.
 using SyncSkip = std::function<bool(const QString &table, const QString &key, const SyncJson &row)>;
 
-qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 logLimit, const SyncProgressCallback &progress,
+qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 logLimit, qint64 applyStart, const SyncProgressCallback &progress,
                        const SyncSkip &skip = {})
 {
     const SyncJson *data = syncMember(answer, "data");
@@ -419,7 +420,7 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 log
         const QString key = QString::fromLatin1(t.key);
         cardStatTouched = cardStatTouched || table == QLatin1String("card_stat");
 
-        const QSet<QString> editedMeanwhile = keysChangedSince(ex, table, logLimit);
+        const QSet<QString> editedMeanwhile = keysChangedSince(ex, table, logLimit, applyStart);
         qint64 keptLocal = 0;
         std::vector<const SyncJson *> kept;
         std::vector<std::optional<QString>> keys;
@@ -707,7 +708,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                     tracked.push_back({table, request->sentKeys[i], request->withheld[i], request->sentRows[i]});
             }
             const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
-            applied.received = applySyncAnswer(ex, *decoded, request->logLimit, progress,
+            applied.received = applySyncAnswer(ex, *decoded, request->logLimit, applyStart, progress,
                                                [&echoes](const QString &table, const QString &key, const SyncJson &row) {
                                                    return sync_own_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
                                                });

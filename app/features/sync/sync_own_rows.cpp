@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace tolva::sync_own_rows {
@@ -310,33 +311,73 @@ bool unchangedSinceLeaving(StatementExecutor &ex, const QString &account, const 
 }
 
 bool hasTable(StatementExecutor &ex, const QString &name);
+std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table);
+
+// The name of an own category by its id, as one side holds it.
+using CategoryNames = std::function<std::optional<QString>(qint64 id)>;
+
+// Versions recorded before they named categories by name do not compare with later ones.
+const QString kVersionMark = QStringLiteral("n:");
 
 // A version of an own card or category as the wire carries it, whatever its id and the link to
-// its state row: this device's rows and the account's copies compare alike.
-QString wireDigest(const Json &row)
+// its state row: this device's rows and the account's copies compare alike. An own category it
+// is filed under counts by its name: categories take other ids from one account to another.
+QString versionDigest(const Json &row, const CategoryNames &names)
 {
     std::vector<std::pair<QString, QString>> columns;
     if (row.is_object()) {
-        for (const auto &[name, value] : row.items())
-            columns.emplace_back(QString::fromStdString(name), jsonText(value).value_or(QString()));
+        for (const auto &[name, value] : row.items()) {
+            const QString column = QString::fromStdString(name);
+            QString text = jsonText(value).value_or(QString());
+            if (column == QLatin1String("category") || column == QLatin1String("father_cat_id")) {
+                bool number = false;
+                const qint64 ref = text.toLongLong(&number);
+                if (number && ref > kOwnCardMarker) {
+                    if (const auto named = names(ref - kOwnCardMarker))
+                        text = QStringLiteral("name:") + *named;
+                }
+            }
+            columns.emplace_back(column, text);
+        }
     }
-    return digestOf(columns);
+    return kVersionMark + digestOf(columns);
 }
 
-QString wireDigest(const SqlRow &row)
+Json wireObject(const SqlRow &row)
 {
     std::vector<std::string> names;
     names.reserve(size_t(row.columns().size()));
     for (const QString &column : row.columns())
         names.push_back(column.toStdString());
-    return wireDigest(syncRowObject(row, names, [](size_t) {}));
+    return syncRowObject(row, names, [](size_t) {});
+}
+
+CategoryNames localCategoryNames(StatementExecutor &ex)
+{
+    return [&ex](qint64 id) -> std::optional<QString> {
+        const SqlRows rows = ex.select(QStringLiteral("SELECT name FROM user_category WHERE id = ?"), {id});
+        return rows.empty() ? std::nullopt : rows.front().at(0).toOptionalText();
+    };
+}
+
+// The account's names: its answer's categories, else the ones this device already shares with it.
+CategoryNames accountCategoryNames(StatementExecutor &ex, const Json &answer)
+{
+    return [&ex, &answer](qint64 id) -> std::optional<QString> {
+        for (const auto &[key, row] : answerRows(answer, kUserCategory)) {
+            if (key.toLongLong() == id)
+                return jsonText(syncMember(*row, "name") ? *syncMember(*row, "name") : Json());
+        }
+        return localCategoryNames(ex)(id);
+    };
 }
 
 // Which copy of one own card or category is the later version, as far as this database can
 // order them: by the versions it held while an account held them too (the last one first).
 enum class Later { unknown, device, account };
 
-Later laterCopy(StatementExecutor &ex, const QString &table, const QString &key, const SqlRow &local, const Json &remote)
+Later laterCopy(StatementExecutor &ex, const QString &table, const QString &key, const SqlRow &local, const Json &remote,
+                const Json &answer)
 {
     if (!hasTable(ex, QStringLiteral("sync_held_row")))
         return Later::unknown;
@@ -344,18 +385,19 @@ Later laterCopy(StatementExecutor &ex, const QString &table, const QString &key,
     bool partial = false; // held before the history began: older versions are not known
     for (const SqlRow &r : ex.select(QStringLiteral("SELECT digest, seq FROM sync_held_row WHERE table_name = ? AND id = ? ORDER BY seq DESC"),
                                      {table, key})) {
-        if (r.at(1).toOptionalInt().value_or(0) == 0)
+        const QString digest = r.at(0).toOptionalText().value_or(QString());
+        if (r.at(1).toOptionalInt().value_or(0) == 0 || !digest.startsWith(kVersionMark))
             partial = true;
         else
-            versions << r.at(0).toOptionalText().value_or(QString());
+            versions << digest;
     }
     if (versions.isEmpty())
         return Later::unknown;
     // Changed here since the last agreement: this edit came after anything this device saw.
-    if (versions.front() != wireDigest(local))
+    if (versions.front() != versionDigest(wireObject(local), localCategoryNames(ex)))
         return Later::device;
     // The account's copy is a version this device held before its own: this one is later.
-    if (versions.indexOf(wireDigest(remote), 1) > 0)
+    if (versions.indexOf(versionDigest(remote, accountCategoryNames(ex, answer)), 1) > 0)
         return Later::device;
     // Unchanged, and the account's copy is one this device never held: made after it left.
     return partial ? Later::unknown : Later::account;
@@ -364,9 +406,9 @@ Later laterCopy(StatementExecutor &ex, const QString &table, const QString &key,
 // Whether the account's copy of an own row this device holds as its own (same card or
 // category) is to be taken rather than sent over.
 bool accountCopyIsLater(StatementExecutor &ex, const QString &account, const QString &table, const QString &key, const SqlRow &local,
-                        const Json &remote)
+                        const Json &remote, const Json &answer)
 {
-    switch (laterCopy(ex, table, key, local, remote)) {
+    switch (laterCopy(ex, table, key, local, remote, answer)) {
     case Later::device:
         return false;
     case Later::account:
@@ -384,6 +426,7 @@ void recordHeldRows(StatementExecutor &ex)
     if (!hasTable(ex, QStringLiteral("sync_held_row")))
         return;
     qint64 seq = largest(ex, QStringLiteral("SELECT MAX(seq) FROM sync_held_row"));
+    const CategoryNames names = localCategoryNames(ex);
     for (const QString &table : {kUserCard, kUserCategory}) {
         const QSet<QString> known = knownKeys(ex, table);
         if (known.isEmpty())
@@ -398,7 +441,7 @@ void recordHeldRows(StatementExecutor &ex)
             const QString key = syncKeyText(row.value(QStringLiteral("id"))).value_or(QString());
             if (!isOwnKey(table, key) || !known.contains(key) || pending.contains(key))
                 continue;
-            const QString digest = wireDigest(row);
+            const QString digest = versionDigest(wireObject(row), names);
             const auto it = last.find(key);
             if (it != last.end() && it->second == digest)
                 continue;
@@ -913,7 +956,7 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
         if (mine.size() != 1 || matchedBy[mine.front()].size() != 1)
             continue;
         const QString &from = mine.front();
-        const bool taken = accountCopyIsLater(ex, echoes.account, table, from, localRow(from), accountRow(theirs));
+        const bool taken = accountCopyIsLater(ex, echoes.account, table, from, localRow(from), accountRow(theirs), whole);
         const qint64 beforeMove = largest(ex, QStringLiteral("SELECT MAX(rowid) FROM new_elem"));
         if (table == kUserCard)
             moveOwnCard(ex, from, theirs.toLongLong());
@@ -1324,7 +1367,7 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
                 // since leaving. Its state row when it holds answers the account's lacks, also
                 // when the card itself did not change.
                 if (echoes) {
-                    if (!same && !accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row))
+                    if (!same && !accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row, answer))
                         echoes->older.insert({table, key});
                     if (table == kUserCard && stateAhead(ex, answer, key))
                         echoes->older.insert({kCardStat, key});

@@ -189,6 +189,20 @@ const std::vector<NamedCase> &namedCases()
         {"2 a copy carried unchanged into an account that holds it edited under another id takes the edit",
          {{1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::makeCard, 1}, {1, Op::sync}, {0, Op::makeCard, 1}, {0, Op::sync}, {2, Op::sync},
           {0, Op::signIn, 0, Fault::none, 0, 1}, {0, Op::editCard}, {0, Op::sync}, {2, Op::signIn, 0, Fault::none, 0, 1}}},
+        {"2 a copy carried into an account where its category has another id is still a version the database held",
+         {{0, Op::signOut, 572, Fault::none, 0, 0, 11}, {1, Op::makeCategory, 677, Fault::none, 0, 0, 37},
+          {0, Op::signIn, 249, Fault::clientFlag, 0, 1, 13}, {0, Op::makeCategory, 17, Fault::none, 0, 0, 6},
+          {1, Op::sync, 620, Fault::none, 1, 0, 22}, {0, Op::makeCard, 905, Fault::none, 0, 0, 32},
+          {2, Op::switchCourse, 962, Fault::none, 0, 0, 11}, {0, Op::signIn, 937, Fault::none, 0, 0, 32},
+          {0, Op::editCard, 278, Fault::none, 0, 0, 21}, {2, Op::switchCourse, 272, Fault::none, 0, 0, 16},
+          {2, Op::signIn, 864, Fault::killApplying, 1, 1, 29}}},
+        {"2 a card following its category to another id during an exchange takes the account's later copy",
+         {{0, Op::signIn, 249, Fault::clientFlag, 0, 1, 13}, {0, Op::makeCategory, 17, Fault::none, 0, 0, 6},
+          {0, Op::makeCard, 905, Fault::none, 0, 0, 32}, {2, Op::signIn, 354, Fault::none, 0, 1},
+          {1, Op::makeCategory, 793, Fault::none, 0, 0, 26}, {1, Op::sync, 6, Fault::none, 1, 0, 4},
+          {2, Op::switchCourse, 962, Fault::none, 0, 0, 11}, {0, Op::signIn, 937, Fault::none, 0, 0, 32},
+          {0, Op::editCard, 278, Fault::none, 0, 0, 21}, {2, Op::signIn, 696, Fault::none, 1, 0, 5},
+          {2, Op::signIn, 864, Fault::killApplying, 1, 1, 29}}},
     };
     return cases;
 }
