@@ -51,9 +51,39 @@ Popup {
     padding: 0
     topPadding: 24
 
-    // The default button has the focus, so that Enter answers: confirm, or cancel when confirming
-    // destroys something or when asked.
+    // What the confirm button does (a field of the content may answer with Enter through it).
+    function confirm() {
+        TolvaHaptics.select()
+        const action = root.confirmAction
+        if (typeof action === "function")
+            action()
+        root.confirmed()
+        root._finish(true)
+    }
+
+    // The content's first field to type in, if any.
+    function _firstField(item) {
+        if (!item || !item.visible || !item.enabled)
+            return null
+        if (item.echoMode !== undefined && !item.readOnly)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const field = _firstField(item.children[i])
+            if (field)
+                return field
+        }
+        return null
+    }
+
+    // A field of the content takes the keyboard, so that what the learner types lands in it.
+    // Otherwise the default button has the focus, so that Enter answers: confirm, or cancel when
+    // confirming destroys something or when asked.
     onOpened: {
+        const field = _firstField(root.contentWidget)
+        if (field) {
+            field.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
         const byDefault = (isDestructive || cancelByDefault) && cancelButton.visible ? cancelButton : confirmButton.visible ? confirmButton : cancelButton
         byDefault.forceActiveFocus(Qt.OtherFocusReason)
     }
@@ -152,13 +182,7 @@ Popup {
                 label: root.confirmLabel
                 compact: true
                 foregroundOverride: root.isDestructive ? root.theme.error : root.theme.accentText
-                action: function() {
-                    TolvaHaptics.select()
-                    if (typeof root.confirmAction === "function")
-                        root.confirmAction()
-                    root.confirmed()
-                    root._finish(true)
-                }
+                action: function() { root.confirm() }
             }
         }
     }

@@ -38,6 +38,20 @@ Item {
         TolvaButton { label: "Forgot your password?"; width: scene.width; height: scene.height }
     }
     Component {
+        id: dialogWithFieldComponent
+        TolvaDialog {
+            id: fieldDialog
+            title: "New category"
+            confirmLabel: "Save"
+            cancelLabel: "Cancel"
+            contentWidget: TolvaTextField {
+                id: nameField
+                objectName: "nameField"
+                input.onAccepted: fieldDialog.confirm()
+            }
+        }
+    }
+    Component {
         id: dialogWithIconComponent
         TolvaDialog {
             id: iconDialog
@@ -174,6 +188,21 @@ Item {
             verify(!findByName(dismiss.dialog.contentItem, "cancelButton").visible)
             mouseClick(scene, 5, 5)
             tryVerify(() => dismiss.answer() === null)
+        }
+
+        // What the learner types into a dialog with a field lands in the field, and Enter answers.
+        function test_dialog_gives_its_field_the_keyboard() {
+            const dialog = createTemporaryObject(dialogWithFieldComponent, scene)
+            let answer = "pending"
+            dialog.show().then(r => { answer = r })
+            tryCompare(dialog, "opened", true)
+            const field = findByName(dialog.contentItem, "nameField")
+            tryVerify(() => field.input.activeFocus)
+            keyClick(Qt.Key_F)
+            keyClick(Qt.Key_O)
+            compare(field.text, "fo")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => answer === true)
         }
 
         function test_dialog_confirm_colour() {

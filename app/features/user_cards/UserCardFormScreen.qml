@@ -298,7 +298,12 @@ Item {
         title: Messages.texts.addNewCategory
         confirmLabel: Messages.texts.save
         cancelLabel: Messages.texts.cancel
-        contentWidget: TolvaTextField { id: categoryName; objectName: "userCardCategoryName"; width: 260 }
+        contentWidget: TolvaTextField {
+            id: categoryName
+            objectName: "userCardCategoryName"
+            width: 260
+            input.onAccepted: if (categoryName.text.trim() !== "") categoryDialog.confirm()
+        }
     }
     TolvaDialog { id: soundDialog; objectName: "userCardSoundDialog" }
     TolvaSnackBar { id: snack; objectName: "userCardSnack" }
