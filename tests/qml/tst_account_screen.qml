@@ -132,6 +132,18 @@ Item {
             compare(testHooks.syncRequests(), ["sync", "connect ben@x.fr pw"])
         }
 
+        // Signed in on a device that does not remember the password: Enter in its field
+        // synchronises with it, as the button does.
+        function test_enterInTheAskedPasswordSynchronises() {
+            testHooks.useCourse([])
+            const screen = openScreen("ana@x.fr")
+            tryVerify(() => findNamed(screen, "accountSyncPasswordField") !== null)
+            typeInto(findNamed(screen, "accountSyncPasswordField"), "open sesame")
+            keyClick(Qt.Key_Return)
+            compare(testHooks.syncRequests(), ["connect ana@x.fr open sesame"])
+            tryVerify(() => findNamed(screen, "accountSyncReport") !== null)
+        }
+
         // The forgotten-password dialog starts from the address typed in the form.
         function test_forgottenPasswordStartsFromTheTypedAddress() {
             const screen = openScreen("")

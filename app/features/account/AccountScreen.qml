@@ -118,8 +118,11 @@ Item {
                 label: Messages.texts.accountPasswordHint
                 input.echoMode: TextInput.Password
                 input.passwordCharacter: "•"
+                // Enter synchronises, as the button does.
+                input.onAccepted: syncButton.trigger()
             }
             TolvaButton {
+                id: syncButton
                 objectName: "accountSyncButton"
                 visible: accountModel.signedIn
                 width: parent.width
