@@ -526,16 +526,27 @@ private:
                 log(QStringLiteral("   not updated: %1 names another device on the server").arg(*clash));
                 return;
             }
+            // That release sent every statistic, the zero ones a new database seeds too, which
+            // this one leaves out: the account is given those (the update takes every key of the
+            // database for the account's). Another device's row under such an id would have moved
+            // away from it in that past: no past the step can stand for.
+            const std::vector<Json> leftOut = db.account && db.exchanged ? leftOutStats(db) : std::vector<Json>();
+            const QString course = QString::fromLatin1(kCourses[db.course]);
+            for (const Json &row : leftOut) {
+                const auto onServer = _server.rows(email(*db.account), QStringLiteral("stat"), course);
+                const auto it = onServer.find(textOf(row.at("id")));
+                if (it != onServer.end() && it->second != row) {
+                    log(QStringLiteral("   not updated: another device's statistic holds the id of its statistic %1").arg(it->first));
+                    return;
+                }
+            }
+            for (const Json &row : leftOut)
+                _server.putRow(email(*db.account), QStringLiteral("stat"), row, course);
             if (db.account && db.exchanged && db.created != 0) {
                 // That release sent the database's starting date of last review in its first
                 // exchange, which this one withholds: the account is given what that past gave it.
-                const QString course = QString::fromLatin1(kCourses[db.course]);
-                std::optional<qint64> held;
-                for (const auto &[key, row] : _server.rows(email(*db.account), QStringLiteral("variable"), course)) {
-                    if (key == QLatin1String("lastReviewDate"))
-                        held = textOf(row.value("value", Json())).toLongLong();
-                }
-                if (!held || *held < db.created)
+                const std::optional<QString> held = accountLastReview(db);
+                if (!held || held->toLongLong() < db.created)
                     _server.putRow(email(*db.account), QStringLiteral("variable"),
                                    {{"name", "lastReviewDate"}, {"value", QString::number(db.created).toStdString()}}, course);
                 contribute(db, {Contribution::review, QStringLiteral("lastReviewDate"), {}, db.created});
@@ -546,6 +557,25 @@ private:
                 await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));
             return;
         }
+    }
+
+    // Statistics this database never sent (zero ones, left out) and that no change waits for,
+    // as the older release would have sent them.
+    std::vector<Json> leftOutStats(Db &db)
+    {
+        std::vector<Json> out;
+        // Updated already, with no exchange since: the update before gave them.
+        if (await(db.db->customSelect(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sync_known_key'"))).empty())
+            return out;
+        for (const SqlRow &r : await(db.db->customSelect(
+                 QStringLiteral("SELECT id, date, name, value FROM stat WHERE CAST(id AS TEXT) NOT IN (SELECT id FROM sync_known_key WHERE "
+                                "table_name = 'stat') AND CAST(id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE table_name = 'stat')")))) {
+            out.push_back({{"id", r.at(0).toOptionalInt().value_or(0)},
+                           {"date", qint64(r.at(1).toOptionalReal().value_or(0))},
+                           {"name", r.at(2).toOptionalText().value_or(QString()).toStdString()},
+                           {"value", textOf(r.at(3)).toStdString()}});
+        }
+        return out;
     }
 
     // A claim of this database that the server holds for another device: a clash it has not
@@ -757,10 +787,9 @@ private:
         // The controller's work after a success.
         await(settings->setVariable(QStringLiteral("userEmail"), mail));
         // The account's date of last review has replaced the database's starting one: that is
-        // no floor of its later reviews any more.
-        const Bucket &joined = target(db);
-        if (std::any_of(joined.contributions.begin(), joined.contributions.end(),
-                        [&](int id) { return _contributions[size_t(id)].kind == Contribution::review; }))
+        // no floor of its later reviews any more. A review the account has not received yet
+        // replaces nothing: the database keeps its own date (and an update then sends it).
+        if (const auto held = accountLastReview(db); held && held == localLastReview(db))
             db.created = 0;
         if (isSwitch || result.receivedUserCards())
             await(reflectUserCardsIntoCards(db.db, QString::fromLatin1(kCourses[db.course]), QStringLiteral("fr")));
@@ -772,6 +801,23 @@ private:
         if (fault == Fault::none)
             db.changed.clear();
         return outcome;
+    }
+
+    std::optional<QString> accountLastReview(const Db &db)
+    {
+        for (const auto &[key, row] : _server.rows(email(*db.account), QStringLiteral("variable"), QString::fromLatin1(kCourses[db.course]))) {
+            if (key == QLatin1String("lastReviewDate"))
+                return textOf(row.value("value", Json()));
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QString> localLastReview(const Db &db)
+    {
+        const SqlRows rows = await(db.db->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = 'lastReviewDate'")));
+        if (rows.empty())
+            return std::nullopt;
+        return textOf(rows.front().at(0));
     }
 
     // The texts of its own cards a database now holds.

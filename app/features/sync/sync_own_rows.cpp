@@ -1154,6 +1154,15 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
         return selection;
     const QSet<QString> known = tracked ? knownKeys(ex, table) : QSet<QString>();
     const QSet<QString> pending = pendingKeys(ex, table, logLimit);
+    // Ids this device claimed: another device that checked one free at the same time may have
+    // overwritten the claim, unseen here yet. A change sent under it would overwrite that
+    // device's row; the answer tells first (a card's state row goes with its card's claim).
+    QSet<QString> claimed;
+    if (holdBack && (table == kUserCard || table == kCardStat || table == kUserCategory)) {
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT id FROM sync_claim WHERE table_name = ?"),
+                                         {table == kCardStat ? kUserCard : table}))
+            claimed.insert(r.at(0).toOptionalText().value_or(QString()));
+    }
     const QString column = table == QLatin1String("user_variable") ? QStringLiteral("name") : keyColumn(table);
     SqlRows kept;
     kept.reserve(rows.size());
@@ -1191,6 +1200,11 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
                     selection.claimed.push_back(*key);
                 kept.push_back(std::move(row));
             }
+            continue;
+        }
+        if (isKnown && claimed.contains(*key)) {
+            selection.heldBack.push_back(*key);
+            selection.unconfirmed.push_back(*key);
             continue;
         }
         // Signed in again to the account the keys belong to: it has every row that did not
@@ -1297,6 +1311,19 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
                          int *moved, Echoes *echoes)
 {
     disownOverwritten(ex, answer);
+    if (echoes) {
+        // A change held back under an id this device still holds: the account's copy in this
+        // answer is the older one (sent, the change would have replaced it).
+        for (const auto &[table, selection] : withheld) {
+            if (selection.unconfirmed.empty())
+                continue;
+            const QSet<QString> known = knownKeys(ex, table);
+            for (const QString &key : selection.unconfirmed) {
+                if (known.contains(key))
+                    echoes->older.insert({table, key});
+            }
+        }
+    }
     settleUnsureStats(ex, answer);
     LocalChanges changes;
     for (const QString &table : {kStat, kVariable}) {

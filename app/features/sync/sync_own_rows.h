@@ -64,6 +64,7 @@ struct Selection {
     std::vector<QString> heldBack; // sent after the answer
     std::vector<QString> leftOut;  // zero statistics not seen by the account: never sent
     std::vector<QString> claimed;  // sent while the account has not seen them: their ids are claimed
+    std::vector<QString> unconfirmed; // held back too: changed under an id claimed here, maybe taken since
 };
 // Removes from `rows` those that are held back (when `holdBack`) or left out. `onlyNew`: a first
 // synchronisation with the account the keys belong to, which sends only rows that changed
@@ -94,7 +95,9 @@ void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vect
 // id (a variable that only the server keeps, naming the device). Two devices that checked an id
 // free at the same time both send it; the server keeps the later row and the later claim. The
 // device whose claim an answer shows overwritten by another device's moves its row away (it
-// still has it) and sends it again, so neither row is lost.
+// still has it) and sends it again, so neither row is lost. Until the first answer of a
+// synchronisation has shown that, a change of a row under a claimed id waits (sent, it would
+// overwrite the other device's row).
 struct Claim {
     QString table;
     QString key;

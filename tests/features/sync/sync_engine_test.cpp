@@ -341,6 +341,9 @@ TEST_F(SyncEngineTest, TwoThousandIdsAreLookedUpAndClearedInChunksOf900)
     course.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                                "INSERT INTO user_card (id, en) SELECT 90000000 + i, 'w' || i FROM n"));
     firstSyncDone();
+    // Cards the account holds as any other device's: no claim of this device waits for an answer
+    // (edits of those wait for the first one).
+    course.exec(QStringLiteral("DELETE FROM sync_claim"));
     course.exec(QStringLiteral("UPDATE user_card SET fr = 'mot' WHERE id > 90000000"));
     SyncTestJson rows = SyncTestJson::array();
     for (int i = 1; i <= 2000; ++i)

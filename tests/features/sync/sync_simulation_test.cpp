@@ -203,6 +203,10 @@ const std::vector<NamedCase> &namedCases()
           {2, Op::switchCourse, 962, Fault::none, 0, 0, 11}, {0, Op::signIn, 937, Fault::none, 0, 0, 32},
           {0, Op::editCard, 278, Fault::none, 0, 0, 21}, {2, Op::signIn, 696, Fault::none, 1, 0, 5},
           {2, Op::signIn, 864, Fault::killApplying, 1, 1, 29}}},
+        {"5 a card answered under an id another device's claim took meanwhile, unseen yet, leaves that device's state row alone",
+         {{2, Op::makeCard, 1}, {1, Op::makeCard, 1}, {1, Op::sync, 0, Fault::overlap, 0, 2}, {2, Op::answerOwn}}},
+        {"5 a card edited under an id another device's claim took meanwhile, unseen yet, does not overwrite that device's card",
+         {{2, Op::makeCard, 1}, {1, Op::makeCard, 1}, {1, Op::sync, 0, Fault::overlap, 0, 2}, {2, Op::editCard}}},
     };
     return cases;
 }
