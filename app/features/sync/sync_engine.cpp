@@ -83,7 +83,7 @@ bool isZeroSyncDate(const SqlValue &v)
     return false;
 }
 
-std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first, bool holdBack, bool onlyNew)
+std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first, bool holdBack, bool onlyNew, bool keptOwn)
 {
     auto snapshot = std::make_shared<SyncSnapshot>();
     const SqlRows last = ex.select(QStringLiteral("SELECT last_sync FROM sync_info"));
@@ -112,7 +112,8 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
                                               QStringLiteral(" IN (SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid <= ?)"),
                                           {table, snapshot->logLimit});
         }
-        snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit);
+        snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit,
+                                                         keptOwn);
     }
     std::vector<sync_own_rows::Claim> claims;
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
@@ -574,6 +575,7 @@ QCoro::Task<void> SyncEngine::setFirstSync()
 {
     _firstSync = true;
     _onlyNew = false;
+    _keptOwn = false;
     co_await _db->customStatement(QStringLiteral("UPDATE sync_info SET last_sync = ?"), QStringLiteral("0"));
 }
 
@@ -584,11 +586,13 @@ QCoro::Task<void> SyncEngine::setSyncDate(QString value)
 
 QCoro::Task<void> SyncEngine::forgetKnownKeys()
 {
-    std::function<int(StatementExecutor &)> forgetting = [account = _account](StatementExecutor &ex) {
-        sync_own_rows::forgetKnownKeys(ex, account);
-        return 0;
+    std::function<bool(StatementExecutor &)> forgetting = [account = _account](StatementExecutor &ex) {
+        return sync_own_rows::forgetKnownKeys(ex, account);
     };
-    co_await _db->connection()->run(0, std::move(forgetting));
+    // An earlier attempt of this switch exchanged with the account: it holds every own row known
+    // to it as that exchange left it, or later. Sending those again as they are here would write
+    // an older copy over an edit made since (another device's edit of a card, its answers).
+    _keptOwn = co_await _db->connection()->run(0, std::move(forgetting));
 }
 
 QCoro::Task<void> SyncEngine::prepareFullBackup()
@@ -602,8 +606,9 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     const bool first = _firstSync;
     const bool holdBack = _holdBack;
     const bool onlyNew = _onlyNew;
-    std::function<std::shared_ptr<SyncSnapshot>(StatementExecutor &)> read = [first, holdBack, onlyNew](StatementExecutor &ex) {
-        return readSyncSnapshot(ex, first, holdBack, onlyNew);
+    const bool keptOwn = _keptOwn;
+    std::function<std::shared_ptr<SyncSnapshot>(StatementExecutor &)> read = [first, holdBack, onlyNew, keptOwn](StatementExecutor &ex) {
+        return readSyncSnapshot(ex, first, holdBack, onlyNew, keptOwn);
     };
     const std::shared_ptr<SyncSnapshot> snapshot = co_await _db->connection()->run(0, std::move(read));
     info.lastSyncDate = snapshot->hasLastSync ? syncJsonOf(snapshot->lastSync) : SyncJson();

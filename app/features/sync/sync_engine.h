@@ -39,7 +39,8 @@ public:
     QCoro::Task<void> setSyncDate(QString value);
     QCoro::Task<void> prepareFullBackup();
     // Another account: none of this device's own cards and statistics are known to it (unless an
-    // earlier attempt of the same switch already exchanged with it).
+    // earlier attempt of the same switch already exchanged with it: then of those the exchanges
+    // send only what changed since or what the account has not seen).
     QCoro::Task<void> forgetKnownKeys();
     // One exchange. Transport failures are results; database failures propagate.
     QCoro::Task<SyncResult> syncNow(SyncInfo info);
@@ -59,6 +60,7 @@ private:
     // A first synchronisation with the account the device's keys belong to (signed in again):
     // it sends only what the account lacks.
     bool _onlyNew = false;
+    bool _keptOwn = false; // see forgetKnownKeys
 };
 
 // The run on the worker: transport and engine for these credentials, initSync, a first

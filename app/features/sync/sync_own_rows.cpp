@@ -1100,14 +1100,14 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
     return firstSync && keep;
 }
 
-void forgetKnownKeys(StatementExecutor &ex, const QString &account)
+bool forgetKnownKeys(StatementExecutor &ex, const QString &account)
 {
     // A switch whose exchange reached the account before the run failed is a switch again on the
     // next attempt (the database's account name is restored): what the engine knows, and the
     // upload waiting for its outcome, are that account's already.
     const std::optional<QString> owner = account.isEmpty() ? std::nullopt : stateValue(ex, QStringLiteral("account"));
     if (owner && owner->compare(account, Qt::CaseInsensitive) == 0)
-        return;
+        return true;
     // A date of last review that the account had is a review's (a database's starting date
     // never reaches an account): the next account gets it too.
     ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT 'variable', k.id FROM sync_known_key k JOIN variable v ON "
@@ -1144,9 +1144,10 @@ void forgetKnownKeys(StatementExecutor &ex, const QString &account)
     ex.execute(QStringLiteral("DELETE FROM sync_claim"));
     ex.execute(QStringLiteral("DELETE FROM sync_upload"));
     ex.execute(QStringLiteral("DELETE FROM sync_state WHERE name IN ('pending', 'account')"));
+    return false;
 }
 
-Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew, qint64 logLimit)
+Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew, qint64 logLimit, bool keptOwn)
 {
     Selection selection;
     const bool tracked = isDeviceNumbered(table) || table == kVariable;
@@ -1209,7 +1210,7 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
         }
         // Signed in again to the account the keys belong to: it has every row that did not
         // change since.
-        if (onlyNew && !pending.contains(*key))
+        if ((onlyNew || (keptOwn && isDeviceNumbered(table) && isOwnKey(table, *key))) && !pending.contains(*key))
             continue;
         kept.push_back(std::move(row));
     }

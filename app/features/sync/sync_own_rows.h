@@ -50,8 +50,9 @@ namespace sync_own_rows {
 // synchronisation: such an exchange sends only what the account lacks.
 bool prepare(StatementExecutor &ex, bool firstSync, const QString &account = {});
 // Another account: it has seen none of this device's keys, and the upload waiting for its
-// outcome was another account's. Nothing changes when the keys are already `account`'s.
-void forgetKnownKeys(StatementExecutor &ex, const QString &account = {});
+// outcome was another account's. Nothing changes when the keys are already `account`'s: answers
+// whether they are.
+bool forgetKnownKeys(StatementExecutor &ex, const QString &account = {});
 
 // Whether the rows of this table are numbered by each device (own cards, categories, statistics).
 bool isDeviceNumbered(const QString &table);
@@ -69,9 +70,10 @@ struct Selection {
 // Removes from `rows` those that are held back (when `holdBack`) or left out. `onlyNew`: a first
 // synchronisation with the account the keys belong to, which sends only rows that changed
 // since the last exchange or that the account has not seen. `logLimit`: the change-log rows the
-// request is built from.
+// request is built from. `keptOwn`: the same for this device's own rows alone (a switch tried
+// again after its exchange reached the account, see forgetKnownKeys).
 Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew = false,
-                 qint64 logLimit = std::numeric_limits<qint64>::max());
+                 qint64 logLimit = std::numeric_limits<qint64>::max(), bool keptOwn = false);
 
 // The upload a request may carry: a receipt number and the variable it is written to. None
 // while an earlier upload waits for its outcome (its receipt must come back unchanged).

@@ -207,6 +207,13 @@ const std::vector<NamedCase> &namedCases()
          {{2, Op::makeCard, 1}, {1, Op::makeCard, 1}, {1, Op::sync, 0, Fault::overlap, 0, 2}, {2, Op::answerOwn}}},
         {"5 a card edited under an id another device's claim took meanwhile, unseen yet, does not overwrite that device's card",
          {{2, Op::makeCard, 1}, {1, Op::makeCard, 1}, {1, Op::sync, 0, Fault::overlap, 0, 2}, {2, Op::editCard}}},
+        {"2 a switch tried again after its first exchange reached the account keeps the answers given meanwhile",
+         {{0, Op::makeCard, 579, Fault::none, 0, 0, 16}, {2, Op::signIn, 885, Fault::serverFlag, 0, 1, 1},
+          {0, Op::makeCard, 795, Fault::none, 0, 0, 28}, {0, Op::makeCard, 304, Fault::none, 0, 0, 34},
+          {0, Op::answerOwn, 519, Fault::none, 0, 0, 25}, {2, Op::signIn, 640, Fault::failed, 1, 0, 25}}},
+        {"2 a switch tried again after its first exchange reached the account keeps an edit made meanwhile",
+         {{0, Op::makeCard, 579, Fault::none, 0, 0, 16}, {2, Op::signIn, 885, Fault::serverFlag, 0, 1, 1},
+          {2, Op::signIn, 640, Fault::failed, 1, 0, 25}, {0, Op::editCard, 33, Fault::none, 0, 0, 34}}},
     };
     return cases;
 }
