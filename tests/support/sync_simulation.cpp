@@ -81,6 +81,7 @@ struct CardModel {
 struct Carrier {
     const std::map<QString, std::set<QString>> *held = nullptr; // texts of each card it ever held
     const std::set<QString> *changed = nullptr;                  // cards edited here since it last agreed
+    const std::set<QString> *unordered = nullptr;                // cards it held when it was updated
 };
 
 // What one account holds of one course (or a signed-out database holds for the next account).
@@ -108,6 +109,11 @@ struct Bucket {
                     alsoRight.insert(here->second.alsoRight.begin(), here->second.alsoRight.end());
                 }
             }
+            // The versions a database held before its update are not known to it: a copy it
+            // carries unchanged since cannot be ordered with the account's later one either.
+            if (older && here->second.translation != card.translation && carrier.unordered && carrier.unordered->count(word)
+                && !carrier.changed->count(word))
+                alsoRight.insert(card.translation);
             cards[word] = card;
             cards[word].translation = kept.translation;
             cards[word].edited = kept.edited;
@@ -130,6 +136,7 @@ struct Db {
     std::vector<QString> made;  // own cards it made, by word
     std::map<QString, std::set<QString>> held; // every text of each own card it has held
     std::set<QString> changed;                 // own cards edited here since its last clean exchange
+    std::set<QString> unordered;               // own cards it held when it was updated (see Carrier)
     // An open card form: the word, the id it holds and the last card move it knows.
     std::optional<std::tuple<QString, qint64, qint64>> form;
 };
@@ -492,7 +499,7 @@ private:
                     settle(*each->account);
                 Bucket carried = target(*each);
                 each->account = account;
-                target(*each).absorb(carried, {&each->held, &each->changed});
+                target(*each).absorb(carried, {&each->held, &each->changed, &each->unordered});
             }
             syncRun(db, step.fault, step.at, QString());
             return;
@@ -552,6 +559,10 @@ private:
                 contribute(db, {Contribution::review, QStringLiteral("lastReviewDate"), {}, db.created});
                 log(QStringLiteral("   its starting date of last review went to the account before the update"));
             }
+            // The next exchange marks every own card it holds as held since before it.
+            for (const SqlRow &row : await(db.db->customSelect(
+                     QStringLiteral("SELECT \"%1\" FROM user_card WHERE id > 90000000").arg(QString::fromLatin1(kCourses[db.course])))))
+                db.unordered.insert(row.at(0).toOptionalText().value_or(QString()));
             for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim",
                                  "sync_held_row"})
                 await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));

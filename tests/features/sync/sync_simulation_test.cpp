@@ -214,6 +214,10 @@ const std::vector<NamedCase> &namedCases()
         {"2 a switch tried again after its first exchange reached the account keeps an edit made meanwhile",
          {{0, Op::makeCard, 579, Fault::none, 0, 0, 16}, {2, Op::signIn, 885, Fault::serverFlag, 0, 1, 1},
           {2, Op::signIn, 640, Fault::failed, 1, 0, 25}, {0, Op::editCard, 33, Fault::none, 0, 0, 34}}},
+        {"2 a copy carried unchanged by a database updated since it took it may overwrite the account's later edit",
+         {{2, Op::makeCard, 959, Fault::none, 0, 0, 23}, {2, Op::signIn, 336, Fault::lostAnswer, 0, 1, 33},
+          {2, Op::editCard, 755, Fault::none, 0, 0, 15}, {0, Op::upgrade, 210, Fault::none, 0, 0, 1},
+          {2, Op::signOut, 797, Fault::none, 0, 0, 24}, {0, Op::signIn, 844, Fault::killApplying, 1, 1, 6}}},
     };
     return cases;
 }
