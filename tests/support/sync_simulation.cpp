@@ -132,6 +132,8 @@ struct Db {
     std::optional<int> account; // the account its data goes to; none when signed out
     qint64 created = 0;         // its starting date of last review, which no review moves back while it holds it
     bool exchanged = false;     // it has synchronised with an account
+    bool unanswered = false;    // its last exchange may have reached the server, its answer unread
+    int exchangedWith = -1;     // the account of its last successful exchange
     Bucket own;                 // while signed out
     std::vector<QString> made;  // own cards it made, by word
     std::map<QString, std::set<QString>> held; // every text of each own card it has held
@@ -533,14 +535,24 @@ private:
                 log(QStringLiteral("   not updated: %1 names another device on the server").arg(*clash));
                 return;
             }
+            if (db.unanswered) {
+                // An upload the server may have stored, its answer never read: that release counted
+                // such an upload again on the next exchange, a fault this one cannot undo after
+                // the update. The step stands for no such past.
+                log(QStringLiteral("   not updated: an upload awaits its outcome"));
+                return;
+            }
             // That release sent every statistic, the zero ones a new database seeds too, which
             // this one leaves out: the account is given those (the update takes every key of the
             // database for the account's). Another device's row under such an id would have moved
             // away from it in that past: no past the step can stand for.
-            const std::vector<Json> leftOut = db.account && db.exchanged ? leftOutStats(db) : std::vector<Json>();
+            // That past ends with the last account it exchanged with (a switch since may have
+            // failed before reaching the next one).
+            const std::optional<int> past = db.account && db.exchanged ? std::optional<int>(db.exchangedWith) : std::nullopt;
+            const std::vector<Json> leftOut = past ? leftOutStats(db) : std::vector<Json>();
             const QString course = QString::fromLatin1(kCourses[db.course]);
             for (const Json &row : leftOut) {
-                const auto onServer = _server.rows(email(*db.account), QStringLiteral("stat"), course);
+                const auto onServer = _server.rows(email(*past), QStringLiteral("stat"), course);
                 const auto it = onServer.find(textOf(row.at("id")));
                 if (it != onServer.end() && it->second != row) {
                     log(QStringLiteral("   not updated: another device's statistic holds the id of its statistic %1").arg(it->first));
@@ -548,15 +560,16 @@ private:
                 }
             }
             for (const Json &row : leftOut)
-                _server.putRow(email(*db.account), QStringLiteral("stat"), row, course);
-            if (db.account && db.exchanged && db.created != 0) {
+                _server.putRow(email(*past), QStringLiteral("stat"), row, course);
+            if (past && db.created != 0) {
                 // That release sent the database's starting date of last review in its first
                 // exchange, which this one withholds: the account is given what that past gave it.
-                const std::optional<QString> held = accountLastReview(db);
+                const std::optional<QString> held = accountLastReview(*past, db.course);
                 if (!held || held->toLongLong() < db.created)
-                    _server.putRow(email(*db.account), QStringLiteral("variable"),
+                    _server.putRow(email(*past), QStringLiteral("variable"),
                                    {{"name", "lastReviewDate"}, {"value", QString::number(db.created).toStdString()}}, course);
-                contribute(db, {Contribution::review, QStringLiteral("lastReviewDate"), {}, db.created});
+                _contributions.push_back({Contribution::review, QStringLiteral("lastReviewDate"), {}, db.created});
+                _accounts[size_t(*past)][size_t(db.course)].contributions.insert(int(_contributions.size()) - 1);
                 log(QStringLiteral("   its starting date of last review went to the account before the update"));
             }
             // The next exchange marks every own card it holds as held since before it.
@@ -752,6 +765,7 @@ private:
             }
             log(tag + (killed ? QStringLiteral(" → killed") : QStringLiteral(" → threw")));
             outcome.killed = true;
+            db.unanswered = true;
             reopen(db);
             return outcome;
         }
@@ -766,6 +780,7 @@ private:
             return outcome;
         }
         if (!result.ok) {
+            db.unanswered = db.unanswered || (fault == Fault::lostAnswer && struck->load());
             if (fault == Fault::none)
                 fail(QStringLiteral("step #%1: a clean synchronisation of device %2 failed: %3").arg(_step).arg(db.device).arg(result.message));
             return outcome;
@@ -800,7 +815,7 @@ private:
         // The account's date of last review has replaced the database's starting one: that is
         // no floor of its later reviews any more. A review the account has not received yet
         // replaces nothing: the database keeps its own date (and an update then sends it).
-        if (const auto held = accountLastReview(db); held && held == localLastReview(db))
+        if (const auto held = accountLastReview(*db.account, db.course); held && held == localLastReview(db))
             db.created = 0;
         if (isSwitch || result.receivedUserCards())
             await(reflectUserCardsIntoCards(db.db, QString::fromLatin1(kCourses[db.course]), QStringLiteral("fr")));
@@ -808,15 +823,17 @@ private:
         outcome.sent = result.sent;
         outcome.received = result.received;
         db.exchanged = true;
+        db.unanswered = false;
+        db.exchangedWith = account;
         noteHeld(db);
         if (fault == Fault::none)
             db.changed.clear();
         return outcome;
     }
 
-    std::optional<QString> accountLastReview(const Db &db)
+    std::optional<QString> accountLastReview(int account, int course)
     {
-        for (const auto &[key, row] : _server.rows(email(*db.account), QStringLiteral("variable"), QString::fromLatin1(kCourses[db.course]))) {
+        for (const auto &[key, row] : _server.rows(email(account), QStringLiteral("variable"), QString::fromLatin1(kCourses[course]))) {
             if (key == QLatin1String("lastReviewDate"))
                 return textOf(row.value("value", Json()));
         }
