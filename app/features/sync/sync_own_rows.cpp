@@ -352,11 +352,15 @@ Json wireObject(const SqlRow &row)
     return syncRowObject(row, names, [](size_t) {});
 }
 
+// Read once: a device holds few categories, and an exchange digests every own card.
 CategoryNames localCategoryNames(StatementExecutor &ex)
 {
-    return [&ex](qint64 id) -> std::optional<QString> {
-        const SqlRows rows = ex.select(QStringLiteral("SELECT name FROM user_category WHERE id = ?"), {id});
-        return rows.empty() ? std::nullopt : rows.front().at(0).toOptionalText();
+    auto names = std::make_shared<std::map<qint64, std::optional<QString>>>();
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT id, name FROM user_category")))
+        (*names)[r.at(0).toOptionalInt().value_or(0)] = r.at(1).toOptionalText();
+    return [names](qint64 id) -> std::optional<QString> {
+        const auto it = names->find(id);
+        return it == names->end() ? std::nullopt : it->second;
     };
 }
 
