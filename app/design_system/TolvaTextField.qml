@@ -10,6 +10,9 @@ Column {
     property alias input: input
     property string label
     property string caption
+    // The field's name for a screen reader where no label shows (a dialog's only field, named
+    // by the dialog's title).
+    property string accessibleName
     property Item suffix: null
     signal edited(string text)
 
@@ -40,7 +43,8 @@ Column {
         onTextEdited: root.edited(text)
         // What a screen reader calls the field (read by our accessible interface of text
         // inputs: Qt 6.4 clears the Accessible.name of a password field).
-        readonly property string fieldName: root.label !== "" ? root.label : placeholderText
+        readonly property string fieldName: root.label !== "" ? root.label
+                                          : root.accessibleName !== "" ? root.accessibleName : placeholderText
         Accessible.name: fieldName
         background: Rectangle {
             implicitHeight: 48

@@ -209,6 +209,21 @@ Item {
             tryVerify(() => testHooks.courseQuery("SELECT COUNT(*) FROM user_card") === before + 1, 5000)
         }
 
+        // The new category's dialog takes the keyboard in its field, which a screen reader names
+        // by the dialog's title; Enter there saves the category.
+        function test_cardFormNewCategoryByKeyboard() {
+            const screen = open(cardFormComponent, {page: {args: {}, location: "/user-card"}})
+            const before = testHooks.courseQuery("SELECT COUNT(*) FROM user_category")
+            tap(waitFor(screen, "userCardAddCategory"))
+            const window = scene.Window.window
+            tryVerify(() => window.activeFocusItem && window.activeFocusItem.parent
+                             && window.activeFocusItem.parent.objectName === "userCardCategoryName")
+            compare(testHooks.accessibleText(window.activeFocusItem), Accessible.EditableText + ": " + Messages.texts.addNewCategory)
+            keyClick(Qt.Key_B)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => testHooks.courseQuery("SELECT COUNT(*) FROM user_category") === before + 1, 5000)
+        }
+
         // The progress tab shows the learnt cards; the chart tile opens the chart.
         function test_progressShowsTheCourseAndOpensTheChart() {
             const screen = open(progressComponent)

@@ -302,6 +302,7 @@ Item {
             id: categoryName
             objectName: "userCardCategoryName"
             width: 260
+            accessibleName: categoryDialog.title
             input.onAccepted: if (categoryName.text.trim() !== "") categoryDialog.confirm()
         }
     }
