@@ -142,6 +142,39 @@ Item {
             keyClick(Qt.Key_Return)
             compare(testHooks.syncRequests(), ["connect ana@x.fr open sesame"])
             tryVerify(() => findNamed(screen, "accountSyncReport") !== null)
+            keepsTheKeyboardAndSaysTheReport(screen)
+        }
+
+        // The field that held the keyboard hides once signed in: the keyboard goes on to the
+        // sync button, and a screen reader says the report at once.
+        function keepsTheKeyboardAndSaysTheReport(screen) {
+            const window = scene.Window.window
+            tryVerify(() => findNamed(screen, "accountSyncButton").activeFocus, 5000,
+                      "the keyboard is on " + window.activeFocusItem)
+            const report = findNamed(screen, "accountSyncReport")
+            const notices = () => findAll(report, item => item.Accessible.role === Accessible.Notification && item.visible)
+            tryVerify(() => notices().length === 1)
+            compare(notices()[0].Accessible.name, findNamed(report, "accountSyncReportText").text)
+            verify(notices()[0].Accessible.name !== "")
+        }
+        function findAll(item, test) {
+            let found = test(item) ? [item] : []
+            const children = item.children || []
+            for (let i = 0; i < children.length; ++i)
+                found = found.concat(findAll(children[i], test))
+            return found
+        }
+
+        // Signed in with Enter in the form's password: the same.
+        function test_enterInTheFormSignsInAndKeepsTheKeyboard() {
+            const screen = openScreen("")
+            testHooks.answerSyncWith("", false)
+            typeInto(findNamed(screen, "accountEmailField"), "ana@x.fr")
+            typeInto(findNamed(screen, "accountPasswordField"), "pw")
+            keyClick(Qt.Key_Return)
+            compare(testHooks.syncRequests(), ["connect ana@x.fr pw"])
+            tryVerify(() => findNamed(screen, "accountSyncReport") !== null)
+            keepsTheKeyboardAndSaysTheReport(screen)
         }
 
         // The forgotten-password dialog starts from the address typed in the form.

@@ -18,6 +18,17 @@ Item {
         onSignInFinished: function(offerToSave) { if (offerToSave) { passwordField.text = ""; syncPasswordField.text = "" } }
     }
     NavigationIntent { id: navigation }
+    // Once signed in, the form (or the asked password) hides but keeps the keyboard, and what
+    // the learner types would go to a field no longer shown: the sync button takes it.
+    Connections {
+        target: accountModel
+        function onChanged() { Qt.callLater(root.moveTheKeyboardOffHiddenFields) }
+    }
+    function moveTheKeyboardOffHiddenFields() {
+        const item = root.Window.activeFocusItem
+        if (item && !item.visible && syncButton.visible)
+            syncButton.forceActiveFocus()
+    }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
     TolvaAppBar {
@@ -244,12 +255,16 @@ Item {
                     }
                     TolvaText {
                         id: reportText
+                        objectName: "accountSyncReportText"
                         width: parent.width - 34
                         anchors.verticalCenter: parent.verticalCenter
                         textStyle: root.theme.bodyMedium
                         text: accountModel.reportText
+                        // Said at once: the keyboard stays on the button that was pressed.
+                        onTextChanged: reportNotice.say(text)
                     }
                 }
+                TolvaScreenReaderNotice { id: reportNotice }
             }
             SyncProgressView { width: parent.width }
         }
