@@ -1438,9 +1438,6 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
 void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<Exchanged> &tables, qint64 logLimit,
                    const LocalChanges &changes, const QString &account, const Echoes &echoes, bool everyRow)
 {
-    // The answer held every row of the account: the unsure rows it did not move are settled.
-    if (everyRow)
-        ex.execute(QStringLiteral("DELETE FROM sync_unsure_key"));
     QSet<QString> merged;
     for (const LocalChanges::Merged &c : changes.merged)
         merged.insert(c.table + QLatin1Char('/') + c.key);
@@ -1479,6 +1476,32 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
         }
         for (const QString &left : t.selection.leftOut)
             ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid <= ?"), {t.table, left, logLimit});
+        // Sent as rows the account lacked: it holds them under these ids now.
+        if (t.table == kUserCard || t.table == kUserCategory) {
+            for (const QString &key : t.selection.claimed)
+                ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {t.table, key});
+        }
+    }
+    // The answer held every row of the account: the unsure rows it did not move are settled, but
+    // for own cards and categories held back that it lacks: until they reach it, another device
+    // may bring the same card under that id (carried from the same account), which is this one.
+    if (everyRow) {
+        QSet<QString> stillOut;
+        for (const Exchanged &t : tables) {
+            if (t.table != kUserCard && t.table != kUserCategory)
+                continue;
+            const QSet<QString> known = knownKeys(ex, t.table);
+            for (const QString &key : t.selection.heldBack) {
+                if (!known.contains(key))
+                    stillOut.insert(t.table + QLatin1Char('/') + key);
+            }
+        }
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT table_name, id FROM sync_unsure_key"))) {
+            const QString table = r.at(0).toOptionalText().value_or(QString());
+            const QString key = r.at(1).toOptionalText().value_or(QString());
+            if (!stillOut.contains(table + QLatin1Char('/') + key))
+                ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {table, key});
+        }
     }
     for (const LocalChanges::Merged &c : changes.merged) {
         if (mergeOf(c.table, c.name) == Merge::sum)

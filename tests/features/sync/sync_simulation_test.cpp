@@ -223,6 +223,10 @@ const std::vector<NamedCase> &namedCases()
          {{2, Op::makeCard, 959, Fault::none, 0, 0, 23}, {2, Op::signIn, 336, Fault::lostAnswer, 0, 1, 33},
           {2, Op::editCard, 755, Fault::none, 0, 0, 15}, {0, Op::upgrade, 210, Fault::none, 0, 0, 1},
           {2, Op::signOut, 797, Fault::none, 0, 0, 24}, {0, Op::signIn, 844, Fault::killApplying, 1, 1, 6}}},
+        {"2 a card carried by a switch whose second exchange lost its answer is the copy its maker brought there meanwhile",
+         {{2, Op::signOut}, {1, Op::signIn, 0, Fault::none, 0, 1}, {2, Op::makeCard, 1}, {0, Op::answer, 1}, {0, Op::sync},
+          {2, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::lostAnswer, 1, 0}, {2, Op::editCard},
+          {2, Op::signIn, 0, Fault::none, 0, 0}}},
     };
     return cases;
 }
