@@ -576,6 +576,9 @@ private:
             for (const SqlRow &row : await(db.db->customSelect(
                      QStringLiteral("SELECT \"%1\" FROM user_card WHERE id > 90000000").arg(QString::fromLatin1(kCourses[db.course])))))
                 db.unordered.insert(row.at(0).toOptionalText().value_or(QString()));
+            // Nor does it know the versions it held before: only the ones it holds now.
+            db.held.clear();
+            noteHeld(db);
             for (const char *table : {"sync_known_key", "sync_state", "sync_upload", "sync_unsure_key", "sync_left_row", "sync_claim",
                                  "sync_held_row"})
                 await(db.db->customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(table)));
