@@ -70,8 +70,10 @@ Item {
                 y: 12
                 width: parent.width
                 spacing: shell.layout === NavShellModel.ExtendedRail ? 2 : 6
+                // Made only while the rail shows: a window that opens narrow makes no entry,
+                // icon or fitted label of it.
                 Repeater {
-                    model: navModel.wideEntries
+                    model: shell.wide ? navModel.wideEntries : null
                     delegate: TolvaTappable {
                         id: entry
                         required property string entryId
@@ -194,7 +196,7 @@ Item {
         Row {
             anchors.fill: parent
             Repeater {
-                model: navModel.tabs
+                model: shell.wide ? null : navModel.tabs
                 delegate: TolvaTappable {
                     id: tab
                     required property string labelKey

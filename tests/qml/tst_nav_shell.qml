@@ -47,13 +47,16 @@ Item {
             compare(bar.visible, data.bar)
             compare(rail.visible, !data.bar)
             compare(rail.width, data.railWidth)
+            // Only the layout shown has entries: the hidden one makes no item, icon or label.
             if (data.bar) {
                 verify(findNamed(shell, "tab_4") !== null)
                 compare(findNamed(shell, "tab_0").width, data.w / 5)
+                verify(findNamed(shell, "railEntry_home") === null)
             } else {
                 verify(findNamed(shell, "railEntry_search") !== null)
                 verify(findNamed(shell, "railEntry_contact") !== null)
                 verify(findNamed(shell, "railEntry_academy") === null)
+                verify(findNamed(shell, "tab_0") === null)
             }
         }
 
