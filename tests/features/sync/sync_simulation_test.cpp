@@ -223,6 +223,11 @@ const std::vector<NamedCase> &namedCases()
          {{2, Op::makeCard, 959, Fault::none, 0, 0, 23}, {2, Op::signIn, 336, Fault::lostAnswer, 0, 1, 33},
           {2, Op::editCard, 755, Fault::none, 0, 0, 15}, {0, Op::upgrade, 210, Fault::none, 0, 0, 1},
           {2, Op::signOut, 797, Fault::none, 0, 0, 24}, {0, Op::signIn, 844, Fault::killApplying, 1, 1, 6}}},
+        {"2 a database signed in again to its account takes the account's later copy of a card it claimed and left unchanged",
+         {{2, Op::makeCard, 355, Fault::none, 0, 0, 24}, {0, Op::signIn, 90, Fault::none, 0, 1, 9},
+          {2, Op::editCard, 436, Fault::none, 0, 0, 32}, {0, Op::signOut, 530, Fault::none, 0, 0, 29},
+          {1, Op::signIn, 884, Fault::killApplying, 0, 1, 27}, {1, Op::signIn, 651, Fault::overlap, 0, 2, 11},
+          {0, Op::signIn, 238, Fault::serverFlag, 0, 1, 3}}},
     };
     return cases;
 }
