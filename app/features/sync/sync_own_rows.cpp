@@ -1207,7 +1207,9 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
             }
             continue;
         }
-        if (isKnown && claimed.contains(*key)) {
+        // Only a change waits: a first exchange reads every row too, and the account's copy of
+        // an unchanged one is not older (another device's edit may have reached it since).
+        if (isKnown && claimed.contains(*key) && pending.contains(*key)) {
             selection.heldBack.push_back(*key);
             selection.unconfirmed.push_back(*key);
             continue;

@@ -231,6 +231,11 @@ const std::vector<NamedCase> &namedCases()
          {{2, Op::signOut}, {1, Op::signIn, 0, Fault::none, 0, 1}, {2, Op::makeCard, 1}, {0, Op::answer, 1}, {0, Op::sync},
           {2, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::lostAnswer, 1, 0}, {2, Op::editCard},
           {2, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"2 a database signed in again to its account takes the account's later copy of a card it claimed and left unchanged",
+         {{2, Op::makeCard, 355, Fault::none, 0, 0, 24}, {0, Op::signIn, 90, Fault::none, 0, 1, 9},
+          {2, Op::editCard, 436, Fault::none, 0, 0, 32}, {0, Op::signOut, 530, Fault::none, 0, 0, 29},
+          {1, Op::signIn, 884, Fault::killApplying, 0, 1, 27}, {1, Op::signIn, 651, Fault::overlap, 0, 2, 11},
+          {0, Op::signIn, 238, Fault::serverFlag, 0, 1, 3}}},
     };
     return cases;
 }
