@@ -231,6 +231,10 @@ const std::vector<NamedCase> &namedCases()
          {{2, Op::signOut}, {1, Op::signIn, 0, Fault::none, 0, 1}, {2, Op::makeCard, 1}, {0, Op::answer, 1}, {0, Op::sync},
           {2, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::signIn, 0, Fault::lostAnswer, 1, 0}, {2, Op::editCard},
           {2, Op::signIn, 0, Fault::none, 0, 0}}},
+        {"2 a card answered and edited in a database signed out before the update is the account's card again on sign-in",
+         {{1, Op::makeCard, 589, Fault::none, 0, 0, 18}, {1, Op::signOut, 928}, {1, Op::upgrade, 870, Fault::none, 0, 0, 19},
+          {1, Op::answerOwn, 145, Fault::none, 0, 0, 26}, {1, Op::editCard, 996, Fault::none, 0, 0, 18},
+          {1, Op::signIn, 185, Fault::serverFlag, 1, 0, 22}}},
     };
     return cases;
 }
