@@ -1073,11 +1073,23 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
             }
             // A row that no change waits for, or a card's state row, shows that this database
             // exchanged before (a new database's rows all wait): an own row changed since may be
-            // an edit of the account's copy as well as a row made offline. Unsure too.
+            // an edit of the account's copy as well as a row made offline. Unsure too. When the
+            // learner changed every own row since, a statistic or variable that waits for no change
+            // and that no new database starts with still shows it (the seeds, written before the
+            // change log: zero statistics, a regularity of 0, dates the statistics are dated at).
             const bool exchanged =
                 !unsureKeys(ex, kUserCard).isEmpty() || !unsureKeys(ex, kUserCategory).isEmpty() ||
                 !ex.select(QStringLiteral("SELECT 1 FROM card_stat WHERE CAST(card_id AS TEXT) NOT IN (SELECT id FROM new_elem WHERE "
                                           "table_name = 'card_stat') LIMIT 1"))
+                     .empty() ||
+                !ex.select(QStringLiteral("SELECT 1 FROM stat WHERE CAST(value AS REAL) <> 0 AND CAST(id AS TEXT) NOT IN (SELECT id FROM "
+                                          "new_elem WHERE table_name = 'stat') LIMIT 1"))
+                     .empty() ||
+                !ex.select(QStringLiteral("SELECT 1 FROM variable v WHERE v.name NOT IN (SELECT id FROM new_elem WHERE table_name = "
+                                          "'variable') AND CASE WHEN v.name = 'nbDayRegularity' THEN CAST(v.value AS REAL) <> 0 WHEN "
+                                          "v.name IN ('FirstRunTime', ?) THEN NOT EXISTS (SELECT 1 FROM stat WHERE date = CAST(v.value "
+                                          "AS REAL)) ELSE 1 END LIMIT 1"),
+                           {kLastReview})
                      .empty();
             if (exchanged) {
                 ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_unsure_key (table_name, id) SELECT 'user_card', CAST(id AS TEXT) FROM "

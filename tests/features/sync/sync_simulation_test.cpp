@@ -236,6 +236,10 @@ const std::vector<NamedCase> &namedCases()
           {2, Op::editCard, 436, Fault::none, 0, 0, 32}, {0, Op::signOut, 530, Fault::none, 0, 0, 29},
           {1, Op::signIn, 884, Fault::killApplying, 0, 1, 27}, {1, Op::signIn, 651, Fault::overlap, 0, 2, 11},
           {0, Op::signIn, 238, Fault::serverFlag, 0, 1, 3}}},
+        {"2 a card answered and edited in a database signed out before the update is the account's card again on sign-in",
+         {{1, Op::makeCard, 589, Fault::none, 0, 0, 18}, {1, Op::signOut, 928}, {1, Op::upgrade, 870, Fault::none, 0, 0, 19},
+          {1, Op::answerOwn, 145, Fault::none, 0, 0, 26}, {1, Op::editCard, 996, Fault::none, 0, 0, 18},
+          {1, Op::signIn, 185, Fault::serverFlag, 1, 0, 22}}},
     };
     return cases;
 }
