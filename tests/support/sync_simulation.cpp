@@ -134,6 +134,10 @@ struct Db {
     bool exchanged = false;     // it has synchronised with an account
     bool unanswered = false;    // its last exchange may have reached the server, its answer unread
     int exchangedWith = -1;     // the account of its last successful exchange
+    // Cards it held when it was updated, carried unchanged into its account and not exchanged
+    // there yet, with their texts: until it exchanges, its copy cannot be ordered with an edit
+    // that the account's other devices make meanwhile either.
+    std::map<QString, QString> carriedUnordered;
     Bucket own;                 // while signed out
     std::vector<QString> made;  // own cards it made, by word
     std::map<QString, std::set<QString>> held; // every text of each own card it has held
@@ -151,12 +155,13 @@ struct Device {
     std::array<std::unique_ptr<Db>, kCourseCount> dbs;
 };
 
+// A number by its value, to the last bit: a real that changes on its way is no copy of it.
 QString canonical(const QString &text)
 {
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
     if (ok && std::isfinite(d))
-        return QString::number(d, 'g', 15);
+        return QString::number(d, 'g', 17);
     return text;
 }
 
@@ -281,6 +286,19 @@ private:
     // --- databases --------------------------------------------------------------------------
     Db &current(Device &device) { return *device.dbs[size_t(device.course)]; }
 
+    // The databases whose data goes to this bucket.
+    std::vector<const Db *> dbsOf(const Bucket &bucket)
+    {
+        std::vector<const Db *> out;
+        for (const auto &device : _devices) {
+            for (const auto &db : device->dbs) {
+                if (db && &target(*db) == &bucket)
+                    out.push_back(db.get());
+            }
+        }
+        return out;
+    }
+
     Bucket &target(Db &db)
     {
         if (db.account)
@@ -351,9 +369,14 @@ private:
         return rows.front().at(0).toOptionalInt();
     }
 
+    Srs scheduler()
+    {
+        return Srs({}, [this] { return double(_random() >> 11) * 0x1.0p-53; });
+    }
+
     void answered(Db &db, qint64 cardId, int grade)
     {
-        LearningRepository learning(db.db, false);
+        LearningRepository learning(db.db, false, scheduler());
         const auto card = await(learning.findCard(cardId));
         if (!card) {
             fail(QStringLiteral("step #%1: card %2 not found on device %3").arg(_step).arg(cardId).arg(db.device));
@@ -461,6 +484,12 @@ private:
             model.translation = input.translation;
             model.edited = _step;
             model.alsoRight.clear();
+            for (const Db *other : dbsOf(target(db))) {
+                if (other == &db)
+                    continue;
+                if (const auto it = other->carriedUnordered.find(word); it != other->carriedUnordered.end())
+                    model.alsoRight.insert(it->second);
+            }
             db.held[word].insert(input.translation);
             db.changed.insert(word);
             log(QStringLiteral("   %1 (card %2) now %3").arg(word).arg(*id).arg(input.translation));
@@ -502,6 +531,11 @@ private:
                 Bucket carried = target(*each);
                 each->account = account;
                 target(*each).absorb(carried, {&each->held, &each->changed, &each->unordered});
+                each->carriedUnordered.clear();
+                for (const auto &[word, card] : carried.cards) {
+                    if (each->unordered.count(word) && !each->changed.count(word))
+                        each->carriedUnordered[word] = card.translation;
+                }
             }
             syncRun(db, step.fault, step.at, QString());
             return;
@@ -828,6 +862,7 @@ private:
         db.exchanged = true;
         db.unanswered = false;
         db.exchangedWith = account;
+        db.carriedUnordered.clear();
         noteHeld(db);
         if (fault == Fault::none)
             db.changed.clear();
@@ -1135,6 +1170,9 @@ private:
     std::shared_ptr<FakeClock> _clock;
     std::shared_ptr<FakeTimers> _timers;
     qint64 _now = 0;
+    // The scheduler's intervals: drawn from the process's generator they made a schedule's
+    // numbers differ from run to run, and a failure that depends on them did not come back.
+    std::mt19937_64 _random{0x5eed};
     LocalSyncServer _server;
     std::vector<std::unique_ptr<Device>> _devices;
     std::vector<std::array<Bucket, kCourseCount>> _accounts;

@@ -223,11 +223,40 @@ void clearChangeLog(StatementExecutor &ex, const QString &table, const std::vect
     }
 }
 
+// How a column stores what is bound to it (SQLite's rules for a declared type).
+enum class SyncAffinity { text, numeric, none };
+
+SyncAffinity syncAffinity(const QString &declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return SyncAffinity::numeric;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")))
+        return SyncAffinity::text;
+    if (type.isEmpty() || type.contains(QLatin1String("BLOB")))
+        return SyncAffinity::none;
+    return SyncAffinity::numeric;
+}
+
+// A real bound to a column that converts it would not keep its value: SQLite writes a real into
+// text with 15 digits, and reads a text into a real off by one unit in the last place for some
+// numbers. A real goes to a text column as its shortest exact text, to a numeric one as itself.
+std::optional<SqlValue> exactReal(const SyncJson &v, SyncAffinity affinity)
+{
+    if (!v.is_number_float() || affinity == SyncAffinity::none)
+        return std::nullopt;
+    if (affinity == SyncAffinity::text)
+        return SqlValue(*syncValueText(v));
+    return SqlValue(v.get<double>());
+}
+
 // Insert rule: values as they are; booleans as 1 or 0; card_stat.favourite as 1 or 0.
-SqlValue insertValue(const SyncJson &v, bool favourite)
+SqlValue insertValue(const SyncJson &v, bool favourite, SyncAffinity affinity)
 {
     if (favourite)
         return SqlValue(qint64(syncValueSet(v) ? 1 : 0));
+    if (auto real = exactReal(v, affinity))
+        return *real;
     switch (v.type()) {
     case SyncJson::value_t::null:
         return SqlValue();
@@ -249,8 +278,10 @@ SqlValue insertValue(const SyncJson &v, bool favourite)
 }
 
 // Update rule: null as NULL, booleans as "1" or "0", everything else as its text form.
-SqlValue updateValue(const SyncJson &v)
+SqlValue updateValue(const SyncJson &v, SyncAffinity affinity)
 {
+    if (auto real = exactReal(v, affinity))
+        return *real;
     if (v.is_null())
         return SqlValue();
     if (v.is_boolean())
@@ -264,7 +295,12 @@ SqlValue updateValue(const SyncJson &v)
 struct SyncWrite {
     QString sql;
     bool update = false;
-    std::vector<std::pair<const SyncJson *, bool>> values; // value, is card_stat.favourite
+    struct Value {
+        const SyncJson *json = nullptr;
+        bool favourite = false; // card_stat.favourite
+        SyncAffinity affinity = SyncAffinity::none;
+    };
+    std::vector<Value> values;
     QString key;
 };
 
@@ -276,6 +312,7 @@ public:
         QString quoted;
         char index = 0;
         bool favourite = false;
+        SyncAffinity affinity = SyncAffinity::none;
     };
 
     SyncColumns(StatementExecutor &ex, const QString &table)
@@ -285,7 +322,8 @@ public:
         for (const SqlRow &row : ex.select(QStringLiteral("PRAGMA table_info(") + quotedSyncName(table) + QLatin1Char(')'))) {
             const QString name = row.textValue(QStringLiteral("name"));
             _byLower.insert(name.toLower(), Column{quotedSyncName(name), index++,
-                                                   table == QLatin1String("card_stat") && name.compare(QLatin1String("favourite"), Qt::CaseInsensitive) == 0});
+                                                   table == QLatin1String("card_stat") && name.compare(QLatin1String("favourite"), Qt::CaseInsensitive) == 0,
+                                                   syncAffinity(row.textValue(QStringLiteral("type")))});
         }
     }
     // The table's column that the row names, or null when the table lacks it.
@@ -343,7 +381,7 @@ SyncWrite planSyncWrite(const SyncJson &row, const QString &key, SyncColumns &co
             continue; // a column the table lacks never reaches a statement
         signature += column->index;
         used.push_back(column);
-        w.values.emplace_back(&value, !exists && column->favourite);
+        w.values.push_back({&value, !exists && column->favourite, column->affinity});
     }
     w.sql = columns.statement(exists, signature, used, key);
     if (exists)
@@ -366,8 +404,8 @@ void runSyncWrites(StatementExecutor &ex, const std::vector<SyncWrite> &writes)
                 const SyncWrite &w = writes[i];
                 SqlArgs args;
                 args.reserve(w.values.size() + 1);
-                for (const auto &[value, favourite] : w.values)
-                    args.push_back(w.update ? updateValue(*value) : insertValue(*value, favourite));
+                for (const auto &v : w.values)
+                    args.push_back(w.update ? updateValue(*v.json, v.affinity) : insertValue(*v.json, v.favourite, v.affinity));
                 if (w.update)
                     args.push_back(SqlValue(w.key));
                 ex.execute(w.sql, args);

@@ -695,10 +695,53 @@ QString receiptName(StatementExecutor &ex)
     return *name;
 }
 
+// Whether the account's copy of an own row is a version of it this database held: the same
+// card or category, which another database carried into the account too.
+bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote, const Json &answer)
+{
+    if (!hasTable(ex, QStringLiteral("sync_held_row")))
+        return false;
+    const QString digest = versionDigest(remote, accountCategoryNames(ex, answer));
+    return !ex.select(QStringLiteral("SELECT 1 FROM sync_held_row WHERE table_name = ? AND id = ? AND digest = ? AND seq > 0 LIMIT 1"),
+                      {table, key, digest})
+                .empty();
+}
+
+bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key);
+
+// The other device's row under an id this device claimed, when it is the same card or category:
+// a version of it this database held, or, for a row carried from an account it was held with, a
+// row with a text in common (as for unsure rows). The later copy of the two is kept (the claim
+// stays the other device's); this one is sent when it is the later.
+bool sameCarriedRow(StatementExecutor &ex, const QString &table, const QString &key, bool carried, const Json &answer, Echoes *echoes)
+{
+    if (!echoes || (table != kUserCard && table != kUserCategory))
+        return false;
+    const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
+    if (local.empty())
+        return false;
+    for (const auto &[k, row] : answerRows(answer, table)) {
+        if (k != key)
+            continue;
+        if (!heldVersion(ex, table, key, *row, answer) && !(carried && sameThing(table, local.front(), *row)))
+            return false;
+        if (!sameContent(local.front(), *row, QStringLiteral("id")) &&
+            !accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row, answer))
+            echoes->older.insert({table, key});
+        if (table == kUserCard && stateAhead(ex, answer, key))
+            echoes->older.insert({kCardStat, key});
+        logInfo(kTag, QStringLiteral("syncNow : %1 %2 d'un autre appareil est la ligne de cet appareil : elle reste").arg(table, key));
+        return true;
+    }
+    return false;
+}
+
 // Rows whose id this device claimed and another device's claim overwrote: the account's row
 // under that id is the other device's. This device's row becomes one the account has not seen,
-// moved away from that id by the answer that brings the other row.
-void disownOverwritten(StatementExecutor &ex, const Json &answer)
+// moved away from that id by the answer that brings the other row. Unless that row is a version
+// of this one that this database held: then it is the same card, carried there by another
+// database as well, and it stays under its id (the later copy of the two is sent).
+void disownOverwritten(StatementExecutor &ex, const Json &answer, Echoes *echoes)
 {
     const QString device = receiptName(ex);
     for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
@@ -715,9 +758,12 @@ void disownOverwritten(StatementExecutor &ex, const Json &answer)
             continue;
         const QString table = rest.left(dot);
         const QString key = rest.mid(dot + 1);
-        if (ex.select(QStringLiteral("SELECT 1 FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key}).empty())
+        const SqlRows claimed = ex.select(QStringLiteral("SELECT carried FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key});
+        if (claimed.empty())
             continue;
         ex.execute(QStringLiteral("DELETE FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key});
+        if (sameCarriedRow(ex, table, key, claimed.front().at(0).toOptionalInt().value_or(0) != 0, answer, echoes))
+            continue;
         ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {table, key});
         if (table == kUserCard)
             ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {kCardStat, key});
@@ -1029,9 +1075,12 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
         ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_held_row (table_name, id, digest, seq) SELECT 'user_category', CAST(id AS TEXT), "
                                   "'', 0 FROM user_category"));
     }
-    // The ids this device claimed (see claimRows).
+    // The ids this device claimed (see claimRows); `carried`: the row had been held with an
+    // account before (the same card may come from another database that held it too).
     ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_claim (table_name TEXT NOT NULL, id TEXT NOT NULL, "
-                              "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+                              "carried INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+    if (ex.select(QStringLiteral("SELECT 1 FROM pragma_table_info('sync_claim') WHERE name = 'carried'")).empty())
+        ex.execute(QStringLiteral("ALTER TABLE sync_claim ADD COLUMN carried INTEGER NOT NULL DEFAULT 0"));
     const bool sumsExisted = hasTable(ex, QStringLiteral("sync_sum"));
     // Each device's share of each sum (see writeSums); `account`: the share as the account holds
     // it; `sent`: as a request carried it last (the account may hold it).
@@ -1250,7 +1299,9 @@ std::vector<Json> claimRows(StatementExecutor &ex, const std::vector<Claim> &cla
         return rows;
     const std::string device = receiptName(ex).toStdString();
     for (const Claim &c : claims) {
-        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_claim (table_name, id) VALUES (?, ?)"), {c.table, c.key});
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_claim (table_name, id, carried) VALUES (?, ?, EXISTS (SELECT 1 FROM "
+                                  "sync_held_row WHERE table_name = ? AND id = ? AND seq > 0))"),
+                   {c.table, c.key, c.table, c.key});
         rows.push_back({{"name", (kClaimPrefix + c.table + QLatin1Char('.') + c.key).toStdString()}, {"value", device}});
     }
     return rows;
@@ -1329,7 +1380,7 @@ Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
 LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::vector<std::pair<QString, Selection>> &withheld, qint64 logLimit,
                          int *moved, Echoes *echoes)
 {
-    disownOverwritten(ex, answer);
+    disownOverwritten(ex, answer, echoes);
     if (echoes) {
         // A change held back under an id this device still holds: the account's copy in this
         // answer is the older one (sent, the change would have replaced it).

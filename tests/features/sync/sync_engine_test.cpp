@@ -336,6 +336,40 @@ TEST_F(SyncEngineTest, RealsGoIntoTextColumnsAndTheLogInPlainDecimals)
     EXPECT_EQ(lastSync(), SqlValue(qint64(1700000000000)));
 }
 
+TEST_F(SyncEngineTest, RealsReceivedKeepTheirExactValueInNewAndExistingRows)
+{
+    course.addCardStat(1);
+    course.exec(QStringLiteral("INSERT INTO variable (name, value) VALUES ('ratio', '1')"));
+    firstSyncDone();
+    // SQLite reads the shortest text of the first one unit low in its last place and writes the
+    // second into text with 15 digits ("0.3"): a device would hold another value than the account.
+    const double misread = 5.958920116588589;
+    const double long17 = 0.1 + 0.2;
+    server.putRow(syncTestEmail, "card_stat", {{"card_id", 1}, {"previousInterval", misread}, {"interval", long17}});
+    server.putRow(syncTestEmail, "card_stat",
+                  {{"card_id", 2},         {"firstViewTime", 1700000000}, {"previousInterval", misread}, {"interval", long17},
+                   {"previousDue", 0},     {"due", 1700000000},           {"isDue", 0},                  {"previousEFactor", 2.5},
+                   {"eFactor", 2.6},       {"reponseNb", 1},              {"successiveRep", 1},          {"thinkingDuration", 0},
+                   {"totalDuration", 0},   {"averageDuration", 0},        {"nbOK", 1},                   {"nbKO", 0},
+                   {"tState", 1}});
+    server.putRow(syncTestEmail, "variable", {{"name", "ratio"}, {"value", long17}});
+    server.putRow(syncTestEmail, "variable", {{"name", "newRatio"}, {"value", misread}});
+    ASSERT_TRUE(sync().ok);
+
+    for (const int card : {1, 2}) {
+        SCOPED_TRACE(card);
+        const auto row = course.select(QStringLiteral("SELECT previousInterval, interval FROM card_stat WHERE card_id = ?"), {card});
+        ASSERT_EQ(row.size(), 1u);
+        EXPECT_EQ(row.at(0).value("previousInterval"), SqlValue(misread));
+        EXPECT_EQ(row.at(0).value("interval"), SqlValue(long17));
+    }
+    const auto text = [this](const char *name) {
+        return course.select(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {QString::fromLatin1(name)}).at(0).textValue("value");
+    };
+    EXPECT_EQ(text("ratio"), QStringLiteral("0.30000000000000004"));
+    EXPECT_EQ(text("newRatio"), QStringLiteral("5.958920116588589"));
+}
+
 TEST_F(SyncEngineTest, TwoThousandIdsAreLookedUpAndClearedInChunksOf900)
 {
     course.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "

@@ -240,6 +240,19 @@ const std::vector<NamedCase> &namedCases()
          {{1, Op::makeCard, 589, Fault::none, 0, 0, 18}, {1, Op::signOut, 928}, {1, Op::upgrade, 870, Fault::none, 0, 0, 19},
           {1, Op::answerOwn, 145, Fault::none, 0, 0, 26}, {1, Op::editCard, 996, Fault::none, 0, 0, 18},
           {1, Op::signIn, 185, Fault::serverFlag, 1, 0, 22}}},
+        {"5 a card two databases carry into another account at once, edited by its maker meanwhile, stays one card with that edit",
+         {{0, Op::makeCard, 969, Fault::none, 0, 0, 14}, {0, Op::signIn, 189, Fault::killStored, 0, 1, 20},
+          {0, Op::editCard, 6, Fault::none, 0, 0, 26}, {1, Op::signIn, 200, Fault::overlap, 0, 1, 40}}},
+        {"2 a copy carried unchanged by a database updated since it took it may overwrite an edit made before it exchanged there",
+         {{0, Op::makeCard, 810, Fault::none, 0, 0, 33}, {2, Op::signOut, 987, Fault::none, 0, 0, 24},
+          {2, Op::upgrade, 254, Fault::none, 0, 0, 39}, {2, Op::switchCourse, 278, Fault::none, 0, 0, 5},
+          {2, Op::signIn, 652, Fault::none, 0, 1, 24}, {2, Op::signIn, 315, Fault::none, 0, 0, 22},
+          {0, Op::editCard, 13, Fault::none, 0, 0, 6}}},
+        {"5 a card two databases carry into another account at once takes the edited copy where the unchanged one lost its claim",
+         {{2, Op::appTime, 63, Fault::none, 0, 0, 15}, {1, Op::signIn, 445, Fault::none, 0, 1, 18},
+          {0, Op::appTime, 124, Fault::none, 0, 0, 18}, {0, Op::makeCard, 901, Fault::none, 0, 0, 30},
+          {2, Op::signIn, 10, Fault::failed, 0, 1, 33}, {0, Op::editCard, 798, Fault::none, 0, 0, 12},
+          {0, Op::signIn, 195, Fault::killApplying, 1, 1, 20}, {0, Op::sync, 279, Fault::overlap, 0, 2, 4}}},
     };
     return cases;
 }
