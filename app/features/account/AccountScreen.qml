@@ -261,7 +261,7 @@ Item {
                         textStyle: root.theme.bodyMedium
                         text: accountModel.reportText
                         // Said at once: the keyboard stays on the button that was pressed.
-                        onTextChanged: reportNotice.say(text)
+                        onTextChanged: reportNotice.say(reportText.text)
                     }
                 }
                 TolvaScreenReaderNotice { id: reportNotice }
