@@ -83,6 +83,22 @@ Item {
         if (before && before.visible)
             before.forceActiveFocus()
     }
+    // A page that moves the keyboard as it changes while the mark is shown (a turned card's
+    // answer takes it): the bubble takes it back, and that item has it when the mark hides.
+    readonly property Item keyboardAt: Window.activeFocusItem
+    onKeyboardAtChanged: {
+        if (!visible || !keyboardAt || inBubble(keyboardAt))
+            return
+        focusBefore = keyboardAt
+        Qt.callLater(takeKeyboard)
+    }
+    function inBubble(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === bubble)
+                return true
+        }
+        return false
+    }
     function otherButton() {
         if (skipButton.visible && !skipButton.activeFocus)
             skipButton.forceActiveFocus(Qt.TabFocusReason)

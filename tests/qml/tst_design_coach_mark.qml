@@ -23,6 +23,11 @@ Item {
         activeFocusOnTab: true
     }
 
+    Item {
+        id: otherItem; x: 200; y: 500; width: 40; height: 40
+        activeFocusOnTab: true
+    }
+
     QtObject {
         id: router
         property bool onHost: true
@@ -184,6 +189,21 @@ Item {
             keyClick(Qt.Key_Escape)
             verify(controller.finished)
             tryVerify(() => pageButton.activeFocus, 5000, "the focus is back on the page")
+        }
+
+        // A page that moves the keyboard as it changes (a turned card's answer takes it) while
+        // the mark is shown: the bubble keeps it, so that a screen reader says the mark, and the
+        // page's item has it once the mark ends.
+        function test_the_bubble_takes_the_keyboard_back_from_the_page() {
+            pageButton.forceActiveFocus()
+            const view = show([{ target: highTarget, message: "one" }])
+            const main = find(view, "coachMarkNext")
+            tryVerify(() => main.activeFocus, 5000, "the main button has the focus")
+            otherItem.forceActiveFocus()
+            tryVerify(() => main.activeFocus, 5000, "the bubble takes the keyboard back")
+            keyClick(Qt.Key_Return)
+            verify(controller.finished)
+            tryVerify(() => otherItem.activeFocus, 5000, "the page's item has the keyboard after the mark")
         }
 
         Component {
