@@ -738,9 +738,9 @@ bool sameCarriedRow(StatementExecutor &ex, const QString &table, const QString &
 
 // Rows whose id this device claimed and another device's claim overwrote: the account's row
 // under that id is the other device's. This device's row becomes one the account has not seen,
-// moved away from that id by the answer that brings the other row. Unless that row is a version
-// of this one that this database held: then it is the same card, carried there by another
-// database as well, and it stays under its id (the later copy of the two is sent).
+// moved away from that id by the answer that brings the other row. Unless that row is the same
+// card or category, carried there by another database as well (see sameCarriedRow): then it
+// stays under its id.
 void disownOverwritten(StatementExecutor &ex, const Json &answer, Echoes *echoes)
 {
     const QString device = receiptName(ex);
