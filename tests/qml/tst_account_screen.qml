@@ -125,6 +125,7 @@ Item {
             mouseClick(findInWindow("confirmButton"))
             tryVerify(() => findNamed(screen, "accountSignInForm") !== null)
             verify(findNamed(screen, "accountCard") === null)
+            verify(findNamed(screen, "accountSyncReport") === null, "the last account's report goes with it")
 
             signIn(screen, "ben@x.fr", "pw")
             tryVerify(() => findNamed(screen, "accountCard") !== null)

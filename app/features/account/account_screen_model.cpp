@@ -218,7 +218,8 @@ QString AccountScreenModel::errorText() const
 
 QString AccountScreenModel::reportText() const
 {
-    if (_state.hasError() || _state.isLoading() || !_state.summary)
+    // The report is the shown account's: the sign-in form of a change of account has none.
+    if (!signedIn() || _state.hasError() || _state.isLoading() || !_state.summary)
         return {};
     return texts()->syncSuccessfullMsgWithCounts(_state.summary->sent, _state.summary->received);
 }
