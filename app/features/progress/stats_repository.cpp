@@ -24,9 +24,21 @@ constexpr qint64 kStatsDayMs = 86'400'000;
 constexpr qint64 kStatsWeekMs = 7 * kStatsDayMs;
 constexpr qint64 kStatsMonthMs = 30 * kStatsDayMs;
 
+// A day's rows are dated after its midnight, up to the next one: a moment at midnight itself
+// belongs to the day it ends, as every reader of the rows counts it.
+QDate statsDayOf(qint64 nowMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(nowMs - 1).date();
+}
+
 qint64 statsStartOfTodayMs(qint64 nowMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(nowMs).date().startOfDay().toMSecsSinceEpoch();
+    return statsDayOf(nowMs).startOfDay().toMSecsSinceEpoch();
+}
+
+qint64 statsEndOfTodayMs(qint64 nowMs)
+{
+    return statsDayOf(nowMs).addDays(1).startOfDay().toMSecsSinceEpoch();
 }
 
 std::optional<double> statsNumber(const SqlValue &v)
@@ -180,7 +192,7 @@ std::pair<QString, SqlArgs> statsUserStatStatement(qint64 nowMs, const QString &
     const qint64 startOfToday = statsStartOfTodayMs(nowMs);
     // A row is one local day: after midnight, up to the next one. A later row of another day
     // (another device's clock ahead) is neither today's row nor moves today's row to its day.
-    const qint64 endOfToday = QDateTime::fromMSecsSinceEpoch(nowMs).date().addDays(1).startOfDay().toMSecsSinceEpoch();
+    const qint64 endOfToday = statsEndOfTodayMs(nowMs);
     qint64 date = nowMs;
     const bool hasLast = lastDateMs && *lastDateMs != 0;
     if (hasLast && *lastDateMs > double(date) && *lastDateMs < double(endOfToday))
@@ -191,7 +203,7 @@ std::pair<QString, SqlArgs> statsUserStatStatement(qint64 nowMs, const QString &
     if (hasLast && previousValue && !previousValue->isEmpty()) {
         const auto previous = statsParseReal(previousValue);
         const bool differs = !previous || *previous != double(value);
-        changedSinceEarlierDay = differs && daysBetweenDates(QDateTime::fromMSecsSinceEpoch(nowMs), QDateTime::fromMSecsSinceEpoch(qint64(*lastDateMs))) > 0;
+        changedSinceEarlierDay = differs && statsDayOf(qint64(std::ceil(*lastDateMs))).daysTo(statsDayOf(nowMs)) > 0;
     }
     const QString text = QString::number(value);
     SqlArgs args;
@@ -736,7 +748,7 @@ QCoro::Task<int> StatsRepository::todayStatValue() const
 {
     const AppDatabasePtr db = _db;
     const qint64 nowMs = Clock::instance().nowMs();
-    const qint64 endOfToday = QDateTime::fromMSecsSinceEpoch(nowMs).date().addDays(1).startOfDay().toMSecsSinceEpoch();
+    const qint64 endOfToday = statsEndOfTodayMs(nowMs);
     co_return int((co_await statsScalar(*db, QStringLiteral("SELECT sum(cast(value as integer)) AS v FROM stat WHERE date > ? AND date <= ? AND name = ?"),
                                         SqlArgs{statsStartOfTodayMs(nowMs), endOfToday, stat_names::dailyAppTime})).value_or(0));
 }

@@ -697,11 +697,12 @@ QString receiptName(StatementExecutor &ex)
 
 // Whether the account's copy of an own row is a version of it this database held: the same
 // card or category, which another database carried into the account too.
-bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote, const Json &answer)
+bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote, const Json &answer,
+                 const std::optional<CategoryNames> &names = std::nullopt)
 {
     if (!hasTable(ex, QStringLiteral("sync_held_row")))
         return false;
-    const QString digest = versionDigest(remote, accountCategoryNames(ex, answer));
+    const QString digest = versionDigest(remote, names ? *names : accountCategoryNames(ex, answer));
     return !ex.select(QStringLiteral("SELECT 1 FROM sync_held_row WHERE table_name = ? AND id = ? AND digest = ? AND seq > 0 LIMIT 1"),
                       {table, key, digest})
                 .empty();
@@ -955,6 +956,32 @@ bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key)
     return false;
 }
 
+// This device's row `from` is the account's row `theirs`, the same card or category under another
+// id: it takes that id, with everything that names it. The later copy of the two is kept: the
+// account's is written by the answer, this one stays and is sent.
+void joinAccountRow(StatementExecutor &ex, const QString &table, const QString &from, const SqlRow &local, const QString &theirs,
+                    const Json &remote, Echoes &echoes, const Json &whole)
+{
+    const bool taken = accountCopyIsLater(ex, echoes.account, table, from, local, remote, whole);
+    const qint64 beforeMove = largest(ex, QStringLiteral("SELECT MAX(rowid) FROM new_elem"));
+    if (table == kUserCard)
+        moveOwnCard(ex, from, theirs.toLongLong());
+    else
+        moveCategory(ex, from, theirs.toLongLong());
+    ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {table, from});
+    if (!taken)
+        echoes.older.insert({table, theirs});
+    else
+        // The account's copy is taken: the move itself is no change of the row here.
+        ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid > ?"), {table, theirs, beforeMove});
+    if (table == kUserCard && stateAhead(ex, whole, theirs))
+        echoes.older.insert({kCardStat, theirs});
+    else if (table == kUserCard)
+        // The account's state row is ahead: the move itself is no change of it here.
+        ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'card_stat' AND id = ? AND rowid > ?"), {theirs, beforeMove});
+    logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil est la ligne %3 du compte").arg(table, from, theirs));
+}
+
 // An unsure row that the answer does not hold under its id may be the account's row of another id:
 // the same card or category, moved there on this or another device while it was with another
 // account. When exactly one such row of the account matches it and that id is free here, the
@@ -1005,26 +1032,70 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
     for (const auto &[theirs, mine] : matches) {
         if (mine.size() != 1 || matchedBy[mine.front()].size() != 1)
             continue;
-        const QString &from = mine.front();
-        const bool taken = accountCopyIsLater(ex, echoes.account, table, from, localRow(from), accountRow(theirs), whole);
-        const qint64 beforeMove = largest(ex, QStringLiteral("SELECT MAX(rowid) FROM new_elem"));
-        if (table == kUserCard)
-            moveOwnCard(ex, from, theirs.toLongLong());
-        else
-            moveCategory(ex, from, theirs.toLongLong());
-        ex.execute(QStringLiteral("DELETE FROM sync_unsure_key WHERE table_name = ? AND id = ?"), {table, from});
-        if (!taken)
-            echoes.older.insert({table, theirs});
-        else
-            // The account's copy is taken: the move itself is no change of the row here.
-            ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid > ?"), {table, theirs, beforeMove});
-        if (table == kUserCard && stateAhead(ex, whole, theirs))
-            echoes.older.insert({kCardStat, theirs});
-        else if (table == kUserCard)
-            // The account's state row is ahead: the move itself is no change of it here.
-            ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'card_stat' AND id = ? AND rowid > ?"), {theirs, beforeMove});
+        joinAccountRow(ex, table, mine.front(), localRow(mine.front()), theirs, accountRow(theirs), echoes, whole);
         ++joined;
-        logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil est la ligne %3 du compte").arg(table, from, theirs));
+    }
+    return joined;
+}
+
+// A row this device holds whose versions it held with an account (made or received there) and
+// that the account does not have under its id yet: another database may have carried the same
+// card or category into the account and moved it to another id there. When the answer holds one
+// row of an id free here that is a version this database held of it, and of no other row, the
+// device's row takes that id (see joinAccountRow) instead of going up a second time. Answers the
+// ids joined.
+QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const std::vector<std::pair<QString, const Json *>> &answer,
+                              const QSet<QString> &known, Echoes &echoes, const Json &whole)
+{
+    QSet<QString> joined;
+    if ((table != kUserCard && table != kUserCategory) || !hasTable(ex, QStringLiteral("sync_held_row")))
+        return joined;
+    std::map<QString, QString> digests; // the free answer rows' versions, by key
+    const CategoryNames names = accountCategoryNames(ex, whole);
+    for (const auto &[key, row] : answer) {
+        if (!isOwnKey(table, key) || known.contains(key) || echoes.older.count({table, key}))
+            continue;
+        if (ex.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()}).empty() &&
+            (table != kUserCard || ex.select(QStringLiteral("SELECT 1 FROM card WHERE id = ?"), {key.toLongLong()}).empty()))
+            digests[key] = versionDigest(*row, names);
+    }
+    if (digests.empty())
+        return joined;
+    std::map<QString, std::vector<QString>> matches; // account's key -> device's keys
+    std::map<QString, std::vector<QString>> matchedBy;
+    for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id, digest FROM sync_held_row WHERE table_name = ? AND seq > 0"), {table})) {
+        const QString mine = r.at(0).toOptionalText().value_or(QString());
+        const QString digest = r.at(1).toOptionalText().value_or(QString());
+        if (known.contains(mine) || !isOwnKey(table, mine))
+            continue;
+        for (const auto &[theirs, version] : digests) {
+            if (version != digest || theirs == mine)
+                continue;
+            auto &byTheirs = matches[theirs];
+            if (std::find(byTheirs.begin(), byTheirs.end(), mine) == byTheirs.end()) {
+                byTheirs.push_back(mine);
+                matchedBy[mine].push_back(theirs);
+            }
+        }
+    }
+    for (const auto &[theirs, mine] : matches) {
+        if (mine.size() != 1 || matchedBy[mine.front()].size() != 1)
+            continue;
+        const QString &from = mine.front();
+        const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {from.toLongLong()});
+        if (local.empty())
+            continue;
+        const Json &remote = *std::find_if(answer.begin(), answer.end(), [&theirs](const auto &a) { return a.first == theirs; })->second;
+        // The row now under that id is still that card (a version held, or an edit with a text in
+        // common), not another one made since under a freed id; and the account does not hold it
+        // under its own id as well.
+        const bool stillIt = heldVersion(ex, table, from, wireObject(local.front()), whole, localCategoryNames(ex)) ||
+                             sameThing(table, local.front(), remote);
+        const auto own = std::find_if(answer.begin(), answer.end(), [&from](const auto &a) { return a.first == from; });
+        if (!stillIt || (own != answer.end() && heldVersion(ex, table, from, *own->second, whole)))
+            continue;
+        joinAccountRow(ex, table, from, local.front(), theirs, remote, echoes, whole);
+        joined.insert(theirs);
     }
     return joined;
 }
@@ -1450,9 +1521,12 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
         qint64 answerMax = 0;
         for (const auto &[key, row] : rows)
             answerMax = std::max(answerMax, key.toLongLong());
+        // Ids this device's rows took from the account's copies of them.
+        const QSet<QString> joined = echoes ? joinCarriedRows(ex, table, rows, known, *echoes, answer) : QSet<QString>();
+        moved += int(joined.size());
         qint64 next = 0;
         for (const auto &[key, row] : rows) {
-            if (!isOwnKey(table, key) || known.contains(key))
+            if (!isOwnKey(table, key) || known.contains(key) || joined.contains(key))
                 continue;
             const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
             if (local.empty())

@@ -79,7 +79,7 @@ TEST_F(StatsStoreTest, CounterAndGaugeRules)
         {"a gauge keeps the day's latest value", {{0, 9, "nbCardMature", 5}, {0, 18, "nbCardMature", 4}}, "nbCardMature", texts({"4"})},
         {"a gauge starts a row each day", {{0, 9, "nbCardMature", 5}, {1, 9, "nbCardMature", 5}}, "nbCardMature", texts({"5", "5"})},
         {"a counter adds up within the day", {{0, 9, "nbCardReviewed", 10}, {0, 23, "nbCardReviewed", 5}}, "nbCardReviewed", texts({"15"})},
-        {"a counter starts a row after midnight", {{0, 23, "nbCardReviewed", 10}, {1, 0, "nbCardReviewed", 5}}, "nbCardReviewed",
+        {"a counter starts a row after midnight", {{0, 23, "nbCardReviewed", 10}, {1, 1, "nbCardReviewed", 5}}, "nbCardReviewed",
          texts({"10", "5"})},
         {"a new known count on a new day adds a row", {{0, 9, "nbCardKnown", 3}, {1, 9, "nbCardKnown", 7}}, "nbCardKnown", texts({"3", "7"})},
         {"a second known count of the day replaces the day's row", {{0, 9, "nbCardKnown", 3}, {0, 11, "nbCardKnown", 4}}, "nbCardKnown",
@@ -138,6 +138,28 @@ TEST_F(StatsStoreTest, ForegroundTimeIsRoundedAndAddsUpPerLocalDay)
     EXPECT_DOUBLE_EQ(await(stats->foregroundSeconds()), 73.0);
     setVariable(QStringLiteral("TotalAppTime"), QStringLiteral("soon"));
     EXPECT_DOUBLE_EQ(await(stats->foregroundSeconds()), 0.0) << "unreadable";
+}
+
+// Every reader counts a row dated at midnight itself for the day it ends: time added at that
+// moment joins that day's row and leaves the next day's where it is.
+TEST_F(StatsStoreTest, AMomentAtMidnightCountsForTheDayItEnds)
+{
+    clock->set(localMs(2026, 5, 12, 2, 48));
+    await(stats->addAppForegroundTime(28));
+    clock->set(localMs(2026, 5, 11, 23, 35));
+    await(stats->addAppForegroundTime(20));
+    clock->set(localMs(2026, 5, 12, 0, 0));
+    await(stats->addAppForegroundTime(41));
+    EXPECT_EQ(rows(QStringLiteral("dailyAppTime")),
+              (std::vector<std::pair<qint64, QString>>{{localMs(2026, 5, 12, 0, 0), QStringLiteral("61")},
+                                                       {localMs(2026, 5, 12, 2, 48), QStringLiteral("28")}}));
+    EXPECT_EQ(await(stats->todayStatValue()), 61);
+    // A review at midnight adds to the day it ends rather than starting a second row of it.
+    clock->set(localMs(2026, 5, 11, 22, 0));
+    await(stats->updateReviewedCardsStats(3));
+    clock->set(localMs(2026, 5, 12, 0, 0));
+    await(stats->updateReviewedCardsStats(2));
+    EXPECT_EQ(values(QStringLiteral("nbCardReviewed")), texts({"5"}));
 }
 
 TEST_F(StatsStoreTest, EachStartCountsOneUsage)

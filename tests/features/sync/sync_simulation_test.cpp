@@ -253,6 +253,15 @@ const std::vector<NamedCase> &namedCases()
           {0, Op::appTime, 124, Fault::none, 0, 0, 18}, {0, Op::makeCard, 901, Fault::none, 0, 0, 30},
           {2, Op::signIn, 10, Fault::failed, 0, 1, 33}, {0, Op::editCard, 798, Fault::none, 0, 0, 12},
           {0, Op::signIn, 195, Fault::killApplying, 1, 1, 20}, {0, Op::sync, 279, Fault::overlap, 0, 2, 4}}},
+        {"5 a category two databases carry into an account that gave its id to another stays one category",
+         {{1, Op::signIn, 31, Fault::serverFlag, 0, 1, 26}, {2, Op::signIn, 466, Fault::killStored, 0, 1, 36},
+          {2, Op::makeCategory, 925, Fault::none, 0, 0, 39}, {0, Op::makeCategory, 583, Fault::none, 0, 0, 39},
+          {0, Op::sync, 797, Fault::none, 0, 0, 31}, {0, Op::makeCategory, 648, Fault::none, 0, 0, 26},
+          {1, Op::signIn, 726, Fault::killApplying, 0, 0, 39}, {2, Op::signIn, 608, Fault::killStored, 1, 0, 13}}},
+        // The clock behind reads midnight exactly: that moment belongs to the day it ends.
+        {"8 time added at midnight on a clock a day behind stays off the next day's row",
+         {{0, Op::appTime, 28, Fault::none, 0, 0, 300}, {0, Op::clockBehind, 1, Fault::none, 0, 0, 0},
+          {0, Op::appTime, 41, Fault::none, 0, 0, 1368}, {0, Op::sync}, {1, Op::sync}}},
     };
     return cases;
 }
