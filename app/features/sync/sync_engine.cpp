@@ -113,7 +113,7 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
                                           {table, snapshot->logLimit});
         }
         snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit,
-                                                         keptOwn);
+                                                         keptOwn, first && !onlyNew && snapshot->everyRow);
     }
     std::vector<sync_own_rows::Claim> claims;
     for (size_t i = 0; i < kSyncTables.size(); ++i) {

@@ -982,6 +982,17 @@ void joinAccountRow(StatementExecutor &ex, const QString &table, const QString &
     logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil est la ligne %3 du compte").arg(table, from, theirs));
 }
 
+// Whether this database's state row of a card holds more answers than the account's.
+bool moreAnswersHere(StatementExecutor &ex, const QString &key, const Json &remote)
+{
+    const SqlRows local = ex.select(QStringLiteral("SELECT reponseNb FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
+    if (local.empty())
+        return false;
+    const auto mine = statNumber(local.front().at(0));
+    const auto theirs = jsonNumber(syncMember(remote, "reponseNb"));
+    return mine && (!theirs || *mine > *theirs);
+}
+
 // An unsure row that the answer does not hold under its id may be the account's row of another id:
 // the same card or category, moved there on this or another device while it was with another
 // account. When exactly one such row of the account matches it and that id is free here, the
@@ -1283,7 +1294,8 @@ bool forgetKnownKeys(StatementExecutor &ex, const QString &account)
     return false;
 }
 
-Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew, qint64 logLimit, bool keptOwn)
+Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew, qint64 logLimit, bool keptOwn,
+                 bool statesHeld)
 {
     Selection selection;
     const bool tracked = isDeviceNumbered(table) || table == kVariable;
@@ -1350,6 +1362,12 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
         // change since.
         if ((onlyNew || (keptOwn && isDeviceNumbered(table) && isOwnKey(table, *key))) && !pending.contains(*key))
             continue;
+        // Sent at once, this database's state of a course card would replace a later one the
+        // account holds (the server keeps the last row written): the answer tells first.
+        if (statesHeld && holdBack && table == kCardStat) {
+            selection.heldBack.push_back(*key);
+            continue;
+        }
         kept.push_back(std::move(row));
     }
     rows = std::move(kept);
@@ -1462,6 +1480,20 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
             for (const QString &key : selection.unconfirmed) {
                 if (known.contains(key))
                     echoes->older.insert({table, key});
+            }
+        }
+    }
+    if (echoes) {
+        // Course cards' state rows held back by a first exchange with the account: of the two
+        // states of one card, the one with more answers holds them all (a card's state is one row:
+        // the account's, learnt on another device, stays unless this one is further on).
+        for (const auto &[table, selection] : withheld) {
+            if (table != kCardStat || selection.heldBack.empty())
+                continue;
+            const QSet<QString> held(selection.heldBack.begin(), selection.heldBack.end());
+            for (const auto &[key, row] : answerRows(answer, kCardStat)) {
+                if (held.contains(key) && !isOwnKey(kCardStat, key) && moreAnswersHere(ex, key, *row))
+                    echoes->older.insert({kCardStat, key});
             }
         }
     }

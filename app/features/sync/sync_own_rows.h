@@ -71,9 +71,11 @@ struct Selection {
 // synchronisation with the account the keys belong to, which sends only rows that changed
 // since the last exchange or that the account has not seen. `logLimit`: the change-log rows the
 // request is built from. `keptOwn`: the same for this device's own rows alone (a switch tried
-// again after its exchange reached the account, see forgetKnownKeys).
+// again after its exchange reached the account, see forgetKnownKeys). `statesHeld`: a first
+// exchange with an account that may hold later states of the course's cards (learnt on another
+// device), answered with every row of the account: the course cards' state rows wait for it.
 Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew = false,
-                 qint64 logLimit = std::numeric_limits<qint64>::max(), bool keptOwn = false);
+                 qint64 logLimit = std::numeric_limits<qint64>::max(), bool keptOwn = false, bool statesHeld = false);
 
 // The upload a request may carry: a receipt number and the variable it is written to. None
 // while an earlier upload waits for its outcome (its receipt must come back unchanged).

@@ -177,7 +177,11 @@ TEST_F(SyncEngineTest, AFirstSyncSendsEveryRowAndAppliesTheServerRows)
     ASSERT_EQ(server.exchanges().size(), 2u);
     const auto sent = request(0);
     EXPECT_EQ(sent["info"]["lastSyncDate"], 0);
-    EXPECT_EQ(rowsSent(sent, "card_stat"), 1);
+    // A card's state waits for the account's (it may hold a later one): the second exchange
+    // sends it.
+    EXPECT_EQ(rowsSent(sent, "card_stat"), 0);
+    const auto states = request(1);
+    EXPECT_EQ(rowsSent(states, "card_stat"), 1);
     // The seed's statistics hold no figure: they never replace the account's rows of their ids.
     EXPECT_EQ(rowsSent(sent, "stat"), 0);
     EXPECT_EQ(rowsSent(sent, "user_card"), 1); // the marker row
@@ -185,9 +189,9 @@ TEST_F(SyncEngineTest, AFirstSyncSendsEveryRowAndAppliesTheServerRows)
     EXPECT_EQ(rowsSent(sent, "variable"), 2);
     EXPECT_EQ(request(1)["data"]["variable"][0]["name"], "FirstRunTime");
     // Cleaned as the server expects: 3.0 written 3, the empty value left out.
-    EXPECT_EQ(sent["data"]["card_stat"][0]["due"].dump(), "3");
-    EXPECT_EQ(sent["data"]["card_stat"][0]["firstViewTime"].dump(), "1.5");
-    EXPECT_FALSE(sent["data"]["card_stat"][0].contains("favourite"));
+    EXPECT_EQ(states["data"]["card_stat"][0]["due"].dump(), "3");
+    EXPECT_EQ(states["data"]["card_stat"][0]["firstViewTime"].dump(), "1.5");
+    EXPECT_FALSE(states["data"]["card_stat"][0].contains("favourite"));
     for (const auto &v : sent["data"]["variable"])
         EXPECT_FALSE(v["name"] == "color" && v.contains("value"));
     EXPECT_EQ(result.sent, 1 + 1 + 2 + 1);
@@ -554,9 +558,56 @@ TEST_F(SyncEngineTest, AnAccountSwitchSendsEverythingAgain)
 {
     course.addCardStat(1);
     firstSyncDone();
-    ASSERT_TRUE(sync(true).ok);
-    EXPECT_EQ(request(1)["info"]["lastSyncDate"], 0);
-    EXPECT_EQ(rowsSent(request(1), "card_stat"), 1);
+    const QString other = QStringLiteral("bo@example.com");
+    server.addAccount(other, syncTestPassword, QStringLiteral("u-18"));
+    SyncInfo switched = info();
+    switched.userEmail = other;
+    const size_t before = server.exchanges().size();
+    ASSERT_TRUE(await(runSync(handle, std::nullopt, other, syncTestPassword, 30000, server.url(), true, switched, {})).ok);
+    EXPECT_EQ(server.exchanges().at(before).request["info"]["lastSyncDate"], 0);
+    qint64 states = 0;
+    for (size_t i = before; i < server.exchanges().size(); ++i)
+        states += rowsSent(server.exchanges().at(i).request, "card_stat");
+    EXPECT_EQ(states, 1);
+    EXPECT_EQ(server.rows(other, "card_stat").count("1"), 1u);
+}
+
+// A database that learnt some of the course's cards signs in to an account that learnt them
+// further on another device: of the two states of a card, the one with more answers stays on
+// both sides; a card the account lacks goes to it.
+TEST_F(SyncEngineTest, AFirstSyncKeepsTheAccountsFurtherStatesOfTheSameCards)
+{
+    const auto stateRow = [](int card, int answers) {
+        return SyncTestJson{{"card_id", card},      {"firstViewTime", 1},   {"previousInterval", 0}, {"interval", answers},
+                            {"previousDue", 0},     {"due", 10 + answers}, {"isDue", 0},            {"previousEFactor", 2.5},
+                            {"eFactor", 2.5},       {"reponseNb", answers}, {"successiveRep", 1},   {"thinkingDuration", 0},
+                            {"totalDuration", 0},   {"averageDuration", 0}, {"nbOK", answers},      {"nbKO", 0},
+                            {"tState", 1}};
+    };
+    server.putRow(syncTestEmail, "card_stat", stateRow(1, 5));
+    server.putRow(syncTestEmail, "card_stat", stateRow(2, 1));
+    for (const auto &[card, answers] : std::vector<std::pair<int, int>>{{1, 1}, {2, 3}, {7, 2}}) {
+        course.addCardStat(card);
+        course.exec(QStringLiteral("UPDATE card_stat SET reponseNb = ?, nbOK = ? WHERE card_id = ?"), {answers, answers, card});
+    }
+
+    ASSERT_TRUE(sync().ok);
+    ASSERT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
+    const std::map<qint64, qint64> expected = {{1, 5}, {2, 3}, {7, 2}};
+    std::map<qint64, qint64> here;
+    for (const SqlRow &r : course.select(QStringLiteral("SELECT card_id, reponseNb FROM card_stat")))
+        here[r.intValue("card_id")] = r.intValue("reponseNb");
+    EXPECT_EQ(here, expected);
+    std::map<qint64, qint64> account;
+    for (const auto &[id, row] : server.rows(syncTestEmail, "card_stat"))
+        account[id.toLongLong()] = row.at("reponseNb").get<qint64>();
+    EXPECT_EQ(account, expected);
+    EXPECT_EQ(course.count("new_elem"), 0);
+    // The account's state of card 1 is the device's now, and nothing goes up again.
+    const size_t before = server.exchanges().size();
+    ASSERT_TRUE(sync().ok);
+    for (size_t i = before; i < server.exchanges().size(); ++i)
+        EXPECT_EQ(rowsSent(server.exchanges().at(i).request, "card_stat"), 0);
 }
 
 namespace {
