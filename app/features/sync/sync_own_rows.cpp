@@ -956,6 +956,13 @@ bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key)
     return false;
 }
 
+// Whether no row of this database holds the id (an own card's id also names its display row).
+bool freeHere(StatementExecutor &ex, const QString &table, const QString &key)
+{
+    return ex.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()}).empty() &&
+           (table != kUserCard || ex.select(QStringLiteral("SELECT 1 FROM card WHERE id = ?"), {key.toLongLong()}).empty());
+}
+
 // This device's row `from` is the account's row `theirs`, the same card or category under another
 // id: it takes that id, with everything that names it. The later copy of the two is kept: the
 // account's is written by the answer, this one stays and is sent.
@@ -1019,8 +1026,7 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
     for (const auto &[key, row] : answer) {
         if (!isOwnKey(table, key) || known.contains(key) || echoes.older.count({table, key}))
             continue;
-        if (ex.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()}).empty() &&
-            (table != kUserCard || ex.select(QStringLiteral("SELECT 1 FROM card WHERE id = ?"), {key.toLongLong()}).empty()))
+        if (freeHere(ex, table, key))
             free.emplace_back(key, row);
     }
     std::map<QString, std::vector<QString>> matches; // account's key -> device's keys
@@ -1066,8 +1072,7 @@ QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const
     for (const auto &[key, row] : answer) {
         if (!isOwnKey(table, key) || known.contains(key) || echoes.older.count({table, key}))
             continue;
-        if (ex.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()}).empty() &&
-            (table != kUserCard || ex.select(QStringLiteral("SELECT 1 FROM card WHERE id = ?"), {key.toLongLong()}).empty()))
+        if (freeHere(ex, table, key))
             digests[key] = versionDigest(*row, names);
     }
     if (digests.empty())
@@ -1364,7 +1369,7 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
             continue;
         // Sent at once, this database's state of a course card would replace a later one the
         // account holds (the server keeps the last row written): the answer tells first.
-        if (statesHeld && holdBack && table == kCardStat) {
+        if (statesHeld && holdBack && table == kCardStat && !isOwnKey(table, *key)) {
             selection.heldBack.push_back(*key);
             continue;
         }
