@@ -258,6 +258,9 @@ const std::vector<NamedCase> &namedCases()
           {2, Op::makeCategory, 925, Fault::none, 0, 0, 39}, {0, Op::makeCategory, 583, Fault::none, 0, 0, 39},
           {0, Op::sync, 797, Fault::none, 0, 0, 31}, {0, Op::makeCategory, 648, Fault::none, 0, 0, 26},
           {1, Op::signIn, 726, Fault::killApplying, 0, 0, 39}, {2, Op::signIn, 608, Fault::killStored, 1, 0, 13}}},
+        {"2 a card answered before its maker carries it where another database brought it keeps the answer through a failed follow-up",
+         {{0, Op::makeCard, 864, Fault::none, 0, 0, 23}, {2, Op::signIn, 485, Fault::none, 0, 1, 30},
+          {0, Op::answerOwn, 833, Fault::none, 0, 0, 30}, {0, Op::signIn, 44, Fault::failed, 1, 1, 24}}},
         // The clock behind reads midnight exactly: that moment belongs to the day it ends.
         {"8 time added at midnight on a clock a day behind stays off the next day's row",
          {{0, Op::appTime, 28, Fault::none, 0, 0, 300}, {0, Op::clockBehind, 1, Fault::none, 0, 0, 0},
