@@ -391,7 +391,7 @@ private:
         qint64 date = now;
         if (!latest.empty()) {
             // A later row of the same local day only: a row of a later day is another day's.
-            const qint64 endOfDay = QDateTime::fromMSecsSinceEpoch(now).date().addDays(1).startOfDay().toMSecsSinceEpoch();
+            const qint64 endOfDay = dayOf(now).addDays(1).startOfDay().toMSecsSinceEpoch();
             if (const auto d = latest.front().at(0).toOptionalReal(); d && *d > double(now) && *d < double(endOfDay))
                 date = qint64(*d) + 1;
         }
