@@ -261,6 +261,11 @@ const std::vector<NamedCase> &namedCases()
         {"2 a card answered before its maker carries it where another database brought it keeps the answer through a failed follow-up",
          {{0, Op::makeCard, 864, Fault::none, 0, 0, 23}, {2, Op::signIn, 485, Fault::none, 0, 1, 30},
           {0, Op::answerOwn, 833, Fault::none, 0, 0, 30}, {0, Op::signIn, 44, Fault::failed, 1, 1, 24}}},
+        {"5 a card edited after its switch failed meets the copy another database carried under the same id as itself",
+         {{1, Op::signIn, 907, Fault::none, 0, 1, 25}, {1, Op::makeCard, 286, Fault::none, 0, 0, 22},
+          {1, Op::sync, 515, Fault::none, 1, 0, 32}, {2, Op::makeCard, 934, Fault::none, 0, 0, 5},
+          {2, Op::signIn, 518, Fault::failed, 1, 1, 30}, {2, Op::editCard, 269, Fault::none, 0, 0, 2},
+          {0, Op::signIn, 118, Fault::overlap, 0, 1, 30}}},
         // The clock behind reads midnight exactly: that moment belongs to the day it ends.
         {"8 time added at midnight on a clock a day behind stays off the next day's row",
          {{0, Op::appTime, 28, Fault::none, 0, 0, 300}, {0, Op::clockBehind, 1, Fault::none, 0, 0, 0},
