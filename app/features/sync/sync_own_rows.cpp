@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -1067,25 +1068,25 @@ QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const
     QSet<QString> joined;
     if ((table != kUserCard && table != kUserCategory) || !hasTable(ex, QStringLiteral("sync_held_row")))
         return joined;
-    std::map<QString, QString> digests; // the free answer rows' versions, by key
+    QHash<QString, QStringList> byVersion; // the free answer rows' keys, by version
     const CategoryNames names = accountCategoryNames(ex, whole);
     for (const auto &[key, row] : answer) {
         if (!isOwnKey(table, key) || known.contains(key) || echoes.older.count({table, key}))
             continue;
         if (freeHere(ex, table, key))
-            digests[key] = versionDigest(*row, names);
+            byVersion[versionDigest(*row, names)].append(key);
     }
-    if (digests.empty())
+    if (byVersion.isEmpty())
         return joined;
     std::map<QString, std::vector<QString>> matches; // account's key -> device's keys
     std::map<QString, std::vector<QString>> matchedBy;
     for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id, digest FROM sync_held_row WHERE table_name = ? AND seq > 0"), {table})) {
         const QString mine = r.at(0).toOptionalText().value_or(QString());
-        const QString digest = r.at(1).toOptionalText().value_or(QString());
-        if (known.contains(mine) || !isOwnKey(table, mine))
+        const auto found = byVersion.constFind(r.at(1).toOptionalText().value_or(QString()));
+        if (found == byVersion.cend() || known.contains(mine) || !isOwnKey(table, mine))
             continue;
-        for (const auto &[theirs, version] : digests) {
-            if (version != digest || theirs == mine)
+        for (const QString &theirs : *found) {
+            if (theirs == mine)
                 continue;
             auto &byTheirs = matches[theirs];
             if (std::find(byTheirs.begin(), byTheirs.end(), mine) == byTheirs.end()) {
