@@ -1572,7 +1572,8 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
             const bool same = sameContent(local.front(), *row, QStringLiteral("id"));
             // Or a version of this row that this database held, which another database carried
             // here under the same id, and this row is still that card (an edit of it since).
-            const bool carriedHere = table != kStat && heldVersion(ex, table, key, *row, answer) && sameThing(table, local.front(), *row);
+            const bool carriedHere =
+                !same && table != kStat && sameThing(table, local.front(), *row) && heldVersion(ex, table, key, *row, answer);
             if (same || carriedHere || (unsure.contains(key) && sameThing(table, local.front(), *row))) {
                 // This device's own row (carried here, or changed before the update or since it
                 // left this account): the account's copy is older, unless the row is unchanged
