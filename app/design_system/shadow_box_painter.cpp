@@ -9,7 +9,6 @@
 #include <QSGTexture>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -37,50 +36,59 @@ QPainterPath roundedPath(const QRectF &r, qreal tl, qreal tr, qreal bl, qreal br
     return p;
 }
 
-// One pass of a box blur of width 2 * radius + 1 along rows (or columns), on premultiplied
-// ARGB; what lies outside the image counts as transparent.
-void boxBlurPass(QImage &image, int radius, bool horizontal)
+// One pass of a box blur of width 2 * radius + 1 along rows (or columns) of an 8-bit mask,
+// from `from` into `to`; what lies outside the mask counts as empty. The columns are swept a
+// row at a time (a running sum per column), so both directions read memory in order.
+void boxBlurPass(const QImage &from, QImage &to, int radius, bool horizontal)
 {
-    if (radius <= 0)
-        return;
-    const int w = image.width(), h = image.height();
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
+    const int w = from.width(), h = from.height();
     const int window = 2 * radius + 1;
-    // The pixels through one pointer: QImage::scanLine() checks the image's sharing at each call,
-    // which took most of the time of the home's first shadows.
-    QRgb *const bits = reinterpret_cast<QRgb *>(image.bits());
-    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
-    const qsizetype step = horizontal ? 1 : stride;
-    std::vector<QRgb> line(static_cast<size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        QRgb *const first = horizontal ? bits + l * stride : bits + l;
-        auto at = [&](int i) -> QRgb & { return first[i * step]; };
-        for (int i = 0; i < length; ++i)
-            line[size_t(i)] = at(i);
-        std::array<int, 4> sum{};
-        auto add = [&](int i, int sign) {
-            if (i < 0 || i >= length)
-                return;
-            const QRgb c = line[size_t(i)];
-            sum[0] += sign * qAlpha(c);
-            sum[1] += sign * qRed(c);
-            sum[2] += sign * qGreen(c);
-            sum[3] += sign * qBlue(c);
-        };
-        for (int i = -radius; i <= radius; ++i)
-            add(i, 1);
-        for (int i = 0; i < length; ++i) {
-            at(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
-            add(i - radius, -1);
-            add(i + radius + 1, 1);
+    const qsizetype fromStride = from.bytesPerLine(), toStride = to.bytesPerLine();
+    const uchar *const in = from.constBits();
+    uchar *const out = to.bits();
+    if (horizontal) {
+        for (int y = 0; y < h; ++y) {
+            const uchar *row = in + y * fromStride;
+            uchar *target = out + y * toStride;
+            int sum = 0;
+            for (int i = 0; i <= std::min(radius, w - 1); ++i)
+                sum += row[i];
+            for (int x = 0; x < w; ++x) {
+                target[x] = uchar(sum / window);
+                if (x - radius >= 0)
+                    sum -= row[x - radius];
+                if (x + radius + 1 < w)
+                    sum += row[x + radius + 1];
+            }
+        }
+        return;
+    }
+    std::vector<int> sums(static_cast<size_t>(w), 0);
+    for (int i = 0; i <= std::min(radius, h - 1); ++i) {
+        const uchar *row = in + i * fromStride;
+        for (int x = 0; x < w; ++x)
+            sums[size_t(x)] += row[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar *target = out + y * toStride;
+        for (int x = 0; x < w; ++x)
+            target[x] = uchar(sums[size_t(x)] / window);
+        if (y - radius >= 0) {
+            const uchar *row = in + (y - radius) * fromStride;
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] -= row[x];
+        }
+        if (y + radius + 1 < h) {
+            const uchar *row = in + (y + radius + 1) * fromStride;
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] += row[x];
         }
     }
 }
 
 // A Gaussian blur of standard deviation `sigma` (the canvas's shadowBlur / 2), approached by
 // three box blurs.
-void gaussianBlur(QImage &image, qreal sigma)
+void gaussianBlur(QImage &mask, qreal sigma)
 {
     if (sigma <= 0)
         return;
@@ -92,11 +100,41 @@ void gaussianBlur(QImage &image, qreal sigma)
     const int upper = lower + 2;
     const qreal m = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4 * lower - 4);
     const int smaller = int(std::round(m));
+    QImage other(mask.size(), mask.format());
     for (int i = 0; i < n; ++i) {
-        const int size = i < smaller ? lower : upper;
-        boxBlurPass(image, (size - 1) / 2, true);
-        boxBlurPass(image, (size - 1) / 2, false);
+        const int radius = ((i < smaller ? lower : upper) - 1) / 2;
+        if (radius <= 0)
+            continue;
+        boxBlurPass(mask, other, radius, true);
+        boxBlurPass(other, mask, radius, false);
     }
+}
+
+// The shadow of `path` in `color`, blurred: the shape's coverage is blurred as one 8-bit mask
+// (a blur is linear, and every channel of a one-colour shape is its coverage times the colour),
+// then tinted.
+QImage shadowOf(const QPainterPath &path, const QColor &color, qreal blur, QSize size)
+{
+    QImage mask(size, QImage::Format_Alpha8);
+    mask.fill(0);
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, Qt::black);
+    p.end();
+    gaussianBlur(mask, blur / 2);
+    const QRgb shade = qPremultiply(color.rgba());
+    const int sa = qAlpha(shade), sr = qRed(shade), sg = qGreen(shade), sb = qBlue(shade);
+    auto scaled = [](int channel, int coverage) { return (channel * coverage + 127) / 255; };
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar *coverage = mask.constScanLine(y);
+        auto *target = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int c = coverage[x];
+            target[x] = qRgba(scaled(sr, c), scaled(sg, c), scaled(sb, c), scaled(sa, c));
+        }
+    }
+    return image;
 }
 
 struct Look {
@@ -107,20 +145,18 @@ struct Look {
 QImage drawPatch(const Look &look, int width, int height)
 {
     ++gPatchesDrawn;
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
     const qreal s = look.spill;
     const QPainterPath path = roundedPath(QRectF(s, s, width - 2 * s, height - 2 * s), look.tl, look.tr, look.bl, look.br);
     const bool shadow = look.blur > 0 || look.offsetX != 0 || look.offsetY != 0;
+    QImage image;
     if (shadow && look.shadowColor.alpha() > 0 && look.color.alpha() > 0) {
         // As a canvas does: the shadow of the filled shape, as opaque as the fill.
         QColor shade = look.shadowColor;
         shade.setAlphaF(shade.alphaF() * look.color.alphaF());
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(path.translated(look.offsetX, look.offsetY), shade);
-        p.end();
-        gaussianBlur(image, look.blur / 2);
+        image = shadowOf(path.translated(look.offsetX, look.offsetY), shade, look.blur, QSize(width, height));
+    } else {
+        image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
     }
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
