@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/network/secret_filter.h"
 #include "core/storage/app_directories.h"
+#include "core/utils/html_text.h"
 #include "handoff/private_files.h"
 
 #include <QDateTime>
@@ -26,11 +27,6 @@ constexpr qsizetype kRecentLogChars = 16 * 1024;
 constexpr qint64 kReportFileMaxBytes = 1024 * 1024;
 // Reports kept in memory for the administration screen.
 constexpr size_t kReportsInMemory = 200;
-
-QString cut(const QString &text, qsizetype limit)
-{
-    return text.size() <= limit ? text : text.left(limit) + QStringLiteral("…");
-}
 
 std::shared_ptr<CrashReporter> &current()
 {
@@ -66,7 +62,7 @@ LocalCrashRecorder::LocalCrashRecorder(QString filePath)
     : _filePath(std::move(filePath))
 {
     _sinkId = addLogSink([this](const LogRecord &r) {
-        _recentLog.push_back(cut(QStringLiteral("[%1] %2: %3").arg(int(r.level)).arg(r.tag, r.message), kRecentLineChars));
+        _recentLog.push_back(capShownText(QStringLiteral("[%1] %2: %3").arg(int(r.level)).arg(r.tag, r.message), kRecentLineChars));
         if (_recentLog.size() > kRecentLogLines)
             _recentLog.pop_front();
     });
@@ -100,8 +96,8 @@ void LocalCrashRecorder::recordToolkitError(const QString &details)
 void LocalCrashRecorder::add(CrashReport report)
 {
     // Reports come from anywhere, a server's text included.
-    report.errorText = cut(withoutSecrets(report.errorText), kReportTextChars);
-    report.stackTrace = cut(withoutSecrets(report.stackTrace), kReportTextChars);
+    report.errorText = capShownText(withoutSecrets(report.errorText), kReportTextChars);
+    report.stackTrace = capShownText(withoutSecrets(report.stackTrace), kReportTextChars);
     report.timeMs = QDateTime::currentMSecsSinceEpoch();
     qsizetype copied = 0;
     auto first = _recentLog.end();

@@ -1,6 +1,7 @@
 #include "core/network/secret_filter.h"
 
 #include "core/network/http_send.h"
+#include "core/utils/html_text.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 namespace tolva {
 
@@ -161,9 +163,7 @@ QString serverTextExcerpt(const QString &text, qsizetype limit, const QStringLis
     // Filtered with a margin past the cut, so that a credential across it is still found whole.
     constexpr qsizetype kMargin = 4096;
     QString out = withoutSecrets(text.size() > limit + kMargin ? text.left(limit + kMargin) : text, extra);
-    if (out.size() > limit)
-        out = out.left(limit) + QStringLiteral("…");
-    return out;
+    return capShownText(std::move(out), limit);
 }
 
 } // namespace tolva

@@ -6,6 +6,7 @@
 #include "core/network/http_errors.h"
 #include "core/network/http_send.h"
 #include "core/network/secret_filter.h"
+#include "core/utils/html_text.h"
 #include "core/utils/bounded_json.h"
 
 #include <QRegularExpression>
@@ -142,7 +143,8 @@ std::optional<QString> diagnosticBodyStart(const QString &body, const QString &e
     text = text.replace(whiteRun, QStringLiteral(" ")).trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    return text.left(200);
+    // Cut marked, and never between the halves of a surrogate pair.
+    return capShownText(text, 199);
 }
 
 QCoro::Task<QList<UserApp>> fetchUserApps(std::optional<QString> method, QString email, QString password, QString server)

@@ -7,6 +7,7 @@
 #include "features/legacy_import/legacy_import_keys.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/utils/html_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,7 @@ QString toString(LegacyImportOutcome outcome)
 QString firstLineOf(const QString &text)
 {
     const QString line = text.section(QLatin1Char('\n'), 0, 0);
-    return line.size() > 160 ? line.left(160) + QStringLiteral("…") : line;
+    return capShownText(line, 160);
 }
 
 // --- content ---

@@ -70,4 +70,7 @@ TEST(SecretFilter, AnExcerptIsCutAfterTheFilter)
     EXPECT_TRUE(out.endsWith(QStringLiteral("…")));
     EXPECT_FALSE(out.contains(QStringLiteral("hunt")));
     EXPECT_EQ(serverTextExcerpt(QStringLiteral("short"), 300), QStringLiteral("short"));
+    // A character outside the basic plane across the cut is left out whole, not halved.
+    EXPECT_EQ(serverTextExcerpt(QString(299, QLatin1Char('x')) + QStringLiteral("\U0001F600 y"), 300),
+              QString(299, QLatin1Char('x')) + QStringLiteral("…"));
 }

@@ -250,7 +250,10 @@ TEST(UserAppsParse, DiagnosticBodyStart)
               QStringLiteral("user <email> (<email>) failed"));
     EXPECT_FALSE(diagnosticBodyStart(QStringLiteral("<p> \n </p>"), email, {}));
     EXPECT_FALSE(diagnosticBodyStart(QStringLiteral("pw=hunter2"), email, {QString(), QStringLiteral("hunter2")}));
-    EXPECT_EQ(diagnosticBodyStart(QString(300, QLatin1Char('x')), email, {QString()})->size(), 200);
+    EXPECT_EQ(diagnosticBodyStart(QString(300, QLatin1Char('x')), email, {QString()}), QString(199, QLatin1Char('x')) + QChar(0x2026));
+    // A character outside the basic plane across the cut is left out whole, not halved.
+    EXPECT_EQ(diagnosticBodyStart(QString(198, QLatin1Char('x')) + QStringLiteral("\U0001F600 and more"), email, {}),
+              QString(198, QLatin1Char('x')) + QChar(0x2026));
 }
 
 TEST(LoginTarget, Decisions)

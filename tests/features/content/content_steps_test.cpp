@@ -267,15 +267,23 @@ TEST(LegacyImport, SeveralFilesNeedSafeProbes)
 
 TEST(LegacyImport, ALongErrorIsCutInTheDiagnostic)
 {
-    Legacy l;
-    l.legacy->files = {QStringLiteral("/x/tolvaDB_en-lite")};
-    l.legacy->onImport = [] {
-        throw std::runtime_error(std::string(300, 'e'));
-        return LegacyImportReport{};
+    // The second error has a character outside the basic plane across the cut: it is left out
+    // whole, not halved.
+    const struct {
+        std::string error;
+        QString shown;
+    } cases[] = {
+        {std::string(300, 'e'), QString(160, QLatin1Char('e'))},
+        {std::string(159, 'e') + "\xF0\x9F\x98\x80" + std::string(20, 'e'), QString(159, QLatin1Char('e'))},
     };
-    EXPECT_EQ(l.run().outcome, LegacyImportOutcome::failed);
-    EXPECT_EQ(l.lastDiagnostic(), QStringLiteral("import tolvaDB_en-lite : failed (") + QString(160, QLatin1Char('e')) + QStringLiteral("…)"));
-    EXPECT_EQ(l.entry("tolvaDB_en-lite"), QStringLiteral("failed@") + kTag);
+    for (const auto &c : cases) {
+        Legacy l;
+        l.legacy->files = {QStringLiteral("/x/tolvaDB_en-lite")};
+        l.legacy->onImport = [error = c.error]() -> LegacyImportReport { throw std::runtime_error(error); };
+        EXPECT_EQ(l.run().outcome, LegacyImportOutcome::failed);
+        EXPECT_EQ(l.lastDiagnostic(), QStringLiteral("import tolvaDB_en-lite : failed (") + c.shown + QStringLiteral("…)"));
+        EXPECT_EQ(l.entry("tolvaDB_en-lite"), QStringLiteral("failed@") + kTag);
+    }
 }
 
 TEST(LegacyCardText, PercentEncodingIsDecodedOnlyWhenValid)
