@@ -424,6 +424,21 @@ bool accountCopyIsLater(StatementExecutor &ex, const QString &account, const QSt
     return unchangedSinceLeaving(ex, account, table, key, local);
 }
 
+// Whether an own row is still the last version this database held as an account did: a change
+// waiting for it is then no edit made here (it waits because the account's copy was older).
+bool unchangedSinceHeld(StatementExecutor &ex, const QString &table, const QString &key, const SqlRow &local, const CategoryNames &names)
+{
+    if ((table != kUserCard && table != kUserCategory) || !hasTable(ex, QStringLiteral("sync_held_row")))
+        return false;
+    const SqlRows last = ex.select(QStringLiteral("SELECT digest FROM sync_held_row WHERE table_name = ? AND id = ? AND seq > 0 ORDER BY "
+                                                  "seq DESC LIMIT 1"),
+                                   {table, key});
+    if (last.empty())
+        return false;
+    const QString digest = last.front().at(0).toOptionalText().value_or(QString());
+    return digest.startsWith(kVersionMark) && digest == versionDigest(wireObject(local), names);
+}
+
 // Records the versions of own cards and categories this database now holds as the account does
 // (known to it, no change waiting).
 void recordHeldRows(StatementExecutor &ex)
@@ -1319,6 +1334,7 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
             claimed.insert(r.at(0).toOptionalText().value_or(QString()));
     }
     const QString column = table == QLatin1String("user_variable") ? QStringLiteral("name") : keyColumn(table);
+    std::optional<CategoryNames> names;
     SqlRows kept;
     kept.reserve(rows.size());
     for (SqlRow &row : rows) {
@@ -1363,6 +1379,18 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
             selection.heldBack.push_back(*key);
             selection.unconfirmed.push_back(*key);
             continue;
+        }
+        // Waiting, but not edited here since this device last held it as an account did: sent
+        // because the account's copy was older, by an exchange that did not end. The account may
+        // hold a later edit by now (the server keeps the last row written): the answer tells.
+        if (holdBack && isKnown && pending.contains(*key) && isOwnKey(table, *key) && (table == kUserCard || table == kUserCategory)) {
+            if (!names)
+                names = localCategoryNames(ex);
+            if (unchangedSinceHeld(ex, table, *key, row, *names)) {
+                selection.heldBack.push_back(*key);
+                selection.recheck.push_back(*key);
+                continue;
+            }
         }
         // Signed in again to the account the keys belong to: it has every row that did not
         // change since.
@@ -1490,6 +1518,24 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
         }
     }
     if (echoes) {
+        // Changes held back for a check (see select): sent when the account's copy is a version
+        // this device held before its own; else the account's later copy stands.
+        for (const auto &[table, selection] : withheld) {
+            if (selection.recheck.empty())
+                continue;
+            const QSet<QString> recheck(selection.recheck.begin(), selection.recheck.end());
+            for (const auto &[key, row] : answerRows(answer, table)) {
+                if (!recheck.contains(key))
+                    continue;
+                const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
+                if (local.empty() || sameContent(local.front(), *row, QStringLiteral("id")))
+                    continue;
+                if (accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row, answer))
+                    ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid <= ?"), {table, key, logLimit});
+                else
+                    echoes->older.insert({table, key});
+            }
+        }
         // Course cards' state rows held back by a first exchange with the account: of the two
         // states of one card, the one with more answers holds them all (a card's state is one row:
         // the account's, learnt on another device, stays unless this one is further on).

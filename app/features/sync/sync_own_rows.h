@@ -66,6 +66,7 @@ struct Selection {
     std::vector<QString> leftOut;  // zero statistics not seen by the account: never sent
     std::vector<QString> claimed;  // sent while the account has not seen them: their ids are claimed
     std::vector<QString> unconfirmed; // held back too: changed under an id claimed here, maybe taken since
+    std::vector<QString> recheck;     // held back too: waiting, but no edit made here (see select)
 };
 // Removes from `rows` those that are held back (when `holdBack`) or left out. `onlyNew`: a first
 // synchronisation with the account the keys belong to, which sends only rows that changed
