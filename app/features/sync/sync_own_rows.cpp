@@ -1506,14 +1506,30 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
     disownOverwritten(ex, answer, echoes);
     if (echoes) {
         // A change held back under an id this device still holds: the account's copy in this
-        // answer is the older one (sent, the change would have replaced it).
+        // answer is the older one (sent, the change would have replaced it), unless another
+        // database carried the same card there and went further: a state with more answers, or
+        // an edit of a version this device held and left unchanged since.
         for (const auto &[table, selection] : withheld) {
             if (selection.unconfirmed.empty())
                 continue;
             const QSet<QString> known = knownKeys(ex, table);
+            std::map<QString, const Json *> brought;
+            for (const auto &[key, row] : answerRows(answer, table))
+                brought[key] = row;
             for (const QString &key : selection.unconfirmed) {
-                if (known.contains(key))
-                    echoes->older.insert({table, key});
+                if (!known.contains(key))
+                    continue;
+                if (const auto it = brought.find(key); it != brought.end()) {
+                    if (table == kCardStat && !stateAhead(ex, answer, key))
+                        continue;
+                    if (table == kUserCard || table == kUserCategory) {
+                        const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
+                        if (!local.empty() && !sameContent(local.front(), *it->second, QStringLiteral("id")) &&
+                            accountCopyIsLater(ex, echoes->account, table, key, local.front(), *it->second, answer))
+                            continue;
+                    }
+                }
+                echoes->older.insert({table, key});
             }
         }
     }
