@@ -1625,6 +1625,7 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
         const QSet<QString> joined = echoes ? joinCarriedRows(ex, table, rows, known, *echoes, answer) : QSet<QString>();
         moved += int(joined.size());
         qint64 next = 0;
+        int movedAway = 0;
         for (const auto &[key, row] : rows) {
             if (!isOwnKey(table, key) || known.contains(key) || joined.contains(key))
                 continue;
@@ -1668,10 +1669,15 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
             if (unsure.contains(key))
                 ex.execute(QStringLiteral("UPDATE sync_unsure_key SET id = ? WHERE table_name = ? AND id = ?"), {QString::number(to), table, key});
             ++moved;
+            ++movedAway;
             logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil déplacée en %3 (le compte a une autre ligne sous cet id)")
                               .arg(table, key)
                               .arg(to));
         }
+        // The ids those rows left are free here now: a row carried into the account may be the
+        // one another database brought under one of them.
+        if (echoes && movedAway > 0)
+            moved += int(joinCarriedRows(ex, table, rows, known, *echoes, answer).size());
         if (echoes && table != kStat && !unsure.isEmpty())
             moved += joinUnsureRows(ex, table, rows, *echoes, answer);
     }
