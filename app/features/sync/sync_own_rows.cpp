@@ -1609,6 +1609,37 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
     return changes;
 }
 
+// The cards and categories filed under an own category that moved away from an id the account
+// gave another: the account's copies still name the old id, which is another category now. They
+// go again naming the new one, unless the answer brings another change of them (that copy
+// stands).
+void sendFollowersOf(StatementExecutor &ex, const Json &answer, const QString &from, qint64 to, Echoes &echoes)
+{
+    const QString fromRef = QString::number(kOwnCardMarker + from.toLongLong());
+    const QString toRef = QString::number(kOwnCardMarker + to);
+    for (const auto &[table, column] : {std::pair{kUserCard, "category"}, std::pair{kUserCategory, "father_cat_id"}}) {
+        const QSet<QString> known = knownKeys(ex, table);
+        std::map<QString, const Json *> brought;
+        for (const auto &[key, row] : answerRows(answer, table))
+            brought[key] = row;
+        for (const SqlRow &row : ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + QLatin1String(column) +
+                                               QStringLiteral(" = ?"),
+                                           {toRef})) {
+            const QString key = syncKeyText(row.value(QStringLiteral("id"))).value_or(QString());
+            if (!known.contains(key))
+                continue; // not seen by the account: sent as it is
+            if (const auto it = brought.find(key); it != brought.end()) {
+                const Json *theirs = syncMember(*it->second, column);
+                Json mine = wireObject(row);
+                mine[column] = theirs ? *theirs : Json();
+                if (!theirs || jsonText(*theirs) != fromRef || !sameContent(mine, *it->second, QStringLiteral("id")))
+                    continue;
+            }
+            echoes.older.insert({table, key});
+        }
+    }
+}
+
 int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
 {
     int moved = 0;
@@ -1661,10 +1692,13 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
             const qint64 to = next++;
             if (table == kUserCard)
                 moveOwnCard(ex, key, to);
-            else if (table == kUserCategory)
+            else if (table == kUserCategory) {
                 moveCategory(ex, key, to);
-            else
+                if (echoes)
+                    sendFollowersOf(ex, answer, key, to, *echoes);
+            } else {
                 moveStat(ex, key, to);
+            }
             // Still unsure under its new id: the account may hold it under another one.
             if (unsure.contains(key))
                 ex.execute(QStringLiteral("UPDATE sync_unsure_key SET id = ? WHERE table_name = ? AND id = ?"), {QString::number(to), table, key});
