@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Tolva
 
 // The application window: the splash while the boot runs, then the application or the error

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Tolva
 
 // The mounted application: theme, text size and notices around the router's pages.
