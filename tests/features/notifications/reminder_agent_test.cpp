@@ -8,6 +8,7 @@
 #include "support/notification_bus.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -121,6 +122,16 @@ protected:
         return test::await(agent->start());
     }
 
+    // Waits until the notification service has read all that `from` sent before: the bus hands
+    // one connection's messages over in order, so the answer to a later call comes after them.
+    static bool serviceReadAllFrom(QDBusConnection &from)
+    {
+        const QDBusPendingCall ping = from.asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities")));
+        return test::processUntil([&] { return ping.isFinished(); });
+    }
+
     // Moves the clock to `hours` after the test's start, firing the timers on the way.
     void advanceTo(qint64 hours)
     {
@@ -197,8 +208,9 @@ TEST_F(ReminderAgentTest, ALearnerWhoStopsTodayIsRemindedWhileTheApplicationIsCl
     for (const auto &n : appNotifier->pending())
         EXPECT_NE(n.title, agentText("evergreenPushMsg1Title"));
     advanceTo(48 + 30 * 24);
-    // Delivered through the bus: it arrives after the clock moved.
-    ASSERT_TRUE(test::processUntil([&] { return service->shown.size() > beforeStart; }));
+    // Delivered through the bus: it arrives after the clock moved, each reminder in its message.
+    ASSERT_TRUE(serviceReadAllFrom(*appBus));
+    ASSERT_GT(service->shown.size(), beforeStart);
     for (size_t i = beforeStart; i < service->shown.size(); ++i)
         EXPECT_EQ(service->shown[i].sender, appBus->baseService()) << "only the application delivers while it runs";
     std::set<std::pair<QString, QString>> seen;
