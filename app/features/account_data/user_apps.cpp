@@ -6,8 +6,8 @@
 #include "core/network/http_errors.h"
 #include "core/network/http_send.h"
 #include "core/network/secret_filter.h"
-#include "core/utils/html_text.h"
 #include "core/utils/bounded_json.h"
+#include "core/utils/html_text.h"
 
 #include <QRegularExpression>
 

@@ -439,6 +439,15 @@ bool unchangedSinceHeld(StatementExecutor &ex, const QString &table, const QStri
     return digest.startsWith(kVersionMark) && digest == versionDigest(wireObject(local), names);
 }
 
+// This database's row of an own card or category, when it differs from the account's copy.
+std::optional<SqlRow> differingLocalRow(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote)
+{
+    SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
+    if (local.empty() || sameContent(local.front(), remote, QStringLiteral("id")))
+        return std::nullopt;
+    return std::move(local.front());
+}
+
 // Records the versions of own cards and categories this database now holds as the account does
 // (known to it, no change waiting).
 void recordHeldRows(StatementExecutor &ex)
@@ -1523,9 +1532,8 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
                     if (table == kCardStat && !stateAhead(ex, answer, key))
                         continue;
                     if (table == kUserCard || table == kUserCategory) {
-                        const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
-                        if (!local.empty() && !sameContent(local.front(), *it->second, QStringLiteral("id")) &&
-                            accountCopyIsLater(ex, echoes->account, table, key, local.front(), *it->second, answer))
+                        const auto local = differingLocalRow(ex, table, key, *it->second);
+                        if (local && accountCopyIsLater(ex, echoes->account, table, key, *local, *it->second, answer))
                             continue;
                     }
                 }
@@ -1543,10 +1551,10 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
             for (const auto &[key, row] : answerRows(answer, table)) {
                 if (!recheck.contains(key))
                     continue;
-                const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
-                if (local.empty() || sameContent(local.front(), *row, QStringLiteral("id")))
+                const auto local = differingLocalRow(ex, table, key, *row);
+                if (!local)
                     continue;
-                if (accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row, answer))
+                if (accountCopyIsLater(ex, echoes->account, table, key, *local, *row, answer))
                     ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid <= ?"), {table, key, logLimit});
                 else
                     echoes->older.insert({table, key});
