@@ -50,6 +50,8 @@ public:
     QCoro::Task<std::optional<double>> lastCardsKnownStatMs() const;
     QCoro::Task<std::optional<double>> lastCardsReviewedStatMs() const;
     QCoro::Task<int> currentLearningStreak() const;
+    // The streak that a review at `ms` will show.
+    QCoro::Task<int> learningStreakAfterReviewAt(qint64 ms) const;
 
 private:
     AppDatabasePtr _db;

@@ -125,6 +125,8 @@ public:
     QCoro::Task<ProgressSeries> progressSeries() const;
     // The current streak reconciled with the saved one; saves it when it reached the saved one.
     QCoro::Task<int> currentLearningStreak() const;
+    // The streak shown after a review at `reviewAt` (a later moment); writes nothing.
+    QCoro::Task<int> learningStreakAfterReviewAt(QDateTime reviewAt) const;
     QCoro::Task<int> allTimeLearningStreak() const;
     QCoro::Task<GameCenterStats> gameCenterStats(GameCenterSession session) const;
     // Level categories with more than one counted card, in priority order.
