@@ -314,6 +314,16 @@ double statsSavedStreakOn(StatementExecutor &ex)
     return statsParseReal(statsVariableOf(ex.select(kStatsReadVariableSql, SqlArgs{settings_keys::currentLearningStreak}))).value_or(0.0);
 }
 
+// On the worker: the current streak reconciled with the saved one, saved when it reached it.
+int statsCurrentStreakOn(StatementExecutor &ex, const StreakInputs &inputs, const QDateTime &now)
+{
+    const CurrentStreak current = computeCurrentStreak(inputs.entries, inputs.jokers, now);
+    const StreakReconciliation reconciled = reconcileStreakWithSaved(current, statsSavedStreakOn(ex));
+    if (reconciled.toSave)
+        statsWriteVariableOn(ex, settings_keys::currentLearningStreak, QString::number(*reconciled.toSave));
+    return reconciled.shown;
+}
+
 template <class Db>
 QCoro::Task<double> statsUsageSeconds(Db &db)
 {
@@ -611,23 +621,16 @@ QCoro::Task<int> StatsRepository::currentLearningStreak() const
     // It may create the joker variable and raise the saved streak: all in one visit to the
     // worker, so that a streak written meanwhile (a synchronisation) is not overwritten by an
     // older reading, and the home's counters read in one hand-off.
-    co_return co_await _db->atomically<int>([now](StatementExecutor &ex) {
-        const StreakInputs inputs = statsStreakInputsOn(ex);
-        const CurrentStreak current = computeCurrentStreak(inputs.entries, inputs.jokers, now);
-        const double saved = statsSavedStreakOn(ex);
-        const StreakReconciliation reconciled = reconcileStreakWithSaved(current, saved);
-        if (reconciled.toSave)
-            statsWriteVariableOn(ex, settings_keys::currentLearningStreak, QString::number(*reconciled.toSave));
-        return reconciled.shown;
-    });
+    co_return co_await _db->atomically<int>([now](StatementExecutor &ex) { return statsCurrentStreakOn(ex, statsStreakInputsOn(ex), now); });
 }
 
-QCoro::Task<int> StatsRepository::learningStreakAfterReviewAt(QDateTime reviewAt) const
+QCoro::Task<ReminderStreaks> StatsRepository::learningStreaksWithReviewAt(QDateTime reviewAt) const
 {
     const QDateTime now = Clock::instance().now();
-    co_return co_await _db->atomically<int>([now, reviewAt](StatementExecutor &ex) {
+    co_return co_await _db->atomically<ReminderStreaks>([now, reviewAt](StatementExecutor &ex) {
         const StreakInputs inputs = statsStreakInputsOn(ex);
-        return streakShownAfterReviewAt(inputs.entries, inputs.jokers, statsSavedStreakOn(ex), now, reviewAt);
+        const int shown = statsCurrentStreakOn(ex, inputs, now);
+        return ReminderStreaks{shown, streakShownAfterReviewAt(inputs.entries, inputs.jokers, statsSavedStreakOn(ex), now, reviewAt)};
     });
 }
 
