@@ -30,25 +30,25 @@ namespace {
 const QString kRelinkStatement =
     QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)");
 
-// Refuses a text whose arrays and objects nest deeper than kMaxContentDepth, before the decoder
-// and the recursive walks over decoded values (copies, dumps, texts) ever see it. Malformed
-// text is left to the decoder.
-void requireSaneDepth(const char *p, const char *end)
-{
-    if (jsonNestsDeeperThan(p, end, kMaxContentDepth))
-        throw ContentTooDeepError(QStringLiteral("the content is nested deeper than %1 levels").arg(kMaxContentDepth));
-}
-
 } // namespace
 
+// Arrays and objects nested deeper than kMaxContentDepth, and objects of more members than any
+// card or category has, are refused while decoding: the recursive walks over decoded values
+// (copies, dumps, texts) never see the one, and the other would cost the square of its size.
 json parseContentDocument(const QByteArray &text)
 {
-    requireSaneDepth(text.constData(), text.constData() + text.size());
-    try {
-        return json::parse(text.constData(), text.constData() + text.size());
-    } catch (const json::exception &e) {
-        throw ContentTypeError(QStringLiteral("the content is not valid JSON: ") + QString::fromUtf8(e.what()));
+    BoundedJson decoded = decodeBoundedJson(text.constData(), text.constData() + text.size(), kMaxContentDepth);
+    switch (decoded.failure) {
+    case BoundedJson::Failure::none:
+        return std::move(decoded.value);
+    case BoundedJson::Failure::tooDeep:
+        throw ContentTooDeepError(QStringLiteral("the content is nested deeper than %1 levels").arg(kMaxContentDepth));
+    case BoundedJson::Failure::tooManyMembers:
+        throw ContentTooWideError(QStringLiteral("the content holds an object of more than %1 members").arg(kMaxOutsideJsonMembers));
+    case BoundedJson::Failure::notJson:
+        break;
     }
+    throw ContentTypeError(QStringLiteral("the content is not valid JSON: ") + QString::fromStdString(decoded.reason));
 }
 
 namespace {

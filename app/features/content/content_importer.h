@@ -20,6 +20,9 @@ TOLVA_ERROR_TYPE(ContentTypeError, TolvaError)
 TOLVA_ERROR_TYPE(ContentNullValueError, TolvaError)
 // A document nested deeper than kMaxContentDepth levels; refused before it is decoded.
 TOLVA_ERROR_TYPE(ContentTooDeepError, TolvaError)
+// A document holding an object of more than kMaxOutsideJsonMembers members; refused while it is
+// decoded.
+TOLVA_ERROR_TYPE(ContentTooWideError, TolvaError)
 // A number that no 64-bit integer holds (past the range, not finite) where an integer is read.
 TOLVA_ERROR_TYPE(ContentRangeError, TolvaError)
 // A replacement document without any card while the course has cards: the course is kept.
@@ -69,8 +72,9 @@ private:
 // The export stamp of a content file, read from its raw text without decoding it.
 std::optional<qint64> extractContentExportDate(const QByteArray &text);
 
-// Decodes a content document; ContentTooDeepError past kMaxContentDepth levels, ContentTypeError
-// for text that is not JSON.
+// Decodes a content document in time linear in its length; ContentTooDeepError past
+// kMaxContentDepth levels, ContentTooWideError for an object of more than kMaxOutsideJsonMembers
+// members, ContentTypeError for text that is not JSON.
 nlohmann::ordered_json parseContentDocument(const QByteArray &text);
 
 } // namespace tolva
