@@ -69,11 +69,13 @@ QString translationAnswer(const QString &text)
 TEST(TranslationService, AnswersThatAreNoTextOfACardAreRefused)
 {
     const QString shalom = QStringLiteral("\u200F\u05E9\u05DC\u05D5\u05DD");
-    QString wide = translationAnswer(QStringLiteral("chien"));
-    wide.chop(1);
-    for (int i = 0; i < 100000; ++i)
-        wide += QStringLiteral(",\"x%1\":0").arg(i);
-    wide += QLatin1Char('}');
+    const auto wide = [](int members) {
+        QString body = translationAnswer(QStringLiteral("chien"));
+        body.chop(1);
+        for (int i = 0; i < members; ++i)
+            body += QStringLiteral(",\"x%1\":0").arg(i);
+        return body + QLatin1Char('}');
+    };
     struct Case {
         const char *name;
         QString body;
@@ -95,7 +97,8 @@ TEST(TranslationService, AnswersThatAreNoTextOfACardAreRefused)
          QStringLiteral("x")},
         {"tags past their bound", translationAnswer(QStringLiteral("<b>").repeated(kTranslatedTextMaxTags + 1) + QStringLiteral("x")),
          std::nullopt},
-        {"100,000 extra members", wide, std::nullopt},
+        {"100,000 extra members", wide(100000), std::nullopt},
+        {"10,000 extra members, within the answer's size", wide(10000), std::nullopt},
         {"an answer past its size", translationAnswer(QStringLiteral("chien")) + QString(int(kTranslationAnswerMaxBytes), QLatin1Char(' ')),
          std::nullopt},
     };
