@@ -7,8 +7,9 @@
 //                                       Secret Service: a folder for `quendrel` itself
 //   tolva_review_probe prepare-app:<cards> <home>
 //                                       the same over a course of <cards> generated cards, a
-//                                       third of them learnt, and a year of daily statistics:
-//                                       a returning learner whose course has that size
+//                                       third of them learnt, and a year of daily statistics,
+//                                       started once with its window: a returning learner
+//                                       whose course has that size
 //   tolva_review_probe review <home>    the review session; prints "home_rss_kb=<n>" at rest on
 //                                       the home before it, "rest_rss_kb=<n>" at rest after it,
 //                                       and "peak_rss_kb=<n>" (this process's own high mark)
@@ -201,6 +202,14 @@ TEST(ReviewProbe, Runs)
             publishCardSounds(app);
         if (forApplication)
             writeDeviceSettings(app);
+        if (courseCards > 0) {
+            // A returning learner has started the application before: what a first start with
+            // the window writes once (settings read with their default, the streak) is there.
+            app.start();
+            ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
+            restFor(1500);
+            app.stop();
+        }
         return;
     }
     app.start();
