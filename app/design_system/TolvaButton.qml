@@ -119,17 +119,22 @@ FocusScope {
             // Made the first time the button loads: most buttons never do.
             property Item spinner: null
             readonly property bool loading: root.isLoading
-            onLoadingChanged: if (loading && !spinner) spinner = spinnerComponent.createObject(content)
-            Component.onCompleted: if (loading) spinner = spinnerComponent.createObject(content)
+            function makeSpinner() {
+                if (loading && !spinner)
+                    spinner = spinnerComponent.createObject(content, {
+                        visible: Qt.binding(() => root.isLoading),
+                        color: Qt.binding(() => root.enabledForeground)
+                    })
+            }
+            onLoadingChanged: makeSpinner()
+            Component.onCompleted: makeSpinner()
             Component {
                 id: spinnerComponent
                 TolvaSpinner {
                     objectName: "buttonSpinner"
                     anchors.centerIn: parent
-                    visible: root.isLoading
                     size: 20
                     strokeWidth: 2
-                    color: root.enabledForeground
                 }
             }
             Row {
