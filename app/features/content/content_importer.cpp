@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/database/card_search.h"
+#include "core/database/schema.h"
 #include "core/number_text.h"
 #include "core/database/schema.h"
 #include "core/log.h"
@@ -31,8 +32,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const QString kRelinkStatement =
-    QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)");
+const QString &kRelinkStatement = schema::kRelinkCardStatsStatement;
 
 } // namespace
 
@@ -668,7 +668,10 @@ QCoro::Task<void> ContentImporter::clearContent() const
 
 QCoro::Task<void> ContentImporter::relinkCardStats() const
 {
-    co_await _db->customStatement(kRelinkStatement);
+    // The relink rewrote every linked card (and announced the cards as changed, so that every
+    // screen read them again) at each start: on a course of 100,000 cards, most of the start.
+    if (!(co_await _db->customSelect(schema::kUnlinkedCardStatStatement)).empty())
+        co_await _db->customStatement(kRelinkStatement);
 }
 
 } // namespace tolva

@@ -69,7 +69,8 @@ public:
     QCoro::Task<void> replaceContentText(QByteArray text, ContentReplacement how = ContentReplacement::whole) const;
 
     QCoro::Task<void> clearContent() const;
-    // Points every card that has a state row at it again.
+    // Points every card that has a state row at it again. Every start runs it: it writes only
+    // when some card lacks its link, so that a start writes nothing that grows with the course.
     QCoro::Task<void> relinkCardStats() const;
 
 private:
