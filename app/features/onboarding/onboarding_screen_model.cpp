@@ -87,7 +87,9 @@ QStringList OnboardingScreenModel::welcomeTaglineParts() const
 
 QString OnboardingScreenModel::languageCoach() const
 {
-    return QStringLiteral("qrc:/") + coachAvatarAsset(_targetLanguage->course().language);
+    // Before a course is chosen (the sign-in from the welcome page) the coach is nobody's
+    // language's, as on the course choice page.
+    return QStringLiteral("qrc:/") + coachAvatarAsset(_targetLanguage->courseChosen() ? _targetLanguage->course().language : QString());
 }
 
 OnboardingAccountView *OnboardingScreenModel::shownForm() const

@@ -365,6 +365,7 @@ TEST_F(WizardFixture, BackFromTheLoginViewReturnsWhereItWasOpened)
     EXPECT_EQ(wizard->page(), onboarding_pages::account);
     EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Login);
     EXPECT_FALSE(wizard->pageAnimated());
+    EXPECT_EQ(wizard->languageCoach(), "qrc:/assets/illustrations/coach_avatar_default.png") << "no course chosen: no language's coach";
     wizard->back();
     EXPECT_EQ(wizard->page(), onboarding_pages::welcome);
     EXPECT_FALSE(wizard->pageAnimated());
@@ -373,6 +374,7 @@ TEST_F(WizardFixture, BackFromTheLoginViewReturnsWhereItWasOpened)
     // From the account form: back shows the form again on page 8.
     walkToAccount();
     wizard->openLogin();
+    EXPECT_EQ(wizard->languageCoach(), "qrc:/assets/illustrations/coach_en.png") << "the chosen course's coach";
     wizard->back();
     EXPECT_EQ(wizard->page(), onboarding_pages::account);
     EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Form);
