@@ -49,38 +49,34 @@ Item {
                 subtitle: Messages.texts.tolvaChatPromoDesc
                 onTapped: hub.open("chat")
             }
-            PlusMenuTile { objectName: "plusSearch"; icon: "qrc:/assets/icons/search.svg"; title: Messages.texts.search; onActivated: hub.open("search") }
-            PlusMenuTile {
-                objectName: "plusDialogs"
-                visible: hub.showDialogs
-                icon: "qrc:/assets/icons/dialogue.svg"
-                title: Messages.texts.menuDialog
-                onActivated: hub.open("dialogs")
+            Repeater {
+                model: hub.entries
+                delegate: PlusMenuTile {
+                    required property string entryId
+                    required property string tileName
+                    required property string title
+                    required property string icon
+                    required property bool offered
+                    objectName: tileName
+                    visible: offered
+                    tileTitle: title
+                    tileIcon: icon
+                    onActivated: hub.open(entryId)
+                }
             }
-            PlusMenuTile {
-                objectName: "plusAcademy"
-                visible: hub.showAcademy
-                icon: "qrc:/assets/icons/lecon.svg"
-                title: Messages.texts.premiumCourses
-                onActivated: hub.open("academy")
-            }
-            PlusMenuTile { objectName: "plusHandsFree"; icon: "qrc:/assets/icons/mainlibres.svg"; title: Messages.texts.menuHandsFree; onActivated: hub.open("handsFree") }
-            PlusMenuTile { objectName: "plusSettings"; icon: "qrc:/assets/icons/settings.svg"; title: Messages.texts.settings; onActivated: hub.open("settings") }
-            PlusMenuTile { objectName: "plusContact"; icon: "qrc:/assets/icons/contact.svg"; title: Messages.texts.contactButton; onActivated: hub.open("contact") }
-            PlusMenuTile { objectName: "plusAbout"; icon: "qrc:/assets/icons/info.svg"; title: Messages.texts.about; onActivated: hub.open("about") }
         }
     }
 
     component PlusMenuTile: TolvaTappable {
         id: tile
-        property url icon
-        property string title
+        property url tileIcon
+        property string tileTitle
         width: list.width
-        implicitHeight: Math.max(60, tileTitle.implicitHeight + 28)
+        implicitHeight: Math.max(60, tileTitleItem.implicitHeight + 28)
         height: visible ? implicitHeight : 0
         onActivated: TolvaHaptics.select()
         ringRadius: 12
-        Accessible.name: title
+        Accessible.name: tileTitle
         TolvaShadowBox {
             anchors.fill: parent
             color: tile.pressed ? root.theme.surfaceContainerHighest : root.theme.cardColor
@@ -90,16 +86,16 @@ Item {
             shadowOffsetY: 1
         }
         TolvaIcon {
-            id: tileIcon
+            id: tileIconItem
             x: 18
             anchors.verticalCenter: parent.verticalCenter
-            asset: tile.icon
+            asset: tile.tileIcon
             size: 26
             color: root.theme.accentText
         }
         TolvaText {
-            id: tileTitle
-            anchors.left: tileIcon.right
+            id: tileTitleItem
+            anchors.left: tileIconItem.right
             anchors.leftMargin: 16
             anchors.right: tileArrow.left
             anchors.rightMargin: 8
@@ -107,7 +103,7 @@ Item {
             textStyle: root.theme.titleSmall
             font.weight: 600
             color: root.theme.onSurface
-            text: tile.title
+            text: tile.tileTitle
         }
         TolvaChevron {
             id: tileArrow
