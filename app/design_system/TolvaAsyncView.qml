@@ -14,8 +14,20 @@ Item {
     property Component wrapper
     property bool compact: false
     property TrackedErrorViewModel tracker: TrackedErrorViewModel {}
+    // The screen it shows, for the log and the error's report: its route page's screen unless
+    // given (a view that no page holds, or one that reports under another name).
     property string screen
     signal retry()
+
+    function shownScreen(): string {
+        if (root.screen !== "")
+            return root.screen
+        for (let p = root.parent; p; p = p.parent) {
+            if (p["routePage"] === true)
+                return p["page"]["screen"] || ""
+        }
+        return ""
+    }
 
     implicitWidth: loader.implicitWidth
     implicitHeight: loader.implicitHeight
@@ -32,7 +44,7 @@ Item {
         id: errorView
         TrackedErrorView {
             tracker: root.tracker
-            screen: root.screen
+            screen: root.shownScreen()
             message: Messages.texts.flashcardsSaveErrorMSG
             actionLabel: Messages.texts.btnRetryNow
             icon: TolvaIcons.errorOutline
@@ -63,8 +75,11 @@ Item {
                 return
             if (root.shown !== TolvaAsyncViewState.Data && root.wrapper && item.hasOwnProperty("content"))
                 item.content = root.stateComponent
-            if (root.shown === TolvaAsyncViewState.Data && root.screen !== "")
-                console.info(screensLog, root.screen + " shown")
+            if (root.shown === TolvaAsyncViewState.Data) {
+                const screen = root.shownScreen()
+                if (screen !== "")
+                    console.info(screensLog, screen + " shown")
+            }
         }
     }
 }

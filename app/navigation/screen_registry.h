@@ -1,13 +1,14 @@
 #pragma once
 
-// The screens that exist: the route table's screen name to the QML component that shows it.
-// A name missing here keeps the neutral pending page.
+// The screens that exist: the route table names each page's screen, and the QML file of the
+// screens' module that bears that name (`HomeScreen` is HomeScreen.qml, wherever it lies under
+// the module) shows it. A name without its file keeps the neutral pending page.
 
 #include <QString>
 
 namespace tolva {
 
-// The component's URL ("qrc:/Tolva/..."), empty when the screen is not built.
+// The component's URL ("qrc:/Tolva/Screens/..."), empty when the screen is not built.
 QString screenComponentUrl(const QString &screen);
 
 // What a page shows, in one word for tools and logs: the screen name, "pending <name>" for a

@@ -24,6 +24,19 @@ Item {
         }
     }
 
+    // A route page's shape: what the view reads of the page that holds it.
+    Component {
+        id: pageComponent
+        Item {
+            readonly property bool routePage: true
+            property var page: ({screen: "FooScreen"})
+            property alias view: inner
+            Item {
+                TolvaAsyncView { id: inner; dataComponent: Component { Item {} } }
+            }
+        }
+    }
+
     TestCase {
         name: "TolvaAsyncView"
         when: windowShown
@@ -47,6 +60,15 @@ Item {
                     return found
             }
             return null
+        }
+
+        function test_theScreenIsItsPagesUnlessGiven() {
+            const page = createTemporaryObject(pageComponent, scene)
+            compare(page.view.shownScreen(), "FooScreen")
+            page.view.screen = "learn"
+            compare(page.view.shownScreen(), "learn")
+            const alone = createTemporaryObject(viewComponent, scene)
+            compare(alone.shownScreen(), "")
         }
 
         function test_states() {

@@ -34,7 +34,6 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width, 720)
         shown: listModel.shown
-        screen: "DialogListScreen"
         onRetry: listModel.retry()
         dataComponent: Component {
             Item {

@@ -39,7 +39,6 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width, 720)
         shown: screenModel.shown
-        screen: "DialogScreen"
         onRetry: screenModel.retry()
         dataComponent: Component {
             Item {

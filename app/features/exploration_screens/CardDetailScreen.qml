@@ -51,7 +51,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: detail.shown
-        screen: "CardDetailScreen"
         onRetry: detail.retry()
         dataComponent: Component {
             Item {

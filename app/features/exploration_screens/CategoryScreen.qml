@@ -44,7 +44,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: categoryModel.shown
-        screen: "CategoryScreen"
         onRetry: categoryModel.retry()
         dataComponent: Component {
             Item {
@@ -117,7 +116,6 @@ Item {
                     visible: categoryModel.view === "cards"
                     anchors.fill: parent
                     shown: categoryModel.cardsShown
-                    screen: "CategoryScreen"
                     onRetry: categoryModel.retryCards()
                     dataComponent: Component {
                         Item {

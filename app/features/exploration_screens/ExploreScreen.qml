@@ -43,7 +43,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: exploreModel.shown
-        screen: "ExploreScreen"
         onRetry: exploreModel.retry()
         dataComponent: Component {
             TolvaListView {

@@ -46,7 +46,6 @@ Item {
             width: parent.width
             height: visible ? Math.max(160, root.listHeight - lessonHeading.height - 2 * lessonHead.spacing - 60) : 0
             shown: root.detail.lessonShown
-            screen: "CardDetailScreen"
             onRetry: root.detail.retryLesson()
         }
     }

@@ -89,7 +89,6 @@ Item {
         width: parent.width
         visible: !searchModel.blank
         shown: searchModel.shown
-        screen: "SearchScreen"
         onRetry: searchModel.retry()
         dataComponent: Component {
             TolvaListView {

@@ -80,7 +80,6 @@ Item {
         id: classic
         TolvaAsyncView {
             shown: homeScreenModel.classicShown
-            screen: "HomeScreen"
             onRetry: homeScreenModel.retryClassic()
             dataComponent: Component {
                 Flickable {

@@ -137,7 +137,6 @@ Item {
         id: body
         anchors.fill: parent
         shown: homeModel.shown
-        screen: "HomeScreen"
         onRetry: homeModel.retry()
         dataComponent: root.wide ? wideLayout : narrowLayout
     }

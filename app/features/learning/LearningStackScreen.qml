@@ -53,7 +53,6 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width, 640)
         shown: stackModel.shown
-        screen: "LearningStackScreen"
         onRetry: stackModel.retry()
         dataComponent: Component {
             Item {

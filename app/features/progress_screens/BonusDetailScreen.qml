@@ -30,7 +30,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: detailModel.shown
-        screen: "BonusDetailScreen"
         onRetry: detailModel.retry()
         dataComponent: Component {
             Item {

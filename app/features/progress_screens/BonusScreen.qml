@@ -38,7 +38,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: bonusModel.shown
-        screen: "BonusScreen"
         onRetry: bonusModel.retry()
         dataComponent: Component {
             Item {

@@ -30,7 +30,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: progressModel.shown
-        screen: "ProgressScreen"
         onRetry: progressModel.retry()
         dataComponent: Component {
             Flickable {

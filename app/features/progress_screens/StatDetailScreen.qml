@@ -25,7 +25,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: detailModel.shown
-        screen: "StatDetailScreen"
         onRetry: detailModel.retry()
         dataComponent: Component {
             Item {

@@ -23,7 +23,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: graphModel.shown
-        screen: "StatGraphScreen"
         onRetry: graphModel.retry()
         dataComponent: Component {
             Item {

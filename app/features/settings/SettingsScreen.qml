@@ -48,7 +48,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         shown: prefs.shown
-        screen: "SettingsScreen"
         onRetry: prefs.retry()
         dataComponent: Component {
             Flickable {

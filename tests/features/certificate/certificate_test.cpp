@@ -4,7 +4,7 @@
 #include "core/utils/platform_links.h"
 #include "features/certificate/certificate.h"
 #include "features/certificate/certificate_screen_model.h"
-#include "features/settings/settings_test_fixture.h"
+#include "support/screen_model_world.h"
 #include "features/account_data/account_session.h"
 #include "features/sync/sync_controller.h"
 #include "support/fake_platform_links.h"
@@ -36,7 +36,7 @@ protected:
         Clock::setInstance(clock);
         UrlOpener::setInstance(opener);
         ASSERT_TRUE(server.listen());
-        world = std::make_unique<SettingsWorld>(std::vector<Override>{appConfigProvider.overrideWithValue(certificateTestConfig(server.baseUrl()))});
+        world = std::make_unique<ScreenModelWorld>(std::vector<Override>{appConfigProvider.overrideWithValue(certificateTestConfig(server.baseUrl()))});
     }
     void TearDown() override
     {
@@ -70,7 +70,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(certificateTestNow.toMSecsSinceEpoch());
     std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
     LocalContentStore server;
-    std::unique_ptr<SettingsWorld> world;
+    std::unique_ptr<ScreenModelWorld> world;
     std::unique_ptr<CertificateScreenModel> model;
 };
 

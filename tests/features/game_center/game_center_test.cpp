@@ -2,7 +2,7 @@
 #include "core/log.h"
 #include "features/game_center/game_center_reporter.h"
 #include "features/game_center/game_center_screen_model.h"
-#include "features/settings/settings_test_fixture.h"
+#include "support/screen_model_world.h"
 #include "l10n/app_localizations.h"
 #include "support/game_center_fakes.h"
 
@@ -57,7 +57,7 @@ protected:
     void switchOn() { world.setVariable(QStringLiteral("isGameServicesEnabled"), QStringLiteral("true")); }
 
     std::shared_ptr<RecordingGameCenter> service = std::make_shared<RecordingGameCenter>();
-    SettingsWorld world{{gameCenterServiceProvider.overrideWith([this](Ref &) { return std::shared_ptr<GameCenterService>(service); })}};
+    ScreenModelWorld world{{gameCenterServiceProvider.overrideWith([this](Ref &) { return std::shared_ptr<GameCenterService>(service); })}};
 };
 
 TEST_F(GameCenterReporterTest, NothingHappensWhileTheSwitchIsOffOrTheServiceMissing)
@@ -137,7 +137,7 @@ TEST_F(GameCenterReporterTest, OpeningWithTheSwitchOffTurnsItOnThenShowsTheLeade
 TEST(GameCenterAvailability, ReadsThePlatform)
 {
     {
-        SettingsWorld world;
+        ScreenModelWorld world;
         EXPECT_FALSE(world.container->read(gameCenterServiceProvider)->available());
         EXPECT_FALSE(world.container->read(gameCenterAvailableProvider));
     }
@@ -146,7 +146,7 @@ TEST(GameCenterAvailability, ReadsThePlatform)
     for (const bool present : {true, false}) {
         auto service = std::make_shared<RecordingGameCenter>();
         service->present = present;
-        SettingsWorld world{{gameCenterServiceProvider.overrideWith([service](Ref &) { return std::shared_ptr<GameCenterService>(service); })}};
+        ScreenModelWorld world{{gameCenterServiceProvider.overrideWith([service](Ref &) { return std::shared_ptr<GameCenterService>(service); })}};
         EXPECT_EQ(world.container->read(gameCenterAvailableProvider), present);
     }
 }

@@ -1,7 +1,7 @@
 #include "features/learning_data/learning_counters.h"
 #include "features/preferences/settings_provider.h"
 #include "features/preferences/text_scale.h"
-#include "features/settings/settings_test_fixture.h"
+#include "support/screen_model_world.h"
 #include "features/sync/sync_engine.h"
 #include "support/moving_account.h"
 
@@ -42,7 +42,7 @@ TEST(TextScaleSteps, TheUserSizeOverThePlatformsNeverPassesThreeTimesTheFont)
 
 TEST(TextScaleSteps, SettingPublishesAtOnceAndKeepsTheSizeWhenTheKeychainFails)
 {
-    SettingsWorld world;
+    ScreenModelWorld world;
     auto &scale = world.container->readNotifier(textScaleProvider);
     await(scale.set(1.6));
     EXPECT_EQ(world.container->read(textScaleProvider), 1.5);
@@ -78,7 +78,7 @@ TEST(AudioSpeedSteps, StoredRatesBecomeClampedSliderSteps)
 
 TEST(SettingsStore, ReadsDefaultsThenEachSwitchWritesItsKeyBeforeTheStateRebuilds)
 {
-    SettingsWorld world;
+    ScreenModelWorld world;
     const AppSettings defaults = await(world.container->readFuture(settingsProvider));
     EXPECT_EQ(defaults, AppSettings{});
     EXPECT_EQ(world.variable(QStringLiteral("soundEffectsEnabled")), QStringLiteral("true")) << "the reader stores the missing default";
@@ -115,7 +115,7 @@ namespace {
 // restart (the settings read again on the exchange's table notices).
 TEST(SettingsStore, SettingsAnExchangeBringsShowAtOnce)
 {
-    SettingsWorld world;
+    ScreenModelWorld world;
     LocalSyncServer server;
     ASSERT_TRUE(server.listen());
     const QString email = QStringLiteral("ana@example.com");

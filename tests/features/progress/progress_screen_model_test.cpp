@@ -1,6 +1,6 @@
 #include "features/progress/progress_screen_model.h"
 
-#include "features/settings/settings_test_fixture.h"
+#include "support/screen_model_world.h"
 #include "features/account_data/account_session.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations.h"
@@ -78,7 +78,7 @@ TEST(ProgressScreenTexts, MoreInformationFillsEveryFigureAndMayDropTheAverageRem
 // not to one who is signed in.
 TEST(ProgressScreenModel, TheSaveProgressTileIsOfferedOnlyToALearnerWhoIsSignedOut)
 {
-    test::SettingsWorld world;
+    test::ScreenModelWorld world;
     ProgressScreenModel model(nullptr, world.container.get());
     EXPECT_TRUE(test::processUntil([&] { return model.showSaveProgress(); })) << "signed out";
     test::await(world.store->setAccountEmail(QStringLiteral("lea@example.org")));

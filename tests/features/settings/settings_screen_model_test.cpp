@@ -59,7 +59,7 @@ protected:
 
     std::shared_ptr<RecordingGameCenter> gameService = std::make_shared<RecordingGameCenter>();
     std::shared_ptr<SignOutAnalytics> analytics = std::make_shared<SignOutAnalytics>();
-    SettingsWorld world{{gameCenterServiceProvider.overrideWith([this](Ref &) { return std::shared_ptr<GameCenterService>(gameService); }),
+    ScreenModelWorld world{{gameCenterServiceProvider.overrideWith([this](Ref &) { return std::shared_ptr<GameCenterService>(gameService); }),
                          analyticsProvider.overrideWithValue(AnalyticsPtr(analytics))}};
     std::unique_ptr<SettingsScreenModel> model;
 };
@@ -160,7 +160,7 @@ TEST(SettingsPrivacy, TheAdvertisingSwitchesShowOnlyWhereTheyCanBeOn)
         SCOPED_TRACE(k.name);
         AppLifecycle lifecycle;
         const TrackingStatus tracking = k.tracking;
-        SettingsWorld world{{trackingLifecycleProvider.overrideWithValue(&lifecycle),
+        ScreenModelWorld world{{trackingLifecycleProvider.overrideWithValue(&lifecycle),
                              trackingAuthorizerProvider.overrideWithValue(
                                  TrackingAuthorizer([tracking]() -> QCoro::Task<TrackingStatus> { co_return tracking; }))}};
         world.container->readNotifier(privacyProvider).set(k.choice);
@@ -193,7 +193,7 @@ TEST(SettingsReminders, TurningThemOnWithoutTheAgentSaysSo)
                                           c.agent ? QStringLiteral("/opt/quendrel/bin/quendrel-reminders") : QString(),
                                           dir.filePath(QStringLiteral("reminders_consent"))};
         auto notifier = std::make_shared<RecordingNotifier>();
-        SettingsWorld world{{reminderAutostartProvider.overrideWithValue(autostart),
+        ScreenModelWorld world{{reminderAutostartProvider.overrideWithValue(autostart),
                              notificationSinkProvider.overrideWith([notifier](Ref &) -> LocalNotifierPtr { return notifier; })}};
         SettingsScreenModel model(nullptr, world.container.get());
         QSignalSpy snacks(&model, &SettingsScreenModel::snackRequested);
@@ -225,7 +225,7 @@ TEST(SettingsReminders, TheSwitchShowsThisDevicesAnswer)
         const ReminderAutostart autostart{dir.filePath(QStringLiteral("autostart/quendrel-reminders.desktop")),
                                           QStringLiteral("/opt/quendrel/bin/quendrel-reminders"), dir.filePath(QStringLiteral("reminders_consent"))};
         auto notifier = std::make_shared<RecordingNotifier>();
-        SettingsWorld world{{reminderAutostartProvider.overrideWithValue(autostart),
+        ScreenModelWorld world{{reminderAutostartProvider.overrideWithValue(autostart),
                              notificationSinkProvider.overrideWith([notifier](Ref &) -> LocalNotifierPtr { return notifier; })}};
         SettingsScreenModel model(nullptr, world.container.get());
         model.setReminders(here);

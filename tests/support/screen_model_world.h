@@ -1,7 +1,8 @@
 #pragma once
 
-// A state container over a real course database and a keychain in memory, for the settings
-// store, the preferences screen and the certificate.
+// The world of a screen model's test: a state container put together as the application's is
+// (applicationOverrides), over a real course database and a keychain in memory. Make the model
+// with `world.container.get()` and read what it wrote back from the database or the keychain.
 
 #include "features/account_data/credential_store.h"
 #include "core/database/db_holder.h"
@@ -14,13 +15,13 @@
 
 namespace tolva::test {
 
-struct SettingsWorld {
+struct ScreenModelWorld {
     CourseDb course;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     std::shared_ptr<GlobalParamStore> store = std::make_shared<GlobalParamStore>(keychain);
     std::unique_ptr<ProviderContainer> container;
 
-    explicit SettingsWorld(std::vector<Override> extra = {})
+    explicit ScreenModelWorld(std::vector<Override> extra = {})
     {
         auto db = course.db;
         auto kc = keychain;
@@ -35,7 +36,7 @@ struct SettingsWorld {
             overrides.push_back(std::move(o));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
     }
-    ~SettingsWorld() { container.reset(); }
+    ~ScreenModelWorld() { container.reset(); }
 
     std::optional<QString> variable(const QString &name)
     {
