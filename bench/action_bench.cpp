@@ -4,8 +4,8 @@
 // measured in turn with it, repetition by repetition. Each action is measured from its start
 // until the database layer is quiet again: what it makes other screens read counts too.
 
-#include "core/database/app_database.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/app_database.h"
+#include "features/course_database/db_holder.h"
 #include "features/telemetry/prototype_flags.h"
 #include "core/state/provider_container.h"
 #include "features/exploration/card_detail_screen_model.h"

@@ -1,6 +1,6 @@
 // The course database layer: a content-sized insert and the cost of one trip to the worker.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "generated_course.h"
 #include "interleaved.h"
 

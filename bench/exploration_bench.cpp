@@ -3,7 +3,7 @@
 // read), so the cost of our statement runner and row decoding shows as the difference.
 
 #include "features/cards/review_clock.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/database/search_fold.h"
 #include "generated_course.h"
 #include "features/exploration/exploration_providers.h"

@@ -5,8 +5,8 @@
 // back) is measured after each repetition, as the yardstick of the same run.
 
 #include "core/clock.h"
-#include "core/database/app_database.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/app_database.h"
+#include "features/course_database/db_holder.h"
 #include "core/state/provider_container.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/exploration/exploration_providers.h"

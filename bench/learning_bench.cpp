@@ -7,7 +7,7 @@
 // Each list benchmark also runs on a copy of the course without the learning indexes and with
 // SQLite's default cache and mapping (argument `indexed` 0), as files were before.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "generated_course.h"
 #include "interleaved.h"
 #include "features/sync/own_card_move.h"

@@ -5,9 +5,9 @@
 // HTML is parsed when the lesson screen opens it.
 
 #include "features/product/course.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/database/database_connection.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "core/widgets/tolva_async_view.h"

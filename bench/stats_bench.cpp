@@ -2,8 +2,8 @@
 // daily statistic rows (known, mature, reviewed, thinking time, foreground time: one row of
 // each per day).
 
-#include "core/database/app_database.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/app_database.h"
+#include "features/course_database/db_holder.h"
 #include "core/state/provider_container.h"
 #include "features/home/home_providers.h"
 #include "features/learning_data/learning_counters.h"

@@ -1,7 +1,7 @@
 // Synchronisation: building the request for 20,000 changed rows, and applying an answer of
 // 20,000 rows (half new, half updates) against the same writes run directly in one transaction.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "features/sync/sync_engine.h"
 #include "generated_course.h"
 

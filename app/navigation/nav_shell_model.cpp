@@ -12,7 +12,7 @@
 #include "features/tutorial/tutorial_runner.h"
 #include "features/learning/learning_session.h"
 #include "features/localization/app_locale.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/learning_inputs.h"

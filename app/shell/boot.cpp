@@ -6,6 +6,7 @@
 #include "features/telemetry/cohort.h"
 #include "features/telemetry/posthog_init.h"
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
@@ -13,7 +14,7 @@
 #include "features/content/missing_content_recovery.h"
 #include "core/crash_reporter.h"
 #include "core/database/database_errors.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/errors.h"
 #include "features/telemetry/firebase_bootstrap.h"
 #include "core/log.h"
@@ -336,7 +337,47 @@ void Boot::retry()
     startDetached(bootAndRun());
 }
 
+struct Boot::Prepared {
+    std::shared_ptr<GlobalParamStore> store;
+    Course course;
+    AppDatabasePtr db;
+    QString translation;
+    // The installed content is in another translation language than the learner's.
+    bool mismatch = false;
+    bool imported = false;
+    IdentityReconciliation reconciliation = IdentityReconciliation::unchanged;
+    std::optional<PrivacyChoice> choice;
+};
+
 QCoro::Task<void> Boot::bootAndRun()
+{
+    co_await closeFailedAttempt();
+    Prepared boot;
+    std::exception_ptr failure;
+    bool mountedApp = false;
+    try {
+        addBootDiagnostic(QStringLiteral("boot: début"));
+        co_await prepareCourse(boot);
+        co_await updateContentWithinLimit(boot);
+        co_await settleLearnerData(boot);
+        makeContainer(boot);
+        const bool done = co_await restoreLearnerState(boot);
+        mountedApp = true;
+        mountApplication(boot, done);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (mountedApp) {
+        // The screens are built on this container: it stays, and so does the application.
+        logError(QStringLiteral("boot"), QStringLiteral("Échec après le montage de l'application"), failure);
+        co_return;
+    }
+    showBootError(failure, boot.db);
+}
+
+QCoro::Task<void> Boot::closeFailedAttempt()
 {
     // The database of a failed attempt is closed first: a retry never holds two connections to
     // one file.
@@ -349,129 +390,147 @@ QCoro::Task<void> Boot::bootAndRun()
     if (ProviderScope::current() == _container.get())
         ProviderScope::setCurrent(nullptr);
     _container.reset();
+}
 
-    AppDatabasePtr db;
-    std::exception_ptr failure;
-    bool mountedApp = false;
+// The device's store, the current course, its database and shipped content.
+QCoro::Task<void> Boot::prepareCourse(Prepared &boot)
+{
+    step(QStringLiteral("B1"));
+    boot.store = std::make_shared<GlobalParamStore>(_services.keychain());
+    auto &store = boot.store;
+    step(QStringLiteral("B2"));
+    co_await _services.migrateLegacySingleDatabaseIfNeeded(store);
+    step(QStringLiteral("B3"));
+    const auto recovery = co_await LegacyLocalStorageRecovery::start(store, isValidUiFor);
+    step(QStringLiteral("B4"));
+    const LanguageChoiceKeys languages(*store);
+    boot.course = (co_await languages.currentCourse()).value_or(Course(QStringLiteral("en")));
+    const QString lang = boot.course.language;
+    step(QStringLiteral("B5"));
+    co_await repairCourseInterface(*store, boot.course);
+    step(QStringLiteral("B6"));
+    addBootDiagnostic(QStringLiteral("boot: store global lu (langue apprise = ") + lang + QLatin1Char(')'));
+    step(QStringLiteral("B7"));
+    boot.db = _services.openDatabase(boot.course);
+    const auto &db = boot.db;
+    step(QStringLiteral("B8"));
+    if (recovery) {
+        co_await recovery->finish(std::make_shared<CredentialStore>(std::make_shared<SettingsRepository>(db), _services.keychain()),
+                                  std::make_shared<SettingsRepository>(db));
+    }
+    step(QStringLiteral("B9"));
+    boot.translation = co_await _services.bootTranslationLanguage(*store, lang);
+    step(QStringLiteral("B10"));
+    co_await _services.seedShippedContentIfNeeded(db, boot.course);
+    step(QStringLiteral("B11"));
+    addBootDiagnostic(QStringLiteral("boot: contenu prêt"));
+    step(QStringLiteral("B12"));
+    boot.mismatch = co_await _services.contentTranslationMismatch(db, boot.translation);
+    step(QStringLiteral("B13"));
+}
+
+// A stale content is updated when the update ends within its limit; a failed or late update
+// is logged and the installed content stays.
+QCoro::Task<void> Boot::updateContentWithinLimit(const Prepared &boot)
+{
+    std::exception_ptr updateError;
     try {
-        addBootDiagnostic(QStringLiteral("boot: début"));
-        step(QStringLiteral("B1"));
-        auto store = std::make_shared<GlobalParamStore>(_services.keychain());
-        step(QStringLiteral("B2"));
-        co_await _services.migrateLegacySingleDatabaseIfNeeded(store);
-        step(QStringLiteral("B3"));
-        const auto recovery = co_await LegacyLocalStorageRecovery::start(store, isValidUiFor);
-        step(QStringLiteral("B4"));
-        const LanguageChoiceKeys languages(*store);
-        const Course course = (co_await languages.currentCourse()).value_or(Course(QStringLiteral("en")));
-        const QString lang = course.language;
-        step(QStringLiteral("B5"));
-        co_await repairCourseInterface(*store, course);
-        step(QStringLiteral("B6"));
-        addBootDiagnostic(QStringLiteral("boot: store global lu (langue apprise = ") + lang + QLatin1Char(')'));
-        step(QStringLiteral("B7"));
-        db = _services.openDatabase(course);
-        step(QStringLiteral("B8"));
-        if (recovery) {
-            co_await recovery->finish(std::make_shared<CredentialStore>(std::make_shared<SettingsRepository>(db), _services.keychain()),
-                                      std::make_shared<SettingsRepository>(db));
-        }
-        step(QStringLiteral("B9"));
-        const QString translation = co_await _services.bootTranslationLanguage(*store, lang);
-        step(QStringLiteral("B10"));
-        co_await _services.seedShippedContentIfNeeded(db, course);
-        step(QStringLiteral("B11"));
-        addBootDiagnostic(QStringLiteral("boot: contenu prêt"));
-        step(QStringLiteral("B12"));
-        const bool mismatch = co_await _services.contentTranslationMismatch(db, translation);
-        step(QStringLiteral("B13"));
-
-        std::exception_ptr updateError;
-        try {
-            // The update ends by the limit too: its downloads are cut then, and it installs
-            // nothing later behind the steps that follow.
-            const qint64 limit = mismatch ? kContentUpdateMismatchLimitMs : kContentUpdateLimitMs;
-            auto updating = _services.updateContentIfStale(db, course, mismatch, translation, _services.contentStoreBase, limit);
-            co_await withTimeout(std::move(updating), limit);
-        } catch (...) {
-            updateError = std::current_exception();
-        }
-        if (updateError)
-            logWarn(QStringLiteral("content"), QStringLiteral("MAJ contenu ignorée: ") + describeError(updateError).text);
-        step(QStringLiteral("B14"));
-
-        const LegacyImportAttempt attempt = co_await _services.importLegacyProgressionIfAny(db, course, store, translation);
-        const bool imported = attempt.outcome == LegacyImportOutcome::imported;
-        step(QStringLiteral("B15"));
-        const IdentityReconciliation reconciliation = co_await reconcileDatabaseIdentity(db, *store);
-        step(QStringLiteral("B16"));
-        const auto choice = co_await readPrivacyChoice();
-        step(QStringLiteral("B17"));
-        co_await LegacyLocalStorageRecovery::completeReport(
-            store, imported, lang, attempt.outcome ? std::optional<QString>(toString(*attempt.outcome)) : std::nullopt, attempt.count,
-            choice, _analytics);
-        step(QStringLiteral("B18"));
-        co_await _services.reflectUserCardsIntoCards(db, lang, translation);
-        step(QStringLiteral("B19"));
-
-        // Built one by one: g++ 12 destroys the elements of a braced list in a coroutine twice.
-        std::vector<Override> overrides;
-        overrides.push_back(databaseHolderProvider.overrideWith([db] { return std::make_unique<DbHolder>(db); }));
-        overrides.push_back(globalParamStoreProvider.overrideWithValue(store));
-        overrides.push_back(contentStoreBaseProvider.overrideWithValue(_services.contentStoreBase));
-        if (_analytics)
-            overrides.push_back(analyticsProvider.overrideWithValue(_analytics));
-        for (auto &o : startOverrides())
-            overrides.push_back(std::move(o));
-        for (auto &o : applicationOverrides())
-            overrides.push_back(std::move(o));
-        for (auto &o : _services.extraOverrides)
-            overrides.push_back(o);
-        step(QStringLiteral("B20"));
-        _container = std::make_unique<ProviderContainer>(std::move(overrides), std::vector<ProviderObserver *>{ProviderCrashLogger::instance()});
-        addBootDiagnostic(QStringLiteral("boot: container ") + _container->name() + QStringLiteral(" créé"));
-        step(QStringLiteral("B21"));
-
-        auto &c = *_container;
-        co_await restoreUiLocale(*store, c.readNotifier(appLocaleProvider));
-        c.readNotifier(privacyProvider).set(choice);
-        co_await restoreTextScale(*store, c.readNotifier(textScaleProvider));
-        co_await restoreCourse(*store, c.readNotifier(courseProvider));
-        co_await seedUiForTargetFromExplicit(*store, c.read(targetLanguageProvider));
-
-        // The password is a secret, read from the Secret Service, which may keep a caller waiting:
-        // it is read after the mount (below), not here.
-        const SettingsRepository settings(db);
-        const bool done = co_await resolveOnboardingDone(settings, *store, false);
-        c.readNotifier(onboardingDoneProvider).set(done);
-        if (!done) {
-            try {
-                const OnboardingKeys onboarding(*store);
-                co_await onboarding.armFirstSessionEvent();
-            } catch (...) {
-            }
-        }
-        step(QStringLiteral("B22"));
-
-        ProviderScope::setCurrent(_container.get());
-        mountedApp = true;
-        setStage(Stage::App);
-        emit mounted();
-        step(QStringLiteral("B23"));
-        startDetached(checkSavedPassword(done, !imported && reconciliation == IdentityReconciliation::adopted));
-        startJobs();
-        step(QStringLiteral("B24"));
+        // The update ends by the limit too: its downloads are cut then, and it installs
+        // nothing later behind the steps that follow.
+        const qint64 limit = boot.mismatch ? kContentUpdateMismatchLimitMs : kContentUpdateLimitMs;
+        auto updating = _services.updateContentIfStale(boot.db, boot.course, boot.mismatch, boot.translation,
+                                                       _services.contentStoreBase, limit);
+        co_await withTimeout(std::move(updating), limit);
     } catch (...) {
-        failure = std::current_exception();
+        updateError = std::current_exception();
     }
-    if (!failure)
-        co_return;
-    if (mountedApp) {
-        // The screens are built on this container: it stays, and so does the application.
-        logError(QStringLiteral("boot"), QStringLiteral("Échec après le montage de l'application"), failure);
-        co_return;
-    }
+    if (updateError)
+        logWarn(QStringLiteral("content"), QStringLiteral("MAJ contenu ignorée: ") + describeError(updateError).text);
+    step(QStringLiteral("B14"));
+}
 
+// The previous application's progress, the account this database belongs to, the privacy
+// choice, and the learner's own cards among the course's.
+QCoro::Task<void> Boot::settleLearnerData(Prepared &boot)
+{
+    const QString &lang = boot.course.language;
+    const LegacyImportAttempt attempt = co_await _services.importLegacyProgressionIfAny(boot.db, boot.course, boot.store, boot.translation);
+    boot.imported = attempt.outcome == LegacyImportOutcome::imported;
+    step(QStringLiteral("B15"));
+    boot.reconciliation = co_await reconcileDatabaseIdentity(boot.db, *boot.store);
+    step(QStringLiteral("B16"));
+    boot.choice = co_await readPrivacyChoice();
+    step(QStringLiteral("B17"));
+    co_await LegacyLocalStorageRecovery::completeReport(
+        boot.store, boot.imported, lang, attempt.outcome ? std::optional<QString>(toString(*attempt.outcome)) : std::nullopt,
+        attempt.count, boot.choice, _analytics);
+    step(QStringLiteral("B18"));
+    co_await _services.reflectUserCardsIntoCards(boot.db, lang, boot.translation);
+    step(QStringLiteral("B19"));
+}
+
+void Boot::makeContainer(const Prepared &boot)
+{
+    // Built one by one: g++ 12 destroys the elements of a braced list in a coroutine twice.
+    std::vector<Override> overrides;
+    overrides.push_back(databaseHolderProvider.overrideWith([db = boot.db] { return std::make_unique<DbHolder>(db); }));
+    overrides.push_back(globalParamStoreProvider.overrideWithValue(boot.store));
+    overrides.push_back(contentStoreBaseProvider.overrideWithValue(_services.contentStoreBase));
+    if (_analytics)
+        overrides.push_back(analyticsProvider.overrideWithValue(_analytics));
+    for (auto &o : startOverrides())
+        overrides.push_back(std::move(o));
+    for (auto &o : applicationOverrides())
+        overrides.push_back(std::move(o));
+    for (auto &o : _services.extraOverrides)
+        overrides.push_back(o);
+    step(QStringLiteral("B20"));
+    _container = std::make_unique<ProviderContainer>(std::move(overrides), std::vector<ProviderObserver *>{ProviderCrashLogger::instance()});
+    addBootDiagnostic(QStringLiteral("boot: container ") + _container->name() + QStringLiteral(" créé"));
+    step(QStringLiteral("B21"));
+}
+
+// The interface language, privacy choice, text size, course and onboarding's end into the
+// container; answers whether onboarding is done.
+QCoro::Task<bool> Boot::restoreLearnerState(const Prepared &boot)
+{
+    auto &c = *_container;
+    auto &store = *boot.store;
+    co_await restoreUiLocale(store, c.readNotifier(appLocaleProvider));
+    c.readNotifier(privacyProvider).set(boot.choice);
+    co_await restoreTextScale(store, c.readNotifier(textScaleProvider));
+    co_await restoreCourse(store, c.readNotifier(courseProvider));
+    co_await seedUiForTargetFromExplicit(store, c.read(targetLanguageProvider));
+
+    // The password is a secret, read from the Secret Service, which may keep a caller waiting:
+    // it is read after the mount, not here.
+    const SettingsRepository settings(boot.db);
+    const bool done = co_await resolveOnboardingDone(settings, store, false);
+    c.readNotifier(onboardingDoneProvider).set(done);
+    if (!done) {
+        try {
+            const OnboardingKeys onboarding(store);
+            co_await onboarding.armFirstSessionEvent();
+        } catch (...) {
+        }
+    }
+    step(QStringLiteral("B22"));
+    co_return done;
+}
+
+void Boot::mountApplication(const Prepared &boot, bool onboardingDone)
+{
+    ProviderScope::setCurrent(_container.get());
+    setStage(Stage::App);
+    emit mounted();
+    step(QStringLiteral("B23"));
+    startDetached(checkSavedPassword(onboardingDone, !boot.imported && boot.reconciliation == IdentityReconciliation::adopted));
+    startJobs();
+    step(QStringLiteral("B24"));
+}
+
+void Boot::showBootError(std::exception_ptr failure, const AppDatabasePtr &db)
+{
     logError(QStringLiteral("boot"), QStringLiteral("Échec de l'initialisation"), failure);
     _failedDatabase = db;
     _damagedPath = isDamagedDatabaseError(failure) && db ? db->connection()->path() : QString();

@@ -10,7 +10,7 @@
 #include "core/analytics/analytics.h"
 #include "features/content/content_steps.h"
 #include "features/content/content_store.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/device_settings/install_marker.h"
@@ -130,6 +130,18 @@ signals:
     void mounted();
 
 private:
+    // What the boot's phases read and make, from the device's store to the learner's data.
+    struct Prepared;
+    // The boot's phases, in the order bootAndRun runs them.
+    QCoro::Task<void> closeFailedAttempt();
+    QCoro::Task<void> prepareCourse(Prepared &boot);
+    QCoro::Task<void> updateContentWithinLimit(const Prepared &boot);
+    QCoro::Task<void> settleLearnerData(Prepared &boot);
+    void makeContainer(const Prepared &boot);
+    QCoro::Task<bool> restoreLearnerState(const Prepared &boot);
+    void mountApplication(const Prepared &boot, bool onboardingDone);
+    void showBootError(std::exception_ptr failure, const AppDatabasePtr &db);
+
     QCoro::Task<std::optional<PrivacyChoice>> readPrivacyChoice();
     QCoro::Task<void> reportBaseUserProperties();
     // After the mount: the saved password (a secret, from a keychain that may be slow) ends

@@ -31,8 +31,8 @@
 // session plays files, as a learner's installation does.
 
 #include "design_system/fonts.h"
-#include "core/database/app_database.h"
-#include "core/database/card_search.h"
+#include "features/course_database/app_database.h"
+#include "features/course_database/card_search.h"
 #include "core/storage/keychain.h"
 #include "generated_course.h"
 #include "journeys/journey_app.h"

@@ -5,8 +5,8 @@
 
 #include "journeys/journey_app.h"
 
-#include "features/product/app_config_providers.h"
-#include "core/storage/settings_repository.h"
+#include "features/product/current_course.h"
+#include "features/course_database/settings_repository.h"
 #include "features/audio/audio_providers.h"
 #include "features/audio/sound_cache_io.h"
 

@@ -11,7 +11,7 @@
 #include "features/learning/review_quota.h"
 #include "navigation/learning_inputs.h"
 #include "navigation/nav_shell_model.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/localization/app_locale.h"
 #include "features/web_platforms/web_platforms.h"
 #include "support/qt_test_helpers.h"

@@ -1,4 +1,4 @@
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/notifications/push_service.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"

@@ -5,7 +5,7 @@
 #include "core/boot_diagnostics.h"
 #include "core/clock.h"
 #include "core/crash_reporter.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/log.h"
 #include "shell/boot.h"
 #include "core/writes_in_flight.h"

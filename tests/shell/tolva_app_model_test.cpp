@@ -2,7 +2,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "features/content/missing_content_recovery.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/state/async_value.h"
 #include "core/widgets/keep_screen_awake.h"
 #include "core/navigation/push_dialog_start.h"

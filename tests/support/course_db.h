@@ -2,7 +2,7 @@
 
 // A course database in a fresh temporary folder, for tests above the database layer.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "support/qt_test_helpers.h"
 
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 // with `world.container.get()` and read what it wrote back from the database or the keychain.
 
 #include "features/account_data/credential_store.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/state/provider_container.h"
 #include "features/device_settings/global_param_store.h"
 #include "shell/composition.h"

@@ -3,7 +3,7 @@
 #include "features/account_data/credential_store.h"
 #include "features/content/content_steps.h"
 #include "core/database/database_connection.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning_data/learning_repository.h"
 #include "features/progress/stats_repository.h"
 #include "features/account_data/account_session.h"

@@ -11,7 +11,7 @@
 // timer: nothing sleeps.
 
 #include "core/clock.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "support/local_sync_server.h"
 
 #include <QString>

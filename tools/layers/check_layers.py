@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the source folders use each other in the declared layer order.
 
-Reads the application (app/), the share program and its hand-off library (share_extension/) and
+Reads the application (app/), the share program (share_extension/), the hand-off library (libs/) and
 the trial services (tools/local_services/), makes the graph between their folders (each
 `features/<name>` a node, and core, design_system, l10n, navigation, shell, qml; the files at
 the top of app/ are `main`; folders outside app/ are named from the project's root), and compares
@@ -11,7 +11,7 @@ layers stand in groups, each a static library and a QML module (`[name] library 
 A folder uses another when one of its files
   - includes a header of it, in any form: `"…"`, `<…>`, relative (`../`), from a .h, .hpp, .cpp,
     .mm (or any other C or C++ file); an include resolves beside the file, then in the include
-    folders of the targets (app/, share_extension/, tools/);
+    folders of the targets (app/, share_extension/, libs/, tools/);
   - uses one of its QML types in QML or JavaScript: a component by its file name (`Foo.qml` is
     `Foo`), a C++ type by the name it declares (QML_ELEMENT, QML_NAMED_ELEMENT) or is registered
     under by hand (qmlRegister…Type, …SingletonInstance, …MetaObject), singletons included; or
@@ -37,7 +37,9 @@ Usage: python3 tools/layers/check_layers.py [--write-doc] [--list] [--root DIR] 
   --no-doc     leaves docs/architecture.md out
 Exits with status 1 and prints every offending file:line when a use breaks the order, when an
 import or an address breaks the rules above, when a folder has no layer, when a folder or file
-of the core is named after a folder of app/features (the core holds no feature), when the graph
+of the core is named after a folder of app/features (the core holds no feature), when a string of
+the ground names a table that a folder above it creates (the ground holds no table of the
+course: `FROM card`, `INTO card_stat`...), when the graph
 has a cycle outside the allow-list, or when an allowed edge is gone (then it must leave the
 allow-list).
 A layers.txt that cannot be read (a group line without its library and module) stops it at once.
@@ -51,12 +53,19 @@ from collections import defaultdict, namedtuple
 BEGIN = "<!-- layers:begin (written by tools/layers/check_layers.py --write-doc) -->"
 END = "<!-- layers:end -->"
 # What is read, and where an include is looked for (the targets' include folders).
-SOURCE_DIRS = ("app", "share_extension", "tools/local_services")
-INCLUDE_DIRS = ("app", "share_extension", "tools")
+SOURCE_DIRS = ("app", "libs", "share_extension", "tools/local_services")
+INCLUDE_DIRS = ("app", "libs", "share_extension", "tools")
 HEADERS = (".h", ".hh", ".hpp", ".hxx", ".inl")
 CXX = {*HEADERS, ".c", ".cc", ".cpp", ".cxx", ".m", ".mm"}
 QML = {".qml", ".js", ".mjs"}
 QRC_PREFIX = "qrc:/Tolva/"
+# The course's tables are those that a folder above the ground creates; a statement of the ground
+# that names one (in a string, where SQL stands) uses the course's data from below it.
+TABLE_MADE = re.compile(r'CREATE\s+(?:VIRTUAL\s+)?(?:TABLE|VIEW)\s+(?:IF\s+NOT\s+EXISTS\s+)?"?(\w+)', re.I)
+TABLE_INFO = re.compile(r'TableInfo(?:\s+\w+)?\s*\(\s*QStringLiteral\(\s*"(\w+)"')
+# C++ comments, strings and characters: the strings are where statements stand.
+CXX_LEXEMES = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+TABLE_USE = r'\b(?:FROM|INTO|UPDATE|JOIN|TABLE|EXISTS|ON|INDEXED\s+BY)\s+\\?"?({names})\b'
 # A group of layers: its name, the static library and the QML module its folders of app/ build.
 Group = namedtuple("Group", "name library module layers")
 GROUP = re.compile(r"\[([^\]]+)\]\s+([a-z_]+)\s+(Tolva(?:\.[A-Za-z]+)*)")
@@ -454,6 +463,25 @@ def main(argv):
         if named:
             failures.append(f"{relative}: core holds {named[0]}, the name of app/features/{named[0]}; "
                             "move it into that folder")
+
+    # The ground holds no table of the course: its statements belong with the course's data.
+    ground = {name for layer in groups[0].layers for name in layer} if groups else set()
+    tables = set()
+    for relative, text in graph.files.items():
+        if os.path.splitext(relative)[1] in CXX and group_of.get(folder_of(relative), 0) > 0:
+            tables.update(m.group(1) for m in TABLE_MADE.finditer(text))
+            tables.update(m.group(1) for m in TABLE_INFO.finditer(text))
+    if tables:
+        use = re.compile(TABLE_USE.format(names="|".join(sorted(map(re.escape, tables)))), re.I)
+        for relative, text in sorted(graph.files.items()):
+            if os.path.splitext(relative)[1] not in CXX or folder_of(relative) not in ground:
+                continue
+            lines = Lines(text)
+            for literal in CXX_LEXEMES.finditer(text):
+                found = literal.group(0).startswith('"') and use.search(literal.group(0))
+                if found:
+                    failures.append(f"{relative}:{lines.of(literal.start())}: the ground names the course's table "
+                                    f"{found.group(1)}; the statement belongs in the folder that makes it")
 
     if "--list" in argv:
         for (a, b), where in sorted(edges.items()):

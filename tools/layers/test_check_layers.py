@@ -169,6 +169,11 @@ BROKEN = {
     "a file of the core named after a feature": (
         {"app/core/storage/screen.cpp": "int x;\n"},
         "app/core/storage/screen.cpp: core holds screen, the name of app/features/screen"),
+    "a statement of the core on a table of the course": (
+        {"app/features/data/tables.cpp": 'auto make = QStringLiteral("CREATE TABLE IF NOT EXISTS card_stat (id)");\n',
+         "app/core/count.cpp": '// FROM card_stat, in a comment, says nothing\n'
+                               'auto q = QStringLiteral("SELECT count(*) FROM card_stat");\n'},
+        "app/core/count.cpp:2: the ground names the course's table card_stat"),
     "an allowed edge that is gone": (
         {"tools/layers/layers.txt": LAYERS + "allow core -> navigation\n"},
         "core no longer uses navigation; remove it from the allow-list"),

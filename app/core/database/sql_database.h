@@ -22,7 +22,7 @@
 // rolls back.
 
 #include "core/database/database_connection.h"
-#include "core/database/schema.h"
+#include "core/database/table_info.h"
 #include "core/database/sql_value.h"
 #include "core/database/table_updates.h"
 

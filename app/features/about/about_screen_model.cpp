@@ -2,6 +2,7 @@
 
 #include "core/analytics/analytics.h"
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "features/product/external_links.h"
 #include "features/crisp_support/crisp_support.h"

@@ -1,7 +1,7 @@
 #include "features/account/apple_sign_in.h"
 
 #include "features/account_data/account_server_calls.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/log.h"
 #include "features/languages/language_providers.h"
 #include "features/sync/account_flows.h"

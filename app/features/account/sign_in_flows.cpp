@@ -1,7 +1,7 @@
 #include "features/account/sign_in_flows.h"
 
 #include "core/analytics/analytics.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/log.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/account_data/account_server_calls.h"

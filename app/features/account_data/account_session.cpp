@@ -2,7 +2,7 @@
 
 #include "features/account_data/credential_store.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/log.h"
 #include "features/catalog/onboarding_keys.h"
 #include "features/device_settings/global_param_store.h"

@@ -5,9 +5,9 @@
 // and the account summary the settings show. The synchronisation keeps the account after each
 // success; the sign-in and sign-up flows keep it as soon as the server knows it.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 
 #include <QCoroTask>
 #include <QDateTime>

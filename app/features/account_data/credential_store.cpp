@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/device_settings/install_marker.h"
 

@@ -5,7 +5,7 @@
 // in the course database; reading moves them out of it.
 
 #include "core/storage/keychain.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 
 #include <QDateTime>
 

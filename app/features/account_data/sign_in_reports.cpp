@@ -1,7 +1,7 @@
 #include "features/account_data/sign_in_reports.h"
 
 #include "features/account_data/account_server_calls.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/log.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"

@@ -4,7 +4,7 @@
 // sound comes from the sound cache, the shipped files, the remote store or speech synthesis, in
 // that order; a remote sound that plays is copied into the cache in the background.
 
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/audio/audio_source.h"
 #include "features/audio/sound_cache.h"
 #include "features/audio/sound_locator.h"

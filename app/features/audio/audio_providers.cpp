@@ -1,6 +1,7 @@
 #include "features/audio/audio_providers.h"
 
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/audio/platform_audio_playback.h"
 #include "features/audio/sound_cache_io.h"
 

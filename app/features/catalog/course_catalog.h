@@ -7,7 +7,7 @@
 
 #include "features/product/course.h"
 #include "features/device_settings/global_param_store.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "l10n/app_localizations.h"
 
 #include <QSet>

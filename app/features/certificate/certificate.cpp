@@ -1,8 +1,8 @@
 #include "features/certificate/certificate.h"
 
 #include "core/clock.h"
-#include "core/database/db_holder.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/db_holder.h"
+#include "features/course_database/settings_repository.h"
 #include "features/progress/stats_repository.h"
 
 #include <QStringList>

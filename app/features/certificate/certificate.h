@@ -4,7 +4,7 @@
 // sent to the maker's utility server, which shows a preview page or e-mails the PDF. The name
 // is kept in the synchronised user settings, so it follows the learner to other devices.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/network/http_send.h"
 #include "core/state/provider_container.h"
 

@@ -2,6 +2,7 @@
 
 #include "features/account_data/credential_store.h"
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/network/url_policy.h"

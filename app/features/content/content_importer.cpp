@@ -1,10 +1,10 @@
 #include "features/content/content_importer.h"
 
 #include "core/async.h"
-#include "core/database/card_search.h"
-#include "core/database/schema.h"
+#include "features/course_database/card_search.h"
+#include "features/course_database/schema.h"
 #include "core/number_text.h"
-#include "core/database/schema.h"
+#include "features/course_database/schema.h"
 #include "core/log.h"
 #include "core/utils/bounded_json.h"
 

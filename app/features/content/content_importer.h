@@ -5,7 +5,7 @@
 // database worker in one job: one prepared statement per table, bound once per row, inside one
 // transaction. The UI thread only hands the rows over.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/errors.h"
 
 #include <QByteArray>

@@ -7,9 +7,9 @@
 #include "features/content/content_importer.h"
 #include "features/legacy_import/legacy_databases.h"
 #include "features/product/course.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "features/device_settings/global_param_store.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 
 #include <QByteArray>
 

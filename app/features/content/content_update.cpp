@@ -6,8 +6,8 @@
 #include "features/content/content_importer.h"
 #include "core/log.h"
 #include "features/content/content_store.h"
-#include "core/database/db_holder.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/db_holder.h"
+#include "features/course_database/settings_repository.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,7 +4,7 @@
 // and the check that re-installs a course's content when the content store has a newer export.
 
 #include "features/product/course.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 
 #include <QCoroTask>

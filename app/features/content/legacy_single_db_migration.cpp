@@ -1,11 +1,11 @@
 #include "features/content/legacy_single_db_migration.h"
 
 #include "features/content/content_steps.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 
 #include <QFile>
 #include <QRegularExpression>

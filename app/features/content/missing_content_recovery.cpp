@@ -1,12 +1,12 @@
 #include "features/content/missing_content_recovery.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "features/content/content_download.h"
 #include "features/content/content_store.h"
 #include "features/content/content_update.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/errors.h"
 #include "core/log.h"
 

@@ -2,10 +2,11 @@
 
 #include "features/account_data/credential_store.h"
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/clock.h"
 #include "features/crisp_support/review_signals.h"
 #include "features/device_settings/global_param_store.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/crisp_support/support_chat_view.h"
 #include "features/localization/app_locale.h"
 

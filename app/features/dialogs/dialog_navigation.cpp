@@ -1,6 +1,6 @@
 #include "features/dialogs/dialog_navigation.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/utils/html_text.h"
 #include "features/dialogs/dialog_providers.h"
 #include "features/localization/app_locale.h"

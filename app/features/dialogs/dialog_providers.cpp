@@ -1,6 +1,6 @@
 #include "features/dialogs/dialog_providers.h"
 
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 
 namespace tolva {
 

@@ -1,6 +1,6 @@
 #include "features/dialogs/dialog_screen_models.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/utils/html_text.h"
 #include "core/widgets/tolva_async_view.h"

@@ -6,7 +6,7 @@
 // repository.
 
 #include "features/cards/card_row.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "features/dialogs/dialog_line.h"
 #include "features/learning_data/card_query.h"
 

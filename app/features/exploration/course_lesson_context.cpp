@@ -1,6 +1,6 @@
 #include "features/exploration/course_lesson_context.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/localization/locale_providers.h"
 #include "features/progress/progress_providers.h"
 #include "l10n/app_localizations_provider.h"

@@ -1,8 +1,8 @@
 #include "features/exploration/exploration_providers.h"
 
 #include "features/cards/review_clock.h"
-#include "core/database/db_holder.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/db_holder.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning_data/learning_counters.h"
 #include "features/learning_data/learning_repository.h"
 

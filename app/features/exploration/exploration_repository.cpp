@@ -6,7 +6,7 @@
 #include "core/utils/text_encoding.h"
 #include "features/learning_data/category_lookup.h"
 
-#include "core/database/card_search.h"
+#include "features/course_database/card_search.h"
 #include "core/database/database_connection.h"
 
 #include <QRegularExpression>

@@ -14,7 +14,7 @@
 // learner's categories, "pack_<id>" an alias of <id>, and "789937", never listed.
 
 #include "features/cards/card_row.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "features/exploration/explore_card.h"
 #include "features/learning_data/card_query.h"
 

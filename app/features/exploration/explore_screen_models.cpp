@@ -1,10 +1,10 @@
 #include "features/exploration/explore_screen_models.h"
 
 #include "core/analytics/analytics.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
-#include "core/database/db_holder.h"
-#include "core/database/schema.h"
+#include "features/course_database/db_holder.h"
+#include "features/course_database/schema.h"
 #include "features/product/external_links.h"
 #include "core/utils/query_value.h"
 #include "core/widgets/tolva_async_view.h"

@@ -1,7 +1,7 @@
 #include "features/game_center/game_center_reporter.h"
 
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/errors.h"
 #include "core/log.h"
 

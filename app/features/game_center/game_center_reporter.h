@@ -7,7 +7,7 @@
 #include "features/product/app_config_providers.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/game_center/game_center_service.h"
 #include "features/game_center/game_center_stats.h"
 

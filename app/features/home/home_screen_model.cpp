@@ -1,6 +1,6 @@
 #include "features/home/home_screen_model.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "features/telemetry/prototype_flags.h"
 #include "core/utils/count_format.h"

@@ -2,7 +2,7 @@
 
 #include "core/analytics/analytics.h"
 #include "features/telemetry/home_funnel.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/utils/count_format.h"

@@ -3,7 +3,7 @@
 #include "features/product/app_config.h"
 #include "core/async.h"
 #include "features/content/content_store.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "features/content/content_importer.h"
 #include "core/errors.h"
 #include "core/log.h"

@@ -1,10 +1,10 @@
 #include "features/languages/language_providers.h"
 
 #include "features/account_data/credential_store.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
 #include "features/device_settings/global_param_store.h"

@@ -2,7 +2,7 @@
 
 // What the start-up restores of the learner's languages, text size and course.
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/product/course.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/localization/app_locale.h"

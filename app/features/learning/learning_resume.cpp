@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning_data/learning_counters.h"
 
 #include <nlohmann/json.hpp>

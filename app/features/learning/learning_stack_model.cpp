@@ -1,10 +1,10 @@
 #include "features/learning/learning_stack_model.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "features/content/content_update.h"
 #include "features/content/missing_content_recovery.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "core/utils/html_text.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/catalog/course_catalog.h"

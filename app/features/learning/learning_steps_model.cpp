@@ -1,6 +1,6 @@
 #include "features/learning/learning_steps_model.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/utils/html_text.h"
 #include "features/catalog/course_catalog.h"

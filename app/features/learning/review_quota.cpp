@@ -2,11 +2,11 @@
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "features/telemetry/prototype_flags.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 
 namespace tolva {
 

@@ -1,7 +1,7 @@
 #include "features/learning/session_end_model.h"
 
 #include "core/analytics/analytics.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "features/catalog/onboarding_keys.h"
 #include "features/device_settings/global_param_store.h"

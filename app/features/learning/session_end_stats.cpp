@@ -2,7 +2,7 @@
 
 #include "features/cards/review_clock.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/learning_data/learning_repository.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"

@@ -16,7 +16,7 @@
 // from elsewhere (ids, times, typed text) goes into `args` behind a `?`.
 
 #include "features/cards/card_row.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/database/sql_value.h"
 #include "features/learning_data/srs.h"
 

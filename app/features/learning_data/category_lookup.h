@@ -5,7 +5,7 @@
 // itself as id.
 
 #include "features/cards/card_row.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 
 #include <QCoroTask>

@@ -1,10 +1,10 @@
 #include "features/learning_data/learning_counters.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/cards/review_clock.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/db_holder.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning_data/learning_repository.h"
 
 #include <cmath>

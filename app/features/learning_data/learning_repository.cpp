@@ -1,8 +1,8 @@
 #include "features/learning_data/learning_repository.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/cards/level_correction.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/errors.h"
 #include "core/utils/html_text.h"
 

@@ -17,7 +17,7 @@
 // review after a pass, 2 learnt (older data, and the default of a card without a row).
 
 #include "features/cards/card_row.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/learning_data/card_query.h"
 #include "features/learning_data/srs.h"

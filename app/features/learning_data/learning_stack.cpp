@@ -1,6 +1,6 @@
 #include "features/learning_data/learning_stack.h"
 
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 
 namespace tolva {
 

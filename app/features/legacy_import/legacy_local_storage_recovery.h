@@ -12,7 +12,7 @@
 #include "features/device_settings/privacy_choice.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/legacy_import/legacy_local_storage.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "features/legacy_import/legacy_tolvadb_importer.h"
 
 #include "core/boundary_warning.h"
-#include "core/database/schema.h"
+#include "features/course_database/schema.h"
 #include "features/legacy_import/legacy_card_text.h"
 #include "core/errors.h"
 #include "core/log.h"

@@ -4,7 +4,7 @@
 // whether an old file was ever synchronised, copying its learner tables with a report, and
 // turning the learner's own cards into card rows.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 
 #include <optional>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "features/localization/app_locale.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "features/localization/locale_providers.h"
 #include "features/localization/platform_app_locale.h"

@@ -1,6 +1,6 @@
 #include "features/localization/current_languages_model.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/localization/app_locale.h"
 
 namespace tolva {

@@ -5,7 +5,7 @@
 #include "core/one_shot.h"
 #include "core/async.h"
 #include "core/errors.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "core/storage/app_directories.h"
 #include "handoff/private_files.h"
 #include "features/notifications/push_links.h"

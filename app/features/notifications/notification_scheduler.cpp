@@ -1,8 +1,9 @@
 #include "features/notifications/notification_scheduler.h"
 
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/localization/app_locale.h"
 #include "features/progress/streaks.h"
 #include "l10n/app_localizations_provider.h"

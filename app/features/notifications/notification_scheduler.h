@@ -3,9 +3,9 @@
 // Reminder planning over the course database: every refresh cancels all scheduled reminders
 // and plans them again from the current counts, so the plan follows the latest learning.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/notification_texts.h"
 #include "features/notifications/reminder_planner.h"

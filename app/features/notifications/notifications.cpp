@@ -3,10 +3,10 @@
 #include "features/sync/sync_controller.h"
 
 #include "core/analytics/analytics.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/log.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/localization/app_locale.h"
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/notification_scheduler.h"

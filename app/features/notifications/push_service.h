@@ -8,7 +8,7 @@
 // administration screen), which then goes where a received message goes.
 
 #include "core/state/provider_container.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/notifications/push_links.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "features/onboarding/objective_choice.h"
 
 #include "core/async.h"
-#include "core/storage/settings_repository.h"
-#include "features/product/app_config_providers.h"
+#include "features/course_database/settings_repository.h"
+#include "features/product/current_course.h"
 #include "design_system/tolva_haptics.h"
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"

@@ -3,7 +3,7 @@
 #include "core/analytics/analytics.h"
 #include "core/async.h"
 #include "core/navigation/router.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "design_system/tolva_haptics.h"
 #include "features/attribution/attribution_service.h"
 #include "features/catalog/course_catalog.h"

@@ -1,6 +1,6 @@
 #include "features/onboarding/onboarding_ui_language_sheet.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "features/catalog/language_choice_keys.h"
 #include "features/device_settings/global_param_store.h"

@@ -1,8 +1,8 @@
 #include "features/preferences/settings_provider.h"
 
 #include "core/number_text.h"
-#include "core/database/db_holder.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/db_holder.h"
+#include "features/course_database/settings_repository.h"
 #include "features/preferences/playback_rate.h"
 
 #include <algorithm>

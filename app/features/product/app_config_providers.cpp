@@ -4,25 +4,4 @@ namespace tolva {
 
 const Provider<AppConfig> appConfigProvider(QStringLiteral("appConfigProvider"), [](Ref &) { return AppConfig{}; });
 
-Course CurrentCourse::build()
-{
-    const auto &config = ref().watch(appConfigProvider);
-    return Course(config.defaultTargetLanguage, config.defaultSpecialization);
-}
-
-const NotifierProvider<CurrentCourse> courseProvider(QStringLiteral("courseProvider"));
-
-QString TargetLanguage::build()
-{
-    return ref().watch(courseProvider).language;
-}
-
-const NotifierProvider<TargetLanguage> targetLanguageProvider(QStringLiteral("targetLanguageProvider"));
-
-QString resolveTranslationLanguage(const QString &target, const QString &ui)
-{
-    const QString mappedUi = contentLanguageCode(ui);
-    return mappedUi == contentLanguageCode(target) ? QStringLiteral("fr") : mappedUi;
-}
-
 } // namespace tolva

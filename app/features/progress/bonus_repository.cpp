@@ -1,7 +1,7 @@
 #include "features/progress/bonus_repository.h"
 
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/utils/html_text.h"
 #include "features/learning_data/card_query.h"
 #include "features/progress/stats_repository.h"

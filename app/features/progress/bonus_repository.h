@@ -6,7 +6,7 @@
 // lists use to leave bonus cards out.
 // Unlocking gives the card a card_stat row in the state "not chosen".
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/learning_data/card_query.h"
 

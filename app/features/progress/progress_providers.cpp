@@ -1,7 +1,7 @@
 #include "features/progress/progress_providers.h"
 
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "features/learning_data/learning_counters.h"

@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "features/cards/level_correction.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/number_text.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "core/utils/html_text.h"
 
 #include <QDate>

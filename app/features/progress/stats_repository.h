@@ -12,7 +12,7 @@
 //   co_await stats->updateReviewedCardsStats(12);
 //   const int streak = co_await stats->currentLearningStreak();
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/game_center/game_center_stats.h"
 #include "features/progress/progress_chart.h"

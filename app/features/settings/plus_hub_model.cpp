@@ -7,7 +7,7 @@
 #include "features/dialogs/dialog_providers.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/web_platforms/web_platforms.h"
 #include "l10n/app_localizations_provider.h"
 

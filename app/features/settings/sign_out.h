@@ -6,7 +6,7 @@
 #include "core/analytics/analytics.h"
 #include "features/account_data/credential_store.h"
 #include "features/account_data/web_session.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 
 #include <memory>
 

@@ -3,6 +3,7 @@
 #include "features/account_data/credential_store.h"
 #include "core/analytics/analytics.h"
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/log.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/languages/language_providers.h"

@@ -1,7 +1,7 @@
 #include "features/sync/reconnect_sync.h"
 
 #include "core/async.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/log.h"
 #include "features/languages/language_providers.h"
 #include "features/sync/sync_controller.h"

@@ -5,7 +5,7 @@
 // unless the network drops again meanwhile. A first reading never counts as coming back.
 
 #include "core/clock.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/sync/connectivity.h"
 

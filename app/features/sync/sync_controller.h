@@ -8,7 +8,7 @@
 // attempt; other features react to each success through onSyncSucceeded. The account as the
 // device keeps it is account_session.h; the sign-in and sign-up flows are account_flows.h.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
 #include "features/sync/sync_result.h"

@@ -1,10 +1,10 @@
 #include "features/sync/sync_engine.h"
 
 #include "core/async.h"
-#include "core/database/card_search.h"
+#include "features/course_database/card_search.h"
 #include "features/content/content_importer.h"
 #include "core/database/sql_database.h"
-#include "core/database/sync_tracking.h"
+#include "features/course_database/sync_tracking.h"
 #include "core/log.h"
 #include "core/network/secret_filter.h"
 #include "core/number_text.h"

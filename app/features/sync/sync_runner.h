@@ -4,7 +4,7 @@
 // port, and runs the engine with a database handle of its own. Callers go through
 // syncRunnerProvider, so that tests can replace the runner.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 #include "features/sync/sync_result.h"
 #include "features/sync/sync_wire.h"

@@ -1,10 +1,10 @@
 #include "features/user_cards/user_card_form_model.h"
 
 #include "core/analytics/analytics.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "features/product/course.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/learning_data/learning_repository.h"

@@ -1,7 +1,7 @@
 #include "features/user_cards/user_cards_providers.h"
 
-#include "features/product/app_config_providers.h"
-#include "core/database/db_holder.h"
+#include "features/product/current_course.h"
+#include "features/course_database/db_holder.h"
 #include "features/exploration/card_detail_screen_model.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/learning_data/learning_counters.h"

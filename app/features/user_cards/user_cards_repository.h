@@ -10,7 +10,7 @@
 // as a complete URI; in card with "<br />" breaks only.
 
 #include "features/cards/card_row.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 
 #include <QCoroTask>
 #include <QString>

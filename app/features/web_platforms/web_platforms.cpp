@@ -1,6 +1,7 @@
 #include "features/web_platforms/web_platforms.h"
 
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"

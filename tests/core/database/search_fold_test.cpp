@@ -1,6 +1,6 @@
 #include "core/database/search_fold.h"
 #include "core/database/database_errors.h"
-#include "core/database/db_test_support.h"
+#include "features/course_database/db_test_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 #include "core/async.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/database/database_errors.h"
 #include "core/database/database_traffic.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/database/written_table.h"
-#include "core/database/db_test_support.h"
+#include "features/course_database/db_test_support.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,4 +1,4 @@
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/crash_reporter.h"
 #include "core/errors.h"
 #include "core/log.h"

@@ -1,5 +1,5 @@
 #include "features/account_data/credential_store.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "features/device_settings/global_param_store.h"

@@ -6,9 +6,9 @@
 // QtTextToSpeech (tolva_tests links them through the share program's code), and each case in a
 // process of its own (CTest runs them so): the module, once open, stays open.
 
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/log.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/audio/audio_providers.h"
 #include "features/audio/media_module.h"
 #include "features/audio/qt_audio_player.h"

@@ -1,7 +1,7 @@
 #include "features/cards/card_row.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/errors.h"
-#include "core/database/db_test_support.h"
+#include "features/course_database/db_test_support.h"
 
 #include <QHash>
 

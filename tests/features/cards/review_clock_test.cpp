@@ -1,7 +1,7 @@
 #include "features/cards/level_correction.h"
 #include "features/cards/review_clock.h"
 #include "core/clock.h"
-#include "core/database/db_test_support.h"
+#include "features/course_database/db_test_support.h"
 
 using namespace tolva;
 using namespace tolva::test;

@@ -4,8 +4,8 @@
 
 #include "core/clock.h"
 #include "features/content/content_store.h"
-#include "core/database/app_database.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/app_database.h"
+#include "features/course_database/settings_repository.h"
 #include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
 

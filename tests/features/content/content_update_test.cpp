@@ -1,8 +1,9 @@
 #include "content_test_support.h"
 
 #include "features/content/content_download.h"
+#include "features/content/content_steps.h"
 #include "features/content/content_update.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/network/http_errors.h"
 #include "core/log.h"
 

@@ -1,10 +1,10 @@
 #include "content_test_support.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/content/content_store.h"
 #include "features/content/content_update.h"
 #include "features/content/missing_content_recovery.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/log.h"
 
 using namespace tolva;

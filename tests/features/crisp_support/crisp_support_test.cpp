@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/crisp_support/crisp_support.h"
 #include "features/crisp_support/support_chat_view.h"

@@ -1,6 +1,6 @@
 #include "features/dialogs/dialog_player.h"
 
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning/session_fixture.h"
 #include "support/audio_fakes.h"
 

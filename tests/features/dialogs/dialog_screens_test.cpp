@@ -2,7 +2,7 @@
 #include "features/dialogs/dialog_providers.h"
 #include "features/dialogs/dialog_screen_models.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/audio/audio_providers.h"
 #include "features/learning/stack_path_fixture.h"
 #include "features/localization/app_locale.h"

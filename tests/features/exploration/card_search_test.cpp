@@ -3,7 +3,7 @@
 // shipped course and on generated texts in every script that the folding handles, after
 // imports, learner edits, deletions and on a file made before the copy existed.
 
-#include "core/database/card_search.h"
+#include "features/course_database/card_search.h"
 #include "features/content/content_importer.h"
 #include "core/database/search_fold.h"
 #include "features/exploration/exploration_repository.h"

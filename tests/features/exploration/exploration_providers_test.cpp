@@ -1,6 +1,6 @@
 #include "features/exploration/exploration_providers.h"
 
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/exploration/exploration_fixture.h"
 #include "features/learning_data/learning_repository.h"
 

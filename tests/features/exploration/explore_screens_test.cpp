@@ -4,7 +4,7 @@
 #include "features/exploration/explore_screen_models.h"
 
 #include "core/analytics/analytics.h"
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/tutorial/tutorial_repository.h"
 #include "core/storage/keychain.h"

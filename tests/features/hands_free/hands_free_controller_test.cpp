@@ -1,6 +1,7 @@
+#include "features/product/current_course.h"
 #include "features/hands_free/hands_free_controller.h"
 
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/audio/audio_providers.h"
 #include "features/hands_free/hands_free_screen_model.h"
 #include "features/progress/human_duration.h"

@@ -1,7 +1,7 @@
 #include "core/async.h"
 #include "core/navigation/help_page_opener.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/async.h"
 #include "features/crisp_support/review_signals.h"
 #include "features/device_settings/global_param_store.h"

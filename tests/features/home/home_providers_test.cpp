@@ -3,7 +3,7 @@
 
 #include "features/home/home_providers.h"
 
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "core/widgets/tolva_async_view.h"
 #include "features/home/home_screen_model.h"
 #include "features/home/next_step_home_model.h"

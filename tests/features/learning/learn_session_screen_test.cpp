@@ -6,7 +6,7 @@
 #include "core/state/provider_scope.h"
 #include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "core/utils/html_text.h"
 #include "design_system/coach_mark.h"
 #include "l10n/app_localizations_provider.h"

@@ -2,8 +2,8 @@
 #include "features/learning_data/learning_repository.h"
 #include "features/learning/session_end_stats.h"
 
-#include "features/product/app_config_providers.h"
-#include "core/storage/settings_repository.h"
+#include "features/product/current_course.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning/session_fixture.h"
 #include "features/progress/progress_providers.h"
 

@@ -2,7 +2,7 @@
 
 // A real course database in a temporary folder, with helpers to lay out cards and states.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/database/database_connection.h"
 #include "features/learning_data/learning_repository.h"
 #include "support/qt_test_helpers.h"

@@ -1,6 +1,6 @@
 #include "features/learning/learning_steps_model.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/learning/learning_path.h"
 #include "features/learning/stack_path_fixture.h"
 #include "navigation/route_table.h"

@@ -1,7 +1,7 @@
 #include "features/learning/review_quota.h"
 
 #include "core/log.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning/session_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "features/cards/review_clock.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/telemetry/prototype_flags.h"
 #include "core/state/provider_container.h"
 #include "features/game_center/game_center_reporter.h"

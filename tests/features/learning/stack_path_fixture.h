@@ -6,7 +6,7 @@
 
 #include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning/learning_session.h"
 #include "features/learning_data/learning_stack.h"
 #include "features/learning/session_fixture.h"

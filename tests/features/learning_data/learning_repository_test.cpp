@@ -1,7 +1,7 @@
 #include "features/learning_data/learning_repository.h"
 
-#include "features/product/app_config_providers.h"
-#include "core/database/db_holder.h"
+#include "features/product/current_course.h"
+#include "features/course_database/db_holder.h"
 #include "features/learning/learning_db_fixture.h"
 #include "features/learning/learning_times.h"
 

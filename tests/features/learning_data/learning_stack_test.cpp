@@ -1,7 +1,7 @@
 #include "features/learning_data/learning_stack.h"
 
 #include "core/log.h"
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "features/learning/learning_resume.h"
 #include "features/learning/session_fixture.h"
 

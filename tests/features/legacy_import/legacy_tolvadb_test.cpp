@@ -5,8 +5,8 @@
 #include "features/legacy_import/legacy_tolvadb_locator.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
-#include "core/storage/settings_repository.h"
-#include "core/database/db_test_support.h"
+#include "features/course_database/settings_repository.h"
+#include "features/course_database/db_test_support.h"
 
 #include <QDir>
 #include <QFile>

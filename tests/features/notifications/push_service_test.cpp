@@ -1,4 +1,4 @@
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "features/notifications/foreground_push_model.h"
 #include "features/notifications/push_service.h"
 #include "features/onboarding/onboarding_providers.h"

@@ -3,9 +3,9 @@
 // A state container over a real course database with a fixed clock, zone and random source,
 // for the reminder scheduler and the reminders notifier.
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
 #include "features/learning/learning_db_fixture.h"

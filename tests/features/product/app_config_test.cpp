@@ -1,4 +1,4 @@
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/clock.h"
 #include "features/telemetry/prototype_flags.h"
 #include "features/localization/app_locale.h"

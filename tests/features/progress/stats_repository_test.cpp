@@ -3,7 +3,7 @@
 
 #include "features/progress/stats_repository.h"
 
-#include "core/database/sync_tracking.h"
+#include "features/course_database/sync_tracking.h"
 #include "features/learning/session_fixture.h"
 
 #include <gtest/gtest.h>

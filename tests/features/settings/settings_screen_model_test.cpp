@@ -1,5 +1,5 @@
 #include "core/analytics/analytics.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/log.h"
 #include "core/one_shot.h"
 #include "core/widgets/app_lifecycle.h"
@@ -18,7 +18,7 @@
 #include "features/web_platforms/authenticated_web_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_provider.h"
-#include "settings_test_fixture.h"
+#include "support/screen_model_world.h"
 #include "support/game_center_fakes.h"
 
 #include <QFile>

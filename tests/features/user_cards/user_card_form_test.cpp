@@ -3,6 +3,7 @@
 #include "features/user_cards/user_cards_providers.h"
 
 #include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "features/exploration/card_detail_screen_model.h"
 #include "features/exploration/explore_screen_models.h"
 #include "features/localization/app_locale.h"

@@ -1,6 +1,6 @@
 #include "features/user_cards/user_cards_providers.h"
 
-#include "features/product/app_config_providers.h"
+#include "features/product/current_course.h"
 #include "core/errors.h"
 #include "features/learning/session_fixture.h"
 #include "features/localization/app_locale.h"

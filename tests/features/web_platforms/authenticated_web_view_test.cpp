@@ -1,6 +1,6 @@
 #include "features/product/app_config_providers.h"
 #include "core/clock.h"
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 #include "core/log.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/localization/app_locale.h"

@@ -1,8 +1,8 @@
 #include "core/clock.h"
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/database/database_errors.h"
 #include "core/log.h"
-#include "core/database/db_test_support.h"
+#include "features/course_database/db_test_support.h"
 #include "features/sync/sync_controller.h"
 #include "support/file_modes.h"
 

@@ -1,4 +1,4 @@
-#include "core/database/sync_tracking.h"
+#include "features/course_database/sync_tracking.h"
 
 #include "core/database/sql_database.h"
 

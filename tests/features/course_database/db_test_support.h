@@ -2,7 +2,7 @@
 
 // Real SQLite files in a temporary folder for the database tests.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "support/qt_test_helpers.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 
 #include "core/async.h"
 #include "core/database/database_errors.h"

@@ -1,4 +1,4 @@
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 #include "support/course_db.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/database/card_search.h"
+#include "features/course_database/card_search.h"
 
 #include "core/database/database_connection.h"
 

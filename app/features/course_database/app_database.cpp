@@ -1,9 +1,9 @@
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 
 #include "core/clock.h"
-#include "core/database/card_search.h"
+#include "features/course_database/card_search.h"
 #include "core/database/database_errors.h"
-#include "core/database/sync_tracking.h"
+#include "features/course_database/sync_tracking.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"

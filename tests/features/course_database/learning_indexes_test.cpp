@@ -1,7 +1,7 @@
 // The learning queries find their rows through the learning indexes, not by scanning the card
 // or card_stat table.
 
-#include "core/database/db_test_support.h"
+#include "features/course_database/db_test_support.h"
 #include "features/learning_data/card_query.h"
 
 #include <QRegularExpression>

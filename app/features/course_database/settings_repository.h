@@ -4,7 +4,7 @@
 // (this device only). No cache: every read is a query, every write a statement through the
 // statement runner, so watchers of the table hear of it.
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
 
 #include <QString>

@@ -9,7 +9,7 @@
 //       co_return int(rows[0].intValue("n"));
 //   });
 
-#include "core/database/app_database.h"
+#include "features/course_database/app_database.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
 

@@ -1,6 +1,6 @@
 #include "core/database/database_errors.h"
-#include "core/database/db_holder.h"
-#include "core/database/db_test_support.h"
+#include "features/course_database/db_holder.h"
+#include "features/course_database/db_test_support.h"
 
 using namespace tolva;
 using namespace tolva::test;

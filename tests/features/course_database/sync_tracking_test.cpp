@@ -1,6 +1,6 @@
-#include "core/database/sync_tracking.h"
-#include "core/database/app_database.h"
-#include "core/database/db_test_support.h"
+#include "features/course_database/sync_tracking.h"
+#include "features/course_database/app_database.h"
+#include "features/course_database/db_test_support.h"
 
 using namespace tolva;
 using namespace tolva::test;

@@ -1,6 +1,6 @@
-#include "core/storage/settings_repository.h"
+#include "features/course_database/settings_repository.h"
 
-#include "core/database/db_holder.h"
+#include "features/course_database/db_holder.h"
 
 namespace tolva {
 

@@ -2,7 +2,7 @@
 
 // The open database of one course: its file, schema and repair. Statements: see SqlDatabase.
 
-#include "core/database/schema.h"
+#include "features/course_database/schema.h"
 #include "core/database/sql_database.h"
 
 #include <QDateTime>
