@@ -223,6 +223,8 @@ public:
         Timers::setInstance(_timers);
         if (!_server.listen())
             fail(QStringLiteral("the trial server does not listen"));
+        // The server's dates are the world's time, whatever a device's clock says.
+        _server.setWallClock([this] { return _now; });
         for (int a = 0; a < options.accounts; ++a)
             _server.addAccount(email(a), kPassword, QStringLiteral("u-%1").arg(a));
         for (int d = 0; d < options.devices; ++d) {
