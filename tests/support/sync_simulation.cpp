@@ -7,7 +7,9 @@
 #include "features/learning_data/learning_repository.h"
 #include "features/progress/stats_repository.h"
 #include "features/account_data/account_session.h"
+#include "features/account_data/account_switch.h"
 #include "features/sync/own_card_move.h"
+#include "features/sync/sync_controller.h"
 #include "features/sync/sync_engine.h"
 #include "features/user_cards/user_cards_repository.h"
 #include "support/moving_account.h"
@@ -347,6 +349,8 @@ private:
                                                                                          _clock->now().toString(Qt::ISODate)));
     }
 
+    // The application starts again over the database: a switch it died in goes back, unless the
+    // device had recorded the new account (as the start does, see recoverAccountSwitch).
     void reopen(Db &db)
     {
         try {
@@ -354,6 +358,12 @@ private:
         } catch (...) {
         }
         db.db = openFile(db.path);
+        const Device &device = *_devices[size_t(db.device)];
+        const auto recovery = await(recoverAccountSwitch(db.db, device.account ? std::optional<QString>(email(*device.account)) : std::nullopt));
+        if (recovery == AccountSwitchRecovery::rolledBack)
+            log(QStringLiteral("   the start took database %1/%2 back to before its switch").arg(db.device).arg(QString::fromLatin1(kCourses[db.course])));
+        else if (recovery == AccountSwitchRecovery::failed)
+            fail(QStringLiteral("step #%1: device %2 could not take its database back to before its switch").arg(_step).arg(db.device));
     }
 
     // --- operations -------------------------------------------------------------------------
@@ -505,7 +515,7 @@ private:
             return;
         }
         case Op::sync:
-            if (db.account)
+            if (db.account || device.account)
                 syncRun(db, step.fault, step.at, QString(), step.account, step.value);
             return;
         case Op::signOut:
@@ -524,22 +534,13 @@ private:
                 return;
             if (device.account)
                 settle(*device.account);
-            device.account = account;
             for (auto &each : device.dbs) {
-                if (!each || each->account == account)
-                    continue;
-                if (each->account)
+                if (each && each->account && each->account != account)
                     settle(*each->account);
-                Bucket carried = target(*each);
-                each->account = account;
-                target(*each).absorb(carried, {&each->held, &each->changed, &each->unordered});
-                each->carriedUnordered.clear();
-                for (const auto &[word, card] : carried.cards) {
-                    if (each->unordered.count(word) && !each->changed.count(word))
-                        each->carriedUnordered[word] = card.translation;
-                }
             }
-            syncRun(db, step.fault, step.at, QString());
+            // The device names the account once a run with it completes; each database of the
+            // device goes to it with its own run (this one now, the other course's when it runs).
+            syncRun(db, step.fault, step.at, QString(), 0, 0, account);
             return;
         }
         case Op::switchCourse:
@@ -683,20 +684,29 @@ private:
 
     // One synchronisation of `db` with its account, as the controller runs it, with `fault`
     // at exchange `atExchange`.
-    RunResult syncRun(Db &db, Fault fault, int atExchange, const QString &why, int overlapWith = 0, qint64 duringSeconds = 0)
+    // The account a run of `db` goes to: the device's (a switch when the database belongs to
+    // another), else the database's own; `to` for a sign-in.
+    RunResult syncRun(Db &db, Fault fault, int atExchange, const QString &why, int overlapWith = 0, qint64 duringSeconds = 0,
+                      std::optional<int> to = std::nullopt)
     {
         RunResult outcome;
-        if (!db.account)
-            return outcome;
         Device &device = *_devices[size_t(db.device)];
+        if (!to)
+            to = device.account ? device.account : db.account;
+        if (!to)
+            return outcome;
         at(device);
-        const int account = *db.account;
+        const int account = *to;
         const QString mail = email(account);
         // An account switch as the controller sees it: the database names another account.
         const SqlRows named = await(db.db->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = 'userEmail'")));
         const std::optional<QString> previous = named.empty() ? std::nullopt : named.front().at(0).toOptionalText();
         const bool isSwitch = previous && *previous != mail;
-        // The controller names the new account before the exchange and undoes it on a failure.
+        // A switch or a first synchronisation is all or nothing: the database is copied first.
+        const bool staged = isSwitch || await(isFirstSynchronisation(db.db));
+        if (staged)
+            await(beginAccountSwitch(db.db, previous.value_or(QString()), mail));
+        // The controller names the new account before the exchange.
         const auto settings = std::make_shared<SettingsRepository>(db.db);
         if (isSwitch)
             await(writeChangeAccountInfo(db.db, settings, mail, *previous));
@@ -749,6 +759,17 @@ private:
                 throw Killed();
             }
         };
+        // What the learner adds while the run goes: the database's, unless a switch goes back.
+        std::vector<Contribution> during;
+        const auto keepDuring = [&](bool kept) {
+            for (Contribution &c : during) {
+                if (kept)
+                    contribute(db, std::move(c));
+                else
+                    log(QStringLiteral("   %1 s added during the attempt went back with it").arg(c.amount));
+            }
+            during.clear();
+        };
         detail::Outcome<SyncResult> out;
         auto running = detail::settle(runSync(db.db, std::nullopt, mail, kPassword, kTimeoutMs, _server.url(), isSwitch,
                                               infoFor(db, account), onProgress),
@@ -778,8 +799,8 @@ private:
             } else {
                 const qint64 seconds = std::max<qint64>(1, duringSeconds);
                 await(StatsRepository(db.db).addAppForegroundTime(double(seconds)));
-                contribute(db, {Contribution::counter, QStringLiteral("dailyAppTime"), dayOf(_clock->nowMs()), seconds});
-                contribute(db, {Contribution::total, QStringLiteral("TotalAppTime"), {}, seconds});
+                during.push_back({Contribution::counter, QStringLiteral("dailyAppTime"), dayOf(_clock->nowMs()), seconds});
+                during.push_back({Contribution::total, QStringLiteral("TotalAppTime"), {}, seconds});
             }
             _server.release();
         }
@@ -806,12 +827,21 @@ private:
             outcome.killed = true;
             db.unanswered = true;
             reopen(db);
+            if (staged)
+                switchFailed(db, account, firstExchange);
+            keepDuring(!staged);
             return outcome;
         }
         const SyncResult &result = *out.value;
         log(tag + QStringLiteral(" → %1 sent %2 received %3").arg(result.code).arg(result.sent).arg(result.received));
-        if (isSwitch && (!result.ok || (fault == Fault::failed && struck->load())))
-            await(rollbackChangeAccountInfo(db.db, settings, previous));
+        const bool wentBack = staged && (!result.ok || (fault == Fault::failed && struck->load()));
+        if (wentBack) {
+            // A failed synchronisation leaves the device as it was before the attempt.
+            await(rollBackAccountSwitch(db.db));
+            switchFailed(db, account, firstExchange);
+        }
+        if (wentBack || !result.ok)
+            keepDuring(!wentBack);
         if (fault == Fault::failed && struck->load()) {
             // The application dies after the failed exchange.
             reopen(db);
@@ -849,8 +879,13 @@ private:
                          .arg(fault == Fault::serverFlag ? QStringLiteral("serverShouldSendAllData") : QStringLiteral("clientShouldSendAllData"),
                               sentDates.join(QLatin1Char(','))));
         }
-        // The controller's work after a success.
+        // The controller's work after a success: the account recorded, then the copy let go.
         await(settings->setVariable(QStringLiteral("userEmail"), mail));
+        if (staged)
+            await(completeAccountSwitch(db.db));
+        if (db.account != account)
+            switchCompleted(db, account);
+        keepDuring(true);
         // The account's date of last review has replaced the database's starting one: that is
         // no floor of its later reviews any more. A review the account has not received yet
         // replaces nothing: the database keeps its own date (and an update then sends it).
@@ -869,6 +904,56 @@ private:
         if (fault == Fault::none)
             db.changed.clear();
         return outcome;
+    }
+
+    // The database's rows went to `account` and the device names it now. Its other course's
+    // database goes to it with its next run, carrying what it holds now (its account was settled
+    // before the switch).
+    void switchCompleted(Db &db, int account)
+    {
+        Device &device = *_devices[size_t(db.device)];
+        device.account = account;
+        for (auto &each : device.dbs) {
+            if (!each || each->account == account)
+                continue;
+            Bucket carried = target(*each);
+            each->account = account;
+            target(*each).absorb(carried, {&each->held, &each->changed, &each->unordered});
+            each->carriedUnordered.clear();
+            for (const auto &[word, card] : carried.cards) {
+                if (each->unordered.count(word) && !each->changed.count(word))
+                    each->carriedUnordered[word] = card.translation;
+            }
+        }
+        log(QStringLiteral("   device %1 names %2 now").arg(db.device).arg(email(account)));
+    }
+
+    // A switch (or a sign-in) that did not complete: the database went back, but an exchange of
+    // it that the server stored may have carried the database's rows to the other account, as a
+    // switch that completes would (the server keeps what it stored).
+    void switchFailed(Db &db, int account, size_t firstExchange)
+    {
+        if (db.account == account)
+            return;
+        bool carried = false;
+        for (size_t i = firstExchange + 1; i < _server.exchanges().size() && !carried; ++i) {
+            const auto &ex = _server.exchanges()[i];
+            if (ex.status != 200 || !ex.answer.is_object() || ex.request["info"].value("userEmail", std::string()) != email(account).toStdString())
+                continue;
+            const Json &data = ex.request["data"];
+            for (const char *table : {"card_stat", "stat", "user_card", "user_category"})
+                carried = carried || (data.contains(table) && !data[table].empty());
+            for (const Json &row : data.value("variable", Json::array())) {
+                const QString name = QString::fromStdString(row.value("name", std::string()));
+                carried = carried || name.startsWith(QLatin1String("syncReceipt.share.")) || name == QLatin1String("FirstRunTime") ||
+                          name == QLatin1String("lastReviewDate");
+            }
+        }
+        if (!carried)
+            return;
+        const Bucket copy = target(db);
+        _accounts[size_t(account)][size_t(db.course)].absorb(copy, {&db.held, &db.changed, &db.unordered});
+        log(QStringLiteral("   the failed switch carried database %1/%2's rows to %3").arg(db.device).arg(QString::fromLatin1(kCourses[db.course]), email(account)));
     }
 
     std::optional<QString> accountLastReview(int account, int course)

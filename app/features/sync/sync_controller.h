@@ -113,6 +113,7 @@ public:
 
 private:
     struct Attempt;
+    static QCoro::Task<void> undoSwitch(std::shared_ptr<Attempt> attempt);
     QCoro::Task<bool> restore(QString email, QString password, std::optional<QString> method,
                               std::shared_ptr<Attempt> attempt);
     QCoro::Task<void> restoreInterfaceLanguage(QString email, QString password, std::optional<QString> method);

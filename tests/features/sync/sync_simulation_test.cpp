@@ -402,3 +402,11 @@ TEST(SyncSimulation, DISABLED_ShrinkSeed)
     const Outcome outcome = run(schedule);
     ADD_FAILURE() << "seed " << seed << " shrunk\n" << failureText(schedule, outcome).toStdString();
 }
+
+TEST(SyncSimulation, DISABLED_OneSeed)
+{
+    const int seed = envInt("TOLVA_SIM_SEED", 1);
+    const std::vector<Step> schedule = randomSchedule(quint32(seed), envInt("TOLVA_SIM_STEPS", 40));
+    const Outcome outcome = run(schedule);
+    EXPECT_TRUE(outcome.failures.isEmpty()) << "seed " << seed << "\n" << failureText(schedule, outcome).toStdString();
+}
