@@ -66,6 +66,27 @@ struct Contribution {
     QString name;
     QDate day;
     qint64 amount = 0;
+    // A date taken by a clock more than a day off: the account may not take it as it is.
+    bool offClock = false;
+};
+
+// The state of a course card after an answer: when it was answered by the answering clock, and
+// the figures that tell the answers apart.
+struct CardState {
+    double answeredAt = 0;
+    std::map<QString, QString> figures;
+    // Answered on a clock more than a day off, or one of the states met was: bounded by the
+    // exchange's date, its order with the others is not the answers' (only the bounds are checked).
+    bool offClock = false;
+
+    // Of two states of one card, the one answered last; on a tie, this one (the account's).
+    void meet(const CardState &other)
+    {
+        const bool off = offClock || other.offClock;
+        if (other.answeredAt > answeredAt)
+            *this = other;
+        offClock = off;
+    }
 };
 
 struct CardModel {
@@ -91,6 +112,7 @@ struct Bucket {
     std::set<int> contributions;
     std::map<QString, CardModel> cards;
     std::set<QString> categories;
+    std::map<qint64, CardState> states; // course cards answered
 
     void absorb(const Bucket &other, Carrier carrier = {})
     {
@@ -123,6 +145,13 @@ struct Bucket {
             cards[word].alsoRight = std::move(alsoRight);
         }
         categories.insert(other.categories.begin(), other.categories.end());
+        for (const auto &[card, state] : other.states) {
+            const auto here = states.find(card);
+            if (here == states.end())
+                states[card] = state;
+            else
+                here->second.meet(state);
+        }
     }
 };
 
@@ -282,6 +311,8 @@ public:
 private:
     // --- time -------------------------------------------------------------------------------
     void tick(qint64 minutes) { _now += minutes * 60000; }
+    // The device's clock is more than a day off the world's (the server's).
+    static bool clockOff(const Device &device) { return std::llabs(device.shift) > kDayMs; }
     void at(const Device &device) { _clock->set(_now + device.shift); }
 
     void log(const QString &line) { _outcome.log += line + QLatin1Char('\n'); }
@@ -312,6 +343,8 @@ private:
 
     int contribute(Db &db, Contribution c)
     {
+        if (c.kind == Contribution::firstRun || c.kind == Contribution::review)
+            c.offClock = clockOff(*_devices[size_t(db.device)]);
         _contributions.push_back(std::move(c));
         const int id = int(_contributions.size()) - 1;
         target(db).contributions.insert(id);
@@ -395,6 +428,22 @@ private:
             return;
         }
         await(learning.answerCard(*card, grade));
+        if (cardId <= kContentCards) {
+            const SqlRow row = await(db.db->customSelect(QStringLiteral("SELECT due, interval, reponseNb, nbOK, nbKO, successiveRep, eFactor "
+                                                                        "FROM card_stat WHERE card_id = ?"),
+                                                         {cardId}))
+                                   .at(0);
+            CardState state;
+            state.answeredAt = row.at(0).toOptionalReal().value_or(0) - row.at(1).toOptionalReal().value_or(0) * 86400.0;
+            for (int i = 1; i < row.columns().size(); ++i)
+                state.figures[row.columns().at(i)] = textOf(row.at(i));
+            state.offClock = clockOff(*_devices[size_t(db.device)]);
+            auto &states = target(db).states;
+            if (const auto here = states.find(cardId); here != states.end())
+                here->second.meet(state);
+            else
+                states[cardId] = state;
+        }
         // The session's end: reviewed count, date of the last review.
         StatsRepository stats(db.db);
         const SqlRows latest = await(
@@ -558,7 +607,8 @@ private:
             return;
         }
         case Op::clockBehind:
-            device.shift = step.value ? -kDayMs : 0;
+            // Right, a day behind, three months behind or three months ahead.
+            device.shift = std::array<qint64, 4>{0, -kDayMs, -92 * kDayMs, 92 * kDayMs}[size_t(step.value % 4)];
             return;
         case Op::upgrade:
             // A database that synchronised before the merge kept anything about the account's keys,
@@ -739,6 +789,10 @@ private:
                     _server.queue({.extraMembers = {{"clientShouldSendAllData", true}}});
                     struck->store(true);
                     break;
+                case Fault::hostileRows:
+                    _server.queue({.extraRows = hostileRows()});
+                    struck->store(true);
+                    break;
                 case Fault::overlap:
                 case Fault::writeDuring:
                     _server.queue({.hold = true});
@@ -850,7 +904,7 @@ private:
         }
         if (!result.ok) {
             db.unanswered = db.unanswered || (fault == Fault::lostAnswer && struck->load());
-            if (fault == Fault::none)
+            if (fault == Fault::none || fault == Fault::hostileRows)
                 fail(QStringLiteral("step #%1: a clean synchronisation of device %2 failed: %3").arg(_step).arg(db.device).arg(result.message));
             return outcome;
         }
@@ -954,6 +1008,21 @@ private:
         const Bucket copy = target(db);
         _accounts[size_t(account)][size_t(db.course)].absorb(copy, {&db.held, &db.changed, &db.unordered});
         log(QStringLiteral("   the failed switch carried database %1/%2's rows to %3").arg(db.device).arg(QString::fromLatin1(kCourses[db.course]), email(account)));
+    }
+
+    // Rows no device may write: each must be left out of the answer.
+    Json hostileRows() const
+    {
+        const qint64 now = _now;
+        return {{"card_stat", {{{"card_id", 1}, {"isDue", 5}}, {{"card_id", 2}, {"due", "soon"}, {"reponseNb", 1}}}},
+                {"stat",
+                 {{{"id", Json(18446744073709551615ull)}, {"name", "nbCardReviewed"}, {"date", now}, {"value", "1"}},
+                  {{"id", 700000}, {"name", "dailyAppTime"}, {"date", "yesterday"}, {"value", "3"}},
+                  {{"id", 700001}, {"name", "dailyAppTime"}, {"date", now}, {"value", "three"}}}},
+                {"user_card", {{{"id", 9223372036854775807ll}, {"en", "far"}, {"es", "far"}, {"fr", "loin"}}, {{"id", 0}, {"en", "zero"}}}},
+                {"user_category", {{{"id", 9223372036854775807ll}, {"name", "far"}}}},
+                {"variable", {{{"name", "learningObjective"}, {"value", nullptr}}, {{"name", "TotalAppTime"}, {"value", "lots"}}}},
+                {"user_variable", {{{"name", std::string("goal\0", 5)}, {"value", "x"}, {"last_modified_date", now}}}}};
     }
 
     std::optional<QString> accountLastReview(int account, int course)
@@ -1118,6 +1187,7 @@ private:
                 }
                 checkFigures(where, bucket, server[1], server[4]);
                 checkCards(where, c, bucket, server[0], server[2], server[3]);
+                checkStates(where, bucket, server[0]);
             }
         }
     }
@@ -1128,6 +1198,12 @@ private:
         std::map<QString, qint64> totals;
         std::optional<qint64> firstRun;
         std::optional<qint64> lastReview;
+        // The same from clocks that were right (dates of a clock months off are bounded by the
+        // exchange that carries them, or do not move the account's first run back).
+        std::optional<qint64> rightFirstRun;
+        std::optional<qint64> rightReview;
+        bool offFirstRun = false;
+        bool offReview = false;
         for (int id : bucket.contributions) {
             const Contribution &c = _contributions[size_t(id)];
             switch (c.kind) {
@@ -1139,9 +1215,17 @@ private:
                 break;
             case Contribution::firstRun:
                 firstRun = firstRun ? std::min(*firstRun, c.amount) : c.amount;
+                if (c.offClock)
+                    offFirstRun = true;
+                else
+                    rightFirstRun = rightFirstRun ? std::min(*rightFirstRun, c.amount) : c.amount;
                 break;
             case Contribution::review:
                 lastReview = lastReview ? std::max(*lastReview, c.amount) : c.amount;
+                if (c.offClock)
+                    offReview = true;
+                else
+                    rightReview = rightReview ? std::max(*rightReview, c.amount) : c.amount;
                 break;
             }
         }
@@ -1178,12 +1262,32 @@ private:
             if (got != want)
                 fail(QStringLiteral("%1: %2 is %3, the devices added %4").arg(where, name).arg(got).arg(want));
         }
-        if (firstRun) {
+        const qint64 latest = _now + kDayMs;
+        for (const QString &name : {QStringLiteral("FirstRunTime"), QStringLiteral("lastReviewDate")}) {
+            if (const auto got = variable(name); got && qint64(got->toDouble()) > latest)
+                fail(QStringLiteral("%1: %2 is %3, beyond the world's time by more than a day").arg(where, name, *got));
+        }
+        if (firstRun && offFirstRun) {
+            // Not below any first run taken, not above one taken by a clock that was right.
+            const auto got = variable(QStringLiteral("FirstRunTime"));
+            const qint64 value = got ? qint64(got->toDouble()) : 0;
+            if (!got || value < *firstRun || (rightFirstRun && value > *rightFirstRun))
+                fail(QStringLiteral("%1: FirstRunTime is %2, the earliest first run is %3 (%4 by a clock that was right)")
+                         .arg(where, got.value_or(QStringLiteral("none")))
+                         .arg(*firstRun)
+                         .arg(rightFirstRun ? QString::number(*rightFirstRun) : QStringLiteral("none")));
+        } else if (firstRun) {
             const auto got = variable(QStringLiteral("FirstRunTime"));
             if (!got || qint64(got->toDouble()) != *firstRun)
                 fail(QStringLiteral("%1: FirstRunTime is %2, the earliest first run is %3").arg(where, got.value_or(QStringLiteral("none"))).arg(*firstRun));
         }
-        if (lastReview) {
+        if (lastReview && offReview) {
+            const auto date = variable(QStringLiteral("lastReviewDate"));
+            if (rightReview && (!date || qint64(date->toDouble()) < *rightReview))
+                fail(QStringLiteral("%1: lastReviewDate is %2, a review by a clock that was right is %3")
+                         .arg(where, date.value_or(QStringLiteral("none")))
+                         .arg(*rightReview));
+        } else if (lastReview) {
             // Taken by the reviewing device's clock, which may run a day behind.
             const qint64 review = *lastReview;
             const auto date = variable(QStringLiteral("lastReviewDate"));
@@ -1191,6 +1295,34 @@ private:
                 fail(QStringLiteral("%1: lastReviewDate is %2, the last review (or the first run) is %3")
                          .arg(where, date.value_or(QStringLiteral("none")))
                          .arg(review));
+        }
+    }
+
+    // Each course card answered holds the state of its last answer, answered no later than a day
+    // after the world's time.
+    void checkStates(const QString &where, const Bucket &bucket, const TableRows &cardStats)
+    {
+        for (const auto &[key, row] : cardStats) {
+            const auto figure = [&row](const char *name) { return row.count(QString::fromLatin1(name)) ? row.at(QString::fromLatin1(name)).toDouble() : 0.0; };
+            if (figure("reponseNb") > 0 && (figure("due") - figure("interval") * 86400.0) * 1000.0 > double(_now + kDayMs))
+                fail(QStringLiteral("%1: card %2 was answered at %3 s, beyond the world's time by more than a day").arg(where, key).arg(figure("due") - figure("interval") * 86400.0));
+        }
+        for (const auto &[card, state] : bucket.states) {
+            if (state.offClock)
+                continue;
+            const auto it = cardStats.find(QString::number(card));
+            QStringList differs;
+            for (const auto &[column, text] : state.figures) {
+                const QString got = it == cardStats.end() || !it->second.count(column) ? QString() : it->second.at(column);
+                if (got != text)
+                    differs << column + QLatin1Char('=') + got + QStringLiteral(" (") + text + QLatin1Char(')');
+            }
+            if (!differs.isEmpty())
+                fail(QStringLiteral("%1: card %2 holds a state other than its last answer's (answered at %3 s): %4")
+                         .arg(where)
+                         .arg(card)
+                         .arg(qint64(state.answeredAt))
+                         .arg(differs.join(QLatin1Char(' '))));
         }
     }
 
@@ -1304,6 +1436,7 @@ const char *faultName(Fault fault)
     case Fault::clientFlag: return "clientFlag";
     case Fault::overlap: return "overlap";
     case Fault::writeDuring: return "writeDuring";
+    case Fault::hostileRows: return "hostileRows";
     }
     return "?";
 }
@@ -1361,9 +1494,9 @@ std::vector<Step> randomSchedule(quint32 seed, int steps, int devices, int accou
         if (s.op == Op::appTime)
             s.value = 5 + pick(120);
         if (s.op == Op::clockBehind)
-            s.value = pick(2);
+            s.value = pick(4);
         if (s.op == Op::sync || s.op == Op::signIn) {
-            const int f = pick(14);
+            const int f = pick(15);
             s.fault = f < 6 ? Fault::none : Fault(f - 5);
             s.at = pick(3) == 0 ? 1 : 0;
         }

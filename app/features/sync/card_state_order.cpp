@@ -74,4 +74,11 @@ bool deviceStateStays(const SqlRow &local, const Json &account)
     return !there || *here > *there;
 }
 
+bool answeredLaterHere(const SqlRow &local, const Json &account)
+{
+    const std::optional<double> here = answeredAt(local);
+    const std::optional<double> there = answeredAt(account);
+    return here && (!there || *here > *there);
+}
+
 } // namespace tolva::card_state_order

@@ -26,4 +26,10 @@ std::optional<double> answeredAt(const nlohmann::ordered_json &state);
 // were ordered.
 bool deviceStateStays(const SqlRow &local, const nlohmann::ordered_json &account);
 
+// Whether this database's state of a card, not changed here since it last exchanged, was answered
+// later than the account's copy that an answer brings: another database wrote an earlier state
+// over a later one (its follow-up exchange had not seen it, and the server keeps the last row
+// written). The later one stays and goes again.
+bool answeredLaterHere(const SqlRow &local, const nlohmann::ordered_json &account);
+
 } // namespace tolva::card_state_order

@@ -992,12 +992,13 @@ void joinAccountRow(StatementExecutor &ex, const QString &table, const QString &
 }
 
 // Whether this database's state row of a course card stays over the account's (see
-// card_state_order.h).
-bool laterStateHere(StatementExecutor &ex, const QString &key, const Json &remote)
+// card_state_order.h): one held back (changed here), or one the account's copy is older than.
+bool laterStateHere(StatementExecutor &ex, const QString &key, const Json &remote, bool held)
 {
     const SqlRows local = ex.select(QStringLiteral("SELECT * FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
-    return !local.empty() && !sameContent(local.front(), remote, QStringLiteral("card_id")) &&
-           card_state_order::deviceStateStays(local.front(), remote);
+    if (local.empty() || sameContent(local.front(), remote, QStringLiteral("card_id")))
+        return false;
+    return held ? card_state_order::deviceStateStays(local.front(), remote) : card_state_order::answeredLaterHere(local.front(), remote);
 }
 
 // An unsure row that the answer does not hold under its id may be the account's row of another id:
@@ -1536,15 +1537,15 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
                     echoes->older.insert({table, key});
             }
         }
-        // Course cards' state rows held back: of two states of one card, the one answered last
-        // stays (a card's state is one row; the account's, answered on another device, stays
-        // unless this one was answered later).
+        // Course cards' state rows: of two states of one card, the one answered last stays (a
+        // card's state is one row; the account's, answered on another device, stays unless this
+        // one was answered later), also over an earlier one written over the account's later.
         for (const auto &[table, selection] : withheld) {
-            if (table != kCardStat || selection.heldBack.empty())
+            if (table != kCardStat)
                 continue;
             const QSet<QString> held(selection.heldBack.begin(), selection.heldBack.end());
             for (const auto &[key, row] : answerRows(answer, kCardStat)) {
-                if (held.contains(key) && !isOwnKey(kCardStat, key) && laterStateHere(ex, key, *row))
+                if (!isOwnKey(kCardStat, key) && laterStateHere(ex, key, *row, held.contains(key)))
                     echoes->older.insert({kCardStat, key});
             }
         }
