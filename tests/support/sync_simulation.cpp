@@ -75,8 +75,9 @@ struct Contribution {
 struct CardState {
     double answeredAt = 0;
     std::map<QString, QString> figures;
-    // Answered on a clock more than a day off, or one of the states met was: bounded by the
-    // exchange's date, its order with the others is not the answers' (only the bounds are checked).
+    // Answered on a clock that was off, or one of the states met was: its order with the others is
+    // not the answers' (a clock months ahead is bounded by the exchange's date); only the bounds
+    // are checked.
     bool offClock = false;
 
     // Of two states of one card, the one answered last; on a tie, this one (the account's).
@@ -113,6 +114,9 @@ struct Bucket {
     std::map<QString, CardModel> cards;
     std::set<QString> categories;
     std::map<qint64, CardState> states; // course cards answered
+    // A database exchanged with a clock months off: its earlier first run (taken when its clock
+    // was right or not) does not move the account's back, so the earliest is not known for sure.
+    bool looseFirstRun = false;
 
     void absorb(const Bucket &other, Carrier carrier = {})
     {
@@ -145,6 +149,7 @@ struct Bucket {
             cards[word].alsoRight = std::move(alsoRight);
         }
         categories.insert(other.categories.begin(), other.categories.end());
+        looseFirstRun = looseFirstRun || other.looseFirstRun;
         for (const auto &[card, state] : other.states) {
             const auto here = states.find(card);
             if (here == states.end())
@@ -302,6 +307,7 @@ public:
             } catch (const std::exception &e) {
                 fail(QStringLiteral("step #%1 (%2) threw: %3").arg(i).arg(describe(step), QString::fromUtf8(e.what())));
             }
+            traceCard();
         }
         settleAll();
         check();
@@ -317,6 +323,41 @@ private:
 
     void log(const QString &line) { _outcome.log += line + QLatin1Char('\n'); }
     void fail(const QString &what) { _outcome.failures << what; }
+
+    // By hand: TOLVA_SIM_TRACE_CARD=<card id> logs that card's state rows after each step.
+    void traceCard()
+    {
+        const qint64 card = qEnvironmentVariableIntValue("TOLVA_SIM_TRACE_CARD");
+        if (card <= 0)
+            return;
+        QStringList states;
+        const auto figures = [](const Json &row) {
+            return QStringLiteral("%1/%2").arg(textOf(row.value("reponseNb", Json())), textOf(row.value("due", Json())));
+        };
+        for (int a = 0; a < _options.accounts; ++a) {
+            for (int c = 0; c < kCourseCount; ++c) {
+                const auto rows = _server.rows(email(a), QStringLiteral("card_stat"), QString::fromLatin1(kCourses[c]));
+                if (const auto it = rows.find(QString::number(card)); it != rows.end())
+                    states << QStringLiteral("a%1/%2=%3").arg(a).arg(QString::fromLatin1(kCourses[c]), figures(it->second));
+            }
+        }
+        for (const auto &device : _devices) {
+            for (const auto &db : device->dbs) {
+                if (!db)
+                    continue;
+                const SqlRows rows = await(db->db->customSelect(QStringLiteral("SELECT reponseNb, due FROM card_stat WHERE card_id = ?"), {card}));
+                const bool pending = !await(db->db->customSelect(QStringLiteral("SELECT 1 FROM new_elem WHERE table_name = 'card_stat' AND id = ?"),
+                                                                 {QString::number(card)}))
+                                          .empty();
+                if (!rows.empty())
+                    states << QStringLiteral("d%1/%2=%3/%4%5")
+                                  .arg(db->device)
+                                  .arg(QString::fromLatin1(kCourses[db->course]), textOf(rows.front().at(0)), textOf(rows.front().at(1)),
+                                       pending ? QStringLiteral("*") : QString());
+            }
+        }
+        log(QStringLiteral("   card %1: %2").arg(card).arg(states.join(QLatin1Char(' '))));
+    }
 
     // --- databases --------------------------------------------------------------------------
     Db &current(Device &device) { return *device.dbs[size_t(device.course)]; }
@@ -343,8 +384,9 @@ private:
 
     int contribute(Db &db, Contribution c)
     {
+        // Taken by a clock months off, or a database's starting date taken by one.
         if (c.kind == Contribution::firstRun || c.kind == Contribution::review)
-            c.offClock = clockOff(*_devices[size_t(db.device)]);
+            c.offClock = clockOff(*_devices[size_t(db.device)]) || c.amount > _now + kDayMs;
         _contributions.push_back(std::move(c));
         const int id = int(_contributions.size()) - 1;
         target(db).contributions.insert(id);
@@ -437,7 +479,8 @@ private:
             state.answeredAt = row.at(0).toOptionalReal().value_or(0) - row.at(1).toOptionalReal().value_or(0) * 86400.0;
             for (int i = 1; i < row.columns().size(); ++i)
                 state.figures[row.columns().at(i)] = textOf(row.at(i));
-            state.offClock = clockOff(*_devices[size_t(db.device)]);
+            // A clock off, even by less than a day, orders answers otherwise than they came.
+            state.offClock = _devices[size_t(db.device)]->shift != 0;
             auto &states = target(db).states;
             if (const auto here = states.find(cardId); here != states.end())
                 here->second.meet(state);
@@ -636,6 +679,12 @@ private:
             // That past ends with the last account it exchanged with (a switch since may have
             // failed before reaching the next one).
             const std::optional<int> past = db.account && db.exchanged ? std::optional<int>(db.exchangedWith) : std::nullopt;
+            if (past && db.created > _now + kDayMs) {
+                // That release sent it as its clock took it, months ahead: the bounds of this
+                // release cannot hold over it. The step stands for no such past.
+                log(QStringLiteral("   not updated: its starting date of last review was taken months ahead"));
+                return;
+            }
             const std::vector<Json> leftOut = past ? leftOutStats(db) : std::vector<Json>();
             const QString course = QString::fromLatin1(kCourses[db.course]);
             for (const Json &row : leftOut) {
@@ -888,6 +937,10 @@ private:
         }
         const SyncResult &result = *out.value;
         log(tag + QStringLiteral(" → %1 sent %2 received %3").arg(result.code).arg(result.sent).arg(result.received));
+        if (clockOff(device) && firstExchange < _server.exchanges().size() && _server.exchanges()[firstExchange].status == 200) {
+            target(db).looseFirstRun = true;
+            _accounts[size_t(account)][size_t(db.course)].looseFirstRun = true;
+        }
         const bool wentBack = staged && (!result.ok || (fault == Fault::failed && struck->load()));
         if (wentBack) {
             // A failed synchronisation leaves the device as it was before the attempt.
@@ -994,9 +1047,13 @@ private:
             const auto &ex = _server.exchanges()[i];
             if (ex.status != 200 || !ex.answer.is_object() || ex.request["info"].value("userEmail", std::string()) != email(account).toStdString())
                 continue;
+            // The rows a first exchange holds back (an exchange that checks moved ids holds them
+            // back too): only the follow-up carries them.
             const Json &data = ex.request["data"];
-            for (const char *table : {"card_stat", "stat", "user_card", "user_category"})
+            for (const char *table : {"stat", "user_category"})
                 carried = carried || (data.contains(table) && !data[table].empty());
+            for (const Json &row : data.value("user_card", Json::array()))
+                carried = carried || row.value("id", Json(0)).get<qint64>() > 90000000;
             for (const Json &row : data.value("variable", Json::array())) {
                 const QString name = QString::fromStdString(row.value("name", std::string()));
                 carried = carried || name.startsWith(QLatin1String("syncReceipt.share.")) || name == QLatin1String("FirstRunTime") ||
@@ -1267,11 +1324,13 @@ private:
             if (const auto got = variable(name); got && qint64(got->toDouble()) > latest)
                 fail(QStringLiteral("%1: %2 is %3, beyond the world's time by more than a day").arg(where, name, *got));
         }
-        if (firstRun && offFirstRun) {
-            // Not below any first run taken, not above one taken by a clock that was right.
+        if (firstRun && (offFirstRun || bucket.looseFirstRun)) {
+            // Not above one taken by a clock that was right (one taken ahead became the date of an
+            // exchange, one taken behind counts as it is while the account has none), unless a
+            // database exchanged on a clock months off (its own earlier one yielded there).
             const auto got = variable(QStringLiteral("FirstRunTime"));
             const qint64 value = got ? qint64(got->toDouble()) : 0;
-            if (!got || value < *firstRun || (rightFirstRun && value > *rightFirstRun))
+            if (!got || (rightFirstRun && !bucket.looseFirstRun && value > *rightFirstRun))
                 fail(QStringLiteral("%1: FirstRunTime is %2, the earliest first run is %3 (%4 by a clock that was right)")
                          .arg(where, got.value_or(QStringLiteral("none")))
                          .arg(*firstRun)

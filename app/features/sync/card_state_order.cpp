@@ -76,9 +76,11 @@ bool deviceStateStays(const SqlRow &local, const Json &account)
 
 bool answeredLaterHere(const SqlRow &local, const Json &account)
 {
-    const std::optional<double> here = answeredAt(local);
-    const std::optional<double> there = answeredAt(account);
-    return here && (!there || *here > *there);
+    const Answers mine = answersOf(local);
+    const Answers theirs = answersOf(account);
+    const std::optional<double> here = answeredAt(mine);
+    const std::optional<double> there = answeredAt(theirs);
+    return here && (!there || (*here > *there && theirs.count.value_or(0) <= mine.count.value_or(0)));
 }
 
 } // namespace tolva::card_state_order

@@ -27,9 +27,10 @@ std::optional<double> answeredAt(const nlohmann::ordered_json &state);
 bool deviceStateStays(const SqlRow &local, const nlohmann::ordered_json &account);
 
 // Whether this database's state of a card, not changed here since it last exchanged, was answered
-// later than the account's copy that an answer brings: another database wrote an earlier state
-// over a later one (its follow-up exchange had not seen it, and the server keeps the last row
-// written). The later one stays and goes again.
+// later than the account's copy that an answer brings, which holds no more answers: another
+// database wrote an earlier state over a later one (its follow-up exchange had not seen it, and
+// the server keeps the last row written). The later one stays and goes again. A copy with more
+// answers may be a later state of this one's own, answered on a clock running behind: it is taken.
 bool answeredLaterHere(const SqlRow &local, const nlohmann::ordered_json &account);
 
 } // namespace tolva::card_state_order

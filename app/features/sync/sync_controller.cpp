@@ -18,6 +18,7 @@
 #include "features/localization/locale_providers.h"
 #include "features/account_data/account_session.h"
 #include "features/account_data/account_switch.h"
+#include "features/sync/reconnect_sync.h"
 #include "features/sync/sync_runner.h"
 #include "features/sync/sync_wire.h"
 
@@ -393,13 +394,26 @@ QCoro::Task<void> SyncController::syncInBackground()
         // which asks for a synchronisation of its own): nothing to synchronise from.
         co_return;
     }
-    if (alive.expired() || !saved.email || !saved.password)
+    if (alive.expired() || !saved.email)
         co_return;
+    if (!saved.password) {
+        // No keyring kept it: what this device changed waits until the learner types it.
+        bool waiting = false;
+        try {
+            waiting = co_await hasUnsyncedChanges(ref().container().read(appDatabaseProvider));
+        } catch (const DatabaseClosedError &) {
+        }
+        if (waiting && !alive.expired())
+            ref().container().readNotifier(syncWaitNoticesProvider).raise(false);
+        co_return;
+    }
     _lastBackgroundMs = Clock::instance().nowMs();
     co_await connectAndRestore(*saved.email, *saved.password, saved.method);
     if (alive.expired())
         co_return;
     reportSavedPasswordRejected(state());
+    if (state().failureCode() == sync_codes::koAuth)
+        ref().container().readNotifier(syncWaitNoticesProvider).raise(true);
 }
 
 QCoro::Task<void> SyncController::syncOnResume()
@@ -447,6 +461,7 @@ QCoro::Task<void> SyncController::runExclusive(std::function<QCoro::Task<void>()
 }
 
 const NotifierProvider<SyncController> syncControllerProvider(QStringLiteral("syncControllerProvider"));
+const NotifierProvider<SyncWaitNotices> syncWaitNoticesProvider(QStringLiteral("syncWaitNoticesProvider"));
 
 QCoro::Task<bool> isFirstSynchronisation(AppDatabasePtr db)
 {

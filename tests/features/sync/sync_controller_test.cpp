@@ -458,6 +458,32 @@ TEST_F(SyncControllerTest, AKeyringThatCannotReadThePasswordLeadsToAskingForIt)
     EXPECT_EQ(exchanges(), 0u);
 }
 
+// Rows wait to go up while the device knows no password, or the server refuses the saved one:
+// the learner is told once a run (the shell shows it), and nothing is said while nothing waits.
+TEST_F(SyncControllerTest, RowsWaitingForThePasswordAreToldOnceARun)
+{
+    signedInAs(syncCtlEmail);
+    keychain->items.erase(QStringLiteral("userPassword"));
+    course.exec(QStringLiteral("DELETE FROM new_elem"));
+    const auto told = [&] { return c->read(syncWaitNoticesProvider); };
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(told().count, 0) << "nothing waits";
+
+    course.exec(QStringLiteral("INSERT INTO variable (name, value) VALUES ('Level', '3')"));
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(told(), (SyncWaitNotice{1, false}));
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(told().count, 1) << "once a run";
+
+    // The next run, with a password the server refuses (changed on another device).
+    makeContainer();
+    keychain->items[QStringLiteral("userPassword")] = QStringLiteral("the old one");
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(state().failureCode(), sync_codes::koAuth);
+    EXPECT_EQ(told(), (SyncWaitNotice{1, true}));
+    EXPECT_EQ(exchanges(), size_t(3)) << "the refused one, after the sign-in's two";
+}
+
 // Without a Secret Service the password lives in the keychain's memory for the run: each
 // exchange after a failed one still sends it (a success used to save it again and hide a read
 // that emptied it).
