@@ -2,7 +2,9 @@
 // with the same rows everywhere and every figure counted once (see support/sync_simulation.h).
 //
 // A longer run, started by hand: TOLVA_SIM_SEEDS=500 (and TOLVA_SIM_FIRST_SEED, TOLVA_SIM_STEPS)
-// with --gtest_filter=SyncSimulation.DISABLED_ManySeeds --gtest_also_run_disabled_tests.
+// with --gtest_filter=SyncSimulation.DISABLED_ManySeeds --gtest_also_run_disabled_tests; one
+// seed with its log: TOLVA_SIM_SEED (and TOLVA_SIM_STEPS, TOLVA_SIM_TRACE_CARD=<card id> for that
+// card's state rows after each step) with SyncSimulation.DISABLED_OneSeed.
 
 #include "support/sync_simulation.h"
 
