@@ -64,12 +64,17 @@ void syncFolderOf(const QString &path)
 
 } // namespace
 
+void removeDatabaseFile(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 void copyDatabaseTo(StatementExecutor &ex, const QString &path)
 {
     const QString what = QStringLiteral("copie de la base vers ") + path;
     // What an interrupted copy left is no database: it is replaced, never opened.
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
+    removeDatabaseFile(path);
     OwnConnection copy;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &copy.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
@@ -77,6 +82,8 @@ void copyDatabaseTo(StatementExecutor &ex, const QString &path)
     dirs::makeFilePrivate(path);
     sqlite3_exec(copy.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     backUp(copy.db, ex.handle(), what);
+    // The pages carry the database's write-ahead log mode: the copy is made one file of its own.
+    sqlite3_exec(copy.db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     sqlite3_close_v2(std::exchange(copy.db, nullptr));
     syncFolderOf(path);
 }

@@ -15,6 +15,9 @@ class StatementExecutor;
 // (file and folder synced), readable by its owner only. Throws SqliteError when it cannot.
 void copyDatabaseTo(StatementExecutor &ex, const QString &path);
 
+// Removes a database file and what SQLite keeps beside it (journal, write-ahead log).
+void removeDatabaseFile(const QString &path);
+
 // Makes the database the copy at `path` (checked first: a damaged or missing copy is never
 // written over it); answers the tables the database holds now, for their notices. Throws
 // SqliteError when it cannot; the database is then as it was.

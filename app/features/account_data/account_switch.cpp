@@ -5,8 +5,6 @@
 #include "core/errors.h"
 #include "core/log.h"
 
-#include <QFile>
-
 namespace tolva {
 
 namespace {
@@ -27,14 +25,14 @@ std::optional<std::pair<QString, QString>> switchMark(StatementExecutor &ex)
 void dropMark(StatementExecutor &ex)
 {
     ex.execute(QStringLiteral("DROP TABLE IF EXISTS account_switch"));
-    QFile::remove(accountSwitchCopyPath(ex.filePath()));
+    removeDatabaseFile(accountSwitchCopyPath(ex.filePath()));
 }
 
 QSet<QString> restoreCopy(StatementExecutor &ex)
 {
     const QString copy = accountSwitchCopyPath(ex.filePath());
     QSet<QString> tables = restoreDatabaseFrom(ex, copy);
-    QFile::remove(copy);
+    removeDatabaseFile(copy);
     return tables;
 }
 
@@ -85,7 +83,7 @@ QCoro::Task<AccountSwitchRecovery> recoverAccountSwitch(AppDatabasePtr db, std::
         const auto mark = switchMark(ex);
         if (!mark) {
             // What a copy interrupted before its mark left.
-            QFile::remove(accountSwitchCopyPath(ex.filePath()));
+            removeDatabaseFile(accountSwitchCopyPath(ex.filePath()));
             return std::make_pair(Recovery::none, QSet<QString>());
         }
         if (deviceAccount && deviceAccount->compare(mark->second, Qt::CaseInsensitive) == 0) {

@@ -5,6 +5,7 @@
 #include "features/account_data/account_switch.h"
 #include "support/course_db.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,9 @@ protected:
         course.exec(QStringLiteral("DELETE FROM sync_known_key"));
     }
     QString copyPath() { return accountSwitchCopyPath(course.dir.filePath(QStringLiteral("quendrel_en.db"))); }
+    // The copy, and anything SQLite keeps beside it (a copy in the write-ahead log mode would
+    // leave its log behind).
+    QStringList copyFiles() { return QDir(course.dir.path()).entryList({QStringLiteral("quendrel_en.db.before-switch*")}, QDir::Files); }
 
     CourseDb course;
     std::map<QString, QStringList> before;
@@ -49,7 +53,7 @@ TEST_F(AccountSwitchTest, AFailedSwitchLeavesEveryRowAsBeforeTheAttempt)
     ASSERT_NE(course.everyRow(), before);
     await(rollBackAccountSwitch(course.db));
     EXPECT_EQ(course.everyRow(), before);
-    EXPECT_FALSE(QFileInfo::exists(copyPath()));
+    EXPECT_EQ(copyFiles(), QStringList());
 }
 
 // The application dies between the switch's exchanges: the next opening finds the previous
@@ -86,7 +90,7 @@ TEST_F(AccountSwitchTest, ASwitchTheApplicationDiedInGoesBackAtTheNextOpening)
             EXPECT_EQ(now, expected);
             EXPECT_TRUE(course.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'account_switch'")).empty());
         }
-        EXPECT_FALSE(QFileInfo::exists(copyPath()));
+        EXPECT_EQ(copyFiles(), QStringList());
         // Opened again: nothing more to do.
         EXPECT_EQ(await(recoverAccountSwitch(course.db, c.deviceAccount)), AccountSwitchRecovery::none);
         // Back to the start for the next case.
