@@ -6,6 +6,8 @@
 #include "features/sync/sync_numbers.h"
 #include "features/sync/sync_wire.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <limits>
 
@@ -36,12 +38,28 @@ constexpr Moment kMoments[] = {{"stat", "date", 1.0},
 const QStringList kMomentVariables = {QStringLiteral("FirstRunTime"), QStringLiteral("lastReviewDate")};
 const QStringList kTotalVariables = {QStringLiteral("TotalAppTime"), QStringLiteral("TotalAppUsages")};
 
-const TableInfo *tableInfo(const QString &table)
+// A synchronised table's columns by lower-case name (SQLite's names ignore case), made once.
+struct Columns {
+    const TableInfo *table = nullptr;
+    QHash<QString, const ColumnInfo *> byLower;
+};
+
+const Columns *columnsOf(const QString &table)
 {
-    for (const TableInfo *t : {&schema::cardStats(), &schema::stats(), &schema::userCards(), &schema::userCategories(),
-                               &schema::variables(), &schema::userVariables()}) {
-        if (t->name() == table)
-            return t;
+    static const std::vector<Columns> all = [] {
+        std::vector<Columns> out;
+        for (const TableInfo *t : {&schema::cardStats(), &schema::stats(), &schema::userCards(), &schema::userCategories(),
+                                   &schema::variables(), &schema::userVariables()}) {
+            Columns c{t, {}};
+            for (const ColumnInfo &column : t->columns())
+                c.byLower.insert(column.name.toLower(), &column);
+            out.push_back(std::move(c));
+        }
+        return out;
+    }();
+    for (const Columns &c : all) {
+        if (c.table->name() == table)
+            return &c;
     }
     return nullptr;
 }
@@ -155,10 +173,11 @@ QString shortText(const QString &text)
 
 std::optional<QString> rowFault(const QString &table, const Json &row)
 {
-    const TableInfo *info = tableInfo(table);
+    const Columns *columns = columnsOf(table);
     const char *key = keyOf(table);
-    if (!info || !key)
+    if (!columns || !key)
         return std::nullopt;
+    const TableInfo *info = columns->table;
     const Json *keyValue = syncMember(row, key);
     if (!keyValue || keyValue->is_null())
         return QStringLiteral("ligne sans clé");
@@ -172,13 +191,11 @@ std::optional<QString> rowFault(const QString &table, const Json &row)
         return QStringLiteral("clé qui n'est pas un texte");
     }
     for (const auto &[name, value] : row.items()) {
-        // SQLite's names ignore case; a column the table lacks is never written.
-        const QString column = QString::fromStdString(name);
-        const auto it = std::find_if(info->columns().begin(), info->columns().end(),
-                                     [&](const ColumnInfo &c) { return c.name.compare(column, Qt::CaseInsensitive) == 0; });
-        if (it == info->columns().end())
+        // A column the table lacks is never written.
+        const ColumnInfo *column = columns->byLower.value(QString::fromStdString(name).toLower());
+        if (!column)
             continue;
-        if (auto fault = valueFault(table, *it, value))
+        if (auto fault = valueFault(table, *column, value))
             return fault;
     }
     return meaningFault(table, row);
