@@ -42,7 +42,7 @@ Item {
     SignInSheetHost { anchors.fill: parent; z: 150 }
 
     // Short notices at the bottom.
-    TolvaNotice { id: notice }
+    TolvaNotice { id: notice; objectName: "appNotice" }
     Connections {
         target: app
         function onNotice(text, durationMs) {

@@ -120,7 +120,8 @@ TEST(SwitchAndLaterAnswerJourney, AChangeOfAccountWhoseFollowUpFailsLeavesTheFir
     EXPECT_TRUE(controllerState(app).hasError());
     ASSERT_TRUE(app.waitFor(QStringLiteral("accountEmail")));
     EXPECT_EQ(app.textOf(QStringLiteral("accountEmail")), kFirst) << "the device keeps its account";
-    EXPECT_FALSE(app.textOf(QStringLiteral("accountError")).isEmpty());
+    // The screen's texts follow the controller's state from the event loop.
+    EXPECT_TRUE(app.waitUntil([&] { return !app.textOf(QStringLiteral("accountError")).isEmpty(); }));
 
     // "Synchronize now": the first account, which gets nothing of the other.
     const size_t afterSwitch = app.syncServer().exchanges().size();

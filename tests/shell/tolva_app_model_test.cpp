@@ -13,6 +13,8 @@
 #include "features/progress/progress_providers.h"
 #include "features/preferences/settings_provider.h"
 #include "features/progress/stats_repository.h"
+#include "features/sync/sync_controller.h"
+#include "l10n/app_localizations_provider.h"
 #include "support/recording_sync_controller.h"
 #include "navigation/app_router.h"
 #include "features/learning_data/learning_counters.h"
@@ -26,8 +28,6 @@
 #include <QMouseEvent>
 #include <QQmlEngine>
 #include <QTouchEvent>
-#include "features/sync/sync_controller.h"
-#include "l10n/app_localizations_provider.h"
 
 #include <gtest/gtest.h>
 
