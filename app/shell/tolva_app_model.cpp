@@ -97,8 +97,8 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
         if (wait.count == std::exchange(_syncWaitNoticesSeen, wait.count))
             return;
         const auto table = modelTexts(*this);
-        const QString where = table->message(QStringLiteral("syncPasswordWhere"));
-        emit notice(wait.refused ? table->message(QStringLiteral("syncFailWrongPasswordDescription")) + QLatin1Char('\n') + where : where,
+        const QString where = table->text<"syncPasswordWhere">();
+        emit notice(wait.refused ? table->text<"syncFailWrongPasswordDescription">() + QLatin1Char('\n') + where : where,
                     kSyncWaitNoticeMs);
     });
     _cardSavedNoticesSeen = read(cardSavedNoticesProvider);

@@ -328,7 +328,7 @@ TEST_F(AppFixture, NoticeOfRowsWaitingForThePasswordOnceARun)
     ASSERT_TRUE(test::processUntil([&] { return !notices.isEmpty(); }));
     test::processEvents();
     const auto texts = container->read(appLocalizationsProvider);
-    EXPECT_EQ(notices, QStringList{texts->syncFailWrongPasswordDescription() + QLatin1Char('\n') + texts->syncPasswordWhere() +
+    EXPECT_EQ(notices, QStringList{texts->text<"syncFailWrongPasswordDescription">() + QLatin1Char('\n') + texts->text<"syncPasswordWhere">() +
                                    QStringLiteral("|8000")});
 }
 
