@@ -90,6 +90,17 @@ TolvaAppModel::TolvaAppModel(QObject *parent, ProviderContainer *container, AppL
         const auto table = modelTexts(*this);
         emit notice(table->message(QStringLiteral("crispUnavailable")), 4000);
     });
+    // Rows that wait for the password: where to type it, once a run (the refused password's own
+    // words first).
+    _syncWaitNoticesSeen = read(syncWaitNoticesProvider).count;
+    watch(syncWaitNoticesProvider, [this](const SyncWaitNotice &wait) {
+        if (wait.count == std::exchange(_syncWaitNoticesSeen, wait.count))
+            return;
+        const auto table = modelTexts(*this);
+        const QString where = table->text<"syncPasswordWhere">();
+        emit notice(wait.refused ? table->text<"syncFailWrongPasswordDescription">() + QLatin1Char('\n') + where : where,
+                    kSyncWaitNoticeMs);
+    });
     _cardSavedNoticesSeen = read(cardSavedNoticesProvider);
     watch(cardSavedNoticesProvider, [this](const int &count) {
         if (count == std::exchange(_cardSavedNoticesSeen, count))

@@ -21,6 +21,9 @@ namespace tolva {
 
 class MissingContentRecovery;
 
+// The notice that rows wait for the password stays long enough to read where to type it.
+inline constexpr int kSyncWaitNoticeMs = 8000;
+
 class TolvaAppModel : public tolva::ProviderModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -80,6 +83,7 @@ private:
     int _recordingNoticesSeen = 0;
     int _supportNoticesSeen = 0;
     int _cardSavedNoticesSeen = 0;
+    int _syncWaitNoticesSeen = 0;
 };
 
 } // namespace tolva

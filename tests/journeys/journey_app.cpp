@@ -774,14 +774,16 @@ void JourneyApp::seedLearntCards(const QString &courseCode, int count, qint64 le
         courseCode,
         QStringLiteral("INSERT INTO card_stat (card_id, firstViewTime, previousInterval, interval, previousDue, due, isDue, previousEFactor, "
                        "eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, averageDuration, nbOK, nbKO, tState, favourite) "
-                       "SELECT id, %1, 0, 1, 0, %2, 0, 2.5, 2.5, 1, 1, 0, 0, 0, 1, 0, 1, 0 FROM card WHERE "
+                       "SELECT id, %1, 0, %5, 0, %2, 0, 2.5, 2.5, 1, 1, 0, 0, 0, 1, 0, 1, 0 FROM card WHERE "
                        "(typeCard IS NULL OR typeCard = '') ORDER BY level, \"row\", id LIMIT %3; "
                        "UPDATE card SET card_stat_id = id WHERE id IN (SELECT card_id FROM card_stat); "
                        "INSERT INTO stat (date, name, value) VALUES (%4, 'nbCardKnown', '%3'), (%4, 'nbCardReviewed', '%3');")
             .arg(learntAtMs / 1000)
             .arg(dueMs / 1000)
             .arg(count)
-            .arg(learntAtMs));
+            .arg(learntAtMs)
+            // As the scheduler leaves a state: due the interval after the answer.
+            .arg(QString::number(double(dueMs / 1000 - learntAtMs / 1000) / 86400.0, 'g', 17)));
 }
 
 qint64 JourneyApp::scalar(const QString &courseCode, const QString &sql) const

@@ -179,7 +179,7 @@ public:
     // parameters they are (bound as texts).
     void writeWhileStopped(const QString &courseCode, const QString &sql, const QStringList &values = {});
     // Set-up only: `count` cards of the first level learnt at `learntAtMs` in an earlier session,
-    // each answered once and due at `dueMs`, with that day's statistics.
+    // each answered once and due at `dueMs` (the interval between them), with that day's statistics.
     void seedLearntCards(const QString &courseCode, int count, qint64 learntAtMs, qint64 dueMs);
 
     // Where the journey failed to find something: the top of the visual tree, for the message.

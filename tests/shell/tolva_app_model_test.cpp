@@ -13,6 +13,8 @@
 #include "features/progress/progress_providers.h"
 #include "features/preferences/settings_provider.h"
 #include "features/progress/stats_repository.h"
+#include "features/sync/sync_controller.h"
+#include "l10n/app_localizations_provider.h"
 #include "support/recording_sync_controller.h"
 #include "navigation/app_router.h"
 #include "features/learning_data/learning_counters.h"
@@ -26,6 +28,7 @@
 #include <QMouseEvent>
 #include <QQmlEngine>
 #include <QTouchEvent>
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -308,6 +311,25 @@ TEST_F(AppFixture, NoticeOfUnavailableRecordingForFourSeconds)
     ASSERT_TRUE(test::processUntil([&] { return !notices.isEmpty(); }));
     EXPECT_TRUE(notices.front().endsWith(QStringLiteral("|4000")));
     EXPECT_GT(notices.front().size(), 5);
+}
+
+// Rows wait for the password: where to type it, once a run, the refusal's own words first.
+TEST_F(AppFixture, NoticeOfRowsWaitingForThePasswordOnceARun)
+{
+    TolvaAppModel app(nullptr, container.get(), &lifecycle);
+    QStringList notices;
+    QObject::connect(&app, &TolvaAppModel::notice, &app, [&notices](const QString &text, int ms) {
+        notices << text + QLatin1Char('|') + QString::number(ms);
+    });
+    test::processEvents();
+    auto &waits = container->readNotifier(syncWaitNoticesProvider);
+    waits.raise(true);
+    waits.raise(false);
+    ASSERT_TRUE(test::processUntil([&] { return !notices.isEmpty(); }));
+    test::processEvents();
+    const auto texts = container->read(appLocalizationsProvider);
+    EXPECT_EQ(notices, QStringList{texts->text<"syncFailWrongPasswordDescription">() + QLatin1Char('\n') + texts->text<"syncPasswordWhere">() +
+                                   QStringLiteral("|8000")});
 }
 
 TEST(TolvaAppTheme, DarkOnlyOnceTheSettingsSayIt)

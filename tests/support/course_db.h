@@ -5,7 +5,10 @@
 #include "features/course_database/app_database.h"
 #include "support/qt_test_helpers.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <map>
 
 namespace tolva::test {
 
@@ -34,6 +37,24 @@ struct CourseDb {
                             "previousEFactor, eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, averageDuration, "
                             "nbOK, nbKO, tState) VALUES (?, 0, 0, 0, 0, 0, 0, 2.5, 2.5, 0, 0, 0, 0, 0, 0, 0, ?)"),
              {cardId, tState});
+    }
+    // Every row of every table as text, each table's rows sorted: what "as it was" means.
+    std::map<QString, QStringList> everyRow()
+    {
+        std::map<QString, QStringList> out;
+        for (const SqlRow &t : select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+            const QString table = t.at(0).toOptionalText().value_or(QString());
+            QStringList rows;
+            for (const SqlRow &r : select(QStringLiteral("SELECT * FROM \"%1\"").arg(table))) {
+                QStringList values;
+                for (int i = 0; i < r.columns().size(); ++i)
+                    values << r.at(i).toOptionalText().value_or(QStringLiteral("∅"));
+                rows << values.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            out[table] = rows;
+        }
+        return out;
     }
     std::optional<QString> localParam(const QString &name)
     {

@@ -7,7 +7,9 @@
 #include "features/learning_data/learning_repository.h"
 #include "features/progress/stats_repository.h"
 #include "features/account_data/account_session.h"
+#include "features/account_data/account_switch.h"
 #include "features/sync/own_card_move.h"
+#include "features/sync/sync_controller.h"
 #include "features/sync/sync_engine.h"
 #include "features/user_cards/user_cards_repository.h"
 #include "support/moving_account.h"
@@ -64,6 +66,28 @@ struct Contribution {
     QString name;
     QDate day;
     qint64 amount = 0;
+    // A date taken by a clock more than a day off: the account may not take it as it is.
+    bool offClock = false;
+};
+
+// The state of a course card after an answer: when it was answered by the answering clock, and
+// the figures that tell the answers apart.
+struct CardState {
+    double answeredAt = 0;
+    std::map<QString, QString> figures;
+    // Answered on a clock that was off, or one of the states met was: its order with the others is
+    // not the answers' (a clock months ahead is bounded by the exchange's date); only the bounds
+    // are checked.
+    bool offClock = false;
+
+    // Of two states of one card, the one answered last; on a tie, this one (the account's).
+    void meet(const CardState &other)
+    {
+        const bool off = offClock || other.offClock;
+        if (other.answeredAt > answeredAt)
+            *this = other;
+        offClock = off;
+    }
 };
 
 struct CardModel {
@@ -89,6 +113,10 @@ struct Bucket {
     std::set<int> contributions;
     std::map<QString, CardModel> cards;
     std::set<QString> categories;
+    std::map<qint64, CardState> states; // course cards answered
+    // A database exchanged with a clock months off: its earlier first run (taken when its clock
+    // was right or not) does not move the account's back, so the earliest is not known for sure.
+    bool looseFirstRun = false;
 
     void absorb(const Bucket &other, Carrier carrier = {})
     {
@@ -121,6 +149,14 @@ struct Bucket {
             cards[word].alsoRight = std::move(alsoRight);
         }
         categories.insert(other.categories.begin(), other.categories.end());
+        looseFirstRun = looseFirstRun || other.looseFirstRun;
+        for (const auto &[card, state] : other.states) {
+            const auto here = states.find(card);
+            if (here == states.end())
+                states[card] = state;
+            else
+                here->second.meet(state);
+        }
     }
 };
 
@@ -223,6 +259,8 @@ public:
         Timers::setInstance(_timers);
         if (!_server.listen())
             fail(QStringLiteral("the trial server does not listen"));
+        // The server's dates are the world's time, whatever a device's clock says.
+        _server.setWallClock([this] { return _now; });
         for (int a = 0; a < options.accounts; ++a)
             _server.addAccount(email(a), kPassword, QStringLiteral("u-%1").arg(a));
         for (int d = 0; d < options.devices; ++d) {
@@ -269,6 +307,7 @@ public:
             } catch (const std::exception &e) {
                 fail(QStringLiteral("step #%1 (%2) threw: %3").arg(i).arg(describe(step), QString::fromUtf8(e.what())));
             }
+            traceCard();
         }
         settleAll();
         check();
@@ -278,10 +317,47 @@ public:
 private:
     // --- time -------------------------------------------------------------------------------
     void tick(qint64 minutes) { _now += minutes * 60000; }
+    // The device's clock is more than a day off the world's (the server's).
+    static bool clockOff(const Device &device) { return std::llabs(device.shift) > kDayMs; }
     void at(const Device &device) { _clock->set(_now + device.shift); }
 
     void log(const QString &line) { _outcome.log += line + QLatin1Char('\n'); }
     void fail(const QString &what) { _outcome.failures << what; }
+
+    // By hand: TOLVA_SIM_TRACE_CARD=<card id> logs that card's state rows after each step.
+    void traceCard()
+    {
+        const qint64 card = qEnvironmentVariableIntValue("TOLVA_SIM_TRACE_CARD");
+        if (card <= 0)
+            return;
+        QStringList states;
+        const auto figures = [](const Json &row) {
+            return QStringLiteral("%1/%2").arg(textOf(row.value("reponseNb", Json())), textOf(row.value("due", Json())));
+        };
+        for (int a = 0; a < _options.accounts; ++a) {
+            for (int c = 0; c < kCourseCount; ++c) {
+                const auto rows = _server.rows(email(a), QStringLiteral("card_stat"), QString::fromLatin1(kCourses[c]));
+                if (const auto it = rows.find(QString::number(card)); it != rows.end())
+                    states << QStringLiteral("a%1/%2=%3").arg(a).arg(QString::fromLatin1(kCourses[c]), figures(it->second));
+            }
+        }
+        for (const auto &device : _devices) {
+            for (const auto &db : device->dbs) {
+                if (!db)
+                    continue;
+                const SqlRows rows = await(db->db->customSelect(QStringLiteral("SELECT reponseNb, due FROM card_stat WHERE card_id = ?"), {card}));
+                const bool pending = !await(db->db->customSelect(QStringLiteral("SELECT 1 FROM new_elem WHERE table_name = 'card_stat' AND id = ?"),
+                                                                 {QString::number(card)}))
+                                          .empty();
+                if (!rows.empty())
+                    states << QStringLiteral("d%1/%2=%3/%4%5")
+                                  .arg(db->device)
+                                  .arg(QString::fromLatin1(kCourses[db->course]), textOf(rows.front().at(0)), textOf(rows.front().at(1)),
+                                       pending ? QStringLiteral("*") : QString());
+            }
+        }
+        log(QStringLiteral("   card %1: %2").arg(card).arg(states.join(QLatin1Char(' '))));
+    }
 
     // --- databases --------------------------------------------------------------------------
     Db &current(Device &device) { return *device.dbs[size_t(device.course)]; }
@@ -308,6 +384,9 @@ private:
 
     int contribute(Db &db, Contribution c)
     {
+        // Taken by a clock months off, or a database's starting date taken by one.
+        if (c.kind == Contribution::firstRun || c.kind == Contribution::review)
+            c.offClock = clockOff(*_devices[size_t(db.device)]) || c.amount > _now + kDayMs;
         _contributions.push_back(std::move(c));
         const int id = int(_contributions.size()) - 1;
         target(db).contributions.insert(id);
@@ -345,6 +424,8 @@ private:
                                                                                          _clock->now().toString(Qt::ISODate)));
     }
 
+    // The application starts again over the database: a switch it died in goes back, unless the
+    // device had recorded the new account (as the start does, see recoverAccountSwitch).
     void reopen(Db &db)
     {
         try {
@@ -352,6 +433,12 @@ private:
         } catch (...) {
         }
         db.db = openFile(db.path);
+        const Device &device = *_devices[size_t(db.device)];
+        const auto recovery = await(recoverAccountSwitch(db.db, device.account ? std::optional<QString>(email(*device.account)) : std::nullopt));
+        if (recovery == AccountSwitchRecovery::rolledBack)
+            log(QStringLiteral("   the start took database %1/%2 back to before its switch").arg(db.device).arg(QString::fromLatin1(kCourses[db.course])));
+        else if (recovery == AccountSwitchRecovery::failed)
+            fail(QStringLiteral("step #%1: device %2 could not take its database back to before its switch").arg(_step).arg(db.device));
     }
 
     // --- operations -------------------------------------------------------------------------
@@ -383,6 +470,23 @@ private:
             return;
         }
         await(learning.answerCard(*card, grade));
+        if (cardId <= kContentCards) {
+            const SqlRow row = await(db.db->customSelect(QStringLiteral("SELECT due, interval, reponseNb, nbOK, nbKO, successiveRep, eFactor "
+                                                                        "FROM card_stat WHERE card_id = ?"),
+                                                         {cardId}))
+                                   .at(0);
+            CardState state;
+            state.answeredAt = row.at(0).toOptionalReal().value_or(0) - row.at(1).toOptionalReal().value_or(0) * 86400.0;
+            for (int i = 1; i < row.columns().size(); ++i)
+                state.figures[row.columns().at(i)] = textOf(row.at(i));
+            // A clock off, even by less than a day, orders answers otherwise than they came.
+            state.offClock = _devices[size_t(db.device)]->shift != 0;
+            auto &states = target(db).states;
+            if (const auto here = states.find(cardId); here != states.end())
+                here->second.meet(state);
+            else
+                states[cardId] = state;
+        }
         // The session's end: reviewed count, date of the last review.
         StatsRepository stats(db.db);
         const SqlRows latest = await(
@@ -503,7 +607,7 @@ private:
             return;
         }
         case Op::sync:
-            if (db.account)
+            if (db.account || device.account)
                 syncRun(db, step.fault, step.at, QString(), step.account, step.value);
             return;
         case Op::signOut:
@@ -522,22 +626,13 @@ private:
                 return;
             if (device.account)
                 settle(*device.account);
-            device.account = account;
             for (auto &each : device.dbs) {
-                if (!each || each->account == account)
-                    continue;
-                if (each->account)
+                if (each && each->account && each->account != account)
                     settle(*each->account);
-                Bucket carried = target(*each);
-                each->account = account;
-                target(*each).absorb(carried, {&each->held, &each->changed, &each->unordered});
-                each->carriedUnordered.clear();
-                for (const auto &[word, card] : carried.cards) {
-                    if (each->unordered.count(word) && !each->changed.count(word))
-                        each->carriedUnordered[word] = card.translation;
-                }
             }
-            syncRun(db, step.fault, step.at, QString());
+            // The device names the account once a run with it completes; each database of the
+            // device goes to it with its own run (this one now, the other course's when it runs).
+            syncRun(db, step.fault, step.at, QString(), 0, 0, account);
             return;
         }
         case Op::switchCourse:
@@ -555,7 +650,8 @@ private:
             return;
         }
         case Op::clockBehind:
-            device.shift = step.value ? -kDayMs : 0;
+            // Right, a day behind, three months behind or three months ahead.
+            device.shift = std::array<qint64, 4>{0, -kDayMs, -92 * kDayMs, 92 * kDayMs}[size_t(step.value % 4)];
             return;
         case Op::upgrade:
             // A database that synchronised before the merge kept anything about the account's keys,
@@ -583,6 +679,12 @@ private:
             // That past ends with the last account it exchanged with (a switch since may have
             // failed before reaching the next one).
             const std::optional<int> past = db.account && db.exchanged ? std::optional<int>(db.exchangedWith) : std::nullopt;
+            if (past && db.created > _now + kDayMs) {
+                // That release sent it as its clock took it, months ahead: the bounds of this
+                // release cannot hold over it. The step stands for no such past.
+                log(QStringLiteral("   not updated: its starting date of last review was taken months ahead"));
+                return;
+            }
             const std::vector<Json> leftOut = past ? leftOutStats(db) : std::vector<Json>();
             const QString course = QString::fromLatin1(kCourses[db.course]);
             for (const Json &row : leftOut) {
@@ -681,20 +783,29 @@ private:
 
     // One synchronisation of `db` with its account, as the controller runs it, with `fault`
     // at exchange `atExchange`.
-    RunResult syncRun(Db &db, Fault fault, int atExchange, const QString &why, int overlapWith = 0, qint64 duringSeconds = 0)
+    // The account a run of `db` goes to: the device's (a switch when the database belongs to
+    // another), else the database's own; `to` for a sign-in.
+    RunResult syncRun(Db &db, Fault fault, int atExchange, const QString &why, int overlapWith = 0, qint64 duringSeconds = 0,
+                      std::optional<int> to = std::nullopt)
     {
         RunResult outcome;
-        if (!db.account)
-            return outcome;
         Device &device = *_devices[size_t(db.device)];
+        if (!to)
+            to = device.account ? device.account : db.account;
+        if (!to)
+            return outcome;
         at(device);
-        const int account = *db.account;
+        const int account = *to;
         const QString mail = email(account);
         // An account switch as the controller sees it: the database names another account.
         const SqlRows named = await(db.db->customSelect(QStringLiteral("SELECT value FROM variable WHERE name = 'userEmail'")));
         const std::optional<QString> previous = named.empty() ? std::nullopt : named.front().at(0).toOptionalText();
         const bool isSwitch = previous && *previous != mail;
-        // The controller names the new account before the exchange and undoes it on a failure.
+        // A switch or a first synchronisation is all or nothing: the database is copied first.
+        const bool staged = isSwitch || await(isFirstSynchronisation(db.db));
+        if (staged)
+            await(beginAccountSwitch(db.db, previous.value_or(QString()), mail));
+        // The controller names the new account before the exchange.
         const auto settings = std::make_shared<SettingsRepository>(db.db);
         if (isSwitch)
             await(writeChangeAccountInfo(db.db, settings, mail, *previous));
@@ -727,6 +838,10 @@ private:
                     _server.queue({.extraMembers = {{"clientShouldSendAllData", true}}});
                     struck->store(true);
                     break;
+                case Fault::hostileRows:
+                    _server.queue({.extraRows = hostileRows()});
+                    struck->store(true);
+                    break;
                 case Fault::overlap:
                 case Fault::writeDuring:
                     _server.queue({.hold = true});
@@ -746,6 +861,17 @@ private:
                 struck->store(true);
                 throw Killed();
             }
+        };
+        // What the learner adds while the run goes: the database's, unless a switch goes back.
+        std::vector<Contribution> during;
+        const auto keepDuring = [&](bool kept) {
+            for (Contribution &c : during) {
+                if (kept)
+                    contribute(db, std::move(c));
+                else
+                    log(QStringLiteral("   %1 s added during the attempt went back with it").arg(c.amount));
+            }
+            during.clear();
         };
         detail::Outcome<SyncResult> out;
         auto running = detail::settle(runSync(db.db, std::nullopt, mail, kPassword, kTimeoutMs, _server.url(), isSwitch,
@@ -776,8 +902,8 @@ private:
             } else {
                 const qint64 seconds = std::max<qint64>(1, duringSeconds);
                 await(StatsRepository(db.db).addAppForegroundTime(double(seconds)));
-                contribute(db, {Contribution::counter, QStringLiteral("dailyAppTime"), dayOf(_clock->nowMs()), seconds});
-                contribute(db, {Contribution::total, QStringLiteral("TotalAppTime"), {}, seconds});
+                during.push_back({Contribution::counter, QStringLiteral("dailyAppTime"), dayOf(_clock->nowMs()), seconds});
+                during.push_back({Contribution::total, QStringLiteral("TotalAppTime"), {}, seconds});
             }
             _server.release();
         }
@@ -804,12 +930,25 @@ private:
             outcome.killed = true;
             db.unanswered = true;
             reopen(db);
+            if (staged)
+                switchFailed(db, account, firstExchange);
+            keepDuring(!staged);
             return outcome;
         }
         const SyncResult &result = *out.value;
         log(tag + QStringLiteral(" → %1 sent %2 received %3").arg(result.code).arg(result.sent).arg(result.received));
-        if (isSwitch && (!result.ok || (fault == Fault::failed && struck->load())))
-            await(rollbackChangeAccountInfo(db.db, settings, previous));
+        if (clockOff(device) && firstExchange < _server.exchanges().size() && _server.exchanges()[firstExchange].status == 200) {
+            target(db).looseFirstRun = true;
+            _accounts[size_t(account)][size_t(db.course)].looseFirstRun = true;
+        }
+        const bool wentBack = staged && (!result.ok || (fault == Fault::failed && struck->load()));
+        if (wentBack) {
+            // A failed synchronisation leaves the device as it was before the attempt.
+            await(rollBackAccountSwitch(db.db));
+            switchFailed(db, account, firstExchange);
+        }
+        if (wentBack || !result.ok)
+            keepDuring(!wentBack);
         if (fault == Fault::failed && struck->load()) {
             // The application dies after the failed exchange.
             reopen(db);
@@ -818,7 +957,7 @@ private:
         }
         if (!result.ok) {
             db.unanswered = db.unanswered || (fault == Fault::lostAnswer && struck->load());
-            if (fault == Fault::none)
+            if (fault == Fault::none || fault == Fault::hostileRows)
                 fail(QStringLiteral("step #%1: a clean synchronisation of device %2 failed: %3").arg(_step).arg(db.device).arg(result.message));
             return outcome;
         }
@@ -847,8 +986,13 @@ private:
                          .arg(fault == Fault::serverFlag ? QStringLiteral("serverShouldSendAllData") : QStringLiteral("clientShouldSendAllData"),
                               sentDates.join(QLatin1Char(','))));
         }
-        // The controller's work after a success.
+        // The controller's work after a success: the account recorded, then the copy let go.
         await(settings->setVariable(QStringLiteral("userEmail"), mail));
+        if (staged)
+            await(completeAccountSwitch(db.db));
+        if (db.account != account)
+            switchCompleted(db, account);
+        keepDuring(true);
         // The account's date of last review has replaced the database's starting one: that is
         // no floor of its later reviews any more. A review the account has not received yet
         // replaces nothing: the database keeps its own date (and an update then sends it).
@@ -867,6 +1011,75 @@ private:
         if (fault == Fault::none)
             db.changed.clear();
         return outcome;
+    }
+
+    // The database's rows went to `account` and the device names it now. Its other course's
+    // database goes to it with its next run, carrying what it holds now (its account was settled
+    // before the switch).
+    void switchCompleted(Db &db, int account)
+    {
+        Device &device = *_devices[size_t(db.device)];
+        device.account = account;
+        for (auto &each : device.dbs) {
+            if (!each || each->account == account)
+                continue;
+            Bucket carried = target(*each);
+            each->account = account;
+            target(*each).absorb(carried, {&each->held, &each->changed, &each->unordered});
+            each->carriedUnordered.clear();
+            for (const auto &[word, card] : carried.cards) {
+                if (each->unordered.count(word) && !each->changed.count(word))
+                    each->carriedUnordered[word] = card.translation;
+            }
+        }
+        log(QStringLiteral("   device %1 names %2 now").arg(db.device).arg(email(account)));
+    }
+
+    // A switch (or a sign-in) that did not complete: the database went back, but an exchange of
+    // it that the server stored may have carried the database's rows to the other account, as a
+    // switch that completes would (the server keeps what it stored).
+    void switchFailed(Db &db, int account, size_t firstExchange)
+    {
+        if (db.account == account)
+            return;
+        bool carried = false;
+        for (size_t i = firstExchange + 1; i < _server.exchanges().size() && !carried; ++i) {
+            const auto &ex = _server.exchanges()[i];
+            if (ex.status != 200 || !ex.answer.is_object() || ex.request["info"].value("userEmail", std::string()) != email(account).toStdString())
+                continue;
+            // The rows a first exchange holds back (an exchange that checks moved ids holds them
+            // back too): only the follow-up carries them.
+            const Json &data = ex.request["data"];
+            for (const char *table : {"stat", "user_category"})
+                carried = carried || (data.contains(table) && !data[table].empty());
+            for (const Json &row : data.value("user_card", Json::array()))
+                carried = carried || row.value("id", Json(0)).get<qint64>() > 90000000;
+            for (const Json &row : data.value("variable", Json::array())) {
+                const QString name = QString::fromStdString(row.value("name", std::string()));
+                carried = carried || name.startsWith(QLatin1String("syncReceipt.share.")) || name == QLatin1String("FirstRunTime") ||
+                          name == QLatin1String("lastReviewDate");
+            }
+        }
+        if (!carried)
+            return;
+        const Bucket copy = target(db);
+        _accounts[size_t(account)][size_t(db.course)].absorb(copy, {&db.held, &db.changed, &db.unordered});
+        log(QStringLiteral("   the failed switch carried database %1/%2's rows to %3").arg(db.device).arg(QString::fromLatin1(kCourses[db.course]), email(account)));
+    }
+
+    // Rows no device may write: each must be left out of the answer.
+    Json hostileRows() const
+    {
+        const qint64 now = _now;
+        return {{"card_stat", {{{"card_id", 1}, {"isDue", 5}}, {{"card_id", 2}, {"due", "soon"}, {"reponseNb", 1}}}},
+                {"stat",
+                 {{{"id", Json(18446744073709551615ull)}, {"name", "nbCardReviewed"}, {"date", now}, {"value", "1"}},
+                  {{"id", 700000}, {"name", "dailyAppTime"}, {"date", "yesterday"}, {"value", "3"}},
+                  {{"id", 700001}, {"name", "dailyAppTime"}, {"date", now}, {"value", "three"}}}},
+                {"user_card", {{{"id", 9223372036854775807ll}, {"en", "far"}, {"es", "far"}, {"fr", "loin"}}, {{"id", 0}, {"en", "zero"}}}},
+                {"user_category", {{{"id", 9223372036854775807ll}, {"name", "far"}}}},
+                {"variable", {{{"name", "learningObjective"}, {"value", nullptr}}, {{"name", "TotalAppTime"}, {"value", "lots"}}}},
+                {"user_variable", {{{"name", std::string("goal\0", 5)}, {"value", "x"}, {"last_modified_date", now}}}}};
     }
 
     std::optional<QString> accountLastReview(int account, int course)
@@ -1031,6 +1244,7 @@ private:
                 }
                 checkFigures(where, bucket, server[1], server[4]);
                 checkCards(where, c, bucket, server[0], server[2], server[3]);
+                checkStates(where, bucket, server[0]);
             }
         }
     }
@@ -1041,6 +1255,12 @@ private:
         std::map<QString, qint64> totals;
         std::optional<qint64> firstRun;
         std::optional<qint64> lastReview;
+        // The same from clocks that were right (dates of a clock months off are bounded by the
+        // exchange that carries them, or do not move the account's first run back).
+        std::optional<qint64> rightFirstRun;
+        std::optional<qint64> rightReview;
+        bool offFirstRun = false;
+        bool offReview = false;
         for (int id : bucket.contributions) {
             const Contribution &c = _contributions[size_t(id)];
             switch (c.kind) {
@@ -1052,9 +1272,17 @@ private:
                 break;
             case Contribution::firstRun:
                 firstRun = firstRun ? std::min(*firstRun, c.amount) : c.amount;
+                if (c.offClock)
+                    offFirstRun = true;
+                else
+                    rightFirstRun = rightFirstRun ? std::min(*rightFirstRun, c.amount) : c.amount;
                 break;
             case Contribution::review:
                 lastReview = lastReview ? std::max(*lastReview, c.amount) : c.amount;
+                if (c.offClock)
+                    offReview = true;
+                else
+                    rightReview = rightReview ? std::max(*rightReview, c.amount) : c.amount;
                 break;
             }
         }
@@ -1091,12 +1319,34 @@ private:
             if (got != want)
                 fail(QStringLiteral("%1: %2 is %3, the devices added %4").arg(where, name).arg(got).arg(want));
         }
-        if (firstRun) {
+        const qint64 latest = _now + kDayMs;
+        for (const QString &name : {QStringLiteral("FirstRunTime"), QStringLiteral("lastReviewDate")}) {
+            if (const auto got = variable(name); got && qint64(got->toDouble()) > latest)
+                fail(QStringLiteral("%1: %2 is %3, beyond the world's time by more than a day").arg(where, name, *got));
+        }
+        if (firstRun && (offFirstRun || bucket.looseFirstRun)) {
+            // Not above one taken by a clock that was right (one taken ahead became the date of an
+            // exchange, one taken behind counts as it is while the account has none), unless a
+            // database exchanged on a clock months off (its own earlier one yielded there).
+            const auto got = variable(QStringLiteral("FirstRunTime"));
+            const qint64 value = got ? qint64(got->toDouble()) : 0;
+            if (!got || (rightFirstRun && !bucket.looseFirstRun && value > *rightFirstRun))
+                fail(QStringLiteral("%1: FirstRunTime is %2, the earliest first run is %3 (%4 by a clock that was right)")
+                         .arg(where, got.value_or(QStringLiteral("none")))
+                         .arg(*firstRun)
+                         .arg(rightFirstRun ? QString::number(*rightFirstRun) : QStringLiteral("none")));
+        } else if (firstRun) {
             const auto got = variable(QStringLiteral("FirstRunTime"));
             if (!got || qint64(got->toDouble()) != *firstRun)
                 fail(QStringLiteral("%1: FirstRunTime is %2, the earliest first run is %3").arg(where, got.value_or(QStringLiteral("none"))).arg(*firstRun));
         }
-        if (lastReview) {
+        if (lastReview && offReview) {
+            const auto date = variable(QStringLiteral("lastReviewDate"));
+            if (rightReview && (!date || qint64(date->toDouble()) < *rightReview))
+                fail(QStringLiteral("%1: lastReviewDate is %2, a review by a clock that was right is %3")
+                         .arg(where, date.value_or(QStringLiteral("none")))
+                         .arg(*rightReview));
+        } else if (lastReview) {
             // Taken by the reviewing device's clock, which may run a day behind.
             const qint64 review = *lastReview;
             const auto date = variable(QStringLiteral("lastReviewDate"));
@@ -1104,6 +1354,34 @@ private:
                 fail(QStringLiteral("%1: lastReviewDate is %2, the last review (or the first run) is %3")
                          .arg(where, date.value_or(QStringLiteral("none")))
                          .arg(review));
+        }
+    }
+
+    // Each course card answered holds the state of its last answer, answered no later than a day
+    // after the world's time.
+    void checkStates(const QString &where, const Bucket &bucket, const TableRows &cardStats)
+    {
+        for (const auto &[key, row] : cardStats) {
+            const auto figure = [&row](const char *name) { return row.count(QString::fromLatin1(name)) ? row.at(QString::fromLatin1(name)).toDouble() : 0.0; };
+            if (figure("reponseNb") > 0 && (figure("due") - figure("interval") * 86400.0) * 1000.0 > double(_now + kDayMs))
+                fail(QStringLiteral("%1: card %2 was answered at %3 s, beyond the world's time by more than a day").arg(where, key).arg(figure("due") - figure("interval") * 86400.0));
+        }
+        for (const auto &[card, state] : bucket.states) {
+            if (state.offClock)
+                continue;
+            const auto it = cardStats.find(QString::number(card));
+            QStringList differs;
+            for (const auto &[column, text] : state.figures) {
+                const QString got = it == cardStats.end() || !it->second.count(column) ? QString() : it->second.at(column);
+                if (got != text)
+                    differs << column + QLatin1Char('=') + got + QStringLiteral(" (") + text + QLatin1Char(')');
+            }
+            if (!differs.isEmpty())
+                fail(QStringLiteral("%1: card %2 holds a state other than its last answer's (answered at %3 s): %4")
+                         .arg(where)
+                         .arg(card)
+                         .arg(qint64(state.answeredAt))
+                         .arg(differs.join(QLatin1Char(' '))));
         }
     }
 
@@ -1217,6 +1495,7 @@ const char *faultName(Fault fault)
     case Fault::clientFlag: return "clientFlag";
     case Fault::overlap: return "overlap";
     case Fault::writeDuring: return "writeDuring";
+    case Fault::hostileRows: return "hostileRows";
     }
     return "?";
 }
@@ -1274,9 +1553,9 @@ std::vector<Step> randomSchedule(quint32 seed, int steps, int devices, int accou
         if (s.op == Op::appTime)
             s.value = 5 + pick(120);
         if (s.op == Op::clockBehind)
-            s.value = pick(2);
+            s.value = pick(4);
         if (s.op == Op::sync || s.op == Op::signIn) {
-            const int f = pick(14);
+            const int f = pick(15);
             s.fault = f < 6 ? Fault::none : Fault(f - 5);
             s.at = pick(3) == 0 ? 1 : 0;
         }

@@ -7,8 +7,8 @@
 // it every device synchronises until nothing new comes, and the databases and the server are
 // checked against a model of what each device added.
 //
-// Time is a fake clock (each device may run a day behind) and the exchange's deadline a fake
-// timer: nothing sleeps.
+// Time is a fake clock (each device may run a day or months off the world's, which is the
+// server's) and the exchange's deadline a fake timer: nothing sleeps.
 
 #include "core/clock.h"
 #include "features/course_database/app_database.h"
@@ -37,6 +37,8 @@ enum class Fault {
     clientFlag,     // the answer asks the device to send everything again
     overlap,        // the answer waits while device `account` synchronises, then comes
     writeDuring,    // the learner adds `value` seconds of foreground time while the answer travels
+    hostileRows,    // the answer also holds rows no device may write (ids past a device's range,
+                    // values against their columns): they are left out, the run ends well
 };
 
 enum class Op {
@@ -51,7 +53,8 @@ enum class Op {
     signOut,
     signIn,       // `account`: the same or another one (after a sign-out: no switch)
     switchCourse, // the other course becomes current (a database of its own)
-    clockBehind,  // the device's clock runs a day behind (`value` 1) or right again (0)
+    clockBehind,  // the device's clock runs a day behind (`value` 1), three months behind (2) or
+                  // ahead (3), or right again (0)
     upgrade,      // the database forgets what a newer release keeps about the account's keys
                   // (not while the server holds another device's claim over one of its own)
     usage,        // an application start (TotalAppUsages)

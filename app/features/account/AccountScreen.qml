@@ -113,10 +113,11 @@ Item {
                     }
                 }
             }
-            // Signed in on a device that does not remember the password: it is asked here.
+            // Signed in on a device that does not remember the password, or whose password the
+            // server refused (the error below says so): it is asked here.
             TolvaText {
                 objectName: "accountPasswordNeeded"
-                visible: accountModel.passwordNeeded
+                visible: accountModel.passwordNeeded && !accountModel.passwordRefused
                 width: parent.width
                 textStyle: root.theme.bodyMedium
                 text: Messages.texts.accountPasswordNeeded

@@ -110,6 +110,9 @@ class AccountScreenModel : public tolva::ProviderModel {
     // Signed in, but this device knows no password for the account (no keyring, or a keyring
     // that lost it): the screen asks for it in place of a dead end.
     Q_PROPERTY(bool passwordNeeded READ passwordNeeded NOTIFY changed)
+    // Signed in, and the server refused the saved password (changed on another device): the
+    // screen asks for it in the same place.
+    Q_PROPERTY(bool passwordRefused READ passwordRefused NOTIFY changed)
 public:
     explicit AccountScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
     ~AccountScreenModel() override;
@@ -123,7 +126,8 @@ public:
     bool appleBusy() const { return _appleBusy; }
     QString appleError() const { return _appleError; }
     bool changing() const { return _changing; }
-    bool passwordNeeded() const { return signedIn() && _passwordKnown == false; }
+    bool passwordRefused() const { return signedIn() && !_state.isLoading() && _state.failureCode() == sync_codes::koAuth; }
+    bool passwordNeeded() const { return signedIn() && (_passwordKnown == false || passwordRefused()); }
 
     Q_INVOKABLE void syncNow();
     // The account's sign-in with its e-mail and the password typed: synchronises and keeps it.

@@ -1,6 +1,7 @@
 #include "features/account_data/credential_store.h"
 
 #include "core/errors.h"
+#include "features/account_data/account_switch.h"
 #include "core/log.h"
 #include "features/course_database/db_holder.h"
 #include "features/device_settings/global_param_store.h"
@@ -131,6 +132,8 @@ QCoro::Task<IdentityReconciliation> reconcileDatabaseIdentity(AppDatabasePtr db,
     try {
         const SettingsRepository settings(db);
         const auto device = co_await store.accountEmailEntry();
+        // A change of account the application died in goes back first (see account_switch.h).
+        co_await recoverAccountSwitch(db, device);
         const auto database = co_await settings.getVariable(k::userEmail);
         bool forget = false;
         if (!device) {

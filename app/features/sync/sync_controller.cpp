@@ -18,6 +18,8 @@
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
 #include "features/account_data/account_session.h"
+#include "features/account_data/account_switch.h"
+#include "features/sync/reconnect_sync.h"
 #include "features/sync/sync_runner.h"
 #include "features/sync/sync_wire.h"
 
@@ -56,13 +58,42 @@ std::optional<QString> SyncControllerState::failureCode() const
     return std::nullopt;
 }
 
-// What connectAndRestore must undo when it fails after writing the account-switch trace.
+// What connectAndRestore must undo when it fails after an account switch began.
 struct SyncController::Attempt {
     AppDatabasePtr db;
     SettingsRepositoryPtr settings;
     std::optional<QString> previousVariable;
+    // The database was copied before the switch wrote anything (see account_switch.h).
+    bool staged = false;
     bool traceWritten = false;
 };
+
+// A switch that did not complete leaves the device as it was before the attempt: the database
+// becomes its copy again. Without a copy (or when it cannot be written back), the trace is undone.
+QCoro::Task<void> SyncController::undoSwitch(std::shared_ptr<Attempt> attempt)
+{
+    const bool staged = std::exchange(attempt->staged, false);
+    const bool traced = std::exchange(attempt->traceWritten, false);
+    std::exception_ptr failure;
+    if (staged) {
+        try {
+            co_await rollBackAccountSwitch(attempt->db);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        logError(syncControllerTag, QStringLiteral("rollback du changement de compte échoué"), failure);
+    }
+    if (!traced)
+        co_return;
+    try {
+        co_await rollbackChangeAccountInfo(attempt->db, attempt->settings, attempt->previousVariable);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logError(syncControllerTag, QStringLiteral("rollback du changement de compte échoué"), failure);
+}
 
 SyncController::SyncController()
 {
@@ -150,12 +181,8 @@ QCoro::Task<bool> SyncController::connectAndRestore(QString email, QString passw
         co_return false;
 
     logError(syncControllerTag, QStringLiteral("connectAndRestore a échoué"), error, connectTrace);
-    if (attempt->traceWritten) {
-        try {
-            co_await rollbackChangeAccountInfo(attempt->db, attempt->settings, attempt->previousVariable);
-        } catch (...) {
-            logError(syncControllerTag, QStringLiteral("rollback du changement de compte échoué"), std::current_exception());
-        }
+    if (attempt->staged || attempt->traceWritten) {
+        co_await undoSwitch(attempt);
         if (alive.expired())
             co_return false;
     }
@@ -194,6 +221,18 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     co_await restoreInterfaceLanguage(email, password, method);
     live();
 
+    bool firstOrSwitch = accountSwitch;
+    if (!firstOrSwitch) {
+        firstOrSwitch = co_await isFirstSynchronisation(db);
+        live();
+    }
+    if (firstOrSwitch) {
+        // All or nothing (another account's rows must not stay after an attempt that did not
+        // end): the database is copied before the run writes anything.
+        co_await beginAccountSwitch(db, previous.value_or(QString()), email);
+        attempt->staged = true;
+        live();
+    }
     if (accountSwitch) {
         // Marked before writing: a trace that stops half-way is undone like a whole one.
         attempt->traceWritten = true;
@@ -215,11 +254,6 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     SqlDatabase handle(db->connection());
     SyncInfo info = co_await buildSyncInfo(handle, std::move(input));
     live();
-    bool firstOrSwitch = accountSwitch;
-    if (!firstOrSwitch) {
-        firstOrSwitch = co_await isFirstSynchronisation(db);
-        live();
-    }
 
     SyncRunOptions options;
     options.authenticationMethod = method;
@@ -234,22 +268,22 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
     reportUnfinishedResync(result);
 
     if (!result.ok) {
-        if (attempt->traceWritten) {
-            // Undone here, so that a failing rollback is logged without hiding the result.
-            attempt->traceWritten = false;
-            try {
-                co_await rollbackChangeAccountInfo(db, settings, previousVariable);
-            } catch (...) {
-                logError(syncControllerTag, QStringLiteral("rollback du changement de compte échoué"), std::current_exception());
-            }
-            live();
-        }
+        // Undone here, so that a failing rollback is logged without hiding the result.
+        co_await undoSwitch(attempt);
+        live();
         moveTo(SyncControllerState::failed(std::make_exception_ptr(SyncFailure(result.code, result.message)), connectTrace));
         co_return false;
     }
 
+    // The switch completed: the device records the new account at once, then lets the copy go
+    // (a start between the two finds the new account recorded: see recoverAccountSwitch).
     co_await keepAccount(&c, email, password, method);
     live();
+    if (std::exchange(attempt->staged, false)) {
+        attempt->traceWritten = false;
+        co_await completeAccountSwitch(db);
+        live();
+    }
 
     std::optional<QString> uidText;
     if (const auto uid = result.uid())
@@ -361,13 +395,26 @@ QCoro::Task<void> SyncController::syncInBackground()
         // which asks for a synchronisation of its own): nothing to synchronise from.
         co_return;
     }
-    if (alive.expired() || !saved.email || !saved.password)
+    if (alive.expired() || !saved.email)
         co_return;
+    if (!saved.password) {
+        // No keyring kept it: what this device changed waits until the learner types it.
+        bool waiting = false;
+        try {
+            waiting = co_await hasUnsyncedChanges(ref().container().read(appDatabaseProvider));
+        } catch (const DatabaseClosedError &) {
+        }
+        if (waiting && !alive.expired())
+            ref().container().readNotifier(syncWaitNoticesProvider).raise(false);
+        co_return;
+    }
     _lastBackgroundMs = Clock::instance().nowMs();
     co_await connectAndRestore(*saved.email, *saved.password, saved.method);
     if (alive.expired())
         co_return;
     reportSavedPasswordRejected(state());
+    if (state().failureCode() == sync_codes::koAuth)
+        ref().container().readNotifier(syncWaitNoticesProvider).raise(true);
 }
 
 QCoro::Task<void> SyncController::syncOnResume()
@@ -415,6 +462,7 @@ QCoro::Task<void> SyncController::runExclusive(std::function<QCoro::Task<void>()
 }
 
 const NotifierProvider<SyncController> syncControllerProvider(QStringLiteral("syncControllerProvider"));
+const NotifierProvider<SyncWaitNotices> syncWaitNoticesProvider(QStringLiteral("syncWaitNoticesProvider"));
 
 QCoro::Task<bool> isFirstSynchronisation(AppDatabasePtr db)
 {

@@ -113,6 +113,7 @@ public:
 
 private:
     struct Attempt;
+    static QCoro::Task<void> undoSwitch(std::shared_ptr<Attempt> attempt);
     QCoro::Task<bool> restore(QString email, QString password, std::optional<QString> method,
                               std::shared_ptr<Attempt> attempt);
     QCoro::Task<void> restoreInterfaceLanguage(QString email, QString password, std::optional<QString> method);
@@ -128,6 +129,27 @@ private:
 };
 
 extern const NotifierProvider<SyncController> syncControllerProvider;
+
+// Rows wait to go up because this device knows no password for the account (no keyring), or
+// the server refused the saved one (changed on another device): the learner is told so once a
+// run, where they look, with where to type it (the shell's notice; the account screen asks for
+// the password). `count` grows by one for that one notice.
+struct SyncWaitNotice {
+    int count = 0;
+    bool refused = false;
+    bool operator==(const SyncWaitNotice &) const = default;
+};
+class SyncWaitNotices : public Notifier<SyncWaitNotice> {
+public:
+    SyncWaitNotice build() override { return {}; }
+    // Once a run: later calls change nothing.
+    void raise(bool refused)
+    {
+        if (state().count == 0)
+            setState({1, refused});
+    }
+};
+extern const NotifierProvider<SyncWaitNotices> syncWaitNoticesProvider;
 
 // No sync_info row, an unreadable or zero last_sync, or a failing query: a first exchange.
 QCoro::Task<bool> isFirstSynchronisation(AppDatabasePtr db);

@@ -1,14 +1,18 @@
 #include "features/sync/sync_engine.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "features/course_database/card_search.h"
+#include "core/database/database_errors.h"
 #include "features/content/content_importer.h"
 #include "core/database/sql_database.h"
 #include "features/course_database/sync_tracking.h"
 #include "core/log.h"
 #include "core/network/secret_filter.h"
 #include "core/number_text.h"
+#include "features/sync/device_clock.h"
 #include "features/sync/sync_own_rows.h"
+#include "features/sync/sync_row_check.h"
 
 #include <cmath>
 #include <map>
@@ -384,9 +388,15 @@ SyncWrite planSyncWrite(const SyncJson &row, const QString &key, SyncColumns &co
         w.values.push_back({&value, !exists && column->favourite, column->affinity});
     }
     w.sql = columns.statement(exists, signature, used, key);
-    if (exists)
-        w.key = *keyText;
+    w.key = keyText.value_or(QString());
     return w;
+}
+
+// SQLite refused the values of one row, not the database: a constraint, a type, a size.
+bool isRowRefusal(const SqliteError &e)
+{
+    const int primary = e.resultCode() & 0xFF;
+    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG || primary == SQLITE_RANGE;
 }
 
 // Runs the writes in order; consecutive writes of one statement text share one prepared
@@ -408,7 +418,15 @@ void runSyncWrites(StatementExecutor &ex, const std::vector<SyncWrite> &writes)
                     args.push_back(w.update ? updateValue(*v.json, v.affinity) : insertValue(*v.json, v.favourite, v.affinity));
                 if (w.update)
                     args.push_back(SqlValue(w.key));
-                ex.execute(w.sql, args);
+                try {
+                    ex.execute(w.sql, args);
+                } catch (const SqliteError &e) {
+                    // A row the checks let through that SQLite refuses (a constraint only the
+                    // table knows): only this statement is undone; the rest of the answer applies.
+                    if (!isRowRefusal(e))
+                        throw;
+                    logWarn(kSyncTag, QStringLiteral("syncNow : ligne refusée par la base (%1) : %2").arg(w.key, e.text()));
+                }
             }
         }
         start = end;
@@ -701,7 +719,10 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
 
     const QString text = answer->body;
     const int status = answer->status;
-    const std::shared_ptr<const SyncJson> decoded = co_await runOffThread([text] { return decodeSyncAnswer(text); });
+    // Rows that cannot be written as they come are left out here (and logged): nothing after
+    // sees them.
+    const std::shared_ptr<const SyncJson> decoded =
+        co_await runOffThread([text] { return sync_row_check::withoutFaultyRows(decodeSyncAnswer(text)); });
 
     const SyncJson *syncDate = decoded ? syncMember(*decoded, "syncDate") : nullptr;
     const bool refused = decoded && decoded->is_object() && syncMember(*decoded, "result") &&
@@ -727,12 +748,15 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     }
 
     const QString dateText = *syncValueText(*syncDate);
+    // This device's clock against the exchange's date (see device_clock.h).
+    const std::optional<device_clock::ExchangeTime> when = device_clock::exchangeTime(*decoded, Clock::instance().nowMs());
     struct Applied {
         qint64 received = 0;
         int moved = 0;
         int sums = 0;
+        device_clock::Bounded bounded;
     };
-    std::function<Applied(StatementExecutor &)> apply = [decoded, request, dateText, progress = _onProgress, account = _account,
+    std::function<Applied(StatementExecutor &)> apply = [decoded, request, dateText, when, progress = _onProgress, account = _account,
                                                          actOnFlags = _actOnFlags](StatementExecutor &ex) {
         Applied applied;
         ex.atomically([&] {
@@ -742,6 +766,9 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
             // What became of an earlier upload whose answer never came.
             sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
             echoes.account = account;
+            // Before the states are ordered: a date beyond the exchange's is this clock's error.
+            if (when)
+                applied.bounded.cardStates = device_clock::boundCardStates(ex, *when);
             std::vector<std::pair<QString, sync_own_rows::Selection>> withheld;
             std::vector<sync_own_rows::Exchanged> tracked;
             for (size_t i = 0; i < kSyncTables.size(); ++i) {
@@ -750,7 +777,9 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                 if (sync_own_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
                     tracked.push_back({table, request->sentKeys[i], request->withheld[i], request->sentRows[i]});
             }
-            const sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
+            sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
+            if (when)
+                applied.bounded.dates = device_clock::boundMergedDates(*when, *decoded, changes);
             applied.received = applySyncAnswer(ex, *decoded, request->logLimit, applyStart, progress,
                                                [&echoes](const QString &table, const QString &key, const SyncJson &row) {
                                                    return sync_own_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
@@ -768,6 +797,8 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
         return applied;
     };
     const Applied applied = co_await _db->connection()->run(0, std::move(apply));
+    if (when && (when->off() || applied.bounded.any()) && !std::exchange(_clockTold, true))
+        logWarn(kSyncTag, device_clock::logLine(*when, applied.bounded));
     result.received = applied.received;
     result.moved = applied.moved;
     // Sums the account holds otherwise go with the exchange that follows.

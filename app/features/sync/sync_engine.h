@@ -61,6 +61,8 @@ private:
     // it sends only what the account lacks.
     bool _onlyNew = false;
     bool _keptOwn = false; // see forgetKnownKeys
+    // The run's log has said that this device's clock is off the server's.
+    bool _clockTold = false;
 };
 
 // The run on the worker: transport and engine for these credentials, initSync, a first

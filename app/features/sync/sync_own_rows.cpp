@@ -2,6 +2,9 @@
 
 #include "core/database/database_connection.h"
 #include "core/log.h"
+#include "features/cards/own_ids.h"
+#include "features/sync/card_state_order.h"
+#include "features/sync/sync_numbers.h"
 #include "features/sync/own_card_move.h"
 #include "features/sync/sync_wire.h"
 
@@ -136,32 +139,6 @@ bool emptyValue(const Json &v)
     return v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty());
 }
 
-// A statistic's value read as a number (stored as text).
-std::optional<double> statNumber(const SqlValue &v)
-{
-    if (v.isInteger())
-        return double(v.integer());
-    if (v.isReal())
-        return v.real();
-    bool ok = false;
-    const double d = v.toOptionalText().value_or(QString()).trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
-
-std::optional<double> jsonNumber(const Json *v)
-{
-    if (!v || v->is_null())
-        return std::nullopt;
-    if (v->is_number())
-        return v->get<double>();
-    if (v->is_string()) {
-        bool ok = false;
-        const double d = QString::fromStdString(v->get<std::string>()).trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(d) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
 QString wholeText(double v)
 {
     return QString::number(qint64(std::llround(v)));
@@ -172,7 +149,7 @@ bool zeroStat(const SqlRow &row)
     const SqlValue &v = row.value(QStringLiteral("value"));
     if (emptyValue(v))
         return true;
-    const auto n = statNumber(v);
+    const auto n = syncNumber(v);
     return n && *n == 0;
 }
 
@@ -540,7 +517,7 @@ std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, con
 // The value a merged row holds on the wire ("value" of a statistic or a variable).
 std::optional<double> wireValue(const Json &row)
 {
-    return jsonNumber(syncMember(row, "value"));
+    return syncNumber(syncMember(row, "value"));
 }
 
 // The key is the account's; for a merged row, `value` is the account's value (its base).
@@ -627,7 +604,7 @@ void settleUnsureStats(StatementExecutor &ex, const Json &answer)
             continue;
         const SqlRows local = ex.select(QStringLiteral("SELECT date, name FROM stat WHERE id = ?"), {key.toLongLong()});
         const Json *name = syncMember(*row, "name");
-        const auto date = jsonNumber(syncMember(*row, "date"));
+        const auto date = syncNumber(syncMember(*row, "date"));
         const auto localDate = local.empty() ? std::nullopt : local.front().at(0).toOptionalReal();
         if (!local.empty() && name && name->is_string() && date && localDate &&
             local.front().at(1).toOptionalText() == QString::fromStdString(name->get<std::string>()) &&
@@ -661,8 +638,8 @@ void foldUnseenStats(StatementExecutor &ex)
         }
         if (!account)
             continue;
-        const double mine = statNumber(unseen.at(3)).value_or(0);
-        const double theirs = statNumber(account->at(2)).value_or(0);
+        const double mine = syncNumber(unseen.at(3)).value_or(0);
+        const double theirs = syncNumber(account->at(2)).value_or(0);
         const double value = std::max(mine, theirs);
         // The account's row keeps its moment: it stays within its day.
         if (value != theirs)
@@ -855,13 +832,13 @@ std::map<QString, qint64> localSums(StatementExecutor &ex)
     for (const QString &name : kSummedVariables) {
         const SqlRows rows = ex.select(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {name});
         if (!rows.empty())
-            sums[name] = wholeNumber(statNumber(rows.front().at(0)));
+            sums[name] = wholeNumber(syncNumber(rows.front().at(0)));
     }
     for (const SqlRow &r : ex.select(QStringLiteral("SELECT name, date, value FROM stat WHERE name IN (?, ?, ?)"),
                                      {kCounterStats.at(0), kCounterStats.at(1), kCounterStats.at(2)})) {
-        const auto date = statNumber(r.at(1));
+        const auto date = syncNumber(r.at(1));
         if (date)
-            sums[dayKind(r.at(0).toOptionalText().value_or(QString()), *date)] += wholeNumber(statNumber(r.at(2)));
+            sums[dayKind(r.at(0).toOptionalText().value_or(QString()), *date)] += wholeNumber(syncNumber(r.at(2)));
     }
     return sums;
 }
@@ -901,7 +878,7 @@ std::optional<qint64> accountValue(StatementExecutor &ex, const QString &table, 
     const SqlRows known = ex.select(QStringLiteral("SELECT value FROM sync_known_key WHERE table_name = ? AND id = ?"), {table, key});
     if (known.empty() || known.front().at(0).isNull())
         return std::nullopt;
-    return wholeNumber(statNumber(known.front().at(0)));
+    return wholeNumber(syncNumber(known.front().at(0)));
 }
 
 // A total: its variable holds the sum of the shares. Answers whether it is to be sent.
@@ -910,7 +887,7 @@ bool writeTotal(StatementExecutor &ex, const QString &name, qint64 sum, const st
     const SqlRows rows = ex.select(QStringLiteral("SELECT value FROM variable WHERE name = ?"), {name});
     if (rows.empty())
         ex.execute(QStringLiteral("INSERT INTO variable (name, value) VALUES (?, ?)"), {name, QString::number(sum)});
-    else if (wholeNumber(statNumber(rows.front().at(0))) != sum)
+    else if (wholeNumber(syncNumber(rows.front().at(0))) != sum)
         ex.execute(QStringLiteral("UPDATE variable SET value = ? WHERE name = ?"), {QString::number(sum), name});
     setShown(ex, name, sum);
     return markSum(ex, kVariable, name, sum, accountValue(ex, kVariable, name, broughtRows));
@@ -948,7 +925,7 @@ bool writeDay(StatementExecutor &ex, const QString &kind, const SumKind &k, qint
             continue;
         }
         const qint64 value = id == *canonical ? sum : 0;
-        if (wholeNumber(statNumber(r.at(1))) != value)
+        if (wholeNumber(syncNumber(r.at(1))) != value)
             ex.execute(QStringLiteral("UPDATE stat SET value = ? WHERE id = ?"), {QString::number(value), id.toLongLong()});
         if (isKnown)
             send = markSum(ex, kStat, id, value, accountValue(ex, kStat, id, broughtRows)) || send;
@@ -972,8 +949,8 @@ bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key)
             continue;
         if (sameContent(local.front(), *row, QStringLiteral("card_id")))
             return false;
-        const auto mine = statNumber(local.front().value(QStringLiteral("reponseNb")));
-        const auto theirs = jsonNumber(syncMember(*row, "reponseNb"));
+        const auto mine = syncNumber(local.front().value(QStringLiteral("reponseNb")));
+        const auto theirs = syncNumber(syncMember(*row, "reponseNb"));
         if (mine && theirs && *mine != *theirs)
             return *mine > *theirs;
         return !ex.select(QStringLiteral("SELECT 1 FROM new_elem WHERE table_name = 'card_stat' AND id = ? LIMIT 1"), {key}).empty();
@@ -1014,15 +991,14 @@ void joinAccountRow(StatementExecutor &ex, const QString &table, const QString &
     logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil est la ligne %3 du compte").arg(table, from, theirs));
 }
 
-// Whether this database's state row of a card holds more answers than the account's.
-bool moreAnswersHere(StatementExecutor &ex, const QString &key, const Json &remote)
+// Whether this database's state row of a course card stays over the account's (see
+// card_state_order.h): one held back (changed here), or one the account's copy is older than.
+bool laterStateHere(StatementExecutor &ex, const QString &key, const Json &remote, bool held)
 {
-    const SqlRows local = ex.select(QStringLiteral("SELECT reponseNb FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
-    if (local.empty())
+    const SqlRows local = ex.select(QStringLiteral("SELECT * FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
+    if (local.empty() || sameContent(local.front(), remote, QStringLiteral("card_id")))
         return false;
-    const auto mine = statNumber(local.front().at(0));
-    const auto theirs = jsonNumber(syncMember(remote, "reponseNb"));
-    return mine && (!theirs || *mine > *theirs);
+    return held ? card_state_order::deviceStateStays(local.front(), remote) : card_state_order::answeredLaterHere(local.front(), remote);
 }
 
 // An unsure row that the answer does not hold under its id may be the account's row of another id:
@@ -1406,8 +1382,9 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
         if ((onlyNew || (keptOwn && isDeviceNumbered(table) && isOwnKey(table, *key))) && !pending.contains(*key))
             continue;
         // Sent at once, this database's state of a course card would replace a later one the
-        // account holds (the server keeps the last row written): the answer tells first.
-        if (statesHeld && holdBack && table == kCardStat && !isOwnKey(table, *key)) {
+        // account holds (the server keeps the last row written): the answer tells first, which
+        // holds the account's state when it changed since this database last exchanged.
+        if (holdBack && table == kCardStat && !isOwnKey(table, *key) && (statesHeld || pending.contains(*key))) {
             selection.heldBack.push_back(*key);
             continue;
         }
@@ -1486,7 +1463,7 @@ Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
         for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
             const Json *n = syncMember(*row, "name");
             if (n && n->is_string() && QString::fromStdString(n->get<std::string>()) == name) {
-                const auto value = jsonNumber(syncMember(*row, "value"));
+                const auto value = syncNumber(syncMember(*row, "value"));
                 reached = value && qint64(*value) >= seq;
             }
         }
@@ -1560,15 +1537,15 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
                     echoes->older.insert({table, key});
             }
         }
-        // Course cards' state rows held back by a first exchange with the account: of the two
-        // states of one card, the one with more answers holds them all (a card's state is one row:
-        // the account's, learnt on another device, stays unless this one is further on).
+        // Course cards' state rows: of two states of one card, the one answered last stays (a
+        // card's state is one row; the account's, answered on another device, stays unless this
+        // one was answered later), also over an earlier one written over the account's later.
         for (const auto &[table, selection] : withheld) {
-            if (table != kCardStat || selection.heldBack.empty())
+            if (table != kCardStat)
                 continue;
             const QSet<QString> held(selection.heldBack.begin(), selection.heldBack.end());
             for (const auto &[key, row] : answerRows(answer, kCardStat)) {
-                if (held.contains(key) && !isOwnKey(kCardStat, key) && moreAnswersHere(ex, key, *row))
+                if (!isOwnKey(kCardStat, key) && laterStateHere(ex, key, *row, held.contains(key)))
                     echoes->older.insert({kCardStat, key});
             }
         }
@@ -1606,8 +1583,8 @@ LocalChanges beforeApply(StatementExecutor &ex, const Json &answer, const std::v
                 continue; // the account has not seen it: moved or added to the account's row of its day
             std::optional<double> base;
             if (isKnown && k->second)
-                base = statNumber(SqlValue(*k->second));
-            changes.merged.push_back({table, key, name, statNumber(local.front().at(1)), base, isKnown,
+                base = syncNumber(SqlValue(*k->second));
+            changes.merged.push_back({table, key, name, syncNumber(local.front().at(1)), base, isKnown,
                                       held.contains(key) || meanwhile.contains(key), held.contains(key)});
         }
     }
@@ -1657,13 +1634,13 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
             continue;
         const QSet<QString> known = knownKeys(ex, table);
         const QSet<QString> unsure = table == kStat ? QSet<QString>() : unsureKeys(ex, table);
-        qint64 answerMax = 0;
+        std::set<qint64> answerIds;
         for (const auto &[key, row] : rows)
-            answerMax = std::max(answerMax, key.toLongLong());
+            answerIds.insert(key.toLongLong());
         // Ids this device's rows took from the account's copies of them.
         const QSet<QString> joined = echoes ? joinCarriedRows(ex, table, rows, known, *echoes, answer) : QSet<QString>();
         moved += int(joined.size());
-        qint64 next = 0;
+        std::optional<FreeOwnIds> free;
         int movedAway = 0;
         for (const auto &[key, row] : rows) {
             if (!isOwnKey(table, key) || known.contains(key) || joined.contains(key))
@@ -1689,15 +1666,10 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
                 }
                 continue;
             }
-            if (next == 0) {
-                // Above every id here, in the answer, and ever handed out by the table.
-                next = std::max({answerMax, largest(ex, QStringLiteral("SELECT MAX(id) FROM ") + table),
-                                 largest(ex, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table})});
-                if (table == kUserCard)
-                    next = std::max(next, largest(ex, QStringLiteral("SELECT MAX(id) FROM card")));
-                ++next;
-            }
-            const qint64 to = next++;
+            // Above every id here, in the answer, and ever handed out by the table.
+            if (!free)
+                free.emplace(ex, table, answerIds);
+            const qint64 to = free->next();
             if (table == kUserCard)
                 moveOwnCard(ex, key, to);
             else if (table == kUserCategory) {
@@ -1830,7 +1802,7 @@ void afterExchange(StatementExecutor &ex, const Json &answer, const std::vector<
         const SqlRows now = ex.select(QStringLiteral("SELECT value FROM ") + c.table + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ?"), {key});
         if (now.empty())
             continue;
-        const std::optional<double> current = statNumber(now.front().at(0));
+        const std::optional<double> current = syncNumber(now.front().at(0));
         if (!current || *current != *value) {
             ex.execute(QStringLiteral("UPDATE ") + c.table + QStringLiteral(" SET value = ? WHERE ") + column + QStringLiteral(" = ?"),
                        {wholeText(*value), key});
@@ -1923,7 +1895,7 @@ int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share
             continue;
         const QString rest = name.mid(kSharePrefix.size());
         const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-        const auto value = jsonNumber(syncMember(*row, "value"));
+        const auto value = syncNumber(syncMember(*row, "value"));
         if (dot <= 0 || !parseKind(rest.mid(dot + 1)) || !value || !std::isfinite(*value) || *value < 0)
             continue;
         const QString kind = rest.mid(dot + 1);
@@ -1942,7 +1914,7 @@ int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share
     }
     for (const auto &[key, row] : answerRows(answer, kStat)) {
         const Json *name = syncMember(*row, "name");
-        const auto date = jsonNumber(syncMember(*row, "date"));
+        const auto date = syncNumber(syncMember(*row, "date"));
         if (!name || !name->is_string() || !date || !kCounterStats.contains(QString::fromStdString(name->get<std::string>())))
             continue;
         statRows[key] = wholeNumber(wireValue(*row));

@@ -75,6 +75,9 @@ struct Selection {
 // again after its exchange reached the account, see forgetKnownKeys). `statesHeld`: a first
 // exchange with an account that may hold later states of the course's cards (learnt on another
 // device), answered with every row of the account: the course cards' state rows wait for it.
+// Any holdBack exchange holds back the course cards' states changed here: its answer brings the
+// account's state of such a card when another database changed it since, and the one answered
+// last stays (see card_state_order.h).
 Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew = false,
                  qint64 logLimit = std::numeric_limits<qint64>::max(), bool keptOwn = false, bool statesHeld = false);
 

@@ -1,6 +1,8 @@
 #include "features/user_cards/user_cards_repository.h"
 
+#include "features/cards/own_ids.h"
 #include "features/content/content_steps.h"
+#include "core/database/database_connection.h"
 #include "core/errors.h"
 #include "core/utils/text_encoding.h"
 
@@ -49,15 +51,25 @@ void append(SqlArgs &args, std::initializer_list<SqlValue> more)
     args.insert(args.end(), more.begin(), more.end());
 }
 
+// A free id in the learner's range: course content may hold one there already (its display row
+// would then collide), or a table may hold an id at the very end of the range.
+QCoro::Task<qint64> freeIdIn(Transaction &tx, QString table)
+{
+    std::function<qint64(StatementExecutor &)> picking = [table](StatementExecutor &ex) { return FreeOwnIds(ex, table).next(); };
+    co_return co_await tx.atomically(std::move(picking));
+}
+
 QCoro::Task<qint64> createCardIn(Transaction &tx, QString columns, UserCardInput input)
 {
-    SqlArgs args = storedTexts(input);
+    // Chosen inside the transaction: a synchronisation cannot slip its own rows in between.
+    const qint64 id = co_await freeIdIn(tx, QStringLiteral("user_card"));
+    SqlArgs args{id};
+    const SqlArgs stored = storedTexts(input);
+    args.insert(args.end(), stored.begin(), stored.end());
     append(args, {input.categoryId, input.level, QStringLiteral("discard")});
-    auto inserting = tx.customStatement(QStringLiteral("INSERT INTO user_card (") + columns
-                                            + QStringLiteral(", category, level, sound) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                                        std::move(args));
-    // The id of this very insert: a synchronisation cannot slip its own rows in between.
-    const qint64 id = (co_await std::move(inserting)).lastInsertRowId;
+    co_await tx.customStatement(QStringLiteral("INSERT INTO user_card (id, ") + columns
+                                    + QStringLiteral(", category, level, sound) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                std::move(args));
     SqlArgs display{id};
     const SqlArgs texts = displayTexts(input);
     display.insert(display.end(), texts.begin(), texts.end());
@@ -103,8 +115,10 @@ QCoro::Task<void> updateCardIn(Transaction &tx, QStringList columns, qint64 card
 
 QCoro::Task<qint64> createCategoryIn(Transaction &tx, QString name)
 {
-    co_return (co_await tx.customStatement(QStringLiteral("insert into user_category(name, father_cat_id) values(?, ?)"), name,
-                                           QStringLiteral("userCat_800"))).lastInsertRowId;
+    const qint64 id = co_await freeIdIn(tx, QStringLiteral("user_category"));
+    co_await tx.customStatement(QStringLiteral("insert into user_category(id, name, father_cat_id) values(?, ?, ?)"), id, name,
+                                QStringLiteral("userCat_800"));
+    co_return id;
 }
 
 } // namespace

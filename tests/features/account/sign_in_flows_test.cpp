@@ -679,6 +679,28 @@ TEST_F(SignInFlowsTest, AccountScreenAsksForThePasswordTheDeviceDoesNotRemember)
     EXPECT_EQ(exchanges(), 3u); // the first synchronisation sends the first run's date in a second exchange
 }
 
+// The server refuses the saved password (it changed on another device): the account screen asks
+// for it where the account is shown, says why, and the password typed there synchronises.
+TEST_F(SignInFlowsTest, AccountScreenAsksForAPasswordTheServerRefused)
+{
+    deviceHasCourse();
+    ASSERT_TRUE(login(signInEmail));
+    keychain->items[QStringLiteral("userPassword")] = QStringLiteral("the old one");
+    AccountScreenModel screen(nullptr, c.get());
+    ASSERT_TRUE(test::processUntil([&] { return screen.signedIn(); }));
+    EXPECT_FALSE(screen.passwordNeeded());
+    test::await(controller().syncInBackground());
+    ASSERT_TRUE(test::processUntil([&] { return screen.passwordRefused(); }));
+    EXPECT_TRUE(screen.passwordNeeded());
+    EXPECT_EQ(screen.errorText(), lookupAppLocalizations(QStringLiteral("fr"))->text<"syncFailWrongPasswordDescription">());
+
+    screen.syncWithPassword(signInPassword);
+    ASSERT_TRUE(test::processUntil([&] { return !screen.loading() && !screen.reportText().isEmpty(); }, 20000));
+    EXPECT_FALSE(screen.passwordNeeded());
+    EXPECT_FALSE(screen.passwordRefused());
+    EXPECT_EQ(savedPassword(), signInPassword);
+}
+
 TEST_F(SignInFlowsTest, AccountScreenSignInAndChangeOfAccount)
 {
     const auto texts = lookupAppLocalizations(QStringLiteral("fr"));

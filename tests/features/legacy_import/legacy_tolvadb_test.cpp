@@ -3,6 +3,7 @@
 #include "features/legacy_import/legacy_card_text.h"
 #include "features/legacy_import/legacy_tolvadb_importer.h"
 #include "features/legacy_import/legacy_tolvadb_locator.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/storage/app_directories.h"
 #include "features/course_database/settings_repository.h"

@@ -271,6 +271,44 @@ TEST_F(SyncControllerTest, AnotherAccountWritesTheTraceBeforeTheExchangeAndUndoe
     }
 }
 
+// The other account's rows applied by the switch's first exchange, then its follow-up fails (or
+// the application dies between them): the device keeps every row, key, variable and account of
+// before the attempt, and the next synchronisation goes to the first account with nothing of
+// the other.
+TEST_F(SyncControllerTest, ASwitchWhoseFollowUpFailsLeavesTheDeviceAsItWas)
+{
+    signedInAs(syncCtlEmail);
+    course.exec(QStringLiteral("INSERT INTO user_card (id, en, fr, category) VALUES (90000001, 'the cat', 'le chat', 'userCat_800')"));
+    course.exec(QStringLiteral("INSERT INTO card (id, original, translation, category) VALUES (90000001, 'the cat', 'le chat', 'userCat_800')"));
+    ASSERT_TRUE(connect(syncCtlEmail));
+    server.putRow(syncCtlOther, QStringLiteral("user_card"),
+                  {{"id", 90000005}, {"en", "the dog"}, {"fr", "le chien"}, {"category", "userCat_800"}});
+    server.putRow(syncCtlOther, QStringLiteral("variable"), {{"name", "TotalAppTime"}, {"value", "50"}});
+    const auto before = course.everyRow();
+    const auto firstAccount = server.rows(syncCtlEmail, QStringLiteral("user_card"));
+
+    for (const int status : {500, 401}) {
+        SCOPED_TRACE(status);
+        const size_t start = exchanges();
+        server.queue({});
+        server.queue({.status = status});
+        EXPECT_FALSE(connect(syncCtlOther));
+        ASSERT_EQ(exchanges(), start + 2) << "the first exchange applied, the follow-up failed";
+        EXPECT_EQ(course.everyRow(), before);
+        EXPECT_EQ(test::await(store->accountEmail()), syncCtlEmail);
+        EXPECT_EQ(keychain->items[QStringLiteral("userPassword")], syncCtlPassword);
+    }
+
+    // "Synchronize now": the first account, which gets nothing of the other.
+    test::await(controller().syncWithSavedAccount());
+    ASSERT_FALSE(state().hasError());
+    EXPECT_EQ(server.exchanges().back().request["info"]["userEmail"], syncCtlEmail.toStdString());
+    EXPECT_EQ(server.rows(syncCtlEmail, QStringLiteral("user_card")), firstAccount);
+    EXPECT_FALSE(server.rows(syncCtlEmail, QStringLiteral("variable")).count(QStringLiteral("TotalAppTime")) &&
+                 server.rows(syncCtlEmail, QStringLiteral("variable"))[QStringLiteral("TotalAppTime")]["value"] == "50");
+    EXPECT_TRUE(course.select(QStringLiteral("SELECT 1 FROM user_card WHERE en = 'the dog'")).empty());
+}
+
 TEST_F(SyncControllerTest, AWrongPasswordOrAServerDownEndsInTheErrorState)
 {
     QTcpServer closed;
@@ -419,6 +457,32 @@ TEST_F(SyncControllerTest, AKeyringThatCannotReadThePasswordLeadsToAskingForIt)
     EXPECT_TRUE(isNoSavedAccount(state().error)) << describeError(state().error).text.toStdString();
     test::await(controller().syncInBackground());
     EXPECT_EQ(exchanges(), 0u);
+}
+
+// Rows wait to go up while the device knows no password, or the server refuses the saved one:
+// the learner is told once a run (the shell shows it), and nothing is said while nothing waits.
+TEST_F(SyncControllerTest, RowsWaitingForThePasswordAreToldOnceARun)
+{
+    signedInAs(syncCtlEmail);
+    keychain->items.erase(QStringLiteral("userPassword"));
+    course.exec(QStringLiteral("DELETE FROM new_elem"));
+    const auto told = [&] { return c->read(syncWaitNoticesProvider); };
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(told().count, 0) << "nothing waits";
+
+    course.exec(QStringLiteral("INSERT INTO variable (name, value) VALUES ('Level', '3')"));
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(told(), (SyncWaitNotice{1, false}));
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(told().count, 1) << "once a run";
+
+    // The next run, with a password the server refuses (changed on another device).
+    makeContainer();
+    keychain->items[QStringLiteral("userPassword")] = QStringLiteral("the old one");
+    test::await(controller().syncInBackground());
+    EXPECT_EQ(state().failureCode(), sync_codes::koAuth);
+    EXPECT_EQ(told(), (SyncWaitNotice{1, true}));
+    EXPECT_EQ(exchanges(), size_t(3)) << "the refused one, after the sign-in's two";
 }
 
 // Without a Secret Service the password lives in the keychain's memory for the run: each

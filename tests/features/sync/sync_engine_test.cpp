@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/database/database_errors.h"
 #include "core/database/sql_database.h"
 #include "core/log.h"
@@ -73,6 +74,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
+        // The server's dates are this machine's time, as a device's clock that is right reads.
+        server.setWallClock([] { return Clock::instance().nowMs(); });
         server.addAccount(syncTestEmail, syncTestPassword, QStringLiteral("u-17"));
         handle = std::make_shared<SqlDatabase>(course.db->connection());
         course.exec(QStringLiteral("INSERT INTO card (id, original) VALUES (1, 'house'), (2, 'tree'), (7, 'cat')"));
@@ -232,8 +235,11 @@ TEST_F(SyncEngineTest, AnIncrementalSyncSendsOnlyChangedRowsAndUpdatesOnlyCarrie
 
     ASSERT_TRUE(result.ok);
     EXPECT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
-    const auto sent = request(1);
-    EXPECT_EQ(sent["info"]["lastSyncDate"], firstDate);
+    // The changed state waits for the answer, which holds the account's state of the card when
+    // another database changed it since; the one answered last goes with the next exchange.
+    EXPECT_EQ(request(1)["info"]["lastSyncDate"], firstDate);
+    EXPECT_EQ(rowsSent(request(1), "card_stat"), 0);
+    const auto sent = request(2);
     EXPECT_EQ(sent["data"].size(), 1u);
     ASSERT_EQ(rowsSent(sent, "card_stat"), 1);
     EXPECT_EQ(sent["data"]["card_stat"][0]["card_id"], 1);
@@ -418,10 +424,12 @@ TEST_F(SyncEngineTest, AFailingStatementRollsBackTheWholeApply)
     const SqlValue date = lastSync();
     course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 3 WHERE card_id = 1"));
     const qint64 stats = course.count("stat");
-    // card_stat and stat rows apply first; the user_variable row then breaks NOT NULL.
+    // card_stat and stat rows apply first; the user_variable row then meets a fault of the
+    // database itself (a trigger naming a table it lacks), not of the row.
+    course.exec(QStringLiteral("CREATE TRIGGER broken AFTER UPDATE ON user_variable BEGIN INSERT INTO no_such_table VALUES (1); END"));
     server.queue({.extraRows = {{"card_stat", {{{"card_id", 1}, {"nbKO", 8}}}},
                                 {"stat", {{{"id", 500}, {"name", "nbCardKnown"}, {"value", "3"}}}},
-                                {"user_variable", {{{"name", "goal"}, {"value", nullptr}}}}}});
+                                {"user_variable", {{{"name", "goal"}, {"value", "y"}}}}}});
     EXPECT_THROW(sync(), SqliteError);
 
     EXPECT_EQ(course.count("stat"), stats);
@@ -453,47 +461,48 @@ TEST_F(SyncEngineTest, ServerColumnsTheTableLacksNeverReachAStatement)
     EXPECT_EQ(course.count("card"), 3);
 }
 
+// (Rows sent at once: a card's changed state waits for the first answer, see the states' order
+// below.)
 TEST_F(SyncEngineTest, AnEditMadeDuringTheExchangeIsSentByTheNextOne)
 {
-    course.addCardStat(1);
+    course.exec(QStringLiteral("INSERT INTO user_variable (name, value, last_modified_date) VALUES ('goal', 'a', 1)"));
     firstSyncDone();
-    course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 1 WHERE card_id = 1"));
+    course.exec(QStringLiteral("UPDATE user_variable SET value = 'b' WHERE name = 'goal'"));
 
-    // The learner answers the same card again while the request is on its way.
-    ASSERT_TRUE(syncWithEditOnTheWay({}, QStringLiteral("UPDATE card_stat SET nbOK = 2 WHERE card_id = 1")).ok);
-    EXPECT_EQ(request(1)["data"]["card_stat"][0]["nbOK"], 1);
-    EXPECT_EQ(pending("card_stat"), 1);
+    // The learner changes the same row again while the request is on its way.
+    ASSERT_TRUE(syncWithEditOnTheWay({}, QStringLiteral("UPDATE user_variable SET value = 'c' WHERE name = 'goal'")).ok);
+    EXPECT_EQ(request(1)["data"]["user_variable"][0]["value"], "b");
+    EXPECT_EQ(pending("user_variable"), 1);
 
     ASSERT_TRUE(sync().ok);
-    EXPECT_EQ(request(2)["data"]["card_stat"][0]["nbOK"], 2);
-    EXPECT_EQ(pending("card_stat"), 0);
-    EXPECT_EQ(server.rows(syncTestEmail, "card_stat")["1"]["nbOK"], 2);
+    EXPECT_EQ(request(2)["data"]["user_variable"][0]["value"], "c");
+    EXPECT_EQ(pending("user_variable"), 0);
+    EXPECT_EQ(server.rows(syncTestEmail, "user_variable")["goal"]["value"], "c");
 }
 
 TEST_F(SyncEngineTest, AnEditMadeDuringTheExchangeKeepsItsValueWhenTheAnswerCarriesTheRow)
 {
-    course.addCardStat(1);
-    course.addCardStat(2);
+    course.exec(QStringLiteral("INSERT INTO user_variable (name, value, last_modified_date) VALUES ('a', '0', 1), ('b', '0', 1)"));
     firstSyncDone();
-    course.exec(QStringLiteral("UPDATE card_stat SET nbOK = 1 WHERE card_id IN (1, 2)"));
+    course.exec(QStringLiteral("UPDATE user_variable SET value = '1' WHERE name IN ('a', 'b')"));
 
-    // Another device changed both cards; the learner answers card 1 while the request travels.
-    ASSERT_TRUE(syncWithEditOnTheWay({.extraRows = {{"card_stat", {{{"card_id", 1}, {"nbOK", 9}}, {{"card_id", 2}, {"nbOK", 9}}}}}},
-                                     QStringLiteral("UPDATE card_stat SET nbOK = 2 WHERE card_id = 1"))
+    // Another device changed both rows; the learner changes row a while the request travels.
+    ASSERT_TRUE(syncWithEditOnTheWay({.extraRows = {{"user_variable", {{{"name", "a"}, {"value", "9"}}, {{"name", "b"}, {"value", "9"}}}}}},
+                                     QStringLiteral("UPDATE user_variable SET value = '2' WHERE name = 'a'"))
                     .ok);
 
-    const auto nbOK = [&](int card) {
-        return course.select(QStringLiteral("SELECT nbOK FROM card_stat WHERE card_id = ?"), {card}).at(0).intValue("nbOK");
+    const auto value = [&](const char *name) {
+        return course.select(QStringLiteral("SELECT value FROM user_variable WHERE name = ?"), {QString::fromLatin1(name)}).at(0).textValue("value");
     };
-    EXPECT_EQ(nbOK(1), 2); // the learner's newer value
-    EXPECT_EQ(nbOK(2), 9); // not touched here: the answer's value
-    EXPECT_EQ(pending("card_stat"), 1);
+    EXPECT_EQ(value("a"), QStringLiteral("2")); // the learner's newer value
+    EXPECT_EQ(value("b"), QStringLiteral("9")); // not touched here: the answer's value
+    EXPECT_EQ(pending("user_variable"), 1);
     ASSERT_TRUE(sync().ok);
-    const auto sent = request(2)["data"]["card_stat"];
+    const auto sent = request(2)["data"]["user_variable"];
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0]["card_id"], 1);
-    EXPECT_EQ(sent[0]["nbOK"], 2);
-    EXPECT_EQ(server.rows(syncTestEmail, "card_stat")["1"]["nbOK"], 2);
+    EXPECT_EQ(sent[0]["name"], "a");
+    EXPECT_EQ(sent[0]["value"], "2");
+    EXPECT_EQ(server.rows(syncTestEmail, "user_variable")["a"]["value"], "2");
 }
 
 TEST_F(SyncEngineTest, AValueThatIsNotUtf8IsLeftOutAndTheRestIsSent)
@@ -575,39 +584,66 @@ TEST_F(SyncEngineTest, AnAccountSwitchSendsEverythingAgain)
 // A database that learnt some of the course's cards signs in to an account that learnt them
 // further on another device: of the two states of a card, the one with more answers stays on
 // both sides; a card the account lacks goes to it.
-TEST_F(SyncEngineTest, AFirstSyncKeepsTheAccountsFurtherStatesOfTheSameCards)
+// Two databases answered one course card since they last agreed: the state answered last
+// stays, on both sides, whatever the number of answers and whichever synchronises last; on a
+// tie, the account's. In a first exchange (a device signing in) and in a later one.
+TEST_F(SyncEngineTest, OfTwoStatesOfACardTheOneAnsweredLastStays)
 {
-    const auto stateRow = [](int card, int answers) {
-        return SyncTestJson{{"card_id", card},      {"firstViewTime", 1},   {"previousInterval", 0}, {"interval", answers},
-                            {"previousDue", 0},     {"due", 10 + answers}, {"isDue", 0},            {"previousEFactor", 2.5},
-                            {"eFactor", 2.5},       {"reponseNb", answers}, {"successiveRep", 1},   {"thinkingDuration", 0},
-                            {"totalDuration", 0},   {"averageDuration", 0}, {"nbOK", answers},      {"nbKO", 0},
-                            {"tState", 1}};
+    // A state as the scheduler leaves it: due the interval after the answer.
+    const auto stateRow = [](int card, int answers, double answeredAt, double interval) {
+        return SyncTestJson{{"card_id", card},       {"firstViewTime", answeredAt - 86400}, {"previousInterval", 0},
+                            {"interval", interval},  {"previousDue", 0},                    {"due", answeredAt + interval * 86400},
+                            {"isDue", 0},            {"previousEFactor", 2.5},              {"eFactor", 2.5},
+                            {"reponseNb", answers},  {"successiveRep", answers},            {"thinkingDuration", 0},
+                            {"totalDuration", 0},    {"averageDuration", 0},                {"nbOK", answers},
+                            {"nbKO", 0},             {"tState", 1}};
     };
-    server.putRow(syncTestEmail, "card_stat", stateRow(1, 5));
-    server.putRow(syncTestEmail, "card_stat", stateRow(2, 1));
-    for (const auto &[card, answers] : std::vector<std::pair<int, int>>{{1, 1}, {2, 3}, {7, 2}}) {
-        course.addCardStat(card);
-        course.exec(QStringLiteral("UPDATE card_stat SET reponseNb = ?, nbOK = ? WHERE card_id = ?"), {answers, answers, card});
+    const double t = double(Clock::instance().nowMs()) / 1000.0 - 86400;
+    struct Case {
+        const char *name;
+        int card;
+        int localAnswers;
+        double localAt;
+        int accountAnswers;
+        double accountAt;
+        bool deviceStays;
+    };
+    // Three "good" answers here (52.9 days), one "again" ten minutes later elsewhere; the reverse;
+    // answered at the same moment.
+    const std::vector<Case> cases = {{"answered last elsewhere, with fewer answers", 1, 3, t, 1, t + 600, false},
+                                     {"answered last here, with fewer answers", 2, 1, t + 600, 3, t, true},
+                                     {"answered at the same moment", 7, 2, t, 4, t, false}};
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first exchange" : "later exchange");
+        if (!first) {
+            firstSyncDone();
+            course.exec(QStringLiteral("UPDATE card_stat SET reponseNb = 0"));
+        }
+        for (const Case &c : cases) {
+            const SyncTestJson mine = stateRow(c.card, c.localAnswers, c.localAt, c.localAnswers == 3 ? 52.9 : 0);
+            server.putRow(syncTestEmail, "card_stat", stateRow(c.card, c.accountAnswers, c.accountAt, c.accountAnswers == 3 ? 52.9 : 0));
+            course.exec(QStringLiteral("INSERT OR REPLACE INTO card_stat (card_id, firstViewTime, previousInterval, interval, previousDue, due, "
+                                       "isDue, previousEFactor, eFactor, reponseNb, successiveRep, thinkingDuration, totalDuration, "
+                                       "averageDuration, nbOK, nbKO, tState) VALUES (?, ?, 0, ?, 0, ?, 0, 2.5, 2.5, ?, ?, 0, 0, 0, ?, 0, 1)"),
+                        {c.card, mine["firstViewTime"].get<double>(), mine["interval"].get<double>(), mine["due"].get<double>(),
+                         c.localAnswers, c.localAnswers, c.localAnswers});
+        }
+        ASSERT_TRUE(sync().ok);
+        ASSERT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
+        for (const Case &c : cases) {
+            const qint64 winner = c.deviceStays ? c.localAnswers : c.accountAnswers;
+            EXPECT_EQ(course.select(QStringLiteral("SELECT reponseNb FROM card_stat WHERE card_id = ?"), {c.card}).at(0).intValue("reponseNb"),
+                      winner)
+                << c.name;
+            EXPECT_EQ(server.rows(syncTestEmail, "card_stat")[QString::number(c.card)]["reponseNb"], winner) << c.name;
+        }
+        EXPECT_EQ(pending("card_stat"), 0);
+        // Settled: nothing goes up again.
+        const size_t before = server.exchanges().size();
+        ASSERT_TRUE(sync().ok);
+        for (size_t i = before; i < server.exchanges().size(); ++i)
+            EXPECT_EQ(rowsSent(server.exchanges().at(i).request, "card_stat"), 0);
     }
-
-    ASSERT_TRUE(sync().ok);
-    ASSERT_TRUE(server.problems().isEmpty()) << server.problems().join('\n').toStdString();
-    const std::map<qint64, qint64> expected = {{1, 5}, {2, 3}, {7, 2}};
-    std::map<qint64, qint64> here;
-    for (const SqlRow &r : course.select(QStringLiteral("SELECT card_id, reponseNb FROM card_stat")))
-        here[r.intValue("card_id")] = r.intValue("reponseNb");
-    EXPECT_EQ(here, expected);
-    std::map<qint64, qint64> account;
-    for (const auto &[id, row] : server.rows(syncTestEmail, "card_stat"))
-        account[id.toLongLong()] = row.at("reponseNb").get<qint64>();
-    EXPECT_EQ(account, expected);
-    EXPECT_EQ(course.count("new_elem"), 0);
-    // The account's state of card 1 is the device's now, and nothing goes up again.
-    const size_t before = server.exchanges().size();
-    ASSERT_TRUE(sync().ok);
-    for (size_t i = before; i < server.exchanges().size(); ++i)
-        EXPECT_EQ(rowsSent(server.exchanges().at(i).request, "card_stat"), 0);
 }
 
 namespace {

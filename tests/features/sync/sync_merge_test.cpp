@@ -4,6 +4,7 @@
 // synchronised until nothing is left to send, and checks what each device and the account hold.
 
 #include "features/account_data/credential_store.h"
+#include "core/clock.h"
 #include "core/database/sql_database.h"
 #include "core/log.h"
 #include "features/sync/sync_engine.h"
@@ -69,6 +70,7 @@ protected:
     {
         _server = std::make_unique<LocalSyncServer>();
         ASSERT_TRUE(_server->listen());
+        _server->setWallClock([] { return Clock::instance().nowMs(); });
         _server->addAccount(mergeEmail, mergePassword, QStringLiteral("u-9"));
     }
     LocalSyncServer &server() { return *_server; }

@@ -2,7 +2,9 @@
 // with the same rows everywhere and every figure counted once (see support/sync_simulation.h).
 //
 // A longer run, started by hand: TOLVA_SIM_SEEDS=500 (and TOLVA_SIM_FIRST_SEED, TOLVA_SIM_STEPS)
-// with --gtest_filter=SyncSimulation.DISABLED_ManySeeds --gtest_also_run_disabled_tests.
+// with --gtest_filter=SyncSimulation.DISABLED_ManySeeds --gtest_also_run_disabled_tests; one
+// seed with its log: TOLVA_SIM_SEED (and TOLVA_SIM_STEPS, TOLVA_SIM_TRACE_CARD=<card id> for that
+// card's state rows after each step) with SyncSimulation.DISABLED_OneSeed.
 
 #include "support/sync_simulation.h"
 
@@ -289,6 +291,38 @@ const std::vector<NamedCase> &namedCases()
           {1, Op::sync, 515, Fault::none, 1, 0, 32}, {2, Op::makeCard, 934, Fault::none, 0, 0, 5},
           {2, Op::signIn, 518, Fault::failed, 1, 1, 30}, {2, Op::editCard, 269, Fault::none, 0, 0, 2},
           {0, Op::signIn, 118, Fault::overlap, 0, 1, 30}}},
+        // A switch that did not complete leaves the device as it was before the attempt: the
+        // next exchange goes to the first account, with nothing of the other's.
+        {"14 a switch whose follow-up exchange fails leaves the device with its account and its rows",
+         {{1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::makeCard, 1}, {1, Op::appTime, 50}, {1, Op::answer, 1}, {1, Op::sync},
+          {0, Op::makeCard, 1}, {0, Op::signIn, 0, Fault::failed, 1, 1}, {0, Op::sync}, {2, Op::sync}, {1, Op::sync}}},
+        {"14 a switch the application dies in after its follow-up reached the server goes back at the next start",
+         {{1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::makeCard, 1}, {1, Op::appTime, 50}, {1, Op::sync}, {0, Op::makeCard, 1},
+          {0, Op::appTime, 20}, {0, Op::signIn, 0, Fault::killStored, 1, 1}, {0, Op::makeCard, 1}, {0, Op::sync}, {2, Op::sync},
+          {1, Op::sync}}},
+        {"14 a sign-in whose follow-up fails leaves the database signed out, with nothing of the account",
+         {{1, Op::signIn, 0, Fault::none, 0, 1}, {1, Op::makeCard, 1}, {1, Op::sync}, {0, Op::signOut}, {0, Op::signIn, 0, Fault::lostAnswer, 1, 1},
+          {0, Op::makeCard, 1}, {0, Op::signIn, 0, Fault::none, 0, 0}, {2, Op::sync}}},
+        // Of two states of one course card the later answer stays, whichever device synchronises last.
+        {"15 a course card answered on two devices keeps the later answer when the earlier synchronises last",
+         {{0, Op::answer, 1}, {0, Op::answer, 1}, {0, Op::answer, 1}, {1, Op::answer, 1, Fault::none, 0, 0, 10}, {1, Op::sync},
+          {0, Op::sync}, {2, Op::sync}}},
+        {"15 a course card answered on two devices keeps the later answer when it synchronises last",
+         {{0, Op::answer, 1}, {0, Op::answer, 1}, {1, Op::answer, 1, Fault::none, 0, 0, 10}, {0, Op::sync}, {1, Op::sync},
+          {2, Op::sync}}},
+        {"15 a later answer written over by another device's follow-up that had not seen it comes back",
+         {{1, Op::answer, 1}, {0, Op::answer, 1}, {1, Op::sync, 0, Fault::overlap, 0, 0}, {2, Op::sync}}},
+        // A clock months off moves no date of the account beyond the exchange's by more than a day.
+        {"16 a device three months ahead gives the account no date beyond the exchange's",
+         {{1, Op::clockBehind, 3}, {1, Op::answer, 1}, {1, Op::appTime, 30}, {1, Op::sync}, {0, Op::answer, 2}, {0, Op::sync},
+          {1, Op::clockBehind, 0}, {1, Op::answer, 1}, {1, Op::sync}}},
+        {"16 a device three months behind answers, opens a course and synchronises",
+         {{1, Op::clockBehind, 2}, {1, Op::answer, 1}, {1, Op::sync}, {0, Op::switchCourse}, {1, Op::switchCourse}, {1, Op::answer, 3},
+          {1, Op::sync}, {0, Op::answer, 3}, {0, Op::sync}}},
+        // Rows no device may write are left out of an answer; the rest of it applies.
+        {"17 an answer with ids past a device's range and values against their columns applies the rest",
+         {{0, Op::makeCard, 1}, {0, Op::makeCategory}, {0, Op::sync, 0, Fault::hostileRows, 0}, {0, Op::answer, 1},
+          {0, Op::sync, 0, Fault::hostileRows, 1}, {1, Op::makeCard, 1}, {1, Op::sync, 0, Fault::hostileRows, 0}, {0, Op::sync}}},
         // The clock behind reads midnight exactly: that moment belongs to the day it ends.
         {"8 time added at midnight on a clock a day behind stays off the next day's row",
          {{0, Op::appTime, 28, Fault::none, 0, 0, 300}, {0, Op::clockBehind, 1, Fault::none, 0, 0, 0},
@@ -327,13 +361,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, SyncSimulationNamed, ::testing::Range(size_t(0)
 // Seeds whose schedules still find faults (TOLVA_SIM_UNMENDED=1 runs them; DISABLED_ShrinkSeed
 // shortens one): none.
 const std::set<quint32> kSeedsStillFailing = {};
+// A range no earlier round ran (the schedules changed with faults and clocks added since).
+constexpr quint32 kFirstSeed = 5301;
 constexpr quint32 kSeeds = 36;
 
 TEST(SyncSimulation, RandomSchedulesConverge)
 {
     const char *unmended = std::getenv("TOLVA_SIM_UNMENDED");
     const bool all = unmended && *unmended && *unmended != '0';
-    for (quint32 seed = 1; seed <= kSeeds; ++seed) {
+    for (quint32 seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
         if (!all && kSeedsStillFailing.count(seed))
             continue;
         const std::vector<Step> schedule = randomSchedule(seed, 40);
@@ -401,4 +437,12 @@ TEST(SyncSimulation, DISABLED_ShrinkSeed)
     }
     const Outcome outcome = run(schedule);
     ADD_FAILURE() << "seed " << seed << " shrunk\n" << failureText(schedule, outcome).toStdString();
+}
+
+TEST(SyncSimulation, DISABLED_OneSeed)
+{
+    const int seed = envInt("TOLVA_SIM_SEED", 1);
+    const std::vector<Step> schedule = randomSchedule(quint32(seed), envInt("TOLVA_SIM_STEPS", 40));
+    const Outcome outcome = run(schedule);
+    EXPECT_TRUE(outcome.failures.isEmpty()) << "seed " << seed << "\n" << failureText(schedule, outcome).toStdString();
 }

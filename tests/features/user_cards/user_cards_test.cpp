@@ -89,11 +89,45 @@ TEST_F(UserCardsTest, CreateWritesTheLearnerRowAndItsDisplayRow)
 TEST_F(UserCardsTest, AFailedCreateLeavesNoLearnerRowBehind)
 {
     UserCardsRepository repo(db, QStringLiteral("en"), QStringLiteral("fr"));
-    // A display row already holds the id the next learner card gets.
-    exec(QStringLiteral("INSERT INTO card (id, original) VALUES (90000001, 'taken')"));
+    // The display row cannot be written.
+    exec(QStringLiteral("CREATE TRIGGER refuse_display BEFORE INSERT ON card WHEN NEW.id > 90000000 BEGIN SELECT RAISE(ABORT, 'no'); END"));
     EXPECT_ANY_THROW(wait(repo.createCard(input(QStringLiteral("a"), QStringLiteral("b")))));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM user_card WHERE id <> 90000000")), 0);
-    EXPECT_EQ(select(QStringLiteral("SELECT original FROM card WHERE id = 90000001")).front().textValue("original"), QStringLiteral("taken"));
+}
+
+// Course content with cards in the learner's range, or a table that an earlier release let a
+// row at the end of the 64-bit range into: a new card or category still takes a free id, and
+// nothing of the course's moves.
+TEST_F(UserCardsTest, ANewCardOrCategoryTakesAFreeIdWhateverHoldsTheRange)
+{
+    struct Case {
+        const char *name;
+        QString setUp;
+        qint64 card;
+        qint64 category;
+    };
+    const std::vector<Case> cases = {
+        {"course cards in the range", "INSERT INTO card (id, original) VALUES (90000001, 'course'), (90000002, 'course')", 90000003, 1},
+        {"a course card at the end of the range", "INSERT INTO card (id, original) VALUES (9223372036854775807, 'course')", 90000001, 1},
+        {"own rows at the end of the range",
+         "INSERT INTO user_card (id, en) VALUES (9223372036854775807, 'x'); INSERT INTO user_category (id, name) VALUES "
+         "(9223372036854775807, 'x')",
+         90000001, 1},
+    };
+    for (const Case &c : cases) {
+        for (const char *clean : {"DELETE FROM user_card WHERE id <> 90000000", "DELETE FROM card WHERE id > 90000000",
+                                  "DELETE FROM user_category", "DELETE FROM sqlite_sequence WHERE name IN ('user_card', 'user_category')"})
+            exec(QString::fromLatin1(clean));
+        for (const QString &statement : c.setUp.split(QStringLiteral("; ")))
+            exec(statement);
+        const qint64 courseRows = scalar(QStringLiteral("SELECT COUNT(*) FROM card WHERE original = 'course'"));
+        UserCardsRepository repo(db, QStringLiteral("en"), QStringLiteral("fr"));
+        EXPECT_EQ(wait(repo.createCard(input(QStringLiteral("a"), QStringLiteral("b")))), c.card) << c.name;
+        EXPECT_EQ(wait(repo.createCategory(QStringLiteral("mine"))), QString::number(90000000 + c.category)) << c.name;
+        // Again: the one made just now is taken.
+        EXPECT_EQ(wait(repo.createCard(input(QStringLiteral("c"), QStringLiteral("d")))), c.card + 1) << c.name;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM card WHERE original = 'course'")), courseRows) << c.name;
+    }
 }
 
 TEST_F(UserCardsTest, LanguageCodesAreCheckedBeforeTheyNameColumns)

@@ -133,6 +133,19 @@ QCoro::Task<int> renderLocations(LocationRun run)
 {
     int problems = 0;
     QDir().mkpath(run.folder);
+    // The shell's short notices (one a start may raise) come and go over any page: the renders
+    // are of the locations, taken without them.
+    std::function<QQuickItem *(QQuickItem *)> findNotice = [&findNotice](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("appNotice"))
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findNotice(child))
+                return found;
+        }
+        return nullptr;
+    };
+    if (QQuickItem *notice = findNotice(run.window->contentItem()))
+        notice->setVisible(false);
     for (const QSize &size : run.sizes) {
         run.window->resize(size);
         const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
