@@ -45,6 +45,21 @@ void TolvaKeyboard::setInUse(bool inUse)
     emit inUseChanged();
 }
 
+bool TolvaKeyboard::passTab(QQuickItem *next, int key) const
+{
+    if (!next || !next->isVisible() || !next->isEnabled() || (key != Qt::Key_Tab && key != Qt::Key_Backtab))
+        return false;
+    if (key == Qt::Key_Tab) {
+        next->forceActiveFocus(Qt::TabFocusReason);
+        return true;
+    }
+    QQuickItem *before = next->nextItemInFocusChain(false);
+    if (!before || before == next)
+        return false;
+    before->forceActiveFocus(Qt::BacktabFocusReason);
+    return true;
+}
+
 bool TolvaKeyboard::scrollByKey(QObject *flickable, int key) const
 {
     if (!flickable)

@@ -922,6 +922,47 @@ Item {
                 tryCompare(chosen, "currentIndex", other, 5000)
         }
 
+        // On each kind of card turned, the answer has the keyboard without being a Tab stop:
+        // Tab goes on to the verdicts and round the card's and the page's controls, and
+        // Shift+Tab from the answer goes round the same stops in the reverse order (it went
+        // round the verdicts alone: Back, Help and the card's own buttons were never reached).
+        function test_shiftTabRetracesTab_data() {
+            return [
+                {tag: "flashcard", mode: "review"},
+                {tag: "memorize", mode: "memorize"},
+                {tag: "writing", mode: "write"},
+                {tag: "listen and repeat", mode: "listen"},
+            ]
+        }
+        function test_shiftTabRetracesTab(data) {
+            openApp("/learn?mode=" + data.mode, 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            runSteps(["tap:flipCardButton"])
+            const window = scene.Window.window
+            const focused = () => window.activeFocusItem
+            tryVerify(() => focused() && focused().Accessible.role === Accessible.StaticText, 5000,
+                      "the turned card's answer has the keyboard, not " + focused())
+            settle()
+            const answer = focused()
+            const what = item => item ? (item.objectName || item.Accessible.name || String(item)) : "nothing"
+            // The stops one key goes through from the answer, once round.
+            const round = key => {
+                answer.forceActiveFocus()
+                const stops = []
+                for (let i = 0; i < 40; ++i) {
+                    keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+                    if (focused() === answer || focused() === stops[0])
+                        return stops
+                    stops.push(focused())
+                }
+                fail("never round: " + stops.map(what).join(", "))
+            }
+            const forward = round(Qt.Key_Tab)
+            verify(forward.indexOf(waitFor("learnBackButton")) >= 0 && forward.indexOf(waitFor("learnHelpButton")) >= 0,
+                   "Tab reaches the page's back and help: " + forward.map(what).join(", "))
+            compare(round(Qt.Key_Backtab).map(what).join(", "), forward.slice().reverse().map(what).join(", "),
+                    "Shift+Tab goes round the stops of Tab backwards")
+        }
+
         // Tab reaches every control a learner can tap, these included.
         function test_tabReachesTheControl_data() {
             return [

@@ -193,7 +193,7 @@ Item {
                 Accessible.name: root.spokenAnswer
                 // Read by the screen reader checks: the check comes with the shown answer.
                 readonly property bool spokenOtherwise: root.hasCheck
-                KeyNavigation.tab: root.firstVerdict
+                Keys.onPressed: event => event.accepted = TolvaKeyboard.passTab(root.firstVerdict, event.key)
                 Component.onCompleted: root.revealed(answerText)
             }
             Item { width: 1; height: 8 }

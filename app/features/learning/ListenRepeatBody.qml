@@ -107,7 +107,7 @@ Item {
                         const meaning = TolvaMarkup.spokenText(body.front)
                         return meaning === "" ? answer : answer + ". " + meaning
                     }
-                    KeyNavigation.tab: againButton
+                    Keys.onPressed: event => event.accepted = TolvaKeyboard.passTab(againButton, event.key)
                     Component.onCompleted: if (root.visible) answerText.forceActiveFocus(TolvaKeyboard.focusReason)
                 }
                 CardTranscript {
