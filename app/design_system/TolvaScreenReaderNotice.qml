@@ -10,7 +10,13 @@ Item {
         root.visible = false
         root.words = text
         if (text !== "")
-            Qt.callLater(() => { root.visible = true })
+            Qt.callLater(root.show)
+    }
+    // Shows the words set last: several says before the next frame are one, and words taken
+    // back (an empty say) show nothing, not an empty notification.
+    function show() {
+        if (root.words !== "")
+            root.visible = true
     }
     width: 1
     height: 1

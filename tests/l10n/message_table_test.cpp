@@ -102,13 +102,13 @@ TEST(MessageTable, SourceTableMatchesTheGeneratedTables)
             EXPECT_FALSE(row.at(col).isEmpty()) << row.first().toStdString() << " " << header.at(col).toStdString();
     }
     EXPECT_EQ(keys, AppLocalizations::messageKeys());
-    EXPECT_EQ(keys.size(), 536);
+    EXPECT_EQ(keys.size(), 538);
     EXPECT_EQ(keys.removeDuplicates(), 0);
 
     qsizetype withArgs = 0;
     for (const QString &key : AppLocalizations::messageKeys())
         withArgs += AppLocalizations::argumentNames(key).isEmpty() ? 0 : 1;
-    EXPECT_EQ(withArgs, 61);
+    EXPECT_EQ(withArgs, 63);
 }
 
 TEST(MessageTable, EveryKeyHasATextInEveryLanguage)

@@ -78,7 +78,10 @@ Item {
             const screen = createTemporaryObject(settingsComponent, scene)
             tryVerify(() => findNamed(screen, "accountEmailText") !== null && findNamed(screen, "accountEmailText").text !== "")
             const email = findNamed(screen, "accountEmailText")
-            compare(email.text, "dominique.verhaegen-lacroix@example.org")
+            // It breaks between the address's parts (at the zero-width spaces), not inside one.
+            compare(email.text.replace(/\u200B/g, ""), "dominique.verhaegen-lacroix@example.org")
+            compare(email.Accessible.name, "dominique.verhaegen-lacroix@example.org")
+            verify(email.wrapMode !== Text.WrapAnywhere, "the e-mail breaks inside a word")
             verify(!email.truncated, "the e-mail is cut")
             verify(email.contentWidth <= email.width + 0.5)
             const card = email.parent.parent

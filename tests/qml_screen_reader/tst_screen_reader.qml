@@ -252,6 +252,14 @@ Item {
                  role: "Button", name: "Listen and repeat, current step"},
                 {tag: "later step of the path", location: "/stack/steps", ready: "stepRow_2", item: "stepRow_2",
                  role: "Button", name: "Memorize, not started yet"},
+                // A speed slider's value as a share of the normal speed (it said "10." alone).
+                {tag: "speed slider", location: "/settings/preferences", ready: "speechSpeedSlider", item: "speechSpeedSlider",
+                 inner: true, role: "Slider", name: "Speed of the synthetic voice", description: "100% of the normal speed", value: 100},
+                // Each figure of the progress is one text, a Tab stop, said with what it counts.
+                {tag: "figure of the progress", location: "/progress", ready: "knownCard", item: "knownCard",
+                 role: "StaticText", namePrefix: "Cards learned, ", tabStop: true},
+                {tag: "streak of the progress", location: "/progress", ready: "streakCard", item: "streakCard",
+                 role: "StaticText", namePrefix: "Streak, ", nameHas: [" days"], tabStop: true},
             ]
         }
         function test_controlsReadAsTheirKind(data) {
@@ -281,6 +289,8 @@ Item {
                 compare(Number(heard.value), data.value, said)
             if (data.disabled !== undefined)
                 compare(heard.disabled, data.disabled, said)
+            if (data.tabStop !== undefined)
+                compare(item.activeFocusOnTab, data.tabStop, "a Tab stop")
             if (data.password !== undefined) {
                 compare(heard.password, data.password, said)
                 compare(heard.text, data.text, said)
@@ -508,6 +518,114 @@ Item {
             verify(holds(first, focusedItem()), "Tab reaches the first card: " + reached.join(", "))
         }
 
+        // What a screen reader is told as it happens: each notification (an item of role
+        // Notification) that shows, by its words then. Qt reports no showing to a test's
+        // accessibility layer offscreen: the notices of the window are watched instead.
+        property var heardNotices: []
+        property var watchedNotices: []
+        function notices(item) {
+            let found = item.Accessible && item.Accessible.role === Accessible.Notification ? [item] : []
+            for (let i = 0; i < item.children.length; ++i)
+                found = found.concat(notices(item.children[i]))
+            return found
+        }
+        function watchNotices() {
+            for (const notice of notices(scene.Window.contentItem)) {
+                if (watchedNotices.indexOf(notice) >= 0)
+                    continue
+                watchedNotices.push(notice)
+                notice.visibleChanged.connect(() => {
+                    if (notice.visible)
+                        heardNotices.push(notice.Accessible.name)
+                })
+            }
+        }
+
+        // Choosing a tab with the keyboard keeps the keyboard on the tab: a screen reader says
+        // the page that comes by its title, also a deeper page that the tab kept ("Settings"
+        // under More). Steps: "go:<location>" (the router), "tab:<index>" (Space on the tab).
+        function test_tabChangeIsSaid_data() {
+            return [
+                {tag: "explore", steps: ["tab:2"]},
+                {tag: "progress", steps: ["tab:3"]},
+                {tag: "more", steps: ["tab:4"]},
+                {tag: "home again", steps: ["tab:3", "tab:0"]},
+                {tag: "a deeper page brought back", steps: ["go:/settings/preferences", "tab:0", "tab:4"], title: "Settings"},
+            ]
+        }
+        function test_tabChangeIsSaid(data) {
+            const router = openApp("/", 390, 844, "", ["progress"])
+            waitFor("homeScreen")
+            settle()
+            let tab = null
+            for (const step of data.steps) {
+                watchNotices()
+                heardNotices = []
+                if (step.startsWith("go:")) {
+                    router.go(step.slice(3))
+                    settle()
+                    continue
+                }
+                tab = waitFor("tab_" + step.slice(4))
+                tab.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+                settle()
+            }
+            const page = waitFor("branchNavigator").currentItem
+            verify(page && page.title !== "", "the page has a title")
+            if (data.title !== undefined)
+                compare(page.title, data.title)
+            tryVerify(() => heardNotices.indexOf(page.title) >= 0, 5000, "the page's title is said: " + JSON.stringify(heardNotices))
+            verify(tab.activeFocus, "the tab keeps the keyboard")
+        }
+
+        // Leaving the search says no empty notification, and none that a page's coming back
+        // would repeat.
+        function test_leavingTheSearchSaysNoEmptyNotification() {
+            const router = openApp("/explore", 390, 844)
+            waitFor("exploreCategory_0")
+            settle()
+            router.push("/explore/search")
+            const field = waitFor("searchField")
+            tryVerify(() => field.input.activeFocus, 5000, "the field has the keyboard once the page is at rest")
+            watchNotices()
+            heardNotices = []
+            for (const c of "the")
+                keyClick(c)
+            waitFor("searchResult_0")
+            settle()
+            watchNotices()
+            verify(router.pop(null))
+            waitFor("exploreCategory_0")
+            settle()
+            keyClick(Qt.Key_Escape)
+            settle()
+            verify(heardNotices.some(words => /^\d+ results?$/.test(words)), "the count is said: " + JSON.stringify(heardNotices))
+            verify(heardNotices.every(words => words.trim() !== ""), "an empty notification: " + JSON.stringify(heardNotices))
+        }
+
+        // A found card's state is said as a state, not as its translation ("hello, Learned"
+        // read as if "Learned" translated it); its state button says it too.
+        function test_searchResultSaysItsState() {
+            verify(testHooks.useSeededCourse())
+            const word = testHooks.courseQuery("SELECT original FROM card WHERE id IN (SELECT card_id FROM card_stat WHERE tState >= 0)"
+                                               + " AND (typeCard IS NULL OR typeCard = '') AND original NOT LIKE '%<%' ORDER BY id LIMIT 1")
+            openApp("/explore/search", 390, 844)
+            const field = waitFor("searchField")
+            settle()
+            field.input.forceActiveFocus()
+            for (const c of word)
+                keyClick(c)
+            waitFor("searchResult_0")
+            settle()
+            const tiles = findAll(waitFor("searchResults"), item => item.learnt === true && item.cardListRow !== undefined)
+            verify(tiles.length > 0, "a learnt card is found for " + word)
+            const said = testHooks.screenReaderHears(tiles[0])
+            verify(said.name.endsWith(", " + Messages.text("cardStateSpoken", [Messages.texts.learnedCard])), JSON.stringify(said))
+            const button = findAll(tiles[0], item => item.objectName === "tileState")[0]
+            compare(testHooks.screenReaderHears(button).description, Messages.text("cardStateSpoken", [Messages.texts.learnedCard]))
+        }
+
         // The coach mark's button, which has the focus, says the mark's text.
         function test_overlaysAreNamed() {
             verify(testHooks.useSeededCourse())
@@ -637,6 +755,67 @@ Item {
             compare(focusedItem().objectName, "verdictWrong", "Tab goes from the answer to the verdicts")
         }
 
+        // The line goes on saying itself with the keyboard on it (a hint gives it the keyboard,
+        // and a screen reader says no name change of what has the focus): each piece placed
+        // after the hint is said; on a flashcard also the line as its keyboard opens and the
+        // complete line (the card waits to be turned). Steps: "hint", "key" (the first free key),
+        // "keyboard" (a flashcard's keyboard opened), "fill" (every free key).
+        function test_lineIsSaidWithTheKeyboardOnIt_data() {
+            return [
+                {tag: "writing, a key after the hint", component: writingComponent, steps: ["hint", "key"], said: "left"},
+                {tag: "writing, two keys after the hint", component: writingComponent, steps: ["hint", "key", "key"], said: "left"},
+                {tag: "flashcard, its keyboard opened", component: flashcardComponent, steps: ["keyboard"], said: "all"},
+                {tag: "flashcard, a key after the hint", component: flashcardComponent, steps: ["keyboard", "hint", "key"], said: "left"},
+                {tag: "flashcard, the line complete", component: flashcardComponent, steps: ["keyboard", "fill"], said: "complete"},
+            ]
+        }
+        function test_lineIsSaidWithTheKeyboardOnIt(data) {
+            const body = cardBody(data.component, {id: 9, original: "bonjour", translation: "hello"})
+            const model = body.model
+            const ex = () => model.exercise
+            const keys = () => ex().keys
+            const freeKey = () => {
+                for (let i = 0; i < keys().rowCount(); ++i) {
+                    if (!keys().data(keys().index(i, 0), Qt.UserRole + 2))
+                        return i
+                }
+                return -1
+            }
+            let notice = null
+            for (const step of data.steps) {
+                notice = findNamed(scene.Window.contentItem, "writingLineNotice")
+                if (notice)
+                    notice.visible = false
+                if (step === "keyboard") {
+                    model.toggleKeyboard()
+                } else if (step === "hint") {
+                    waitFor("writingHintButton").forceActiveFocus(Qt.TabFocusReason)
+                    keyClick(Qt.Key_Space)
+                    tryVerify(() => waitFor("writingSlots").activeFocus, 2000, "the line has the keyboard once the hint went")
+                } else if (step === "key") {
+                    model.tapKey(freeKey())
+                } else if (step === "fill") {
+                    for (let i = freeKey(); i >= 0; i = freeKey())
+                        model.tapKey(i)
+                }
+                wait(0)
+            }
+            const line = waitFor("writingSlots")
+            notice = waitFor("writingLineNotice")
+            tryVerify(() => notice.visible, 2000, "the line is said after " + data.steps.join(", "))
+            const said = testHooks.screenReaderHears(notice)
+            compare(said.role, "Notification")
+            const left = Messages.text("writingLettersLeft", [ex().blanksRemaining])
+            if (data.said === "all")
+                compare(said.name, left)
+            else if (data.said === "left")
+                compare(said.name, ex().learnerText.trim() + ", " + left)
+            else
+                compare(said.name, ex().learnerText.trim() + ", " + Messages.text("writingLettersLeft", [0]))
+            compare(said.name, line.spokenLine)
+            verify(!model.flipped, "the card waits")
+        }
+
         // A listen-and-repeat card: the front's sound is what the keyboard goes to, the back's
         // buttons say they play recordings (yours reads as disabled while there is none), and
         // the turned card's answer has the keyboard, then Tab the actions.
@@ -761,10 +940,21 @@ Item {
                 // The home has no main action: its page, named by its title, says it has the focus.
                 {tag: "the home after the session's report", location: "/", ready: "homeScreen",
                  steps: ["push:/learn?mode=learnNewCards", "cards", "press:homeButton"], heard: "Home"},
+                // Taken as the page was made, a screen reader took the field as already there.
+                {tag: "the search's field once the page is at rest", location: "/", ready: "homeScreen",
+                 steps: ["push:/explore/search"], focused: "searchField"},
+                {tag: "the card form's first field", location: "/", ready: "homeScreen",
+                 steps: ["push:/explore/card/new"], focused: "userCardWord"},
+                // A sign-out asks first: Cancel, which changes nothing, has the keyboard.
+                {tag: "the sign-out's question", location: "/settings/preferences", ready: "signOutButton",
+                 email: "learner@example.com", steps: ["press:signOutButton"], focused: "cancelButton"},
+                // Signed out, the sign-out button goes: the keyboard is back on one that stays.
+                {tag: "the settings after a sign-out", location: "/settings/preferences", ready: "signOutButton",
+                 email: "learner@example.com", steps: ["press:signOutButton", "press:confirmButton"], focused: "syncNowButton"},
             ]
         }
         function test_focusFollowsThePage(data) {
-            const router = openApp(data.location, 390, 844, "",
+            const router = openApp(data.location, 390, 844, data.email || "",
                                    ["flashcard_eval", "flashcard_review", "card_too_difficult", "onboarding"])
             waitFor(data.ready)
             settle()
@@ -833,6 +1023,89 @@ Item {
                 tryVerify(() => { const f = focused(); for (let p = f; p; p = p.parent) if (p === page) return f.activeFocusOnTab; return false },
                           5000, "a control of " + data.inside + " has the keyboard, not " + what(focused()))
             }
+        }
+
+        // "Customize" on the consent screen goes with its row of buttons: the keyboard goes on
+        // to the first switch, which a screen reader says (it went nowhere, and nothing was said).
+        function test_consentCustomizeKeepsTheKeyboard() {
+            testHooks.useScreenContainer("", false)
+            verify(createTemporaryObject(privacyComponent, scene, {width: 390, height: 844}) !== null)
+            const customize = waitFor("privacyCustomize")
+            settle()
+            customize.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const first = waitFor("privacySwitch_statistics")
+            tryVerify(() => first.activeFocus, 5000, "the first switch has the keyboard, not " + focusedItem())
+            const said = testHooks.screenReaderHears(first)
+            compare(said.role, "CheckBox")
+            verify(said.name.startsWith(Messages.texts.privacyStatisticsTitle), JSON.stringify(said))
+        }
+
+        // The report at the end of a session is said with what takes the keyboard (its texts
+        // are no controls: a screen reader said only "Home push button").
+        function test_sessionReportIsSaid_data() {
+            return [
+                {tag: "learning", mode: "learnNewCards", streak: true},
+                {tag: "review", mode: "review", streak: false},
+            ]
+        }
+        function test_sessionReportIsSaid(data) {
+            const router = openApp("/", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            waitFor("homeScreen")
+            router.push("/learn?mode=" + data.mode)
+            for (let n = 0; n < 60 && findNamed(scene.Window.contentItem, "sessionEndView") === null; ++n) {
+                const flip = findNamed(scene.Window.contentItem, "flipCardButton")
+                if (flip === null || !flip.activeFocus) {
+                    wait(50)
+                    continue
+                }
+                keyClick(Qt.Key_Space)
+                const good = waitFor("btnGood")
+                settle()
+                good.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+                tryVerify(() => !good.visible || findNamed(scene.Window.contentItem, "btnGood") !== good, 5000, "the card goes")
+            }
+            const view = waitFor("sessionEndView")
+            const message = waitFor("endMessage").text
+            verify(message !== "")
+            tryVerify(() => view.mainAction && view.mainAction.children[0].activeFocus, 5000, "the report's main action has the keyboard")
+            const said = testHooks.screenReaderHears(view.mainAction.children[0])
+            verify(said.description.startsWith(message), "the report is said: " + JSON.stringify(said))
+            if (data.streak)
+                verify(said.description.indexOf(view.model.streakText) > 0, "the streak is said: " + JSON.stringify(said))
+            if (view.model.showsContinue)
+                verify(said.description.indexOf(view.model.continueText) > 0, JSON.stringify(said))
+        }
+
+        // A lesson that needs no scrolling is read with the arrows too: each Down says the next
+        // block with words, each Up the one before (they said nothing: nothing came to the top).
+        function test_shortLessonIsReadByKeys() {
+            // A window taller than the lesson.
+            const router = openApp("/", 390, 30000)
+            waitFor("homeScreen")
+            router.push("/explore/card/" + testHooks.courseQuery("SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1"))
+            const list = waitFor("lessonList")
+            tryVerify(() => list.activeFocus, 5000, "the lesson has the keyboard")
+            settle()
+            verify(list.contentHeight <= list.height, "the lesson needs no scrolling")
+            const notice = findChild(list, "lessonReadingNotice")
+            verify(notice)
+            const withWords = []
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i)
+                if (row && list.wordsOf(row.block) !== "")
+                    withWords.push(list.wordsOf(row.block))
+            }
+            verify(withWords.length >= 3, "a lesson of three blocks with words")
+            const heard = () => testHooks.screenReaderHears(notice).name
+            for (let i = 0; i < 3; ++i) {
+                keyClick(Qt.Key_Down)
+                tryVerify(() => notice.visible && heard() === withWords[i], 2000,
+                          "Down " + (i + 1) + " says block " + i + ": " + heard())
+            }
+            keyClick(Qt.Key_Up)
+            tryVerify(() => notice.visible && heard() === withWords[1], 2000, "Up says the block before: " + heard())
         }
 
         // Keys scroll a lesson: the arrows by a line, Page Down and Page Up by a page, End and

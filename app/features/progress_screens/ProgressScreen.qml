@@ -90,6 +90,7 @@ Item {
                             icon: "qrc:/assets/icons/check_circle.svg"
                             value: progressModel.knownText
                             caption: Messages.texts.progressionLearned
+                            spokenName: TolvaMarkup.spokenList([Messages.texts.homeCardsLearned, value])
                         }
                         ProgressStatCard {
                             objectName: "matureCard"
@@ -98,6 +99,7 @@ Item {
                             accent: TolvaTheme.current.chartSecondary
                             value: progressModel.matureText
                             caption: Messages.texts.progressionLongTerm
+                            spokenName: TolvaMarkup.spokenList([Messages.texts.homeLongTerm, value])
                         }
                         ProgressStatCard {
                             objectName: "streakCard"
@@ -106,6 +108,7 @@ Item {
                             accent: TolvaTheme.amber
                             value: progressModel.streakText
                             caption: Messages.texts.progressionStreak
+                            spokenName: TolvaMarkup.spokenList([Messages.texts.progressionStreak.trim(), progressModel.streakSpoken])
                         }
                     }
                     Item {

@@ -1,11 +1,14 @@
 import QtQuick
 import Tolva.Screens
 
-// One figure of the progress tab: a large number above its caption.
+// One figure of the progress tab: a large number above its caption. A Tab stop read as one
+// text, `spokenName` (what the figure counts, then the figure): a screen reader says only what
+// takes the focus, and read apart, a figure alone says nothing.
 TolvaShadowBox {
     id: root
     property string value
     property string caption
+    property string spokenName
     property url icon
     property color accent: TolvaTheme.current.accentText
     readonly property TolvaThemeData theme: TolvaTheme.current
@@ -16,7 +19,11 @@ TolvaShadowBox {
     shadowColor: theme.cardShadow
     shadowBlur: 10
     shadowOffsetY: 2
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.spokenName
 
+    TolvaFocusRing { radius: 18 }
     Column {
         id: column
         x: 12
@@ -41,6 +48,7 @@ TolvaShadowBox {
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 12
             text: root.value
+            Accessible.ignored: true
         }
         TolvaText {
             width: parent.width
@@ -49,6 +57,7 @@ TolvaShadowBox {
             maximumLineCount: 2
             elide: Text.ElideRight
             text: root.caption
+            Accessible.ignored: true
         }
     }
 }
