@@ -102,9 +102,13 @@ Item {
     function otherButton() {
         if (skipButton.visible && !skipButton.activeFocus)
             skipButton.forceActiveFocus(Qt.TabFocusReason)
-        else
+        else if (!mainButton.activeFocus)
             mainButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            // The only button keeps the keyboard: Tab says the mark again rather than nothing.
+            tabNotice.say(mainButton.label + ". " + mainButton.description)
     }
+    TolvaScreenReaderNotice { id: tabNotice; objectName: "coachMarkTabNotice" }
     // Escape and the mouse's back button skip the mark, as the window's back keys find the
     // back control in front.
     readonly property bool backControl: true
@@ -345,7 +349,7 @@ Item {
                             label: !root.controller ? ""
                                  : root.controller.isLast ? root.controller.doneLabel : root.controller.nextLabel
                             // The button has the focus: a screen reader says the mark's text with it.
-                            description: root.controller ? root.controller.message : ""
+                            description: root.controller ? root.controller.spokenMessage : ""
                             action: function() { root.controller.next() }
                         }
                     }

@@ -102,7 +102,7 @@ TEST(MessageTable, SourceTableMatchesTheGeneratedTables)
             EXPECT_FALSE(row.at(col).isEmpty()) << row.first().toStdString() << " " << header.at(col).toStdString();
     }
     EXPECT_EQ(keys, AppLocalizations::messageKeys());
-    EXPECT_EQ(keys.size(), 538);
+    EXPECT_EQ(keys.size(), 540);
     EXPECT_EQ(keys.removeDuplicates(), 0);
 
     qsizetype withArgs = 0;

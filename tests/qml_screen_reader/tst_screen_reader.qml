@@ -638,7 +638,18 @@ Item {
             settle()
             const message = waitFor("coachMarkMessage").text
             verify(message !== "")
-            compare(heard("coachMarkNext").description, message)
+            // Said without "Tap here" (a mouse's instruction), as the keyboard takes it.
+            const key = ["tooltipDashboardMemorize", "tooltipStartLearning"].find(k => Messages.texts[k] === message)
+            verify(key !== undefined, "a home's mark: " + message)
+            compare(heard("coachMarkNext").description, Messages.texts[key + "Spoken"])
+            // Tab on the bubble's only button says the mark again (it said nothing).
+            const next = waitFor("coachMarkNext")
+            verify(findNamed(scene.Window.contentItem, "coachMarkSkip") === null, "a mark of one step")
+            const notice = findChild(waitFor("coachMarkOverlay"), "coachMarkTabNotice")
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => notice.visible, 2000, "Tab says the mark")
+            compare(testHooks.screenReaderHears(notice).name, next.label + ". " + Messages.texts[key + "Spoken"])
+            verify(next.children[0].activeFocus, "the button keeps the keyboard")
         }
 
         // What a screen reader says of a card as the keyboard goes through it: `heard(name)`
