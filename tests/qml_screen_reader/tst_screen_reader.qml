@@ -335,9 +335,11 @@ Item {
             settle()
             const control = slider.children[0]
             control.forceActiveFocus(Qt.TabFocusReason)
+            verify(testHooks.screenReaderHears(control).focused, "the slider says it has the focus")
             keyClick(Qt.Key_End)
             tryCompare(TolvaTheme, "textScale", 2, 5000)
             compare(Number(testHooks.screenReaderHears(control).value), 200)
+            verify(testHooks.screenReaderHears(control).focused, "the slider keeps saying it has the focus as the page grows")
             keyClick(Qt.Key_Home)
             tryCompare(TolvaTheme, "textScale", 1, 5000)
             compare(Number(testHooks.screenReaderHears(control).value), 100)
@@ -455,6 +457,15 @@ Item {
                     ++shown
             }
             compare(shown, 1, "only the page shown is visible")
+            // An answer's texts are said once, in its name (with its code, A0 to B2): a page
+            // read whole said them again as one run without their codes.
+            const lines = testHooks.screenReaderTree(page).map(line => line.trim())
+            for (const answer of findAll(page, item => item.badge !== undefined && item.detail !== undefined && item.label !== undefined)) {
+                for (const words of [answer.badge, answer.label, answer.detail].filter(w => w !== ""))
+                    verify(lines.indexOf("StaticText \"" + words + "\"") < 0, "said apart from its answer: " + words)
+                if (answer.badge !== "")
+                    verify(testHooks.screenReaderHears(answer).name.startsWith(answer.badge + ", "), testHooks.screenReaderHears(answer).name)
+            }
             // A benefit reads as one text, its title then its body: read alone, a short title is
             // passed over when a screen reader reads the page that comes.
             const cards = findAll(page, item => item.title !== undefined && item.body !== undefined
@@ -840,6 +851,10 @@ Item {
             tryVerify(() => answer.activeFocus, 5000, "the answer has the keyboard once the card turned")
             // The front showed no text: the answer says its meaning too.
             compare(heard("listenAnswer").name, "la fraise. the strawberry")
+            // An answer that ends its sentence is not given a second point.
+            body.model.showPreview({id: 6, original: "J'ai soif.", translation: "I'm thirsty."}, true, 4)
+            tryCompare(waitFor("listenAnswer"), "text", "J'ai soif.")
+            compare(heard("listenAnswer").name, "J'ai soif. I'm thirsty.")
             keyClick(Qt.Key_Tab)
             verify(holds(waitFor("againButton"), focusedItem()), "Tab goes from the answer to the actions")
             const you = heard("listenYouButton")
@@ -847,6 +862,25 @@ Item {
             verify(you.disabled, "without a recording it reads as disabled")
             const names = testHooks.screenReaderTree(scene).join("\n")
             verify(names.indexOf("Play the original recording") >= 0, names)
+        }
+
+        // Each new listen card's first button says the session's title with the cards left (the
+        // front shows no text: "Listen push button" alone did not tell that a new card came).
+        function test_newListenCardSaysTheCount() {
+            openApp("/learn?mode=listen", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            for (let card = 0; card < 2; ++card) {
+                const listen = waitFor("listenTeacherButton")
+                tryVerify(() => listen.activeFocus, 5000, "the new card's sound has the keyboard")
+                const title = waitFor("learnTitle").text
+                verify(/\(\d+\)$/.test(title), title)
+                compare(testHooks.screenReaderHears(listen).description, title)
+                runSteps(["tap:flipCardButton"])
+                const next = waitFor("nextButton")
+                settle()
+                next.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+                tryVerify(() => waitFor("learnTitle").text !== title, 5000, "the next card comes")
+            }
         }
 
         // Enter in the password field signs in.

@@ -167,7 +167,8 @@ Item {
         else if (session.body === "writing")
             bodyLoader.setSource(Qt.resolvedUrl("WritingBody.qml"), {categoryName: Qt.binding(category), reversed: Qt.binding(reversed)})
         else if (session.body === "listen")
-            bodyLoader.setSource(Qt.resolvedUrl("ListenRepeatBody.qml"), {categoryName: Qt.binding(category), reversed: Qt.binding(reversed)})
+            bodyLoader.setSource(Qt.resolvedUrl("ListenRepeatBody.qml"), {categoryName: Qt.binding(category), reversed: Qt.binding(reversed),
+                                                                           sessionTitle: Qt.binding(() => session.title)})
         else
             bodyLoader.setSource(Qt.resolvedUrl("LearnFlashcardBody.qml"), {mode: Qt.binding(mode), categoryName: Qt.binding(category),
                                                                            reversed: Qt.binding(reversed)})
