@@ -18,6 +18,11 @@ Item {
         if (root.words !== "")
             root.visible = true
     }
+    // Hidden with what holds it (a page that goes or is left), it stays hidden: a notice left
+    // shown would show again when its page comes back, and when the page goes (its items lose
+    // their parent as it is destroyed, which shows them) with its words gone: a screen reader
+    // said an empty notification on leaving a search.
+    onVisibleChanged: if (!visible) root.visible = false
     width: 1
     height: 1
     visible: false

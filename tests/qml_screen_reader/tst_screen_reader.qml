@@ -545,9 +545,11 @@ Item {
                 if (watchedNotices.indexOf(notice) >= 0)
                     continue
                 watchedNotices.push(notice)
+                // A notice that shows out of its page (a page that goes leaves its notices
+                // without a parent) says nothing a screen reader can read: an empty one.
                 notice.visibleChanged.connect(() => {
                     if (notice.visible)
-                        heardNotices.push(notice.Accessible.name)
+                        heardNotices.push(notice.parent ? notice.Accessible.name : "")
                 })
             }
         }
@@ -661,6 +663,22 @@ Item {
             tryVerify(() => notice.visible, 2000, "Tab says the mark")
             compare(testHooks.screenReaderHears(notice).name, next.label + ". " + Messages.texts[key + "Spoken"])
             verify(next.children[0].activeFocus, "the button keeps the keyboard")
+        }
+
+        // A help bubble that comes as the card turns takes the keyboard from the answer before a
+        // screen reader said it: the bubble says the answer first, then its own words.
+        function test_bubbleSaysTheAnswerItTookTheKeyboardFrom() {
+            openApp("/learn?mode=review", 390, 844)
+            const flip = waitFor("flipCardButton")
+            tryVerify(() => flip.activeFocus, 5000, "the card's main action has the keyboard")
+            keyClick(Qt.Key_Space)
+            const next = waitFor("coachMarkNext")
+            tryVerify(() => next.children[0].activeFocus, 5000, "the bubble has the keyboard")
+            const answer = testHooks.screenReaderHears(waitFor("flashcardBackText")).name
+            verify(answer !== "", "the card shows its answer")
+            const said = heard("coachMarkNext").description
+            verify(said.startsWith(answer), "the answer comes first: " + said)
+            verify(said.indexOf(waitFor("coachMarkMessage").text) > 0, said)
         }
 
         // What a screen reader says of a card as the keyboard goes through it: `heard(name)`

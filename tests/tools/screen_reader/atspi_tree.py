@@ -21,6 +21,8 @@ Orca reads it (roles, names, states, texts), through the session bus of the envi
                                            that does not come
   atspi_tree.py check APP_NAME [--password TYPED] [--expect ROLE:NAME]...
                                            fails (1) on what a screen reader would miss
+  atspi_tree.py labels APP_NAME            prints the words of the texts shown in the named page
+                                           that holds the focus, one a line
   atspi_tree.py listen LOG                 writes to LOG, one line each, what a screen reader
                                            says as it happens: "focus<tab>" and the fields of
                                            `heard` (without the ID) when the focus lands on
@@ -320,6 +322,40 @@ def listen(log_path):
     GLib.MainLoop().run()
 
 
+def page_texts(node, depth=0):
+    """The words of the texts shown under `node`, not those inside a control (said in its
+    name)."""
+    words = []
+    if depth > 200:
+        return words
+    for child in node.children():
+        try:
+            if STATE_VISIBLE not in child.states():
+                continue
+            role, name = child.role(), child.name()
+        except dbus.DBusException:
+            continue
+        if role in CONTROL_ROLES:
+            continue
+        if role in TEXT_ROLES and name.strip():
+            words.append(" ".join(name.split()))
+        words.extend(page_texts(child, depth + 1))
+    return words
+
+
+def page_labels(app):
+    """The texts shown in the innermost named panel around the focus."""
+    node = focused_node(app)
+    above = node.parent() if node is not None else None
+    for _ in range(60):
+        if above is None or above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
+            return []
+        if above.role() == "panel" and above.name().strip():
+            return page_texts(above)
+        above = above.parent()
+    return []
+
+
 def said(log_path, after, until=None, limit_s=LIMIT_S):
     deadline = time.monotonic() + limit_s
     while True:
@@ -380,6 +416,9 @@ def main(argv):
     command, app_name = argv[1], argv[2]
     if command == "listen":
         listen(argv[2])
+        return 0
+    if command == "labels":
+        print("\n".join(page_labels(application(a11y_bus(), argv[2]))))
         return 0
     if command == "said":
         options = dict(zip(argv[3::2], argv[4::2]))
