@@ -356,7 +356,12 @@ def page_labels(app):
     return []
 
 
-def said(log_path, after, until=None, limit_s=LIMIT_S):
+# What a screen reader is told comes within seconds of what causes it, even on a loaded
+# machine: what has not come by then is missed.
+SAID_LIMIT_S = 30
+
+
+def said(log_path, after, until=None, limit_s=SAID_LIMIT_S):
     deadline = time.monotonic() + limit_s
     while True:
         with open(log_path) as log:
