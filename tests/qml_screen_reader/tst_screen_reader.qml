@@ -1171,6 +1171,33 @@ Item {
             tryVerify(() => notice.visible && heard() === withWords[1], 2000, "Up says the block before: " + heard())
         }
 
+        // A page that gives the keyboard to a field as it comes says so (the field's caret moved
+        // as it was made: a screen reader that came to that late took the field as already there
+        // and said nothing of the page).
+        function test_pageWithAFieldSaysWhereTheKeyboardIs_data() {
+            return [
+                {tag: "search", location: "/explore/search", field: "searchField", said: "Search"},
+                {tag: "new card", location: "/explore/card/new", field: "userCardWord"},
+            ]
+        }
+        function test_pageWithAFieldSaysWhereTheKeyboardIs(data) {
+            const router = openApp("/", 390, 844)
+            waitFor("homeScreen")
+            settle()
+            router.push(data.location)
+            const field = waitFor(data.field)
+            tryVerify(() => field.input.activeFocus, 5000, "the field has the keyboard once the page is at rest")
+            let page = field
+            while (page && page.routePage !== true)
+                page = page.parent
+            const notice = findChild(page, "pageArrivalNotice")
+            tryVerify(() => notice.visible, 2000, "the page says where the keyboard is")
+            const said = testHooks.screenReaderHears(notice).name
+            verify(said.endsWith(field.input.Accessible.name), said)
+            if (data.said !== undefined)
+                compare(said, data.said)
+        }
+
         // Keys scroll a lesson: the arrows by a line, Page Down and Page Up by a page, End and
         // Home to either end.
         function test_lessonScrollsByKeys() {

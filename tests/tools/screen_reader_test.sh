@@ -282,14 +282,16 @@ xdotool search --sync --name Quendrel windowfocus --sync
 tab_change Home
 tab_change More Settings
 
-# The search's field is said as its page comes (it took the keyboard as the page was made, and
-# its caret's move made a screen reader take it as already there).
+# The search's field is said as its page comes: it takes the keyboard once the page is at rest,
+# and the page says so (a field made with its page moved its caret then, and a screen reader
+# that came to that event late took the field as already there).
 open_at /explore
 tree wait quendrel Search
 xdotool search --sync --name Quendrel windowfocus --sync
 mark=$(said_mark)
 tree press quendrel Search
-said=$(said_since "$mark" '^focus	(text|entry)	Search	') || session_fault "arriving at the search says nothing of its field: $said"
+said=$(said_since "$mark" '^focus	(text|entry)	Search	') || session_fault "the search's field does not take the keyboard: $said"
+said=$(said_since "$mark" '^notification	Search$') || session_fault "arriving at the search says nothing of its field: $said"
 echo "the search: $(tail -n +$((mark + 1)) "$said_log" | tr '\t' ' ' | paste -sd '|')"
 
 lesson=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1\").fetchone()[0])" "$data/quendrel/quendrel_en.db")

@@ -15,6 +15,8 @@ Item {
     // The field takes the keyboard once the page is at rest (RoutePage): taken as the page was
     // made, a screen reader took it as already there and said nothing.
     readonly property Item mainAction: field.input
+    // A screen reader names the page by it (RoutePage): the page has no title bar.
+    readonly property string pageTitle: Messages.texts.search
 
     readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real columnWidth: Math.min(width - 32, 720)
