@@ -111,6 +111,8 @@ Item {
                         const meaning = TolvaMarkup.spokenText(body.front)
                         return meaning === "" ? answer : answer + (/[.?!…]$/.test(answer) ? " " : ". ") + meaning
                     }
+                    // Read by the screen reader checks: the meaning comes with the shown answer.
+                    readonly property bool spokenOtherwise: true
                     Keys.onPressed: event => event.accepted = TolvaKeyboard.passTab(againButton, event.key)
                     Component.onCompleted: if (root.visible) answerText.forceActiveFocus(TolvaKeyboard.focusReason)
                 }
