@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
     // The application's name: the plan is in its data folder.
     QCoreApplication::setApplicationName(QStringLiteral("quendrel"));
     const QString application = QCoreApplication::applicationDirPath() + QStringLiteral("/quendrel");
-    tolva::ReminderAgent agent(QDBusConnection::sessionBus(), tolva::pendingNotificationsFile(),
+    tolva::ReminderAgent agent(QDBusConnection::sessionBus(), tolva::pendingNotificationsFile(), application,
                                [application](const QStringList &arguments) { QProcess::startDetached(application, arguments); });
     QObject::connect(&agent, &tolva::ReminderAgent::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // The agent starts inside the event loop. Qt delivers nothing of the default session bus

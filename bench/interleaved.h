@@ -174,8 +174,9 @@ private:
     std::vector<std::string> _statements;
 };
 
-// Raw SQLite on the same file with the connection's settings, on the calling thread: runs a
-// list of statements, reading every column of every row; its time in µs.
+// Raw SQLite on the same file, on the calling thread, with a 32 MiB page cache and the file
+// mapped into memory (the fastest it reads, whatever sizes the connection keeps): runs a list
+// of statements, reading every column of every row; its time in µs.
 class RawReplay {
 public:
     explicit RawReplay(const QString &path)

@@ -23,6 +23,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace tolva;
 
@@ -153,6 +154,37 @@ BENCHMARK(BM_ReviewBatch)
     ->ArgNames({"cards", "indexed"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The review batch of a session (50 due cards) as the repository reads it through the worker,
+// against raw SQLite on this thread running the very statements it ran, the two in turn
+// repetition by repetition. Raw SQLite reads with a 32 MiB page cache and the file mapped into
+// memory: the fastest it reads, whatever the connection's own sizes are (budget 1.5).
+void BM_ReviewBatchAgainstRaw(benchmark::State &state)
+{
+    Course &course = Course::instance(int(state.range(0)));
+    auto db = course.open(true);
+    LearningRepository repo(db, false);
+    bench::RawReplay raw(course.path);
+    bench::Interleaved againstRaw;
+    for (auto _ : state) {
+        std::optional<bench::StatementTrace> trace(std::in_place, db->connection());
+        const auto start = bench::Interleaved::Clock::now();
+        const DatabaseTraffic before = databaseTraffic();
+        bench::runToEnd([](LearningRepository &r) -> QCoro::Task<void> {
+            benchmark::DoNotOptimize((co_await r.getCardsToReview(50, kNow + 3600)).data());
+        }(repo));
+        const double us = bench::microsecondsSince(start);
+        state.PauseTiming();
+        againstRaw.measured(us, databaseTraffic() - before);
+        const std::vector<std::string> statements = trace->take();
+        trace.reset();
+        againstRaw.baseline(raw.run(statements));
+        state.ResumeTiming();
+    }
+    againstRaw.report(state, "raw", 1.5);
+    wait(db->close());
+}
+BENCHMARK(BM_ReviewBatchAgainstRaw)->ArgName("cards")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReviewBatchBacklog(benchmark::State &state)
 {

@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <fcntl.h>
 #include <poll.h>
@@ -372,6 +373,15 @@ struct SeededHome {
         static SeededHome home("prepare-app");
         return home;
     }
+    // A returning learner whose course holds `cards` generated cards and a year of statistics.
+    static SeededHome &ofCourseSize(int cards)
+    {
+        static std::map<int, std::unique_ptr<SeededHome>> homes;
+        auto &home = homes[cards];
+        if (!home)
+            home = std::make_unique<SeededHome>(("prepare-app:" + std::to_string(cards)).c_str());
+        return *home;
+    }
     // A copy for one run: each run starts from the same folder.
     bool copyTo(const QString &target) const
     {
@@ -633,5 +643,119 @@ void BM_MemoryAfterReviewSession(benchmark::State &state)
     f.report(state);
 }
 BENCHMARK(BM_MemoryAfterReviewSession)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A returning learner's second start to the home over a course of 1,000 and of 100,000 cards (a
+// third learnt, a year of statistics), each against the other in the same run: the start must
+// not grow with the course (settled frame at 100k within 1.2 times that at 1k), nor the memory
+// at rest (within 1.25 times). The three programs (the bare window and the two courses) start
+// in turn, each run beginning with another one; each course from a fresh copy of its folder.
+void BM_ReturningLearnerByCourseSize(benchmark::State &state)
+{
+    Platform platform;
+    if (!platformOf(state, platform))
+        return;
+    const SeededHome &small = SeededHome::ofCourseSize(1000);
+    const SeededHome &large = SeededHome::ofCourseSize(100000);
+    if (!small.ok || !large.ok) {
+        state.SkipWithError(("the probe could not seed its course: " + (small.ok ? large : small).output.right(2000)).constData());
+        return;
+    }
+    const QByteArray &services = TrialServices::instance().address();
+    if (services.isEmpty()) {
+        state.SkipWithError("the trial services did not start");
+        return;
+    }
+    Figures f;
+    int run = 0;
+    for (auto _ : state) {
+        Launch bare;
+        Launch app[2];
+        std::string failed;
+        auto start = [&](int which) {
+            if (which == 2) {
+                bare = launchBare(platform);
+                return;
+            }
+            QTemporaryDir runHome;
+            if (!(which == 0 ? small : large).copyDataTo(runHome.path())) {
+                failed = "could not copy the seeded folder";
+                return;
+            }
+            LaunchOptions o;
+            o.mark = "tolva.screens: HomeScreen shown";
+            o.quietMs = 1000;
+            o.restMs = 2000;
+            o.home = runHome.path();
+            o.platform = platform;
+            o.env = {"LANG=fr_FR.UTF-8", "TZ=Europe/Paris"};
+            app[which] = launch({binary("quendrel"), "--services", services}, o);
+        };
+        for (int i = 0; i < 3; ++i)
+            start((run + i) % 3);
+        ++run;
+        if (!failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            return;
+        }
+        for (const Launch &a : app) {
+            if (!a.settledMs || !a.markMs || a.restRssKb <= 0 || !bare.firstFrameMs || bare.restRssKb <= 0) {
+                state.SkipWithError(("the application did not show its home: " + a.output.right(3000)).constData());
+                return;
+            }
+        }
+        state.SetIterationTime(*app[1].settledMs / 1000.0);
+        f.add("bare_first_frame_ms", *bare.firstFrameMs);
+        f.add("settled_1k_ms", *app[0].settledMs);
+        f.add("settled_100k_ms", *app[1].settledMs);
+        f.add("settled_100k_to_1k_ratio", *app[1].settledMs / *app[0].settledMs);
+        f.add("settled_1k_to_bare_ratio", *app[0].settledMs / *bare.firstFrameMs);
+        f.add("settled_100k_to_bare_ratio", *app[1].settledMs / *bare.firstFrameMs);
+        f.add("rest_1k_mib", double(app[0].restRssKb) / 1024.0);
+        f.add("rest_100k_mib", double(app[1].restRssKb) / 1024.0);
+        f.add("rest_100k_to_1k_ratio", double(app[1].restRssKb) / double(app[0].restRssKb));
+        f.add("rest_1k_to_bare_ratio", double(app[0].restRssKb) / double(bare.restRssKb));
+    }
+    f.report(state);
+    reportBudget(state, f, "settled_100k_to_1k_ratio", 1.2);
+    reportBudget(state, f, "rest_100k_to_1k_ratio", 1.25);
+}
+BENCHMARK(BM_ReturningLearnerByCourseSize)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The items the home makes, beside those it shows (visible, of some size, inside the window),
+// for the whole window and for the home's screen, at 390x844 and at 1100x700: what the home
+// makes and does not show costs its start and its memory.
+void BM_HomeItemsMadeAndShown(benchmark::State &state)
+{
+    const SeededHome &seeded = SeededHome::instance();
+    if (!seeded.ok) {
+        state.SkipWithError(("the probe could not seed its course: " + seeded.output.right(2000)).constData());
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir runHome;
+        if (!seeded.copyTo(runHome.path())) {
+            state.SkipWithError("could not copy the seeded folder");
+            return;
+        }
+        LaunchOptions o;
+        o.toExit = true;
+        o.home = runHome.path();
+        const Launch r = launch({binary("tolva_review_probe"), "items", runHome.path().toUtf8()}, o);
+        for (const char *size : {"narrow", "wide"}) {
+            for (const char *part : {"window", "home"}) {
+                for (const char *what : {"items", "items_shown"}) {
+                    const std::string key = std::string(size) + "_" + part + "_" + what;
+                    const double n = valueAfter(r.output, (key + "=").c_str());
+                    if (r.status != 0 || n < 0) {
+                        state.SkipWithError(("the items probe failed: " + r.output.right(3000)).constData());
+                        return;
+                    }
+                    state.counters[key] = n;
+                }
+            }
+        }
+    }
+}
+BENCHMARK(BM_HomeItemsMadeAndShown)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

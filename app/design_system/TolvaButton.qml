@@ -116,13 +116,26 @@ FocusScope {
             implicitWidth: root.isLoading ? 20 : (glyph.visible ? 20 + 8 : 0) + text.implicitWidth
             implicitHeight: root.isLoading ? 20 : Math.max(text.implicitHeight, glyph.visible ? 20 : 0)
 
-            TolvaSpinner {
-                objectName: "buttonSpinner"
-                anchors.centerIn: parent
-                visible: root.isLoading
-                size: 20
-                strokeWidth: 2
-                color: root.enabledForeground
+            // Made the first time the button loads: most buttons never do.
+            property Item spinner: null
+            readonly property bool loading: root.isLoading
+            function makeSpinner() {
+                if (loading && !spinner)
+                    spinner = spinnerComponent.createObject(content, {
+                        visible: Qt.binding(() => root.isLoading),
+                        color: Qt.binding(() => root.enabledForeground)
+                    })
+            }
+            onLoadingChanged: makeSpinner()
+            Component.onCompleted: makeSpinner()
+            Component {
+                id: spinnerComponent
+                TolvaSpinner {
+                    objectName: "buttonSpinner"
+                    anchors.centerIn: parent
+                    size: 20
+                    strokeWidth: 2
+                }
             }
             Row {
                 id: row

@@ -106,8 +106,8 @@ BootServices BootServices::application()
     };
     s.seedShippedContentIfNeeded = [](AppDatabasePtr db, Course course) { return tolva::seedShippedContentIfNeeded(db, course); };
     s.contentTranslationMismatch = [](AppDatabasePtr db, QString wanted) { return tolva::contentTranslationMismatch(db, wanted); };
-    s.updateContentIfStale = [](AppDatabasePtr db, Course course, bool force, QString translation, QString storeBase) {
-        return tolva::updateContentIfStale(db, course, force, translation, storeBase);
+    s.updateContentIfStale = [](AppDatabasePtr db, Course course, bool force, QString translation, QString storeBase, qint64 limitMs) {
+        return tolva::updateContentIfStale(db, course, force, translation, storeBase, {}, limitMs);
     };
     s.importLegacyProgressionIfAny = [](AppDatabasePtr db, Course course, std::shared_ptr<GlobalParamStore> store, QString translation) {
         return tolva::importLegacyProgressionIfAny(db, course, store, translation);
@@ -210,12 +210,12 @@ QString Boot::retryLabel() const
 // tables are compiled in: they cannot be what failed).
 QString Boot::startOverLabel() const
 {
-    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->bootStartOverBtn();
+    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->text<"bootStartOverBtn">();
 }
 
 QString Boot::startOverNote() const
 {
-    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->bootStartOverNote();
+    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->text<"bootStartOverNote">();
 }
 
 void Boot::startOver()
@@ -388,8 +388,11 @@ QCoro::Task<void> Boot::bootAndRun()
 
         std::exception_ptr updateError;
         try {
-            auto updating = _services.updateContentIfStale(db, course, mismatch, translation, _services.contentStoreBase);
-            co_await withTimeout(std::move(updating), mismatch ? kContentUpdateMismatchLimitMs : kContentUpdateLimitMs);
+            // The update ends by the limit too: its downloads are cut then, and it installs
+            // nothing later behind the steps that follow.
+            const qint64 limit = mismatch ? kContentUpdateMismatchLimitMs : kContentUpdateLimitMs;
+            auto updating = _services.updateContentIfStale(db, course, mismatch, translation, _services.contentStoreBase, limit);
+            co_await withTimeout(std::move(updating), limit);
         } catch (...) {
             updateError = std::current_exception();
         }

@@ -52,8 +52,8 @@ struct BootServices {
     std::function<QCoro::Task<QString>(const GlobalParamStore &, const QString &)> bootTranslationLanguage;
     std::function<QCoro::Task<void>(AppDatabasePtr, Course)> seedShippedContentIfNeeded;
     std::function<QCoro::Task<bool>(AppDatabasePtr, QString)> contentTranslationMismatch;
-    // The last argument is the content store's base.
-    std::function<QCoro::Task<bool>(AppDatabasePtr, Course, bool, QString, QString)> updateContentIfStale;
+    // The last two arguments are the content store's base and the time limit of the whole update.
+    std::function<QCoro::Task<bool>(AppDatabasePtr, Course, bool, QString, QString, qint64)> updateContentIfStale;
     std::function<QCoro::Task<LegacyImportAttempt>(AppDatabasePtr, Course, std::shared_ptr<GlobalParamStore>, QString)>
         importLegacyProgressionIfAny;
     std::function<QCoro::Task<void>(AppDatabasePtr, QString, QString)> reflectUserCardsIntoCards;

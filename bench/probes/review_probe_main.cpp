@@ -5,9 +5,19 @@
 //                                       the same on today's date, and the device's settings
 //                                       written where the application keeps them without a
 //                                       Secret Service: a folder for `quendrel` itself
+//   tolva_review_probe prepare-app:<cards> <home>
+//                                       the same over a course of <cards> generated cards, a
+//                                       third of them learnt, and a year of daily statistics,
+//                                       started once with its window: a returning learner
+//                                       whose course has that size
 //   tolva_review_probe review <home>    the review session; prints "home_rss_kb=<n>" at rest on
 //                                       the home before it, "rest_rss_kb=<n>" at rest after it,
 //                                       and "peak_rss_kb=<n>" (this process's own high mark)
+//   tolva_review_probe items <home>     the home of a second start at rest, at 390x844 then at
+//                                       1100x700: prints "<size>_<part>_items=<n>", the items
+//                                       made, and "<size>_<part>_items_shown=<n>", those shown
+//                                       (visible, of some size, inside the window), for the
+//                                       window and the home's screen
 //   tolva_review_probe review-unreachable <home>
 //                                       the same session with the sound host out of reach: each
 //                                       card tries the remote sound, then speaks its text
@@ -21,7 +31,10 @@
 // session plays files, as a learner's installation does.
 
 #include "design_system/fonts.h"
+#include "core/database/app_database.h"
+#include "core/database/card_search.h"
 #include "core/storage/keychain.h"
+#include "generated_course.h"
 #include "journeys/journey_app.h"
 #include "support/qt_test_helpers.h"
 #include "qml/qml_support.h"
@@ -35,6 +48,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -82,6 +97,65 @@ void writeDeviceSettings(tolva::journey::JourneyApp &app)
     }
 }
 
+// The course's cards replaced by `cards` generated ones, a third of them learnt (a sixth of
+// those due), the search's copy of them made as an import makes it, and a year of daily
+// statistics before `nowMs`.
+void seedCourseOfSize(tolva::journey::JourneyApp &app, int cards, qint64 nowMs)
+{
+    using namespace tolva;
+    auto db = std::make_shared<AppDatabase>(DatabaseConnection::openFile(app.courseDatabasePath(QStringLiteral("en"))));
+    Batch batch;
+    batch.customStatement(QStringLiteral("DELETE FROM card_stat"));
+    batch.customStatement(QStringLiteral("DELETE FROM card"));
+    bench::addGeneratedCards(batch, cards, cards / 3, double(nowMs / 1000));
+    batch.customStatement(
+        QStringLiteral("WITH RECURSIVE d(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM d WHERE i < 365) "
+                       "INSERT INTO stat (date, name, value) "
+                       "SELECT ?1 - i * 86400000, 'nbCardReviewed', 20 + i % 30 FROM d UNION ALL "
+                       "SELECT ?1 - i * 86400000, 'nbCardKnown', ?2 * (366 - i) / 366 FROM d UNION ALL "
+                       "SELECT ?1 - i * 86400000, 'nbCardMature', ?2 * (366 - i) / 732 FROM d UNION ALL "
+                       "SELECT ?1 - i * 86400000, 'reviewThinkingTime', 300 + i % 200 FROM d UNION ALL "
+                       "SELECT ?1 - i * 86400000, 'dailyAppTime', 600 + i % 400 FROM d"),
+        {double(nowMs), cards / 3});
+    bench::wait(db->batch(std::move(batch)));
+    bench::wait(db->atomically<int>([](StatementExecutor &ex) {
+        refreshCardSearch(ex);
+        return 0;
+    }));
+    QCoro::waitFor(db->close());
+}
+
+// Items under `item` (itself included): those made, and those shown (visible, not transparent,
+// of some size, and inside the window).
+struct ItemCount {
+    int made = 0;
+    int shown = 0;
+};
+
+void countItems(QQuickItem *item, const QRectF &window, ItemCount &count)
+{
+    ++count.made;
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (item->isVisible() && item->opacity() > 0 && item->width() > 0 && item->height() > 0 && box.intersects(window))
+        ++count.shown;
+    for (QQuickItem *child : item->childItems())
+        countItems(child, window, count);
+}
+
+void printItems(tolva::journey::JourneyApp &app, const char *size)
+{
+    QQuickItem *home = app.find(QStringLiteral("homeScreen"));
+    ASSERT_TRUE(home && home->window());
+    QQuickWindow *window = home->window();
+    const QRectF inside(0, 0, window->width(), window->height());
+    ItemCount all, ofHome;
+    countItems(window->contentItem(), inside, all);
+    countItems(home, inside, ofHome);
+    std::printf("%s_window_items=%d\n%s_window_items_shown=%d\n%s_home_items=%d\n%s_home_items_shown=%d\n", size, all.made, size,
+                all.shown, size, ofHome.made, size, ofHome.shown);
+    std::fflush(stdout);
+}
+
 // The C heap of the process: what is handed out, and what is kept free inside it.
 void printHeap(const char *when)
 {
@@ -110,7 +184,8 @@ TEST(ReviewProbe, Runs)
 {
     using tolva::journey::JourneyApp;
     JourneyApp app(g_home);
-    const bool forApplication = g_mode == QLatin1String("prepare-app");
+    const bool forApplication = g_mode.startsWith(QLatin1String("prepare-app"));
+    const int courseCards = g_mode.section(QLatin1Char(':'), 1).toInt();
     if (forApplication)
         app.clock().set(QDateTime::currentMSecsSinceEpoch());
     app.seedReturningLearner();
@@ -121,13 +196,34 @@ TEST(ReviewProbe, Runs)
         // Thirty cards learnt three days ago, all due an hour ago.
         const qint64 now = app.clock().nowMs();
         app.seedLearntCards(QStringLiteral("en"), 30, now - 3 * 86400000LL, now - 3600000);
-        publishCardSounds(app);
+        if (courseCards > 0)
+            seedCourseOfSize(app, courseCards, now);
+        else
+            publishCardSounds(app);
         if (forApplication)
             writeDeviceSettings(app);
+        if (courseCards > 0) {
+            // A returning learner has started the application before: what a first start with
+            // the window writes once (settings read with their default, the streak) is there.
+            app.start();
+            ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
+            restFor(1500);
+            app.stop();
+        }
         return;
     }
     app.start();
     ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
+    if (g_mode == QLatin1String("items")) {
+        restFor(1000);
+        printItems(app, "narrow");
+        app.find(QStringLiteral("homeScreen"))->window()->resize(1100, 700);
+        ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
+        restFor(1000);
+        printItems(app, "wide");
+        app.stop();
+        return;
+    }
     restFor(2000);
     printHeap("home");
     dumpMappings("home");
@@ -150,5 +246,5 @@ TEST(ReviewProbe, Runs)
 
 int main(int argc, char **argv)
 {
-    return tolva::bench::runJourneyProbe(argc, argv, "tolva_review_probe prepare|prepare-app|review|review-unreachable <home>", g_mode, g_home);
+    return tolva::bench::runJourneyProbe(argc, argv, "tolva_review_probe prepare|prepare-app[:<cards>]|items|review|review-unreachable <home>", g_mode, g_home);
 }

@@ -72,6 +72,11 @@ TEST(SyncSecondDeviceJourney, SigningInOnAnotherDeviceBringsTheProgress)
     ASSERT_TRUE(app.waitFor(QStringLiteral("onboardingNotifications"), 30000))
         << qPrintable(app.textOf(QStringLiteral("onboardingLoginError")));
     app.tap(QStringLiteral("onboardingNotifLater"));
+    // Signed in, not registered: greeted once, as someone who comes back (in French, the
+    // course's translation).
+    ASSERT_TRUE(app.waitFor(QStringLiteral("onboardingSuccessTitle")));
+    EXPECT_EQ(app.textOf(QStringLiteral("onboardingSuccessTitle")), QStringLiteral("Tout est prêt\u00a0!"));
+    EXPECT_EQ(app.textOf(QStringLiteral("onboardingSuccessSubtitle")), QStringLiteral("Content de te revoir\u00a0!"));
     app.tap(QStringLiteral("onboardingDone"));
 
     // The home and the progress tab count the six cards learnt on the other device (the first

@@ -21,7 +21,9 @@
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
 #include "core/state/provider_scope.h"
+#include "features/content/content_update.h"
 #include "support/held_keychain.h"
+#include "support/local_content_store.h"
 #include "support/recording_sync_controller.h"
 #include "support/qt_test_helpers.h"
 
@@ -105,7 +107,7 @@ struct BootRig {
             calls << QStringLiteral("contentTranslationMismatch");
             co_return mismatch;
         };
-        s.updateContentIfStale = [this](AppDatabasePtr, Course, bool, QString, QString storeBase) -> QCoro::Task<bool> {
+        s.updateContentIfStale = [this](AppDatabasePtr, Course, bool, QString, QString storeBase, qint64) -> QCoro::Task<bool> {
             calls << QStringLiteral("updateContentIfStale");
             updatedFrom = storeBase;
             co_return co_await update();
@@ -411,6 +413,47 @@ TEST(Boot, TheContentUpdateIsWaitedForFifteenOrFortyFiveSeconds)
         test::processEvents();
         Timers::setInstance(nullptr);
     }
+}
+
+// A content store that drips its timestamp file keeps the start no longer than the update's
+// limit, and the download ends with that limit: nothing runs on behind the steps that follow
+// (it went on for minutes, and could have installed content under them).
+TEST(Boot, ADrippingContentUpdateEndsAtTheStartsLimit)
+{
+    auto clock = std::make_shared<FakeClock>(1765700000000);
+    auto timers = std::make_shared<FakeTimers>(clock);
+    Clock::setInstance(clock);
+    Timers::setInstance(timers);
+    QTemporaryDir storeDir;
+    test::LocalContentStore store(storeDir.path());
+    ASSERT_TRUE(store.listen());
+    store.writeFile(QStringLiteral("ios/en/sw/timestamp.txt"), "1765600000000;" + QByteArray(4096, ' '));
+    store.writeFile(QStringLiteral("ios/en/sw/tolva_content_fr_en.json"), R"({"cards": [{"id": 1, "en": "new"}]})");
+    store.setChunks(16, 0);
+    store.setStallAfterChunks(1);
+    {
+        BootRig rig;
+        BootServices services = rig.services();
+        services.updateContentIfStale = [base = store.url(QStringLiteral("/ios"))](AppDatabasePtr db, Course course, bool force,
+                                                                                   QString translation, QString, qint64 limitMs) {
+            return updateContentIfStale(db, course, force, translation, base, {}, limitMs);
+        };
+        Boot boot(std::move(services));
+        startDetached(boot.runMain());
+        ASSERT_TRUE(test::processUntil([&] { return rig.steps.contains(QStringLiteral("B13")) && store.requests().size() == 1; }));
+        timers->advance(Boot::kContentUpdateLimitMs - 1);
+        test::processEvents();
+        EXPECT_FALSE(rig.steps.contains(QStringLiteral("B14")));
+        timers->advance(1);
+        ASSERT_TRUE(test::processUntil([&] { return rig.steps.contains(QStringLiteral("B14")); }));
+        EXPECT_TRUE(test::processUntil([&] { return store.openConnections() == 0; })) << "the download ended at the limit";
+        ASSERT_TRUE(test::processUntil([&] { return boot.stage() == Boot::Stage::App; }));
+        timers->advance(10 * 60000);
+        test::processEvents();
+        EXPECT_EQ(store.requests().size(), 1u) << "no content file was asked for after the start went on";
+    }
+    Clock::setInstance(nullptr);
+    Timers::setInstance(nullptr);
 }
 
 TEST(Boot, LostCredentialsAreReportedOnlyWhenNothingExplainsThem)

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <chrono>
+
 #include <sqlite3.h>
 
 namespace tolva {
@@ -51,9 +53,14 @@ namespace {
 constexpr int kStatementCacheLimit = 200;
 
 // Per connection: 32 MiB of page cache, and up to 1 GiB of the file mapped into memory
-// (address space, not memory: pages are loaded as they are read).
+// (address space, not memory: pages are loaded as they are read). What the reads brought in
+// is given back once the worker has been idle for kIdleBeforeRelease: the home's counts read
+// the whole course, and its pages would otherwise stay in the process at rest (25 MiB more at
+// 100,000 cards than at 1,000). A smaller cache without the map kept the memory but made a
+// review batch of a large course several times slower.
 constexpr int kCacheKiB = 32768;
 constexpr qint64 kMmapBytes = 1024LL * 1024 * 1024;
+constexpr auto kIdleBeforeRelease = std::chrono::seconds(2);
 
 QString sqliteMessage(sqlite3 *db, int rc)
 {
@@ -746,6 +753,15 @@ private:
                         continue;
                     }
                     publishCompleted();
+                    if (_holdsPages && !_activeLease) {
+                        if (_cv.wait_for(lock, kIdleBeforeRelease) == std::cv_status::timeout && pick() == _queue.end() &&
+                            _outbox.empty() && !_stopping) {
+                            lock.unlock();
+                            releasePages();
+                            lock.lock();
+                        }
+                        continue;
+                    }
                     _cv.wait(lock);
                 }
                 if (!job.run && !job.fail) {
@@ -759,7 +775,21 @@ private:
             _lastHandOff = job.handOff;
             process(job);
             ++_unpublished;
+            _holdsPages = _db != nullptr;
         }
+    }
+
+    // Gives back what the connection holds of the file: the pages read through the map (it is
+    // unmapped, and mapped again by the next read, from the system's file cache) and the page
+    // cache's pages that no statement uses.
+    void releasePages()
+    {
+        _holdsPages = false;
+        if (!_db)
+            return;
+        for (sqlite3_int64 size : {sqlite3_int64(0), sqlite3_int64(kMmapBytes)})
+            sqlite3_file_control(_db, "main", SQLITE_FCNTL_MMAP_SIZE, &size);
+        sqlite3_db_release_memory(_db);
     }
 
     // Jobs that gave the UI thread nothing, once the worker is idle.
@@ -790,6 +820,8 @@ private:
     bool _setUpDone = false;
     bool _closed = false;
     quint64 _activeLease = 0;
+    // Jobs ran since the pages were last given back (worker thread only).
+    bool _holdsPages = false;
     QSet<QString> _leaseTables;
     std::vector<QSet<QString>> _deferred;
     QHash<QString, Cached> _cache;

@@ -204,6 +204,11 @@ const QStringList kLearningIndexStatements{
     QStringLiteral("CREATE INDEX IF NOT EXISTS index_card_stat_due ON card_stat (due) WHERE tState >= 0"),
 };
 const QString kSyncInfoStatement = QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP);");
+const QString kRelinkCardStatsStatement =
+    QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)");
+const QString kUnlinkedCardStatStatement = QStringLiteral(
+    "SELECT 1 FROM card_stat s WHERE NOT EXISTS (SELECT 1 FROM card c INDEXED BY index_card_stat_link "
+    "WHERE c.card_stat_id = s.card_id AND c.id = s.card_id) AND EXISTS (SELECT 1 FROM card c WHERE c.id = s.card_id) LIMIT 1");
 
 } // namespace schema
 

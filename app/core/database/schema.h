@@ -80,6 +80,12 @@ extern const QString kSyncInfoStatement;
 // state and first view, and the learnt cards by due time (a partial index, used by queries
 // whose condition holds "card_stat.tState >= 0").
 extern const QStringList kLearningIndexStatements;
+// Points every card that has a state row at it again (after an import, or at a start).
+extern const QString kRelinkCardStatsStatement;
+// One row when a card that has a state row does not point at it: the relink then has work. It
+// reads two indexes (the state rows' card ids, the cards' links with their ids), never the
+// cards' rows, which would bring the whole course into memory at every start.
+extern const QString kUnlinkedCardStatStatement;
 } // namespace schema
 
 // The id of the marker row of user_card: the learner's cards and categories are above it.

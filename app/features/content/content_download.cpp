@@ -6,14 +6,30 @@
 #include "core/network/reply_watch.h"
 #include "core/network/url_policy.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace tolva {
 
-QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint64 timeoutMs, std::optional<qint64> totalLimitMs,
-                                     qint64 maxBytes)
+std::optional<qint64> httpDateMs(const QByteArray &value)
+{
+    // The fixed form that servers send, in English and in UTC; read as UTC, never as local
+    // time (a local day may lack the hour).
+    const QStringList parts = QString::fromLatin1(value.trimmed()).split(QLatin1Char(' '));
+    if (parts.size() != 6 || parts[5] != QLatin1String("GMT"))
+        return std::nullopt;
+    const QDate day = QLocale::c().toDate(parts[1] + QLatin1Char(' ') + parts[2] + QLatin1Char(' ') + parts[3], QStringLiteral("dd MMM yyyy"));
+    const QTime time = QTime::fromString(parts[4], QStringLiteral("hh:mm:ss"));
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
+}
+
+QCoro::Task<ContentFile> downloadContentFile(QUrl url, DownloadProgress onProgress, qint64 timeoutMs, std::optional<qint64> totalLimitMs,
+                                             qint64 maxBytes)
 {
     requireAllowedRequestUrl(url);
 
@@ -95,7 +111,17 @@ QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint
     }
     if (reply->error() != QNetworkReply::NoError)
         detail::throwReplyFailure(reply, url);
-    co_return decodeUtf8Strict(bytes);
+    ContentFile file{decodeUtf8Strict(bytes), std::nullopt};
+    if (const auto date = httpDateMs(reply->rawHeader("Date")))
+        file.serverDateMs = *date;
+    co_return file;
+}
+
+QCoro::Task<QString> downloadContent(QUrl url, DownloadProgress onProgress, qint64 timeoutMs, std::optional<qint64> totalLimitMs,
+                                     qint64 maxBytes)
+{
+    ContentFile file = co_await downloadContentFile(std::move(url), std::move(onProgress), timeoutMs, totalLimitMs, maxBytes);
+    co_return std::move(file.text);
 }
 
 } // namespace tolva

@@ -2,7 +2,10 @@
 
 #include "core/async.h"
 #include "core/database/card_search.h"
+#include "core/database/schema.h"
 #include "core/number_text.h"
+#include "core/database/schema.h"
+#include "core/log.h"
 #include "core/utils/bounded_json.h"
 
 #include <QCoroFuture>
@@ -18,7 +21,9 @@
 #include <deque>
 #include <limits>
 #include <string_view>
+#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 namespace tolva {
@@ -27,28 +32,27 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const QString kRelinkStatement =
-    QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)");
-
-// Refuses a text whose arrays and objects nest deeper than kMaxContentDepth, before the decoder
-// and the recursive walks over decoded values (copies, dumps, texts) ever see it. Malformed
-// text is left to the decoder.
-void requireSaneDepth(const char *p, const char *end)
-{
-    if (jsonNestsDeeperThan(p, end, kMaxContentDepth))
-        throw ContentTooDeepError(QStringLiteral("the content is nested deeper than %1 levels").arg(kMaxContentDepth));
-}
+const QString &kRelinkStatement = schema::kRelinkCardStatsStatement;
 
 } // namespace
 
+// Arrays and objects nested deeper than kMaxContentDepth, and objects of more members than any
+// card or category has, are refused while decoding: the recursive walks over decoded values
+// (copies, dumps, texts) never see the one, and the other would cost the square of its size.
 json parseContentDocument(const QByteArray &text)
 {
-    requireSaneDepth(text.constData(), text.constData() + text.size());
-    try {
-        return json::parse(text.constData(), text.constData() + text.size());
-    } catch (const json::exception &e) {
-        throw ContentTypeError(QStringLiteral("the content is not valid JSON: ") + QString::fromUtf8(e.what()));
+    BoundedJson decoded = decodeBoundedJson(text.constData(), text.constData() + text.size(), kMaxContentDepth);
+    switch (decoded.failure) {
+    case BoundedJson::Failure::none:
+        return std::move(decoded.value);
+    case BoundedJson::Failure::tooDeep:
+        throw ContentTooDeepError(QStringLiteral("the content is nested deeper than %1 levels").arg(kMaxContentDepth));
+    case BoundedJson::Failure::tooManyMembers:
+        throw ContentTooWideError(QStringLiteral("the content holds an object of more than %1 members").arg(kMaxOutsideJsonMembers));
+    case BoundedJson::Failure::notJson:
+        break;
     }
+    throw ContentTypeError(QStringLiteral("the content is not valid JSON: ") + QString::fromStdString(decoded.reason));
 }
 
 namespace {
@@ -134,6 +138,8 @@ struct ContentCell {
 
 struct ContentRows {
     std::shared_ptr<const json> document;
+    // Texts cut at their bound (logged once on the UI thread).
+    size_t cutTexts = 0;
     // Texts made from other values (numbers, lists, licence objects); a deque keeps their
     // addresses while it grows.
     std::deque<std::string> madeTexts;
@@ -246,6 +252,79 @@ constexpr Column kCategoryColumns[] = {
 };
 constexpr size_t kCardWidth = std::size(kCardColumns);
 constexpr size_t kCategoryWidth = std::size(kCategoryColumns);
+
+template <size_t N>
+constexpr size_t columnIndex(const Column (&columns)[N], std::string_view name)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (columns[i].name == name)
+            return i;
+    return N;
+}
+constexpr size_t kCardOriginal = columnIndex(kCardColumns, "original");
+constexpr size_t kCardType = columnIndex(kCardColumns, "typeCard");
+static_assert(kCardOriginal < kCardWidth && kCardType < kCardWidth);
+
+// The text cut at `max` bytes, never inside a UTF-8 sequence nor inside a tag.
+std::string_view cutText(std::string_view text, size_t max)
+{
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+        --end;
+    std::string_view kept = text.substr(0, end);
+    const size_t open = kept.rfind('<');
+    if (open != std::string_view::npos && kept.find('>', open) == std::string_view::npos)
+        kept = kept.substr(0, open);
+    return kept;
+}
+
+// The text cells of a row from `first` on: none may hold a NUL; each is cut at its bound.
+void boundTexts(ContentCell *row, size_t width, size_t first, const std::function<size_t(size_t)> &maxOf, const QString &what,
+                size_t &cut)
+{
+    for (size_t i = first; i < width; ++i) {
+        ContentCell &cell = row[i];
+        if (cell.kind != ContentCell::Kind::Text)
+            continue;
+        if (cell.text.find('\0') != std::string_view::npos)
+            throw ContentRefusedError(what + QStringLiteral(" : un texte contient le caractère NUL"));
+        const size_t max = maxOf(i);
+        if (cell.text.size() > max) {
+            cell.text = cutText(cell.text, max);
+            ++cut;
+        }
+    }
+}
+
+bool isPageType(const ContentCell &type)
+{
+    return type.kind == ContentCell::Kind::Text && (type.text == "PAGE" || type.text == "PAGE_GEN" || type.text == "PAGE_FULL");
+}
+
+// A card's id must be one of the course's: above 0 and below the learner's own cards (the
+// row kUserIdBase is their marker).
+void checkCardRow(ContentCell *row, size_t &cut)
+{
+    const qint64 id = row[0].integer;
+    const QString what = QStringLiteral("carte ") + QString::number(id);
+    if (id <= 0 || id >= kUserIdBase)
+        throw ContentRefusedError(what + QStringLiteral(" : identifiant hors de la plage du cours (1 à %1)").arg(kUserIdBase - 1));
+    const bool page = isPageType(row[kCardType]);
+    boundTexts(row, kCardWidth, 1, [page](size_t i) { return page && i == kCardOriginal ? kContentPageMaxBytes : kContentTextMaxBytes; },
+               what, cut);
+}
+
+// A category's id is a text; one that reads as a number must lie in the course's range too.
+void checkCategoryRow(ContentCell *row, size_t &cut)
+{
+    const std::string_view id = row[0].text;
+    const QString what = QStringLiteral("catégorie ") + QString::fromUtf8(id.data(), qsizetype(std::min<size_t>(id.size(), 40)));
+    if (id.find('\0') != std::string_view::npos || id.size() > kContentTextMaxBytes)
+        throw ContentRefusedError(what + QStringLiteral(" : identifiant illisible"));
+    if (const auto n = parseIntegerText(id); n && (*n <= 0 || *n >= kUserIdBase))
+        throw ContentRefusedError(what + QStringLiteral(" : identifiant hors de la plage du cours (1 à %1)").arg(kUserIdBase - 1));
+    boundTexts(row, kCategoryWidth, 1, [](size_t) { return kContentTextMaxBytes; }, what, cut);
+}
 
 // Reads the rows of one table: each member of an object is looked up once by its key (the
 // columns that key feeds), instead of searching the object once per column.
@@ -451,14 +530,46 @@ std::shared_ptr<const ContentRows> ContentImporter::rowsOf(const json &document,
     rows->document = std::move(owner);
     const RowReader categoryRows = categoryReader(_translation);
     rows->categories.reserve(categories.size() * kCategoryWidth);
-    for (const auto *c : categories)
+    for (const auto *c : categories) {
         categoryRows.read(*c, rows->categories, rows->madeTexts, "category without an id");
+        checkCategoryRow(rows->categories.data() + rows->categories.size() - kCategoryWidth, rows->cutTexts);
+    }
     const RowReader cardRows = cardReader(_learned, _translation);
     rows->cards.reserve(cards.size() * kCardWidth);
-    for (const auto *c : cards)
+    for (const auto *c : cards) {
         cardRows.read(*c, rows->cards, rows->madeTexts, "card without an integer id");
+        checkCardRow(rows->cards.data() + rows->cards.size() - kCardWidth, rows->cutTexts);
+    }
     return rows;
 }
+
+namespace {
+// UI thread (the log is not shared between threads).
+void logContentRefusal(const ContentRefusedError &refused)
+{
+    logWarn(QStringLiteral("content"), QStringLiteral("Contenu refusé : ") + refused.text());
+}
+
+// Worker thread. A document that lacks most of the course's installed cards is no update of
+// that course (a one-card document once replaced 847 cards): the installed content stays.
+void refuseShrinking(StatementExecutor &ex, const ContentRows &rows)
+{
+    std::unordered_set<qint64> incoming;
+    incoming.reserve(rows.cardCount());
+    for (size_t r = 0; r < rows.cardCount(); ++r)
+        incoming.insert(rows.cards[r * kCardWidth].integer);
+    qint64 installed = 0, missing = 0;
+    for (const SqlRow &row : ex.select(QStringLiteral("SELECT id FROM card WHERE id < ?"), {kUserIdBase})) {
+        ++installed;
+        if (!incoming.contains(row.intValue(QStringLiteral("id"))))
+            ++missing;
+    }
+    if (missing * 2 > installed)
+        throw ContentRefusedError(QStringLiteral("la mise à jour retirerait %1 des %2 cartes installées : contenu installé conservé")
+                                      .arg(missing)
+                                      .arg(installed));
+}
+} // namespace
 
 // One job on the database worker, all or nothing: each statement is prepared once and bound
 // once per row, straight from the rows. The rows (and the document they point into) are moved
@@ -467,9 +578,11 @@ QCoro::Task<void> ContentImporter::write(std::shared_ptr<const ContentRows> rows
 {
     std::function<std::monostate(StatementExecutor &)> body = [rows = std::move(rows), how](StatementExecutor &ex) {
         ex.atomically([&] {
-            if (how == Write::Replace) {
+            if (how == Write::Replace || how == Write::Update) {
                 if (rows->cardCount() == 0 && !ex.select(QStringLiteral("SELECT 1 FROM card LIMIT 1")).empty())
                     throw ContentWithoutCardsError(QStringLiteral("the content document holds no card: the installed content is kept"));
+                if (how == Write::Update)
+                    refuseShrinking(ex, *rows);
                 ex.execute(QStringLiteral("DELETE FROM card"));
                 ex.execute(QStringLiteral("DELETE FROM category"));
             }
@@ -488,7 +601,12 @@ QCoro::Task<void> ContentImporter::write(std::shared_ptr<const ContentRows> rows
     };
     auto connection = _db->connection();
     auto writing = connection->run<std::monostate>(0, std::move(body));
-    co_await writing;
+    try {
+        co_await writing;
+    } catch (const ContentRefusedError &refused) {
+        logContentRefusal(refused);
+        throw;
+    }
 }
 
 namespace {
@@ -498,7 +616,14 @@ namespace {
 QCoro::Task<std::shared_ptr<const ContentRows>> rowsOffThread(std::function<std::shared_ptr<const ContentRows>()> work)
 {
     auto slot = std::make_shared<std::shared_ptr<const ContentRows>>();
-    co_await runOffThread([work = std::move(work), slot] { *slot = work(); });
+    try {
+        co_await runOffThread([work = std::move(work), slot] { *slot = work(); });
+    } catch (const ContentRefusedError &refused) {
+        logContentRefusal(refused);
+        throw;
+    }
+    if (const size_t cut = (*slot)->cutTexts)
+        logWarn(QStringLiteral("content"), QStringLiteral("Contenu : %1 texte(s) coupé(s) à leur longueur maximale").arg(cut));
     co_return std::move(*slot);
 }
 } // namespace
@@ -529,10 +654,10 @@ QCoro::Task<void> ContentImporter::importContentText(QByteArray text, bool relin
     co_await write(std::move(rows), relink ? Write::ImportAndRelink : Write::Import);
 }
 
-QCoro::Task<void> ContentImporter::replaceContentText(QByteArray text) const
+QCoro::Task<void> ContentImporter::replaceContentText(QByteArray text, ContentReplacement how) const
 {
     auto rows = co_await decode(std::move(text));
-    co_await write(std::move(rows), Write::Replace);
+    co_await write(std::move(rows), how == ContentReplacement::update ? Write::Update : Write::Replace);
 }
 
 QCoro::Task<void> ContentImporter::clearContent() const
@@ -543,7 +668,10 @@ QCoro::Task<void> ContentImporter::clearContent() const
 
 QCoro::Task<void> ContentImporter::relinkCardStats() const
 {
-    co_await _db->customStatement(kRelinkStatement);
+    // The relink rewrote every linked card (and announced the cards as changed, so that every
+    // screen read them again) at each start: on a course of 100,000 cards, most of the start.
+    if (!(co_await _db->customSelect(schema::kUnlinkedCardStatStatement)).empty())
+        co_await _db->customStatement(kRelinkStatement);
 }
 
 } // namespace tolva

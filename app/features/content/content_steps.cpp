@@ -69,11 +69,12 @@ QCoro::Task<void> seedShippedContentIfNeeded(AppDatabasePtr db, Course course)
     co_await settings.setLocalParam(k::contentTranslation, config.shippedContentTranslation);
 }
 
-QCoro::Task<void> switchLanguageContent(AppDatabasePtr db, QByteArray contentJson, QString learning, QString translation)
+QCoro::Task<void> switchLanguageContent(AppDatabasePtr db, QByteArray contentJson, QString learning, QString translation,
+                                        ContentReplacement how)
 {
     // One transaction: a document that fails leaves the previous content in place.
     const ContentImporter importer(db, learning, translation);
-    co_await importer.replaceContentText(contentJson);
+    co_await importer.replaceContentText(contentJson, how);
     co_await materializeUserCards(db, learning, translation);
     const SettingsRepository settings(db);
     if (const auto stamp = extractContentExportDate(contentJson)) {

@@ -4,6 +4,7 @@
 // course database: the shipped content, content replacement, the previous application's
 // progress and the learner's own cards.
 
+#include "features/content/content_importer.h"
 #include "features/legacy_import/legacy_databases.h"
 #include "features/product/course.h"
 #include "core/database/app_database.h"
@@ -17,8 +18,9 @@
 namespace tolva {
 
 QCoro::Task<void> seedShippedContentIfNeeded(AppDatabasePtr db, Course course);
+// `how`: see ContentImporter::replaceContentText.
 QCoro::Task<void> switchLanguageContent(AppDatabasePtr db, QByteArray contentJson, QString learningLanguage,
-                                        QString translationLanguage);
+                                        QString translationLanguage, ContentReplacement how = ContentReplacement::whole);
 
 enum class LegacyImportOutcome { imported, skipped, failed, ambiguous };
 QString toString(LegacyImportOutcome outcome);

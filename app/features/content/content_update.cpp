@@ -3,9 +3,14 @@
 #include "features/content/content_steps.h"
 #include "core/clock.h"
 #include "features/content/content_download.h"
+#include "features/content/content_importer.h"
+#include "core/log.h"
 #include "features/content/content_store.h"
 #include "core/database/db_holder.h"
 #include "core/storage/settings_repository.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace tolva {
 
@@ -23,12 +28,21 @@ std::optional<qint64> storedInteger(const std::optional<QString> &text)
 } // namespace
 
 QCoro::Task<bool> updateContentIfStale(AppDatabasePtr db, Course course, bool force, QString translation, QString storeBase,
-                                       ContentFetch fetch)
+                                       ContentFetch fetch, std::optional<qint64> limitMs)
 {
     if (!fetch)
-        fetch = [](QUrl url) { return downloadContent(std::move(url)); };
+        fetch = [](QUrl url, qint64 totalLimitMs) { return downloadContentFile(std::move(url), {}, kContentDownloadTimeoutMs, totalLimitMs); };
     const SettingsRepository settings(db);
     const qint64 now = Clock::instance().nowMs();
+    // What is left of the check's time for the next download; past it, nothing more is done.
+    const auto left = [limitMs, deadline = now + limitMs.value_or(0)] {
+        if (!limitMs)
+            return kContentDownloadTotalLimitMs;
+        const qint64 rest = deadline - Clock::instance().nowMs();
+        if (rest <= 0)
+            throw TimeoutError(*limitMs);
+        return std::min(rest, kContentDownloadTotalLimitMs);
+    };
 
     if (!force) {
         const auto last = storedInteger(co_await settings.localParam(k::contentUpdateLastCheck));
@@ -42,20 +56,40 @@ QCoro::Task<bool> updateContentIfStale(AppDatabasePtr db, Course course, bool fo
     co_await settings.setLocalParam(k::contentUpdateLastCheck, nowText);
 
     const QUrl stampUrl = contentTimestampUrl(storeBase, course);
-    const QString stampText = co_await fetch(stampUrl);
-    const std::optional<qint64> remote = parseContentTimestamp(stampText);
+    const ContentFile stampFile = co_await fetch(stampUrl, left());
+    const std::optional<qint64> remote = parseContentTimestamp(stampFile.text);
+    std::optional<qint64> serverDate = stampFile.serverDateMs;
+    // A stamp the server cannot have made yet would hold every later update back.
+    const auto refuseLate = [&](std::optional<qint64> stamp, const QString &what) {
+        const qint64 date = serverDate.value_or(Clock::instance().nowMs());
+        if (!stamp || *stamp <= date + kContentStampLeewayMs)
+            return;
+        const QString reason = QStringLiteral("%1 %2 postérieure à la date du serveur %3 : contenu installé conservé")
+                                   .arg(what, QString::number(*stamp), QString::number(date));
+        logWarn(QStringLiteral("content"), QStringLiteral("MAJ contenu refusée : ") + reason);
+        throw ContentRefusedError(reason);
+    };
+    refuseLate(remote, QStringLiteral("date d'export"));
     if (!force) {
-        const auto installed = storedInteger(co_await settings.localParam(k::contentExportDate));
+        auto installed = storedInteger(co_await settings.localParam(k::contentExportDate));
+        // An installed stamp from the future (written before such stamps were refused) would
+        // keep the content as it is for ever: it counts as older than any.
+        if (installed && *installed > serverDate.value_or(now) + kContentStampLeewayMs)
+            installed = std::numeric_limits<qint64>::min();
         if (!remote || !installed || *remote <= *installed)
             co_return false;
     }
 
     const QUrl contentUrl = containerContentUrl(storeBase, course, translation);
-    const QString json = co_await fetch(contentUrl);
-    QByteArray bytes = json.toUtf8();
+    const ContentFile contentFile = co_await fetch(contentUrl, left());
+    QByteArray bytes = contentFile.text.toUtf8();
+    if (!serverDate)
+        serverDate = contentFile.serverDateMs;
+    refuseLate(extractContentExportDate(bytes), QStringLiteral("date d'export du document"));
+    left();
     const QString learning = contentLanguageCode(course.language);
     const QString mappedTranslation = contentLanguageCode(translation);
-    co_await switchLanguageContent(db, std::move(bytes), learning, mappedTranslation);
+    co_await switchLanguageContent(db, std::move(bytes), learning, mappedTranslation, ContentReplacement::update);
     // The timestamp file's stamp replaces the one the installation read from the document.
     if (remote) {
         const QString stamp = QString::number(*remote);

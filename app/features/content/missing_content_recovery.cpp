@@ -10,6 +10,8 @@
 #include "core/errors.h"
 #include "core/log.h"
 
+#include <algorithm>
+
 namespace tolva {
 
 namespace {
@@ -18,9 +20,9 @@ constexpr qint64 kRecoveryDownloadLimitMs = 45000;
 
 // Each whole download is limited; the limit closes the connection rather than leaving it to
 // run on alone.
-QCoro::Task<QString> recoveryFetch(QUrl url)
+QCoro::Task<ContentFile> recoveryFetch(QUrl url, qint64 totalLimitMs)
 {
-    return downloadContent(std::move(url), {}, kContentDownloadTimeoutMs, kRecoveryDownloadLimitMs);
+    return downloadContentFile(std::move(url), {}, kContentDownloadTimeoutMs, std::min(totalLimitMs, kRecoveryDownloadLimitMs));
 }
 
 QCoro::Task<void> recoveryUpdate(AppDatabasePtr db, Course course, QString translation, QString storeBase)

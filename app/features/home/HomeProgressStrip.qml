@@ -109,44 +109,54 @@ TolvaTappable {
         }
 
         Divider { visible: root.model && root.model.hasGoal }
-        Column {
-            objectName: "goalRow"
-            visible: root.model && root.model.hasGoal
+        // Made when a goal is set: most learners have none.
+        TolvaSlot {
+            id: goalSlot
+            readonly property bool wanted: !!root.model && root.model.hasGoal
+            visible: wanted
             width: parent.width
-            spacing: 6
-            Row {
-                width: parent.width
-                spacing: 8
-                TolvaText {
-                    Accessible.ignored: true
-                    textStyle: root.theme.labelMedium
-                    font.weight: 700
-                    color: root.theme.onSurfaceVariant
-                    wrapMode: Text.NoWrap
-                    text: Messages.texts.homeDailyGoal.toUpperCase()
+            sourceComponent: wanted ? goalRow : null
+        }
+        Component {
+            id: goalRow
+            Column {
+                objectName: "goalRow"
+                width: goalSlot.width
+                spacing: 6
+                Row {
+                    width: parent.width
+                    spacing: 8
+                    TolvaText {
+                        Accessible.ignored: true
+                        textStyle: root.theme.labelMedium
+                        font.weight: 700
+                        color: root.theme.onSurfaceVariant
+                        wrapMode: Text.NoWrap
+                        text: Messages.texts.homeDailyGoal.toUpperCase()
+                    }
+                    TolvaText {
+                        Accessible.ignored: true
+                        objectName: "goalText"
+                        width: parent.width - x
+                        horizontalAlignment: Text.AlignRight
+                        textStyle: root.theme.labelMedium
+                        color: root.theme.onSurface
+                        elide: Text.ElideRight
+                        wrapMode: Text.NoWrap
+                        text: root.model ? root.model.goalText : ""
+                    }
                 }
-                TolvaText {
-                    Accessible.ignored: true
-                    objectName: "goalText"
-                    width: parent.width - x
-                    horizontalAlignment: Text.AlignRight
-                    textStyle: root.theme.labelMedium
-                    color: root.theme.onSurface
-                    elide: Text.ElideRight
-                    wrapMode: Text.NoWrap
-                    text: root.model ? root.model.goalText : ""
-                }
-            }
-            Rectangle {
-                width: parent.width
-                height: 8
-                radius: 4
-                color: root.theme.surfaceContainerHighest
                 Rectangle {
-                    width: parent.width * (root.model ? root.model.goalFraction : 0)
-                    height: parent.height
+                    width: parent.width
+                    height: 8
                     radius: 4
-                    color: TolvaTheme.teal
+                    color: root.theme.surfaceContainerHighest
+                    Rectangle {
+                        width: parent.width * (root.model ? root.model.goalFraction : 0)
+                        height: parent.height
+                        radius: 4
+                        color: TolvaTheme.teal
+                    }
                 }
             }
         }

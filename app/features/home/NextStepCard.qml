@@ -4,7 +4,8 @@ import Tolva.Screens
 
 // The next-step card: header, title, time estimate, step segments and the main button, with
 // the backlog's "why so many" and the session-done "learn new cards"; or the done card.
-// `acted(action)`: 0 primary, 1 learnNew, 2 learnMore, 3 catchUpTips.
+// `acted(action)`: 0 primary, 1 learnNew, 2 learnMore, 3 catchUpTips. What the card does not
+// show (the done card, a button without its label) is made when it first shows.
 TolvaShadowBox {
     id: root
     property var card: ({})
@@ -13,7 +14,7 @@ TolvaShadowBox {
     readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property bool done: card.done === true
 
-    implicitHeight: (done ? doneColumn.implicitHeight : stepColumn.implicitHeight) + 40
+    implicitHeight: (done ? doneSlot.implicitHeight : stepColumn.implicitHeight) + 40
     color: theme.cardColor
     radius: 24
     shadowColor: theme.cardShadow
@@ -81,17 +82,32 @@ TolvaShadowBox {
             label: root.card.primaryLabel || ""
             action: function() { TolvaHaptics.select(); root.acted(0) }
         }
+        TolvaSlot {
+            readonly property bool wanted: (root.card.learnNewLabel || "") !== ""
+            visible: wanted
+            width: parent.width
+            sourceComponent: wanted ? learnNewButton : null
+        }
+        TolvaSlot {
+            readonly property bool wanted: (root.card.whyManyLabel || "") !== ""
+            visible: wanted
+            anchors.horizontalCenter: parent.horizontalCenter
+            sourceComponent: wanted ? whyManyButton : null
+        }
+    }
+    Component {
+        id: learnNewButton
         TolvaButton {
             objectName: "cardLearnNew"
-            visible: (root.card.learnNewLabel || "") !== ""
             variant: TolvaButtonVariant.Outlined
             label: root.card.learnNewLabel || ""
             action: function() { TolvaHaptics.select(); root.acted(1) }
         }
+    }
+    Component {
+        id: whyManyButton
         TolvaButton {
             objectName: "cardWhyMany"
-            visible: (root.card.whyManyLabel || "") !== ""
-            anchors.horizontalCenter: parent.horizontalCenter
             variant: TolvaButtonVariant.Text
             icon: "qrc:/assets/icons/help.svg"
             label: root.card.whyManyLabel || ""
@@ -99,45 +115,52 @@ TolvaShadowBox {
         }
     }
 
-    Column {
-        id: doneColumn
-        objectName: "doneCard"
+    TolvaSlot {
+        id: doneSlot
         visible: root.done
         x: 20
         y: 20
         width: parent.width - 40
-        spacing: 10
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 56
-            height: 56
-            radius: 28
-            color: TolvaTheme.current.selectedFill
-            TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/check_circle.svg"; size: 30; color: root.theme.accentText }
-        }
-        TolvaText {
-            objectName: "doneTitle"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textStyle: root.theme.headlineSmall
-            font.weight: 800
-            color: root.theme.onSurface
-            text: root.card.doneTitle || ""
-        }
-        TolvaText {
-            objectName: "doneLine"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textStyle: root.theme.bodyMedium
-            color: root.theme.onSurfaceVariant
-            text: root.card.doneLine || ""
-        }
-        Item { width: 1; height: 4 }
-        TolvaButton {
-            objectName: "cardLearnMore"
-            variant: TolvaButtonVariant.Outlined
-            label: root.card.learnMoreLabel || ""
-            action: function() { TolvaHaptics.select(); root.acted(2) }
+        sourceComponent: root.done ? doneCard : null
+    }
+    Component {
+        id: doneCard
+        Column {
+            objectName: "doneCard"
+            width: doneSlot.width
+            spacing: 10
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 56
+                height: 56
+                radius: 28
+                color: TolvaTheme.current.selectedFill
+                TolvaIcon { anchors.centerIn: parent; asset: "qrc:/assets/icons/check_circle.svg"; size: 30; color: root.theme.accentText }
+            }
+            TolvaText {
+                objectName: "doneTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textStyle: root.theme.headlineSmall
+                font.weight: 800
+                color: root.theme.onSurface
+                text: root.card.doneTitle || ""
+            }
+            TolvaText {
+                objectName: "doneLine"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textStyle: root.theme.bodyMedium
+                color: root.theme.onSurfaceVariant
+                text: root.card.doneLine || ""
+            }
+            Item { width: 1; height: 4 }
+            TolvaButton {
+                objectName: "cardLearnMore"
+                variant: TolvaButtonVariant.Outlined
+                label: root.card.learnMoreLabel || ""
+                action: function() { TolvaHaptics.select(); root.acted(2) }
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "features/legacy_import/legacy_tolvadb_importer.h"
 
 #include "core/boundary_warning.h"
+#include "core/database/schema.h"
 #include "features/legacy_import/legacy_card_text.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -164,8 +165,10 @@ QCoro::Task<void> materializeUserCardsWith(Runner *runner, QString L, QString T)
                        "user_card WHERE \"%1\" IS NOT NULL) AS new LEFT JOIN (SELECT id, flags FROM card) AS old ON new.id = old.id")
             .arg(L, T);
     co_await runner->customStatement(sql);
-    co_await runner->customStatement(
-        QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)"));
+    // Every start comes here: the relink writes (and announces the cards as changed) only when a
+    // link is missing, not every learnt card of the course each time.
+    if (!(co_await runner->customSelect(schema::kUnlinkedCardStatStatement)).empty())
+        co_await runner->customStatement(schema::kRelinkCardStatsStatement);
 
     const SqlRows rows = co_await runner->customSelect(QStringLiteral(
         "SELECT id, original, txt_original, translation, txt_translation FROM card WHERE linked_card IS NOT NULL AND "
@@ -387,8 +390,7 @@ QCoro::Task<LegacyImportReport> importLegacyTolvaDb(AppDatabasePtr db, QString l
                 co_await copyLegacyTable(&tx, table, &report, merge);
             }
             co_await materializeUserCardsWith(&tx, learning, translation);
-            co_await tx.customStatement(
-                QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)"));
+            co_await tx.customStatement(schema::kRelinkCardStatsStatement);
         });
         co_await std::move(copying);
     } catch (...) {

@@ -21,12 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
 
 #include <climits>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -343,7 +343,93 @@ std::optional<int> otherConnectionsOf(QDBusConnection &bus, uint pid, const QStr
     return count;
 }
 
+// The process at the other end of a connection of the bus, held open while it is looked at:
+// its id names no other process meanwhile.
+class BusPeer {
+public:
+    // The process of `connection` (a unique name) when it is one of this user's and still
+    // runs; none otherwise, `why` saying so.
+    static std::unique_ptr<BusPeer> open(QDBusConnection &bus, const QString &connection, QString &why)
+    {
+        const auto pidText = askBusDaemon(bus, QStringLiteral("GetConnectionUnixProcessID"), connection);
+        const auto uidText = askBusDaemon(bus, QStringLiteral("GetConnectionUnixUser"), connection);
+        bool pidOk = false, uidOk = false;
+        const uint pid = pidText ? pidText->toUInt(&pidOk) : 0;
+        const uint uid = uidText ? uidText->toUInt(&uidOk) : 0;
+        if (!pidOk || !uidOk || uid != ::geteuid() || pid <= 1 || pid > uint(INT_MAX)) {
+            why = QStringLiteral("processus inconnu");
+            return nullptr;
+        }
+        std::unique_ptr<BusPeer> peer(new BusPeer(pid));
+        peer->_process = openProcess(pid_t(pid));
+        if (peer->_process < 0) {
+            why = QStringLiteral("processus %1 terminé").arg(pid);
+            return nullptr;
+        }
+        // Its folder in /proc, opened while it still lived, is that of the same process.
+        peer->_folder = ::open(QByteArray("/proc/" + QByteArray::number(pid)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (peer->_folder < 0) {
+            why = QStringLiteral("processus %1 illisible").arg(pid);
+            return nullptr;
+        }
+        if (signalProcess(peer->_process, 0) != 0) {
+            why = QStringLiteral("processus %1 terminé").arg(pid);
+            return nullptr;
+        }
+        return peer;
+    }
+    ~BusPeer()
+    {
+        if (_folder >= 0)
+            ::close(_folder);
+        if (_process >= 0)
+            ::close(_process);
+    }
+    BusPeer(const BusPeer &) = delete;
+    BusPeer &operator=(const BusPeer &) = delete;
+
+    uint pid() const { return _pid; }
+    // Exactly `program`, a canonical path (a program that only shares the start of its name is
+    // another).
+    bool runs(const QString &program) const
+    {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(_folder, "exe", target, sizeof target);
+        return !program.isEmpty() && length > 0 && size_t(length) < sizeof target &&
+               QFile::decodeName(QByteArray(target, length)) == program;
+    }
+    bool kill() const { return signalProcess(_process, SIGKILL) == 0; }
+
+private:
+    explicit BusPeer(uint pid)
+        : _pid(pid)
+    {
+    }
+    uint _pid;
+    int _process = -1;
+    int _folder = -1;
+};
+
 } // namespace
+
+std::optional<QString> busNameOwner(QDBusConnection &bus, const QString &name)
+{
+    if (!bus.isConnected())
+        return std::nullopt;
+    return askBusDaemon(bus, QStringLiteral("GetNameOwner"), name);
+}
+
+bool busConnectionRunsProgram(QDBusConnection &bus, const QString &connection, const QString &program, QString *why)
+{
+    QString reason;
+    const auto peer = BusPeer::open(bus, connection, reason);
+    const QString canonical = QFileInfo(program).canonicalFilePath();
+    if (peer && !peer->runs(canonical))
+        reason = QStringLiteral("le processus %1 n'exécute pas %2").arg(peer->pid()).arg(QFileInfo(program).fileName());
+    if (why)
+        *why = reason;
+    return peer && reason.isEmpty();
+}
 
 bool DesktopNotifier::endAgent()
 {
@@ -355,42 +441,26 @@ bool DesktopNotifier::endAgent()
     const std::optional<QString> owner = askBusDaemon(_bus, QStringLiteral("GetNameOwner"), name);
     if (!owner)
         return false; // gone already
-    const auto pidText = askBusDaemon(_bus, QStringLiteral("GetConnectionUnixProcessID"), *owner);
-    const auto uidText = askBusDaemon(_bus, QStringLiteral("GetConnectionUnixUser"), *owner);
-    bool pidOk = false, uidOk = false;
-    const uint pid = pidText ? pidText->toUInt(&pidOk) : 0;
-    const uint uid = uidText ? uidText->toUInt(&uidOk) : 0;
-    // Only an agent of this user, never this process.
-    if (!pidOk || !uidOk || uid != ::geteuid() || pid <= 1 || pid > uint(INT_MAX) || pid_t(pid) == ::getpid())
+    QString why;
+    const auto peer = BusPeer::open(_bus, *owner, why);
+    if (!peer)
+        return spared(why);
+    // Never this process.
+    if (pid_t(peer->pid()) == ::getpid())
         return spared(QStringLiteral("processus inconnu"));
     const QString agentProgram = QFileInfo(reminderAgentProgram()).canonicalFilePath();
     if (agentProgram.isEmpty())
         return spared(QStringLiteral("programme de l'agent absent"));
-    // The process itself from here: its id names no other process while this is open.
-    const int process = openProcess(pid_t(pid));
-    if (process < 0)
-        return spared(QStringLiteral("processus %1 terminé").arg(pid));
-    const auto closeProcess = qScopeGuard([process] { ::close(process); });
-    // Its folder in /proc, opened while it still lived, is that of the same process.
-    const int folder = ::open(QByteArray("/proc/" + QByteArray::number(pid)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return spared(QStringLiteral("processus %1 illisible").arg(pid));
-    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
-    if (signalProcess(process, 0) != 0)
-        return spared(QStringLiteral("processus %1 terminé").arg(pid));
-    // Exactly the agent's program (a program that only shares the start of its name is another).
-    char target[PATH_MAX];
-    const ssize_t length = ::readlinkat(folder, "exe", target, sizeof target);
-    if (length <= 0 || size_t(length) >= sizeof target || QFile::decodeName(QByteArray(target, length)) != agentProgram)
-        return spared(QStringLiteral("le processus %1 n'est pas l'agent").arg(pid));
+    if (!peer->runs(agentProgram))
+        return spared(QStringLiteral("le processus %1 n'est pas l'agent").arg(peer->pid()));
     // It still holds the name itself: the same connection owns it, and no other connection
     // names this process (the holder may have handed its connection on and ended).
     const std::optional<QString> ownerNow = askBusDaemon(_bus, QStringLiteral("GetNameOwner"), name);
-    const std::optional<int> others = otherConnectionsOf(_bus, pid, *owner);
+    const std::optional<int> others = otherConnectionsOf(_bus, peer->pid(), *owner);
     if (ownerNow != owner || !others || *others != 0)
-        return spared(QStringLiteral("le processus %1 ne tient plus le nom").arg(pid));
-    logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet après %1 ms : arrêté (processus %2)").arg(kHandOverLimitMs).arg(pid));
-    return signalProcess(process, SIGKILL) == 0;
+        return spared(QStringLiteral("le processus %1 ne tient plus le nom").arg(peer->pid()));
+    logWarn(QStringLiteral("notif"), QStringLiteral("Agent des rappels muet après %1 ms : arrêté (processus %2)").arg(kHandOverLimitMs).arg(peer->pid()));
+    return peer->kill();
 }
 
 QCoro::Task<void> DesktopNotifier::agentGone()
@@ -652,7 +722,7 @@ bool DesktopNotifier::stillDelivering()
 {
     if (_released)
         return false;
-    if (_role != Role::agent || !busNameHasOwner(_bus, applicationBusName()))
+    if (_role != Role::agent || !(_applicationRuns ? _applicationRuns() : busNameHasOwner(_bus, applicationBusName())))
         return true;
     // The application started and its hand-over has not reached this agent yet (or it gave
     // up waiting): the plan is the application's now.

@@ -102,6 +102,11 @@ constexpr int kHandOverLimitMs = 2000;
 bool claimBusName(QDBusConnection &bus, const QString &name);
 void releaseBusName(QDBusConnection &bus, const QString &name);
 bool busNameHasOwner(QDBusConnection &bus, const QString &name);
+// The connection (unique name) that owns `name`; none when nobody does or the bus does not say.
+std::optional<QString> busNameOwner(QDBusConnection &bus, const QString &name);
+// Whether `connection` (a unique name) is a process of this user that runs exactly `program`;
+// `why` says what failed. The same checks the application makes before it ends a silent agent.
+bool busConnectionRunsProgram(QDBusConnection &bus, const QString &connection, const QString &program, QString *why = nullptr);
 
 // How late a reminder may be shown by the agent, whose time passed while nobody could show
 // it (the machine was off): once at the agent's start when it is less late than this.
@@ -136,6 +141,9 @@ public:
     // The payload of the click that started the application, handed to the tap callback by
     // the application's init.
     static void setLaunchPayload(std::optional<QString> payload);
+    // The agent's test of whether the application runs, made before each delivery and each
+    // write of the plan (default: anyone holds the application's bus name).
+    void setApplicationCheck(std::function<bool()> runs) { _applicationRuns = std::move(runs); }
 
     const std::vector<ScheduledNotification> &pending() const { return _pending; }
     // Nothing planned, nothing on screen, nothing on its way to the service.
@@ -180,6 +188,7 @@ private:
     QDBusConnection _bus;
     QString _pendingFile;
     Role _role;
+    std::function<bool()> _applicationRuns;
     bool _ownsName = false;
     bool _released = false;
     bool _initialised = false;

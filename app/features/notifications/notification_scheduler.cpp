@@ -82,9 +82,9 @@ QCoro::Task<std::optional<double>> NotificationRepository::lastCardsReviewedStat
     co_return latest.date;
 }
 
-QCoro::Task<int> NotificationRepository::currentLearningStreak() const
+QCoro::Task<ReminderStreaks> NotificationRepository::currentLearningStreak(qint64 reviewAtMs) const
 {
-    co_return co_await _stats->currentLearningStreak();
+    co_return co_await _stats->learningStreaksWithReviewAt(QDateTime::fromMSecsSinceEpoch(reviewAtMs));
 }
 
 const Provider<NotificationRepositoryPtr> notificationRepositoryProvider(QStringLiteral("notificationRepositoryProvider"), [](Ref &ref) {
@@ -120,15 +120,16 @@ QCoro::Task<void> NotificationScheduler::refresh(bool enabled, bool testMode)
     std::vector<PlannedNotification> planned;
     const int known = co_await _repository->nbCardsKnown();
     if (known > 0) {
-        const int streak = co_await _repository->currentLearningStreak();
+        // The reminder promises what a review at its moment will show, not the shown streak + 1.
+        const ReminderStreaks streaks = co_await _repository->currentLearningStreak(nowMs + kStreakReminderDelayMs);
         const int dueIn20h = co_await _repository->nbCardsToReviewAt(nowMs + kStreakReminderDelayMs);
         const auto lastKnown = co_await _repository->lastCardsKnownStatMs();
         const auto lastReviewed = co_await _repository->lastCardsReviewedStatMs();
-        for (auto &p : planStreak(streak, dueIn20h, lastKnown, lastReviewed, nowMs))
+        for (auto &p : planStreak(streaks.shown, streaks.afterReview, dueIn20h, lastKnown, lastReviewed, nowMs))
             planned.push_back(std::move(p));
     }
-    const auto counts = co_await _repository->nbCardsToReviewMultipleDates(futureTimesForIntervals(nowMs));
-    for (auto &p : planReviewReminders(_context.languageName, known, counts, nowMs, _environment.randomBelow))
+    const auto counts = co_await _repository->nbCardsToReviewMultipleDates(reviewCountTimes(nowMs, _environment.zone));
+    for (auto &p : planReviewReminders(_context.languageName, known, counts, nowMs, _environment.zone, _environment.randomBelow))
         planned.push_back(std::move(p));
     // The message counts as seen once the notifier has shown it (its shown mark), not here: a
     // refresh within its 25 minutes cancels it and must be able to plan it again.

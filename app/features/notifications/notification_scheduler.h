@@ -49,7 +49,8 @@ public:
     QCoro::Task<std::map<qint64, int>> nbCardsToReviewMultipleDates(std::vector<qint64> times) const;
     QCoro::Task<std::optional<double>> lastCardsKnownStatMs() const;
     QCoro::Task<std::optional<double>> lastCardsReviewedStatMs() const;
-    QCoro::Task<int> currentLearningStreak() const;
+    // The current streak, and the one that a review at `ms` will show.
+    QCoro::Task<ReminderStreaks> currentLearningStreak(qint64 reviewAtMs) const;
 
 private:
     AppDatabasePtr _db;

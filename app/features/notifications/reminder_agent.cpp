@@ -4,6 +4,8 @@
 #include "features/notifications/reminder_autostart.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -27,9 +29,10 @@ std::optional<std::optional<QString>> notificationClickFromArgument(const QStrin
     return payload.isEmpty() ? std::optional<QString>() : std::optional<QString>(payload);
 }
 
-ReminderAgent::ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher launch, QObject *parent)
+ReminderAgent::ReminderAgent(QDBusConnection bus, QString pendingFile, QString applicationProgram, Launcher launch, QObject *parent)
     : QObject(parent)
     , _bus(std::move(bus))
+    , _applicationProgram(std::move(applicationProgram))
     , _launch(std::move(launch))
     , _notifier(std::make_unique<DesktopNotifier>(_bus, std::move(pendingFile), nullptr, DesktopNotifier::Role::agent))
 {
@@ -41,6 +44,7 @@ ReminderAgent::ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher 
     connect(_notifier.get(), &DesktopNotifier::shown, this, &ReminderAgent::checkDone);
     connect(_notifier.get(), &DesktopNotifier::closed, this, &ReminderAgent::checkDone);
     connect(_notifier.get(), &DesktopNotifier::applicationRuns, this, &ReminderAgent::stopDelivering);
+    _notifier->setApplicationCheck([this] { return applicationRuns(); });
     // Without its bus the agent can neither show a reminder nor hear the application: it ends
     // with it. The bus library sends this signal on the connection itself when the socket
     // closes, so nothing wakes the agent to look.
@@ -86,7 +90,7 @@ QCoro::Task<bool> ReminderAgent::start()
     _ownsName = claimBusName(_bus, reminderAgentBusName());
     if (!_ownsName)
         co_return false;
-    if (busNameHasOwner(_bus, applicationBusName())) {
+    if (applicationRuns()) {
         finish();
         co_return false;
     }
@@ -101,7 +105,30 @@ QCoro::Task<bool> ReminderAgent::start()
 
 void ReminderAgent::HandOver()
 {
+    if (calledFromDBus() && !applicationRuns(message().service())) {
+        logWarn(QStringLiteral("notif"), QStringLiteral("Relève refusée : demandée par ") + message().service() +
+                                             QStringLiteral(", qui n'est pas l'application"));
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the application takes reminders over"));
+        return;
+    }
     stopDelivering();
+}
+
+bool ReminderAgent::applicationRuns(const QString &caller)
+{
+    // Asked first and alone: the usual answer, and the one call when nobody holds the name.
+    if (caller.isEmpty() && !busNameHasOwner(_bus, applicationBusName()))
+        return false;
+    const std::optional<QString> owner = busNameOwner(_bus, applicationBusName());
+    if (!owner || (!caller.isEmpty() && *owner != caller))
+        return false;
+    QString why;
+    if (busConnectionRunsProgram(_bus, *owner, _applicationProgram, &why))
+        return true;
+    // Once per holder: the test comes before every delivery.
+    if (std::exchange(_strangerHolder, *owner) != *owner)
+        logWarn(QStringLiteral("notif"), QStringLiteral("Nom de l'application tenu par un autre programme (") + why + QStringLiteral(") : ignoré"));
+    return false;
 }
 
 void ReminderAgent::stopDelivering()

@@ -13,11 +13,14 @@
 // not answer within kHandOverLimitMs is ended. The agent stops its timers there; what it
 // already showed is out of the plan, and the seen marks of what it showed wait in a file beside
 // the plan for the application's next refresh (a show that was on its way still adds its mark).
+// Only the application beside the agent counts: its name held by another program, or a
+// hand-over asked by one, stops nothing (the learner's other programs share the session bus).
 
 #include "core/clock.h"
 #include "features/notifications/local_notifier.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QStringList>
 
@@ -33,14 +36,15 @@ QString notificationClickArgument(const std::optional<QString> &payload);
 // The payload inside such an argument (an empty one: none); none for any other argument.
 std::optional<std::optional<QString>> notificationClickFromArgument(const QString &argument);
 
-class ReminderAgent : public QObject {
+class ReminderAgent : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.quendrel.Reminders")
 public:
     // Starts the application with the given arguments.
     using Launcher = std::function<void(const QStringList &arguments)>;
 
-    ReminderAgent(QDBusConnection bus, QString pendingFile, Launcher launch, QObject *parent = nullptr);
+    // `applicationProgram`: the application's program, beside the agent's.
+    ReminderAgent(QDBusConnection bus, QString pendingFile, QString applicationProgram, Launcher launch, QObject *parent = nullptr);
     ~ReminderAgent() override;
 
     // False when there is nothing to do: no session bus, the application runs, another agent
@@ -58,7 +62,10 @@ public:
     static constexpr int kBusLookMs = 30000;
 
 public slots:
-    // Called over the bus by the application at its start: no more deliveries from here.
+    // Called over the bus by the application at its start: no more deliveries from here. Asked
+    // by any other connection than the application's (it holds the application's name and runs
+    // the application's program, as this user), it is refused with an error and changes
+    // nothing.
     void HandOver();
 
 signals:
@@ -74,8 +81,14 @@ private:
     void stopDelivering();
     void checkDone();
     void finish();
+    // The application holds its bus name: the name's owner is `caller` when one is given, and
+    // a process of this user running the application's program.
+    bool applicationRuns(const QString &caller = {});
 
     QDBusConnection _bus;
+    QString _applicationProgram;
+    // The last connection seen holding the application's name without being it.
+    QString _strangerHolder;
     Launcher _launch;
     std::unique_ptr<DesktopNotifier> _notifier;
     bool _ownsName = false;

@@ -25,6 +25,25 @@ std::vector<qint64> futureTimesForIntervals(qint64 nowMs)
     return times;
 }
 
+namespace {
+// Quiet hours: a moment whose local hour is 0 to 9 comes 12 hours later.
+qint64 afterQuietHours(qint64 whenMs, const QTimeZone &zone)
+{
+    return QDateTime::fromMSecsSinceEpoch(whenMs, zone).time().hour() > 9 ? whenMs : whenMs + 12 * kReminderHourMs;
+}
+} // namespace
+
+std::vector<qint64> reviewCountTimes(qint64 nowMs, const QTimeZone &zone)
+{
+    std::vector<qint64> times = futureTimesForIntervals(nowMs);
+    for (const NotifInterval &i : notifIntervals()) {
+        const qint64 shown = afterQuietHours(nowMs + i.hours * kReminderHourMs, zone);
+        if (i.reminder && std::find(times.begin(), times.end(), shown) == times.end())
+            times.push_back(shown);
+    }
+    return times;
+}
+
 namespace notification_catalog {
 namespace {
 CatalogMessage reminderCatalogMessage(const QString &titlePrefix, const QString &textPrefix, int n)
@@ -102,7 +121,7 @@ std::optional<EvergreenPick> pickEvergreen(const EvergreenInput &in, const Everg
     return EvergreenPick{day->titleKey, day->textKey, day->url.value_or(QString()), day->target};
 }
 
-std::vector<PlannedNotification> planStreak(int streak, int dueIn20h, std::optional<double> lastKnownMs,
+std::vector<PlannedNotification> planStreak(int streak, int promisedStreak, int dueIn20h, std::optional<double> lastKnownMs,
                                             std::optional<double> lastReviewedMs, qint64 nowMs)
 {
     std::vector<PlannedNotification> out;
@@ -112,7 +131,7 @@ std::vector<PlannedNotification> planStreak(int streak, int dueIn20h, std::optio
         p.bodyKey = dueIn20h > 0 ? QStringLiteral("reviewCardsIncreaseStreak") : QStringLiteral("learnCardsIncreaseStreak");
         p.kind = NotifKind::streak;
         p.badge = dueIn20h;
-        p.args = {{QStringLiteral("NUM_DAYS"), QString::number(streak + 1)}};
+        p.args = {{QStringLiteral("NUM_DAYS"), QString::number(promisedStreak)}};
         p.keepTime = true;
         out.push_back(p);
     }
@@ -176,7 +195,7 @@ std::optional<QString> reviewReminderKey(int hours, int known, int n, const std:
 } // namespace
 
 std::vector<PlannedNotification> planReviewReminders(const QString &languageName, int known,
-                                                     const std::map<qint64, int> &counts, qint64 nowMs,
+                                                     const std::map<qint64, int> &counts, qint64 nowMs, const QTimeZone &zone,
                                                      const std::function<int(int)> &randomBelow)
 {
     std::vector<PlannedNotification> out;
@@ -184,7 +203,8 @@ std::vector<PlannedNotification> planReviewReminders(const QString &languageName
         if (!interval.reminder)
             continue;
         const qint64 whenMs = nowMs + interval.hours * kReminderHourMs;
-        const auto found = counts.find(whenMs);
+        // Quiet hours move it when it is scheduled; it tells the count of that moment.
+        const auto found = counts.find(afterQuietHours(whenMs, zone));
         const int n = found == counts.end() ? 0 : found->second;
         const auto key = reviewReminderKey(interval.hours, known, n, randomBelow);
         if (!key)
@@ -219,11 +239,8 @@ PlannedNotification applyDisturbingHours(const PlannedNotification &planned, con
 {
     if (planned.keepTime)
         return planned;
-    const int hour = QDateTime::fromMSecsSinceEpoch(planned.whenMs, zone).time().hour();
-    if (hour > 9)
-        return planned;
-    const qint64 later = planned.whenMs + 12 * kReminderHourMs;
-    return planned.copyWith(later, later);
+    const qint64 later = afterQuietHours(planned.whenMs, zone);
+    return later == planned.whenMs ? planned : planned.copyWith(later, later);
 }
 
 std::vector<PlannedNotification> compressForTest(std::vector<PlannedNotification> planned, qint64 nowMs)

@@ -63,6 +63,9 @@ constexpr qint64 kTestModeSpacingMs = 15000;
 const std::vector<NotifInterval> &notifIntervals();
 // nowMs plus each interval, in table order.
 std::vector<qint64> futureTimesForIntervals(qint64 nowMs);
+// The times whose due counts the review reminders need: those of futureTimesForIntervals, then
+// the moments to which quiet hours move reminders, each once.
+std::vector<qint64> reviewCountTimes(qint64 nowMs, const QTimeZone &zone);
 
 struct CatalogMessage {
     QString titleKey;
@@ -105,12 +108,14 @@ struct EvergreenInput {
 
 std::optional<EvergreenPick> pickEvergreen(const EvergreenInput &in, const EvergreenLinks &links);
 
-std::vector<PlannedNotification> planStreak(int streak, int dueIn20h, std::optional<double> lastKnownMs,
+// `streak` is the streak shown now, `promisedStreak` the one a review in 20 hours will show.
+std::vector<PlannedNotification> planStreak(int streak, int promisedStreak, int dueIn20h, std::optional<double> lastKnownMs,
                                             std::optional<double> lastReviewedMs, qint64 nowMs);
 
-// `randomBelow(n)` answers a uniform integer in [0, n).
+// Each reminder says the count due at the moment it is shown, after quiet hours (`counts` as
+// reviewCountTimes lists them). `randomBelow(n)` answers a uniform integer in [0, n).
 std::vector<PlannedNotification> planReviewReminders(const QString &languageName, int known,
-                                                     const std::map<qint64, int> &counts, qint64 nowMs,
+                                                     const std::map<qint64, int> &counts, qint64 nowMs, const QTimeZone &zone,
                                                      const std::function<int(int)> &randomBelow);
 
 PlannedNotification evergreenNotification(const EvergreenPick &pick, qint64 nowMs);

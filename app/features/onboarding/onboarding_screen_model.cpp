@@ -82,12 +82,14 @@ QString OnboardingScreenModel::leadingAction() const
 
 QStringList OnboardingScreenModel::welcomeTaglineParts() const
 {
-    return modelTexts(*this)->welcomeTagline().split(QLatin1Char('*'));
+    return modelTexts(*this)->text<"welcomeTagline">().split(QLatin1Char('*'));
 }
 
 QString OnboardingScreenModel::languageCoach() const
 {
-    return QStringLiteral("qrc:/") + coachAvatarAsset(_targetLanguage->course().language);
+    // Before a course is chosen (the sign-in from the welcome page) the coach is nobody's
+    // language's, as on the course choice page.
+    return QStringLiteral("qrc:/") + coachAvatarAsset(_targetLanguage->courseChosen() ? _targetLanguage->course().language : QString());
 }
 
 OnboardingAccountView *OnboardingScreenModel::shownForm() const

@@ -163,7 +163,7 @@ QString ProgressScreenModel::streakText() const
 
 QString ProgressScreenModel::streakSpoken() const
 {
-    return _details ? modelTexts(*this)->message(QStringLiteral("homeStreakDays"), {_details->currentStreak}) : QString();
+    return _details ? modelTexts(*this)->text<"homeStreakDays">(_details->currentStreak) : QString();
 }
 
 QString ProgressScreenModel::moreInfoText() const

@@ -308,6 +308,22 @@ StreakInputs statsStreakInputsOn(StatementExecutor &ex)
     return inputs;
 }
 
+// On the worker: the saved streak, 0 when missing or unreadable.
+double statsSavedStreakOn(StatementExecutor &ex)
+{
+    return statsParseReal(statsVariableOf(ex.select(kStatsReadVariableSql, SqlArgs{settings_keys::currentLearningStreak}))).value_or(0.0);
+}
+
+// On the worker: the current streak reconciled with the saved one, saved when it reached it.
+int statsCurrentStreakOn(StatementExecutor &ex, const StreakInputs &inputs, const QDateTime &now)
+{
+    const CurrentStreak current = computeCurrentStreak(inputs.entries, inputs.jokers, now);
+    const StreakReconciliation reconciled = reconcileStreakWithSaved(current, statsSavedStreakOn(ex));
+    if (reconciled.toSave)
+        statsWriteVariableOn(ex, settings_keys::currentLearningStreak, QString::number(*reconciled.toSave));
+    return reconciled.shown;
+}
+
 template <class Db>
 QCoro::Task<double> statsUsageSeconds(Db &db)
 {
@@ -544,16 +560,20 @@ QCoro::Task<double> StatsRepository::averageTimeByDaySec() const
     const AppDatabasePtr db = _db;
     const qint64 nowMs = Clock::instance().nowMs();
     const auto first = co_await statsScalar(*db, QStringLiteral("SELECT min(date) AS d FROM stat WHERE name = ?"), SqlArgs{stat_names::thinkingTime});
+    auto usageReading = statsUsageSeconds(*db);
+    const double usage = co_await std::move(usageReading);
     if (first && *first > double(nowMs - kStatsMonthMs)) {
         const SqlRows rows = co_await db->customSelect(QStringLiteral("SELECT cast(value as integer) AS v FROM stat WHERE name = ? AND date > ?"),
                                                        SqlArgs{stat_names::thinkingTime, nowMs - kStatsMonthMs});
         double sum = 0;
         for (const SqlRow &row : rows)
             sum += statsNumber(row.at(0)).value_or(0.0);
-        co_return statsRound1(sum / 30);
+        // Over the days the history covers (1 to 30), as the cards per day count: divided by 30,
+        // a young history's time per day grew every day at an even pace.
+        const double spanSeconds = std::max(usage, double(nowMs) / 1000.0 - *first / 1000.0);
+        co_return statsRound1(sum / std::clamp(spanSeconds / 86400.0, 1.0, 30.0));
     }
-    auto usageReading = statsUsageSeconds(*db);
-    const double days = std::max(co_await std::move(usageReading), 86400.0) / 86400.0;
+    const double days = std::max(usage, 86400.0) / 86400.0;
     const double total = co_await totalReviewTime();
     co_return statsRound1(total / days);
 }
@@ -601,14 +621,16 @@ QCoro::Task<int> StatsRepository::currentLearningStreak() const
     // It may create the joker variable and raise the saved streak: all in one visit to the
     // worker, so that a streak written meanwhile (a synchronisation) is not overwritten by an
     // older reading, and the home's counters read in one hand-off.
-    co_return co_await _db->atomically<int>([now](StatementExecutor &ex) {
+    co_return co_await _db->atomically<int>([now](StatementExecutor &ex) { return statsCurrentStreakOn(ex, statsStreakInputsOn(ex), now); });
+}
+
+QCoro::Task<ReminderStreaks> StatsRepository::learningStreaksWithReviewAt(QDateTime reviewAt) const
+{
+    const QDateTime now = Clock::instance().now();
+    co_return co_await _db->atomically<ReminderStreaks>([now, reviewAt](StatementExecutor &ex) {
         const StreakInputs inputs = statsStreakInputsOn(ex);
-        const CurrentStreak current = computeCurrentStreak(inputs.entries, inputs.jokers, now);
-        const double saved = statsParseReal(statsVariableOf(ex.select(kStatsReadVariableSql, SqlArgs{settings_keys::currentLearningStreak}))).value_or(0.0);
-        const StreakReconciliation reconciled = reconcileStreakWithSaved(current, saved);
-        if (reconciled.toSave)
-            statsWriteVariableOn(ex, settings_keys::currentLearningStreak, QString::number(*reconciled.toSave));
-        return reconciled.shown;
+        const int shown = statsCurrentStreakOn(ex, inputs, now);
+        return ReminderStreaks{shown, streakShownAfterReviewAt(inputs.entries, inputs.jokers, statsSavedStreakOn(ex), now, reviewAt)};
     });
 }
 

@@ -61,6 +61,13 @@ struct LearnedAndTotal {
     bool operator==(const LearnedAndTotal &) const = default;
 };
 
+// The streak shown now and the one a review at a later moment will show (what a reminder for
+// that moment promises).
+struct ReminderStreaks {
+    int shown = 0;
+    int afterReview = 0;
+};
+
 class StatsRepository {
 public:
     explicit StatsRepository(AppDatabasePtr db)
@@ -125,6 +132,9 @@ public:
     QCoro::Task<ProgressSeries> progressSeries() const;
     // The current streak reconciled with the saved one; saves it when it reached the saved one.
     QCoro::Task<int> currentLearningStreak() const;
+    // In one visit: the current streak (saved as above) and the one a review at `reviewAt`, a
+    // later moment, will show.
+    QCoro::Task<ReminderStreaks> learningStreaksWithReviewAt(QDateTime reviewAt) const;
     QCoro::Task<int> allTimeLearningStreak() const;
     QCoro::Task<GameCenterStats> gameCenterStats(GameCenterSession session) const;
     // Level categories with more than one counted card, in priority order.

@@ -1,5 +1,6 @@
 #include "features/progress/streaks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -97,6 +98,16 @@ StreakReconciliation reconcileStreakWithSaved(const CurrentStreak &current, doub
         return {computed, std::nullopt};
     }
     return {computed, computed};
+}
+
+int streakShownAfterReviewAt(std::vector<StatEntry> entries, double jokers, double saved, const QDateTime &now,
+                             const QDateTime &reviewAt)
+{
+    // Showing the streak now may raise the saved one before the review comes.
+    const StreakReconciliation shownNow = reconcileStreakWithSaved(computeCurrentStreak(entries, jokers, now), saved);
+    const double savedThen = shownNow.toSave ? std::max(saved, double(*shownNow.toSave)) : saved;
+    entries.push_back(StatEntry{reviewAt, QStringLiteral("nbCardReviewed"), QStringLiteral("1")});
+    return reconcileStreakWithSaved(computeCurrentStreak(entries, jokers, reviewAt), savedThen).shown;
 }
 
 } // namespace tolva

@@ -46,4 +46,10 @@ struct StreakReconciliation {
 // just-broken computed one; the saved value only ever grows.
 StreakReconciliation reconcileStreakWithSaved(const CurrentStreak &current, double saved);
 
+// The streak that the progress and home tabs will show after a review at `reviewAt` (later than
+// `now`, with nothing else learnt before it), with `saved` the saved streak now: what a
+// reminder for that moment may promise. After a break it is not simply the shown streak + 1.
+int streakShownAfterReviewAt(std::vector<StatEntry> entries, double jokers, double saved, const QDateTime &now,
+                             const QDateTime &reviewAt);
+
 } // namespace tolva

@@ -419,17 +419,21 @@ Item {
                             checked: prefs.privacyStatistics
                             onToggled: function(value) { prefs.setPrivacy("statistics", value) }
                         }
-                        PrefDivider {}
+                        PrefDivider { visible: prefs.showAdConsent }
                         PrefSwitch {
                             objectName: "privacyAdMeasurementSwitch"
+                            visible: prefs.showAdConsent
+                            height: visible ? implicitHeight : 0
                             title: Messages.texts.privacyAdMeasurementTitle
                             subtitle: Messages.texts.privacyAdMeasurementDesc
                             checked: prefs.privacyAdMeasurement
                             onToggled: function(value) { prefs.setPrivacy("adMeasurement", value) }
                         }
-                        PrefDivider {}
+                        PrefDivider { visible: prefs.showAdConsent }
                         PrefSwitch {
                             objectName: "privacyAdPersonalizationSwitch"
+                            visible: prefs.showAdConsent
+                            height: visible ? implicitHeight : 0
                             title: Messages.texts.privacyAdPersonalizationTitle
                             subtitle: Messages.texts.privacyAdPersonalizationDesc
                             checked: prefs.privacyAdPersonalization

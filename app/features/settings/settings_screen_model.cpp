@@ -156,6 +156,12 @@ SettingsScreenModel::SettingsScreenModel(QObject *parent, ProviderContainer *con
         _privacy = choice ? *choice : PrivacyChoice{false, false, false, Clock::instance().now()};
         emit changed();
     });
+    // Without it an advertising switch turned on springs back off, and "Accept all" accepted
+    // the statistics only.
+    watch(trackingAllowedProvider, [this](const AsyncValue<bool> &v) {
+        _trackingAllowed = v.valueOrNull() && *v.valueOrNull();
+        emit changed();
+    });
     watch(appLocalizationsProvider, [this](const auto &) { emit changed(); });
     watch(courseProvider, [this](const auto &) { emit changed(); });
 }
@@ -217,7 +223,7 @@ QString SettingsScreenModel::lastSyncText() const
     if (!_account.lastSync)
         return {};
     const auto texts = modelTexts(*this);
-    return texts->labeledValue(texts->message(QStringLiteral("lastSync")), numericDateTimeText(*_account.lastSync));
+    return texts->text<"labeledValue">(texts->message(QStringLiteral("lastSync")), numericDateTimeText(*_account.lastSync));
 }
 
 QString SettingsScreenModel::reverseSubtitle() const
@@ -227,7 +233,7 @@ QString SettingsScreenModel::reverseSubtitle() const
         return texts->message(QStringLiteral("settingsChangeLearningWayLabel"));
     return languageLabel(*texts, read(targetLanguageProvider)) + QStringLiteral(" → ") +
            languageLabel(*texts, uiLanguageCode(read(appLocaleProvider))) + QStringLiteral(" (") +
-           texts->labeledValue(texts->message(QStringLiteral("fromLevel")), QString::number(reverseLevel())) + QLatin1Char(')');
+           texts->text<"labeledValue">(texts->message(QStringLiteral("fromLevel")), QString::number(reverseLevel())) + QLatin1Char(')');
 }
 
 QVariantList SettingsScreenModel::reviewSizes() const
@@ -522,7 +528,7 @@ QCoro::Task<void> SettingsScreenModel::runSignOut(Self self)
     if (!self || !c)
         co_return;
     c->invalidate(accountStateProvider);
-    emit self->snackRequested(c->read(appLocalizationsProvider)->message(QStringLiteral("signOut")));
+    emit self->snackRequested(c->read(appLocalizationsProvider)->message(QStringLiteral("signedOutMsg")));
 }
 
 void SettingsScreenModel::requestDeletion()

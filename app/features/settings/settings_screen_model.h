@@ -69,6 +69,7 @@ class SettingsScreenModel : public tolva::ProviderModel {
     Q_PROPERTY(bool privacyStatistics READ privacyStatistics NOTIFY changed)
     Q_PROPERTY(bool privacyAdMeasurement READ privacyAdMeasurement NOTIFY changed)
     Q_PROPERTY(bool privacyAdPersonalization READ privacyAdPersonalization NOTIFY changed)
+    Q_PROPERTY(bool showAdConsent READ showAdConsent NOTIFY changed)
 public:
     explicit SettingsScreenModel(QObject *parent = nullptr, ProviderContainer *container = nullptr);
 
@@ -104,6 +105,9 @@ public:
     bool privacyStatistics() const { return _privacy.statistics; }
     bool privacyAdMeasurement() const { return _privacy.adMeasurement; }
     bool privacyAdPersonalization() const { return _privacy.adPersonalization; }
+    // The advertising switches, as on the consent screen: only where tracking is allowed (or
+    // one of them is on, so that it can be turned off).
+    bool showAdConsent() const { return _trackingAllowed || _privacy.adMeasurement || _privacy.adPersonalization; }
 
     // "soundEffects", "images", "exampleOnFront", "transcription" or "darkMode".
     Q_INVOKABLE void setSwitch(const QString &name, bool value);
@@ -172,6 +176,7 @@ private:
     bool _gameCenterAvailable = false;
     bool _gameCenterOn = false;
     PrivacyChoice _privacy;
+    bool _trackingAllowed = false;
     ViewQuestion _confirm;
     OneShot<> _running;
 };

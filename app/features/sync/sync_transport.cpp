@@ -123,6 +123,43 @@ SyncTransport httpSyncTransport(SyncTransportOptions options)
     return [options](QByteArray body) { return postSyncRequest(options, std::move(body)); };
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `p`, 0 when none starts there.
+int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char b = *p;
+    if (b < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (b >= 0xc2 && b <= 0xdf) {
+        length = 2;
+    } else if (b >= 0xe0 && b <= 0xef) {
+        length = 3;
+        if (b == 0xe0)
+            low = 0xa0;
+        else if (b == 0xed)
+            high = 0x9f; // no surrogates
+    } else if (b >= 0xf0 && b <= 0xf4) {
+        length = 4;
+        if (b == 0xf0)
+            low = 0x90;
+        else if (b == 0xf4)
+            high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (end - p < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xbf)
+            return 0;
+    return length;
+}
+
+} // namespace
+
 QString utf8BodyFromChunks(const std::vector<QByteArray> &chunks)
 {
     qsizetype size = 0;
@@ -132,7 +169,26 @@ QString utf8BodyFromChunks(const std::vector<QByteArray> &chunks)
     bytes.reserve(size);
     for (const auto &c : chunks)
         bytes += c;
-    return decodeUtf8Strict(bytes);
+    try {
+        return decodeUtf8Strict(bytes);
+    } catch (const FormatError &) {
+    }
+    // Each byte outside a well-formed sequence becomes the unpaired surrogate U+DC00 + byte:
+    // the text says what came and can never be taken for an answer.
+    QString text;
+    text.reserve(bytes.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const auto *run = p;
+        for (int n; p < end && (n = utf8SequenceLength(p, end)) > 0;)
+            p += n;
+        if (p > run)
+            text += QString::fromUtf8(reinterpret_cast<const char *>(run), p - run);
+        if (p < end)
+            text += QChar(char16_t(0xdc00 | *p++));
+    }
+    return text;
 }
 
 QString transportErrorKind(std::exception_ptr error)

@@ -44,11 +44,14 @@ struct SyncTransportOptions {
 };
 
 // Each call has its own client. Failures: TimeoutError when the deadline passes (the
-// connection is closed at once), TlsHandshakeError, SocketError, HttpProtocolError, FormatError
-// for a body that is not UTF-8, ArgumentError for an address the policy refuses.
+// connection is closed at once), TlsHandshakeError, SocketError, HttpProtocolError, ArgumentError
+// for an address the policy refuses. A body that is not UTF-8 is an answer (the server's fault,
+// not the network's): its text is what utf8BodyFromChunks makes of it.
 SyncTransport httpSyncTransport(SyncTransportOptions options);
 
-// The received chunks joined and decoded as strict UTF-8 (FormatError otherwise).
+// The received chunks joined and decoded as UTF-8. A byte that no well-formed sequence holds
+// becomes the unpaired surrogate U+DC00 + byte, so that the text is no valid answer
+// (decodeSyncAnswer) and its log still shows what came.
 QString utf8BodyFromChunks(const std::vector<QByteArray> &chunks);
 
 // For logs: "ssl" for TLS failures, "reseau" for socket failures, else the error's type name.

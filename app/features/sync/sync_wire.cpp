@@ -250,10 +250,14 @@ std::optional<QString> syncKeyText(const SyncJson &v)
 
 std::shared_ptr<const SyncJson> decodeSyncAnswer(const QString &text)
 {
+    // Bytes that were not UTF-8 reach here as unpaired surrogates (utf8BodyFromChunks).
+    if (!text.isValidUtf16())
+        return nullptr;
     try {
         return std::make_shared<const SyncJson>(parseContentDocument(text.toUtf8()));
     } catch (const ContentTypeError &) {
     } catch (const ContentTooDeepError &) {
+    } catch (const ContentTooWideError &) {
     }
     return nullptr;
 }

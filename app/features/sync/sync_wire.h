@@ -128,7 +128,9 @@ nlohmann::ordered_json syncRowObject(const SqlRow &row, const std::vector<std::s
 std::optional<QString> syncKeyText(const SqlValue &value);
 std::optional<QString> syncKeyText(const nlohmann::ordered_json &value);
 
-// The decoded answer; null when the text is not JSON (or nested past any real answer).
+// The decoded answer, in time linear in its length; null when the text is not JSON, is not
+// Unicode (an unpaired surrogate: the answer's bytes were not UTF-8), nests past any real
+// answer or holds an object of more members than any real one (kMaxOutsideJsonMembers).
 std::shared_ptr<const nlohmann::ordered_json> decodeSyncAnswer(const QString &text);
 // A member of an object; null when it is absent or `object` is no object.
 const nlohmann::ordered_json *syncMember(const nlohmann::ordered_json &object, const char *name);

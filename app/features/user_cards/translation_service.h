@@ -20,10 +20,16 @@ public:
     TranslationService(QUrl endpoint, QString verificationConstant);
     virtual ~TranslationService() = default;
 
+    // The answer is read on a pool thread.
     virtual QCoro::Task<std::optional<QString>> translate(QString sourceLang, QString targetLang, QString text);
 
     // Lower-case hexadecimal SHA-256 of the trimmed text, "|" and the constant.
     QString computeVerification(const QString &text) const;
+    // The plain text of the answer's first translation; none for an answer past
+    // kTranslationAnswerMaxBytes, a translated text past kTranslatedTextMaxBytes or
+    // kTranslatedTextMaxTags tags, or a text holding NUL, a direction embedding, override or
+    // isolate (U+202A to U+202E, U+2066 to U+2069), or nothing visible (only blanks and
+    // invisible characters such as U+200B).
     static std::optional<QString> extractTranslation(const QString &body);
     // The learned language as the endpoint names it ("zh" is "cn", "ja" is "jp").
     static QString sourceLanguageCode(const QString &learnedLanguage);
@@ -33,6 +39,11 @@ private:
     QString _verification;
 };
 using TranslationServicePtr = std::shared_ptr<TranslationService>;
+
+// A translation answer carries one short text: anything larger is refused unread.
+inline constexpr qint64 kTranslationAnswerMaxBytes = 256 * 1024;
+inline constexpr qsizetype kTranslatedTextMaxBytes = 16 * 1024;
+inline constexpr qsizetype kTranslatedTextMaxTags = 64;
 
 // Path of the endpoint on AppConfig's utility server.
 inline const QString kTranslationPath = QStringLiteral("/plugin/translate");

@@ -146,32 +146,32 @@ TEST(CardHtmlSpans, UnclosedTagsStayTextInLinearTime)
         {"many lone <", [](int n) { return QStringLiteral("y") + QString(n, QLatin1Char('<')); }},
     };
     using Clock = std::chrono::steady_clock;
-    // The best of three runs: a busy machine only ever adds time.
-    auto timed = [](const std::function<void()> &f) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const auto start = Clock::now();
-            f();
-            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        }
-        return best;
+    auto once = [](const std::function<void()> &f) {
+        const auto start = Clock::now();
+        f();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
     for (const auto &k : cases) {
         const QString small = k.text(20000);
         const QString large = k.text(200000);
         std::vector<CardTextRun> runs;
         QString plainText;
-        const double smallMs = timed([&] {
-            cardHtmlSpans(small, false);
-            stripHtml(small);
-        });
-        const double largeMs = timed([&] {
-            runs = cardHtmlSpans(large, false);
-            plainText = stripHtml(large);
-        });
+        // The best of five runs of each, taken in turn: a busy machine only ever adds time, and
+        // touches both sizes alike.
+        double smallMs = 1e9, largeMs = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            smallMs = std::min(smallMs, once([&] {
+                cardHtmlSpans(small, false);
+                stripHtml(small);
+            }));
+            largeMs = std::min(largeMs, once([&] {
+                runs = cardHtmlSpans(large, false);
+                plainText = stripHtml(large);
+            }));
+        }
         // Linear: ten times the text, about ten times the time (quadratic would be a hundred;
         // the backtracking pattern took ~50 s).
-        EXPECT_LT(largeMs, 40 * smallMs + 50.0) << k.name << ": " << smallMs << " ms then " << largeMs << " ms";
+        EXPECT_LT(largeMs, 40 * smallMs) << k.name << ": " << smallMs << " ms then " << largeMs << " ms";
         ASSERT_FALSE(runs.empty()) << k.name;
         EXPECT_TRUE(large.endsWith(runs.back().text.right(100))) << k.name << ": the unclosed tail is shown as text";
         EXPECT_TRUE(large.endsWith(plainText.right(100))) << k.name;

@@ -1,4 +1,6 @@
 #include "features/content/content_importer.h"
+#include "core/log.h"
+#include "core/utils/bounded_json.h"
 #include "support/course_db.h"
 
 #include <gtest/gtest.h>
@@ -186,5 +188,135 @@ TEST(ContentImporter, DocumentsNestedPastTheLimitAreRefusedBeforeDecoding)
         const auto error = captureError([&] { await(importer.importContentText(k.doc)); });
         EXPECT_EQ(error.typeName, k.refused ? QStringLiteral("ContentTooDeepError") : QString()) << error.text.toStdString();
         EXPECT_EQ(c.count(QStringLiteral("card")), k.refused ? 0 : 1);
+    }
+}
+
+// Ids that the course cannot hold: the learner's own range (above kUserIdBase, whose row is a
+// marker), 0, negative ids and the ends of 64 bits. Content at such ids once made every new own
+// card fail with a constraint error. The document is refused whole, with the reason in the log.
+TEST(ContentImporter, IdsOutsideTheCoursesRangeAreRefused)
+{
+    struct Case {
+        const char *doc;
+        bool refused;
+    };
+    const auto card = [](const char *id) {
+        return std::string(R"({"categories": [{"id": "c1"}], "cards": [{"id": 5, "en": "five"}, {"id": )") + id + R"(, "en": "x"}]})";
+    };
+    const auto category = [](const char *id) {
+        return std::string(R"({"categories": [{"id": "c1"}, {"id": )") + id + R"(}], "cards": [{"id": 5, "en": "five"}]})";
+    };
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {card("1"), false},
+        {card("89999999"), false},
+        {card("90000000"), true},
+        {card("90000001"), true},
+        {card("\"90000001\""), true},
+        {card("0"), true},
+        {card("-1"), true},
+        {card("-9223372036854775808"), true},
+        {card("9223372036854775807"), true},
+        {category("\"89999999\""), false},
+        {category("\"dialog_bonus_party\""), false},
+        {category("12"), false},
+        {category("\"90000000\""), true},
+        {category("\"90000001\""), true},
+        {category("90000001"), true},
+        {category("\"0\""), true},
+        {category("\"-4\""), true},
+        {category("\"9223372036854775807\""), true},
+    };
+    for (const auto &[doc, refused] : cases) {
+        SCOPED_TRACE(doc);
+        test::CourseDb c;
+        LogCapture log;
+        const ContentImporter importer(c.db, QStringLiteral("en"), QStringLiteral("fr"));
+        const auto error = captureError([&] { await(importer.importContentText(QByteArray::fromStdString(doc))); });
+        EXPECT_EQ(error.typeName, refused ? QStringLiteral("ContentRefusedError") : QString()) << error.text.toStdString();
+        EXPECT_EQ(c.count(QStringLiteral("card")) + c.count(QStringLiteral("category")), refused ? 0 : 3);
+        bool logged = false;
+        for (const auto &r : log.withTag(QStringLiteral("content")))
+            logged = logged || (r.message.startsWith(QStringLiteral("Contenu refusé : ")) && r.message.contains(QStringLiteral("identifiant")));
+        EXPECT_EQ(logged, refused);
+    }
+}
+
+// A NUL in a text of the content is refused (a text would end there on some paths and not on
+// others); the texts of a card are cut at their bound, a lesson page's HTML at its own, never
+// inside a character nor inside a tag, with one line in the log.
+TEST(ContentImporter, TextsAreBoundedAndNoneHoldsANul)
+{
+    const auto documentWith = [](const json &cardTexts, const json &categoryTexts = json::object()) {
+        json doc;
+        doc["categories"] = json::array({json{{"id", "c1"}}});
+        doc["categories"][0].update(categoryTexts);
+        doc["cards"] = json::array({json{{"id", 5}}});
+        doc["cards"][0].update(cardTexts);
+        return QByteArray::fromStdString(doc.dump());
+    };
+    const std::string nul("a\0b", 3);
+    for (const QByteArray &doc : {documentWith({{"en", nul}}), documentWith({{"txt_fr", nul}}), documentWith({{"tags", json::array({nul})}}),
+                                  documentWith(json::object(), {{"name_fr", nul}}), documentWith(json::object(), {{"id", nul}})}) {
+        SCOPED_TRACE(doc.toStdString());
+        test::CourseDb c;
+        const ContentImporter importer(c.db, QStringLiteral("en"), QStringLiteral("fr"));
+        EXPECT_EQ(captureError([&] { await(importer.importContentText(doc)); }).typeName, QStringLiteral("ContentRefusedError"));
+        EXPECT_EQ(c.count(QStringLiteral("card")) + c.count(QStringLiteral("category")), 0);
+    }
+
+    struct Case {
+        const char *name;
+        json card;
+        const char *column;
+        size_t storedBytes;
+        bool cut;
+    };
+    const std::string page(kContentPageMaxBytes - 100, 'p');
+    const Case cases[] = {
+        {"a text at its bound", {{"en", std::string(kContentTextMaxBytes, 'a')}}, "original", kContentTextMaxBytes, false},
+        {"a megabyte of text", {{"fr", std::string(1 << 20, 'a')}}, "translation", kContentTextMaxBytes, true},
+        {"cut before a character of two bytes", {{"en", std::string(kContentTextMaxBytes - 1, 'a') + "é"}}, "original",
+         kContentTextMaxBytes - 1, true},
+        {"cut before an unfinished tag", {{"en", std::string(kContentTextMaxBytes - 2, 'a') + "<b>bold</b>"}}, "original",
+         kContentTextMaxBytes - 2, true},
+        {"a lesson page's HTML whole", {{"typeCard", "PAGE"}, {"en", page}}, "original", page.size(), false},
+        {"a lesson page's HTML past its bound", {{"typeCard", "PAGE_FULL"}, {"en", page + std::string(200, 'q')}}, "original",
+         kContentPageMaxBytes, true},
+        {"the translation of a lesson page", {{"typeCard", "PAGE"}, {"fr", page}}, "translation", kContentTextMaxBytes, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        test::CourseDb c;
+        LogCapture log;
+        const ContentImporter importer(c.db, QStringLiteral("en"), QStringLiteral("fr"));
+        await(importer.importContentText(documentWith(k.card)));
+        const auto stored = cardRow(c, 5).optText(QString::fromLatin1(k.column));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(size_t(stored->toUtf8().size()), k.storedBytes);
+        EXPECT_FALSE(stored->contains(QChar::ReplacementCharacter));
+        bool told = false;
+        for (const auto &r : log.withTag(QStringLiteral("content")))
+            told = told || r.message.contains(QStringLiteral("coupé"));
+        EXPECT_EQ(told, k.cut);
+    }
+}
+
+// One object of more members than any card or category has is refused while it is read: read
+// into an ordered object, 40,000 members took over a second, and a 64 MiB document hours.
+TEST(ContentImporter, AnObjectOfMoreMembersThanAnyCardIsRefused)
+{
+    json card{{"id", 5}, {"en", "five"}};
+    for (size_t i = 0; i < kMaxOutsideJsonMembers - 2; ++i)
+        card["x" + std::to_string(i)] = 0;
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past);
+        json doc{{"cards", json::array({card})}};
+        if (past)
+            doc["cards"][0]["one more"] = 0;
+        test::CourseDb c;
+        const ContentImporter importer(c.db, QStringLiteral("en"), QStringLiteral("fr"));
+        EXPECT_EQ(captureError([&] { await(importer.importContentText(QByteArray::fromStdString(doc.dump()))); }).typeName,
+                  past ? QStringLiteral("ContentTooWideError") : QString());
+        EXPECT_EQ(c.count(QStringLiteral("card")), past ? 0 : 1);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tolva;
 using test::await;
 
@@ -96,6 +98,40 @@ TEST(ShippedContent, OtherCoursesWaitForTheDownloadAndFilledOnesAreOnlyRelinked)
         EXPECT_EQ(c.count(QStringLiteral("card")), 1);
         EXPECT_EQ(c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 5")).front().optInt(QStringLiteral("card_stat_id")), 5);
         EXPECT_EQ(c.localParam(QStringLiteral("content_translation")), std::nullopt);
+    }
+}
+
+// Every start relinks the card states and reflects the learner's cards: over a course whose
+// cards all point at their states, neither writes a row (they rewrote every learnt card of the
+// course at each start); a missing link is still set.
+TEST(ShippedContent, AStartOverLinkedCardsWritesNothingAndAMissingLinkIsSet)
+{
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<void>(AppDatabasePtr)> step;
+    };
+    const Case cases[] = {
+        {"relink", [](AppDatabasePtr db) { return seedShippedContentIfNeeded(db, Course(QStringLiteral("en"))); }},
+        {"learner's cards", [](AppDatabasePtr db) { return reflectUserCardsIntoCards(db, QStringLiteral("en"), QStringLiteral("fr")); }},
+    };
+    for (const Case &k : cases) {
+        test::CourseDb c;
+        for (qint64 id : {5, 6, 7})
+            c.exec(QStringLiteral("INSERT INTO card (id, original) VALUES (?, 'x')"), {id});
+        c.addCardStat(5);
+        c.addCardStat(6);
+        c.exec(QStringLiteral("UPDATE card SET card_stat_id = id WHERE id IN (5, 6)"));
+        auto changes = [&] { return c.select(QStringLiteral("SELECT total_changes() AS n")).front().intValue(QStringLiteral("n")); };
+        const qint64 before = changes();
+        await(k.step(c.db));
+        EXPECT_EQ(changes(), before) << k.name << ": every link was set";
+
+        c.exec(QStringLiteral("UPDATE card SET card_stat_id = NULL WHERE id = 6"));
+        await(k.step(c.db));
+        EXPECT_EQ(c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 6")).front().optInt(QStringLiteral("card_stat_id")), 6)
+            << k.name;
+        EXPECT_TRUE(c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 7")).front().value(QStringLiteral("card_stat_id")).isNull())
+            << k.name << ": a card without a state stays unlinked";
     }
 }
 

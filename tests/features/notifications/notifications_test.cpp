@@ -4,6 +4,7 @@
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/notification_texts.h"
 #include "features/notifications/reminders_fixture.h"
+#include "features/progress/progress_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/plural_text.h"
 
@@ -48,10 +49,10 @@ TEST(NotificationTexts, TheLanguageIsNamedByItsOwnCodeAndInLowerCaseInsideASente
 {
     const auto fr = lookupAppLocalizations(QStringLiteral("fr"));
     for (const char *code : {"ja", "jp"})
-        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->language_ja()) << code;
+        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->text<"language_ja">()) << code;
     for (const char *code : {"zh", "cn"})
-        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->language_zh()) << code;
-    EXPECT_EQ(notificationLanguageName(*fr, QStringLiteral("ko")), fr->language_ko());
+        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->text<"language_zh">()) << code;
+    EXPECT_EQ(notificationLanguageName(*fr, QStringLiteral("ko")), fr->text<"language_ko">());
 
     struct Case {
         const char *lang, *key, *name, *text;
@@ -98,6 +99,56 @@ TEST_F(NotificationsTest, AFreshLearnerGetsTheStartRemindersAndTheDayMessage)
     EXPECT_EQ(evergreen.shownMark, "evergreen_seen_NoStartToReviewFirstWeekNotif_title_1");
     EXPECT_EQ(localParam("evergreen_seen_NoStartToReviewFirstWeekNotif_title_1"), std::nullopt) << "planned is not seen";
     EXPECT_EQ(notifier->badges, std::vector<int>{0});
+}
+
+// Saturday and Sunday, no Monday, a review on Tuesday: the saved 2 is shown, and a review on
+// Wednesday makes the streak 2 again, not 3. The reminder promises what the tabs will show.
+TEST_F(NotificationsTest, TheStreakReminderPromisesWhatAReviewAtItsMomentShows)
+{
+    addCards({test::card(1)});
+    addStats({test::stat(1, 1)});
+    const QDateTime now = clock->now();
+    const auto reviewedAt = [this](const QDateTime &at) {
+        exec(QStringLiteral("INSERT INTO stat (date, name, value) VALUES (?, 'nbCardReviewed', '4')"), {double(at.toMSecsSinceEpoch())});
+    };
+    reviewedAt(now.addDays(-3));
+    reviewedAt(now.addDays(-2));
+    reviewedAt(now.addSecs(-3600));
+    exec(QStringLiteral("INSERT INTO variable (name, value) VALUES ('currentLearningStreak', '2')"));
+    auto &c = makeContainer();
+    EXPECT_EQ(test::await(c.readFuture(progressCountersProvider)).streak, 2) << "the saved streak, after the day off";
+
+    test::await(c.readNotifier(notificationsProvider).refresh());
+    const qint64 reminderAt = now.toMSecsSinceEpoch() + 20 * 3600000;
+    const auto found = std::find_if(notifier->scheduled.begin(), notifier->scheduled.end(),
+                                    [reminderAt](const ScheduledNotification &n) { return n.when.toMSecsSinceEpoch() == reminderAt; });
+    ASSERT_NE(found, notifier->scheduled.end());
+    const QString promise = found->body;
+
+    clock->set(reminderAt + 5 * 60000);
+    reviewedAt(clock->now());
+    const int shown = test::await(c.readFuture(progressCountersProvider)).streak;
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(promise, remindersText("en", "reviewCardsIncreaseStreak", {{"NUM_DAYS", QString::number(shown)}}));
+}
+
+// Planned at 09:34, the 24-hour reminder is shown at 21:34 the next day: one card is due by
+// 09:34, two by 21:34, as the home then says.
+TEST_F(NotificationsTest, AReviewReminderMovedByQuietHoursSaysTheCountOfItsMoment)
+{
+    clock->set(QDateTime(QDate(2026, 5, 12), QTime(9, 34), test::remindersParis()).toMSecsSinceEpoch());
+    const double nowSeconds = double(clock->nowMs()) / 1000.0;
+    addCards({test::card(1), test::card(2)});
+    addStats({test::stat(1, 1).due(nowSeconds + 10 * 3600), test::stat(2, 1).due(nowSeconds + 30 * 3600)});
+    auto &c = makeContainer();
+    test::await(c.readNotifier(notificationsProvider).refresh());
+
+    const qint64 shownAt = QDateTime(QDate(2026, 5, 13), QTime(21, 34), test::remindersParis()).toMSecsSinceEpoch();
+    const auto found = std::find_if(notifier->scheduled.begin(), notifier->scheduled.end(),
+                                    [shownAt](const ScheduledNotification &n) { return n.when.toMSecsSinceEpoch() == shownAt; });
+    ASSERT_NE(found, notifier->scheduled.end());
+    EXPECT_EQ(found->body, remindersText("en", "cardsToReviewNotif_1", {{"nbToReview", "2"}, {"nbCardsKnown", "2"}, {"lngName", "German"}, {"xSeconds", "10"}}));
+    EXPECT_EQ(found->badge, 2);
 }
 
 TEST_F(NotificationsTest, TheInstallDateIsStoredByTheFirstRefreshAndAnUnreadableOneCountsAsToday)

@@ -118,7 +118,9 @@ protected:
 
     bool startAgent()
     {
-        agent = std::make_unique<ReminderAgent>(*agentBus, pendingFile, [this](const QStringList &arguments) { launches.push_back(arguments); });
+        // The test's process plays the application.
+        agent = std::make_unique<ReminderAgent>(*agentBus, pendingFile, QCoreApplication::applicationFilePath(),
+                                                [this](const QStringList &arguments) { launches.push_back(arguments); });
         return test::await(agent->start());
     }
 
@@ -349,7 +351,7 @@ TEST_F(ReminderAgentTest, TheAgentDeliversNothingWhileTheApplicationRunsOrAnothe
     closeApplication();
     ASSERT_TRUE(startAgent());
     auto second = std::make_unique<ReminderAgent>(QDBusConnection::connectToBus(bus.address, QStringLiteral("tolva-agent-second")),
-                                                  pendingFile, nullptr);
+                                                  pendingFile, QCoreApplication::applicationFilePath(), nullptr);
     EXPECT_FALSE(test::await(second->start())) << "one agent delivers";
     second.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("tolva-agent-second"));
@@ -714,6 +716,77 @@ TEST_F(ReminderAgentTest, TheHandOverEndsNoProcessButTheAgentHoldingTheName)
         holder.waitForFinished();
         ASSERT_TRUE(test::processUntil([&] { return !busNameHasOwner(*appBus, reminderAgentBusName()); }, 10000));
     }
+}
+
+// Any program of the learner reaches the session bus: neither a hand-over that another program
+// asks for nor the application's name held by another program silences the agent. Only the
+// application (holding its name, running its program) makes it hand over.
+TEST_F(ReminderAgentTest, OnlyTheApplicationBesideTheAgentSilencesIt)
+{
+    const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+    if (dbusSend.isEmpty())
+        GTEST_SKIP() << "dbus-send is not installed (Debian package dbus-bin)";
+    learnerWhoStopsToday();
+    start = clock->nowMs();
+    test::await(startApplication().readNotifier(notificationsProvider).setActivated(true));
+    closeApplication();
+
+    // Another program holds the application's name while the agent starts.
+    QProcess holder;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    holder.setProcessEnvironment(env);
+    holder.start(QStringLiteral(TOLVA_BUS_NAME_HOLDER_BIN),
+                 {bus.address, applicationBusName(), QStringLiteral("keep"), QStandardPaths::findExecutable(QStringLiteral("sleep")),
+                  QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(test::processUntil([&] { return busNameHasOwner(*appBus, applicationBusName()); }, 20000))
+        << holder.readAllStandardError().toStdString();
+    LogCapture log;
+    ASSERT_TRUE(startAgent()) << "a name held by another program does not end a starting agent";
+
+    // Another program asks the agent to hand over.
+    const auto askHandOver = [&](QProcess &stranger) {
+        stranger.setProcessEnvironment(env);
+        stranger.start(dbusSend, {QStringLiteral("--bus=") + bus.address, QStringLiteral("--print-reply"),
+                                  QStringLiteral("--dest=") + reminderAgentBusName(), kReminderAgentPath,
+                                  kReminderAgentInterface + QStringLiteral(".HandOver")});
+        EXPECT_TRUE(test::processUntil([&] { return stranger.state() == QProcess::NotRunning; }, 20000));
+    };
+    QProcess stranger;
+    askHandOver(stranger);
+    EXPECT_NE(stranger.exitCode(), 0) << "refused: " << stranger.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(stranger.readAllStandardError().contains("AccessDenied"));
+    EXPECT_FALSE(agent->handedOver());
+    EXPECT_TRUE(busNameHasOwner(*appBus, reminderAgentBusName()));
+
+    advanceTo(20);
+    ASSERT_TRUE(test::processUntil([&] { return service->shown.size() == 2; })) << "the agent still delivers";
+    bool refusal = false, stranged = false;
+    for (const auto &r : log.withTag(QStringLiteral("notif"))) {
+        refusal = refusal || r.message.startsWith(QStringLiteral("Relève refusée"));
+        stranged = stranged || r.message.startsWith(QStringLiteral("Nom de l'application tenu par un autre programme"));
+    }
+    EXPECT_TRUE(refusal);
+    EXPECT_TRUE(stranged);
+    holder.kill();
+    holder.waitForFinished();
+    ASSERT_TRUE(test::processUntil([&] { return !busNameHasOwner(*appBus, applicationBusName()); }));
+
+    // The application's own call, before and after it holds its name (the agent answers from
+    // this thread's loop).
+    const auto handOverFromTheApplication = [&] {
+        QDBusPendingCall call = appBus->asyncCall(
+            QDBusMessage::createMethodCall(reminderAgentBusName(), kReminderAgentPath, kReminderAgentInterface, QStringLiteral("HandOver")));
+        EXPECT_TRUE(test::processUntil([&] { return call.isFinished(); }, 20000));
+        return call.reply();
+    };
+    EXPECT_EQ(handOverFromTheApplication().type(), QDBusMessage::ErrorMessage) << "not holding its name";
+    EXPECT_FALSE(agent->handedOver());
+    ASSERT_TRUE(claimBusName(*appBus, applicationBusName()));
+    EXPECT_EQ(handOverFromTheApplication().type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(agent->handedOver());
+    releaseBusName(*appBus, applicationBusName());
 }
 
 TEST(ReminderAutostart, TheEntryStartsTheAgentBesideTheApplication)

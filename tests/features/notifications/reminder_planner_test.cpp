@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tolva;
 
 namespace {
@@ -41,27 +43,30 @@ TEST(ReminderPlanner, StreakReminderAfterTwentyHoursAndTheWarningWindow)
     struct Case {
         const char *name;
         int streak;
+        int promised;
         int dueIn20h;
         std::optional<double> knownHoursAgo;
         std::optional<double> reviewedHoursAgo;
         QStringList keys;
     };
     const Case cases[] = {
-        {"no streak", 0, 10, 20, 20, {}},
-        {"nothing due in 20 h", 1, 0, 1, 1, {"learnCardsIncreaseStreak"}},
-        {"cards due in 20 h", 3, 12, 1, 1, {"reviewCardsIncreaseStreak"}},
-        {"six days, 30 h and 20 h since", 6, 4, 30, 20, {"reviewCardsIncreaseStreak", "notificationAboutToLoseStreak"}},
-        {"six days, both 25 h ago", 6, 4, 25, 25, {"reviewCardsIncreaseStreak"}},
-        {"six days, one at 16.9 h", 6, 4, 16.9, 20, {"reviewCardsIncreaseStreak"}},
-        {"six days, 17 h exactly", 6, 4, 17, 17, {"reviewCardsIncreaseStreak", "notificationAboutToLoseStreak"}},
-        {"four days is below the warning", 4, 4, 30, 20, {"reviewCardsIncreaseStreak"}},
-        {"missing dates count as now", 6, 4, std::nullopt, std::nullopt, {"reviewCardsIncreaseStreak"}},
+        {"no streak", 0, 1, 10, 20, 20, {}},
+        {"nothing due in 20 h", 1, 2, 0, 1, 1, {"learnCardsIncreaseStreak"}},
+        {"cards due in 20 h", 3, 4, 12, 1, 1, {"reviewCardsIncreaseStreak"}},
+        // A saved streak shown after a break: the review brings the computed one up to it.
+        {"after a break", 2, 2, 12, 1, 1, {"reviewCardsIncreaseStreak"}},
+        {"six days, 30 h and 20 h since", 6, 7, 4, 30, 20, {"reviewCardsIncreaseStreak", "notificationAboutToLoseStreak"}},
+        {"six days, both 25 h ago", 6, 7, 4, 25, 25, {"reviewCardsIncreaseStreak"}},
+        {"six days, one at 16.9 h", 6, 7, 4, 16.9, 20, {"reviewCardsIncreaseStreak"}},
+        {"six days, 17 h exactly", 6, 7, 4, 17, 17, {"reviewCardsIncreaseStreak", "notificationAboutToLoseStreak"}},
+        {"four days is below the warning", 4, 5, 4, 30, 20, {"reviewCardsIncreaseStreak"}},
+        {"missing dates count as now", 6, 7, 4, std::nullopt, std::nullopt, {"reviewCardsIncreaseStreak"}},
     };
     for (const auto &c : cases) {
         const auto ago = [](std::optional<double> h) -> std::optional<double> {
             return h ? std::optional<double>(double(plannerNow) - *h * plannerHour) : std::nullopt;
         };
-        const auto planned = planStreak(c.streak, c.dueIn20h, ago(c.knownHoursAgo), ago(c.reviewedHoursAgo), plannerNow);
+        const auto planned = planStreak(c.streak, c.promised, c.dueIn20h, ago(c.knownHoursAgo), ago(c.reviewedHoursAgo), plannerNow);
         QStringList keys;
         for (const auto &p : planned)
             keys << p.bodyKey;
@@ -71,7 +76,7 @@ TEST(ReminderPlanner, StreakReminderAfterTwentyHoursAndTheWarningWindow)
             EXPECT_EQ(reminder.whenMs, plannerNow + 20 * plannerHour) << c.name;
             EXPECT_EQ(reminder.id, reminder.whenMs) << c.name;
             EXPECT_EQ(reminder.badge, c.dueIn20h) << c.name;
-            EXPECT_EQ(plannerArg(reminder, "NUM_DAYS"), QString::number(c.streak + 1)) << c.name;
+            EXPECT_EQ(plannerArg(reminder, "NUM_DAYS"), QString::number(c.promised)) << c.name;
             EXPECT_TRUE(reminder.keepTime) << c.name;
             EXPECT_FALSE(reminder.titleKey || reminder.payload) << c.name;
         }
@@ -108,7 +113,7 @@ TEST(ReminderPlanner, ReviewReminderKeysBadgeAndCount)
     };
     for (const auto &c : cases) {
         const qint64 when = plannerNow + c.hours * plannerHour;
-        const auto planned = planReviewReminders("German", 80, {{when, c.due}}, plannerNow, [](int) { return 0; });
+        const auto planned = planReviewReminders("German", 80, {{when, c.due}}, plannerNow, plannerParis, [](int) { return 0; });
         ASSERT_EQ(planned.size(), 7u) << c.hours;
         const auto *p = plannedAt(planned, when);
         ASSERT_NE(p, nullptr) << c.hours;
@@ -127,7 +132,7 @@ TEST(ReminderPlanner, ALearnerWithoutKnownCardsGetsTheSevenStartReminders)
 {
     std::vector<int> draws = {0, 2};
     size_t next = 0;
-    const auto planned = planReviewReminders("English", 0, {}, plannerNow, [&](int n) {
+    const auto planned = planReviewReminders("English", 0, {}, plannerNow, plannerParis, [&](int n) {
         EXPECT_EQ(n, 3);
         return draws.at(next++);
     });
@@ -169,6 +174,42 @@ TEST(ReminderPlanner, QuietHoursMoveOnlyReviewRemindersTwelveHours)
         const auto moved = applyDisturbingHours(p, plannerParis);
         EXPECT_EQ(moved.whenMs, c.expected) << c.name;
         EXPECT_EQ(moved.id, c.expected) << c.name << ": the id follows the time";
+    }
+}
+
+// The count of a reminder that quiet hours move is the count at the moment it is shown.
+TEST(ReminderPlanner, AReminderMovedByQuietHoursTellsTheCountOfItsOwnMoment)
+{
+    struct Case {
+        const char *name;
+        qint64 now;
+        int hours;
+        qint64 shownAt;
+    };
+    const qint64 early = plannerParisMs(2026, 5, 12, 9, 34);
+    const Case cases[] = {
+        // Onto the 36-hour interval's moment, which is counted once.
+        {"24 h from 09:34, shown at 21:34", early, 24, plannerParisMs(2026, 5, 13, 21, 34)},
+        {"48 h from 09:34, shown at 21:34", early, 48, plannerParisMs(2026, 5, 14, 21, 34)},
+        {"24 h from 10:00, not moved", plannerNow, 24, plannerNow + 24 * plannerHour},
+    };
+    for (const auto &c : cases) {
+        const auto times = reviewCountTimes(c.now, plannerParis);
+        EXPECT_EQ(std::count(times.begin(), times.end(), c.shownAt), 1) << c.name;
+        const auto futures = futureTimesForIntervals(c.now);
+        EXPECT_TRUE(std::equal(futures.begin(), futures.end(), times.begin())) << c.name << ": the table's times first";
+
+        // One card due by the planned moment, a second one by the moment it is shown.
+        const qint64 planned = c.now + c.hours * plannerHour;
+        std::map<qint64, int> counts;
+        for (const qint64 t : times)
+            counts[t] = t >= c.shownAt ? 2 : 1;
+        const auto reminders = planReviewReminders("German", 80, counts, c.now, plannerParis, [](int) { return 0; });
+        const auto *p = plannedAt(reminders, planned);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(plannerArg(*p, "nbToReview"), "2") << c.name;
+        EXPECT_EQ(p->badge, 2) << c.name;
+        EXPECT_EQ(applyDisturbingHours(*p, plannerParis).whenMs, c.shownAt) << c.name;
     }
 }
 

@@ -284,6 +284,28 @@ TEST_F(StatsStoreTest, CardsPerDayAndAverages)
     EXPECT_EQ(await(stats->averageTimeByCard()), 30) << "120 over 4 known cards";
     EXPECT_DOUBLE_EQ(await(stats->averageTimeByDaySec()), 120.0) << "no thinking rows: the total over at least one day";
 
+    // A young history: the time per day is over the days it covers, not over 30.
+    struct Young {
+        const char *name;
+        int firstRunDaysAgo;
+        std::vector<std::pair<int, int>> rows; // days ago, seconds
+        double perDay;
+    };
+    const Young young[] = {
+        {"the first hour", 0, {{0, 160}}, 160.0},
+        {"five days, even", 5, {{4, 300}, {3, 300}, {2, 300}, {1, 300}, {0, 300}}, 300.0},
+        {"rows older than the first run", 2, {{6, 60}, {0, 60}}, 20.0},
+    };
+    for (const Young &y : young) {
+        exec(QStringLiteral("DELETE FROM stat"));
+        const qint64 now = clock->nowMs();
+        setVariable(QStringLiteral("FirstRunTime"), QString::number(y.firstRunDaysAgo == 0 ? now - 3'600'000 : now - y.firstRunDaysAgo * statsTestDayMs));
+        for (const auto &[daysAgo, seconds] : y.rows)
+            addRow(now - daysAgo * statsTestDayMs - 1000, QStringLiteral("reviewThinkingTime"), QString::number(seconds));
+        EXPECT_DOUBLE_EQ(await(stats->averageTimeByDaySec()), y.perDay) << y.name;
+    }
+    exec(QStringLiteral("DELETE FROM stat"));
+
     // Forty days in, with a known count 40 days ago and rows of the last month.
     setVariable(QStringLiteral("FirstRunTime"), QString::number(clock->nowMs() - 40 * statsTestDayMs));
     const qint64 now = clock->nowMs();

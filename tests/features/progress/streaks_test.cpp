@@ -126,4 +126,35 @@ TEST_F(StreakTest, SavedStreakReconciliationTable)
     }
 }
 
+// What a reminder for a later moment promises: the streak shown after a review then.
+TEST_F(StreakTest, StreakShownAfterAReviewLater)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> days;
+        double jokers;
+        double saved;
+        int hoursLater;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"a running streak, tomorrow", {0, 1, 2}, 0, 3, 20, 4},
+        {"a running streak, later today", {0, 1}, 0, 2, 12, 2},
+        {"nothing yet, tomorrow", {}, 0, 0, 20, 1},
+        // Two days, a day off, a review today: the saved 2 is shown, and tomorrow's review
+        // makes the computed streak 2, no more.
+        {"after a day off", {0, 2, 3}, 0, 2, 20, 2},
+        {"worked yesterday, not today", {1, 2}, 0, 2, 20, 2},
+        {"saved far above a broken streak", {0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 0, 10, 20, 2},
+        {"a forgiven gap", {0, 3}, 3, 2, 20, 3},
+        {"across the 23-hour day", {0, 1, 2, 3}, 0, 4, 20, 5},
+        // Shown now: the computed 3 catches up with the saved 3 and is saved.
+        {"the saved streak raised now", {0, 1, 2}, 0, 2, 20, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(streakShownAfterReviewAt(daysAgo(c.days), c.jokers, c.saved, now, now.addSecs(c.hoursLater * 3600)), c.expected);
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/database/db_holder.h"
 #include "core/log.h"
 #include "core/one_shot.h"
+#include "core/widgets/app_lifecycle.h"
 #include "core/utils/date_format.h"
 #include "features/about/admin_settings_model.h"
 #include "features/game_center/game_center_reporter.h"
@@ -9,6 +10,7 @@
 #include "features/localization/app_locale.h"
 #include "features/notifications/reminder_autostart.h"
 #include "features/notifications/reminders_fixture.h"
+#include "features/privacy/privacy_provider.h"
 #include "features/settings/settings_screen_model.h"
 #include "features/settings/sign_out.h"
 #include "features/preferences/text_scale.h"
@@ -135,6 +137,38 @@ TEST_F(SettingsScreenTest, EachPreferenceWritesItsKeyAndTheScreenShowsIt)
     EXPECT_EQ(world.keychainItem(QStringLiteral("text_scale")), QStringLiteral("1.3"));
     EXPECT_TRUE(processUntil([&] { return model->textScaleIndex() == 2; }));
     EXPECT_EQ(model->textScalePercent(1), QStringLiteral("115 %"));
+}
+
+// The advertising switches show where the consent screen shows them: where tracking is allowed,
+// or while one of them is on, so that it can be turned off. Elsewhere "Accept all" accepted
+// what the settings then show.
+TEST(SettingsPrivacy, TheAdvertisingSwitchesShowOnlyWhereTheyCanBeOn)
+{
+    struct Case {
+        const char *name;
+        TrackingStatus tracking;
+        PrivacyChoice choice;
+        bool shown;
+    };
+    const QDateTime at(QDate(2026, 5, 12), QTime(10, 0));
+    const Case cases[] = {
+        {"everything accepted, tracking refused (a desktop)", TrackingStatus::denied, {true, false, false, at}, false},
+        {"tracking allowed", TrackingStatus::authorized, {true, false, false, at}, true},
+        {"an advertising purpose stored on", TrackingStatus::denied, {true, true, false, at}, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        AppLifecycle lifecycle;
+        const TrackingStatus tracking = k.tracking;
+        SettingsWorld world{{trackingLifecycleProvider.overrideWithValue(&lifecycle),
+                             trackingAuthorizerProvider.overrideWithValue(
+                                 TrackingAuthorizer([tracking]() -> QCoro::Task<TrackingStatus> { co_return tracking; }))}};
+        world.container->readNotifier(privacyProvider).set(k.choice);
+        SettingsScreenModel model(nullptr, world.container.get());
+        processEvents();
+        EXPECT_TRUE(model.privacyStatistics());
+        EXPECT_EQ(model.showAdConsent(), k.shown);
+    }
 }
 
 // Reminders turned on where the reminder agent is missing show only while the application runs:
@@ -289,7 +323,7 @@ TEST_F(SignOutTest, ConfirmedSignOutLeavesNoPasswordEmailOrIdentityAndKeepsProgr
     EXPECT_EQ(analytics->resets, 1);
     EXPECT_FALSE(world.container->read(syncControllerProvider).isLoading()) << "the exclusive hold is released";
     ASSERT_EQ(snacks.count(), 1);
-    EXPECT_EQ(snacks.at(0).at(0).toString(), QStringLiteral("Sign out"));
+    EXPECT_EQ(snacks.at(0).at(0).toString(), QStringLiteral("You are signed out.")) << "a notice, not the button's label";
     EXPECT_TRUE(processUntil([&] { return !model->hasAccount(); }));
 }
 

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "features/sync/sync_engine.h"
 #include "features/sync/sync_runner.h"
+#include "features/sync/sync_wire.h"
 #include "support/course_db.h"
 #include "support/local_content_store.h"
 #include "support/qt_test_helpers.h"
@@ -112,10 +113,16 @@ TEST_F(SyncTransportTest, AnAnswerPastTheSizeLimitFails)
     EXPECT_EQ(kHttpBodyMaxBytes, kContentDownloadMaxBytes);
 }
 
-TEST_F(SyncTransportTest, ABodyThatIsNotUtf8FailsTheExchange)
+// A body that is not UTF-8 is the server's answer, read as it came: each byte outside a
+// well-formed sequence stands as an unpaired surrogate, which no answer can decode from.
+TEST_F(SyncTransportTest, ABodyThatIsNotUtf8IsAnAnswerThatNoDecodingTakes)
 {
     server.setResponse("/content/appsync", {200, "{\"m\":\"caf\xe9\"}"});
-    EXPECT_EQ(captureError([&] { await(transport()(QByteArray("{}"))); }).typeName, QStringLiteral("FormatError"));
+    const SyncTransportAnswer answer = await(transport()(QByteArray("{}")));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, QStringLiteral("{\"m\":\"caf") + QChar(char16_t(0xdce9)) + QStringLiteral("\"}"));
+    EXPECT_EQ(decodeSyncAnswer(answer.body), nullptr);
+    EXPECT_NE(decodeSyncAnswer(QStringLiteral("{\"m\":\"caf\u00e9\"}")), nullptr);
 }
 
 TEST_F(SyncTransportTest, ANeverAnsweringServerEndsAtTheDeadlineWithItsSocketClosed)
@@ -150,19 +157,29 @@ TEST_F(SyncTransportTest, ANeverAnsweringServerEndsAtTheDeadlineWithItsSocketClo
     EXPECT_FALSE(container.read(syncProgressProvider).has_value());
 }
 
-TEST_F(SyncTransportTest, RefusedConnectionsAndBadBodiesAreNetworkResults)
+// A connection that cannot be made is the network's fault; a body that is not UTF-8 (whole, or
+// in one text of a row) is the server's, and nothing of it is applied.
+TEST_F(SyncTransportTest, RefusedConnectionsAreNetworkResultsAndBadBodiesTheServers)
 {
     CourseDb course;
     auto handle = std::make_shared<SqlDatabase>(course.db->connection());
     const auto run = [&](QUrl url) {
         return await(runSync(handle, std::nullopt, QStringLiteral("ana@example.com"), QStringLiteral("pw"), 10000, url, false, SyncInfo{}, {}));
     };
-    server.setResponse("/content/appsync", {200, "\xff\xfe"});
     LogCapture logs;
-    const auto bad = run(QUrl(server.url("/content/appsync")));
-    EXPECT_EQ(bad.code, sync_codes::network);
-    EXPECT_EQ(bad.message, QStringLiteral("Network error: Invalid UTF-8 data"));
-    EXPECT_TRUE(logs.contains("sync", "syncNow : échec transport réseau (kind=FormatError) — Invalid UTF-8 data"));
+    for (const QByteArray &body : {QByteArray("\xff\xfe"),
+                                   QByteArray(R"({"result":"OK","syncDate":5,"data":{"variable":[{"name":"caf)" "\xe9" R"(","value":"1"}]}})")}) {
+        SCOPED_TRACE(body.toStdString());
+        server.setResponse("/content/appsync", {200, body});
+        const auto bad = run(QUrl(server.url("/content/appsync")));
+        EXPECT_EQ(bad.code, sync_codes::koServer);
+        EXPECT_EQ(bad.message, QStringLiteral("Server error (HTTP 200)"));
+        EXPECT_TRUE(course.select(QStringLiteral("SELECT 1 FROM variable WHERE name LIKE 'caf%'")).empty());
+    }
+    bool told = false;
+    for (const auto &r : logs.withTag("sync"))
+        told = told || r.message.startsWith(QStringLiteral("syncNow : réponse serveur invalide (HTTP 200)"));
+    EXPECT_TRUE(told);
 
     const quint16 port = server.port();
     server.close();
@@ -173,6 +190,25 @@ TEST_F(SyncTransportTest, RefusedConnectionsAndBadBodiesAreNetworkResults)
     for (const auto &r : logs.withTag("sync"))
         reseau = reseau || r.message.contains(QStringLiteral("(kind=reseau)"));
     EXPECT_TRUE(reseau);
+}
+
+// One row of 50,000 members: read member by member into an ordered object, such an answer kept
+// the synchronisation busy for minutes (200,000 members, more than two). It is refused while it
+// is read, as the server's fault, and nothing of it is applied.
+TEST_F(SyncTransportTest, AnAnswerWithAnObjectOfManyMembersIsTheServersFault)
+{
+    QByteArray row = R"({"name":"wide","value":"1")";
+    for (int i = 0; i < 50000; ++i)
+        row += ",\"c" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    row += "}";
+    server.setResponse("/content/appsync", {200, R"({"result":"OK","syncDate":5,"data":{"variable":[)" + row + "]}}"});
+    CourseDb course;
+    auto handle = std::make_shared<SqlDatabase>(course.db->connection());
+    const auto result = await(runSync(handle, std::nullopt, QStringLiteral("ana@example.com"), QStringLiteral("pw"), 10000,
+                                      QUrl(server.url("/content/appsync")), false, SyncInfo{}, {}));
+    EXPECT_EQ(result.code, sync_codes::koServer);
+    EXPECT_EQ(result.message, QStringLiteral("Server error (HTTP 200)"));
+    EXPECT_TRUE(course.select(QStringLiteral("SELECT 1 FROM variable WHERE name = 'wide'")).empty());
 }
 
 TEST(SyncTransportTls, ASelfSignedServerIsRefusedAsSsl)

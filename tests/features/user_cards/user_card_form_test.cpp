@@ -12,7 +12,12 @@
 #include "support/moving_account.h"
 #include "support/recording_sync_controller.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUrlQuery>
+#include <QtConcurrent>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +51,91 @@ TEST(TranslationService, ExtractsThePlainTextOfTheFirstTranslation)
     EXPECT_EQ(TranslationService::sourceLanguageCode(QStringLiteral("zh")), "cn");
     EXPECT_EQ(TranslationService::sourceLanguageCode(QStringLiteral("ja")), "jp");
     EXPECT_EQ(TranslationService::sourceLanguageCode(QStringLiteral("en")), "en");
+}
+
+namespace {
+QString translationAnswer(const QString &text)
+{
+    nlohmann::ordered_json answer;
+    answer["data"]["translations"] = nlohmann::ordered_json::array({{{"translatedText", text.toStdString()}}});
+    return QString::fromStdString(answer.dump());
+}
+} // namespace
+
+// What no card could show as its translation is refused, and no answer costs more than its
+// length: a text of only invisible characters or turning the line around, a NUL, a text or
+// a nesting of tags past any translation of a card, an answer of 100,000 extra members (which
+// froze the window for 26 s) or past its size.
+TEST(TranslationService, AnswersThatAreNoTextOfACardAreRefused)
+{
+    const QString shalom = QStringLiteral("\u200F\u05E9\u05DC\u05D5\u05DD");
+    const auto wide = [](int members) {
+        QString body = translationAnswer(QStringLiteral("chien"));
+        body.chop(1);
+        for (int i = 0; i < members; ++i)
+            body += QStringLiteral(",\"x%1\":0").arg(i);
+        return body + QLatin1Char('}');
+    };
+    struct Case {
+        const char *name;
+        QString body;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"only a zero-width space", translationAnswer(QStringLiteral("\u200B")), std::nullopt},
+        {"only invisible characters and blanks", translationAnswer(QStringLiteral(" \u200B\u200C\u2060\uFEFF\u00AD ")), std::nullopt},
+        {"an invisible character written as an entity", translationAnswer(QStringLiteral("&#x200B;")), std::nullopt},
+        {"a direction override", translationAnswer(QStringLiteral("chien\u202E")), std::nullopt},
+        {"a direction override written as an entity", translationAnswer(QStringLiteral("&#x202E;neihc")), std::nullopt},
+        {"a direction isolate", translationAnswer(QStringLiteral("\u2067chien\u2069")), std::nullopt},
+        {"a NUL", translationAnswer(QStringLiteral("chi") + QChar(0) + QStringLiteral("en")), std::nullopt},
+        {"a right-to-left mark with its text", translationAnswer(shalom), shalom},
+        {"a text at its bound", translationAnswer(QString(kTranslatedTextMaxBytes, QLatin1Char('a'))),
+         QString(kTranslatedTextMaxBytes, QLatin1Char('a'))},
+        {"a text past its bound", translationAnswer(QString(kTranslatedTextMaxBytes + 1, QLatin1Char('a'))), std::nullopt},
+        {"tags at their bound", translationAnswer(QStringLiteral("<b>").repeated(kTranslatedTextMaxTags) + QStringLiteral("x")),
+         QStringLiteral("x")},
+        {"tags past their bound", translationAnswer(QStringLiteral("<b>").repeated(kTranslatedTextMaxTags + 1) + QStringLiteral("x")),
+         std::nullopt},
+        {"100,000 extra members", wide(100000), std::nullopt},
+        {"10,000 extra members, within the answer's size", wide(10000), std::nullopt},
+        {"an answer past its size", translationAnswer(QStringLiteral("chien")) + QString(int(kTranslationAnswerMaxBytes), QLatin1Char(' ')),
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TranslationService::extractTranslation(c.body), c.text);
+    }
+}
+
+// The answer is read on a pool thread: while every thread of the pool is busy the translation
+// waits and the window's thread goes on; once one is free, the translation comes.
+TEST(TranslationService, TheAnswerIsReadOffTheWindowsThread)
+{
+    LocalContentStore server;
+    ASSERT_TRUE(server.listen());
+    server.setResponse("/plugin/translate", CannedResponse(200, translationAnswer(QStringLiteral("chien")).toUtf8()));
+    TranslationService service(QUrl(server.url(QStringLiteral("/plugin/translate"))), QStringLiteral("0123456789"));
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore held, freed;
+    std::vector<QFuture<void>> holders;
+    for (int i = 0; i < threads; ++i)
+        holders.push_back(QtConcurrent::run(pool, [&] {
+            held.release();
+            freed.acquire();
+        }));
+    ASSERT_TRUE(held.tryAcquire(threads, 10000));
+
+    test::detail::Outcome<std::optional<QString>> out;
+    auto translating = test::detail::settle(service.translate(QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("dog")), &out);
+    ASSERT_TRUE(processUntil([&] { return server.closedConnections() == 1; })) << "the answer was read";
+    EXPECT_FALSE(processUntil([&] { return out.done; }, 500)) << "decoded on the window's thread";
+    freed.release(threads);
+    ASSERT_TRUE(processUntil([&] { return out.done; }));
+    for (auto &h : holders)
+        h.waitForFinished();
+    EXPECT_EQ(out.value, std::optional<std::optional<QString>>(QStringLiteral("chien")));
 }
 
 namespace {
