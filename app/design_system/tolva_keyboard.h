@@ -7,7 +7,6 @@
 #include "core/qml_singleton.h"
 
 #include <QObject>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace tolva {
@@ -44,7 +43,7 @@ public:
     // KeyNavigation.tab would also send Shift+Tab from `next` back to the item, which Tab never
     // reaches again: Shift+Tab went round a few stops only. False for another key or without a
     // usable `next`: the key goes on.
-    Q_INVOKABLE bool passTab(QQuickItem *next, int key) const;
+    Q_INVOKABLE bool passTab(QObject *next, int key) const;
 
 signals:
     void inUseChanged();

@@ -165,14 +165,28 @@ Item {
         }
         // The keyboard stays on the tab that was chosen: a screen reader says the page that the
         // tab brings by its title (a deeper page of the tab when the tab kept one: "Lessons"
-        // under Home), and learns at once that it shows, not after its fade.
+        // under Home), then what the page says as it comes (the progress's figures), and learns
+        // at once that it shows, not after its fade.
         TolvaScreenReaderNotice { id: tabPageNotice; objectName: "tabPageNotice" }
         function pageCame() {
             const page = branchNav.currentItem as RoutePage
             if (!page)
                 return
             page.accessibleShown()
-            tabPageNotice.say(page.title)
+            tabPageNotice.say(page.arrivalWords !== "" ? page.title + ". " + page.arrivalWords : page.title)
+            // A page that comes before its figures says them with its title once they come.
+            body.awaitedWords = page.arrivalWords === "" ? page : null
+        }
+        property RoutePage awaitedWords: null
+        Connections {
+            target: body.awaitedWords
+            function onArrivalWordsChanged() {
+                const page = body.awaitedWords
+                if (!page || page !== branchNav.currentItem || page.arrivalWords === "")
+                    return
+                body.awaitedWords = null
+                tabPageNotice.say(page.title + ". " + page.arrivalWords)
+            }
         }
         Connections {
             target: router

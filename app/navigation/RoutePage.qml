@@ -29,6 +29,11 @@ FocusScope {
             return screen["pageTitle"]
         return titleItem ? titleItem.text : ""
     }
+    // What the screen says after its title as it comes (`arrivalWords`, its figures), if any.
+    readonly property string arrivalWords: {
+        const screen = screenLoader.item
+        return screen && typeof screen["arrivalWords"] === "string" ? screen["arrivalWords"] : ""
+    }
     // Marks the pages of a navigator inside this one, whose titles are theirs.
     readonly property bool routePage: true
     function findTitle(item) {

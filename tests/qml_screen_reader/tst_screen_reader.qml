@@ -261,11 +261,12 @@ Item {
                 // A speed slider's value as a share of the normal speed (it said "10." alone).
                 {tag: "speed slider", location: "/settings/preferences", ready: "speechSpeedSlider", item: "speechSpeedSlider",
                  inner: true, role: "Slider", name: "Speed of the synthetic voice", description: "100% of the normal speed", value: 100},
-                // Each figure of the progress is one text, a Tab stop, said with what it counts.
+                // Each figure of the progress is one text, said with what it counts (the page says
+                // them as it comes: no Tab stop, a figure is no control).
                 {tag: "figure of the progress", location: "/progress", ready: "knownCard", item: "knownCard",
-                 role: "StaticText", namePrefix: "Cards learned, ", tabStop: true},
+                 role: "StaticText", namePrefix: "Cards learned, ", tabStop: false},
                 {tag: "streak of the progress", location: "/progress", ready: "streakCard", item: "streakCard",
-                 role: "StaticText", namePrefix: "Streak, ", nameHas: [" days"], tabStop: true},
+                 role: "StaticText", namePrefix: "Streak, ", nameHas: [" days"], tabStop: false},
             ]
         }
         function test_controlsReadAsTheirKind(data) {
@@ -566,7 +567,7 @@ Item {
         function test_tabChangeIsSaid_data() {
             return [
                 {tag: "explore", steps: ["tab:2"]},
-                {tag: "progress", steps: ["tab:3"]},
+                {tag: "progress", steps: ["tab:3"], figures: ["^Progress\\. Cards learned, \\d+\\. Long term, \\d+\\. Streak, \\d+ days?\\.$"]},
                 {tag: "more", steps: ["tab:4"]},
                 {tag: "home again", steps: ["tab:3", "tab:0"]},
                 {tag: "a deeper page brought back", steps: ["go:/settings/preferences", "tab:0", "tab:4"], title: "Settings"},
@@ -594,7 +595,12 @@ Item {
             verify(page && page.title !== "", "the page has a title")
             if (data.title !== undefined)
                 compare(page.title, data.title)
-            tryVerify(() => heardNotices.indexOf(page.title) >= 0, 5000, "the page's title is said: " + JSON.stringify(heardNotices))
+            const said = page.arrivalWords !== "" ? page.title + ". " + page.arrivalWords : page.title
+            tryVerify(() => heardNotices.indexOf(said) >= 0, 5000, "the page's title is said: " + JSON.stringify(heardNotices))
+            if (data.figures !== undefined) {
+                for (const figure of data.figures)
+                    verify(new RegExp(figure).test(said), figure + " in " + said)
+            }
             verify(tab.activeFocus, "the tab keeps the keyboard")
         }
 

@@ -247,7 +247,8 @@ done
 [ $cards -gt 0 ] || session_fault "the writing session showed no card: $heard"
 
 # A tab chosen with the keyboard keeps it; the page that comes is said by its title (a deeper
-# page that the tab kept too), and the progress says each of its figures as Tab reaches it.
+# page that the tab kept too), and the progress says each of its figures after it.
+tab_said=
 tab_change() { # tab_change TAB [TITLE]: Space on TAB says TITLE, or the name of a page shown
   tree focus quendrel "$1"
   local mark said
@@ -256,7 +257,9 @@ tab_change() { # tab_change TAB [TITLE]: Space on TAB says TITLE, or the name of
   said=$(said_since "$mark" "^notification	${2:-.}") || { session_fault "choosing $1 says no page: $said"; return; }
   said=$(grep '^notification' <<<"$said" | tail -1 | cut -f2)
   echo "tab $1: '$said'"
-  tree check quendrel --expect "panel:$said" >/dev/null || session_fault "choosing $1 says '$said', not a page shown"
+  # The title, before what the page says after it (the progress's figures).
+  tree check quendrel --expect "panel:${said%%. *}" >/dev/null || session_fault "choosing $1 says '$said', not a page shown"
+  tab_said=$said
 }
 open_at /
 tree wait quendrel Progress
@@ -266,16 +269,11 @@ tab_change Explore
 tab_change More
 tab_change Home
 tab_change Progress Progress
-mark=$(said_mark)
-# Past the last tab, into the page.
-xdotool key Tab Tab
-said_since "$mark" '^focus	label	Cards learned, ' >/dev/null || session_fault "Tab does not reach the progress's first figure: $(tail -n +$((mark + 1)) "$said_log")"
-for figure in "Long-term memory, " "Streak, [0-9]+ days?	"; do
-  mark=$(said_mark)
-  xdotool key Tab
-  said_since "$mark" "^focus	label	$figure" >/dev/null || session_fault "Tab does not reach the progress's figure '$figure': $(tail -n +$((mark + 1)) "$said_log")"
+# The progress says its figures after its title: they are texts, which a screen reader says
+# only when asked.
+for figure in "Cards learned, [0-9]+\\." "Long term, [0-9]+\\." "Streak, [0-9]+ days?\\."; do
+  grep -Eq "$figure" <<<"$tab_said" || session_fault "arriving at the progress does not say '$figure': '$tab_said'"
 done
-echo "progress: $(grep '^focus	label' "$said_log" | tail -3 | cut -f3 | paste -sd '|')"
 open_at /settings/preferences
 tree wait quendrel Home
 xdotool search --sync --name Quendrel windowfocus --sync

@@ -1,9 +1,9 @@
 import QtQuick
 import Tolva.Screens
 
-// One figure of the progress tab: a large number above its caption. A Tab stop read as one
-// text, `spokenName` (what the figure counts, then the figure): a screen reader says only what
-// takes the focus, and read apart, a figure alone says nothing.
+// One figure of the progress tab: a large number above its caption, read as one text,
+// `spokenName` (what the figure counts, then the figure): read apart, a figure alone says
+// nothing. The page says them as it comes (ProgressScreen's `arrivalWords`).
 TolvaShadowBox {
     id: root
     property string value
@@ -19,11 +19,9 @@ TolvaShadowBox {
     shadowColor: theme.cardShadow
     shadowBlur: 10
     shadowOffsetY: 2
-    activeFocusOnTab: visible
     Accessible.role: Accessible.StaticText
     Accessible.name: root.spokenName
 
-    TolvaFocusRing { radius: 18 }
     Column {
         id: column
         x: 12
