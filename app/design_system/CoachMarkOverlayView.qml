@@ -70,6 +70,13 @@ Item {
     // (its main button has the focus, Tab goes between its buttons, Escape skips), and it goes
     // back where it was when the mark hides.
     property Item focusBefore: null
+    // What the page gave the keyboard to as the mark came, when it is a text to hear rather than
+    // a control (a turned card's answer): said first with the mark, since the bubble took the
+    // keyboard before a screen reader said it.
+    readonly property string heldBack: {
+        const before = root.focusBefore
+        return before && !before.activeFocusOnTab && before.Accessible.role === Accessible.StaticText ? before.Accessible.name : ""
+    }
     function takeKeyboard() {
         if (!visible || mainButton.activeFocus)
             return
@@ -102,9 +109,13 @@ Item {
     function otherButton() {
         if (skipButton.visible && !skipButton.activeFocus)
             skipButton.forceActiveFocus(Qt.TabFocusReason)
-        else
+        else if (!mainButton.activeFocus)
             mainButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            // The only button keeps the keyboard: Tab says the mark again rather than nothing.
+            tabNotice.say(mainButton.label + ". " + mainButton.description)
     }
+    TolvaScreenReaderNotice { id: tabNotice; objectName: "coachMarkTabNotice" }
     // Escape and the mouse's back button skip the mark, as the window's back keys find the
     // back control in front.
     readonly property bool backControl: true
@@ -345,7 +356,7 @@ Item {
                             label: !root.controller ? ""
                                  : root.controller.isLast ? root.controller.doneLabel : root.controller.nextLabel
                             // The button has the focus: a screen reader says the mark's text with it.
-                            description: root.controller ? root.controller.message : ""
+                            description: root.controller ? TolvaMarkup.spokenList([root.heldBack, root.controller.spokenMessage]) : ""
                             action: function() { root.controller.next() }
                         }
                     }

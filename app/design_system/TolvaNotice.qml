@@ -2,7 +2,8 @@ import QtQuick
 import Tolva.Core
 
 // A short notice near the bottom of the window, above the tab bar: `show(text, ms)` shows it for
-// that long; a new notice replaces the one on screen.
+// that long; a new notice replaces the one on screen. A screen reader says it as it comes,
+// wherever the keyboard is.
 Rectangle {
     id: notice
     property alias text: noticeText.text
@@ -13,6 +14,7 @@ Rectangle {
         notice.opacity = 1
         hideTimer.interval = ms
         hideTimer.restart()
+        spoken.say(message)
     }
 
     z: 200
@@ -36,5 +38,6 @@ Rectangle {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
+    TolvaScreenReaderNotice { id: spoken; objectName: "noticeSpoken" }
     Timer { id: hideTimer; onTriggered: notice.opacity = 0 }
 }

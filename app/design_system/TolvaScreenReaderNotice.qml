@@ -10,8 +10,19 @@ Item {
         root.visible = false
         root.words = text
         if (text !== "")
-            Qt.callLater(() => { root.visible = true })
+            Qt.callLater(root.show)
     }
+    // Shows the words set last: several says before the next frame are one, and words taken
+    // back (an empty say) show nothing, not an empty notification.
+    function show() {
+        if (root.words !== "")
+            root.visible = true
+    }
+    // Hidden with what holds it (a page that goes or is left), it stays hidden: a notice left
+    // shown would show again when its page comes back, and when the page goes (its items lose
+    // their parent as it is destroyed, which shows them) with its words gone: a screen reader
+    // said an empty notification on leaving a search.
+    onVisibleChanged: if (!visible) root.visible = false
     width: 1
     height: 1
     visible: false

@@ -2,7 +2,8 @@ import QtQuick
 import Tolva.Core
 
 // A short notice at the bottom of its parent: `show(text, ms)` shows it for that long (4 s by
-// default); a new notice replaces the one on screen.
+// default); a new notice replaces the one on screen. A screen reader says it as it comes,
+// wherever the keyboard is.
 Item {
     id: root
     property string text
@@ -14,6 +15,7 @@ Item {
         hideTimer.interval = ms || 4000
         hideTimer.restart()
         root.state = "shown"
+        spoken.say(message)
     }
 
     anchors.left: parent ? parent.left : undefined
@@ -40,6 +42,7 @@ Item {
         color: root.theme.snackBarForeground
         text: root.text
     }
+    TolvaScreenReaderNotice { id: spoken; objectName: "snackNotice" }
     Timer { id: hideTimer; onTriggered: root.state = "" }
 
     states: State { name: "shown"; PropertyChanges { target: root; opacity: 1 } }

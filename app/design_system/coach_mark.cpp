@@ -99,6 +99,13 @@ QString CoachMarkController::message() const
     return _steps.empty() ? QString() : currentStep().message;
 }
 
+QString CoachMarkController::spokenMessage() const
+{
+    if (_steps.empty())
+        return QString();
+    return currentStep().spokenMessage.isEmpty() ? currentStep().message : currentStep().spokenMessage;
+}
+
 QObject *CoachMarkController::target() const
 {
     return _steps.empty() ? nullptr : currentStep().targetKey.data();
@@ -226,6 +233,7 @@ CoachMarkStep CoachMark::stepFromVariant(const QVariantMap &map)
     CoachMarkStep step;
     step.targetKey = map.value(QStringLiteral("target")).value<QObject *>();
     step.message = map.value(QStringLiteral("message")).toString();
+    step.spokenMessage = map.value(QStringLiteral("spokenMessage")).toString();
     step.shape = CoachMarkShape(map.value(QStringLiteral("shape"), 0).toInt());
     step.placement = CoachMarkPlacement(map.value(QStringLiteral("placement"), 0).toInt());
     step.padding = map.value(QStringLiteral("padding"), 8.0).toDouble();

@@ -40,6 +40,9 @@ struct CoachMarkStep {
     // The item to highlight (the QML item that the screen marked as the target).
     QPointer<QObject> targetKey;
     QString message;
+    // What a screen reader says in place of the message, when the message speaks of tapping the
+    // target ("Tap here…"), which a keyboard does not do; empty: the message.
+    QString spokenMessage;
     CoachMarkShape shape = CoachMarkShape::RoundedRect;
     CoachMarkPlacement placement = CoachMarkPlacement::Auto;
     qreal padding = 8;
@@ -81,6 +84,7 @@ class CoachMarkController : public QObject {
     Q_PROPERTY(int count READ count CONSTANT)
     Q_PROPERTY(bool isLast READ isLast NOTIFY indexChanged)
     Q_PROPERTY(QString message READ message NOTIFY indexChanged)
+    Q_PROPERTY(QString spokenMessage READ spokenMessage NOTIFY indexChanged)
     Q_PROPERTY(QObject *target READ target NOTIFY indexChanged)
     Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
     Q_PROPERTY(int result READ resultValue NOTIFY finishedChanged)
@@ -104,6 +108,7 @@ public:
     int count() const { return int(_steps.size()); }
     bool isLast() const { return _index >= count() - 1; }
     QString message() const;
+    QString spokenMessage() const;
     QObject *target() const;
     bool finished() const { return _result.has_value(); }
     std::optional<CoachMarkResult> result() const { return _result; }

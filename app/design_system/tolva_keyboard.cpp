@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QQuickItem>
 
 namespace tolva {
 
@@ -43,6 +44,26 @@ void TolvaKeyboard::setInUse(bool inUse)
         return;
     _inUse = inUse;
     emit inUseChanged();
+}
+
+bool TolvaKeyboard::passTab(QObject *next, int key) const
+{
+    if (!next || !next->property("visible").toBool() || !next->property("enabled").toBool()
+        || (key != Qt::Key_Tab && key != Qt::Key_Backtab))
+        return false;
+    // Through the item's invokable methods: the programs without Qt Quick (the reminders) link
+    // this library too.
+    QObject *target = next;
+    if (key == Qt::Key_Backtab) {
+        QQuickItem *before = nullptr;
+        if (!QMetaObject::invokeMethod(next, "nextItemInFocusChain", Q_RETURN_ARG(QQuickItem *, before), Q_ARG(bool, false)))
+            return false;
+        target = static_cast<QObject *>(before);
+        if (!target || target == next)
+            return false;
+    }
+    return QMetaObject::invokeMethod(target, "forceActiveFocus",
+                                     Q_ARG(Qt::FocusReason, key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason));
 }
 
 bool TolvaKeyboard::scrollByKey(QObject *flickable, int key) const

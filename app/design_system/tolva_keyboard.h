@@ -37,6 +37,14 @@ public:
     // page that does not scroll, which then goes on to the items around.
     Q_INVOKABLE bool scrollByKey(QObject *flickable, int key) const;
 
+    // Tab and Shift+Tab (`key`) on an item that has the keyboard without being a Tab stop (a
+    // turned card's answer, given the focus as it shows): Tab goes to `next`, Shift+Tab to the
+    // stop that Tab reaches just before `next`, so that both keys go round the same stops.
+    // KeyNavigation.tab would also send Shift+Tab from `next` back to the item, which Tab never
+    // reaches again: Shift+Tab went round a few stops only. False for another key or without a
+    // usable `next`: the key goes on.
+    Q_INVOKABLE bool passTab(QObject *next, int key) const;
+
 signals:
     void inUseChanged();
 

@@ -42,6 +42,18 @@ QString TolvaMarkup::spokenText(const QString &markup) const
     return QTextDocumentFragment::fromHtml(markup).toPlainText().simplified();
 }
 
+QString TolvaMarkup::breakableAddress(const QString &address) const
+{
+    QString out;
+    out.reserve(address.size() + 8);
+    for (const QChar c : address) {
+        out += c;
+        if (c == QLatin1Char('@') || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('+'))
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 QString TolvaMarkup::spokenList(const QStringList &texts) const
 {
     QString out;

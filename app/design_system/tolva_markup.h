@@ -43,6 +43,10 @@ public:
     // subtitle, a tile's figures): their words in reading order (markup decoded), empty ones
     // left out, separated by a comma unless a text ends with its own punctuation.
     Q_INVOKABLE QString spokenList(const QStringList &texts) const;
+    // An e-mail address to show in a text that wraps: a zero-width space after each of its
+    // separators ("@", ".", "-", "_", "+"), so that a line that is too narrow breaks it between
+    // its parts, not inside one (a screen reader is given the address itself).
+    Q_INVOKABLE QString breakableAddress(const QString &address) const;
 };
 
 } // namespace tolva

@@ -162,21 +162,44 @@ Item {
         NumberAnimation {
             id: fadeIn
             target: branchNav; property: "opacity"; from: 0; to: 1; duration: 300
-            // The tab's page reads as hidden while transparent: a screen reader learns it shows.
-            onFinished: {
-                const page = branchNav.currentItem
-                if (page && page.routePage === true)
-                    page.accessibleShown()
+        }
+        // The keyboard stays on the tab that was chosen: a screen reader says the page that the
+        // tab brings by its title (a deeper page of the tab when the tab kept one: "Lessons"
+        // under Home), then what the page says as it comes (the progress's figures), and learns
+        // at once that it shows, not after its fade.
+        TolvaScreenReaderNotice { id: tabPageNotice; objectName: "tabPageNotice" }
+        function pageCame() {
+            const page = branchNav.currentItem as RoutePage
+            if (!page)
+                return
+            page.accessibleShown()
+            tabPageNotice.say(page.arrivalWords !== "" ? page.title + ". " + page.arrivalWords : page.title)
+            // A page that comes before its figures says them with its title once they come.
+            body.awaitedWords = page.arrivalWords === "" ? page : null
+        }
+        property RoutePage awaitedWords: null
+        Connections {
+            target: body.awaitedWords
+            function onArrivalWordsChanged() {
+                const page = body.awaitedWords
+                if (!page || page !== branchNav.currentItem || page.arrivalWords === "")
+                    return
+                body.awaitedWords = null
+                tabPageNotice.say(page.title + ". " + page.arrivalWords)
             }
         }
         Connections {
             target: router
-            property int lastBranch: router.currentBranch
+            // Not bound to the router's branch: a binding on the same signal could take the new
+            // branch before the handler compares, and the change went unseen.
+            property int lastBranch: -1
+            Component.onCompleted: lastBranch = router.currentBranch
             function onChanged() {
                 if (router.currentBranch !== lastBranch) {
                     lastBranch = router.currentBranch
                     branchNav.immediateNext = true
                     fadeIn.restart()
+                    Qt.callLater(body.pageCame)
                 }
             }
         }

@@ -29,6 +29,11 @@ FocusScope {
             return screen["pageTitle"]
         return titleItem ? titleItem.text : ""
     }
+    // What the screen says after its title as it comes (`arrivalWords`, its figures), if any.
+    readonly property string arrivalWords: {
+        const screen = screenLoader.item
+        return screen && typeof screen["arrivalWords"] === "string" ? screen["arrivalWords"] : ""
+    }
     // Marks the pages of a navigator inside this one, whose titles are theirs.
     readonly property bool routePage: true
     function findTitle(item) {
@@ -85,9 +90,17 @@ FocusScope {
             return
         const main = root.screenMain
         const target = usable(lastFocus) ? lastFocus : usable(main) ? main : null
-        if (target)
+        if (target) {
             target.forceActiveFocus(TolvaKeyboard.focusReason)
-        else if (!holds(Window.activeFocusItem) || Window.activeFocusItem === root)
+            // A field made with its page moved its caret then: a screen reader that comes to
+            // that event once the field has the keyboard takes it as already there and says
+            // nothing of it. The page says where the keyboard is as it gives it to a field.
+            if (target === main && target.echoMode !== undefined && !root.fieldSaid) {
+                root.fieldSaid = true
+                const field = target.Accessible.name
+                arrivalNotice.say(root.title === field ? field : TolvaMarkup.spokenList([root.title, field]))
+            }
+        } else if (!holds(Window.activeFocusItem) || Window.activeFocusItem === root)
             root.shownScreen.forceActiveFocus(Qt.OtherFocusReason)
     }
     onActiveFocusChanged: if (activeFocus) Qt.callLater(enter)
@@ -125,6 +138,8 @@ FocusScope {
     onMainUsableChanged: if (mainUsable) enter()
 
     Rectangle { anchors.fill: parent; color: TolvaTheme.current.page }
+    property bool fieldSaid: false
+    TolvaScreenReaderNotice { id: arrivalNotice; objectName: "pageArrivalNotice" }
 
     TolvaSlot {
         id: fallback

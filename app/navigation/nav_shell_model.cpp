@@ -142,17 +142,21 @@ QCoro::Task<void> NavShellModel::runHomeTutorial(QPointer<NavShellModel> self)
 
     const int due = c->read(shellLearningInputsProvider).due.value_or(0);
     const auto table = c->read(appLocalizationsProvider);
-    const QString text = table->message(due > 0 ? QStringLiteral("tooltipDashboardMemorize") : QStringLiteral("tooltipStartLearning"));
+    const QString key = due > 0 ? QStringLiteral("tooltipDashboardMemorize") : QStringLiteral("tooltipStartLearning");
+    const QString text = table->message(key);
+    // Said without "Tap here", which a keyboard does not do.
+    const QString spoken = table->message(key + QStringLiteral("Spoken"));
     QPointer<QObject> target = self->_reviewTabTarget;
     std::weak_ptr<AppRouter> router = self->_router;
     TutorialRun run;
     run.host = self->_tutorialHost;
     run.avatarAsset = QStringLiteral("qrc:/") + courseCoachAvatarAsset(c->read(courseProvider));
     run.id = QStringLiteral("home");
-    run.buildSteps = [target, text] {
+    run.buildSteps = [target, text, spoken] {
         CoachMarkStep step;
         step.targetKey = target;
         step.message = text;
+        step.spokenMessage = spoken;
         step.shape = CoachMarkShape::Circle;
         step.placement = CoachMarkPlacement::Auto;
         step.padding = 8;

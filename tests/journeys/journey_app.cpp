@@ -621,7 +621,8 @@ QString JourneyApp::textOf(const QString &name) const
         const QVariant text = item->property("text");
         if (text.isValid() && text.canConvert<QString>() && !text.toString().isEmpty()) {
             const QString t = text.toString();
-            texts << (Qt::mightBeRichText(t) ? QTextDocumentFragment::fromHtml(t).toPlainText() : t);
+            // Zero-width spaces (where an address may break) are not read.
+            texts << QString(Qt::mightBeRichText(t) ? QTextDocumentFragment::fromHtml(t).toPlainText() : t).remove(QChar(0x200B));
             return;
         }
         for (QQuickItem *child : ownSceneChildren(item))

@@ -40,6 +40,10 @@ Item {
             for (const ch of text)
                 keyClick(ch)
         }
+        // The address as it reads: its text breaks only at the zero-width spaces between its parts.
+        function shownAddress(item) {
+            return item.text.replace(/\u200B/g, "")
+        }
         function openScreen(accountEmail) {
             testHooks.useScreenContainer(accountEmail, false)
             const screen = createTemporaryObject(screenComponent, scene)
@@ -76,7 +80,7 @@ Item {
             const password = findNamed(screen, "accountPasswordField")
             if (data.signedIn) {
                 tryVerify(() => findNamed(screen, "accountCard") !== null)
-                compare(findNamed(screen, "accountEmail").text, "ana@x.fr")
+                compare(shownAddress(findNamed(screen, "accountEmail")), "ana@x.fr")
                 verify(findNamed(screen, "accountSyncReport") !== null)
                 verify(findNamed(screen, "accountSignInForm") === null)
                 compare(password.text, "")
@@ -108,7 +112,7 @@ Item {
         // first, and only a confirmation brings the form, whose sign-in shows the new account.
         function test_signedInSyncAndChangeOfAccount() {
             const screen = openScreen("ana@x.fr")
-            compare(findNamed(screen, "accountEmail").text, "ana@x.fr")
+            compare(shownAddress(findNamed(screen, "accountEmail")), "ana@x.fr")
             mouseClick(findNamed(screen, "accountSyncButton"))
             compare(testHooks.syncRequests(), ["sync"])
             tryVerify(() => findNamed(screen, "accountSyncReport") !== null)
@@ -129,7 +133,7 @@ Item {
 
             signIn(screen, "ben@x.fr", "pw")
             tryVerify(() => findNamed(screen, "accountCard") !== null)
-            tryCompare(findNamed(screen, "accountEmail"), "text", "ben@x.fr")
+            tryVerify(() => shownAddress(findNamed(screen, "accountEmail")) === "ben@x.fr")
             compare(testHooks.syncRequests(), ["sync", "connect ben@x.fr pw"])
         }
 

@@ -17,6 +17,22 @@ Item {
     }
 
     Component {
+        id: noticeHolderComponent
+        Item {
+            property alias notice: notice
+            TolvaScreenReaderNotice { id: notice }
+        }
+    }
+    Component {
+        id: snackComponent
+        Item {
+            width: 390
+            height: 400
+            property alias snack: snack
+            TolvaSnackBar { id: snack }
+        }
+    }
+    Component {
         id: appBarComponent
         TolvaAppBar { width: 390 }
     }
@@ -167,6 +183,46 @@ Item {
             dialog.show().then(r => { answer = r })
             tryCompare(dialog, "opened", true)
             return { dialog: dialog, answer: () => answer }
+        }
+
+        // A notice shows the words said last, a frame later; words taken back show nothing.
+        function test_notice_says_the_last_words() {
+            const holder = createTemporaryObject(noticeHolderComponent, scene)
+            const notice = holder.notice
+            notice.say("3 results")
+            notice.say("5 results")
+            tryVerify(() => notice.visible, 1000, "the notice shows")
+            compare(notice.Accessible.name, "5 results")
+            notice.say("7 results")
+            notice.say("")
+            wait(50)
+            verify(!notice.visible, "a notice taken back shows nothing, not an empty notification")
+        }
+
+        // A notice hidden with its page stays hidden: a page that goes takes its items' parent
+        // away, which showed the notice again, its words gone (an empty notification).
+        function test_notice_stays_hidden_with_its_page() {
+            const holder = createTemporaryObject(noticeHolderComponent, scene)
+            const notice = holder.notice
+            notice.say("5 results")
+            tryVerify(() => notice.visible, 1000, "the notice shows")
+            holder.visible = false
+            verify(!notice.visible)
+            notice.parent = null
+            verify(!notice.visible, "the notice shows again out of its page")
+            holder.visible = true
+            notice.parent = holder
+            verify(!notice.visible, "the notice shows again with its page")
+        }
+
+        // A snack bar's text is said as it comes, wherever the keyboard is.
+        function test_snack_bar_is_said() {
+            const holder = createTemporaryObject(snackComponent, scene)
+            holder.snack.show("Card created", 4000)
+            const notice = findChild(holder.snack, "snackNotice")
+            tryVerify(() => notice.visible, 1000, "the snack bar's notice shows")
+            compare(testHooks.screenReaderHears(notice).role, "Notification")
+            compare(notice.Accessible.name, "Card created")
         }
 
         function test_dialog_answers() {

@@ -14,6 +14,10 @@ Item {
         SettingsScreen { width: 390; height: 844 }
     }
     Component {
+        id: sessionComponent
+        LearnSessionScreen { width: 390; height: 844 }
+    }
+    Component {
         id: onboardingComponent
         OnboardingScreen { width: 390; height: 844 }
     }
@@ -78,7 +82,10 @@ Item {
             const screen = createTemporaryObject(settingsComponent, scene)
             tryVerify(() => findNamed(screen, "accountEmailText") !== null && findNamed(screen, "accountEmailText").text !== "")
             const email = findNamed(screen, "accountEmailText")
-            compare(email.text, "dominique.verhaegen-lacroix@example.org")
+            // It breaks between the address's parts (at the zero-width spaces), not inside one.
+            compare(email.text.replace(/\u200B/g, ""), "dominique.verhaegen-lacroix@example.org")
+            compare(email.Accessible.name, "dominique.verhaegen-lacroix@example.org")
+            verify(email.wrapMode !== Text.WrapAnywhere, "the e-mail breaks inside a word")
             verify(!email.truncated, "the e-mail is cut")
             verify(email.contentWidth <= email.width + 0.5)
             const card = email.parent.parent
@@ -87,6 +94,43 @@ Item {
                 verify(button, name)
                 verify(inside(boxOf(button), boxOf(card)), name + " leaves its card")
             }
+        }
+
+        // At the largest text size a session's title keeps its count (on a second line rather
+        // than cut: "Listen and repe…"), and the labels of the card's buttons show whole
+        // ("Repeat and rec…").
+        function test_sessionAtTheLargestTextSize_data() {
+            return [
+                {tag: "listen and repeat", mode: "listenRepeat"},
+                {tag: "check", mode: "learnNewCards"},
+                {tag: "review", mode: "review"},
+                {tag: "writing", mode: "write"},
+            ]
+        }
+        function test_sessionAtTheLargestTextSize(data) {
+            TolvaTheme.textScale = 2
+            verify(testHooks.useSeededCourse(), "a seeded course")
+            testHooks.useScreenContainer("", false)
+            const screen = createTemporaryObject(sessionComponent, scene, {page: {args: {mode: data.mode}}})
+            tryVerify(() => findNamed(screen, "flipCardButton") !== null, 10000, "a card shows")
+            wait(500)
+            const title = findNamed(screen, "learnTitle")
+            verify(/\(\d+(\/\d+)?\)$/.test(title.text), "the title has the count: " + title.text)
+            verify(inside(boxOf(title), boxOf(title.parent)), "the title leaves its bar")
+            const labels = [title]
+            const walk = (item, inControl) => {
+                if (!item.visible)
+                    return
+                const control = inControl || item.Accessible.role === Accessible.Button
+                if (control && item.truncated !== undefined && item.text !== "")
+                    labels.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    walk(item.children[i], control)
+            }
+            walk(screen, false)
+            verify(labels.length > 1, "the card has buttons with labels")
+            const cut = labels.filter(label => label.truncated).map(label => label.text)
+            compare(cut.join(" | "), "", "texts cut")
         }
 
         // Every page of the wizard shows its buttons whole in the window, its content scrolling

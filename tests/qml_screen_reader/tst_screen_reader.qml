@@ -130,6 +130,12 @@ Item {
                 {tag: "review back", location: "/learn?mode=review", ready: "flipCardButton",
                  steps: ["tap:flipCardButton"], then: "btnGood"},
                 {tag: "learn front", location: "/learn?mode=learnNewCards", ready: "flipCardButton"},
+                {tag: "listen front", location: "/learn?mode=listen", ready: "listenTeacherButton"},
+                {tag: "listen back", location: "/learn?mode=listen", ready: "flipCardButton",
+                 steps: ["tap:flipCardButton"], then: "nextButton"},
+                {tag: "writing front", location: "/learn?mode=write", ready: "writingPrompt"},
+                {tag: "writing back", location: "/learn?mode=write", ready: "flipCardButton",
+                 steps: ["tap:flipCardButton"], then: "verdictRight"},
                 {tag: "learn question", location: "/learn?mode=learnNewCards", ready: "flipCardButton",
                  steps: ["tap:learnBackButton"], then: "confirmButton"},
                 {tag: "learn help", location: "/learn?mode=learnNewCards", ready: "flipCardButton",
@@ -252,6 +258,15 @@ Item {
                  role: "Button", name: "Listen and repeat, current step"},
                 {tag: "later step of the path", location: "/stack/steps", ready: "stepRow_2", item: "stepRow_2",
                  role: "Button", name: "Memorize, not started yet"},
+                // A speed slider's value as a share of the normal speed (it said "10." alone).
+                {tag: "speed slider", location: "/settings/preferences", ready: "speechSpeedSlider", item: "speechSpeedSlider",
+                 inner: true, role: "Slider", name: "Speed of the synthetic voice", description: "100% of the normal speed", value: 100},
+                // Each figure of the progress is one text, said with what it counts (the page says
+                // them as it comes: no Tab stop, a figure is no control).
+                {tag: "figure of the progress", location: "/progress", ready: "knownCard", item: "knownCard",
+                 role: "StaticText", namePrefix: "Cards learned, ", tabStop: false},
+                {tag: "streak of the progress", location: "/progress", ready: "streakCard", item: "streakCard",
+                 role: "StaticText", namePrefix: "Streak, ", nameHas: [" days"], tabStop: false},
             ]
         }
         function test_controlsReadAsTheirKind(data) {
@@ -281,6 +296,8 @@ Item {
                 compare(Number(heard.value), data.value, said)
             if (data.disabled !== undefined)
                 compare(heard.disabled, data.disabled, said)
+            if (data.tabStop !== undefined)
+                compare(item.activeFocusOnTab, data.tabStop, "a Tab stop")
             if (data.password !== undefined) {
                 compare(heard.password, data.password, said)
                 compare(heard.text, data.text, said)
@@ -325,9 +342,11 @@ Item {
             settle()
             const control = slider.children[0]
             control.forceActiveFocus(Qt.TabFocusReason)
+            verify(testHooks.screenReaderHears(control).focused, "the slider says it has the focus")
             keyClick(Qt.Key_End)
             tryCompare(TolvaTheme, "textScale", 2, 5000)
             compare(Number(testHooks.screenReaderHears(control).value), 200)
+            verify(testHooks.screenReaderHears(control).focused, "the slider keeps saying it has the focus as the page grows")
             keyClick(Qt.Key_Home)
             tryCompare(TolvaTheme, "textScale", 1, 5000)
             compare(Number(testHooks.screenReaderHears(control).value), 100)
@@ -445,6 +464,15 @@ Item {
                     ++shown
             }
             compare(shown, 1, "only the page shown is visible")
+            // An answer's texts are said once, in its name (with its code, A0 to B2): a page
+            // read whole said them again as one run without their codes.
+            const lines = testHooks.screenReaderTree(page).map(line => line.trim())
+            for (const answer of findAll(page, item => item.badge !== undefined && item.detail !== undefined && item.label !== undefined)) {
+                for (const words of [answer.badge, answer.label, answer.detail].filter(w => w !== ""))
+                    verify(lines.indexOf("StaticText \"" + words + "\"") < 0, "said apart from its answer: " + words)
+                if (answer.badge !== "")
+                    verify(testHooks.screenReaderHears(answer).name.startsWith(answer.badge + ", "), testHooks.screenReaderHears(answer).name)
+            }
             // A benefit reads as one text, its title then its body: read alone, a short title is
             // passed over when a screen reader reads the page that comes.
             const cards = findAll(page, item => item.title !== undefined && item.body !== undefined
@@ -508,6 +536,121 @@ Item {
             verify(holds(first, focusedItem()), "Tab reaches the first card: " + reached.join(", "))
         }
 
+        // What a screen reader is told as it happens: each notification (an item of role
+        // Notification) that shows, by its words then. Qt reports no showing to a test's
+        // accessibility layer offscreen: the notices of the window are watched instead.
+        property var heardNotices: []
+        property var watchedNotices: []
+        function notices(item) {
+            let found = item.Accessible && item.Accessible.role === Accessible.Notification ? [item] : []
+            for (let i = 0; i < item.children.length; ++i)
+                found = found.concat(notices(item.children[i]))
+            return found
+        }
+        function watchNotices() {
+            for (const notice of notices(scene.Window.contentItem)) {
+                if (watchedNotices.indexOf(notice) >= 0)
+                    continue
+                watchedNotices.push(notice)
+                // A notice that shows out of its page (a page that goes leaves its notices
+                // without a parent) says nothing a screen reader can read: an empty one.
+                notice.visibleChanged.connect(() => {
+                    if (notice.visible)
+                        heardNotices.push(notice.parent ? notice.Accessible.name : "")
+                })
+            }
+        }
+
+        // Choosing a tab with the keyboard keeps the keyboard on the tab: a screen reader says
+        // the page that comes by its title, also a deeper page that the tab kept ("Settings"
+        // under More). Steps: "go:<location>" (the router), "tab:<index>" (Space on the tab).
+        function test_tabChangeIsSaid_data() {
+            return [
+                {tag: "explore", steps: ["tab:2"]},
+                {tag: "progress", steps: ["tab:3"], figures: ["^Progress\\. Cards learned, \\d+\\. Long term, \\d+\\. Streak, \\d+ days?\\.$"]},
+                {tag: "more", steps: ["tab:4"]},
+                {tag: "home again", steps: ["tab:3", "tab:0"]},
+                {tag: "a deeper page brought back", steps: ["go:/settings/preferences", "tab:0", "tab:4"], title: "Settings"},
+            ]
+        }
+        function test_tabChangeIsSaid(data) {
+            const router = openApp("/", 390, 844, "", ["progress"])
+            waitFor("homeScreen")
+            settle()
+            let tab = null
+            for (const step of data.steps) {
+                watchNotices()
+                heardNotices = []
+                if (step.startsWith("go:")) {
+                    router.go(step.slice(3))
+                    settle()
+                    continue
+                }
+                tab = waitFor("tab_" + step.slice(4))
+                tab.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Space)
+                settle()
+            }
+            const page = waitFor("branchNavigator").currentItem
+            verify(page && page.title !== "", "the page has a title")
+            if (data.title !== undefined)
+                compare(page.title, data.title)
+            const said = page.arrivalWords !== "" ? page.title + ". " + page.arrivalWords : page.title
+            tryVerify(() => heardNotices.indexOf(said) >= 0, 5000, "the page's title is said: " + JSON.stringify(heardNotices))
+            if (data.figures !== undefined) {
+                for (const figure of data.figures)
+                    verify(new RegExp(figure).test(said), figure + " in " + said)
+            }
+            verify(tab.activeFocus, "the tab keeps the keyboard")
+        }
+
+        // Leaving the search says no empty notification, and none that a page's coming back
+        // would repeat.
+        function test_leavingTheSearchSaysNoEmptyNotification() {
+            const router = openApp("/explore", 390, 844)
+            waitFor("exploreCategory_0")
+            settle()
+            router.push("/explore/search")
+            const field = waitFor("searchField")
+            tryVerify(() => field.input.activeFocus, 5000, "the field has the keyboard once the page is at rest")
+            watchNotices()
+            heardNotices = []
+            for (const c of "the")
+                keyClick(c)
+            waitFor("searchResult_0")
+            settle()
+            watchNotices()
+            verify(router.pop(null))
+            waitFor("exploreCategory_0")
+            settle()
+            keyClick(Qt.Key_Escape)
+            settle()
+            verify(heardNotices.some(words => /^\d+ results?$/.test(words)), "the count is said: " + JSON.stringify(heardNotices))
+            verify(heardNotices.every(words => words.trim() !== ""), "an empty notification: " + JSON.stringify(heardNotices))
+        }
+
+        // A found card's state is said as a state, not as its translation ("hello, Learned"
+        // read as if "Learned" translated it); its state button says it too.
+        function test_searchResultSaysItsState() {
+            verify(testHooks.useSeededCourse())
+            const word = testHooks.courseQuery("SELECT original FROM card WHERE id IN (SELECT card_id FROM card_stat WHERE tState >= 0)"
+                                               + " AND (typeCard IS NULL OR typeCard = '') AND original NOT LIKE '%<%' ORDER BY id LIMIT 1")
+            openApp("/explore/search", 390, 844)
+            const field = waitFor("searchField")
+            settle()
+            field.input.forceActiveFocus()
+            for (const c of word)
+                keyClick(c)
+            waitFor("searchResult_0")
+            settle()
+            const tiles = findAll(waitFor("searchResults"), item => item.learnt === true && item.cardListRow !== undefined)
+            verify(tiles.length > 0, "a learnt card is found for " + word)
+            const said = testHooks.screenReaderHears(tiles[0])
+            verify(said.name.endsWith(", " + Messages.text("cardStateSpoken", [Messages.texts.learnedCard])), JSON.stringify(said))
+            const button = findAll(tiles[0], item => item.objectName === "tileState")[0]
+            compare(testHooks.screenReaderHears(button).description, Messages.text("cardStateSpoken", [Messages.texts.learnedCard]))
+        }
+
         // The coach mark's button, which has the focus, says the mark's text.
         function test_overlaysAreNamed() {
             verify(testHooks.useSeededCourse())
@@ -520,7 +663,34 @@ Item {
             settle()
             const message = waitFor("coachMarkMessage").text
             verify(message !== "")
-            compare(heard("coachMarkNext").description, message)
+            // Said without "Tap here" (a mouse's instruction), as the keyboard takes it.
+            const key = ["tooltipDashboardMemorize", "tooltipStartLearning"].find(k => Messages.texts[k] === message)
+            verify(key !== undefined, "a home's mark: " + message)
+            compare(heard("coachMarkNext").description, Messages.texts[key + "Spoken"])
+            // Tab on the bubble's only button says the mark again (it said nothing).
+            const next = waitFor("coachMarkNext")
+            verify(findNamed(scene.Window.contentItem, "coachMarkSkip") === null, "a mark of one step")
+            const notice = findChild(waitFor("coachMarkOverlay"), "coachMarkTabNotice")
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => notice.visible, 2000, "Tab says the mark")
+            compare(testHooks.screenReaderHears(notice).name, next.label + ". " + Messages.texts[key + "Spoken"])
+            verify(next.children[0].activeFocus, "the button keeps the keyboard")
+        }
+
+        // A help bubble that comes as the card turns takes the keyboard from the answer before a
+        // screen reader said it: the bubble says the answer first, then its own words.
+        function test_bubbleSaysTheAnswerItTookTheKeyboardFrom() {
+            openApp("/learn?mode=review", 390, 844)
+            const flip = waitFor("flipCardButton")
+            tryVerify(() => flip.activeFocus, 5000, "the card's main action has the keyboard")
+            keyClick(Qt.Key_Space)
+            const next = waitFor("coachMarkNext")
+            tryVerify(() => next.children[0].activeFocus, 5000, "the bubble has the keyboard")
+            const answer = testHooks.screenReaderHears(waitFor("flashcardBackText")).name
+            verify(answer !== "", "the card shows its answer")
+            const said = heard("coachMarkNext").description
+            verify(said.startsWith(answer), "the answer comes first: " + said)
+            verify(said.indexOf(waitFor("coachMarkMessage").text) > 0, said)
         }
 
         // What a screen reader says of a card as the keyboard goes through it: `heard(name)`
@@ -637,6 +807,67 @@ Item {
             compare(focusedItem().objectName, "verdictWrong", "Tab goes from the answer to the verdicts")
         }
 
+        // The line goes on saying itself with the keyboard on it (a hint gives it the keyboard,
+        // and a screen reader says no name change of what has the focus): each piece placed
+        // after the hint is said; on a flashcard also the line as its keyboard opens and the
+        // complete line (the card waits to be turned). Steps: "hint", "key" (the first free key),
+        // "keyboard" (a flashcard's keyboard opened), "fill" (every free key).
+        function test_lineIsSaidWithTheKeyboardOnIt_data() {
+            return [
+                {tag: "writing, a key after the hint", component: writingComponent, steps: ["hint", "key"], said: "left"},
+                {tag: "writing, two keys after the hint", component: writingComponent, steps: ["hint", "key", "key"], said: "left"},
+                {tag: "flashcard, its keyboard opened", component: flashcardComponent, steps: ["keyboard"], said: "all"},
+                {tag: "flashcard, a key after the hint", component: flashcardComponent, steps: ["keyboard", "hint", "key"], said: "left"},
+                {tag: "flashcard, the line complete", component: flashcardComponent, steps: ["keyboard", "fill"], said: "complete"},
+            ]
+        }
+        function test_lineIsSaidWithTheKeyboardOnIt(data) {
+            const body = cardBody(data.component, {id: 9, original: "bonjour", translation: "hello"})
+            const model = body.model
+            const ex = () => model.exercise
+            const keys = () => ex().keys
+            const freeKey = () => {
+                for (let i = 0; i < keys().rowCount(); ++i) {
+                    if (!keys().data(keys().index(i, 0), Qt.UserRole + 2))
+                        return i
+                }
+                return -1
+            }
+            let notice = null
+            for (const step of data.steps) {
+                notice = findNamed(scene.Window.contentItem, "writingLineNotice")
+                if (notice)
+                    notice.visible = false
+                if (step === "keyboard") {
+                    model.toggleKeyboard()
+                } else if (step === "hint") {
+                    waitFor("writingHintButton").forceActiveFocus(Qt.TabFocusReason)
+                    keyClick(Qt.Key_Space)
+                    tryVerify(() => waitFor("writingSlots").activeFocus, 2000, "the line has the keyboard once the hint went")
+                } else if (step === "key") {
+                    model.tapKey(freeKey())
+                } else if (step === "fill") {
+                    for (let i = freeKey(); i >= 0; i = freeKey())
+                        model.tapKey(i)
+                }
+                wait(0)
+            }
+            const line = waitFor("writingSlots")
+            notice = waitFor("writingLineNotice")
+            tryVerify(() => notice.visible, 2000, "the line is said after " + data.steps.join(", "))
+            const said = testHooks.screenReaderHears(notice)
+            compare(said.role, "Notification")
+            const left = Messages.text("writingLettersLeft", [ex().blanksRemaining])
+            if (data.said === "all")
+                compare(said.name, left)
+            else if (data.said === "left")
+                compare(said.name, ex().learnerText.trim() + ", " + left)
+            else
+                compare(said.name, ex().learnerText.trim() + ", " + Messages.text("writingLettersLeft", [0]))
+            compare(said.name, line.spokenLine)
+            verify(!model.flipped, "the card waits")
+        }
+
         // A listen-and-repeat card: the front's sound is what the keyboard goes to, the back's
         // buttons say they play recordings (yours reads as disabled while there is none), and
         // the turned card's answer has the keyboard, then Tab the actions.
@@ -650,6 +881,10 @@ Item {
             tryVerify(() => answer.activeFocus, 5000, "the answer has the keyboard once the card turned")
             // The front showed no text: the answer says its meaning too.
             compare(heard("listenAnswer").name, "la fraise. the strawberry")
+            // An answer that ends its sentence is not given a second point.
+            body.model.showPreview({id: 6, original: "J'ai soif.", translation: "I'm thirsty."}, true, 4)
+            tryCompare(waitFor("listenAnswer"), "text", "J'ai soif.")
+            compare(heard("listenAnswer").name, "J'ai soif. I'm thirsty.")
             keyClick(Qt.Key_Tab)
             verify(holds(waitFor("againButton"), focusedItem()), "Tab goes from the answer to the actions")
             const you = heard("listenYouButton")
@@ -657,6 +892,25 @@ Item {
             verify(you.disabled, "without a recording it reads as disabled")
             const names = testHooks.screenReaderTree(scene).join("\n")
             verify(names.indexOf("Play the original recording") >= 0, names)
+        }
+
+        // Each new listen card's first button says the session's title with the cards left (the
+        // front shows no text: "Listen push button" alone did not tell that a new card came).
+        function test_newListenCardSaysTheCount() {
+            openApp("/learn?mode=listen", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            for (let card = 0; card < 2; ++card) {
+                const listen = waitFor("listenTeacherButton")
+                tryVerify(() => listen.activeFocus, 5000, "the new card's sound has the keyboard")
+                const title = waitFor("learnTitle").text
+                verify(/\(\d+\)$/.test(title), title)
+                compare(testHooks.screenReaderHears(listen).description, title)
+                runSteps(["tap:flipCardButton"])
+                const next = waitFor("nextButton")
+                settle()
+                next.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+                tryVerify(() => waitFor("learnTitle").text !== title, 5000, "the next card comes")
+            }
         }
 
         // Enter in the password field signs in.
@@ -761,10 +1015,21 @@ Item {
                 // The home has no main action: its page, named by its title, says it has the focus.
                 {tag: "the home after the session's report", location: "/", ready: "homeScreen",
                  steps: ["push:/learn?mode=learnNewCards", "cards", "press:homeButton"], heard: "Home"},
+                // Taken as the page was made, a screen reader took the field as already there.
+                {tag: "the search's field once the page is at rest", location: "/", ready: "homeScreen",
+                 steps: ["push:/explore/search"], focused: "searchField"},
+                {tag: "the card form's first field", location: "/", ready: "homeScreen",
+                 steps: ["push:/explore/card/new"], focused: "userCardWord"},
+                // A sign-out asks first: Cancel, which changes nothing, has the keyboard.
+                {tag: "the sign-out's question", location: "/settings/preferences", ready: "signOutButton",
+                 email: "learner@example.com", steps: ["press:signOutButton"], focused: "cancelButton"},
+                // Signed out, the sign-out button goes: the keyboard is back on one that stays.
+                {tag: "the settings after a sign-out", location: "/settings/preferences", ready: "signOutButton",
+                 email: "learner@example.com", steps: ["press:signOutButton", "press:confirmButton"], focused: "syncNowButton"},
             ]
         }
         function test_focusFollowsThePage(data) {
-            const router = openApp(data.location, 390, 844, "",
+            const router = openApp(data.location, 390, 844, data.email || "",
                                    ["flashcard_eval", "flashcard_review", "card_too_difficult", "onboarding"])
             waitFor(data.ready)
             settle()
@@ -833,6 +1098,116 @@ Item {
                 tryVerify(() => { const f = focused(); for (let p = f; p; p = p.parent) if (p === page) return f.activeFocusOnTab; return false },
                           5000, "a control of " + data.inside + " has the keyboard, not " + what(focused()))
             }
+        }
+
+        // "Customize" on the consent screen goes with its row of buttons: the keyboard goes on
+        // to the first switch, which a screen reader says (it went nowhere, and nothing was said).
+        function test_consentCustomizeKeepsTheKeyboard() {
+            testHooks.useScreenContainer("", false)
+            verify(createTemporaryObject(privacyComponent, scene, {width: 390, height: 844}) !== null)
+            const customize = waitFor("privacyCustomize")
+            settle()
+            customize.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            const first = waitFor("privacySwitch_statistics")
+            tryVerify(() => first.activeFocus, 5000, "the first switch has the keyboard, not " + focusedItem())
+            const said = testHooks.screenReaderHears(first)
+            compare(said.role, "CheckBox")
+            verify(said.name.startsWith(Messages.texts.privacyStatisticsTitle), JSON.stringify(said))
+        }
+
+        // The report at the end of a session is said with what takes the keyboard (its texts
+        // are no controls: a screen reader said only "Home push button").
+        function test_sessionReportIsSaid_data() {
+            return [
+                {tag: "learning", mode: "learnNewCards", streak: true},
+                {tag: "review", mode: "review", streak: false},
+            ]
+        }
+        function test_sessionReportIsSaid(data) {
+            const router = openApp("/", 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            waitFor("homeScreen")
+            router.push("/learn?mode=" + data.mode)
+            for (let n = 0; n < 60 && findNamed(scene.Window.contentItem, "sessionEndView") === null; ++n) {
+                const flip = findNamed(scene.Window.contentItem, "flipCardButton")
+                if (flip === null || !flip.activeFocus) {
+                    wait(50)
+                    continue
+                }
+                keyClick(Qt.Key_Space)
+                const good = waitFor("btnGood")
+                settle()
+                good.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Return)
+                tryVerify(() => !good.visible || findNamed(scene.Window.contentItem, "btnGood") !== good, 5000, "the card goes")
+            }
+            const view = waitFor("sessionEndView")
+            const message = waitFor("endMessage").text
+            verify(message !== "")
+            tryVerify(() => view.mainAction && view.mainAction.children[0].activeFocus, 5000, "the report's main action has the keyboard")
+            const said = testHooks.screenReaderHears(view.mainAction.children[0])
+            verify(said.description.startsWith(message), "the report is said: " + JSON.stringify(said))
+            if (data.streak)
+                verify(said.description.indexOf(view.model.streakText) > 0, "the streak is said: " + JSON.stringify(said))
+            if (view.model.showsContinue)
+                verify(said.description.indexOf(view.model.continueText) > 0, JSON.stringify(said))
+        }
+
+        // A lesson that needs no scrolling is read with the arrows too: each Down says the next
+        // block with words, each Up the one before (they said nothing: nothing came to the top).
+        function test_shortLessonIsReadByKeys() {
+            // A window taller than the lesson.
+            const router = openApp("/", 390, 30000)
+            waitFor("homeScreen")
+            router.push("/explore/card/" + testHooks.courseQuery("SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1"))
+            const list = waitFor("lessonList")
+            tryVerify(() => list.activeFocus, 5000, "the lesson has the keyboard")
+            settle()
+            verify(list.contentHeight <= list.height, "the lesson needs no scrolling")
+            const notice = findChild(list, "lessonReadingNotice")
+            verify(notice)
+            const withWords = []
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i)
+                if (row && list.wordsOf(row.block) !== "")
+                    withWords.push(list.wordsOf(row.block))
+            }
+            verify(withWords.length >= 3, "a lesson of three blocks with words")
+            const heard = () => testHooks.screenReaderHears(notice).name
+            for (let i = 0; i < 3; ++i) {
+                keyClick(Qt.Key_Down)
+                tryVerify(() => notice.visible && heard() === withWords[i], 2000,
+                          "Down " + (i + 1) + " says block " + i + ": " + heard())
+            }
+            keyClick(Qt.Key_Up)
+            tryVerify(() => notice.visible && heard() === withWords[1], 2000, "Up says the block before: " + heard())
+        }
+
+        // A page that gives the keyboard to a field as it comes says so (the field's caret moved
+        // as it was made: a screen reader that came to that late took the field as already there
+        // and said nothing of the page).
+        function test_pageWithAFieldSaysWhereTheKeyboardIs_data() {
+            return [
+                {tag: "search", location: "/explore/search", field: "searchField", said: "Search"},
+                {tag: "new card", location: "/explore/card/new", field: "userCardWord"},
+            ]
+        }
+        function test_pageWithAFieldSaysWhereTheKeyboardIs(data) {
+            const router = openApp("/", 390, 844)
+            waitFor("homeScreen")
+            settle()
+            router.push(data.location)
+            const field = waitFor(data.field)
+            tryVerify(() => field.input.activeFocus, 5000, "the field has the keyboard once the page is at rest")
+            let page = field
+            while (page && page.routePage !== true)
+                page = page.parent
+            const notice = findChild(page, "pageArrivalNotice")
+            tryVerify(() => notice.visible, 2000, "the page says where the keyboard is")
+            const said = testHooks.screenReaderHears(notice).name
+            verify(said.endsWith(field.input.Accessible.name), said)
+            if (data.said !== undefined)
+                compare(said, data.said)
         }
 
         // Keys scroll a lesson: the arrows by a line, Page Down and Page Up by a page, End and
@@ -920,6 +1295,47 @@ Item {
                 tryCompare(waitFor("onboardingScreen").model, "newsletter", data.newsletter, 5000)
             if (chosen)
                 tryCompare(chosen, "currentIndex", other, 5000)
+        }
+
+        // On each kind of card turned, the answer has the keyboard without being a Tab stop:
+        // Tab goes on to the verdicts and round the card's and the page's controls, and
+        // Shift+Tab from the answer goes round the same stops in the reverse order (it went
+        // round the verdicts alone: Back, Help and the card's own buttons were never reached).
+        function test_shiftTabRetracesTab_data() {
+            return [
+                {tag: "flashcard", mode: "review"},
+                {tag: "memorize", mode: "memorize"},
+                {tag: "writing", mode: "write"},
+                {tag: "listen and repeat", mode: "listen"},
+            ]
+        }
+        function test_shiftTabRetracesTab(data) {
+            openApp("/learn?mode=" + data.mode, 390, 844, "", ["flashcard_eval", "flashcard_review", "card_too_difficult"])
+            runSteps(["tap:flipCardButton"])
+            const window = scene.Window.window
+            const focused = () => window.activeFocusItem
+            tryVerify(() => focused() && focused().Accessible.role === Accessible.StaticText, 5000,
+                      "the turned card's answer has the keyboard, not " + focused())
+            settle()
+            const answer = focused()
+            const what = item => item ? (item.objectName || item.Accessible.name || String(item)) : "nothing"
+            // The stops one key goes through from the answer, once round.
+            const round = key => {
+                answer.forceActiveFocus()
+                const stops = []
+                for (let i = 0; i < 40; ++i) {
+                    keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+                    if (focused() === answer || focused() === stops[0])
+                        return stops
+                    stops.push(focused())
+                }
+                fail("never round: " + stops.map(what).join(", "))
+            }
+            const forward = round(Qt.Key_Tab)
+            verify(forward.indexOf(waitFor("learnBackButton")) >= 0 && forward.indexOf(waitFor("learnHelpButton")) >= 0,
+                   "Tab reaches the page's back and help: " + forward.map(what).join(", "))
+            compare(round(Qt.Key_Backtab).map(what).join(", "), forward.slice().reverse().map(what).join(", "),
+                    "Shift+Tab goes round the stops of Tab backwards")
         }
 
         // Tab reaches every control a learner can tap, these included.

@@ -4,8 +4,11 @@
 # focus after each page change, read over the AT-SPI bus of a private session (an X server of
 # its own, a session bus that starts only the accessibility bus, its registry) as a screen reader
 # reads them; the card is turned and the pages pressed through the screen reader's press action,
-# a password is typed into the form (with xdotool; without it the field is read empty). Skipped
-# (77) without Xvfb, at-spi2-core or python3-dbus.
+# a password is typed into the form (with xdotool; without it the field is read empty). What a
+# screen reader says as it happens (the focus landing, the notifications that show) is followed
+# all along: the report at the end of a learning and a review session, the writing line after a
+# hint, each tab change, the search's field as its page comes, the progress's figures. Skipped
+# (77) without Xvfb, at-spi2-core, python3-dbus or python3-gi.
 #   screen_reader_test.sh <tolva_render>
 set -eu
 render=$1
@@ -14,6 +17,7 @@ command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 77; }
 command -v dbus-run-session >/dev/null || { echo "dbus-run-session is not installed"; exit 77; }
 [ -x /usr/libexec/at-spi-bus-launcher ] && [ -x /usr/libexec/at-spi2-registryd ] || { echo "at-spi2-core is not installed"; exit 77; }
 /usr/bin/python3 -c "import dbus" 2>/dev/null || { echo "python3-dbus is not installed"; exit 77; }
+/usr/bin/python3 -c "from gi.repository import GLib" 2>/dev/null || { echo "python3-gi is not installed"; exit 77; }
 
 if [ "${1:-}" != "--inside" ]; then
   home=$(mktemp -d)
@@ -57,8 +61,10 @@ QT_QPA_PLATFORM=offscreen "$render" app "$home/first.png" --data "$data" --locat
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >"$home/xvfb.log" 2>&1 &
 xvfb=$!
 app=
+listener=
 cleanup() {
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
+  if [ -n "$listener" ]; then kill "$listener" 2>/dev/null || true; wait "$listener" 2>/dev/null || true; fi
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
 }
@@ -67,12 +73,21 @@ for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.1; done
 [ -s "$home/display" ] || { cat "$home/xvfb.log"; echo "the X server did not start"; exit 1; }
 export DISPLAY=:$(cat "$home/display") QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
+# What a screen reader says as it happens, one line each (atspi_tree.py listen): `said_mark`
+# before an action, `said_since MARK REGEX` waits for a line after it that REGEX finds.
+said_log=$home/said.log
+: >"$said_log"
+tree listen "$said_log" 2>"$home/listen.log" &
+listener=$!
+said_mark() { wc -l <"$said_log"; }
+said_since() { tree said "$said_log" --after "$1" --until "$2"; }
+
 # Opens the application at a location in a window (the launch gate open, or as $2 says) and
 # waits until it shows it.
 open_at() {
   if [ -n "$app" ]; then kill "$app"; wait "$app" 2>/dev/null || true; fi
   "$render" app "$home/shot.png" --window --data "$data" --location "$1" --gate "${2:-open}" \
-    --tutorials-seen home,home_next_step,learning_steps,flashcard_eval,flashcard_review --wait 300 >"$home/app.log" 2>&1 &
+    --tutorials-seen home,home_next_step,learning_steps,flashcard_eval,flashcard_review,card_too_difficult,explore,explore_card_details,progress --wait 300 >"$home/app.log" 2>&1 &
   app=$!
   local limit=$((SECONDS + 180))
   while [ $SECONDS -lt $limit ]; do grep -q '^shown' "$home/app.log" && return 0; kill -0 "$app" 2>/dev/null || break; sleep 0.2; done
@@ -121,10 +136,13 @@ PY
 }
 field() { cut -f"$1" <<<"$2"; }
 session_fault() { echo "fault: $*"; status=1; }
-open_at "/learn?mode=review"
+# A whole session with the keyboard alone, in the mode $1 ("review", "learnNewCards"), whose page
+# is named $2 (with the cards left while they come).
+whole_session() {
+open_at "/learn?mode=$1"
 tree wait quendrel "Show the answer"
 xdotool search --sync --name Quendrel windowfocus --sync
-echo "== a whole review session (at ${SECONDS} s)"
+echo "== a whole session, $1 (at ${SECONDS} s)"
 heard=$(tree heard quendrel --in-page)
 cards=0
 while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
@@ -132,7 +150,7 @@ while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
   echo "card $cards: $(field 2 "$heard") '$(field 3 "$heard")', '$(field 4 "$heard")' in '$(field 6 "$heard")'"
   prompt=$(field 4 "$heard")
   [ -n "$prompt" ] || session_fault "card $cards: the new card's prompt is not said"
-  case "$(field 6 "$heard")" in Review*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
+  case "$(field 6 "$heard")" in "$2"*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
   xdotool key Return
   heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
   answer=$(field 3 "$heard")
@@ -149,8 +167,17 @@ while [ "$(field 3 "$heard")" = "Show the answer" ] && [ $cards -lt 40 ]; do
   heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
 done
 [ $cards -gt 0 ] || session_fault "the session showed no card"
-echo "the report: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")'"
-case "$(field 6 "$heard")" in Review*) ;; *) session_fault "the report's page is not named: '$(field 6 "$heard")'" ;; esac
+echo "the report: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")', saying '$(field 4 "$heard")'"
+[ "$(field 6 "$heard")" = "$2" ] || session_fault "the report's page is not named: '$(field 6 "$heard")'"
+# What the report shows is said with what takes the keyboard (its texts are no controls): each
+# of its texts but the page's title.
+reported=0
+while IFS= read -r words; do
+  [ -n "$words" ] && [ "$words" != "$(field 6 "$heard")" ] || continue
+  reported=$((reported + 1))
+  case "$(field 4 "$heard")" in *"$words"*) ;; *) session_fault "the report's text is not said: '$words'" ;; esac
+done < <(tree labels quendrel)
+[ $reported -gt 0 ] || session_fault "the report shows no text"
 xdotool key Return
 heard=$(tree heard quendrel --changed-from "$(field 1 "$heard")")
 # The home has no main action: its page, named by its title, has the focus.
@@ -159,6 +186,9 @@ case "$(field 2 "$heard"):$(field 3 "$heard")|$(field 6 "$heard")" in
   "panel:Home|"*|*"|Home"*) ;;
   *) session_fault "the home after the report is not named: $(field 2 "$heard") '$(field 3 "$heard")' in '$(field 6 "$heard")'" ;;
 esac
+}
+whole_session review Review
+whole_session learnNewCards Check
 
 # A writing session, as a screen reader hears it: the new card's prompt has the focus and says
 # the blanks to fill, Tab goes to the keys, a key pressed keeps the focus and reads as used and
@@ -174,6 +204,20 @@ while [ "$(field 2 "$heard")" = "label" ] && [ $cards -lt 12 ]; do
   echo "card $cards: $(field 2 "$heard") '$(field 3 "$heard")', '$(field 4 "$heard")' in '$(field 6 "$heard")'"
   case "$(field 3 "$heard")" in *" left to place") ;; *) session_fault "card $cards: the prompt does not say the blanks" ;; esac
   case "$(field 6 "$heard")" in Writ*) ;; *) session_fault "card $cards: the page is not named: '$(field 6 "$heard")'" ;; esac
+  # The first card's hint gives the line the keyboard and says what it placed; a piece placed
+  # then is said too, the line keeping the keyboard (a name change of what has the focus is not
+  # said: the line went silent after a hint).
+  if [ $cards -eq 1 ]; then
+    tree press quendrel Hint
+    heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")" --until '^Hint: ')
+    echo "  hint: $(field 2 "$heard") '$(field 3 "$heard")'"
+    case "$(field 3 "$heard")" in "Hint: "*) ;; *) session_fault "card 1: the line does not have the keyboard after the hint" ;; esac
+    piece=$(tree dump quendrel | sed -n "s/^ *push button: '\([^',]\)'\( \[.*\]\)\?$/\1/p" | head -1)
+    mark=$(said_mark)
+    tree press quendrel "$piece"
+    said=$(said_since "$mark" '^notification	.') || session_fault "card 1: '$piece' placed after the hint is not said: $said"
+    echo "  '$piece' placed after the hint: $said"
+  fi
   xdotool key Tab
   heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
   key=$(field 1 "$heard")
@@ -201,6 +245,52 @@ while [ "$(field 2 "$heard")" = "label" ] && [ $cards -lt 12 ]; do
   heard=$(tree heard quendrel --in-page --changed-from "$(field 1 "$heard")")
 done
 [ $cards -gt 0 ] || session_fault "the writing session showed no card: $heard"
+
+# A tab chosen with the keyboard keeps it; the page that comes is said by its title (a deeper
+# page that the tab kept too), and the progress says each of its figures after it.
+tab_said=
+tab_change() { # tab_change TAB [TITLE]: Space on TAB says TITLE, or the name of a page shown
+  tree focus quendrel "$1"
+  local mark said
+  mark=$(said_mark)
+  xdotool key space
+  said=$(said_since "$mark" "^notification	${2:-.}") || { session_fault "choosing $1 says no page: $said"; return; }
+  said=$(grep '^notification' <<<"$said" | tail -1 | cut -f2)
+  echo "tab $1: '$said'"
+  # The title, before what the page says after it (the progress's figures).
+  tree check quendrel --expect "panel:${said%%. *}" >/dev/null || session_fault "choosing $1 says '$said', not a page shown"
+  tab_said=$said
+}
+open_at /
+tree wait quendrel Progress
+xdotool search --sync --name Quendrel windowfocus --sync
+echo "== tab changes (at ${SECONDS} s)"
+tab_change Explore
+tab_change More
+tab_change Home
+tab_change Progress Progress
+# The progress says its figures after its title: they are texts, which a screen reader says
+# only when asked.
+for figure in "Cards learned, [0-9]+\\." "Long term, [0-9]+\\." "Streak, [0-9]+ days?\\."; do
+  grep -Eq "$figure" <<<"$tab_said" || session_fault "arriving at the progress does not say '$figure': '$tab_said'"
+done
+open_at /settings/preferences
+tree wait quendrel Home
+xdotool search --sync --name Quendrel windowfocus --sync
+tab_change Home
+tab_change More Settings
+
+# The search's field is said as its page comes: it takes the keyboard once the page is at rest,
+# and the page says so (a field made with its page moved its caret then, and a screen reader
+# that came to that event late took the field as already there).
+open_at /explore
+tree wait quendrel Search
+xdotool search --sync --name Quendrel windowfocus --sync
+mark=$(said_mark)
+tree press quendrel Search
+said=$(said_since "$mark" '^focus	(text|entry)	Search	') || session_fault "the search's field does not take the keyboard: $said"
+said=$(said_since "$mark" '^notification	Search$') || session_fault "arriving at the search says nothing of its field: $said"
+echo "the search: $(tail -n +$((mark + 1)) "$said_log" | tr '\t' ' ' | paste -sd '|')"
 
 lesson=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT id FROM card WHERE typeCard IN ('PAGE', 'PAGE_FULL') ORDER BY id LIMIT 1\").fetchone()[0])" "$data/quendrel/quendrel_en.db")
 open_at "/explore/card/$lesson"

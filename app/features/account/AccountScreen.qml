@@ -98,9 +98,10 @@ Item {
                             objectName: "accountEmail"
                             width: parent.width
                             textStyle: root.theme.titleMedium
-                            // An address has no spaces: it breaks anywhere rather than be cut.
-                            wrapMode: Text.WrapAnywhere
-                            text: accountModel.shownEmail
+                            // An address has no spaces: it breaks between its parts rather
+                            // than be cut.
+                            text: TolvaMarkup.breakableAddress(accountModel.shownEmail)
+                            Accessible.name: accountModel.shownEmail
                         }
                         TolvaText {
                             objectName: "accountLastSync"

@@ -42,7 +42,12 @@ TolvaTappable {
         else if (!stateButton.activeFocus && stateButton.visible)
             stateButton.forceActiveFocus(Qt.TabFocusReason)
     }
-    Accessible.name: root.recap ? root.recapLines.join(" ").replace(/<[^>]*>/g, "") : root.original + (root.secondLine !== "" ? ", " + root.secondLine : "")
+    // The second line is the card's state when it has one ("Learned"): said as a state, not
+    // as the card's translation.
+    readonly property string spokenState: root.toLearn || root.excluded || root.learnt
+                                          ? Messages.text("cardStateSpoken", [root.secondLine]) : ""
+    Accessible.name: root.recap ? root.recapLines.join(" ").replace(/<[^>]*>/g, "")
+                   : TolvaMarkup.spokenList([root.original, root.spokenState !== "" ? root.spokenState : root.secondLine])
     ringRadius: 12
 
     Rectangle {
@@ -146,6 +151,7 @@ TolvaTappable {
             excluded: root.excluded
             learnt: root.learnt
             tooltip: root.learnt ? Messages.texts.learnedCard : Messages.texts.addCardAction
+            Accessible.description: root.spokenState
             onPressed: if (root.list) root.list.cycleState(root.row)
         }
     }

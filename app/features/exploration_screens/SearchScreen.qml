@@ -12,6 +12,11 @@ Item {
     property string pageKey
     property alias model: searchModel
     property alias field: field
+    // The field takes the keyboard once the page is at rest (RoutePage): taken as the page was
+    // made, a screen reader took it as already there and said nothing.
+    readonly property Item mainAction: field.input
+    // A screen reader names the page by it (RoutePage): the page has no title bar.
+    readonly property string pageTitle: Messages.texts.search
 
     readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property real columnWidth: Math.min(width - 32, 720)
@@ -63,14 +68,11 @@ Item {
             // The keyboard's action key says "search".
             input.EnterKey.type: Qt.EnterKeySearch
             input.maximumLength: searchModel.maxQueryLength
-            input.focus: true
             onEdited: function(text) { searchModel.type(text) }
             Connections {
                 target: field.input
                 function onAccepted() { searchModel.submit(field.text) }
             }
-            // Once the page is in its window (made before, the field could not take the keys).
-            Component.onCompleted: Qt.callLater(() => field.input.forceActiveFocus())
         }
     }
 

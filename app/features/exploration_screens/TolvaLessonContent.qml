@@ -62,6 +62,8 @@ TolvaListView {
             return
         // Not to the list's own keys (which would move to the next block).
         event.accepted = true
+        readStep = event.key === Qt.Key_Down || event.key === Qt.Key_PageDown ? 1
+                 : event.key === Qt.Key_Up || event.key === Qt.Key_PageUp ? -1 : 0
         Qt.callLater(root.readOn)
     }
 
@@ -69,6 +71,9 @@ TolvaListView {
     // (a screen reader reaches the page's text this way, not only by reviewing the screen).
     TolvaScreenReaderNotice { id: readingNotice; objectName: "lessonReadingNotice"; parent: root }
     property int readTop: -1
+    // The block said last, and the way the last key went (1 down, -1 up, 0 a jump).
+    property int readAt: -1
+    property int readStep: 0
     function wordsOf(block) {
         if (!block)
             return ""
@@ -81,11 +86,24 @@ TolvaListView {
     }
     function readOn() {
         const top = indexAt(width / 2, contentY + 1)
-        if (top === readTop)
+        if (top === readTop) {
+            // The view did not move (a lesson that needs no scrolling, or at its end): the
+            // arrows go on through the blocks in view, one with words at a time.
+            for (let next = readAt + readStep; readStep !== 0 && next >= 0 && next < count; next += readStep) {
+                const row = itemAtIndex(next)
+                const words = row ? wordsOf(row.block) : ""
+                if (words !== "") {
+                    readAt = next
+                    readingNotice.say(words)
+                    return
+                }
+            }
             return
+        }
         // Down: every block that passed the top since; up or a jump back: the one at the top.
         const from = top > readTop ? readTop + 1 : top
         readTop = top
+        readAt = top
         if (top < 0)
             return
         const words = []

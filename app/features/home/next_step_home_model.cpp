@@ -258,14 +258,17 @@ QCoro::Task<void> NextStepHomeModel::runTutorial(QPointer<NextStepHomeModel> sel
     std::weak_ptr<Router> weakRouter = router;
     QPointer<QObject> target = self->_tutorialTarget;
     const QString message = modelTexts(*self)->message(messageKey);
+    // Said without "Tap here", which a keyboard does not do.
+    const QString spoken = modelTexts(*self)->message(messageKey + QStringLiteral("Spoken"));
     TutorialRun run;
     run.host = self->_tutorialHost;
     run.avatarAsset = self->coachAvatar();
     run.id = QStringLiteral("home_next_step");
-    run.buildSteps = [target, message] {
+    run.buildSteps = [target, message, spoken] {
         CoachMarkStep step;
         step.targetKey = target;
         step.message = message;
+        step.spokenMessage = spoken;
         return std::vector<CoachMarkStep>{step};
     };
     run.routeListenable = router.get();

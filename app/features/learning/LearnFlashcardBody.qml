@@ -91,7 +91,15 @@ Item {
                 topPadding: 8
             }
             Item { width: 1; height: body.typing ? 32 : 0 }
-            WritingSlots { id: typedLine; visible: body.typing; exercise: body.exercise }
+            WritingSlots {
+                id: typedLine
+                visible: body.typing
+                exercise: body.exercise
+                // The card turns when the learner asks: a complete line says so. Opened, the
+                // keyboard's line says the blanks to fill.
+                turnsWhenComplete: false
+                saidWhenShown: true
+            }
             Item { width: 1; height: body.typing ? 24 : 0 }
             LearnWrap {
                 objectName: "flashcardKeyboard"
@@ -193,7 +201,7 @@ Item {
                 Accessible.name: root.spokenAnswer
                 // Read by the screen reader checks: the check comes with the shown answer.
                 readonly property bool spokenOtherwise: root.hasCheck
-                KeyNavigation.tab: root.firstVerdict
+                Keys.onPressed: event => event.accepted = TolvaKeyboard.passTab(root.firstVerdict, event.key)
                 Component.onCompleted: root.revealed(answerText)
             }
             Item { width: 1; height: 8 }

@@ -1,7 +1,8 @@
 import QtQuick
 import Tolva.Screens
 
-// A stadium with a teal border around an icon and a one-line label; filled teal while active.
+// A stadium with a teal border around an icon and its label (on two lines when one does not
+// fit, at large text sizes); filled teal while active.
 TolvaTappable {
     id: root
     Accessible.name: root.label
@@ -9,7 +10,7 @@ TolvaTappable {
     property url icon
     property string label
     property bool active: false
-    // The pill never grows wider than this; the label is cut with an ellipsis.
+    // The pill never grows wider than this; the label wraps, then is cut with an ellipsis.
     property real maxWidth: 100000
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property color ink: active ? TolvaTheme.current.onPrimary : TolvaTheme.current.accentInk
@@ -18,7 +19,7 @@ TolvaTappable {
     implicitHeight: Math.max(row.implicitHeight, 20) + 24
     Rectangle {
         anchors.fill: parent
-        radius: height / 2
+        radius: Math.min(height / 2, 24)
         border.width: 2
         border.color: TolvaTheme.current.primary
         color: root.active ? TolvaTheme.current.primary : "transparent"
@@ -34,9 +35,9 @@ TolvaTappable {
             width: Math.min(implicitWidth, root.maxWidth - 32 - glyph.width - 8)
             text: root.label
             color: root.ink
-            wrapMode: Text.NoWrap
+            horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
         }
     }
 }

@@ -14,8 +14,13 @@ Item {
     readonly property bool dark: TolvaTheme.current.isDark
     readonly property color ink: TolvaTheme.current.accentInk
     // What the keyboard goes to once the report shows: going on reviewing when it is offered,
-    // else going home.
+    // else going home. It says the report with its name: a screen reader says only what takes
+    // the focus, and the report's texts are no controls.
     property Item mainAction: null
+    readonly property string spokenReport: TolvaMarkup.spokenList([
+        end.message, end.showsStreak ? end.streakText : "",
+        end.hasBonus ? TolvaMarkup.stripHtml(Messages.texts.bonusWinned).trim() : "", end.hasBonus ? end.bonusTitle : "",
+        end.showsContinue ? end.continueText : ""])
 
     SessionEndModel {
         id: end
@@ -126,6 +131,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 200
                             label: Messages.texts.btnContinueReviewingStr
+                            description: root.spokenReport
                             variant: TolvaButtonVariant.Primary
                             expand: true
                             action: () => end.continueReviewing()
@@ -140,6 +146,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 200
                             label: Messages.texts.menuHome
+                            description: end.showsContinue ? "" : root.spokenReport
                             variant: TolvaButtonVariant.Primary
                             expand: true
                             action: () => end.goHome()

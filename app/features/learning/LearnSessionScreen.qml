@@ -75,11 +75,12 @@ Item {
         TolvaIcon { anchors.centerIn: parent; size: 24; asset: barAction.asset; color: TolvaTheme.current.onSurface }
     }
 
-    // App bar: back, the title with the cards left, the step's help.
+    // App bar: back, the title with the cards left, the step's help. The title takes a second
+    // line rather than lose the count (large text sizes).
     Item {
         id: appBar
         width: parent.width
-        height: 56
+        height: Math.max(56, learnTitle.implicitHeight + 12)
         BarAction {
             objectName: "learnBackButton"
             x: 4
@@ -89,13 +90,14 @@ Item {
             onActivated: session.quit()
         }
         TolvaText {
+            id: learnTitle
             objectName: "learnTitle"
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 2 * 56)
+            width: parent.width - 2 * 56
             horizontalAlignment: Text.AlignHCenter
             textStyle: root.theme.titleLarge
             color: root.theme.onSurface
-            wrapMode: Text.NoWrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             text: session.title
         }
@@ -165,7 +167,8 @@ Item {
         else if (session.body === "writing")
             bodyLoader.setSource(Qt.resolvedUrl("WritingBody.qml"), {categoryName: Qt.binding(category), reversed: Qt.binding(reversed)})
         else if (session.body === "listen")
-            bodyLoader.setSource(Qt.resolvedUrl("ListenRepeatBody.qml"), {categoryName: Qt.binding(category), reversed: Qt.binding(reversed)})
+            bodyLoader.setSource(Qt.resolvedUrl("ListenRepeatBody.qml"), {categoryName: Qt.binding(category), reversed: Qt.binding(reversed),
+                                                                           sessionTitle: Qt.binding(() => session.title)})
         else
             bodyLoader.setSource(Qt.resolvedUrl("LearnFlashcardBody.qml"), {mode: Qt.binding(mode), categoryName: Qt.binding(category),
                                                                            reversed: Qt.binding(reversed)})

@@ -12,6 +12,9 @@ Item {
     property bool reversed: false
     // Without the session: the card comes from model.showPreview (render tool, tests).
     property bool standalone: false
+    // The session's title with the cards left: said with a new card's first button, since the
+    // front shows no text that would tell a new card came.
+    property string sessionTitle
     readonly property ListenRepeatModel model: body
     // What a new card focuses: the teacher's sound (the front shows no text).
     readonly property Item mainAction: {
@@ -51,6 +54,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             icon: "qrc:/assets/icons/audio.svg"
                             label: Messages.texts.listen
+                            Accessible.description: root.sessionTitle
                             active: body.teacherPlaying
                             onActivated: body.playCard()
                         }
@@ -105,9 +109,11 @@ Item {
                     Accessible.name: {
                         const answer = TolvaMarkup.spokenText(body.back)
                         const meaning = TolvaMarkup.spokenText(body.front)
-                        return meaning === "" ? answer : answer + ". " + meaning
+                        return meaning === "" ? answer : answer + (/[.?!…]$/.test(answer) ? " " : ". ") + meaning
                     }
-                    KeyNavigation.tab: againButton
+                    // Read by the screen reader checks: the meaning comes with the shown answer.
+                    readonly property bool spokenOtherwise: true
+                    Keys.onPressed: event => event.accepted = TolvaKeyboard.passTab(againButton, event.key)
                     Component.onCompleted: if (root.visible) answerText.forceActiveFocus(TolvaKeyboard.focusReason)
                 }
                 CardTranscript {

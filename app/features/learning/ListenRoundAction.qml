@@ -20,7 +20,8 @@ TolvaTappable {
     property bool tappable: true
     readonly property bool dark: TolvaTheme.current.isDark
 
-    width: Math.max(size, 120)
+    // As wide as the room it is given (its caption wraps there at large text sizes).
+    width: parent ? Math.max(size, parent.width - 8) : Math.max(size, 120)
     implicitHeight: column.implicitHeight
 
     Column {
@@ -50,7 +51,7 @@ TolvaTappable {
         TolvaText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            maximumLineCount: 2
+            maximumLineCount: 3
             elide: Text.ElideRight
             textStyle: TolvaTheme.current.bodyMedium
             color: TolvaTheme.current.onSurface

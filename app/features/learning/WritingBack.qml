@@ -53,7 +53,7 @@ LearnCard {
             : Messages.text("writingVerdictWrongSpoken", [root.exercise.expectedText, root.exercise.learnerText])
         // Read by the screen reader checks: the check comes with the shown answer.
         readonly property bool spokenOtherwise: true
-        KeyNavigation.tab: root.firstVerdict
+        Keys.onPressed: event => event.accepted = TolvaKeyboard.passTab(root.firstVerdict, event.key)
         Component.onCompleted: if (root.visible) answerText.forceActiveFocus(TolvaKeyboard.focusReason)
         html: root.writing.back
         color: TolvaTheme.current.onSurface

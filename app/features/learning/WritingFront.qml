@@ -35,7 +35,7 @@ LearnCard {
         }
         // Read by the screen reader checks: the blanks come with the shown prompt.
         readonly property bool spokenOtherwise: true
-        KeyNavigation.tab: root.firstKey()
+        Keys.onPressed: event => event.accepted = TolvaKeyboard.passTab(root.firstKey(), event.key)
         html: root.writing.front
         color: TolvaTheme.current.onSurface
         font.weight: Font.Bold
@@ -61,7 +61,11 @@ LearnCard {
         topPadding: 2
     }
     Item { width: 1; height: 32 }
-    WritingSlots { id: answerLine; exercise: root.exercise; KeyNavigation.tab: root.firstKey() }
+    WritingSlots {
+        id: answerLine
+        exercise: root.exercise
+        Keys.onPressed: event => event.accepted = TolvaKeyboard.passTab(root.firstKey(), event.key)
+    }
     Item { width: 1; height: 24 }
     function firstKey() {
         for (let i = 0; i < keyboard.children.length; ++i) {

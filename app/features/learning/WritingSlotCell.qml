@@ -27,6 +27,9 @@ Item {
 
     TolvaText {
         id: label
+        // The line says what its blanks hold and how many are left (WritingSlots): a blank read
+        // alone is an empty text.
+        Accessible.ignored: root.isBlank
         visible: !root.isGap
         width: root.isBlank ? root.width : implicitWidth
         height: root.isBlank ? 28 : 30

@@ -52,6 +52,9 @@ AbstractButton {
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             TolvaText {
+                // Said in the answer's name (a page read whole said its texts as one run, the
+                // codes left out).
+                Accessible.ignored: true
                 anchors.centerIn: parent
                 textStyle: row.theme.labelLarge
                 font.weight: 800
@@ -68,11 +71,13 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             TolvaText {
+                Accessible.ignored: true
                 width: parent.width
                 textStyle: row.theme.titleMedium
                 text: row.label
             }
             TolvaText {
+                Accessible.ignored: true
                 visible: text !== ""
                 width: parent.width
                 textStyle: row.theme.bodySmall

@@ -15,6 +15,13 @@ Item {
     readonly property TolvaThemeData theme: TolvaTheme.current
 
     PrivacyScreenModel { id: privacyModel }
+    // "Customize" goes with its row of buttons: the keyboard goes on to the first switch, which
+    // a screen reader then says (it had nowhere to go, and nothing was said).
+    readonly property bool customizing: privacyModel.customizing
+    onCustomizingChanged: {
+        if (customizing)
+            Qt.callLater(() => switches.firstSwitch.forceActiveFocus(TolvaKeyboard.focusReason))
+    }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
 

@@ -12,6 +12,8 @@ Column {
     property bool adPersonalization: false
     property bool showAds: false
     signal flagChanged(string flag, bool value)
+    // Where the keyboard goes as the switches come.
+    readonly property Item firstSwitch: statisticsSwitch
 
     width: parent ? parent.width : 320
     spacing: 0
@@ -24,6 +26,7 @@ Column {
     }
 
     ConsentSwitch {
+        id: statisticsSwitch
         flag: "statistics"
         title: Messages.texts.privacyStatisticsTitle
         subtitle: Messages.texts.privacyStatisticsDesc

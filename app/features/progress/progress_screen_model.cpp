@@ -161,6 +161,11 @@ QString ProgressScreenModel::streakText() const
     return _details ? formatCount(_details->currentStreak, progressInterfaceLocale(*this)) : QString();
 }
 
+QString ProgressScreenModel::streakSpoken() const
+{
+    return _details ? modelTexts(*this)->text<"homeStreakDays">(_details->currentStreak) : QString();
+}
+
 QString ProgressScreenModel::moreInfoText() const
 {
     return _details ? progressMoreInfoText(*modelTexts(*this), *_details) : QString();

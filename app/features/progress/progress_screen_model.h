@@ -31,6 +31,8 @@ class ProgressScreenModel : public tolva::ProviderModel {
     Q_PROPERTY(QString knownText READ knownText NOTIFY changed)
     Q_PROPERTY(QString matureText READ matureText NOTIFY changed)
     Q_PROPERTY(QString streakText READ streakText NOTIFY changed)
+    // The streak as a screen reader says it, with its unit ("2 days").
+    Q_PROPERTY(QString streakSpoken READ streakSpoken NOTIFY changed)
     Q_PROPERTY(QString moreInfoText READ moreInfoText NOTIFY changed)
     Q_PROPERTY(bool showLeaderboard READ showLeaderboard NOTIFY changed)
     // The tile that offers to create an account: only to a learner known to be signed out.
@@ -44,6 +46,7 @@ public:
     QString knownText() const;
     QString matureText() const;
     QString streakText() const;
+    QString streakSpoken() const;
     QString moreInfoText() const;
     bool showLeaderboard() const { return _leaderboard; }
     bool showSaveProgress() const { return _signedOut; }

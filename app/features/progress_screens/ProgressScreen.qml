@@ -12,6 +12,16 @@ Item {
     property alias model: progressModel
 
     readonly property TolvaThemeData theme: TolvaTheme.current
+    // Said with the page's title as it comes (RoutePage): its figures are texts, which a
+    // screen reader says only when asked.
+    readonly property string arrivalWords: progressModel.knownText === "" ? ""
+        : TolvaMarkup.spokenList([Messages.texts.homeCardsLearned, progressModel.knownText]) + ". "
+          + TolvaMarkup.spokenList([Messages.texts.progressionLongTerm.trim(), progressModel.matureText]) + ". "
+          + TolvaMarkup.spokenList([Messages.texts.progressionStreak.trim(), progressModel.streakSpoken]) + "."
+    // Each figure as a screen reader says it: what it counts, then the figure.
+    readonly property string knownSpoken: TolvaMarkup.spokenList([Messages.texts.homeCardsLearned, progressModel.knownText])
+    readonly property string matureSpoken: TolvaMarkup.spokenList([Messages.texts.progressionLongTerm.trim(), progressModel.matureText])
+    readonly property string streakSpoken: TolvaMarkup.spokenList([Messages.texts.progressionStreak.trim(), progressModel.streakSpoken])
     readonly property real contentWidth: Math.min(width, 720)
 
     ProgressScreenModel {
@@ -89,6 +99,7 @@ Item {
                             icon: "qrc:/assets/icons/check_circle.svg"
                             value: progressModel.knownText
                             caption: Messages.texts.progressionLearned
+                            spokenName: root.knownSpoken
                         }
                         ProgressStatCard {
                             objectName: "matureCard"
@@ -97,6 +108,7 @@ Item {
                             accent: TolvaTheme.current.chartSecondary
                             value: progressModel.matureText
                             caption: Messages.texts.progressionLongTerm
+                            spokenName: root.matureSpoken
                         }
                         ProgressStatCard {
                             objectName: "streakCard"
@@ -105,6 +117,7 @@ Item {
                             accent: TolvaTheme.amber
                             value: progressModel.streakText
                             caption: Messages.texts.progressionStreak
+                            spokenName: root.streakSpoken
                         }
                     }
                     Item {

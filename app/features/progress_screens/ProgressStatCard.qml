@@ -1,11 +1,14 @@
 import QtQuick
 import Tolva.Screens
 
-// One figure of the progress tab: a large number above its caption.
+// One figure of the progress tab: a large number above its caption, read as one text,
+// `spokenName` (what the figure counts, then the figure): read apart, a figure alone says
+// nothing. The page says them as it comes (ProgressScreen's `arrivalWords`).
 TolvaShadowBox {
     id: root
     property string value
     property string caption
+    property string spokenName
     property url icon
     property color accent: TolvaTheme.current.accentText
     readonly property TolvaThemeData theme: TolvaTheme.current
@@ -16,6 +19,8 @@ TolvaShadowBox {
     shadowColor: theme.cardShadow
     shadowBlur: 10
     shadowOffsetY: 2
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.spokenName
 
     Column {
         id: column
@@ -41,6 +46,7 @@ TolvaShadowBox {
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 12
             text: root.value
+            Accessible.ignored: true
         }
         TolvaText {
             width: parent.width
@@ -49,6 +55,7 @@ TolvaShadowBox {
             maximumLineCount: 2
             elide: Text.ElideRight
             text: root.caption
+            Accessible.ignored: true
         }
     }
 }

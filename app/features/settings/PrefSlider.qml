@@ -12,8 +12,10 @@ Item {
     property real to: 10
     property real value: 0
     property string valueText
-    // What a screen reader says as the value of each step (the percentage a text size step
-    // stands for); the position itself when empty.
+    // What a screen reader says of the value, with its unit, when the text shown has none.
+    property string spokenText: valueText
+    // What a screen reader says as the value of each step, indexed by the step (the percentage
+    // a text size step stands for); the position itself when empty.
     property var spokenValues: []
     readonly property real spokenValue: spokenValues.length > 0 ? spokenValues[Math.round(value)] : value
     signal moved(int position)
@@ -37,11 +39,11 @@ Item {
         snapMode: Basic.Slider.SnapAlways
         value: root.value
         Accessible.name: root.name
-        Accessible.description: root.valueText
+        Accessible.description: root.spokenText
         // Read by the screen readers' interface (ItemStateAccessible).
         readonly property real accessibleValue: root.spokenValue
-        readonly property real accessibleMinimum: root.spokenValues.length > 0 ? root.spokenValues[0] : root.from
-        readonly property real accessibleMaximum: root.spokenValues.length > 0 ? root.spokenValues[root.spokenValues.length - 1] : root.to
+        readonly property real accessibleMinimum: root.spokenValues.length > 0 ? root.spokenValues[Math.round(root.from)] : root.from
+        readonly property real accessibleMaximum: root.spokenValues.length > 0 ? root.spokenValues[Math.round(root.to)] : root.to
         function moveTo(position) {
             if (slider.value === position)
                 return

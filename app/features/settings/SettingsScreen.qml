@@ -20,8 +20,14 @@ Item {
         id: prefs
         onSnackRequested: function(text) { snack.show(text) }
         onConfirmRequested: function(title, text, confirmLabel, cancelLabel, destructive, question) {
+            // Cancel, which changes nothing, has the keyboard: Enter signs nobody out. A yes to
+            // the sign-out takes its button away: the keyboard goes back to the sync button
+            // instead, so that a screen reader does not say the button that goes.
+            const signOut = root.Window.activeFocusItem
             const answering = TolvaModal.showDialog(root, {title: title, content: text, confirmLabel: confirmLabel,
-                                                           cancelLabel: cancelLabel, isDestructive: destructive})
+                                                           cancelLabel: cancelLabel, isDestructive: destructive,
+                                                           cancelByDefault: true,
+                                                           confirmAction: function() { root.keyboardAfterSignOut(signOut) }})
             if (answering)
                 answering.then(function(answer) { prefs.answerConfirm(answer === true, question) })
             else
@@ -33,6 +39,19 @@ Item {
     }
 
     NavigationIntent { id: navigation }
+
+    // The control that had the keyboard as a question was asked (`asker`): the sign-out button,
+    // which goes once the learner is signed out, leaves the keyboard to the sync button.
+    property Item signOutButton: null
+    property Item syncButton: null
+    function keyboardAfterSignOut(asker) {
+        for (let p = asker; p && root.signOutButton && root.syncButton; p = p.parent) {
+            if (p === root.signOutButton) {
+                root.syncButton.forceActiveFocus(TolvaKeyboard.focusReason)
+                return
+            }
+        }
+    }
 
     Rectangle { anchors.fill: parent; color: root.theme.page }
 
@@ -143,9 +162,10 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                         textStyle: root.theme.bodyMedium
                                         color: root.theme.onSurface
-                                        // Whole at every text size: an address breaks anywhere.
-                                        wrapMode: Text.WrapAnywhere
-                                        text: prefs.accountEmail
+                                        // Whole at every text size: an address breaks between its
+                                        // parts, not inside a word.
+                                        text: TolvaMarkup.breakableAddress(prefs.accountEmail)
+                                        Accessible.name: prefs.accountEmail
                                     }
                                     TolvaIconButton {
                                         id: accountButton
@@ -162,6 +182,7 @@ Item {
                                 }
                                 TolvaButton {
                                     objectName: "syncNowButton"
+                                    Component.onCompleted: root.syncButton = this
                                     width: parent.width
                                     label: Messages.texts.startSyncBtn
                                     isLoading: prefs.syncLoading
@@ -174,6 +195,7 @@ Item {
                                     spacing: 4
                                     TolvaButton {
                                         objectName: "signOutButton"
+                                        Component.onCompleted: root.signOutButton = this
                                         variant: TolvaButtonVariant.Text
                                         compact: true
                                         label: Messages.texts.signOut
@@ -262,6 +284,9 @@ Item {
                                 to: 10
                                 value: prefs.speechStep
                                 valueText: String(prefs.speechStep)
+                                // A step is a tenth of the normal speed: said as a percentage of it.
+                                spokenValues: Array.from({length: 11}, (_, step) => step * 10)
+                                spokenText: Messages.text("speedPercentSpoken", [spokenValue])
                                 onReleased: function(position) { prefs.setSpeechStep(position) }
                             }
                         }
@@ -275,6 +300,9 @@ Item {
                                 to: 10
                                 value: prefs.playbackStep
                                 valueText: String(prefs.playbackStep)
+                                // A step is a tenth of the normal speed: said as a percentage of it.
+                                spokenValues: Array.from({length: 11}, (_, step) => step * 10)
+                                spokenText: Messages.text("speedPercentSpoken", [spokenValue])
                                 onReleased: function(position) { prefs.setPlaybackStep(position) }
                             }
                         }

@@ -14,6 +14,9 @@ Item {
     readonly property TolvaThemeData theme: TolvaTheme.current
     readonly property var args: page && page.args ? page.args : ({})
     readonly property bool wide: width >= 700
+    // The keyboard starts in the card's word once the form shows (not on the page, where the
+    // first Tab went back to the bar's back button).
+    readonly property Item mainAction: form.loading || form.notFound ? null : wordField.input
 
     UserCardFormModel {
         id: form
@@ -151,6 +154,7 @@ Item {
                 readonly property real cell: root.wide ? (width - columnSpacing) / 2 : width
 
                 TolvaTextField {
+                    id: wordField
                     objectName: "userCardWord"
                     width: parent.cell
                     label: form.wordLabel

@@ -209,7 +209,8 @@ qreal widestWord(const QQuickItem *item)
         text = QTextDocumentFragment::fromHtml(text).toPlainText();
     const QFontMetricsF metrics(item->property("font").value<QFont>());
     qreal widest = 0;
-    for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    // A zero-width space is where a word without blanks may break (an address between its parts).
+    for (const QString &word : text.split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+")), Qt::SkipEmptyParts))
         widest = std::max(widest, metrics.horizontalAdvance(word));
     return widest;
 }
@@ -400,8 +401,11 @@ QStringList clippingProblems(QQuickItem *root)
             if (!scrolled.isEmpty()) {
                 const QRectF painted = shownRect(item, QRectF(-1e6, -1e6, 2e6, 2e6), Cut::scrolled);
                 const QRectF shown = shownRect(item, window, Cut::both);
-                // Anywhere: a text that may break anywhere (an address).
-                const bool anywhere = item->property("wrapMode").toInt() == 3;
+                // Anywhere: a text that may break anywhere (a card's overlong word). Not an e-mail
+                // address: it breaks between its parts, a reader loses it cut inside one.
+                const QString shownText = item->property("text").toString();
+                const bool address = shownText.contains(QLatin1Char('@')) && !shownText.contains(QRegularExpression(QStringLiteral("\\s")));
+                const bool anywhere = item->property("wrapMode").toInt() == 3 && !address;
                 const qreal longestWord = wraps && !anywhere ? widestWord(item) : 0;
                 if (!wraps && !elides && implicitWidth > item->width() + 1)
                     problems << QStringLiteral("text wider than its box (%1 > %2): %3")

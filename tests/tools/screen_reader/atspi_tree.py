@@ -21,6 +21,17 @@ Orca reads it (roles, names, states, texts), through the session bus of the envi
                                            that does not come
   atspi_tree.py check APP_NAME [--password TYPED] [--expect ROLE:NAME]...
                                            fails (1) on what a screen reader would miss
+  atspi_tree.py labels APP_NAME            prints the words of the texts shown in the named page
+                                           that holds the focus, one a line
+  atspi_tree.py listen LOG                 writes to LOG, one line each, what a screen reader
+                                           says as it happens: "focus<tab>" and the fields of
+                                           `heard` (without the ID) when the focus lands on
+                                           another item, "notification<tab>NAME" when a
+                                           notification shows; until it is ended
+  atspi_tree.py said LOG --after N [--until REGEX]
+                                           prints the lines of LOG after its first N lines once
+                                           one of them matches REGEX (the whole line), else the
+                                           lines there at the time limit, and then fails (1)
 
 `check` fails when a control (button, check box, field, slider, drop-down, link, tab) has no
 name or reads as a filler, when a filler that can be pressed or focused stands in for a control,
@@ -259,6 +270,111 @@ def heard(app, changed_from=None, until=None, in_page=False, limit_s=LIMIT_S):
         time.sleep(0.1)
 
 
+def listen(log_path):
+    """Follows the focus and the notifications of every application, as a screen reader does:
+    the focus is heard when it lands on another item than the one it is known to be on, and a
+    field whose caret moves while it has the focus becomes the known item without being heard
+    (a screen reader takes a caret's move as the sign that the focus is there already): a field
+    that takes the focus as its page is made is heard only if its caret settled before."""
+    from dbus.mainloop.glib import DBusGMainLoop
+    from gi.repository import GLib
+
+    DBusGMainLoop(set_as_default=True)
+    bus = a11y_bus()
+    registry = bus.get_object("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", introspect=False)
+    # An application's bridge sends only the events that a client asked the registry for.
+    for event in ("object:state-changed:focused", "object:state-changed:showing", "object:text-caret-moved", "focus:"):
+        registry.RegisterEvent(event, dbus.Array([], signature="s"), "", dbus_interface="org.a11y.atspi.Registry")
+    log = open(log_path, "a", buffering=1)
+    known = [None]
+
+    def state_changed(kind, detail1, _detail2, *_rest, path=None, sender=None):
+        if int(detail1) != 1 or kind not in ("focused", "showing"):
+            return
+        try:
+            node = Node(bus, sender, path)
+            if kind == "showing":
+                if node.role() == "notification":
+                    log.write("notification\t" + " ".join(node.name().split()) + "\n")
+                return
+            if node.ref == known[0] or STATE_FOCUSED not in node.states():
+                return
+            known[0] = node.ref
+            said = said_of(node).split("\t")
+            if said[1] in PASSING_ROLES and not said[2]:
+                return
+            log.write("focus\t" + "\t".join(said[1:]) + "\n")
+        except dbus.DBusException:
+            pass  # an item that went away meanwhile
+
+    def caret_moved(*_args, path=None, sender=None):
+        try:
+            node = Node(bus, sender, path)
+            if STATE_FOCUSED in node.states():
+                known[0] = node.ref
+        except dbus.DBusException:
+            pass
+
+    bus.add_signal_receiver(state_changed, signal_name="StateChanged", dbus_interface="org.a11y.atspi.Event.Object",
+                            path_keyword="path", sender_keyword="sender")
+    bus.add_signal_receiver(caret_moved, signal_name="TextCaretMoved", dbus_interface="org.a11y.atspi.Event.Object",
+                            path_keyword="path", sender_keyword="sender")
+    GLib.MainLoop().run()
+
+
+def page_texts(node, depth=0):
+    """The words of the texts shown under `node`, not those inside a control (said in its
+    name)."""
+    words = []
+    if depth > 200:
+        return words
+    for child in node.children():
+        try:
+            if STATE_VISIBLE not in child.states():
+                continue
+            role, name = child.role(), child.name()
+        except dbus.DBusException:
+            continue
+        if role in CONTROL_ROLES:
+            continue
+        if role in TEXT_ROLES and name.strip():
+            words.append(" ".join(name.split()))
+        words.extend(page_texts(child, depth + 1))
+    return words
+
+
+def page_labels(app):
+    """The texts shown in the innermost named panel around the focus."""
+    node = focused_node(app)
+    above = node.parent() if node is not None else None
+    for _ in range(60):
+        if above is None or above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
+            return []
+        if above.role() == "panel" and above.name().strip():
+            return page_texts(above)
+        above = above.parent()
+    return []
+
+
+# What a screen reader is told comes within seconds of what causes it, even on a loaded
+# machine: what has not come by then is missed.
+SAID_LIMIT_S = 30
+
+
+def said(log_path, after, until=None, limit_s=SAID_LIMIT_S):
+    deadline = time.monotonic() + limit_s
+    while True:
+        with open(log_path) as log:
+            lines = log.read().splitlines()[after:]
+        if until is None and lines or until is not None and any(re.search(until, line) for line in lines):
+            print("\n".join(lines))
+            return 0
+        if time.monotonic() > deadline:
+            print("\n".join(lines))
+            return 1
+        time.sleep(0.1)
+
+
 def focus(app, control_name):
     for _d, node, role, name, _s in walk(app):
         if role in CONTROL_ROLES and name == control_name:
@@ -303,6 +419,15 @@ def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
     command, app_name = argv[1], argv[2]
+    if command == "listen":
+        listen(argv[2])
+        return 0
+    if command == "labels":
+        print("\n".join(page_labels(application(a11y_bus(), argv[2]))))
+        return 0
+    if command == "said":
+        options = dict(zip(argv[3::2], argv[4::2]))
+        return said(argv[2], int(options["--after"]), options.get("--until"))
     app = application(a11y_bus(), app_name)
     if command == "dump":
         dump(app)

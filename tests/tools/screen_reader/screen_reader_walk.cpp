@@ -85,7 +85,8 @@ bool namedByValue(const QObject *object, QAccessible::Role role, const QString &
 QString words(const QString &text)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return QString(text).replace(QChar(0x00A0), QLatin1Char(' ')).replace(blanks, QStringLiteral(" ")).trimmed();
+    // A zero-width space (where an address may break) shows nothing and is not said.
+    return QString(text).remove(QChar(0x200B)).replace(QChar(0x00A0), QLatin1Char(' ')).replace(blanks, QStringLiteral(" ")).trimmed();
 }
 
 // The words a Text item shows, without its markup.
