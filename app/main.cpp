@@ -118,7 +118,8 @@ void screenshotAndQuit(QQmlApplicationEngine &engine, tolva::Boot &boot, const Q
 }
 
 // What the window's first frame (the splash, or the page colour before it) does not show is
-// prepared after it, while the boot waits for the course database: the fonts, and the compiled
+// prepared after it, while the boot waits for the course database: the fonts, read on a pool
+// thread (the boot waits for them at the mount if they are not in by then), and the compiled
 // application, which the loader thread compiles meanwhile so that the mount finds it ready.
 void prepareAfterFirstFrame(QQmlApplicationEngine &engine)
 {
@@ -132,7 +133,7 @@ void prepareAfterFirstFrame(QQmlApplicationEngine &engine)
             // Once: a second frame may have been queued before the first call.
             if (!QObject::disconnect(*once))
                 return;
-            tolva::loadFonts();
+            tolva::prepareFontsInBackground();
             new QQmlComponent(&engine, QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml")), QQmlComponent::Asynchronous, &engine);
         },
         Qt::QueuedConnection);
