@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     } catch (const std::exception &) {
         texts = lookupAppLocalizations(QStringLiteral("en"));
     }
-    if (!share::showErrorAlert(texts->shareErrorTitle(), texts->shareErrorMessage()))
-        std::fprintf(stderr, "%s: %s\n", qPrintable(texts->shareErrorTitle()), qPrintable(texts->shareErrorMessage()));
+    if (!share::showErrorAlert(texts->text<"shareErrorTitle">(), texts->text<"shareErrorMessage">()))
+        std::fprintf(stderr, "%s: %s\n", qPrintable(texts->text<"shareErrorTitle">()), qPrintable(texts->text<"shareErrorMessage">()));
     return 1;
 }

@@ -10,14 +10,47 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tolva {
 
 // The languages of the generated tables, in their order.
 enum class UiLanguage { De, En, Es, Fr, It, Pl, Pt };
+
+// A message's key as a template argument: `texts.text<"homeCardLearnNew">(count)`.
+template <std::size_t N>
+struct MessageKey {
+    char name[N]{};
+    consteval MessageKey(const char (&key)[N]) { std::copy_n(key, N, name); }
+};
+
+namespace l10n_data {
+
+// Whole numbers (and enumerations) are counts; every other argument is text.
+template <typename T>
+constexpr ArgKind argKindOf()
+{
+    static_assert(!std::is_floating_point_v<T>, "a message's count is a whole number");
+    return std::is_integral_v<T> || std::is_enum_v<T> ? ArgKind::Int : ArgKind::Text;
+}
+
+template <typename T>
+MessageArg messageArg(const T &value)
+{
+    if constexpr (std::is_enum_v<T>)
+        return qint64(value);
+    else if constexpr (std::is_integral_v<T>)
+        return qint64(value);
+    else
+        return QString(value);
+}
+
+} // namespace l10n_data
 
 class AppLocalizations {
 public:
@@ -27,9 +60,16 @@ public:
     const QString &localeName() const { return _localeName; }
     UiLanguage language() const { return _language; }
 
-    // One member per message: a function without arguments for a plain text, with its
-    // arguments for the others.
-#include "l10n/app_localizations_members.inc"
+    // One message with its arguments, in the order of the table's `args`. The table defines
+    // one text per message and kinds of arguments (numbers or texts), so a key it lacks or
+    // arguments of another number or kind leave an undefined `textOf<MessageKey{...}>` when the
+    // program links (`ctest -R message_uses` names the key). Only the table's source and what
+    // calls a message see its key: a new message rebuilds nothing else.
+    template <MessageKey Key, typename... Args>
+    QString text(const Args &...args) const
+    {
+        return textOf<Key, l10n_data::argKindOf<Args>()...>({l10n_data::messageArg(args)...});
+    }
 
     // Messages addressed by key, for QML and for keys chosen from data. An unknown key gives
     // the key itself (and a warning in the log). Integer arguments are read as whole numbers,
@@ -58,6 +98,9 @@ protected:
     }
 
 private:
+    // Instantiated by the generated table for each message with its arguments' kinds.
+    template <MessageKey Key, l10n_data::ArgKind... Kinds>
+    QString textOf(std::initializer_list<l10n_data::MessageArg> args) const;
     QString build(int message, std::initializer_list<l10n_data::MessageArg> args) const;
 
     UiLanguage _language;

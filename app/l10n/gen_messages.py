@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Turns the message table (messages.csv) into the C++ tables of the seven interface languages.
 
-    gen_messages.py messages.csv OUTPUT_DIR     writes app_localizations_members.inc,
-                                                 app_localizations_data.cpp and message_texts.h
+    gen_messages.py messages.csv OUTPUT_DIR     writes app_localizations_data.cpp and
+                                                 message_texts.h
     gen_messages.py --check messages.csv        only validates the table
+    gen_messages.py --uses messages.csv DIR...  names each key that a source under the folders
+                                                 asks for (text<"key">) and the table lacks
 
 The table is RFC 4180 CSV in UTF-8, one row per message:
     key      the member name of AppLocalizations
@@ -180,9 +182,29 @@ def parse_args(spec):
     return args
 
 
+def bare_record_ends(text):
+    """Lines of the records that end with a lone LF. The table's records end with CRLF, as RFC
+    4180 says; only a quoted field holds plain line breaks, as its text's own."""
+    lines, quoted, line = [], False, 1
+    for i, ch in enumerate(text):
+        if ch == '"':
+            quoted = not quoted
+        elif ch == "\n":
+            if not quoted and (i == 0 or text[i - 1] != "\r"):
+                lines.append(line)
+            line += 1
+    return lines
+
+
 def load(path):
     with open(path, encoding="utf-8", newline="") as f:
-        rows = list(csv.reader(f))
+        text = f.read()
+    bare = bare_record_ends(text)
+    if bare:
+        shown = ", ".join(str(n) for n in bare[:5]) + (", ..." if len(bare) > 5 else "")
+        raise TableError(f"line {shown}: a record ends with LF alone; the table's records end "
+                         "with CRLF (an editor or a script changed its line endings)")
+    rows = list(csv.reader(text.splitlines(keepends=True)))
     header = rows[0]
     expected = ["key", "args", "format"] + CSV_LANGUAGES + ["note"]
     if header != expected:
@@ -306,15 +328,6 @@ FORM_ENUM = {"=0": "Zero", "zero": "Zero", "one": "One", "two": "Two", "few": "F
 
 def generate(messages, outdir):
     os.makedirs(outdir, exist_ok=True)
-    members = ["// Generated from messages.csv by gen_messages.py. Do not edit.",
-               "// Included inside the declaration of AppLocalizations.", ""]
-    for m in messages:
-        if m["args"]:
-            params = ", ".join(("qint64 " if k == "int" else "const QString &") + n for n, k in m["args"])
-            members.append(f"QString {m['key']}({params}) const;")
-        else:
-            members.append(f"QString {m['key']}() const;")
-    _write(os.path.join(outdir, "app_localizations_members.inc"), "\n".join(members) + "\n")
     _write(os.path.join(outdir, "message_texts.h"), message_texts(messages))
 
     em = Emitter()
@@ -328,8 +341,16 @@ def generate(messages, outdir):
 
     out = ["// Generated from messages.csv by gen_messages.py. Do not edit.", "",
            '#include "l10n/app_localizations.h"', '#include "l10n/message_data.h"', "",
+           "#include <string_view>", "",
            "namespace tolva::l10n_data {", "",
-           f"const int kMessageCount = {len(messages)};", ""]
+           f"constexpr int kMessageCountConst = {len(messages)};",
+           "const int kMessageCount = kMessageCountConst;", ""]
+    out.append("// The keys again, for the compiler's look-up of each message's index.")
+    out.append("constexpr const char *kKeys[] = {")
+    for m in messages:
+        out.append(f'    "{m["key"]}",')
+    out.append("};")
+    out.append("")
     out.append("const MessageDef kMessages[] = {")
     for m in messages:
         names = ", ".join(f'"{n}"' for n, _ in m["args"]) or "nullptr"
@@ -361,13 +382,31 @@ def generate(messages, outdir):
     out.append("")
     out.append("namespace tolva {")
     out.append("")
-    for index, m in enumerate(messages):
-        if m["args"]:
-            params = ", ".join(("qint64 " if k == "int" else "const QString &") + n for n, k in m["args"])
-            values = ", ".join(f"l10n_data::MessageArg({n})" for n, _ in m["args"])
-            out.append(f"QString AppLocalizations::{m['key']}({params}) const {{ return build({index}, {{{values}}}); }}")
-        else:
-            out.append(f"QString AppLocalizations::{m['key']}() const {{ return build({index}, {{}}); }}")
+    out.append("namespace {")
+    out.append("")
+    out.append("template <std::size_t N>")
+    out.append("consteval int messageIndex(const MessageKey<N> &key)")
+    out.append("{")
+    out.append("    for (int i = 0; i < l10n_data::kMessageCountConst; ++i) {")
+    out.append("        if (std::string_view(l10n_data::kKeys[i]) == std::string_view(key.name, N - 1))")
+    out.append("            return i;")
+    out.append("    }")
+    out.append("    return -1;")
+    out.append("}")
+    out.append("")
+    out.append("} // namespace")
+    out.append("")
+    out.append("template <MessageKey Key, l10n_data::ArgKind... Kinds>")
+    out.append("QString AppLocalizations::textOf(std::initializer_list<l10n_data::MessageArg> args) const")
+    out.append("{")
+    out.append("    constexpr int index = messageIndex(Key);")
+    out.append("    static_assert(index >= 0);")
+    out.append("    return build(index, args);")
+    out.append("}")
+    out.append("")
+    for m in messages:
+        kinds = "".join(", l10n_data::ArgKind::" + ("Int" if k == "int" else "Text") for _, k in m["args"])
+        out.append(f'template QString AppLocalizations::textOf<"{m["key"]}"{kinds}>(std::initializer_list<l10n_data::MessageArg>) const;')
     out.append("")
     out.append("} // namespace tolva")
     _write(os.path.join(outdir, "app_localizations_data.cpp"), "\n".join(out) + "\n")
@@ -421,8 +460,31 @@ def _write(path, content):
         f.write(content)
 
 
+def unknown_uses(messages, folders):
+    """(file, line, key) of each message key asked for in C++ sources that the table lacks. A
+    string as a template argument is only ever a message's key (MessageKey)."""
+    keys = {m["key"] for m in messages}
+    use = re.compile(r'<"([A-Za-z_][A-Za-z0-9_]*)"')
+    found = []
+    for folder in folders:
+        for dirpath, _, names in os.walk(folder):
+            for name in sorted(names):
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(dirpath, name)
+                with open(path, encoding="utf-8") as f:
+                    for number, line in enumerate(f, start=1):
+                        found += [(path, number, k) for k in use.findall(line) if k not in keys]
+    return found
+
+
 def main(argv):
     try:
+        if len(argv) >= 4 and argv[1] == "--uses":
+            unknown = unknown_uses(load(argv[2]), argv[3:])
+            for path, number, key in unknown:
+                print(f"{path}:{number}: message key \"{key}\" is not in the table", file=sys.stderr)
+            return 1 if unknown else 0
         if len(argv) == 3 and argv[1] == "--check":
             messages = load(argv[2])
             print(f"{len(messages)} messages, {len(CSV_LANGUAGES)} languages: OK")

@@ -7,46 +7,46 @@ namespace tolva {
 QString languageLabel(const AppLocalizations &texts, const QString &code)
 {
     if (code == u"fr")
-        return texts.lngNameLong_fr();
+        return texts.text<"lngNameLong_fr">();
     if (code == u"en")
-        return texts.lngNameLong_en();
+        return texts.text<"lngNameLong_en">();
     if (code == u"es")
-        return texts.lngNameLong_es();
+        return texts.text<"lngNameLong_es">();
     if (code == u"it")
-        return texts.lngNameLong_it();
+        return texts.text<"lngNameLong_it">();
     if (code == u"de")
-        return texts.lngNameLong_de();
+        return texts.text<"lngNameLong_de">();
     if (code == u"pt")
-        return texts.lngNameLong_pt();
+        return texts.text<"lngNameLong_pt">();
     return languageTitle(texts, code);
 }
 
 QString languageTitle(const AppLocalizations &texts, const QString &code)
 {
     if (code == u"fr")
-        return texts.language_fr();
+        return texts.text<"language_fr">();
     if (code == u"en")
-        return texts.language_en();
+        return texts.text<"language_en">();
     if (code == u"es")
-        return texts.language_es();
+        return texts.text<"language_es">();
     if (code == u"it")
-        return texts.language_it();
+        return texts.text<"language_it">();
     if (code == u"de")
-        return texts.language_de();
+        return texts.text<"language_de">();
     if (code == u"pt")
-        return texts.language_pt();
+        return texts.text<"language_pt">();
     if (code == u"ru")
-        return texts.language_ru();
+        return texts.text<"language_ru">();
     if (code == u"zh")
-        return texts.language_zh();
+        return texts.text<"language_zh">();
     if (code == u"ja")
-        return texts.language_ja();
+        return texts.text<"language_ja">();
     if (code == u"ko")
-        return texts.language_ko();
+        return texts.text<"language_ko">();
     if (code == u"ar")
-        return texts.language_ar();
+        return texts.text<"language_ar">();
     if (code == u"pl")
-        return texts.language_pl();
+        return texts.text<"language_pl">();
     return code;
 }
 

@@ -1,5 +1,7 @@
 #include "l10n/messages.h"
 
+#include "l10n/message_texts.h"
+
 #include "core/state/provider_scope.h"
 #include "features/localization/app_locale.h"
 #include "core/qml_singleton.h"
@@ -57,3 +59,6 @@ Messages *Messages::create(QQmlEngine *, QJSEngine *)
 }
 
 } // namespace tolva
+
+// Built here, where MessageTexts is complete.
+#include "moc_messages.cpp"

@@ -9,7 +9,6 @@
 
 #include "core/state/provider_container.h"
 #include "l10n/app_localizations.h"
-#include "l10n/message_texts.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -20,6 +19,10 @@ class QJSEngine;
 class QQmlEngine;
 
 namespace tolva {
+
+// Generated (message_texts.h), in a QML module of its own; this header does not include it, so
+// that a new message compiles nothing that includes this one (its moc is built in messages.cpp).
+class MessageTexts;
 
 class Messages : public QObject {
     Q_OBJECT

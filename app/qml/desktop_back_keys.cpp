@@ -1,5 +1,7 @@
 #include "qml/desktop_back_keys.h"
 
+#include "qml/scene_children.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -64,7 +66,7 @@ QQuickItem *DesktopBackKeys::backControlInFront(QQuickItem *root)
             found = item;
         // In stacking order: an overlay raised over the page (a coach mark) is in front of the
         // page's own back arrow even when it was made first.
-        QList<QQuickItem *> children = item->childItems();
+        QList<QQuickItem *> children = ownSceneChildren(item);
         std::stable_sort(children.begin(), children.end(),
                          [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
         for (QQuickItem *child : children)

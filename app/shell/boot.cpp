@@ -210,12 +210,12 @@ QString Boot::retryLabel() const
 // tables are compiled in: they cannot be what failed).
 QString Boot::startOverLabel() const
 {
-    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->bootStartOverBtn();
+    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->text<"bootStartOverBtn">();
 }
 
 QString Boot::startOverNote() const
 {
-    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->bootStartOverNote();
+    return lookupAppLocalizations(resolveInterfaceLocale({QLocale(_deviceLanguage)}))->text<"bootStartOverNote">();
 }
 
 void Boot::startOver()

@@ -17,6 +17,7 @@
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_wire.h"
 #include "qml/local_pictures.h"
+#include "qml/scene_children.h"
 #include "shell/boot.h"
 #include "support/qt_test_helpers.h"
 
@@ -48,16 +49,6 @@ QStringList &journeyQmlErrors()
     return errors;
 }
 QtMessageHandler g_previousJourneyHandler = nullptr;
-
-// The items a walk of the scene enters below `item`. A web view's children are the engine's own
-// items: their classes are built without RTTI, so the undefined-behaviour checker reports any
-// call on them as a call on a wrong type, and they hold no control of ours.
-QList<QQuickItem *> sceneChildren(const QQuickItem *item)
-{
-    if (item->inherits("QQuickWebEngineView"))
-        return {};
-    return item->childItems();
-}
 
 void recordQmlErrors(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -426,7 +417,7 @@ QQuickItem *JourneyApp::findIn(QQuickItem *from, const QString &name) const
         return nullptr;
     if (from->objectName() == name && from->width() > 0 && from->height() > 0)
         return from;
-    for (QQuickItem *child : sceneChildren(from)) {
+    for (QQuickItem *child : ownSceneChildren(from)) {
         if (QQuickItem *found = findIn(child, name))
             return found;
     }
@@ -531,7 +522,7 @@ bool JourneyApp::waitUntilStill(int limitMs)
             return false;
         if (QByteArray(item->metaObject()->className()).startsWith("NavigatorView") && item->property("busy").toBool())
             return true;
-        const auto children = sceneChildren(item);
+        const auto children = ownSceneChildren(item);
         return std::any_of(children.begin(), children.end(), moving);
     };
     return waitUntil([&] { return _window && !moving(_window->contentItem()); }, limitMs);
@@ -633,7 +624,7 @@ QString JourneyApp::textOf(const QString &name) const
             texts << (Qt::mightBeRichText(t) ? QTextDocumentFragment::fromHtml(t).toPlainText() : t);
             return;
         }
-        for (QQuickItem *child : sceneChildren(item))
+        for (QQuickItem *child : ownSceneChildren(item))
             collect(child);
     };
     if (QQuickItem *item = find(name))
@@ -705,7 +696,7 @@ QString JourneyApp::describeScreen() const
             return;
         if (!item->objectName().isEmpty())
             names << QString(depth, QLatin1Char(' ')) + item->objectName();
-        for (QQuickItem *child : sceneChildren(item))
+        for (QQuickItem *child : ownSceneChildren(item))
             walk(child, item->objectName().isEmpty() ? depth : depth + 1);
     };
     walk(_window ? _window->contentItem() : nullptr, 0);

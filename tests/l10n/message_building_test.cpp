@@ -1,6 +1,7 @@
 #include "features/localization/app_locale.h"
 #include "l10n/app_localizations.h"
 #include "l10n/messages.h"
+#include "l10n/message_texts.h"
 #include "support/qt_test_helpers.h"
 
 #include <QProcess>
@@ -40,11 +41,11 @@ TEST(Plurals, PolishCategories)
              {112, "112 dni", "Powtórz 112 fiszek"},
              {0, "0 dni", "Powtórz 0 fiszek"}}) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(pl.homeStreakDays(c.n), QString::fromUtf8(c.streak));
-        EXPECT_EQ(pl.homeCardReview(c.n), QString::fromUtf8(c.review));
+        EXPECT_EQ(pl.text<"homeStreakDays">(c.n), QString::fromUtf8(c.streak));
+        EXPECT_EQ(pl.text<"homeCardReview">(c.n), QString::fromUtf8(c.review));
     }
-    EXPECT_EQ(pl.homeGreetBacklogSub(3), QStringLiteral("Wracamy spokojnie, po 3 fiszki naraz."));
-    EXPECT_EQ(pl.homeGreetBacklogSub(25), QStringLiteral("Wracamy spokojnie, po 25 fiszek naraz."));
+    EXPECT_EQ(pl.text<"homeGreetBacklogSub">(3), QStringLiteral("Wracamy spokojnie, po 3 fiszki naraz."));
+    EXPECT_EQ(pl.text<"homeGreetBacklogSub">(25), QStringLiteral("Wracamy spokojnie, po 25 fiszek naraz."));
 }
 
 TEST(Plurals, LargeCountsTakeTheCategoryOfTheExactInteger)
@@ -64,7 +65,7 @@ TEST(Plurals, LargeCountsTakeTheCategoryOfTheExactInteger)
         SCOPED_TRACE(n);
         const qint64 m10 = n % 10, m100 = n % 100;
         const bool few = m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14);
-        EXPECT_EQ(pl.homeCardReview(n).toStdString(),
+        EXPECT_EQ(pl.text<"homeCardReview">(n).toStdString(),
                   QStringLiteral("Powtórz %1 %2").arg(n).arg(few ? QStringLiteral("fiszki") : QStringLiteral("fiszek")).toStdString());
     }
     // Counts from QML arrive as doubles; other integer types as they are.
@@ -103,36 +104,36 @@ TEST(Plurals, LargeCountsTakeTheCategoryOfTheExactInteger)
     EXPECT_EQ(pluralCategory(UiLanguage::Pl, max - 5), l10n_data::PluralForm::Few); // ...802
     // A count of a million is "many" in French, Spanish, Italian and Portuguese; without a
     // form of its own it takes "other".
-    EXPECT_EQ(AppLocalizationsFr().homeCardReview(1000000), QStringLiteral("Réviser 1000000 cartes"));
-    EXPECT_EQ(AppLocalizationsFr().homeCardReview(100000000000000001LL), QStringLiteral("Réviser 100000000000000001 cartes"));
+    EXPECT_EQ(AppLocalizationsFr().text<"homeCardReview">(1000000), QStringLiteral("Réviser 1000000 cartes"));
+    EXPECT_EQ(AppLocalizationsFr().text<"homeCardReview">(100000000000000001LL), QStringLiteral("Réviser 100000000000000001 cartes"));
 }
 
 TEST(Plurals, ZeroAndOne)
 {
     const AppLocalizationsEn en;
-    EXPECT_EQ(en.homeCardNextReviewTomorrow(0), QStringLiteral("Nothing to review tomorrow"));
-    EXPECT_EQ(en.homeCardNextReviewTomorrow(1), QStringLiteral("Next review: tomorrow, 1 card"));
-    EXPECT_EQ(en.homeCardNextReviewTomorrow(7), QStringLiteral("Next review: tomorrow, 7 cards"));
-    EXPECT_EQ(en.homeCardReview(0), QStringLiteral("Review 0 cards"));
-    EXPECT_EQ(en.homeCardReview(-3), QStringLiteral("Review -3 cards"));
+    EXPECT_EQ(en.text<"homeCardNextReviewTomorrow">(0), QStringLiteral("Nothing to review tomorrow"));
+    EXPECT_EQ(en.text<"homeCardNextReviewTomorrow">(1), QStringLiteral("Next review: tomorrow, 1 card"));
+    EXPECT_EQ(en.text<"homeCardNextReviewTomorrow">(7), QStringLiteral("Next review: tomorrow, 7 cards"));
+    EXPECT_EQ(en.text<"homeCardReview">(0), QStringLiteral("Review 0 cards"));
+    EXPECT_EQ(en.text<"homeCardReview">(-3), QStringLiteral("Review -3 cards"));
 
     // French and Portuguese put 0 in the one category.
     const AppLocalizationsFr fr;
-    EXPECT_EQ(fr.homeCardReview(0), QStringLiteral("Réviser 0 carte"));
-    EXPECT_EQ(fr.homeCardReview(1), QStringLiteral("Réviser 1 carte"));
-    EXPECT_EQ(fr.homeCardReview(2), QStringLiteral("Réviser 2 cartes"));
-    EXPECT_EQ(fr.homeCardNextReviewTomorrow(0), QStringLiteral("Rien à réviser demain"));
-    EXPECT_EQ(AppLocalizationsPt().homeStreakDays(0), QStringLiteral("0 dia"));
-    EXPECT_EQ(AppLocalizationsDe().homeStreakDays(0), QStringLiteral("0 Tage"));
+    EXPECT_EQ(fr.text<"homeCardReview">(0), QStringLiteral("Réviser 0 carte"));
+    EXPECT_EQ(fr.text<"homeCardReview">(1), QStringLiteral("Réviser 1 carte"));
+    EXPECT_EQ(fr.text<"homeCardReview">(2), QStringLiteral("Réviser 2 cartes"));
+    EXPECT_EQ(fr.text<"homeCardNextReviewTomorrow">(0), QStringLiteral("Rien à réviser demain"));
+    EXPECT_EQ(AppLocalizationsPt().text<"homeStreakDays">(0), QStringLiteral("0 dia"));
+    EXPECT_EQ(AppLocalizationsDe().text<"homeStreakDays">(0), QStringLiteral("0 Tage"));
 
     // A constant prefix before the plural part.
     const AppLocalizationsEs es;
-    EXPECT_EQ(es.homeGreetReviewsDueSub(1), QStringLiteral("Hay 1 tarjeta lista para repasar."));
-    EXPECT_EQ(es.homeGreetReviewsDueSub(8), QStringLiteral("Hay 8 tarjetas listas para repasar."));
+    EXPECT_EQ(es.text<"homeGreetReviewsDueSub">(1), QStringLiteral("Hay 1 tarjeta lista para repasar."));
+    EXPECT_EQ(es.text<"homeGreetReviewsDueSub">(8), QStringLiteral("Hay 8 tarjetas listas para repasar."));
 
     // Integers are plain digits: no grouping, no local digits.
-    EXPECT_EQ(AppLocalizationsDe().homeLearnedThisWeek(12345), QStringLiteral("+12345 diese Woche"));
-    EXPECT_EQ(AppLocalizationsEn().dialogStepProgress(3), QStringLiteral("Step 3 of 4"));
+    EXPECT_EQ(AppLocalizationsDe().text<"homeLearnedThisWeek">(12345), QStringLiteral("+12345 diese Woche"));
+    EXPECT_EQ(AppLocalizationsEn().text<"dialogStepProgress">(3), QStringLiteral("Step 3 of 4"));
 }
 
 // Texts that show a count agree with it in each language: the streak of the achievements and the
@@ -174,7 +175,7 @@ TEST(Lookup, LanguageOfTheLocaleChoosesTheTable)
         EXPECT_EQ(lookupAppLocalizations(QString::fromLatin1(c.locale).replace(u'_', u'-'))->localeName(),
                   QString::fromLatin1(c.table));
     }
-    EXPECT_EQ(lookupAppLocalizations(QStringLiteral("pt-PT"))->cancel(), AppLocalizationsPt().cancel());
+    EXPECT_EQ(lookupAppLocalizations(QStringLiteral("pt-PT"))->text<"cancel">(), AppLocalizationsPt().text<"cancel">());
     EXPECT_TRUE(AppLocalizationsDelegate::isSupported(QLocale(QStringLiteral("de_AT"))));
     EXPECT_FALSE(AppLocalizationsDelegate::isSupported(QLocale(QStringLiteral("zh"))));
     EXPECT_FALSE(AppLocalizationsDelegate::shouldReload());
@@ -220,26 +221,26 @@ TEST(Lookup, UnsupportedLanguageFails)
 TEST(Markup, LearnerTypedTextShowsAsText)
 {
     const AppLocalizationsEn en;
-    EXPECT_EQ(en.confirmFullNameMsg(QStringLiteral("<b>Ann</b> & \"Co\"")),
+    EXPECT_EQ(en.text<"confirmFullNameMsg">(QStringLiteral("<b>Ann</b> & \"Co\"")),
               QStringLiteral("Is <b>&lt;b&gt;Ann&lt;/b&gt; &amp; &quot;Co&quot;</b> correct? You will not be able to "
                              "change this later!"));
-    EXPECT_EQ(AppLocalizationsFr().certificateDeliveredMsg(QStringLiteral("a<b>@x.fr")),
+    EXPECT_EQ(AppLocalizationsFr().text<"certificateDeliveredMsg">(QStringLiteral("a<b>@x.fr")),
               QStringLiteral("Le certificat a été envoyé à <b>a&lt;b&gt;@x.fr</b>\u00a0!"));
     // The same through the key-based access that QML uses.
     EXPECT_EQ(en.message(QStringLiteral("confirmFullNameMsg"), {QStringLiteral("<i>x</i>")}),
-              en.confirmFullNameMsg(QStringLiteral("<i>x</i>")));
+              en.text<"confirmFullNameMsg">(QStringLiteral("<i>x</i>")));
     // Plain-text messages take the text as it is.
-    EXPECT_EQ(en.homeGreetBacklogNamed(QStringLiteral("<b>Ann</b>")), QStringLiteral("Welcome back, <b>Ann</b>"));
+    EXPECT_EQ(en.text<"homeGreetBacklogNamed">(QStringLiteral("<b>Ann</b>")), QStringLiteral("Welcome back, <b>Ann</b>"));
 }
 
 TEST(KeyAccess, SameTextsAsTheMembers)
 {
     const AppLocalizationsIt it;
-    EXPECT_EQ(it.message(QStringLiteral("cancel")), it.cancel());
-    EXPECT_EQ(it.message(QStringLiteral("homeCardResumeStep"), {2, 5}), it.homeCardResumeStep(2, 5));
-    EXPECT_EQ(it.message(QStringLiteral("homeCardReview"), {QVariant(3.0)}), it.homeCardReview(3));
+    EXPECT_EQ(it.message(QStringLiteral("cancel")), it.text<"cancel">());
+    EXPECT_EQ(it.message(QStringLiteral("homeCardResumeStep"), {2, 5}), it.text<"homeCardResumeStep">(2, 5));
+    EXPECT_EQ(it.message(QStringLiteral("homeCardReview"), {QVariant(3.0)}), it.text<"homeCardReview">(3));
     EXPECT_EQ(it.message(QStringLiteral("syncProgressBytes"), {QStringLiteral("1 MB"), QStringLiteral("2 MB")}),
-              it.syncProgressBytes(QStringLiteral("1 MB"), QStringLiteral("2 MB")));
+              it.text<"syncProgressBytes">(QStringLiteral("1 MB"), QStringLiteral("2 MB")));
     EXPECT_EQ(it.message(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
     EXPECT_TRUE(AppLocalizations::hasMessage(QStringLiteral("homeStreakDays")));
     EXPECT_FALSE(AppLocalizations::hasMessage(QStringLiteral("noSuchKey")));

@@ -97,18 +97,19 @@ TEST(MessageTable, SourceTableMatchesTheGeneratedTables)
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList &row = rows.at(r);
         ASSERT_EQ(row.size(), header.size()) << "row " << r;
-        keys << row.first();
+        const QString &key = row.first();
+        keys << key;
         for (int col = 3; col <= 9; ++col)
-            EXPECT_FALSE(row.at(col).isEmpty()) << row.first().toStdString() << " " << header.at(col).toStdString();
+            EXPECT_FALSE(row.at(col).isEmpty()) << key.toStdString() << " " << header.at(col).toStdString();
+        // Each message takes the arguments its row declares, in that order.
+        QStringList declared;
+        for (const QString &arg : row.at(1).split(u' ', Qt::SkipEmptyParts))
+            declared << arg.section(u':', 0, 0);
+        EXPECT_EQ(AppLocalizations::argumentNames(key), declared) << key.toStdString();
+        EXPECT_EQ(AppLocalizations::isMarkup(key), row.at(2) == u"html") << key.toStdString();
     }
     EXPECT_EQ(keys, AppLocalizations::messageKeys());
-    EXPECT_EQ(keys.size(), 537);
     EXPECT_EQ(keys.removeDuplicates(), 0);
-
-    qsizetype withArgs = 0;
-    for (const QString &key : AppLocalizations::messageKeys())
-        withArgs += AppLocalizations::argumentNames(key).isEmpty() ? 0 : 1;
-    EXPECT_EQ(withArgs, 61);
 }
 
 TEST(MessageTable, EveryKeyHasATextInEveryLanguage)
@@ -251,111 +252,111 @@ TEST(MessageTable, EnglishTextsQuotedElsewhere)
 {
     const AppLocalizationsEn en;
     const std::vector<std::pair<QString, QString>> cases{
-        {en.unavailableErrorMsg(), "Service unavailable, please try again later"},
-        {en.btnRetryNow(), "Retry now"},
-        {en.loading(), "Loading..."},
-        {en.syncFailNetworkDescription(), "Couldn't reach the server. Please check your internet connection and try again."},
-        {en.syncFailWrongPasswordDescription(), "The password doesn't match your latest password"},
-        {en.syncKoMsg(), "Synchronization failed. Please try again later. "},
-        {en.syncSuccessfullMsg(), "successfully synchronized your progress"},
-        {en.accountDoesntExist(), "No account found for email:\n"},
-        {en.noAccountForEmail(), "No account exists with this email. Check the spelling, or go back to create a new account."},
-        {en.accountFieldsRequired(), "Please fill in all the fields."},
-        {en.emailNotValid(), "Your email is not valid"},
-        {en.invalidEmail(), "Please enter a valid email address."},
-        {en.passwordTooShort(), "Your password must be at least 4 characters long."},
-        {en.pwdResetMailDesc(), "A mail has been send to your inbox to reset your password"},
-        {en.pwdResetFailDesc(), "Something went wrong resetting the password"},
-        {en.unableCreateServerAccount(), "We are sorry, it seems that our servers are experiencing some technical problems. Please try creating an account again later."},
-        {en.loginWithAppleError(), "Error logging in with Apple Sign In"},
-        {en.addCardErrorMsg(), "An error occurred while adding card"},
-        {en.flashcardsSaveErrorMSG(), "Something went wrong, please try again!"},
-        {en.msgProblemLoadingPage(), "There was a problem loading the page"},
-        {en.needConnectionForThisPage(), "Sorry, but this page requires an internet connection"},
-        {en.certificateDeliveryFailureMsg(), "Unable to send the certificate. Please try again later!"},
-        {en.certificateNeedsAccount(), "You need to be connected to an account to generate your certificate."},
-        {en.audioOfflineTts(), "Offline: using the device voice. Reconnect to get the original recordings."},
-        {en.handsFreeNoCards(), "No card available for this mode."},
-        {en.listEmpty(), "Nothing in this list for now."},
-        {en.searchNoResult(), "No results"},
-        {en.askToReviewDialogMsg(), "You have more cards to review, do you want to review them now?"},
-        {en.openExternalLinkMSG(), "You are about to leave Quendrel! Would you like to open the page with an external browser?"},
-        {en.crispUnavailable(), "Support chat isn't available in this build yet."},
-        {en.btnAgain(), "Again"},
-        {en.btnDifficult(), "Difficult"},
-        {en.btnGood(), "Good"},
-        {en.btnPerfect(), "Perfect"},
-        {en.menuHome(), "Home"},
-        {en.menuReview(), "Review"},
-        {en.learn(), "Learn"},
-        {en.menuExplore(), "Explore"},
-        {en.menuProgress(), "Progress"},
-        {en.menuMore(), "More"},
-        {en.lngNameLong_pt(), "Brazilian Portuguese"},
-        {en.lngNameLong_en_varco(), "English Business"},
-        {en.lngNameLong_es_varco(), "Spanish Business"},
-        {en.lngNameLong_en_sanvo(), "Medical English"},
-        {en.levelDescriptionCEFR_0_3(), "Beginner A1"},
-        {en.levelDescriptionCEFR_4_5(), "Beginner A2"},
-        {en.levelDescriptionCEFR_6_7(), "Intermediate B1"},
-        {en.levelDescriptionCEFR_8_9(), "Intermediate B2"},
-        {en.levelDescriptionCEFR_10_99(), "Advanced C1"},
-        {en.aboutCreditsVoices("Spanish"), "Voices: Spanish"},
-        {en.accountLanguageFrom("French"), "from French"},
-        {en.businessCourseOfferMsg("English Business"), "This course is perfect for brushing up on the basics and reaching an advanced level. But we also have a course even better suited to your needs: English Business. Do you want to switch to it?"},
-        {en.certificateDeliveredMsg("ann@example.com"), "The certificate was sent to <b>ann@example.com</b>!"},
-        {en.confirmFullNameMsg("Ann Lee"), "Is <b>Ann Lee</b> correct? You will not be able to change this later!"},
-        {en.dialogContinueStep(2), "Continue step 2"},
-        {en.dialogHandoffDone(1), "Step 1 complete"},
-        {en.dialogHandoffUpNext("Listen"), "Up next: Listen"},
-        {en.dialogStepProgress(3), "Step 3 of 4"},
-        {en.endLearnCardsCount(1), "1 flashcard"},
-        {en.endLearnCardsCount(12), "12 flashcards"},
-        {en.homeCardBacklogMeta(6, 240), "≈ 6 min · 240 waiting in total"},
-        {en.homeCardCatchUp(4), "Catch-up · step 1 of 4"},
-        {en.homeCardKeepReviewing(1), "Keep reviewing: 1 card"},
-        {en.homeCardKeepReviewing(20), "Keep reviewing: 20 cards"},
-        {en.homeCardLearnFirst(5), "Learn your first 5 cards"},
-        {en.homeCardLearnFirst(1), "Learn your first card"},
-        {en.homeCardLearnMeta(3), "≈ 3 min · listen, memorize, write"},
-        {en.homeCardLearnNew(5), "Learn 5 new cards"},
-        {en.homeCardLearnNew(1), "Learn 1 new card"},
-        {en.homeCardMinutes(4), "≈ 4 min"},
-        {en.homeCardResume(1), "Resume your card"},
-        {en.homeCardResume(8), "Resume your 8 cards"},
-        {en.homeCardResumeStep(2, 4), "Session in progress · step 2 of 4"},
-        {en.homeCardReview(1), "Review 1 card"},
-        {en.homeCardReview(30), "Review 30 cards"},
-        {en.homeDailyGoalProgress(4, 10), "4 / 10 min today"},
-        {en.homeDailyGoalReached(12, 10), "12 / 10 min · day complete"},
-        {en.homeGreetBacklogNamed("Ann"), "Welcome back, Ann"},
-        {en.homeGreetBacklogSub(25), "Let's ease back in, 25 cards at a time."},
-        {en.homeGreetResumeSub(1), "Your card is waiting for you."},
-        {en.homeGreetResumeSub(3), "Your 3 cards are waiting for you."},
-        {en.homeGreetReviewsDueNamed("Ann"), "Hello Ann"},
-        {en.homeGreetReviewsDueSub(1), "1 card is ready to review."},
-        {en.homeGreetReviewsDueSub(9), "9 cards are ready to review."},
-        {en.homeLearnedThisWeek(14), "+14 this week"},
-        {en.homeStreakDays(1), "1 day"},
-        {en.homeStreakDays(6), "6 days"},
-        {en.homeThemeLeft(1), "1 card left"},
-        {en.homeThemeLeft(7), "7 cards left"},
-        {en.inPlaceCourseUnavailableTitle("Medical English"), "Medical English isn't available yet"},
-        {en.needConnectionForCourse("English Business"), "The English Business course needs to be downloaded. Connect to the internet and try again."},
-        {en.specializedAppNoticeBody("Medical English"), "Keep it on your phone: your progress is safe there, exactly as you left it.\n\nThis app does not include the Medical English content yet, which is why you are starting from scratch here."},
-        {en.specializedAppNoticeBodyMixed("Medical English"), "Your Quendrel progress syncs here as usual.\n\nOnly the Medical English content is not part of this app yet — keep your other app for that."},
-        {en.specializedAppNoticeTitle("Medical English"), "Your Medical English app still works"},
-        {en.specializedTypeBusiness("English"), "Business English"},
-        {en.specializedTypeMedical("English"), "Medical English"},
-        {en.syncProgressBytes("1.2 MB", "3.4 MB"), "1.2 MB of 3.4 MB"},
-        {en.syncProgressCards(1), "1 flashcard recovered"},
-        {en.syncProgressCards(40), "40 flashcards recovered"},
-        {en.syncSuccessfullMsgWithCounts(3, 5), "Your progress has been synced (3 saved, 5 updated)"},
-        {en.textSizePercent(115), "115 %"},
-        {en.tomorrowLearningStreak(4), "Tomorrow will be day <strong>4</strong> of your learning streak."},
+        {en.text<"unavailableErrorMsg">(), "Service unavailable, please try again later"},
+        {en.text<"btnRetryNow">(), "Retry now"},
+        {en.text<"loading">(), "Loading..."},
+        {en.text<"syncFailNetworkDescription">(), "Couldn't reach the server. Please check your internet connection and try again."},
+        {en.text<"syncFailWrongPasswordDescription">(), "The password doesn't match your latest password"},
+        {en.text<"syncKoMsg">(), "Synchronization failed. Please try again later. "},
+        {en.text<"syncSuccessfullMsg">(), "successfully synchronized your progress"},
+        {en.text<"accountDoesntExist">(), "No account found for email:\n"},
+        {en.text<"noAccountForEmail">(), "No account exists with this email. Check the spelling, or go back to create a new account."},
+        {en.text<"accountFieldsRequired">(), "Please fill in all the fields."},
+        {en.text<"emailNotValid">(), "Your email is not valid"},
+        {en.text<"invalidEmail">(), "Please enter a valid email address."},
+        {en.text<"passwordTooShort">(), "Your password must be at least 4 characters long."},
+        {en.text<"pwdResetMailDesc">(), "A mail has been send to your inbox to reset your password"},
+        {en.text<"pwdResetFailDesc">(), "Something went wrong resetting the password"},
+        {en.text<"unableCreateServerAccount">(), "We are sorry, it seems that our servers are experiencing some technical problems. Please try creating an account again later."},
+        {en.text<"loginWithAppleError">(), "Error logging in with Apple Sign In"},
+        {en.text<"addCardErrorMsg">(), "An error occurred while adding card"},
+        {en.text<"flashcardsSaveErrorMSG">(), "Something went wrong, please try again!"},
+        {en.text<"msgProblemLoadingPage">(), "There was a problem loading the page"},
+        {en.text<"needConnectionForThisPage">(), "Sorry, but this page requires an internet connection"},
+        {en.text<"certificateDeliveryFailureMsg">(), "Unable to send the certificate. Please try again later!"},
+        {en.text<"certificateNeedsAccount">(), "You need to be connected to an account to generate your certificate."},
+        {en.text<"audioOfflineTts">(), "Offline: using the device voice. Reconnect to get the original recordings."},
+        {en.text<"handsFreeNoCards">(), "No card available for this mode."},
+        {en.text<"listEmpty">(), "Nothing in this list for now."},
+        {en.text<"searchNoResult">(), "No results"},
+        {en.text<"askToReviewDialogMsg">(), "You have more cards to review, do you want to review them now?"},
+        {en.text<"openExternalLinkMSG">(), "You are about to leave Quendrel! Would you like to open the page with an external browser?"},
+        {en.text<"crispUnavailable">(), "Support chat isn't available in this build yet."},
+        {en.text<"btnAgain">(), "Again"},
+        {en.text<"btnDifficult">(), "Difficult"},
+        {en.text<"btnGood">(), "Good"},
+        {en.text<"btnPerfect">(), "Perfect"},
+        {en.text<"menuHome">(), "Home"},
+        {en.text<"menuReview">(), "Review"},
+        {en.text<"learn">(), "Learn"},
+        {en.text<"menuExplore">(), "Explore"},
+        {en.text<"menuProgress">(), "Progress"},
+        {en.text<"menuMore">(), "More"},
+        {en.text<"lngNameLong_pt">(), "Brazilian Portuguese"},
+        {en.text<"lngNameLong_en_varco">(), "English Business"},
+        {en.text<"lngNameLong_es_varco">(), "Spanish Business"},
+        {en.text<"lngNameLong_en_sanvo">(), "Medical English"},
+        {en.text<"levelDescriptionCEFR_0_3">(), "Beginner A1"},
+        {en.text<"levelDescriptionCEFR_4_5">(), "Beginner A2"},
+        {en.text<"levelDescriptionCEFR_6_7">(), "Intermediate B1"},
+        {en.text<"levelDescriptionCEFR_8_9">(), "Intermediate B2"},
+        {en.text<"levelDescriptionCEFR_10_99">(), "Advanced C1"},
+        {en.text<"aboutCreditsVoices">("Spanish"), "Voices: Spanish"},
+        {en.text<"accountLanguageFrom">("French"), "from French"},
+        {en.text<"businessCourseOfferMsg">("English Business"), "This course is perfect for brushing up on the basics and reaching an advanced level. But we also have a course even better suited to your needs: English Business. Do you want to switch to it?"},
+        {en.text<"certificateDeliveredMsg">("ann@example.com"), "The certificate was sent to <b>ann@example.com</b>!"},
+        {en.text<"confirmFullNameMsg">("Ann Lee"), "Is <b>Ann Lee</b> correct? You will not be able to change this later!"},
+        {en.text<"dialogContinueStep">(2), "Continue step 2"},
+        {en.text<"dialogHandoffDone">(1), "Step 1 complete"},
+        {en.text<"dialogHandoffUpNext">("Listen"), "Up next: Listen"},
+        {en.text<"dialogStepProgress">(3), "Step 3 of 4"},
+        {en.text<"endLearnCardsCount">(1), "1 flashcard"},
+        {en.text<"endLearnCardsCount">(12), "12 flashcards"},
+        {en.text<"homeCardBacklogMeta">(6, 240), "≈ 6 min · 240 waiting in total"},
+        {en.text<"homeCardCatchUp">(4), "Catch-up · step 1 of 4"},
+        {en.text<"homeCardKeepReviewing">(1), "Keep reviewing: 1 card"},
+        {en.text<"homeCardKeepReviewing">(20), "Keep reviewing: 20 cards"},
+        {en.text<"homeCardLearnFirst">(5), "Learn your first 5 cards"},
+        {en.text<"homeCardLearnFirst">(1), "Learn your first card"},
+        {en.text<"homeCardLearnMeta">(3), "≈ 3 min · listen, memorize, write"},
+        {en.text<"homeCardLearnNew">(5), "Learn 5 new cards"},
+        {en.text<"homeCardLearnNew">(1), "Learn 1 new card"},
+        {en.text<"homeCardMinutes">(4), "≈ 4 min"},
+        {en.text<"homeCardResume">(1), "Resume your card"},
+        {en.text<"homeCardResume">(8), "Resume your 8 cards"},
+        {en.text<"homeCardResumeStep">(2, 4), "Session in progress · step 2 of 4"},
+        {en.text<"homeCardReview">(1), "Review 1 card"},
+        {en.text<"homeCardReview">(30), "Review 30 cards"},
+        {en.text<"homeDailyGoalProgress">(4, 10), "4 / 10 min today"},
+        {en.text<"homeDailyGoalReached">(12, 10), "12 / 10 min · day complete"},
+        {en.text<"homeGreetBacklogNamed">("Ann"), "Welcome back, Ann"},
+        {en.text<"homeGreetBacklogSub">(25), "Let's ease back in, 25 cards at a time."},
+        {en.text<"homeGreetResumeSub">(1), "Your card is waiting for you."},
+        {en.text<"homeGreetResumeSub">(3), "Your 3 cards are waiting for you."},
+        {en.text<"homeGreetReviewsDueNamed">("Ann"), "Hello Ann"},
+        {en.text<"homeGreetReviewsDueSub">(1), "1 card is ready to review."},
+        {en.text<"homeGreetReviewsDueSub">(9), "9 cards are ready to review."},
+        {en.text<"homeLearnedThisWeek">(14), "+14 this week"},
+        {en.text<"homeStreakDays">(1), "1 day"},
+        {en.text<"homeStreakDays">(6), "6 days"},
+        {en.text<"homeThemeLeft">(1), "1 card left"},
+        {en.text<"homeThemeLeft">(7), "7 cards left"},
+        {en.text<"inPlaceCourseUnavailableTitle">("Medical English"), "Medical English isn't available yet"},
+        {en.text<"needConnectionForCourse">("English Business"), "The English Business course needs to be downloaded. Connect to the internet and try again."},
+        {en.text<"specializedAppNoticeBody">("Medical English"), "Keep it on your phone: your progress is safe there, exactly as you left it.\n\nThis app does not include the Medical English content yet, which is why you are starting from scratch here."},
+        {en.text<"specializedAppNoticeBodyMixed">("Medical English"), "Your Quendrel progress syncs here as usual.\n\nOnly the Medical English content is not part of this app yet — keep your other app for that."},
+        {en.text<"specializedAppNoticeTitle">("Medical English"), "Your Medical English app still works"},
+        {en.text<"specializedTypeBusiness">("English"), "Business English"},
+        {en.text<"specializedTypeMedical">("English"), "Medical English"},
+        {en.text<"syncProgressBytes">("1.2 MB", "3.4 MB"), "1.2 MB of 3.4 MB"},
+        {en.text<"syncProgressCards">(1), "1 flashcard recovered"},
+        {en.text<"syncProgressCards">(40), "40 flashcards recovered"},
+        {en.text<"syncSuccessfullMsgWithCounts">(3, 5), "Your progress has been synced (3 saved, 5 updated)"},
+        {en.text<"textSizePercent">(115), "115 %"},
+        {en.text<"tomorrowLearningStreak">(4), "Tomorrow will be day <strong>4</strong> of your learning streak."},
         // No article before the number: "a 8 day" was wrong for 8, 11, 18, 80…
-        {en.tomorrowLearningStreak(8), "Tomorrow will be day <strong>8</strong> of your learning streak."},
-        {en.warningChangeLevelNoEffect("12"), "You changed the level, but you won't see the change now because you selected 12 cards that you want to learn in priority. You can see those cards here:"},
+        {en.text<"tomorrowLearningStreak">(8), "Tomorrow will be day <strong>8</strong> of your learning streak."},
+        {en.text<"warningChangeLevelNoEffect">("12"), "You changed the level, but you won't see the change now because you selected 12 cards that you want to learn in priority. You can see those cards here:"},
     };
     for (const auto &[actual, expected] : cases)
         EXPECT_EQ(actual, expected);
@@ -370,7 +371,7 @@ TEST(MessageTable, TitlesAndTheRecapReadAsTheirLanguageWritesThem)
     }
     // French puts a no-break space before "!", so the mark never wraps alone.
     const auto fr = lookupAppLocalizations(QStringLiteral("fr"));
-    for (const QString &text : {fr->recapFastResults(), fr->recapThanksMsg()}) {
+    for (const QString &text : {fr->text<"recapFastResults">(), fr->text<"recapThanksMsg">()}) {
         EXPECT_FALSE(text.contains(QStringLiteral(" !"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("\u00A0!"))) << text.toStdString();
     }
@@ -380,5 +381,5 @@ TEST(MessageTable, MailingListIdentifiers)
 {
     static const QRegularExpression id(QStringLiteral("^[0-9a-f]{10}$"));
     for (const QString &code : kLanguages)
-        EXPECT_TRUE(id.match(lookupAppLocalizations(code)->idMailingList().trimmed()).hasMatch()) << code.toStdString();
+        EXPECT_TRUE(id.match(lookupAppLocalizations(code)->text<"idMailingList">().trimmed()).hasMatch()) << code.toStdString();
 }

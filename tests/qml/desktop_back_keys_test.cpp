@@ -15,6 +15,11 @@
 
 using namespace tolva;
 
+// Stands in for the web engine's view: only its class name matters to the walk.
+class QQuickWebEngineView : public QQuickItem {
+    Q_OBJECT
+};
+
 namespace {
 
 const char *const kBackKeysWindow = R"(
@@ -123,4 +128,24 @@ TEST(DesktopBackKeys, EscapeAndTheMouseBackButtonDoWhatTheBackArrowInFrontDoes)
     EXPECT_EQ(count("lowerBacks"), 1);
 }
 
+TEST(DesktopBackKeys, TheWalkStopsAtAWebView)
+{
+    QQuickItem root;
+    root.setSize({300, 300});
+    auto *page = new QQuickItem(&root);
+    page->setSize({300, 300});
+    page->setProperty("backControl", true);
+    auto *web = new QQuickWebEngineView;
+    web->setParentItem(&root);
+    web->setSize({300, 300});
+    auto *inside = new QQuickItem(web);
+    inside->setSize({48, 48});
+    inside->setProperty("backControl", true);
+
+    // The page's own control, not an item of the engine's that happens to carry the name.
+    EXPECT_EQ(DesktopBackKeys::backControlInFront(&root), page);
+}
+
 } // namespace
+
+#include "desktop_back_keys_test.moc"

@@ -33,12 +33,12 @@ SyncProgressDisplay syncProgressDisplay(const std::optional<SyncProgress> &progr
     out.visible = true;
     switch (progress->phase) {
     case SyncPhase::contacting:
-        out.title = texts.syncProgressContacting();
+        out.title = texts.text<"syncProgressContacting">();
         break;
     case SyncPhase::downloading:
-        out.title = texts.syncProgressDownloading();
+        out.title = texts.text<"syncProgressDownloading">();
         if (progress->totalBytes) {
-            out.detail = texts.syncProgressBytes(syncProgressMegabytes(progress->receivedBytes),
+            out.detail = texts.text<"syncProgressBytes">(syncProgressMegabytes(progress->receivedBytes),
                                                  syncProgressMegabytes(*progress->totalBytes));
         }
         if (progress->totalBytes.value_or(0) > 0)
@@ -46,13 +46,13 @@ SyncProgressDisplay syncProgressDisplay(const std::optional<SyncProgress> &progr
         break;
     case SyncPhase::installing:
     case SyncPhase::done:
-        out.title = texts.syncProgressInstalling();
+        out.title = texts.text<"syncProgressInstalling">();
         if (progress->phase == SyncPhase::done) {
             out.fraction = 1.0;
             break;
         }
         if (progress->cardCount)
-            out.detail = texts.syncProgressCards(*progress->cardCount);
+            out.detail = texts.text<"syncProgressCards">(*progress->cardCount);
         if (progress->totalRows.value_or(0) > 0)
             out.fraction = double(progress->appliedRows) / double(*progress->totalRows);
         break;
@@ -119,7 +119,7 @@ void PasswordResetDialogModel::submit(const QString &email)
         return;
     const QString trimmed = email.trimmed();
     if (!isPlausibleEmail(trimmed)) {
-        _error = texts()->emailNotValid();
+        _error = texts()->text<"emailNotValid">();
         emit changed();
         return;
     }
@@ -140,11 +140,11 @@ QCoro::Task<void> PasswordResetDialogModel::run(QPointer<PasswordResetDialogMode
         co_return;
     self->_busy = false;
     if (!outcome)
-        self->_error = self->texts()->pwdResetFailDesc();
+        self->_error = self->texts()->text<"pwdResetFailDesc">();
     else if (*outcome == PasswordResetOutcome::sent)
-        self->_message = self->texts()->pwdResetMailDesc();
+        self->_message = self->texts()->text<"pwdResetMailDesc">();
     else
-        self->_error = self->texts()->accountDoesntExist() + email;
+        self->_error = self->texts()->text<"accountDoesntExist">() + email;
     emit self->changed();
 }
 
@@ -205,7 +205,7 @@ QString AccountScreenModel::lastSyncText() const
 {
     if (!_account || !_account->lastSync)
         return {};
-    return texts()->accountLastSyncLabel() + QLatin1Char(' ') + numericDateTimeText(*_account->lastSync);
+    return texts()->text<"accountLastSyncLabel">() + QLatin1Char(' ') + numericDateTimeText(*_account->lastSync);
 }
 
 QString AccountScreenModel::errorText() const
@@ -221,7 +221,7 @@ QString AccountScreenModel::reportText() const
     // The report is the shown account's: the sign-in form of a change of account has none.
     if (!signedIn() || _state.hasError() || _state.isLoading() || !_state.summary)
         return {};
-    return texts()->syncSuccessfullMsgWithCounts(_state.summary->sent, _state.summary->received);
+    return texts()->text<"syncSuccessfullMsgWithCounts">(_state.summary->sent, _state.summary->received);
 }
 
 void AccountScreenModel::syncNow()

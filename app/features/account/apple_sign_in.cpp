@@ -188,16 +188,16 @@ QString appleSignInErrorText(std::exception_ptr error, const AppLocalizations &t
         std::rethrow_exception(error);
     } catch (const ThirdPartyAccountException &e) {
         if (e.missingEmail())
-            return texts.appleSigninEmailRequired();
+            return texts.text<"appleSigninEmailRequired">();
         if (!e.status())
-            return texts.syncFailNetworkDescription();
-        return texts.loginWithAppleError();
+            return texts.text<"syncFailNetworkDescription">();
+        return texts.text<"loginWithAppleError">();
     } catch (const AppleSignInPlatformError &) {
-        return texts.loginWithAppleError();
+        return texts.text<"loginWithAppleError">();
     } catch (const AppleSignInCanceled &) {
-        return texts.loginWithAppleError();
+        return texts.text<"loginWithAppleError">();
     } catch (const PlatformError &) {
-        return texts.loginWithAppleError();
+        return texts.text<"loginWithAppleError">();
     } catch (...) {
     }
     return syncErrorText(error, texts);

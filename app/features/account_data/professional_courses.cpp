@@ -62,9 +62,9 @@ QString specializedAppLabel(const AppLocalizations &texts, const QString &code, 
 {
     const QString label = languageLabel(texts, language);
     if (code == kMedicalSpecialization || code.startsWith(kMedicalSpecialization + QLatin1Char('-')))
-        return texts.specializedTypeMedical(label);
+        return texts.text<"specializedTypeMedical">(label);
     if (code == kBusinessSpecialization || code.startsWith(kBusinessSpecialization + QLatin1Char('-')))
-        return texts.specializedTypeBusiness(label);
+        return texts.text<"specializedTypeBusiness">(label);
     return QStringLiteral("Quendrel ") + code.toUpper();
 }
 

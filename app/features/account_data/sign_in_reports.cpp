@@ -72,7 +72,7 @@ QCoro::Task<void> subscribeLearnerToNewsletter(ProviderContainer *container, QSt
             languages[0] = languages[0].toUpper();
         // The edition word is the build's suffix without its dash ("-lite" gives "LITE").
         const QString edition = AppConfig::editionSuffix.mid(1).toUpper();
-        NewsletterContact contact{texts->idMailingList().trimmed(), email,
+        NewsletterContact contact{texts->text<"idMailingList">().trimmed(), email,
                                   ui + QLatin1Char('-') + course.code() + QLatin1Char('-') + edition +
                                       QStringLiteral(" iOS User"),
                                   languages, firstName};

@@ -73,18 +73,18 @@ QCoro::Task<void> completeOnboarding(const SettingsRepository &settings, std::op
 QString objectiveLabel(const AppLocalizations &texts, const QString &key)
 {
     if (key == u"travel")
-        return texts.objectiveTravel();
+        return texts.text<"objectiveTravel">();
     if (key == u"speak")
-        return texts.objectiveSpeak();
+        return texts.text<"objectiveSpeak">();
     if (key == u"business")
-        return texts.objectiveBusiness();
+        return texts.text<"objectiveBusiness">();
     if (key == u"study")
-        return texts.objectiveStudy();
+        return texts.text<"objectiveStudy">();
     if (key == u"exam")
-        return texts.objectiveExam();
+        return texts.text<"objectiveExam">();
     if (key == kMedicalSpecialization)
-        return texts.objectiveMedic();
-    return texts.objectiveVaried();
+        return texts.text<"objectiveMedic">();
+    return texts.text<"objectiveVaried">();
 }
 
 QString objectiveOnboardingLabel(const AppLocalizations &texts, const QString &key, const QString &language)
@@ -120,25 +120,25 @@ QString examExamples(const QString &language)
 QString levelSelfDescLabel(const AppLocalizations &texts, const QString &key)
 {
     if (key == u"a0")
-        return texts.levelSelfDesc_a0();
+        return texts.text<"levelSelfDesc_a0">();
     if (key == u"a1")
-        return texts.levelSelfDesc_a1();
+        return texts.text<"levelSelfDesc_a1">();
     if (key == u"a2")
-        return texts.levelSelfDesc_a2();
+        return texts.text<"levelSelfDesc_a2">();
     if (key == u"b1")
-        return texts.levelSelfDesc_b1();
-    return texts.levelSelfDesc_b2();
+        return texts.text<"levelSelfDesc_b1">();
+    return texts.text<"levelSelfDesc_b2">();
 }
 
 QString courseLabel(const AppLocalizations &texts, const Course &course)
 {
     const QString code = course.code();
     if (code == u"en-varco")
-        return texts.lngNameLong_en_varco().trimmed();
+        return texts.text<"lngNameLong_en_varco">().trimmed();
     if (code == u"en-sanvo")
-        return texts.lngNameLong_en_sanvo().trimmed();
+        return texts.text<"lngNameLong_en_sanvo">().trimmed();
     if (code == u"es-varco")
-        return texts.lngNameLong_es_varco().trimmed();
+        return texts.text<"lngNameLong_es_varco">().trimmed();
     return languageTitle(texts, course.language);
 }
 
@@ -233,11 +233,11 @@ QString courseUnavailableText(std::exception_ptr error, const AppLocalizations &
         } catch (const HttpError &e) {
             // The server has no content for this course: another try would meet the same answer.
             if (e.status() == 404)
-                return texts.courseNotOnServer(courseLabel);
+                return texts.text<"courseNotOnServer">(courseLabel);
         } catch (...) {
         }
     }
-    return connection ? texts.needConnectionForCourse(courseLabel) : texts.unavailableErrorMsg();
+    return connection ? texts.text<"needConnectionForCourse">(courseLabel) : texts.text<"unavailableErrorMsg">();
 }
 
 } // namespace tolva

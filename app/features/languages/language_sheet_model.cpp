@@ -90,12 +90,12 @@ QString LanguageSheetModel::title() const
     const auto t = texts();
     switch (_kind) {
     case LearningCourse:
-        return t->recapTargetLanguage();
+        return t->text<"recapTargetLanguage">();
     case InterfaceLanguage:
-        return t->chooseInterfaceTitle();
+        return t->text<"chooseInterfaceTitle">();
     case AccountCourse:
     case AnyCourse:
-        return t->chooseAccountLanguageTitle();
+        return t->text<"chooseAccountLanguageTitle">();
     }
     return {};
 }
@@ -104,9 +104,9 @@ QString LanguageSheetModel::subtitle() const
 {
     const auto t = texts();
     if (_kind == InterfaceLanguage)
-        return t->chooseInterfaceSubtitle();
+        return t->text<"chooseInterfaceSubtitle">();
     if (_kind == AccountCourse)
-        return t->chooseAccountLanguageSubtitle();
+        return t->text<"chooseAccountLanguageSubtitle">();
     return {};
 }
 
@@ -148,7 +148,7 @@ void LanguageSheetModel::rebuild()
         p.label = courseLabel(*t, course);
         p.flag = flagOf(course.language);
         if (source)
-            p.detail = t->accountLanguageFrom(languageTitle(*t, courseFromCode(*source).language));
+            p.detail = t->text<"accountLanguageFrom">(languageTitle(*t, courseFromCode(*source).language));
         p.current = course == current;
         pills.push_back(p);
     };

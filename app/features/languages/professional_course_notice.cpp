@@ -41,13 +41,13 @@ QCoro::Task<bool> showSpecializedAppNotice(NoticeHost host, ProviderContainer *c
         co_return false;
     const auto texts = guard->read(appLocalizationsProvider);
     const QString label = specializedAppLabel(*texts, info.codes.front(), info.languages.isEmpty() ? QString() : info.languages.front());
-    const QString body = info.mixed ? texts->specializedAppNoticeBodyMixed(label) : texts->specializedAppNoticeBody(label);
+    const QString body = info.mixed ? texts->text<"specializedAppNoticeBodyMixed">(label) : texts->text<"specializedAppNoticeBody">(label);
     // Counted as shown before it shows: a second sign-in never repeats it.
     co_await mark(key);
     if (!hostMounted(host, guard))
         co_return false;
-    co_await showNoticeDialog(host, guard, texts->specializedAppNoticeTitle(label), body, texts->specializedAppNoticeAction(),
-                              texts->contactButton());
+    co_await showNoticeDialog(host, guard, texts->text<"specializedAppNoticeTitle">(label), body, texts->text<"specializedAppNoticeAction">(),
+                              texts->text<"contactButton">());
     co_return true;
 }
 
@@ -119,8 +119,8 @@ QCoro::Task<bool> showInPlaceCourseNotice(NoticeHost host, ProviderContainer *co
     QString label = specializedAppLabel(*texts, course.specialization, course.language);
     if (!label.isEmpty())
         label[0] = label[0].toUpper();
-    co_await showNoticeDialog(host, guard, texts->inPlaceCourseUnavailableTitle(label), texts->inPlaceCourseUnavailableBody(),
-                              texts->specializedAppNoticeAction(), texts->contactButton());
+    co_await showNoticeDialog(host, guard, texts->text<"inPlaceCourseUnavailableTitle">(label), texts->text<"inPlaceCourseUnavailableBody">(),
+                              texts->text<"specializedAppNoticeAction">(), texts->text<"contactButton">());
     co_return true;
 }
 

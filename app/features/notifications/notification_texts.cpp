@@ -106,7 +106,7 @@ QString notificationLanguageName(const AppLocalizations &l10n, const QString &ta
     else if (code == QLatin1String("jp"))
         code = QStringLiteral("ja");
     if (code == QLatin1String("fr"))
-        return l10n.lngNameLong_fr();
+        return l10n.text<"lngNameLong_fr">();
     static const std::map<QString, QString> keys = {
         {QStringLiteral("en"), QStringLiteral("language_en")}, {QStringLiteral("es"), QStringLiteral("language_es")},
         {QStringLiteral("it"), QStringLiteral("language_it")}, {QStringLiteral("de"), QStringLiteral("language_de")},

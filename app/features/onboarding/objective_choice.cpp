@@ -40,7 +40,7 @@ QString ObjectiveChoiceModel::question() const
     if (!hasContainer())
         return {};
     const auto t = modelTexts(*this);
-    return withLearningLanguage(*t, t->objectiveQuestion(), languageTitle(*t, read(courseProvider).language));
+    return withLearningLanguage(*t, t->text<"objectiveQuestion">(), languageTitle(*t, read(courseProvider).language));
 }
 
 QString ObjectiveChoiceModel::coach() const

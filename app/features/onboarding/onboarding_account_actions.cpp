@@ -103,7 +103,7 @@ QString accountCreationErrorText(const AppLocalizations &texts, std::exception_p
             std::rethrow_exception(error);
     } catch (const RegistrationException &e) {
         // Without an answer the connection is what is missing, not the servers.
-        return e.connectionFailed() ? texts.syncFailNetworkDescription() : texts.unableCreateServerAccount();
+        return e.connectionFailed() ? texts.text<"syncFailNetworkDescription">() : texts.text<"unableCreateServerAccount">();
     } catch (...) {
     }
     return syncErrorText(error, texts);

@@ -211,15 +211,15 @@ QCoro::Task<void> AccountFormModel::runSubmit(QPointer<AccountFormModel> self, Q
 {
     const auto t = modelTexts(*self);
     if (email.isEmpty() || password.isEmpty()) {
-        self->setError(t->accountFieldsRequired());
+        self->setError(t->text<"accountFieldsRequired">());
         co_return;
     }
     if (!isPlausibleEmail(email)) {
-        self->setError(t->invalidEmail());
+        self->setError(t->text<"invalidEmail">());
         co_return;
     }
     if (password.size() < 4) {
-        self->setError(t->passwordTooShort());
+        self->setError(t->text<"passwordTooShort">());
         co_return;
     }
     if (!self->_newsletter && !self->_newsletterSheetShown) {
@@ -349,7 +349,7 @@ QString LoginFormModel::syncFailureText() const
 QCoro::Task<void> LoginFormModel::runSubmit(QPointer<LoginFormModel> self, QString email, QString password)
 {
     if (email.isEmpty() || password.isEmpty()) {
-        self->setError(modelTexts(*self)->accountFieldsRequired());
+        self->setError(modelTexts(*self)->text<"accountFieldsRequired">());
         co_return;
     }
     self->startBusy();
@@ -365,7 +365,7 @@ QCoro::Task<void> LoginFormModel::runSubmit(QPointer<LoginFormModel> self, QStri
         co_return;
     if (exists == false) {
         self->_busy = false;
-        self->setError(modelTexts(*self)->noAccountForEmail());
+        self->setError(modelTexts(*self)->text<"noAccountForEmail">());
         co_return;
     }
     bool ok = false;

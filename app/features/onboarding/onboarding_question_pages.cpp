@@ -16,10 +16,11 @@ namespace tolva {
 namespace {
 
 // A text of the wizard with the learning language of `course` in it.
-QString onboardingTextInCourseLanguage(const ProviderModel &model, QString (AppLocalizations::*text)() const, const Course &course)
+template <MessageKey Key>
+QString onboardingTextInCourseLanguage(const ProviderModel &model, const Course &course)
 {
     const auto texts = modelTexts(model);
-    return withLearningLanguage(*texts, ((*texts).*text)(), languageTitle(*texts, course.language));
+    return withLearningLanguage(*texts, texts->text<Key>(), languageTitle(*texts, course.language));
 }
 
 Course onboardingPageCourse(const QPointer<TargetLanguagePageModel> &target)
@@ -142,7 +143,7 @@ std::vector<OnboardingRowsModel::Row> MotivationPageModel::makeRows() const
 
 QString MotivationPageModel::question() const
 {
-    return onboardingTextInCourseLanguage(*this, &AppLocalizations::objectiveQuestion, course());
+    return onboardingTextInCourseLanguage<"objectiveQuestion">(*this, course());
 }
 
 void MotivationPageModel::setObjective(std::optional<QString> objective)
@@ -172,7 +173,7 @@ QCoro::Task<void> MotivationPageModel::runFollowUp(QPointer<MotivationPageModel>
         const QString label = courseLabel(*t, *offer);
         OneShot<bool> answer;
         self->_offerAnswer = answer;
-        emit self->courseOfferRequested(label, t->businessCourseOfferMsg(label), t->yes(), t->no());
+        emit self->courseOfferRequested(label, t->text<"businessCourseOfferMsg">(label), t->text<"yes">(), t->text<"no">());
         const bool yes = co_await answer.wait();
         if (!self)
             co_return;
@@ -203,7 +204,7 @@ void ReassurancePageModel::rebuild()
 {
     const auto t = modelTexts(*this);
     std::vector<OnboardingRowsModel::Row> cards;
-    for (const QString &text : {t->reassuranceBenefit1(), t->reassuranceBenefit2(), t->reassuranceBenefit3()}) {
+    for (const QString &text : {t->text<"reassuranceBenefit1">(), t->text<"reassuranceBenefit2">(), t->text<"reassuranceBenefit3">()}) {
         const BenefitCardText card = benefitCardText(text);
         cards.push_back({card.title, card.body, {}, {}, {}, false});
     }
@@ -225,17 +226,17 @@ std::vector<OnboardingRowsModel::Row> DailyTimePageModel::makeRows() const
     std::vector<OnboardingRowsModel::Row> rows;
     for (const int minutes : kOnboardingDailyMinutes) {
         const QString n = QString::number(minutes);
-        rows.push_back({n, n + QLatin1Char(' ') + t->minPerDayUnit(), QString::number(minutes * 30) + QLatin1Char(' ') + t->wordsPerMonthSuffix(),
+        rows.push_back({n, n + QLatin1Char(' ') + t->text<"minPerDayUnit">(), QString::number(minutes * 30) + QLatin1Char(' ') + t->text<"wordsPerMonthSuffix">(),
                         QStringLiteral("assets/icons/onboarding/ic_time_%1.png").arg(minutes), {}, _answered && _minutes == minutes});
     }
-    rows.push_back({QStringLiteral("unknown"), t->dontKnowYet(), {}, QStringLiteral("assets/icons/onboarding/ic_time_unknown.png"), {},
+    rows.push_back({QStringLiteral("unknown"), t->text<"dontKnowYet">(), {}, QStringLiteral("assets/icons/onboarding/ic_time_unknown.png"), {},
                     _answered && !_minutes});
     return rows;
 }
 
 QString DailyTimePageModel::title() const
 {
-    return onboardingTextInCourseLanguage(*this, &AppLocalizations::chooseTimeTitle, course());
+    return onboardingTextInCourseLanguage<"chooseTimeTitle">(*this, course());
 }
 
 void DailyTimePageModel::setMinutes(std::optional<int> minutes)
@@ -275,7 +276,7 @@ std::vector<OnboardingRowsModel::Row> LevelPageModel::makeRows() const
 
 QString LevelPageModel::question() const
 {
-    return onboardingTextInCourseLanguage(*this, &AppLocalizations::levelOnboardingQuestion, course());
+    return onboardingTextInCourseLanguage<"levelOnboardingQuestion">(*this, course());
 }
 
 void LevelPageModel::setLevel(std::optional<int> level)
@@ -327,7 +328,7 @@ QString RecapPageModel::language() const
 QString RecapPageModel::engagement() const
 {
     const std::optional<int> minutes = _dailyTime ? _dailyTime->minutes() : std::nullopt;
-    return minutes ? QString::number(*minutes) + QLatin1Char(' ') + modelTexts(*this)->minPerDayUnit() : QStringLiteral("—");
+    return minutes ? QString::number(*minutes) + QLatin1Char(' ') + modelTexts(*this)->text<"minPerDayUnit">() : QStringLiteral("—");
 }
 
 QString RecapPageModel::objective() const

@@ -82,7 +82,7 @@ QString OnboardingScreenModel::leadingAction() const
 
 QStringList OnboardingScreenModel::welcomeTaglineParts() const
 {
-    return modelTexts(*this)->welcomeTagline().split(QLatin1Char('*'));
+    return modelTexts(*this)->text<"welcomeTagline">().split(QLatin1Char('*'));
 }
 
 QString OnboardingScreenModel::languageCoach() const

@@ -223,7 +223,7 @@ QString SettingsScreenModel::lastSyncText() const
     if (!_account.lastSync)
         return {};
     const auto texts = modelTexts(*this);
-    return texts->labeledValue(texts->message(QStringLiteral("lastSync")), numericDateTimeText(*_account.lastSync));
+    return texts->text<"labeledValue">(texts->message(QStringLiteral("lastSync")), numericDateTimeText(*_account.lastSync));
 }
 
 QString SettingsScreenModel::reverseSubtitle() const
@@ -233,7 +233,7 @@ QString SettingsScreenModel::reverseSubtitle() const
         return texts->message(QStringLiteral("settingsChangeLearningWayLabel"));
     return languageLabel(*texts, read(targetLanguageProvider)) + QStringLiteral(" → ") +
            languageLabel(*texts, uiLanguageCode(read(appLocaleProvider))) + QStringLiteral(" (") +
-           texts->labeledValue(texts->message(QStringLiteral("fromLevel")), QString::number(reverseLevel())) + QLatin1Char(')');
+           texts->text<"labeledValue">(texts->message(QStringLiteral("fromLevel")), QString::number(reverseLevel())) + QLatin1Char(')');
 }
 
 QVariantList SettingsScreenModel::reviewSizes() const

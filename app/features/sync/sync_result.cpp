@@ -35,22 +35,22 @@ bool SyncResult::receivedUserCards() const
 QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts)
 {
     if (!error)
-        return texts.syncKoMsg();
+        return texts.text<"syncKoMsg">();
     try {
         std::rethrow_exception(error);
     } catch (const SyncFailure &failure) {
         if (failure.code() == sync_codes::koAuth)
-            return texts.syncFailWrongPasswordDescription();
+            return texts.text<"syncFailWrongPasswordDescription">();
         if (failure.code() == sync_codes::serverUnavailable)
-            return texts.unavailableErrorMsg();
+            return texts.text<"unavailableErrorMsg">();
         if (failure.code() == sync_codes::network || failure.code() == sync_codes::timeout ||
             failure.code() == sync_codes::koServer)
-            return texts.syncFailNetworkDescription();
-        return texts.syncKoMsg();
+            return texts.text<"syncFailNetworkDescription">();
+        return texts.text<"syncKoMsg">();
     } catch (const NoSavedAccountError &) {
-        return texts.syncNoSavedAccount();
+        return texts.text<"syncNoSavedAccount">();
     } catch (...) {
-        return texts.syncFailNetworkDescription();
+        return texts.text<"syncFailNetworkDescription">();
     }
 }
 

@@ -361,7 +361,7 @@ TEST_F(OfflineSignInFlowsTest, WithoutAConnectionSignInAndRegistrationSaySoBefor
     EXPECT_FALSE(login(signInEmail));
     EXPECT_TRUE(sheets.isEmpty()) << "no course to choose while the sign-in cannot go on";
     EXPECT_EQ(failure(), sync_codes::network);
-    EXPECT_EQ(syncErrorText(state().error, en), en.syncFailNetworkDescription());
+    EXPECT_EQ(syncErrorText(state().error, en), en.text<"syncFailNetworkDescription">());
     EXPECT_EQ(currentCourse(), Course(QStringLiteral("en")));
 
     std::exception_ptr refused;
@@ -371,8 +371,8 @@ TEST_F(OfflineSignInFlowsTest, WithoutAConnectionSignInAndRegistrationSaySoBefor
         refused = std::current_exception();
     }
     ASSERT_TRUE(refused);
-    EXPECT_EQ(accountCreationErrorText(en, refused), en.syncFailNetworkDescription());
-    EXPECT_NE(en.syncFailNetworkDescription(), en.unableCreateServerAccount());
+    EXPECT_EQ(accountCreationErrorText(en, refused), en.text<"syncFailNetworkDescription">());
+    EXPECT_NE(en.text<"syncFailNetworkDescription">(), en.text<"unableCreateServerAccount">());
     EXPECT_FALSE(savedPassword());
 }
 
@@ -504,12 +504,12 @@ TEST(AppleSignInRules, CredentialEmailAndErrorTexts)
         QString expected;
     };
     const TextCase errors[] = {
-        {"missing e-mail", std::make_exception_ptr(ThirdPartyAccountException("refused", 200, true)), texts->appleSigninEmailRequired()},
-        {"no status", std::make_exception_ptr(ThirdPartyAccountException("setupThirdPartyAccount timed out")), texts->syncFailNetworkDescription()},
-        {"refused", std::make_exception_ptr(ThirdPartyAccountException("refused", 502)), texts->loginWithAppleError()},
-        {"not supported here", std::make_exception_ptr(AppleSignInPlatformError(AppleSignInPlatformError::Code::notSupported, "x")), texts->loginWithAppleError()},
-        {"platform channel", std::make_exception_ptr(PlatformError("1", "x")), texts->loginWithAppleError()},
-        {"wrong password", std::make_exception_ptr(SyncFailure(sync_codes::koAuth, "x")), texts->syncFailWrongPasswordDescription()},
+        {"missing e-mail", std::make_exception_ptr(ThirdPartyAccountException("refused", 200, true)), texts->text<"appleSigninEmailRequired">()},
+        {"no status", std::make_exception_ptr(ThirdPartyAccountException("setupThirdPartyAccount timed out")), texts->text<"syncFailNetworkDescription">()},
+        {"refused", std::make_exception_ptr(ThirdPartyAccountException("refused", 502)), texts->text<"loginWithAppleError">()},
+        {"not supported here", std::make_exception_ptr(AppleSignInPlatformError(AppleSignInPlatformError::Code::notSupported, "x")), texts->text<"loginWithAppleError">()},
+        {"platform channel", std::make_exception_ptr(PlatformError("1", "x")), texts->text<"loginWithAppleError">()},
+        {"wrong password", std::make_exception_ptr(SyncFailure(sync_codes::koAuth, "x")), texts->text<"syncFailWrongPasswordDescription">()},
     };
     for (const TextCase &k : errors)
         EXPECT_EQ(appleSignInErrorText(k.error, *texts), k.expected) << k.name;
@@ -520,7 +520,7 @@ TEST_F(SignInFlowsTest, ThePlatformLayerAnswersNotSupported)
     const AppleSignInResult result = test::await(signInWithApple(host, c.get()));
     EXPECT_EQ(result.outcome, AppleSignInOutcome::failed);
     const auto texts = lookupAppLocalizations(QStringLiteral("en"));
-    EXPECT_EQ(appleSignInErrorText(result.error, *texts), texts->loginWithAppleError());
+    EXPECT_EQ(appleSignInErrorText(result.error, *texts), texts->text<"loginWithAppleError">());
     EXPECT_EQ(server.accountCallCount(QStringLiteral("/account/setupThirdPartyAccount")), 0);
 }
 
@@ -605,18 +605,18 @@ TEST(AccountScreens, ProgressViewTextsAndBar)
     };
     const Case cases[] = {
         {"nothing running", std::nullopt, {}},
-        {"contacting", progress(SyncPhase::contacting, 0, std::nullopt), {true, texts->syncProgressContacting(), {}, -1}},
+        {"contacting", progress(SyncPhase::contacting, 0, std::nullopt), {true, texts->text<"syncProgressContacting">(), {}, -1}},
         {"download with a length", progress(SyncPhase::downloading, 3670016, 10485760),
-         {true, texts->syncProgressDownloading(), texts->syncProgressBytes("3.5 Mo", "10.0 Mo"), 0.35}},
-        {"download without a length", progress(SyncPhase::downloading, 5000, std::nullopt), {true, texts->syncProgressDownloading(), {}, -1}},
+         {true, texts->text<"syncProgressDownloading">(), texts->text<"syncProgressBytes">("3.5 Mo", "10.0 Mo"), 0.35}},
+        {"download without a length", progress(SyncPhase::downloading, 5000, std::nullopt), {true, texts->text<"syncProgressDownloading">(), {}, -1}},
         {"installing", progress(SyncPhase::installing, 0, std::nullopt, 30, 120, 42),
-         {true, texts->syncProgressInstalling(), texts->syncProgressCards(42), 0.25}},
-        {"installing, no totals", progress(SyncPhase::installing, 0, std::nullopt, 30, 0), {true, texts->syncProgressInstalling(), {}, -1}},
-        {"done", progress(SyncPhase::done, 0, std::nullopt, 0, std::nullopt, 42), {true, texts->syncProgressInstalling(), {}, 1.0}},
+         {true, texts->text<"syncProgressInstalling">(), texts->text<"syncProgressCards">(42), 0.25}},
+        {"installing, no totals", progress(SyncPhase::installing, 0, std::nullopt, 30, 0), {true, texts->text<"syncProgressInstalling">(), {}, -1}},
+        {"done", progress(SyncPhase::done, 0, std::nullopt, 0, std::nullopt, 42), {true, texts->text<"syncProgressInstalling">(), {}, 1.0}},
     };
     for (const Case &k : cases)
         EXPECT_EQ(syncProgressDisplay(k.progress, *texts), k.expected) << k.name;
-    EXPECT_EQ(texts->syncProgressBytes("3.5 Mo", "10.0 Mo"), QStringLiteral("3.5 Mo of 10.0 Mo"));
+    EXPECT_EQ(texts->text<"syncProgressBytes">("3.5 Mo", "10.0 Mo"), QStringLiteral("3.5 Mo of 10.0 Mo"));
 
     const std::pair<const char *, bool> emails[] = {{"a@b.co", true}, {"a@b", false}, {"a b@c.de", false}, {"@b.co", false}, {"a@@b.co", false}};
     for (const auto &[email, ok] : emails)
@@ -636,9 +636,9 @@ TEST_F(SignInFlowsTest, PasswordResetDialogOutcomes)
         int resets;
     };
     const Case cases[] = {
-        {"no dot after the at sign", QStringLiteral("ana@example"), texts->emailNotValid(), {}, 0, 0},
-        {"unknown address", QStringLiteral(" zoe@example.com "), texts->accountDoesntExist() + "zoe@example.com", {}, 1, 0},
-        {"known address", signInEmail, {}, texts->pwdResetMailDesc(), 1, 1},
+        {"no dot after the at sign", QStringLiteral("ana@example"), texts->text<"emailNotValid">(), {}, 0, 0},
+        {"unknown address", QStringLiteral(" zoe@example.com "), texts->text<"accountDoesntExist">() + "zoe@example.com", {}, 1, 0},
+        {"known address", signInEmail, {}, texts->text<"pwdResetMailDesc">(), 1, 1},
     };
     for (const Case &k : cases) {
         const int queries = server.accountCallCount(QStringLiteral("/account/accountExists"));
@@ -690,7 +690,7 @@ TEST_F(SignInFlowsTest, AccountScreenSignInAndChangeOfAccount)
     screen.signIn(QStringLiteral(" ana@example.com "), QStringLiteral("wrong"));
     ASSERT_TRUE(test::processUntil([&] { return !offers.isEmpty() && !screen.errorText().isEmpty(); }, 20000));
     EXPECT_EQ(offers, QList<bool>{false}) << "no offer to keep refused credentials";
-    EXPECT_EQ(screen.errorText(), texts->syncFailWrongPasswordDescription());
+    EXPECT_EQ(screen.errorText(), texts->text<"syncFailWrongPasswordDescription">());
     EXPECT_FALSE(screen.signedIn());
 
     screen.signIn(signInEmail, signInPassword);

@@ -312,8 +312,8 @@ TEST(SpecializedApps, DetectionAndLabels)
 
     const AppLocalizationsFr fr;
     EXPECT_EQ(specializedAppLabel(fr, QStringLiteral("ketra"), QStringLiteral("en")), QStringLiteral("Quendrel KETRA"));
-    EXPECT_EQ(specializedAppLabel(fr, QStringLiteral("sanvo-2"), QStringLiteral("en")), fr.specializedTypeMedical(fr.lngNameLong_en()));
-    EXPECT_EQ(specializedAppLabel(fr, QStringLiteral("varco"), QStringLiteral("es")), fr.specializedTypeBusiness(fr.lngNameLong_es()));
+    EXPECT_EQ(specializedAppLabel(fr, QStringLiteral("sanvo-2"), QStringLiteral("en")), fr.text<"specializedTypeMedical">(fr.text<"lngNameLong_en">()));
+    EXPECT_EQ(specializedAppLabel(fr, QStringLiteral("varco"), QStringLiteral("es")), fr.text<"specializedTypeBusiness">(fr.text<"lngNameLong_es">()));
 }
 
 TEST(SpecializedApps, InPlaceCourse)

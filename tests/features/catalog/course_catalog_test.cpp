@@ -55,22 +55,22 @@ TEST(OnboardingChoices, ObjectiveOffers)
 TEST(OnboardingChoices, Labels)
 {
     const AppLocalizationsFr fr;
-    EXPECT_EQ(objectiveLabel(fr, QStringLiteral("all")), fr.objectiveVaried());
-    EXPECT_EQ(objectiveLabel(fr, QString()), fr.objectiveVaried());
-    EXPECT_EQ(objectiveLabel(fr, QStringLiteral("sanvo")), fr.objectiveMedic());
-    EXPECT_EQ(objectiveOnboardingLabel(fr, QStringLiteral("exam"), QStringLiteral("ja")), fr.objectiveExam() + " (JLPT)");
-    EXPECT_EQ(objectiveOnboardingLabel(fr, QStringLiteral("exam"), QStringLiteral("pl")), fr.objectiveExam());
-    EXPECT_EQ(levelSelfDescLabel(fr, QStringLiteral("zz")), fr.levelSelfDesc_b2());
-    EXPECT_EQ(courseLabel(fr, Course("en", "varco")), fr.lngNameLong_en_varco().trimmed());
-    EXPECT_EQ(courseLabel(fr, Course("ko")), fr.language_ko());
+    EXPECT_EQ(objectiveLabel(fr, QStringLiteral("all")), fr.text<"objectiveVaried">());
+    EXPECT_EQ(objectiveLabel(fr, QString()), fr.text<"objectiveVaried">());
+    EXPECT_EQ(objectiveLabel(fr, QStringLiteral("sanvo")), fr.text<"objectiveMedic">());
+    EXPECT_EQ(objectiveOnboardingLabel(fr, QStringLiteral("exam"), QStringLiteral("ja")), fr.text<"objectiveExam">() + " (JLPT)");
+    EXPECT_EQ(objectiveOnboardingLabel(fr, QStringLiteral("exam"), QStringLiteral("pl")), fr.text<"objectiveExam">());
+    EXPECT_EQ(levelSelfDescLabel(fr, QStringLiteral("zz")), fr.text<"levelSelfDesc_b2">());
+    EXPECT_EQ(courseLabel(fr, Course("en", "varco")), fr.text<"lngNameLong_en_varco">().trimmed());
+    EXPECT_EQ(courseLabel(fr, Course("ko")), fr.text<"language_ko">());
 
-    EXPECT_EQ(courseUnavailableText(nullptr, fr, "Coréen"), fr.needConnectionForCourse("Coréen"));
+    EXPECT_EQ(courseUnavailableText(nullptr, fr, "Coréen"), fr.text<"needConnectionForCourse">("Coréen"));
     EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(HttpConnectionError("down")), fr, "Coréen"),
-              fr.needConnectionForCourse("Coréen"));
-    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(TimeoutError(60000)), fr, "Coréen"), fr.needConnectionForCourse("Coréen"));
-    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(FormatError("bad")), fr, "Coréen"), fr.unavailableErrorMsg());
-    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(HttpError("absent", QUrl(), 404)), fr, "Coréen"), fr.courseNotOnServer("Coréen"));
-    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(HttpError("down", QUrl(), 503)), fr, "Coréen"), fr.unavailableErrorMsg());
+              fr.text<"needConnectionForCourse">("Coréen"));
+    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(TimeoutError(60000)), fr, "Coréen"), fr.text<"needConnectionForCourse">("Coréen"));
+    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(FormatError("bad")), fr, "Coréen"), fr.text<"unavailableErrorMsg">());
+    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(HttpError("absent", QUrl(), 404)), fr, "Coréen"), fr.text<"courseNotOnServer">("Coréen"));
+    EXPECT_EQ(courseUnavailableText(std::make_exception_ptr(HttpError("down", QUrl(), 503)), fr, "Coréen"), fr.text<"unavailableErrorMsg">());
 }
 
 TEST(OnboardingChoices, PicturesExistForEveryLearnableLanguage)

@@ -110,7 +110,7 @@ TEST(LanguageLabels, RunningTextNamesAndTitles)
     EXPECT_EQ(languageLabel(fr, QStringLiteral("en")), QStringLiteral("anglais"));
     EXPECT_EQ(languageTitle(fr, QStringLiteral("en")), QStringLiteral("Anglais"));
     EXPECT_EQ(languageLabel(en, QStringLiteral("pt")), QStringLiteral("Brazilian Portuguese"));
-    EXPECT_EQ(languageLabel(en, QStringLiteral("ru")), en.language_ru());
+    EXPECT_EQ(languageLabel(en, QStringLiteral("ru")), en.text<"language_ru">());
     EXPECT_EQ(languageLabel(en, QStringLiteral("ko")), QStringLiteral("Korean"));
     EXPECT_EQ(languageTitle(en, QStringLiteral("sv")), QStringLiteral("sv"));
     EXPECT_EQ(languageLabel(en, QStringLiteral("sv")), QStringLiteral("sv"));
@@ -124,7 +124,7 @@ TEST(AppLocale, StartsAtTheDeviceLanguageAndSwitchesTheTables)
     container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("de")));
     EXPECT_EQ(code(container.read(appLocaleProvider)), QStringLiteral("de"));
     EXPECT_EQ(container.read(appLocalizationsProvider)->localeName(), QStringLiteral("de"));
-    EXPECT_EQ(container.read(appLocalizationsProvider)->cancel(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(container.read(appLocalizationsProvider)->text<"cancel">(), QStringLiteral("Abbrechen"));
 
     // An interface locale outside the seven shows the English table.
     container.readNotifier(appLocaleProvider).set(QLocale(QStringLiteral("zh")));

@@ -49,10 +49,10 @@ TEST(NotificationTexts, TheLanguageIsNamedByItsOwnCodeAndInLowerCaseInsideASente
 {
     const auto fr = lookupAppLocalizations(QStringLiteral("fr"));
     for (const char *code : {"ja", "jp"})
-        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->language_ja()) << code;
+        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->text<"language_ja">()) << code;
     for (const char *code : {"zh", "cn"})
-        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->language_zh()) << code;
-    EXPECT_EQ(notificationLanguageName(*fr, QStringLiteral("ko")), fr->language_ko());
+        EXPECT_EQ(notificationLanguageName(*fr, QString::fromLatin1(code)), fr->text<"language_zh">()) << code;
+    EXPECT_EQ(notificationLanguageName(*fr, QStringLiteral("ko")), fr->text<"language_ko">());
 
     struct Case {
         const char *lang, *key, *name, *text;

@@ -144,11 +144,11 @@ TEST(OnboardingWizardRules, WithoutAnApplicationTheInterfaceLanguageIsTheTextsOn
 TEST(OnboardingWizardRules, AccountCreationErrorText)
 {
     const AppLocalizationsEn en;
-    EXPECT_EQ(accountCreationErrorText(en, std::make_exception_ptr(RegistrationException(QStringLiteral("409")))), en.unableCreateServerAccount());
+    EXPECT_EQ(accountCreationErrorText(en, std::make_exception_ptr(RegistrationException(QStringLiteral("409")))), en.text<"unableCreateServerAccount">());
     // No answer at all: the connection is missing, the servers are not to blame.
     RegistrationException unanswered(QStringLiteral("Réseau indisponible"));
     unanswered.markConnectionFailed();
-    EXPECT_EQ(accountCreationErrorText(en, std::make_exception_ptr(unanswered)), en.syncFailNetworkDescription());
+    EXPECT_EQ(accountCreationErrorText(en, std::make_exception_ptr(unanswered)), en.text<"syncFailNetworkDescription">());
     const auto failure = std::make_exception_ptr(SyncFailure(sync_codes::koAuth, QStringLiteral("bad")));
     EXPECT_EQ(accountCreationErrorText(en, failure), syncErrorText(failure, en));
     EXPECT_EQ(accountCreationErrorText(en, nullptr), syncErrorText(nullptr, en));
@@ -343,7 +343,7 @@ TEST_F(WizardFixture, PagesInOrderWithTheirProgressAndTheChoicesStoredOnTheAccou
     EXPECT_EQ(wizard->levelPage()->levelOrNone(), 6);
     EXPECT_DOUBLE_EQ(wizard->progress(), onboardingProgress(onboarding_pages::account, OnboardingAccountStep::form));
     EXPECT_EQ(wizard->recapLevel(), "B1");
-    EXPECT_EQ(wizard->recapEngagement(), "10 " + texts()->minPerDayUnit());
+    EXPECT_EQ(wizard->recapEngagement(), "10 " + texts()->text<"minPerDayUnit">());
     // Shown once on the account page: level, minutes and objective are written at once.
     ASSERT_TRUE(test::processUntil([&] { return variable(settings_keys::learningObjective).has_value(); }));
     EXPECT_EQ(variable(settings_keys::level), "6");
@@ -423,12 +423,12 @@ TEST_F(WizardFixture, AccountFormChecksInOrderAndAsksAboutTheNewsletterOnce)
         QString error;
     };
     const Case cases[] = {
-        {"", "secret", t->accountFieldsRequired()},
-        {"a@b.c", "", t->accountFieldsRequired()},
-        {"   ", "abc", t->accountFieldsRequired()},
-        {"a@b", "ab", t->invalidEmail()},
-        {"a b@c.de", "abcd", t->invalidEmail()},
-        {"a@b.cd", "abc", t->passwordTooShort()},
+        {"", "secret", t->text<"accountFieldsRequired">()},
+        {"a@b.c", "", t->text<"accountFieldsRequired">()},
+        {"   ", "abc", t->text<"accountFieldsRequired">()},
+        {"a@b", "ab", t->text<"invalidEmail">()},
+        {"a b@c.de", "abcd", t->text<"invalidEmail">()},
+        {"a@b.cd", "abc", t->text<"passwordTooShort">()},
     };
     for (const auto &k : cases) {
         wizard->submitAccountForm(QStringLiteral("Ana"), QString::fromUtf8(k.email), QString::fromUtf8(k.password));
@@ -452,7 +452,7 @@ TEST_F(WizardFixture, AccountFormChecksInOrderAndAsksAboutTheNewsletterOnce)
     test::processEvents();
     EXPECT_EQ(sheets.size(), 1);
     EXPECT_EQ(script->calls, QStringList{"register Ana@Mail.example Ana nonews abcd"});
-    EXPECT_EQ(wizard->errorText(), t->unableCreateServerAccount());
+    EXPECT_EQ(wizard->errorText(), t->text<"unableCreateServerAccount">());
     EXPECT_FALSE(wizard->busy());
     EXPECT_EQ(wizard->accountStep(), OnboardingScreenModel::Form);
 }
@@ -507,7 +507,7 @@ TEST_F(WizardFixture, UnavailableCourseStopsAccountCreation)
     wizard->submitAccountForm(QStringLiteral("Ana"), QStringLiteral("ana@mail.example"), QStringLiteral("abcd"));
     test::processEvents();
     ASSERT_TRUE(test::processUntil([&] { return !wizard->busy(); }));
-    EXPECT_EQ(wizard->errorText(), texts()->needConnectionForCourse(courseLabel(*texts(), Course("es"))));
+    EXPECT_EQ(wizard->errorText(), texts()->text<"needConnectionForCourse">(courseLabel(*texts(), Course("es"))));
     EXPECT_FALSE(wizard->busy());
     EXPECT_TRUE(script->calls.isEmpty());
 }
@@ -530,7 +530,7 @@ TEST_F(WizardFixture, CourseMissingOnTheServerIsNamedLoggedAndClearedByAnotherCh
     wizard->setNewsletter(true);
     wizard->submitAccountForm(QStringLiteral("Ana"), QStringLiteral("ana@mail.example"), QStringLiteral("abcd"));
     ASSERT_TRUE(test::processUntil([&] { return !wizard->busy() && !wizard->errorText().isEmpty(); }));
-    EXPECT_EQ(wizard->errorText(), texts()->courseNotOnServer(courseLabel(*texts(), Course("es"))));
+    EXPECT_EQ(wizard->errorText(), texts()->text<"courseNotOnServer">(courseLabel(*texts(), Course("es"))));
     EXPECT_TRUE(script->calls.isEmpty());
     const auto warnings = log.withTag(QStringLiteral("onboarding"));
     ASSERT_EQ(warnings.size(), 1u);
@@ -580,14 +580,14 @@ TEST_F(WizardFixture, LoginView)
     wizard->openLogin();
     wizard->submitLogin(QStringLiteral(" "), QStringLiteral("pw"));
     test::processEvents();
-    EXPECT_EQ(wizard->errorText(), t->accountFieldsRequired());
+    EXPECT_EQ(wizard->errorText(), t->text<"accountFieldsRequired">());
 
     // No account for the address: no sign-in.
     script->exists = false;
     wizard->submitLogin(QStringLiteral(" Ana@Mail.Example "), QStringLiteral("pw"));
     test::processEvents();
     EXPECT_EQ(script->calls, QStringList{"exists ana@mail.example"});
-    EXPECT_EQ(wizard->errorText(), t->noAccountForEmail());
+    EXPECT_EQ(wizard->errorText(), t->text<"noAccountForEmail">());
 
     // A failed check still tries; a failed sign-in shows the controller's error.
     script->calls.clear();
@@ -632,7 +632,7 @@ TEST_F(WizardFixture, IdentityProviderOutcomes)
         {true, O::restored, OnboardingScreenModel::Notifications, false, {}, "apple en news"},
         {true, O::canceled, OnboardingScreenModel::Form, true, {}, "apple en news"},
         {true, O::failed, OnboardingScreenModel::Form, true, "apple error", "apple en news"},
-        {true, O::courseUnavailable, OnboardingScreenModel::Form, true, texts()->needConnectionForCourse(courseLabel(*texts(), Course("en"))), "apple en news"},
+        {true, O::courseUnavailable, OnboardingScreenModel::Form, true, texts()->text<"needConnectionForCourse">(courseLabel(*texts(), Course("en"))), "apple en news"},
         {false, O::created, OnboardingScreenModel::Notifications, true, {}, "apple - -"},
         {false, O::restored, OnboardingScreenModel::Notifications, false, {}, "apple - -"},
         {false, O::courseUnavailable, OnboardingScreenModel::Login, true, {}, "apple - -"},

@@ -123,10 +123,10 @@ TEST(ShareQuendrel, SharesTheTextOfTheGivenLanguageWithTheWebsite)
 {
     PlatformLinkRecorders rec;
     const AppLocalizationsFr fr;
-    await(shareQuendrel(fr.titleShare(), fr.shareEmailTitle()));
+    await(shareQuendrel(fr.text<"titleShare">(), fr.text<"shareEmailTitle">()));
     ASSERT_EQ(rec.share->shared.size(), 1u);
-    EXPECT_EQ(rec.share->shared[0].first, fr.titleShare() + QStringLiteral("\n") + kMakerWebsite);
-    EXPECT_EQ(rec.share->shared[0].second, fr.shareEmailTitle());
+    EXPECT_EQ(rec.share->shared[0].first, fr.text<"titleShare">() + QStringLiteral("\n") + kMakerWebsite);
+    EXPECT_EQ(rec.share->shared[0].second, fr.text<"shareEmailTitle">());
 }
 
 TEST(ShareQuendrel, TheDesktopShareWritesANewMail)
@@ -134,11 +134,11 @@ TEST(ShareQuendrel, TheDesktopShareWritesANewMail)
     PlatformLinkRecorders rec;
     ShareService::setInstance(nullptr); // the production share, over the recording opener
     const AppLocalizationsEn en;
-    await(shareQuendrel(en.titleShare(), en.shareEmailTitle()));
+    await(shareQuendrel(en.text<"titleShare">(), en.text<"shareEmailTitle">()));
     ASSERT_EQ(rec.opener->external.size(), 1);
     const QUrl mail(rec.opener->external[0]);
     EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
-    EXPECT_TRUE(mail.query(QUrl::FullyDecoded).contains(AppLocalizationsEn().shareEmailTitle()));
+    EXPECT_TRUE(mail.query(QUrl::FullyDecoded).contains(AppLocalizationsEn().text<"shareEmailTitle">()));
     EXPECT_TRUE(mail.query(QUrl::FullyDecoded).contains(kMakerWebsite));
 }
 

@@ -226,11 +226,11 @@ TEST(SyncErrorText, ChoosesTheLearnersMessage)
 {
     const AppLocalizationsEn en;
     const auto fail = [](const char *code) { return std::make_exception_ptr(SyncFailure(code, "m")); };
-    EXPECT_EQ(syncErrorText(fail("syncKoAuth"), en), en.syncFailWrongPasswordDescription());
-    EXPECT_EQ(syncErrorText(fail("serverUnavailable"), en), en.unavailableErrorMsg());
+    EXPECT_EQ(syncErrorText(fail("syncKoAuth"), en), en.text<"syncFailWrongPasswordDescription">());
+    EXPECT_EQ(syncErrorText(fail("serverUnavailable"), en), en.text<"unavailableErrorMsg">());
     for (const char *code : {"network", "timeout", "syncKoServer"})
-        EXPECT_EQ(syncErrorText(fail(code), en), en.syncFailNetworkDescription()) << code;
-    EXPECT_EQ(syncErrorText(fail("other"), en), en.syncKoMsg());
-    EXPECT_EQ(syncErrorText(std::make_exception_ptr(FormatError("x")), en), en.syncFailNetworkDescription());
-    EXPECT_EQ(syncErrorText(nullptr, en), en.syncKoMsg());
+        EXPECT_EQ(syncErrorText(fail(code), en), en.text<"syncFailNetworkDescription">()) << code;
+    EXPECT_EQ(syncErrorText(fail("other"), en), en.text<"syncKoMsg">());
+    EXPECT_EQ(syncErrorText(std::make_exception_ptr(FormatError("x")), en), en.text<"syncFailNetworkDescription">());
+    EXPECT_EQ(syncErrorText(nullptr, en), en.text<"syncKoMsg">());
 }
