@@ -88,12 +88,29 @@ FocusScope {
         Keys.onSpacePressed: root.trigger()
         Keys.onReturnPressed: root.trigger()
 
+        // Only for the keyboard's focus (a tap also gives the button focus), made the first time
+        // the keyboard gives it: most buttons never have it.
+        onVisualFocusChanged: {
+            if (visualFocus && !background.ring)
+                background.ring = ringComponent.createObject(background, {
+                    target: control,
+                    controlRadius: Qt.binding(() => background.radius)
+                })
+        }
+        Component {
+            id: ringComponent
+            TolvaFocusRing {
+                id: made
+                property real controlRadius
+                radius: made.controlRadius + made.gap + made.border.width
+            }
+        }
+
         Rectangle {
             id: background
+            property Item ring: null
             anchors.fill: parent
             radius: height / 2
-            // Only for the keyboard's focus: a tap also gives the button focus.
-            TolvaFocusRing { target: control; radius: parent.radius + gap + border.width }
             color: root.isFilled ? (root.enabled ? root.enabledBackground : root.fade(root.theme.onSurface, 0.12))
                                  : root.enabledBackground
             border.width: root.isOutlined ? root.theme.outlinedButtonBorderWidth : 0

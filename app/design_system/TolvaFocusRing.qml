@@ -31,6 +31,8 @@ Rectangle {
     z: 1000
 
     onVisibleChanged: if (visible) Qt.callLater(reveal)
+    // A ring made when its control takes the focus shows at once.
+    Component.onCompleted: if (visible) Qt.callLater(reveal)
     function reveal() {
         if (!visible || !target)
             return

@@ -32,5 +32,9 @@ Item {
         sourceSize.height: root.pixelSize
         fillMode: Image.PreserveAspectFit
         smooth: true
+        // Read and drawn on Qt Quick's reader thread: a screen's first icons (an SVG parsed,
+        // drawn and tinted each) would hold its first frame back. The item's size does not wait
+        // for the picture, and a picture already read comes from the cache at once.
+        asynchronous: true
     }
 }

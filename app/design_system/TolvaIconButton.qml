@@ -31,12 +31,23 @@ TolvaTappable {
         radius: width / 2
         color: root.pressed ? root.pressedFill : root.fill
     }
-    TolvaFocusRing {
-        anchors.fill: undefined
-        anchors.centerIn: parent
-        width: root.discSize + 2 * (gap + border.width)
-        height: width
-        radius: width / 2
+    // Made the first time the button has the focus, as the item's own ring would be.
+    property Item discRing: null
+    onActiveFocusChanged: {
+        if (activeFocus && !discRing)
+            discRing = discRingComponent.createObject(root, {discSize: Qt.binding(() => root.discSize)})
+    }
+    Component {
+        id: discRingComponent
+        TolvaFocusRing {
+            id: made
+            property real discSize
+            anchors.fill: undefined
+            anchors.centerIn: parent
+            width: made.discSize + 2 * (made.gap + made.border.width)
+            height: width
+            radius: width / 2
+        }
     }
     TolvaIcon {
         anchors.centerIn: parent

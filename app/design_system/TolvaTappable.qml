@@ -8,8 +8,9 @@ import Tolva.Core
 Item {
     id: tappable
     signal activated()
-    property alias ringRadius: ring.radius
-    property alias ringGap: ring.gap
+    // The ring's shape (its own defaults).
+    property real ringRadius: 8
+    property real ringGap: 2
     // Where the theme's ring would not stand out on what lies under the item.
     property color ringColor: TolvaTheme.current.focusRing
     // False where the item draws its own ring around a part of it (a round button above its
@@ -38,10 +39,31 @@ Item {
         else
             event.accepted = false
     }
-    TolvaFocusRing {
-        id: ring
-        target: tappable.ownRing ? tappable : null
-        border.color: tappable.ringColor
+    // Made the first time the item has the focus: most never have it.
+    property Item ring: null
+    function makeRing() {
+        if (!tappable.activeFocus || !tappable.ownRing || tappable.ring)
+            return
+        tappable.ring = ringComponent.createObject(tappable, {
+            target: tappable,
+            radius: Qt.binding(() => tappable.ringRadius),
+            gap: Qt.binding(() => tappable.ringGap),
+            ringColor: Qt.binding(() => tappable.ringColor)
+        })
+    }
+    onActiveFocusChanged: makeRing()
+    onOwnRingChanged: {
+        if (ring)
+            ring.target = ownRing ? tappable : null
+        makeRing()
+    }
+    Component {
+        id: ringComponent
+        TolvaFocusRing {
+            id: made
+            property color ringColor
+            border.color: made.ringColor
+        }
     }
     TapHandler {
         id: tap

@@ -19,6 +19,22 @@ Item {
     property Item barReviewIcon: null
     property Item railReviewIcon: null
 
+    // The rail and the bar are made the first time the window's size asks for them, and kept:
+    // a window that stays narrow makes no rail. The rail is made inside the page's background,
+    // which comes before the branch, as the rail does in the Tab order.
+    property Item rail: null
+    property Item bar: null
+    readonly property real railWidth: wide ? (layout === NavShellModel.ExtendedRail ? 232 : 88) : 0
+    readonly property real barHeight: wide ? 0 : 64
+    function makeLayout() {
+        if (shell.wide && !shell.rail)
+            shell.rail = railComponent.createObject(backdrop)
+        else if (!shell.wide && !shell.bar)
+            shell.bar = barComponent.createObject(shell)
+    }
+    Component { id: railComponent; NavRail {} }
+    Component { id: barComponent; NavBar {} }
+
     NavShellModel {
         id: navModel
         tutorialHost: shell
@@ -36,7 +52,10 @@ Item {
         if (shell.wide && navModel.location === "/settings")
             Qt.callLater(function() { if (shell.wide) navModel.leaveHubOnWide() })
     }
-    onWideChanged: checkHub()
+    onWideChanged: {
+        makeLayout()
+        checkHub()
+    }
     Connections {
         target: navModel
         function onChanged() { shell.checkHub() }
@@ -49,16 +68,19 @@ Item {
                 .then(function(answer) { navModel.answerNotice(answer) })
         }
     }
-    Component.onCompleted: checkHub()
+    Component.onCompleted: {
+        makeLayout()
+        checkHub()
+    }
 
-    Rectangle { anchors.fill: parent; color: shell.theme.page }
+    Rectangle { id: backdrop; anchors.fill: parent; color: shell.theme.page }
 
     // The side rail.
-    Rectangle {
+    component NavRail: Rectangle {
         id: rail
         objectName: "navRail"
         visible: shell.wide
-        width: visible ? (shell.layout === NavShellModel.ExtendedRail ? 232 : 88) : 0
+        width: shell.railWidth
         height: parent.height
         color: shell.theme.surface
         Flickable {
@@ -131,21 +153,20 @@ Item {
                 }
             }
         }
-    }
-    Rectangle {
-        visible: shell.wide
-        x: rail.width
-        width: 1
-        height: parent.height
-        color: shell.theme.divider
+        Rectangle {
+            x: rail.width
+            width: 1
+            height: parent.height
+            color: shell.theme.divider
+        }
     }
 
     // The branch in front, faded in each time the tab changes.
     Item {
         id: body
-        x: shell.wide ? rail.width + 1 : 0
+        x: shell.wide ? shell.railWidth + 1 : 0
         width: parent.width - x
-        height: parent.height - (shell.wide ? 0 : bar.height)
+        height: parent.height - shell.barHeight
         clip: true
         readonly property bool framed: shell.wide && navModel.prototype && navModel.currentBranch !== 0
         NavigatorView {
@@ -206,14 +227,14 @@ Item {
     }
 
     // The bottom bar.
-    Rectangle {
+    component NavBar: Rectangle {
         id: bar
         objectName: "navBar"
         visible: !shell.wide
         Accessible.role: Accessible.PageTabList
         anchors.bottom: parent.bottom
         width: parent.width
-        height: visible ? 64 : 0
+        height: shell.barHeight
         color: shell.theme.surface
         Rectangle { width: parent.width; height: 1; color: shell.theme.divider }
         Row {

@@ -189,7 +189,7 @@ void Boot::step(const QString &name)
 void Boot::setStage(Stage stage)
 {
     // The screens after the splash show text: the fonts, if main deferred them past the window's
-    // first frame and the boot was quicker than that frame.
+    // first frame and the boot was quicker than that frame, or than their reading after it.
     if (stage == Stage::App || stage == Stage::Error)
         loadFonts();
     _stage = stage;

@@ -28,7 +28,7 @@ void prepareAfterFirstFrame(QQmlApplicationEngine &engine)
             // Once: a second frame may have been queued before the first call.
             if (!QObject::disconnect(*once))
                 return;
-            loadFonts();
+            prepareFontsInBackground();
             new QQmlComponent(&engine, QUrl(QStringLiteral("qrc:/Tolva/shell/TolvaApp.qml")), QQmlComponent::Asynchronous, &engine);
         },
         Qt::QueuedConnection);

@@ -10,7 +10,8 @@ namespace tolva {
 class Boot;
 
 // What the window's first frame (the splash, or the page colour before it) does not show is
-// prepared after it, while the boot waits for the course database: the fonts, and the compiled
+// prepared after it, while the boot waits for the course database: the fonts, read on a pool
+// thread (the boot waits for them at the mount if they are not in by then), and the compiled
 // application, which the loader thread compiles meanwhile so that the mount finds it ready.
 void prepareAfterFirstFrame(QQmlApplicationEngine &engine);
 

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,4 +49,19 @@ TEST(Fonts, UnnamedTextAndPictureTextUseTheKitsFamilies)
         }
     }
     EXPECT_GT(named, 0) << "the logo names its family";
+}
+
+// Read after the window's first frame (the application's start): the system's fonts are listed
+// on a pool thread and the shipped families come in on this thread without anyone asking; a
+// later call has nothing left to do.
+TEST(Fonts, PreparedInTheBackgroundTheyComeWithoutACall)
+{
+    ASSERT_NE(qobject_cast<QGuiApplication *>(QCoreApplication::instance()), nullptr);
+    if (drawnFamily(QStringLiteral("Mulish"), 800) == QStringLiteral("Mulish"))
+        GTEST_SKIP() << "the fonts were loaded before this case (run it alone, as ctest does)";
+    deferFontLoading();
+    prepareFontsInBackground();
+    ASSERT_TRUE(QTest::qWaitFor([] { return drawnFamily(QStringLiteral("Mulish"), 800) == QStringLiteral("Mulish"); }));
+    EXPECT_EQ(QFontInfo(QFont()).family(), QStringLiteral("Roboto"));
+    EXPECT_EQ(loadFonts(), 0);
 }

@@ -177,6 +177,18 @@ Item {
             }
             return null
         }
+        // The rings made under `item`, and whether one shows (a control's ring is made the first
+        // time it has the keyboard's focus).
+        function ringsOf(item) {
+            let rings = item.objectName === "focusRing" ? [item] : []
+            const kids = item.children || []
+            for (let i = 0; i < kids.length; ++i)
+                rings = rings.concat(ringsOf(kids[i]))
+            return rings
+        }
+        function ringShown(item) {
+            return ringsOf(item).some(ring => ring.visible)
+        }
         function openDialog(props) {
             const dialog = createTemporaryObject(dialogComponent, scene, props)
             let answer = "pending"
@@ -276,11 +288,11 @@ Item {
         function test_button_focus_ring() {
             let taps = 0
             primaryButton.action = () => { taps++ }
-            const ring = findByName(primaryButton, "focusRing")
-            verify(ring !== null)
             // An earlier tap may have left it the focus, with the mouse as its reason.
             scene.forceActiveFocus()
             primaryButton.forceActiveFocus(Qt.TabFocusReason)
+            const ring = findByName(primaryButton, "focusRing")
+            verify(ring !== null)
             verify(ring.visible, "ring on keyboard focus")
             keyClick(Qt.Key_Space)
             compare(taps, 1)
@@ -309,14 +321,13 @@ Item {
         }
         function test_button_ring_follows_the_focus_reason(data) {
             primaryButton.action = () => {}
-            const ring = findByName(primaryButton, "focusRing")
             for (const reason of data.reasons) {
                 scene.forceActiveFocus()
-                verify(!ring.visible, "no ring without the focus")
+                verify(!ringShown(primaryButton), "no ring without the focus")
                 primaryButton.forceActiveFocus(reason)
             }
             compare(primaryButton.visualFocus, data.ring)
-            compare(ring.visible, data.ring)
+            compare(ringShown(primaryButton), data.ring)
             scene.forceActiveFocus()
             primaryButton.action = null
         }
@@ -403,7 +414,7 @@ Item {
             sheet.closeWith(null)
             tryVerify(() => primaryButton.activeFocus, 5000, "the button has the focus again")
             compare(primaryButton.visualFocus, data.ring)
-            compare(findByName(primaryButton, "focusRing").visible, data.ring)
+            compare(ringShown(primaryButton), data.ring)
             primaryButton.action = null
             scene.forceActiveFocus()
         }
@@ -412,11 +423,11 @@ Item {
         // keyboard is in use: a screen that hands it the focus after a tap shows none, the next
         // key shows it, a tap hides it again.
         function test_ring_follows_the_keyboard() {
-            const ring = findByName(card, "focusRing")
-            verify(ring !== null)
             mouseClick(scene, scene.width - 2, scene.height - 2)
             card.forceActiveFocus(TolvaKeyboard.focusReason)
             verify(card.activeFocus)
+            const ring = findByName(card, "focusRing")
+            verify(ring !== null)
             verify(!ring.visible, "no ring after a tap")
             keyClick(Qt.Key_Shift)
             verify(ring.visible, "a ring once a key is pressed")
@@ -475,6 +486,35 @@ Item {
             compare(taps, 1)
             compare(TolvaHaptics.callNames(), ["select"])
             button.focus = false
+        }
+
+        // A control makes its ring the first time it has the keyboard's focus (a button: the
+        // first time the keyboard gives it), and only once; one never focused has none.
+        function test_ring_made_on_first_focus_data() {
+            return [
+                { tag: "button", component: tabbedButtonComponent, control: column => column.button },
+                { tag: "tappable", component: tappableComponent, control: item => item },
+                { tag: "icon button", component: iconButtonComponent, control: item => item },
+            ]
+        }
+        function test_ring_made_on_first_focus(data) {
+            const made = createTemporaryObject(data.component, scene)
+            const control = data.control(made)
+            compare(ringsOf(made).length, 0, "no ring before any focus")
+            if (data.tag === "button") {
+                mouseClick(control)
+                verify(control.activeFocus)
+                compare(ringsOf(made).length, 0, "a tap makes no ring")
+            }
+            for (let i = 0; i < 2; ++i) {
+                scene.forceActiveFocus()
+                control.forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Shift)
+                compare(ringsOf(made).length, 1)
+                verify(ringShown(made))
+            }
+            scene.forceActiveFocus()
+            verify(!ringShown(made))
         }
 
         function test_button_casing_and_loading() {

@@ -22,6 +22,16 @@ Item {
         OnboardingScreen { width: 390; height: 844 }
     }
     Component {
+        id: iconComponent
+        Item {
+            width: 24
+            height: 24
+            property alias icon: icon
+            property alias color: icon.color
+            TolvaIcon { id: icon; anchors.fill: parent; asset: "qrc:/assets/icons/close.svg"; size: 24 }
+        }
+    }
+    Component {
         id: stretchedIconComponent
         Item {
             width: 36
@@ -182,6 +192,18 @@ Item {
             compare(picture.width, 24)
             compare(picture.height, 24)
             compare(picture.sourceSize.width, Math.ceil(24 * Screen.devicePixelRatio))
+        }
+
+        // An icon that no screen read before is read off the window's thread: its item is made
+        // without waiting for the picture, which comes later in its colour.
+        function test_aNewIconIsReadOffTheWindowsThread() {
+            const holder = createTemporaryObject(iconComponent, scene, {color: "#123457"})
+            const picture = holder.icon.children[0]
+            compare(picture.status, Image.Loading)
+            tryCompare(picture, "status", Image.Ready)
+            const image = grabImage(holder)
+            const middle = image.pixel(holder.width / 2, holder.height / 2)
+            verify(Qt.colorEqual(middle, "#123457"), `the middle of the cross is ${middle}`)
         }
     }
 }

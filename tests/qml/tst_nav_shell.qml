@@ -44,10 +44,14 @@ Item {
             verify(shell)
             const bar = findNamed(shell, "navBar")
             const rail = findNamed(shell, "navRail")
-            compare(bar.visible, data.bar)
-            compare(rail.visible, !data.bar)
-            compare(rail.width, data.railWidth)
-            // Only the layout shown has entries: the hidden one makes no item, icon or label.
+            // Only the layout shown is made: the other makes no frame, entry, icon or label.
+            compare(bar !== null, data.bar)
+            compare(rail !== null, !data.bar)
+            verify((data.bar ? bar : rail).visible)
+            if (!data.bar)
+                compare(rail.width, data.railWidth)
+            // The branch starts beside the rail (its divider between), or at the left edge.
+            compare(findNamed(shell, "branchNavigator").mapToItem(shell, 0, 0).x, data.bar ? 0 : data.railWidth + 1)
             if (data.bar) {
                 verify(findNamed(shell, "tab_4") !== null)
                 compare(findNamed(shell, "tab_0").width, data.w / 5)
@@ -58,6 +62,33 @@ Item {
                 verify(findNamed(shell, "railEntry_academy") === null)
                 verify(findNamed(shell, "tab_0") === null)
             }
+        }
+
+        // A window that widens makes the rail then, and keeps the bar it made, hidden, for when
+        // it narrows again; the entries are those of the layout shown.
+        function test_layoutMadeWhenTheSizeFirstAsks() {
+            const shell = createTemporaryObject(shellComponent, scene, {width: 390, height: 844})
+            verify(findNamed(shell, "navRail") === null)
+            const bar = findNamed(shell, "navBar")
+            verify(bar.visible)
+            shell.width = 1100
+            shell.height = 700
+            const rail = findNamed(shell, "navRail")
+            verify(rail !== null && rail.visible)
+            compare(rail.width, 232)
+            verify(findNamed(shell, "navBar") === bar)
+            verify(!bar.visible)
+            compare(bar.height, 0)
+            verify(findNamed(shell, "railEntry_home") !== null)
+            verify(findNamed(shell, "tab_0") === null)
+            shell.width = 390
+            shell.height = 844
+            verify(findNamed(shell, "navRail") === rail)
+            verify(!rail.visible)
+            verify(bar.visible)
+            compare(findNamed(shell, "branchNavigator").mapToItem(shell, 0, 0).x, 0)
+            verify(findNamed(shell, "tab_0") !== null)
+            verify(findNamed(shell, "railEntry_home") === null)
         }
 
         // Without counters (still loading or failed), the second tab reads "learn" with "+".

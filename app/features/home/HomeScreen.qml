@@ -64,6 +64,8 @@ Item {
                 sourceSize.height: 78
                 fillMode: Image.PreserveAspectCrop
                 smooth: true
+                // Of a fixed size: read off the window's thread.
+                asynchronous: true
             }
         }
     }
@@ -103,6 +105,7 @@ Item {
                             sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
                             sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                             fillMode: Image.PreserveAspectFit
+                            asynchronous: true
                         }
                         TolvaShadowBox {
                             width: list.width

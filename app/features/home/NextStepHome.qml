@@ -33,6 +33,8 @@ Item {
                 sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                 fillMode: Image.PreserveAspectCrop
                 layer.enabled: false
+                // Of a fixed size: read off the window's thread.
+                asynchronous: true
             }
         }
         Column {

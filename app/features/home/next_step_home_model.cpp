@@ -60,16 +60,8 @@ NextStepHomeModel::NextStepHomeModel(QObject *parent, ProviderContainer *contain
     _tutorial.set();
     if (!hasContainer())
         return;
-    watch(homeStateProvider, [this](const AsyncValue<HomeState> &v) {
-        if (const auto *state = v.valueOrNull())
-            _state = *state;
-        recompute();
-    });
-    watch(homeProgressProvider, [this](const AsyncValue<HomeProgress> &v) {
-        if (const auto *progress = v.valueOrNull())
-            _progress = *progress;
-        recompute();
-    });
+    watch(homeStateProvider, [this](const auto &) { recompute(); });
+    watch(homeProgressProvider, [this](const auto &) { recompute(); });
     watch(homeFirstNameProvider, [this](const AsyncValue<std::optional<QString>> &v) {
         _firstName = v.hasValue() ? v.value() : std::nullopt;
         recompute();
@@ -109,6 +101,13 @@ void NextStepHomeModel::recompute()
 {
     const auto stateValue = read(homeStateProvider);
     const auto progressValue = read(homeProgressProvider);
+    // Both taken from here, not as each one's notice comes: the home shows once both have data,
+    // and the first notice may come while the other's data is already in (a home shown with an
+    // empty week and no texts, filled a frame later).
+    if (const auto *state = stateValue.valueOrNull())
+        _state = *state;
+    if (const auto *progress = progressValue.valueOrNull())
+        _progress = *progress;
     // The progress view is nested inside the data of the state view.
     const auto stateShown = asyncViewShown(stateValue);
     _progressFailed = stateShown == TolvaAsyncViewState::Data && asyncViewShown(progressValue) == TolvaAsyncViewState::Error;

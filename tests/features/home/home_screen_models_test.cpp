@@ -18,6 +18,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace tolva;
@@ -47,14 +50,19 @@ protected:
         StackPathTest::TearDown();
     }
 
-    // The next-step home over `state`, which the test may change and invalidate.
-    NextStepHomeModel &openNextStep()
+    // The next-step home over `state`, which the test may change and invalidate (or over the
+    // course's own state without `ownState`); `made` sees it before its first data.
+    NextStepHomeModel &openNextStep(const std::function<void(NextStepHomeModel &)> &made = {}, bool ownState = true)
     {
-        openApp({homeStateProvider.overrideWith([s = state](Ref) { return homeModelsStateOf(s); }),
-                 analyticsProvider.overrideWithValue(AnalyticsPtr(recorder))});
+        std::vector<Override> overrides{analyticsProvider.overrideWithValue(AnalyticsPtr(recorder))};
+        if (ownState)
+            overrides.push_back(homeStateProvider.overrideWith([s = state](Ref) { return homeModelsStateOf(s); }));
+        openApp(std::move(overrides));
         router()->go(QStringLiteral("/"));
         nextStep = std::make_unique<NextStepHomeModel>(nullptr, container.get());
         tester = std::make_unique<QAbstractItemModelTester>(nextStep->week(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        if (made)
+            made(*nextStep);
         EXPECT_TRUE(processUntil([&] { return nextStep->shown() == TolvaAsyncViewState::Data; }));
         processEvents();
         return *nextStep;
@@ -86,6 +94,32 @@ TEST_F(HomeScreenModelsTest, EachNewStateIsReportedOnce)
     EXPECT_EQ(recorder->events, (QStringList{"viewed:reviews_due", "viewed:session_done"}));
     EXPECT_EQ(home.card().value(QStringLiteral("learnNewLabel")).toString().isEmpty(), false);
     EXPECT_EQ(home.week()->rowCount(), 7);
+}
+
+// The home shows when its state and its progress both have data, and shows them at once: the
+// week's seven days, the greeting and the card are there when it first says it shows, not
+// filled in by the notice after (the screen would show an empty week and make its days again).
+// The course's own state comes with the progress, from the same counters.
+TEST_F(HomeScreenModelsTest, TheHomeShowsWithItsWeekAndTextsAtOnce)
+{
+    struct Seen {
+        int days = 0;
+        QString greeting;
+        QString title;
+    };
+    std::optional<Seen> firstShown;
+    openNextStep([&](NextStepHomeModel &home) {
+        const auto see = [&] {
+            if (!firstShown && home.shown() == int(TolvaAsyncViewState::Data))
+                firstShown = Seen{home.week()->rowCount(), home.greetingTitle(), home.card().value(QStringLiteral("title")).toString()};
+        };
+        see();
+        QObject::connect(&home, &NextStepHomeModel::changed, see);
+    }, false);
+    ASSERT_TRUE(firstShown);
+    EXPECT_EQ(firstShown->days, 7);
+    EXPECT_FALSE(firstShown->greeting.isEmpty());
+    EXPECT_FALSE(firstShown->title.isEmpty());
 }
 
 TEST_F(HomeScreenModelsTest, ThePrimaryActionPushesTheReviewAndFeedsTheFunnel)

@@ -100,14 +100,35 @@ bool pagesMoving(QQuickItem *item)
     return std::any_of(children.begin(), children.end(), pagesMoving);
 }
 
-// The window once it stands still: two grabs in a row alike, the pages done moving (a screen
-// that never stops moving, such as a playing dialogue, is taken as it is after a while).
+// Whether a picture shown under `item` is still being read (the kit's icons and the screens'
+// fixed-size pictures are read on Qt Quick's reader thread).
+bool picturesLoading(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return false;
+    constexpr int kLoading = 2; // QQuickImageBase::Loading
+    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kLoading)
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), picturesLoading);
+}
+
+// Waits (a few seconds at most) until no picture of the window is being read.
+QCoro::Task<void> picturesRead(QQuickWindow *window)
+{
+    for (int round = 0; round < 250 && picturesLoading(window->contentItem()); ++round)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+}
+
+// The window once it stands still: two grabs in a row alike, the pages done moving and its
+// pictures read (a screen that never stops moving, such as a playing dialogue, is taken as it is
+// after a while).
 QCoro::Task<QImage> stillGrab(QQuickWindow *window)
 {
     QImage last;
     for (int round = 0; round < 60; ++round) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(150));
-        if (pagesMoving(window->contentItem()))
+        if (pagesMoving(window->contentItem()) || picturesLoading(window->contentItem()))
             continue;
         QImage now = window->grabWindow();
         if (round >= 1 && now == last)
@@ -356,7 +377,7 @@ int main(int argc, char *argv[])
     }
     window->resize(size);
     window->show();
-    auto grab = [&] {
+    auto grabNow = [&] {
         const bool ok = window->grabWindow().save(args[2]);
         std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(args[2]));
         // Which screen the top page shows, so that anyone can check which screens exist.
@@ -374,6 +395,13 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         if (!realWindow)
             app.exit(ok ? 0 : 1);
+    };
+    // Taken once the pictures shown are read.
+    auto grab = [&] {
+        tolva::startDetached([](QQuickWindow *shown, std::function<void()> then) -> QCoro::Task<void> {
+            co_await picturesRead(shown);
+            then();
+        }(window, grabNow));
     };
     if (listMode) {
         tolva::startDetached(boot->runMain());
