@@ -165,8 +165,9 @@ QCoro::Task<int> renderLocations(LocationRun run)
         }
         return nullptr;
     };
+    // Out of the scene: hiding it would last only until its next notice binds it visible again.
     if (QQuickItem *notice = findNotice(run.window->contentItem()))
-        notice->setVisible(false);
+        notice->setParentItem(nullptr);
     for (const QSize &size : run.sizes) {
         run.window->resize(size);
         const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
