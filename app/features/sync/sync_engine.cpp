@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "features/sync/device_clock.h"
 #include "features/sync/sync_own_rows.h"
+#include "features/sync/sync_tracked_rows.h"
 #include "features/sync/sync_row_check.h"
 
 #include <cmath>
@@ -764,7 +765,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
             sync_own_rows::takeShares(ex);
             const qint64 applyStart = lastChangeLogRow(ex);
             // What became of an earlier upload whose answer never came.
-            sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
+            sync_tracked_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
             echoes.account = account;
             // Before the states are ordered: a date beyond the exchange's is this clock's error.
             if (when)
@@ -774,7 +775,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
             for (size_t i = 0; i < kSyncTables.size(); ++i) {
                 const QString table = QString::fromLatin1(kSyncTables[i].name);
                 withheld.emplace_back(table, request->withheld[i]);
-                if (sync_own_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
+                if (sync_tracked_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
                     tracked.push_back({table, request->sentKeys[i], request->withheld[i], request->sentRows[i]});
             }
             sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
@@ -782,7 +783,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                 applied.bounded.dates = device_clock::boundMergedDates(*when, *decoded, changes);
             applied.received = applySyncAnswer(ex, *decoded, request->logLimit, applyStart, progress,
                                                [&echoes](const QString &table, const QString &key, const SyncJson &row) {
-                                                   return sync_own_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
+                                                   return sync_tracked_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
                                                });
             finishSync(ex, *decoded, dateText, *request, applyStart);
             sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes, request->everyRow);

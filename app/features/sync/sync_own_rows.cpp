@@ -7,6 +7,7 @@
 #include "features/sync/sync_numbers.h"
 #include "features/sync/own_card_move.h"
 #include "features/sync/sync_wire.h"
+#include "features/sync/sync_row_versions.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -20,129 +21,10 @@
 
 namespace tolva::sync_own_rows {
 
+using namespace sync_tracked_rows;
+using namespace sync_row_versions;
+
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-const QString kTag = QStringLiteral("sync");
-const QString kUserCard = QStringLiteral("user_card");
-const QString kUserCategory = QStringLiteral("user_category");
-const QString kStat = QStringLiteral("stat");
-const QString kCardStat = QStringLiteral("card_stat");
-const QString kVariable = QStringLiteral("variable");
-// Own cards are numbered above this marker row; a category is listed under this plus its id.
-constexpr qint64 kOwnCardMarker = 90000000;
-// The receipt variable: this prefix and a name the device draws once.
-const QString kReceiptPrefix = QStringLiteral("syncReceipt.");
-// A claim of an id: this prefix, the table and the key; its value is the device's receipt name.
-const QString kClaimPrefix = QStringLiteral("syncReceipt.claim.");
-
-// The statistics a day keeps one row of: counters add up, gauges keep a value at a moment.
-const QStringList kCounterStats = {QStringLiteral("nbCardReviewed"), QStringLiteral("reviewThinkingTime"),
-                                   QStringLiteral("dailyAppTime")};
-const QStringList kGaugeStats = {QStringLiteral("nbCardKnown"), QStringLiteral("nbCardMature")};
-// Totals of the application: each device adds to them.
-const QStringList kSummedVariables = {QStringLiteral("TotalAppTime"), QStringLiteral("TotalAppUsages")};
-const QString kFirstRun = QStringLiteral("FirstRunTime");
-const QString kLastReview = QStringLiteral("lastReviewDate");
-
-// How a row of this device and the account's row of the same key become one.
-enum class Merge {
-    none,
-    sum,     // the account's value plus what this device added since its base
-    larger,  // gauges
-    earlier, // the first run
-    review,  // the last review: moves only with a review made here
-};
-
-Merge mergeOf(const QString &table, const QString &name)
-{
-    if (table == kStat) {
-        if (kCounterStats.contains(name))
-            return Merge::sum;
-        if (kGaugeStats.contains(name))
-            return Merge::larger;
-    } else if (table == kVariable) {
-        if (kSummedVariables.contains(name))
-            return Merge::sum;
-        if (name == kFirstRun)
-            return Merge::earlier;
-        if (name == kLastReview)
-            return Merge::review;
-    }
-    return Merge::none;
-}
-
-// The key column of a tracked table.
-QString keyColumn(const QString &table)
-{
-    if (table == kCardStat)
-        return QStringLiteral("card_id");
-    if (table == kVariable)
-        return QStringLiteral("name");
-    return QStringLiteral("id");
-}
-
-bool isOwnKey(const QString &table, const QString &key)
-{
-    if (table == kStat || table == kUserCategory)
-        return true;
-    bool ok = false;
-    const qint64 id = key.toLongLong(&ok);
-    return ok && id > kOwnCardMarker;
-}
-
-// Keys whose rows the engine keeps track of: own rows of the device-numbered tables and the
-// merged variables.
-bool isTrackedKey(const QString &table, const QString &key)
-{
-    if (table == kVariable)
-        return mergeOf(table, key) != Merge::none;
-    return isDeviceNumbered(table) && isOwnKey(table, key);
-}
-
-QSet<QString> knownKeys(StatementExecutor &ex, const QString &table)
-{
-    QSet<QString> keys;
-    for (const SqlRow &r : ex.select(QStringLiteral("SELECT id FROM sync_known_key WHERE table_name = ?"), {table}))
-        keys.insert(r.at(0).toOptionalText().value_or(QString()));
-    return keys;
-}
-
-// Keys of the table that wait in the change log (up to `logLimit`).
-QSet<QString> pendingKeys(StatementExecutor &ex, const QString &table, qint64 logLimit)
-{
-    QSet<QString> keys;
-    for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid <= ?"), {table, logLimit}))
-        keys.insert(r.at(0).toOptionalText().value_or(QString()));
-    return keys;
-}
-
-std::optional<QString> stateValue(StatementExecutor &ex, const QString &name)
-{
-    const SqlRows rows = ex.select(QStringLiteral("SELECT value FROM sync_state WHERE name = ?"), {name});
-    return rows.empty() ? std::nullopt : rows.front().at(0).toOptionalText();
-}
-
-void setState(StatementExecutor &ex, const QString &name, const QString &value)
-{
-    ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_state (name, value) VALUES (?, ?)"), {name, value});
-}
-
-bool emptyValue(const SqlValue &v)
-{
-    return v.isNull() || (v.isText() && v.text().isEmpty());
-}
-
-bool emptyValue(const Json &v)
-{
-    return v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty());
-}
-
-QString wholeText(double v)
-{
-    return QString::number(qint64(std::llround(v)));
-}
 
 bool zeroStat(const SqlRow &row)
 {
@@ -151,400 +33,6 @@ bool zeroStat(const SqlRow &row)
         return true;
     const auto n = syncNumber(v);
     return n && *n == 0;
-}
-
-bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    if (!a || !b)
-        return false;
-    bool x = false, y = false;
-    const double p = a->toDouble(&x), q = b->toDouble(&y);
-    if (x && y)
-        return p == q;
-    return *a == *b;
-}
-
-std::optional<QString> jsonText(const Json &v)
-{
-    return v.is_boolean() ? QString::number(v.get<bool>() ? 1 : 0) : syncValueText(v);
-}
-
-bool sameValue(const SqlValue &local, const Json &remote)
-{
-    if (emptyValue(local) || emptyValue(remote))
-        return emptyValue(local) && emptyValue(remote);
-    return sameText(local.toOptionalText(), jsonText(remote));
-}
-
-bool sameValue(const Json &a, const Json &b)
-{
-    if (emptyValue(a) || emptyValue(b))
-        return emptyValue(a) && emptyValue(b);
-    return sameText(jsonText(a), jsonText(b));
-}
-
-bool ignoredColumn(const QString &column, const QString &key)
-{
-    return column.compare(key, Qt::CaseInsensitive) == 0 || column.compare(QLatin1String("card_stat_id"), Qt::CaseInsensitive) == 0;
-}
-
-// Whether the device's row and the account's row of one key hold the same thing. Columns that
-// the request leaves out (null, empty) count as absent on both sides; the link to the state
-// row is the device's own.
-bool sameContent(const SqlRow &local, const Json &remote, const QString &key)
-{
-    QSet<QString> carried;
-    for (const auto &[name, value] : remote.items()) {
-        const QString column = QString::fromStdString(name);
-        carried.insert(column.toLower());
-        if (ignoredColumn(column, key))
-            continue;
-        const int index = int(local.columns().indexOf(column));
-        if (index < 0) {
-            if (!emptyValue(value))
-                return false;
-            continue;
-        }
-        if (!sameValue(local.at(index), value))
-            return false;
-    }
-    for (int i = 0; i < local.columns().size(); ++i) {
-        const QString &column = local.columns().at(i);
-        if (!ignoredColumn(column, key) && !carried.contains(column.toLower()) && !emptyValue(local.at(i)))
-            return false;
-    }
-    return true;
-}
-
-// The same for two rows as the wire carries them.
-bool sameContent(const Json &a, const Json &b, const QString &key)
-{
-    if (!a.is_object() || !b.is_object())
-        return false;
-    const auto covered = [&key](const Json &x, const Json &y) {
-        for (const auto &[name, value] : x.items()) {
-            const QString column = QString::fromStdString(name);
-            if (ignoredColumn(column, key))
-                continue;
-            const auto other = y.find(name);
-            if (other == y.end() ? !emptyValue(value) : !sameValue(value, *other))
-                return false;
-        }
-        return true;
-    };
-    return covered(a, b) && covered(b, a);
-}
-
-qint64 largest(StatementExecutor &ex, const QString &sql, const SqlArgs &args = {})
-{
-    const SqlRows rows = ex.select(sql, args);
-    return rows.empty() ? 0 : rows.front().at(0).toOptionalInt().value_or(0);
-}
-
-QSet<QString> unsureKeys(StatementExecutor &ex, const QString &table)
-{
-    QSet<QString> keys;
-    for (const SqlRow &r : ex.select(QStringLiteral("SELECT id FROM sync_unsure_key WHERE table_name = ?"), {table}))
-        keys.insert(r.at(0).toOptionalText().value_or(QString()));
-    return keys;
-}
-
-// A digest of a row's column texts but the id, the link to its state row and empty ones; numbers
-// count by value.
-QString digestOf(const std::vector<std::pair<QString, QString>> &columns)
-{
-    QStringList parts;
-    for (auto [column, text] : columns) {
-        if (ignoredColumn(column, QStringLiteral("id")) || text.isEmpty())
-            continue;
-        bool number = false;
-        const double d = text.toDouble(&number);
-        if (number)
-            text = QString::number(d, 'g', 17);
-        parts << column.toLower() + QLatin1Char('=') + text;
-    }
-    parts.sort();
-    return QString::fromLatin1(QCryptographicHash::hash(parts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-// An own card's or category's content, whatever the id and the link to its state row: compared
-// with itself as it was when this device left an account.
-QString contentDigest(const SqlRow &row)
-{
-    std::vector<std::pair<QString, QString>> columns;
-    for (int i = 0; i < row.columns().size(); ++i)
-        columns.emplace_back(row.columns().at(i), row.at(i).toOptionalText().value_or(QString()));
-    return digestOf(columns);
-}
-
-// Whether this device's row is as it was when it last left `account`, which then held it so (or
-// a later edit of it): the account's copy is the newer one.
-bool unchangedSinceLeaving(StatementExecutor &ex, const QString &account, const QString &table, const QString &key, const SqlRow &local)
-{
-    if (account.isEmpty())
-        return false;
-    const SqlRows seen = ex.select(QStringLiteral("SELECT digest FROM sync_left_row WHERE account = ? AND table_name = ? AND id = ?"),
-                                   {account.trimmed().toLower(), table, key});
-    return !seen.empty() && seen.front().at(0).toOptionalText() == contentDigest(local);
-}
-
-bool hasTable(StatementExecutor &ex, const QString &name);
-std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table);
-
-// The name of an own category by its id, as one side holds it.
-using CategoryNames = std::function<std::optional<QString>(qint64 id)>;
-
-// Versions recorded before they named categories by name do not compare with later ones.
-const QString kVersionMark = QStringLiteral("n:");
-
-// A version of an own card or category as the wire carries it, whatever its id and the link to
-// its state row: this device's rows and the account's copies compare alike. An own category it
-// is filed under counts by its name: categories take other ids from one account to another.
-QString versionDigest(const Json &row, const CategoryNames &names)
-{
-    std::vector<std::pair<QString, QString>> columns;
-    if (row.is_object()) {
-        for (const auto &[name, value] : row.items()) {
-            const QString column = QString::fromStdString(name);
-            QString text = jsonText(value).value_or(QString());
-            if (column == QLatin1String("category") || column == QLatin1String("father_cat_id")) {
-                bool number = false;
-                const qint64 ref = text.toLongLong(&number);
-                if (number && ref > kOwnCardMarker) {
-                    if (const auto named = names(ref - kOwnCardMarker))
-                        text = QStringLiteral("name:") + *named;
-                }
-            }
-            columns.emplace_back(column, text);
-        }
-    }
-    return kVersionMark + digestOf(columns);
-}
-
-Json wireObject(const SqlRow &row)
-{
-    std::vector<std::string> names;
-    names.reserve(size_t(row.columns().size()));
-    for (const QString &column : row.columns())
-        names.push_back(column.toStdString());
-    return syncRowObject(row, names, [](size_t) {});
-}
-
-// Read once: a device holds few categories, and an exchange digests every own card.
-CategoryNames localCategoryNames(StatementExecutor &ex)
-{
-    auto names = std::make_shared<std::map<qint64, std::optional<QString>>>();
-    for (const SqlRow &r : ex.select(QStringLiteral("SELECT id, name FROM user_category")))
-        (*names)[r.at(0).toOptionalInt().value_or(0)] = r.at(1).toOptionalText();
-    return [names](qint64 id) -> std::optional<QString> {
-        const auto it = names->find(id);
-        return it == names->end() ? std::nullopt : it->second;
-    };
-}
-
-// The account's names: its answer's categories, else the ones this device already shares with it.
-CategoryNames accountCategoryNames(StatementExecutor &ex, const Json &answer)
-{
-    return [&ex, &answer](qint64 id) -> std::optional<QString> {
-        for (const auto &[key, row] : answerRows(answer, kUserCategory)) {
-            if (key.toLongLong() == id)
-                return jsonText(syncMember(*row, "name") ? *syncMember(*row, "name") : Json());
-        }
-        return localCategoryNames(ex)(id);
-    };
-}
-
-// Which copy of one own card or category is the later version, as far as this database can
-// order them: by the versions it held while an account held them too (the last one first).
-enum class Later { unknown, device, account };
-
-Later laterCopy(StatementExecutor &ex, const QString &table, const QString &key, const SqlRow &local, const Json &remote,
-                const Json &answer)
-{
-    if (!hasTable(ex, QStringLiteral("sync_held_row")))
-        return Later::unknown;
-    QStringList versions;
-    bool partial = false; // held before the history began: older versions are not known
-    for (const SqlRow &r : ex.select(QStringLiteral("SELECT digest, seq FROM sync_held_row WHERE table_name = ? AND id = ? ORDER BY seq DESC"),
-                                     {table, key})) {
-        const QString digest = r.at(0).toOptionalText().value_or(QString());
-        if (r.at(1).toOptionalInt().value_or(0) == 0 || !digest.startsWith(kVersionMark))
-            partial = true;
-        else
-            versions << digest;
-    }
-    if (versions.isEmpty())
-        return Later::unknown;
-    // Changed here since the last agreement: this edit came after anything this device saw.
-    if (versions.front() != versionDigest(wireObject(local), localCategoryNames(ex)))
-        return Later::device;
-    // The account's copy is a version this device held before its own: this one is later.
-    if (versions.indexOf(versionDigest(remote, accountCategoryNames(ex, answer)), 1) > 0)
-        return Later::device;
-    // Unchanged, and the account's copy is one this device never held: made after it left.
-    return partial ? Later::unknown : Later::account;
-}
-
-// Whether the account's copy of an own row this device holds as its own (same card or
-// category) is to be taken rather than sent over.
-bool accountCopyIsLater(StatementExecutor &ex, const QString &account, const QString &table, const QString &key, const SqlRow &local,
-                        const Json &remote, const Json &answer)
-{
-    switch (laterCopy(ex, table, key, local, remote, answer)) {
-    case Later::device:
-        return false;
-    case Later::account:
-        return true;
-    case Later::unknown:
-        break;
-    }
-    return unchangedSinceLeaving(ex, account, table, key, local);
-}
-
-// Whether an own row is still the last version this database held as an account did: a change
-// waiting for it is then no edit made here (it waits because the account's copy was older).
-bool unchangedSinceHeld(StatementExecutor &ex, const QString &table, const QString &key, const SqlRow &local, const CategoryNames &names)
-{
-    if ((table != kUserCard && table != kUserCategory) || !hasTable(ex, QStringLiteral("sync_held_row")))
-        return false;
-    const SqlRows last = ex.select(QStringLiteral("SELECT digest FROM sync_held_row WHERE table_name = ? AND id = ? AND seq > 0 ORDER BY "
-                                                  "seq DESC LIMIT 1"),
-                                   {table, key});
-    if (last.empty())
-        return false;
-    const QString digest = last.front().at(0).toOptionalText().value_or(QString());
-    return digest.startsWith(kVersionMark) && digest == versionDigest(wireObject(local), names);
-}
-
-// This database's row of an own card or category, when it differs from the account's copy.
-std::optional<SqlRow> differingLocalRow(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote)
-{
-    SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
-    if (local.empty() || sameContent(local.front(), remote, QStringLiteral("id")))
-        return std::nullopt;
-    return std::move(local.front());
-}
-
-// Records the versions of own cards and categories this database now holds as the account does
-// (known to it, no change waiting).
-void recordHeldRows(StatementExecutor &ex)
-{
-    if (!hasTable(ex, QStringLiteral("sync_held_row")))
-        return;
-    qint64 seq = largest(ex, QStringLiteral("SELECT MAX(seq) FROM sync_held_row"));
-    const CategoryNames names = localCategoryNames(ex);
-    for (const QString &table : {kUserCard, kUserCategory}) {
-        const QSet<QString> known = knownKeys(ex, table);
-        if (known.isEmpty())
-            continue;
-        const QSet<QString> pending = pendingKeys(ex, table, std::numeric_limits<qint64>::max());
-        std::map<QString, QString> last;
-        for (const SqlRow &r : ex.select(QStringLiteral("SELECT id, digest FROM sync_held_row h WHERE table_name = ? AND seq = (SELECT "
-                                                        "MAX(seq) FROM sync_held_row WHERE table_name = h.table_name AND id = h.id)"),
-                                         {table}))
-            last[r.at(0).toOptionalText().value_or(QString())] = r.at(1).toOptionalText().value_or(QString());
-        for (const SqlRow &row : ex.select(QStringLiteral("SELECT * FROM ") + table)) {
-            const QString key = syncKeyText(row.value(QStringLiteral("id"))).value_or(QString());
-            if (!isOwnKey(table, key) || !known.contains(key) || pending.contains(key))
-                continue;
-            const QString digest = versionDigest(wireObject(row), names);
-            const auto it = last.find(key);
-            if (it != last.end() && it->second == digest)
-                continue;
-            ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_held_row (table_name, id, digest, seq) VALUES (?, ?, ?, ?)"),
-                       {table, key, digest, ++seq});
-        }
-    }
-}
-
-// The versions held move with a row that takes another id.
-void moveHeldRows(StatementExecutor &ex, const QString &table, const QString &from, qint64 to)
-{
-    if (!hasTable(ex, QStringLiteral("sync_held_row")))
-        return;
-    ex.execute(QStringLiteral("DELETE FROM sync_held_row WHERE table_name = ? AND id = ?"), {table, QString::number(to)});
-    ex.execute(QStringLiteral("UPDATE sync_held_row SET id = ? WHERE table_name = ? AND id = ?"), {QString::number(to), table, from});
-}
-
-// Records an own row as the account holds it: back on that account, the row unchanged since is
-// not the newer copy.
-void rememberLeftRow(StatementExecutor &ex, const QString &account, const QString &table, const QString &key)
-{
-    const SqlRows row = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
-    if (!row.empty())
-        ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_left_row (account, table_name, id, digest) VALUES (?, ?, ?, ?)"),
-                   {account.trimmed().toLower(), table, key, contentDigest(row.front())});
-}
-
-// Whether the account's row is the same card or category as the device's row of that id, in an
-// older state: a card with a word or a translation in common, a category of the same name.
-bool sameThing(const QString &table, const SqlRow &local, const Json &remote)
-{
-    static const QSet<QString> notTexts = {QStringLiteral("id"),     QStringLiteral("card_stat_id"), QStringLiteral("category"),
-                                           QStringLiteral("level"),  QStringLiteral("sound"),        QStringLiteral("typecard"),
-                                           QStringLiteral("usage"),  QStringLiteral("genre"),        QStringLiteral("image"),
-                                           QStringLiteral("licence"), QStringLiteral("linked_card"), QStringLiteral("tags"),
-                                           QStringLiteral("father_cat_id"), QStringLiteral("priority")};
-    for (const auto &[name, value] : remote.items()) {
-        const QString column = QString::fromStdString(name);
-        if (notTexts.contains(column.toLower()) || column.startsWith(QLatin1String("txt_")) || emptyValue(value))
-            continue;
-        if (table == kUserCategory && column != QLatin1String("name"))
-            continue;
-        const int index = int(local.columns().indexOf(column));
-        if (index >= 0 && !emptyValue(local.at(index)) && sameValue(local.at(index), value))
-            return true;
-    }
-    return false;
-}
-
-// The answer's rows of a table by key, in answer order; the receipts of devices are not rows.
-std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table)
-{
-    std::vector<std::pair<QString, const Json *>> out;
-    const QByteArray key = keyColumn(table).toLatin1();
-    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), table.toUtf8().constData())) {
-        if (isReceiptRow(table, *row))
-            continue;
-        if (const Json *k = syncMember(*row, key.constData())) {
-            if (auto text = syncKeyText(*k))
-                out.emplace_back(*text, row);
-        }
-    }
-    return out;
-}
-
-// The value a merged row holds on the wire ("value" of a statistic or a variable).
-std::optional<double> wireValue(const Json &row)
-{
-    return syncNumber(syncMember(row, "value"));
-}
-
-// The key is the account's; for a merged row, `value` is the account's value (its base).
-void rememberKey(StatementExecutor &ex, const QString &table, const QString &key, const std::optional<QString> &value, bool merged)
-{
-    if (merged)
-        ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_known_key (table_name, id, value) VALUES (?, ?, ?)"), {table, key, value});
-    else
-        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id) VALUES (?, ?)"), {table, key});
-}
-
-// A merged row as the wire carries it: its name (statistics carry it in a column).
-QString mergedName(const QString &table, const QString &key, const Json &row)
-{
-    if (table == kVariable)
-        return key;
-    const Json *name = syncMember(row, "name");
-    return name && name->is_string() ? QString::fromStdString(name->get<std::string>()) : QString();
-}
-
-void rememberRow(StatementExecutor &ex, const QString &table, const QString &key, const Json &row)
-{
-    if (!isTrackedKey(table, key))
-        return;
-    const bool merged = mergeOf(table, mergedName(table, key, row)) != Merge::none;
-    const auto value = wireValue(row);
-    rememberKey(ex, table, key, value ? std::optional<QString>(wholeText(*value)) : std::nullopt, merged);
 }
 
 void moveOwnCard(StatementExecutor &ex, const QString &from, qint64 to)
@@ -697,21 +185,6 @@ QString receiptName(StatementExecutor &ex)
     return *name;
 }
 
-// Whether the account's copy of an own row is a version of it this database held: the same
-// card or category, which another database carried into the account too.
-bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote, const Json &answer,
-                 const std::optional<CategoryNames> &names = std::nullopt)
-{
-    if (!hasTable(ex, QStringLiteral("sync_held_row")))
-        return false;
-    const QString digest = versionDigest(remote, names ? *names : accountCategoryNames(ex, answer));
-    return !ex.select(QStringLiteral("SELECT 1 FROM sync_held_row WHERE table_name = ? AND id = ? AND digest = ? AND seq > 0 LIMIT 1"),
-                      {table, key, digest})
-                .empty();
-}
-
-bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key);
-
 // The other device's row under an id this device claimed, when it is the same card or category:
 // a version of it this database held, or, for a row carried from an account it was held with, a
 // row with a text in common (as for unsure rows). The later copy of the two is kept (the claim
@@ -772,11 +245,6 @@ void disownOverwritten(StatementExecutor &ex, const Json &answer, Echoes *echoes
             ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {kCardStat, key});
         logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil remplacée par la ligne d'un autre appareil : elle sera déplacée").arg(table, key));
     }
-}
-
-bool hasTable(StatementExecutor &ex, const QString &name)
-{
-    return !ex.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name}).empty();
 }
 
 // --- sums of several devices ------------------------------------------------------------------
@@ -936,28 +404,6 @@ bool writeDay(StatementExecutor &ex, const QString &kind, const SumKind &k, qint
     return send;
 }
 
-// Whether this device's state row of an own card is ahead of the account's row of that card
-// (both copies of one card): more answers, or as many and changed here since the last exchange.
-// A card is answered by one database, so the copy with more answers holds all of them.
-bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key)
-{
-    const SqlRows local = ex.select(QStringLiteral("SELECT * FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
-    if (local.empty())
-        return false;
-    for (const auto &[k, row] : answerRows(answer, kCardStat)) {
-        if (k != key)
-            continue;
-        if (sameContent(local.front(), *row, QStringLiteral("card_id")))
-            return false;
-        const auto mine = syncNumber(local.front().value(QStringLiteral("reponseNb")));
-        const auto theirs = syncNumber(syncMember(*row, "reponseNb"));
-        if (mine && theirs && *mine != *theirs)
-            return *mine > *theirs;
-        return !ex.select(QStringLiteral("SELECT 1 FROM new_elem WHERE table_name = 'card_stat' AND id = ? LIMIT 1"), {key}).empty();
-    }
-    return false;
-}
-
 // Whether no row of this database holds the id (an own card's id also names its display row).
 bool freeHere(StatementExecutor &ex, const QString &table, const QString &key)
 {
@@ -989,16 +435,6 @@ void joinAccountRow(StatementExecutor &ex, const QString &table, const QString &
         // The account's state row is ahead: the move itself is no change of it here.
         ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = 'card_stat' AND id = ? AND rowid > ?"), {theirs, beforeMove});
     logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil est la ligne %3 du compte").arg(table, from, theirs));
-}
-
-// Whether this database's state row of a course card stays over the account's (see
-// card_state_order.h): one held back (changed here), or one the account's copy is older than.
-bool laterStateHere(StatementExecutor &ex, const QString &key, const Json &remote, bool held)
-{
-    const SqlRows local = ex.select(QStringLiteral("SELECT * FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
-    if (local.empty() || sameContent(local.front(), remote, QStringLiteral("card_id")))
-        return false;
-    return held ? card_state_order::deviceStateStays(local.front(), remote) : card_state_order::answeredLaterHere(local.front(), remote);
 }
 
 // An unsure row that the answer does not hold under its id may be the account's row of another id:
@@ -1118,19 +554,6 @@ QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const
 }
 
 } // namespace
-
-bool isDeviceNumbered(const QString &table)
-{
-    return table == kUserCard || table == kStat || table == kCardStat || table == kUserCategory;
-}
-
-bool isReceiptRow(const QString &table, const Json &row)
-{
-    if (table != kVariable)
-        return false;
-    const Json *name = syncMember(row, "name");
-    return name && name->is_string() && QString::fromStdString(name->get<std::string>()).startsWith(kReceiptPrefix);
-}
 
 bool prepare(StatementExecutor &ex, bool firstSync, const QString &account)
 {
@@ -1433,14 +856,6 @@ void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vect
         setState(ex, QStringLiteral("seq"), QString::number(receipt.seq));
         setState(ex, QStringLiteral("pending"), QString::number(receipt.seq));
     });
-}
-
-bool Echoes::isEcho(const QString &table, const QString &key, const Json &row) const
-{
-    if (older.count({table, key}))
-        return true;
-    const auto it = rows.find({table, key});
-    return it != rows.end() && sameContent(it->second, row, keyColumn(table));
 }
 
 bool hasUnsureRows(StatementExecutor &ex)

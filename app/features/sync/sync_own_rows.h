@@ -25,6 +25,7 @@
 // Everything here runs on the course database's worker, inside the exchange's own jobs.
 
 #include "core/database/sql_value.h"
+#include "features/sync/sync_tracked_rows.h"
 
 #include <QSet>
 #include <QString>
@@ -43,6 +44,8 @@ class StatementExecutor;
 
 namespace sync_own_rows {
 
+using sync_tracked_rows::Echoes;
+
 // Creates the engine's tables (keys the account has seen, the upload waiting for its outcome).
 // A database that synchronised before they existed gets every key of its rows (the account
 // has them). A first synchronisation forgets the keys unless it is with the account they
@@ -53,12 +56,6 @@ bool prepare(StatementExecutor &ex, bool firstSync, const QString &account = {})
 // outcome was another account's. Nothing changes when the keys are already `account`'s: answers
 // whether they are.
 bool forgetKnownKeys(StatementExecutor &ex, const QString &account = {});
-
-// Whether the rows of this table are numbered by each device (own cards, categories, statistics).
-bool isDeviceNumbered(const QString &table);
-
-// The variable that carries upload receipts: this prefix and the device's own name.
-bool isReceiptRow(const QString &table, const nlohmann::ordered_json &row);
 
 // What becomes of the rows read for sending a table.
 struct Selection {
@@ -113,17 +110,6 @@ struct Claim {
 // The claims' variable rows for these rows (written down here before they leave).
 std::vector<nlohmann::ordered_json> claimRows(StatementExecutor &ex, const std::vector<Claim> &claims);
 
-// Rows of an upload that reached the account, as they were sent: the answer's copy of one of
-// them, unchanged, is this device's own and never overwrites a newer local row.
-struct Echoes {
-    std::map<std::pair<QString, QString>, nlohmann::ordered_json> rows;
-    // The account's older copy of a row this device changed before the update (see unsure rows):
-    // the local row stays and is sent.
-    std::set<std::pair<QString, QString>> older;
-    // The account of the exchange: its copy of a row this device left unchanged is the newer.
-    QString account;
-    bool isEcho(const QString &table, const QString &key, const nlohmann::ordered_json &row) const;
-};
 // First step of applying an answer: settles the upload that waited for its outcome. `carried`:
 // the receipt this exchange's request carried (0 for none).
 Echoes settleUpload(StatementExecutor &ex, const nlohmann::ordered_json &answer, qint64 carried);
