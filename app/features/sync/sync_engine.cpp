@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "features/sync/device_clock.h"
 #include "features/sync/sync_own_rows.h"
+#include "features/sync/sync_upload_receipts.h"
 #include "features/sync/sync_tracked_rows.h"
 #include "features/sync/sync_row_check.h"
 
@@ -37,7 +38,7 @@ struct SyncSnapshot {
     // Rows of the device-numbered tables that this request does not carry.
     std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
     // The receipt this request may carry (none while an earlier upload waits for its outcome).
-    std::optional<sync_own_rows::Receipt> receipt;
+    std::optional<sync_upload_receipts::Receipt> receipt;
     // The request asks for every row of the account (rows of the update to settle).
     bool everyRow = false;
     // Claims of the ids of rows the account has not seen (variable rows).
@@ -57,8 +58,8 @@ struct SyncRequest {
     // Per table, the rows sent whose upload is written down, by key.
     std::array<std::map<QString, SyncJson>, kSyncTables.size()> sentRows;
     // The receipt carried (0: none) and the rows written down with it.
-    std::optional<sync_own_rows::Receipt> receipt;
-    std::vector<sync_own_rows::SentRow> upload;
+    std::optional<sync_upload_receipts::Receipt> receipt;
+    std::vector<sync_upload_receipts::SentRow> upload;
     bool everyRow = false;
     std::vector<sync_own_rows::Share> shares;
     qint64 sharesHeldBack = 0;
@@ -127,7 +128,7 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
     }
     snapshot->claims = sync_own_rows::claimRows(ex, claims);
     snapshot->shares = sync_own_rows::sharesToSend(ex, holdBack);
-    snapshot->receipt = sync_own_rows::nextReceipt(ex);
+    snapshot->receipt = sync_upload_receipts::nextReceipt(ex);
     return snapshot;
 }
 
@@ -164,7 +165,7 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
             }));
             if (auto k = syncKeyText(row.value(key))) {
                 keys.push_back(*k);
-                if (sync_own_rows::isRemembered(table, list.back())) {
+                if (sync_upload_receipts::isRemembered(table, list.back())) {
                     request->sentRows[i][*k] = list.back();
                     request->upload.push_back({table, *k, list.back()});
                 }
@@ -675,7 +676,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
         // Written down before it leaves: after a lost answer or a kill, the next exchange knows
         // these rows when they come back.
         std::function<int(StatementExecutor &)> recording = [request](StatementExecutor &ex) {
-            sync_own_rows::recordUpload(ex, *request->receipt, request->upload);
+            sync_upload_receipts::recordUpload(ex, *request->receipt, request->upload);
             return 0;
         };
         co_await _db->connection()->run(0, std::move(recording));
@@ -765,7 +766,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
             sync_own_rows::takeShares(ex);
             const qint64 applyStart = lastChangeLogRow(ex);
             // What became of an earlier upload whose answer never came.
-            sync_tracked_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
+            sync_tracked_rows::Echoes echoes = sync_upload_receipts::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
             echoes.account = account;
             // Before the states are ordered: a date beyond the exchange's is this clock's error.
             if (when)

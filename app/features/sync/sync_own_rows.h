@@ -78,24 +78,6 @@ struct Selection {
 Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew = false,
                  qint64 logLimit = std::numeric_limits<qint64>::max(), bool keptOwn = false, bool statesHeld = false);
 
-// The upload a request may carry: a receipt number and the variable it is written to. None
-// while an earlier upload waits for its outcome (its receipt must come back unchanged).
-struct Receipt {
-    qint64 seq = 0;
-    QString name;
-};
-std::optional<Receipt> nextReceipt(StatementExecutor &ex);
-// Whether the row is one whose upload is written down (rows the account may not have, or
-// that are merged).
-bool isRemembered(const QString &table, const nlohmann::ordered_json &row);
-// Writes down the upload before it leaves: its receipt and its rows (table, key, row as sent).
-struct SentRow {
-    QString table;
-    QString key;
-    nlohmann::ordered_json row;
-};
-void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vector<SentRow> &rows);
-
 // Ids claimed: a device that sends a row the account has not seen sends with it a claim of its
 // id (a variable that only the server keeps, naming the device). Two devices that checked an id
 // free at the same time both send it; the server keeps the later row and the later claim. The
@@ -109,10 +91,6 @@ struct Claim {
 };
 // The claims' variable rows for these rows (written down here before they leave).
 std::vector<nlohmann::ordered_json> claimRows(StatementExecutor &ex, const std::vector<Claim> &claims);
-
-// First step of applying an answer: settles the upload that waited for its outcome. `carried`:
-// the receipt this exchange's request carried (0 for none).
-Echoes settleUpload(StatementExecutor &ex, const nlohmann::ordered_json &answer, qint64 carried);
 
 // This device's rows that are merged with the account's, read before the answer is applied.
 struct LocalChanges {
