@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "features/sync/device_clock.h"
 #include "features/sync/sync_own_rows.h"
+#include "features/sync/sync_id_claims.h"
 #include "features/sync/sync_upload_receipts.h"
 #include "features/sync/sync_tracked_rows.h"
 #include "features/sync/sync_row_check.h"
@@ -121,12 +122,12 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit,
                                                          keptOwn, first && !onlyNew && snapshot->everyRow);
     }
-    std::vector<sync_own_rows::Claim> claims;
+    std::vector<sync_id_claims::Claim> claims;
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
         for (const QString &key : snapshot->withheld[i].claimed)
             claims.push_back({QString::fromLatin1(kSyncTables[i].name), key});
     }
-    snapshot->claims = sync_own_rows::claimRows(ex, claims);
+    snapshot->claims = sync_id_claims::claimRows(ex, claims);
     snapshot->shares = sync_own_rows::sharesToSend(ex, holdBack);
     snapshot->receipt = sync_upload_receipts::nextReceipt(ex);
     return snapshot;

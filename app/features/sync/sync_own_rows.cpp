@@ -9,6 +9,7 @@
 #include "features/sync/sync_wire.h"
 #include "features/sync/sync_row_versions.h"
 #include "features/sync/sync_upload_receipts.h"
+#include "features/sync/sync_id_claims.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -25,6 +26,7 @@ namespace tolva::sync_own_rows {
 using namespace sync_tracked_rows;
 using namespace sync_row_versions;
 using namespace sync_upload_receipts;
+using namespace sync_id_claims;
 
 namespace {
 
@@ -174,68 +176,6 @@ void adoptEveryKey(StatementExecutor &ex, bool cardsAndStats)
         ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_known_key (table_name, id, value) SELECT 'variable', name, CASE WHEN name IN "
                                   "(SELECT id FROM new_elem WHERE table_name = 'variable') THEN NULL ELSE value END FROM variable WHERE name = ?"),
                    {name});
-}
-
-// The other device's row under an id this device claimed, when it is the same card or category:
-// a version of it this database held, or, for a row carried from an account it was held with, a
-// row with a text in common (as for unsure rows). The later copy of the two is kept (the claim
-// stays the other device's); this one is sent when it is the later.
-bool sameCarriedRow(StatementExecutor &ex, const QString &table, const QString &key, bool carried, const Json &answer, Echoes *echoes)
-{
-    if (!echoes || (table != kUserCard && table != kUserCategory))
-        return false;
-    const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
-    if (local.empty())
-        return false;
-    for (const auto &[k, row] : answerRows(answer, table)) {
-        if (k != key)
-            continue;
-        if (!heldVersion(ex, table, key, *row, answer) && !(carried && sameThing(table, local.front(), *row)))
-            return false;
-        if (!sameContent(local.front(), *row, QStringLiteral("id")) &&
-            !accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row, answer))
-            echoes->older.insert({table, key});
-        if (table == kUserCard && stateAhead(ex, answer, key))
-            echoes->older.insert({kCardStat, key});
-        logInfo(kTag, QStringLiteral("syncNow : %1 %2 d'un autre appareil est la ligne de cet appareil : elle reste").arg(table, key));
-        return true;
-    }
-    return false;
-}
-
-// Rows whose id this device claimed and another device's claim overwrote: the account's row
-// under that id is the other device's. This device's row becomes one the account has not seen,
-// moved away from that id by the answer that brings the other row. Unless that row is the same
-// card or category, carried there by another database as well (see sameCarriedRow): then it
-// stays under its id.
-void disownOverwritten(StatementExecutor &ex, const Json &answer, Echoes *echoes)
-{
-    const QString device = receiptName(ex);
-    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
-        const Json *name = syncMember(*row, "name");
-        const Json *value = syncMember(*row, "value");
-        if (!name || !name->is_string() || !value)
-            continue;
-        const QString claim = QString::fromStdString(name->get<std::string>());
-        if (!claim.startsWith(kClaimPrefix) || jsonText(*value) == device)
-            continue;
-        const QString rest = claim.mid(kClaimPrefix.size());
-        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-        if (dot <= 0)
-            continue;
-        const QString table = rest.left(dot);
-        const QString key = rest.mid(dot + 1);
-        const SqlRows claimed = ex.select(QStringLiteral("SELECT carried FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key});
-        if (claimed.empty())
-            continue;
-        ex.execute(QStringLiteral("DELETE FROM sync_claim WHERE table_name = ? AND id = ?"), {table, key});
-        if (sameCarriedRow(ex, table, key, claimed.front().at(0).toOptionalInt().value_or(0) != 0, answer, echoes))
-            continue;
-        ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {table, key});
-        if (table == kUserCard)
-            ex.execute(QStringLiteral("DELETE FROM sync_known_key WHERE table_name = ? AND id = ?"), {kCardStat, key});
-        logInfo(kTag, QStringLiteral("syncNow : %1 %2 de cet appareil remplacée par la ligne d'un autre appareil : elle sera déplacée").arg(table, key));
-    }
 }
 
 // --- sums of several devices ------------------------------------------------------------------
@@ -806,21 +746,6 @@ Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, boo
     }
     rows = std::move(kept);
     return selection;
-}
-
-std::vector<Json> claimRows(StatementExecutor &ex, const std::vector<Claim> &claims)
-{
-    std::vector<Json> rows;
-    if (claims.empty())
-        return rows;
-    const std::string device = receiptName(ex).toStdString();
-    for (const Claim &c : claims) {
-        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_claim (table_name, id, carried) VALUES (?, ?, EXISTS (SELECT 1 FROM "
-                                  "sync_held_row WHERE table_name = ? AND id = ? AND seq > 0))"),
-                   {c.table, c.key, c.table, c.key});
-        rows.push_back({{"name", (kClaimPrefix + c.table + QLatin1Char('.') + c.key).toStdString()}, {"value", device}});
-    }
-    return rows;
 }
 
 bool hasUnsureRows(StatementExecutor &ex)

@@ -78,20 +78,6 @@ struct Selection {
 Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew = false,
                  qint64 logLimit = std::numeric_limits<qint64>::max(), bool keptOwn = false, bool statesHeld = false);
 
-// Ids claimed: a device that sends a row the account has not seen sends with it a claim of its
-// id (a variable that only the server keeps, naming the device). Two devices that checked an id
-// free at the same time both send it; the server keeps the later row and the later claim. The
-// device whose claim an answer shows overwritten by another device's moves its row away (it
-// still has it) and sends it again, so neither row is lost. Until the first answer of a
-// synchronisation has shown that, a change of a row under a claimed id waits (sent, it would
-// overwrite the other device's row).
-struct Claim {
-    QString table;
-    QString key;
-};
-// The claims' variable rows for these rows (written down here before they leave).
-std::vector<nlohmann::ordered_json> claimRows(StatementExecutor &ex, const std::vector<Claim> &claims);
-
 // This device's rows that are merged with the account's, read before the answer is applied.
 struct LocalChanges {
     struct Merged {
