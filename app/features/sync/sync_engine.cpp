@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "features/sync/device_clock.h"
 #include "features/sync/sync_own_rows.h"
+#include "features/sync/sync_row_moves.h"
 #include "features/sync/sync_id_claims.h"
 #include "features/sync/sync_upload_receipts.h"
 #include "features/sync/sync_tracked_rows.h"

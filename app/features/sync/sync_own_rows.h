@@ -98,8 +98,6 @@ struct LocalChanges {
 // `echoes` takes the account's older copies of unsure rows.
 LocalChanges beforeApply(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<std::pair<QString, Selection>> &withheld,
                          qint64 logLimit, int *moved = nullptr, Echoes *echoes = nullptr);
-// The moves of beforeApply alone; answers how many rows moved.
-int moveCollidingRows(StatementExecutor &ex, const nlohmann::ordered_json &answer, Echoes *echoes = nullptr);
 
 // Own cards and categories that waited for an exchange when the device took this release: an
 // edit of the account's row or a row the account lacks. While some are unsure the first
