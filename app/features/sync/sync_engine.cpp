@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "features/sync/device_clock.h"
 #include "features/sync/sync_own_rows.h"
+#include "features/sync/sync_merged_stats.h"
 #include "features/sync/sync_row_moves.h"
 #include "features/sync/sync_id_claims.h"
 #include "features/sync/sync_upload_receipts.h"
@@ -46,7 +47,7 @@ struct SyncSnapshot {
     // Claims of the ids of rows the account has not seen (variable rows).
     std::vector<SyncJson> claims;
     // Shares of sums (variable rows).
-    sync_own_rows::Shares shares;
+    sync_merged_stats::Shares shares;
 };
 
 struct SyncRequest {
@@ -63,7 +64,7 @@ struct SyncRequest {
     std::optional<sync_upload_receipts::Receipt> receipt;
     std::vector<sync_upload_receipts::SentRow> upload;
     bool everyRow = false;
-    std::vector<sync_own_rows::Share> shares;
+    std::vector<sync_merged_stats::Share> shares;
     qint64 sharesHeldBack = 0;
 };
 
@@ -99,7 +100,7 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         snapshot->lastSync = last.front().at(0);
         snapshot->hasLastSync = true;
     }
-    sync_own_rows::takeShares(ex);
+    sync_merged_stats::takeShares(ex);
     snapshot->logLimit = lastChangeLogRow(ex);
     if (holdBack && !first && sync_own_rows::hasUnsureRows(ex)) {
         // As after the server's consistency flag: the answer brings every row of the account.
@@ -129,7 +130,7 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
             claims.push_back({QString::fromLatin1(kSyncTables[i].name), key});
     }
     snapshot->claims = sync_id_claims::claimRows(ex, claims);
-    snapshot->shares = sync_own_rows::sharesToSend(ex, holdBack);
+    snapshot->shares = sync_merged_stats::sharesToSend(ex, holdBack);
     snapshot->receipt = sync_upload_receipts::nextReceipt(ex);
     return snapshot;
 }
@@ -765,7 +766,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
         Applied applied;
         ex.atomically([&] {
             // What the learner added while the request travelled is this device's too.
-            sync_own_rows::takeShares(ex);
+            sync_merged_stats::takeShares(ex);
             const qint64 applyStart = lastChangeLogRow(ex);
             // What became of an earlier upload whose answer never came.
             sync_tracked_rows::Echoes echoes = sync_upload_receipts::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
@@ -781,7 +782,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                 if (sync_tracked_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
                     tracked.push_back({table, request->sentKeys[i], request->withheld[i], request->sentRows[i]});
             }
-            sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
+            sync_merged_stats::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
             if (when)
                 applied.bounded.dates = device_clock::boundMergedDates(*when, *decoded, changes);
             applied.received = applySyncAnswer(ex, *decoded, request->logLimit, applyStart, progress,
@@ -790,7 +791,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                                                });
             finishSync(ex, *decoded, dateText, *request, applyStart);
             sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes, request->everyRow);
-            applied.sums = sync_own_rows::writeSums(ex, *decoded, request->shares, account, request->everyRow);
+            applied.sums = sync_merged_stats::writeSums(ex, *decoded, request->shares, account, request->everyRow);
             // A consistency flag is kept with the exchange that raised it: after a kill the next
             // run still makes the exchange the server asked for.
             if (actOnFlags && syncFlagSet(*decoded, "serverShouldSendAllData"))

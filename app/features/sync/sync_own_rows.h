@@ -26,6 +26,7 @@
 
 #include "core/database/sql_value.h"
 #include "features/sync/sync_tracked_rows.h"
+#include "features/sync/sync_merged_stats.h"
 
 #include <QSet>
 #include <QString>
@@ -45,6 +46,7 @@ class StatementExecutor;
 namespace sync_own_rows {
 
 using sync_tracked_rows::Echoes;
+using sync_merged_stats::LocalChanges;
 
 // Creates the engine's tables (keys the account has seen, the upload waiting for its outcome).
 // A database that synchronised before they existed gets every key of its rows (the account
@@ -78,20 +80,6 @@ struct Selection {
 Selection select(StatementExecutor &ex, const QString &table, SqlRows &rows, bool holdBack, bool onlyNew = false,
                  qint64 logLimit = std::numeric_limits<qint64>::max(), bool keptOwn = false, bool statesHeld = false);
 
-// This device's rows that are merged with the account's, read before the answer is applied.
-struct LocalChanges {
-    struct Merged {
-        QString table;
-        QString key;
-        QString name;
-        std::optional<double> local;  // the value here
-        std::optional<double> base;   // the account's value when this device last exchanged the row
-        bool known = false;           // the account has the row (base may still be unknown)
-        bool pending = false;         // changed here since the last exchange
-        bool heldBack = false;
-    };
-    std::vector<Merged> merged;
-};
 // Notes the merged rows that the request held back or that changed during the exchange, then
 // moves every row of the device that the account has not seen and that an answer row of the
 // same id but other content would overwrite to a free id. `moved` counts the rows moved.
@@ -122,32 +110,6 @@ struct Exchanged {
 void afterExchange(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<Exchanged> &tables,
                    qint64 logLimit, const LocalChanges &changes, const QString &account = {}, const Echoes &echoes = {},
                    bool everyRow = false);
-
-// Sums of several devices (the application's totals, each day's counters). Each device keeps its
-// share of each sum apart, what it added, which only it grows; the account keeps every device's
-// share as a row of its own, and a device merges the shares it gets by taking the larger value.
-// The rows that the application and older releases read hold the sum of the shares. So a retried
-// or replayed upload, shares carried to another account and back, or two devices writing at
-// once never count an addition twice nor lose another device's.
-struct Share {
-    QString kind;
-    QString device;
-    qint64 value = 0;
-    bool sentBefore = false; // an earlier request carried it
-};
-struct Shares {
-    std::vector<nlohmann::ordered_json> rows; // as the request carries them
-    std::vector<Share> sent;
-    qint64 heldBack = 0; // kept for after the answer
-};
-// What this device added to each sum since the engine last wrote it joins its share.
-void takeShares(StatementExecutor &ex);
-// The shares the account lacks; none while `holdBack` (they are counted as held back).
-Shares sharesToSend(StatementExecutor &ex, bool holdBack);
-// After afterExchange: merges the answer's shares, writes each sum's rows and marks those the
-// account lacks for sending. Answers how many rows wait to be sent.
-int writeSums(StatementExecutor &ex, const nlohmann::ordered_json &answer, const std::vector<Share> &sent, const QString &account,
-              bool everyRow);
 
 } // namespace sync_own_rows
 } // namespace tolva
