@@ -43,6 +43,16 @@ bool sameCarriedRow(StatementExecutor &ex, const QString &table, const QString &
 
 } // namespace
 
+void createTables(StatementExecutor &ex)
+{
+    // The ids this device claimed (see claimRows); `carried`: the row had been held with an
+    // account before (the same card may come from another database that held it too).
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_claim (table_name TEXT NOT NULL, id TEXT NOT NULL, "
+                              "carried INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+    if (ex.select(QStringLiteral("SELECT 1 FROM pragma_table_info('sync_claim') WHERE name = 'carried'")).empty())
+        ex.execute(QStringLiteral("ALTER TABLE sync_claim ADD COLUMN carried INTEGER NOT NULL DEFAULT 0"));
+}
+
 // Rows whose id this device claimed and another device's claim overwrote: the account's row
 // under that id is the other device's. This device's row becomes one the account has not seen,
 // moved away from that id by the answer that brings the other row. Unless that row is the same
@@ -91,6 +101,36 @@ std::vector<Json> claimRows(StatementExecutor &ex, const std::vector<Claim> &cla
         rows.push_back({{"name", (kClaimPrefix + c.table + QLatin1Char('.') + c.key).toStdString()}, {"value", device}});
     }
     return rows;
+}
+
+// A change held back under an id this device still holds: the account's copy in this
+// answer is the older one (sent, the change would have replaced it), unless another
+// database carried the same card there and went further: a state with more answers, or
+// an edit of a version this device held and left unchanged since.
+void settleUnconfirmed(StatementExecutor &ex, const Json &answer, const Withheld &withheld, Echoes &echoes)
+{
+    for (const auto &[table, selection] : withheld) {
+        if (selection.unconfirmed.empty())
+            continue;
+        const QSet<QString> known = knownKeys(ex, table);
+        std::map<QString, const Json *> brought;
+        for (const auto &[key, row] : answerRows(answer, table))
+            brought[key] = row;
+        for (const QString &key : selection.unconfirmed) {
+            if (!known.contains(key))
+                continue;
+            if (const auto it = brought.find(key); it != brought.end()) {
+                if (table == kCardStat && !stateAhead(ex, answer, key))
+                    continue;
+                if (table == kUserCard || table == kUserCategory) {
+                    const auto local = differingLocalRow(ex, table, key, *it->second);
+                    if (local && accountCopyIsLater(ex, echoes.account, table, key, *local, *it->second, answer))
+                        continue;
+                }
+            }
+            echoes.older.insert({table, key});
+        }
+    }
 }
 
 } // namespace tolva::sync_id_claims

@@ -18,6 +18,10 @@ namespace tolva::sync_id_claims {
 
 using sync_tracked_rows::Echoes;
 using sync_tracked_rows::Json;
+using sync_tracked_rows::Withheld;
+
+// Creates the table of the ids this device claimed (`sync_claim`).
+void createTables(StatementExecutor &ex);
 
 struct Claim {
     QString table;
@@ -31,5 +35,10 @@ std::vector<Json> claimRows(StatementExecutor &ex, const std::vector<Claim> &cla
 // by the answer that brings the other row; unless it is the same card or category, carried
 // there by another database too: it stays, and the later copy of the two is kept.
 void disownOverwritten(StatementExecutor &ex, const Json &answer, Echoes *echoes);
+// A change held back under an id this device still holds (Selection::unconfirmed): the account's
+// copy in this answer is the older one (sent, the change would have replaced it) and this one
+// goes again, unless another database carried the same card there and went further: a state with
+// more answers, or an edit of a version this device held and left unchanged since.
+void settleUnconfirmed(StatementExecutor &ex, const Json &answer, const Withheld &withheld, Echoes &echoes);
 
 } // namespace tolva::sync_id_claims

@@ -168,6 +168,26 @@ bool writeDay(StatementExecutor &ex, const QString &kind, const SumKind &k, qint
 
 } // namespace
 
+void createTables(StatementExecutor &ex, bool firstSync)
+{
+    const bool sumsExisted = hasTable(ex, QStringLiteral("sync_sum"));
+    // Each device's share of each sum (see writeSums); `account`: the share as the account holds
+    // it; `sent`: as a request carried it last (the account may hold it).
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_share (kind TEXT NOT NULL, device TEXT NOT NULL, value INTEGER NOT NULL, "
+                              "account INTEGER NOT NULL DEFAULT 0, sent INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, device)) WITHOUT ROWID"));
+    // What the rows of each sum held when the engine last wrote them: what they hold above it,
+    // this device added. `adopt`: the value of a database that synchronised before shares.
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_sum (kind TEXT NOT NULL PRIMARY KEY, shown INTEGER NOT NULL, adopt INTEGER) "
+                              "WITHOUT ROWID"));
+    if (!sumsExisted && !firstSync) {
+        // Synchronised before shares: its figures are the account's and what it added since,
+        // told apart by the next answer with every row of the account.
+        for (const auto &[kind, value] : localSums(ex))
+            ex.execute(QStringLiteral("INSERT OR REPLACE INTO sync_sum (kind, shown, adopt) VALUES (?, ?, ?)"), {kind, value, value});
+        setState(ex, QStringLiteral("adopt"), QStringLiteral("1"));
+    }
+}
+
 // A statistic that waited for an exchange at the update, whose id the account has for the same
 // name and day, is the account's row changed here: merged with it as a row whose base is unknown.
 void settleUnsureStats(StatementExecutor &ex, const Json &answer)
@@ -376,6 +396,105 @@ int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share
         toSend += send ? 1 : 0;
     }
     return toSend;
+}
+
+LocalChanges mergedChanges(StatementExecutor &ex, const Json &answer, const Withheld &withheld, qint64 logLimit)
+{
+    LocalChanges changes;
+    for (const QString &table : {kStat, kVariable}) {
+        QSet<QString> held;
+        for (const auto &[name, selection] : withheld) {
+            if (name == table)
+                held = QSet<QString>(selection.heldBack.begin(), selection.heldBack.end());
+        }
+        QSet<QString> meanwhile;
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid > ?"), {table, logLimit}))
+            meanwhile.insert(r.at(0).toOptionalText().value_or(QString()));
+        QStringList candidates(held.begin(), held.end());
+        candidates += QStringList(meanwhile.begin(), meanwhile.end());
+        for (const auto &[key, row] : answerRows(answer, table))
+            candidates.append(key);
+        candidates.removeDuplicates();
+        std::map<QString, std::optional<QString>> known;
+        for (const SqlRow &r : ex.select(QStringLiteral("SELECT id, value FROM sync_known_key WHERE table_name = ?"), {table}))
+            known[r.at(0).toOptionalText().value_or(QString())] = r.at(1).toOptionalText();
+        for (const QString &key : candidates) {
+            const SqlRows local = table == kStat ? ex.select(QStringLiteral("SELECT name, value FROM stat WHERE id = ?"), {key})
+                                                 : ex.select(QStringLiteral("SELECT name, value FROM variable WHERE name = ?"), {key});
+            if (local.empty())
+                continue;
+            const QString name = local.front().at(0).toOptionalText().value_or(QString());
+            if (mergeOf(table, name) == Merge::none)
+                continue;
+            const auto k = known.find(key);
+            const bool isKnown = k != known.end();
+            if (table == kStat && !isKnown)
+                continue; // the account has not seen it: moved or added to the account's row of its day
+            std::optional<double> base;
+            if (isKnown && k->second)
+                base = syncNumber(SqlValue(*k->second));
+            changes.merged.push_back({table, key, name, syncNumber(local.front().at(1)), base, isKnown,
+                                      held.contains(key) || meanwhile.contains(key), held.contains(key)});
+        }
+    }
+    return changes;
+}
+
+// Merged rows take their merged value with the account's (the larger gauge, the earlier first
+// run, the last review), and wait in the change log when the account lacks it. Sums are written
+// by writeSums.
+void writeMergedValues(StatementExecutor &ex, const Json &answer, const LocalChanges &changes)
+{
+    for (const LocalChanges::Merged &c : changes.merged) {
+        if (mergeOf(c.table, c.name) == Merge::sum)
+            continue; // the sum of the shares (writeSums)
+        std::optional<double> brought;
+        for (const auto &[key, row] : answerRows(answer, c.table)) {
+            if (key == c.key)
+                brought = wireValue(*row);
+        }
+        const Merge merge = mergeOf(c.table, c.name);
+        const std::optional<double> theirs = brought ? brought : (c.known ? c.base : std::nullopt);
+        std::optional<double> value = c.local;
+        if (c.local && theirs) {
+            switch (merge) {
+            case Merge::larger:
+                value = std::max(*theirs, *c.local);
+                break;
+            case Merge::earlier:
+                value = std::min(*theirs, *c.local);
+                break;
+            case Merge::review:
+                // A date the account held never moves back: a lower one brought was written over
+                // it by a device whose follow-up exchange had not seen it (the server keeps the last write).
+                value = c.pending || (c.base && *c.base == *c.local) ? std::max(*theirs, *c.local) : *theirs;
+                break;
+            case Merge::sum:
+            case Merge::none:
+                break;
+            }
+        }
+        if (!value)
+            continue;
+        const QString column = keyColumn(c.table);
+        const SqlValue key = c.table == kStat ? SqlValue(c.key.toLongLong()) : SqlValue(c.key);
+        const SqlRows now = ex.select(QStringLiteral("SELECT value FROM ") + c.table + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ?"), {key});
+        if (now.empty())
+            continue;
+        const std::optional<double> current = syncNumber(now.front().at(0));
+        if (!current || *current != *value) {
+            ex.execute(QStringLiteral("UPDATE ") + c.table + QStringLiteral(" SET value = ? WHERE ") + column + QStringLiteral(" = ?"),
+                       {wholeText(*value), key});
+            logInfo(kTag, QStringLiteral("syncNow : %1 %2 (%3) réuni avec le compte : %4").arg(c.table, c.key, c.name, wholeText(*value)));
+        }
+        const bool send = theirs ? *value != *theirs : (merge != Merge::review || c.pending);
+        if (send)
+            ex.execute(QStringLiteral("INSERT INTO new_elem (table_name, id) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM new_elem WHERE "
+                                      "table_name = ? AND id = ?)"),
+                       {c.table, c.key, c.table, c.key});
+        else
+            ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ?"), {c.table, c.key});
+    }
 }
 
 } // namespace tolva::sync_merged_stats

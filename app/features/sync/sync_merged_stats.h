@@ -18,6 +18,12 @@
 namespace tolva::sync_merged_stats {
 
 using sync_tracked_rows::Json;
+using sync_tracked_rows::Withheld;
+
+// Creates the tables of shares (`sync_share`, `sync_sum`). A database that synchronised before
+// shares (not a first synchronisation) counts its figures as the account's until an answer
+// with every row of the account tells what it added.
+void createTables(StatementExecutor &ex, bool firstSync);
 
 // This device's rows that are merged with the account's, read before the answer is applied.
 struct LocalChanges {
@@ -33,6 +39,12 @@ struct LocalChanges {
     };
     std::vector<Merged> merged;
 };
+// Before the answer is applied: notes the merged rows that the request held back or that changed
+// during the exchange.
+LocalChanges mergedChanges(StatementExecutor &ex, const Json &answer, const Withheld &withheld, qint64 logLimit);
+// After the answer was applied: merged rows take their merged value (and wait in the change log
+// when the account lacks it). Sums are written by writeSums.
+void writeMergedValues(StatementExecutor &ex, const Json &answer, const LocalChanges &changes);
 
 // A statistic that waited for an exchange at the update, whose id the account has for the same
 // name and day, is the account's row changed here: merged with it as a row whose base is unknown.

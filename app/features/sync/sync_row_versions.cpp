@@ -91,6 +91,27 @@ Later laterCopy(StatementExecutor &ex, const QString &table, const QString &key,
 
 } // namespace
 
+void createTables(StatementExecutor &ex)
+{
+    // Own cards and categories as they were when this device last left each account (see
+    // forgetKnownKeys): `digest` of their content.
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_left_row (account TEXT NOT NULL, table_name TEXT NOT NULL, id TEXT NOT NULL, "
+                              "digest TEXT NOT NULL, PRIMARY KEY (account, table_name, id)) WITHOUT ROWID"));
+    // Versions of own cards and categories this database held while an account held them too,
+    // `seq` growing: they order its copy and an account's (see laterCopy). Rows it had before
+    // get a mark (`seq` 0): what they were earlier is not known.
+    const bool heldExisted = hasTable(ex, QStringLiteral("sync_held_row"));
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_held_row (table_name TEXT NOT NULL, id TEXT NOT NULL, digest TEXT NOT NULL, "
+                              "seq INTEGER NOT NULL, PRIMARY KEY (table_name, id, digest)) WITHOUT ROWID"));
+    if (!heldExisted) {
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_held_row (table_name, id, digest, seq) SELECT 'user_card', CAST(id AS TEXT), '', 0 "
+                                  "FROM user_card WHERE id > 90000000"));
+        ex.execute(QStringLiteral("INSERT OR IGNORE INTO sync_held_row (table_name, id, digest, seq) SELECT 'user_category', CAST(id AS TEXT), "
+                                  "'', 0 FROM user_category"));
+    }
+
+}
+
 // A version of an own card or category as the wire carries it, whatever its id and the link to
 // its state row: this device's rows and the account's copies compare alike. An own category it
 // is filed under counts by its name: categories take other ids from one account to another.
@@ -295,6 +316,44 @@ bool laterStateHere(StatementExecutor &ex, const QString &key, const Json &remot
     if (local.empty() || sameContent(local.front(), remote, QStringLiteral("card_id")))
         return false;
     return held ? card_state_order::deviceStateStays(local.front(), remote) : card_state_order::answeredLaterHere(local.front(), remote);
+}
+
+// Changes held back for a check (see select): sent when the account's copy is a version
+// this device held before its own; else the account's later copy stands.
+void recheckWaitingCopies(StatementExecutor &ex, const Json &answer, const Withheld &withheld, qint64 logLimit, Echoes &echoes)
+{
+    for (const auto &[table, selection] : withheld) {
+        if (selection.recheck.empty())
+            continue;
+        const QSet<QString> recheck(selection.recheck.begin(), selection.recheck.end());
+        for (const auto &[key, row] : answerRows(answer, table)) {
+            if (!recheck.contains(key))
+                continue;
+            const auto local = differingLocalRow(ex, table, key, *row);
+            if (!local)
+                continue;
+            if (accountCopyIsLater(ex, echoes.account, table, key, *local, *row, answer))
+                ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid <= ?"), {table, key, logLimit});
+            else
+                echoes.older.insert({table, key});
+        }
+    }
+}
+
+// Course cards' state rows: of two states of one card, the one answered last stays (a
+// card's state is one row; the account's, answered on another device, stays unless this
+// one was answered later), also over an earlier one written over the account's later.
+void keepLaterCourseStates(StatementExecutor &ex, const Json &answer, const Withheld &withheld, Echoes &echoes)
+{
+    for (const auto &[table, selection] : withheld) {
+        if (table != kCardStat)
+            continue;
+        const QSet<QString> held(selection.heldBack.begin(), selection.heldBack.end());
+        for (const auto &[key, row] : answerRows(answer, kCardStat)) {
+            if (!isOwnKey(kCardStat, key) && laterStateHere(ex, key, *row, held.contains(key)))
+                echoes.older.insert({kCardStat, key});
+        }
+    }
 }
 
 } // namespace tolva::sync_row_versions

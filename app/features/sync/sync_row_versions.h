@@ -16,7 +16,12 @@
 
 namespace tolva::sync_row_versions {
 
+using sync_tracked_rows::Echoes;
 using sync_tracked_rows::Json;
+using sync_tracked_rows::Withheld;
+
+// Creates the tables of versions (`sync_held_row`, `sync_left_row`).
+void createTables(StatementExecutor &ex);
 
 // The name of an own category by its id, as one side holds it.
 using CategoryNames = std::function<std::optional<QString>(qint64 id)>;
@@ -62,5 +67,12 @@ bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key);
 // Whether this database's state row of a course card stays over the account's (see
 // card_state_order.h): one held back (changed here), or one the account's copy is older than.
 bool laterStateHere(StatementExecutor &ex, const QString &key, const Json &remote, bool held);
+
+// Changes held back for a check (Selection::recheck): sent when the account's copy is a version
+// this device held before its own; else the account's later copy stands.
+void recheckWaitingCopies(StatementExecutor &ex, const Json &answer, const Withheld &withheld, qint64 logLimit, Echoes &echoes);
+// Course cards' state rows: of two states of one card, the one answered last stays, also over an
+// earlier one written over the account's later.
+void keepLaterCourseStates(StatementExecutor &ex, const Json &answer, const Withheld &withheld, Echoes &echoes);
 
 } // namespace tolva::sync_row_versions

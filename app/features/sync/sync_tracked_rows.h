@@ -107,6 +107,17 @@ std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, con
 // The value a merged row holds on the wire ("value" of a statistic or a variable).
 std::optional<double> wireValue(const Json &row);
 
+// What becomes of the rows read for sending a table.
+struct Selection {
+    std::vector<QString> heldBack; // sent after the answer
+    std::vector<QString> leftOut;  // zero statistics not seen by the account: never sent
+    std::vector<QString> claimed;  // sent while the account has not seen them: their ids are claimed
+    std::vector<QString> unconfirmed; // held back too: changed under an id claimed here, maybe taken since
+    std::vector<QString> recheck;     // held back too: waiting, but no edit made here (see select)
+};
+// What each table's request held back, by table, for the steps that apply the answer.
+using Withheld = std::vector<std::pair<QString, Selection>>;
+
 // Rows of the answer that are not written over the local ones: those of an upload that reached
 // the account, as they were sent (the answer's copy of one of them, unchanged, is this device's
 // own and never overwrites a newer local row), and the account's older copies of rows this

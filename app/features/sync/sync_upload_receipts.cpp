@@ -11,6 +11,16 @@ namespace tolva::sync_upload_receipts {
 
 using namespace sync_tracked_rows;
 
+void createTables(StatementExecutor &ex)
+{
+    // The account the keys belong to, the receipt variable's name, the last receipt number and
+    // the one whose outcome is not known yet.
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_state (name TEXT NOT NULL PRIMARY KEY, value TEXT) WITHOUT ROWID"));
+    // The rows of that upload, as they were sent.
+    ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_upload (table_name TEXT NOT NULL, id TEXT NOT NULL, row TEXT, "
+                              "PRIMARY KEY (table_name, id)) WITHOUT ROWID"));
+}
+
 // The name of this device's receipt variable, drawn once.
 QString receiptName(StatementExecutor &ex)
 {

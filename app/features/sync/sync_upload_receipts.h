@@ -19,6 +19,9 @@ namespace tolva::sync_upload_receipts {
 using sync_tracked_rows::Echoes;
 using sync_tracked_rows::Json;
 
+// Creates the upload's tables: the engine's state (`sync_state`) and the rows of the upload
+// waiting for its outcome (`sync_upload`).
+void createTables(StatementExecutor &ex);
 // The name of this device's receipt variable, drawn once; claims and shares name the device by it.
 QString receiptName(StatementExecutor &ex);
 
