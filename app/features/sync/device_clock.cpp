@@ -58,11 +58,11 @@ int boundCardStates(StatementExecutor &ex, const ExchangeTime &time)
     return bounded;
 }
 
-int boundMergedDates(const ExchangeTime &time, const Json &answer, sync_own_rows::LocalChanges &changes)
+int boundMergedDates(const ExchangeTime &time, const Json &answer, sync_merged_stats::LocalChanges &changes)
 {
     const Json *data = syncMember(answer, "data");
     int bounded = 0;
-    for (sync_own_rows::LocalChanges::Merged &c : changes.merged) {
+    for (sync_merged_stats::LocalChanges::Merged &c : changes.merged) {
         if (c.table != QLatin1String("variable") || (c.name != kFirstRun && c.name != kLastReview) || !c.local)
             continue;
         const double before = *c.local;

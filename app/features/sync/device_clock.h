@@ -10,7 +10,7 @@
 //
 // Runs on the course database's worker, inside the job that applies an answer.
 
-#include "features/sync/sync_own_rows.h"
+#include "features/sync/sync_merged_stats.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,7 +54,7 @@ int boundCardStates(StatementExecutor &ex, const ExchangeTime &time);
 // This device's merged dates of the exchange: a last review or first run beyond the latest date
 // becomes the exchange's date; a first run earlier than the account's, taken by a clock off the
 // server's, yields to the account's. Answers how many changed.
-int boundMergedDates(const ExchangeTime &time, const nlohmann::ordered_json &answer, sync_own_rows::LocalChanges &changes);
+int boundMergedDates(const ExchangeTime &time, const nlohmann::ordered_json &answer, sync_merged_stats::LocalChanges &changes);
 
 // The log line of a run whose clock is off or whose dates were bounded.
 QString logLine(const ExchangeTime &time, const Bounded &bounded);

@@ -190,80 +190,29 @@ QCoro::Task<bool> SyncController::connectAndRestore(QString email, QString passw
     co_return false;
 }
 
+// What the steps of restore share.
+struct SyncController::Restoring {
+    AppDatabasePtr db;
+    // The course of this database: the exchange carries its rows, and only its rows come back.
+    Course course;
+    SettingsRepositoryPtr settings;
+    // The account left, for a switch.
+    std::optional<QString> previous;
+    bool accountSwitch = false;
+    bool firstOrSwitch = false;
+    bool hasUi = false;
+};
+
 QCoro::Task<bool> SyncController::restore(QString email, QString password, std::optional<QString> method,
                                           std::shared_ptr<Attempt> attempt)
 {
     std::weak_ptr<int> alive = _alive;
     const auto live = [&alive] { throwIfSyncControllerGone(alive); };
-    ProviderContainer &c = ref().container();
-    const AppDatabasePtr db = c.read(appDatabaseProvider);
-    // The course of this database: the exchange carries its rows, and only its rows come back.
-    const Course course = c.read(courseProvider);
-    const SettingsRepositoryPtr settings = c.read(settingsRepositoryProvider);
-    const auto store = c.read(globalParamStoreProvider);
-    attempt->db = db;
-    attempt->settings = settings;
-
-    const std::optional<QString> previousVariable = co_await settings->getVariable(sk::userEmail);
+    Restoring run = co_await beginRestore(email, password, method, attempt);
     live();
-    attempt->previousVariable = previousVariable;
-    const std::optional<QString> accountEmail = co_await readAccountEmail(*settings, *store);
+    co_await stageSwitch(run, email, attempt);
     live();
-    const std::optional<QString> previous = previousAccount(email, accountEmail, previousVariable);
-    const bool accountSwitch = previous.has_value();
-
-    const QString target = course.language;
-    co_await seedUiForTargetFromExplicit(*store, target);
-    live();
-    const bool hasUi = (co_await LanguageChoiceKeys(*store).uiForTarget(target)).has_value();
-    live();
-
-    co_await restoreInterfaceLanguage(email, password, method);
-    live();
-
-    bool firstOrSwitch = accountSwitch;
-    if (!firstOrSwitch) {
-        firstOrSwitch = co_await isFirstSynchronisation(db);
-        live();
-    }
-    if (firstOrSwitch) {
-        // All or nothing (another account's rows must not stay after an attempt that did not
-        // end): the database is copied before the run writes anything.
-        co_await beginAccountSwitch(db, previous.value_or(QString()), email);
-        attempt->staged = true;
-        live();
-    }
-    if (accountSwitch) {
-        // Marked before writing: a trace that stops half-way is undone like a whole one.
-        attempt->traceWritten = true;
-        co_await writeChangeAccountInfo(db, settings, email, *previous);
-        live();
-    }
-
-    // The course changed while this attempt waited: the answer would be another course's rows
-    // (the switch asks for an exchange of its own).
-    if (c.read(courseProvider) != course || c.read(appDatabaseProvider) != db)
-        throw StateError(QStringLiteral("course changed during the synchronisation: ") + course.code() + QStringLiteral(" → ") +
-                         c.read(courseProvider).code());
-    SyncInfoInput input;
-    input.email = email;
-    input.uiLocale = c.read(appLocaleProvider);
-    input.course = course;
-    input.config = c.read(appConfigProvider);
-    input.nowMs = Clock::instance().nowMs();
-    SqlDatabase handle(db->connection());
-    SyncInfo info = co_await buildSyncInfo(handle, std::move(input));
-    live();
-
-    SyncRunOptions options;
-    options.authenticationMethod = method;
-    options.email = email;
-    options.info = std::move(info);
-    options.isAccountSwitch = accountSwitch;
-    options.password = password;
-    options.timeoutMs = firstOrSwitch ? kSyncFirstOrSwitchLimitMs : kSyncLimitMs;
-    const SyncRunner runner = c.read(syncRunnerProvider);
-    const SyncResult result = co_await runner(c, db, std::move(options));
+    const SyncResult result = co_await exchange(run, email, password, method);
     live();
     reportUnfinishedResync(result);
 
@@ -275,46 +224,164 @@ QCoro::Task<bool> SyncController::restore(QString email, QString password, std::
         co_return false;
     }
 
-    // The switch completed: the device records the new account at once, then lets the copy go
-    // (a start between the two finds the new account recorded: see recoverAccountSwitch).
-    co_await keepAccount(&c, email, password, method);
+    co_await completeSwitch(run, email, password, method, attempt);
     live();
-    if (std::exchange(attempt->staged, false)) {
-        attempt->traceWritten = false;
-        co_await completeAccountSwitch(db);
-        live();
-    }
-
-    std::optional<QString> uidText;
-    if (const auto uid = result.uid())
-        uidText = syncValueText(*uid);
-    if (uidText) {
-        co_await settings->setLocalParam(sk::uid, *uidText);
-        live();
-        const bool hasUid = (co_await settings->getVariable(sk::uid)).has_value();
-        live();
-        if (!hasUid) {
-            co_await settings->setVariable(sk::uid, *uidText);
-            live();
-        }
-        c.read(analyticsProvider)->identifyUser(*uidText);
-    }
-
+    const std::optional<QString> uidText = co_await keepUid(run, result);
+    live();
     SyncSummary summary{result.sent, result.received, result.answer ? syncRowsPerTable(*result.answer) : std::vector<std::pair<QString, qint64>>{},
                         email, uidText};
-
-    if (firstOrSwitch || result.receivedUserCards()) {
-        co_await reflectUserCardsIntoCards(db, target, c.read(translationLanguageProvider));
-        live();
-    }
-    if (!hasUi) {
-        co_await inferInterfaceFromCards(db, target);
-        live();
-    }
+    co_await afterRestore(run, result);
+    live();
 
     moveTo(SyncControllerState::data(summary));
     announceSuccess(summary);
     co_return true;
+}
+
+// The database, course and accounts of this attempt, and the interface language.
+QCoro::Task<SyncController::Restoring> SyncController::beginRestore(QString email, QString password, std::optional<QString> method,
+                                                                    std::shared_ptr<Attempt> attempt)
+{
+    std::weak_ptr<int> alive = _alive;
+    const auto live = [&alive] { throwIfSyncControllerGone(alive); };
+    ProviderContainer &c = ref().container();
+    Restoring run;
+    run.db = c.read(appDatabaseProvider);
+    run.course = c.read(courseProvider);
+    run.settings = c.read(settingsRepositoryProvider);
+    const auto store = c.read(globalParamStoreProvider);
+    attempt->db = run.db;
+    attempt->settings = run.settings;
+
+    const std::optional<QString> previousVariable = co_await run.settings->getVariable(sk::userEmail);
+    live();
+    attempt->previousVariable = previousVariable;
+    const std::optional<QString> accountEmail = co_await readAccountEmail(*run.settings, *store);
+    live();
+    run.previous = previousAccount(email, accountEmail, previousVariable);
+    run.accountSwitch = run.previous.has_value();
+
+    const QString target = run.course.language;
+    co_await seedUiForTargetFromExplicit(*store, target);
+    live();
+    run.hasUi = (co_await LanguageChoiceKeys(*store).uiForTarget(target)).has_value();
+    live();
+
+    co_await restoreInterfaceLanguage(email, password, method);
+    live();
+    co_return run;
+}
+
+// A first synchronisation or a switch: all or nothing (another account's rows must not stay after
+// an attempt that did not end).
+QCoro::Task<void> SyncController::stageSwitch(Restoring &run, QString email, std::shared_ptr<Attempt> attempt)
+{
+    std::weak_ptr<int> alive = _alive;
+    const auto live = [&alive] { throwIfSyncControllerGone(alive); };
+    run.firstOrSwitch = run.accountSwitch;
+    if (!run.firstOrSwitch) {
+        run.firstOrSwitch = co_await isFirstSynchronisation(run.db);
+        live();
+    }
+    if (run.firstOrSwitch) {
+        // The database is copied before the run writes anything.
+        co_await beginAccountSwitch(run.db, run.previous.value_or(QString()), email);
+        attempt->staged = true;
+        live();
+    }
+    if (run.accountSwitch) {
+        // Marked before writing: a trace that stops half-way is undone like a whole one.
+        attempt->traceWritten = true;
+        co_await writeChangeAccountInfo(run.db, run.settings, email, *run.previous);
+        live();
+    }
+}
+
+// The run of exchanges (syncRunnerProvider) for this course's database.
+QCoro::Task<SyncResult> SyncController::exchange(Restoring run, QString email, QString password, std::optional<QString> method)
+{
+    std::weak_ptr<int> alive = _alive;
+    const auto live = [&alive] { throwIfSyncControllerGone(alive); };
+    ProviderContainer &c = ref().container();
+    // The course changed while this attempt waited: the answer would be another course's rows
+    // (the switch asks for an exchange of its own).
+    if (c.read(courseProvider) != run.course || c.read(appDatabaseProvider) != run.db)
+        throw StateError(QStringLiteral("course changed during the synchronisation: ") + run.course.code() + QStringLiteral(" → ") +
+                         c.read(courseProvider).code());
+    SyncInfoInput input;
+    input.email = email;
+    input.uiLocale = c.read(appLocaleProvider);
+    input.course = run.course;
+    input.config = c.read(appConfigProvider);
+    input.nowMs = Clock::instance().nowMs();
+    SqlDatabase handle(run.db->connection());
+    SyncInfo info = co_await buildSyncInfo(handle, std::move(input));
+    live();
+
+    SyncRunOptions options;
+    options.authenticationMethod = method;
+    options.email = email;
+    options.info = std::move(info);
+    options.isAccountSwitch = run.accountSwitch;
+    options.password = password;
+    options.timeoutMs = run.firstOrSwitch ? kSyncFirstOrSwitchLimitMs : kSyncLimitMs;
+    const SyncRunner runner = c.read(syncRunnerProvider);
+    co_return co_await runner(c, run.db, std::move(options));
+}
+
+// The switch completed: the device records the new account at once, then lets the copy go
+// (a start between the two finds the new account recorded: see recoverAccountSwitch).
+QCoro::Task<void> SyncController::completeSwitch(const Restoring &run, QString email, QString password, std::optional<QString> method,
+                                                 std::shared_ptr<Attempt> attempt)
+{
+    std::weak_ptr<int> alive = _alive;
+    const auto live = [&alive] { throwIfSyncControllerGone(alive); };
+    co_await keepAccount(&ref().container(), email, password, method);
+    live();
+    if (std::exchange(attempt->staged, false)) {
+        attempt->traceWritten = false;
+        co_await completeAccountSwitch(run.db);
+        live();
+    }
+}
+
+// The account's uid from the answer, kept and told to analytics.
+QCoro::Task<std::optional<QString>> SyncController::keepUid(const Restoring &run, const SyncResult &result)
+{
+    std::weak_ptr<int> alive = _alive;
+    const auto live = [&alive] { throwIfSyncControllerGone(alive); };
+    std::optional<QString> uidText;
+    if (const auto uid = result.uid())
+        uidText = syncValueText(*uid);
+    if (uidText) {
+        co_await run.settings->setLocalParam(sk::uid, *uidText);
+        live();
+        const bool hasUid = (co_await run.settings->getVariable(sk::uid)).has_value();
+        live();
+        if (!hasUid) {
+            co_await run.settings->setVariable(sk::uid, *uidText);
+            live();
+        }
+        ref().container().read(analyticsProvider)->identifyUser(*uidText);
+    }
+    co_return uidText;
+}
+
+// The learner's own cards into the course's cards, and an interface language from them when none
+// was chosen.
+QCoro::Task<void> SyncController::afterRestore(const Restoring &run, const SyncResult &result)
+{
+    std::weak_ptr<int> alive = _alive;
+    const auto live = [&alive] { throwIfSyncControllerGone(alive); };
+    const QString target = run.course.language;
+    if (run.firstOrSwitch || result.receivedUserCards()) {
+        co_await reflectUserCardsIntoCards(run.db, target, ref().container().read(translationLanguageProvider));
+        live();
+    }
+    if (!run.hasUi) {
+        co_await inferInterfaceFromCards(run.db, target);
+        live();
+    }
 }
 
 QCoro::Task<void> SyncController::restoreInterfaceLanguage(QString email, QString password, std::optional<QString> method)

@@ -116,6 +116,15 @@ private:
     static QCoro::Task<void> undoSwitch(std::shared_ptr<Attempt> attempt);
     QCoro::Task<bool> restore(QString email, QString password, std::optional<QString> method,
                               std::shared_ptr<Attempt> attempt);
+    // The steps of restore, in its order.
+    struct Restoring;
+    QCoro::Task<Restoring> beginRestore(QString email, QString password, std::optional<QString> method, std::shared_ptr<Attempt> attempt);
+    QCoro::Task<void> stageSwitch(Restoring &run, QString email, std::shared_ptr<Attempt> attempt);
+    QCoro::Task<SyncResult> exchange(Restoring run, QString email, QString password, std::optional<QString> method);
+    QCoro::Task<void> completeSwitch(const Restoring &run, QString email, QString password, std::optional<QString> method,
+                                     std::shared_ptr<Attempt> attempt);
+    QCoro::Task<std::optional<QString>> keepUid(const Restoring &run, const SyncResult &result);
+    QCoro::Task<void> afterRestore(const Restoring &run, const SyncResult &result);
     QCoro::Task<void> restoreInterfaceLanguage(QString email, QString password, std::optional<QString> method);
     QCoro::Task<void> inferInterfaceFromCards(AppDatabasePtr db, QString target);
     // Every state change goes through here, so that waiters of runExclusive wake when loading ends.

@@ -11,8 +11,14 @@
 #include "core/network/secret_filter.h"
 #include "core/number_text.h"
 #include "features/sync/device_clock.h"
-#include "features/sync/sync_own_rows.h"
+#include "features/sync/sync_id_claims.h"
+#include "features/sync/sync_known_keys.h"
+#include "features/sync/sync_merged_stats.h"
 #include "features/sync/sync_row_check.h"
+#include "features/sync/sync_row_moves.h"
+#include "features/sync/sync_row_versions.h"
+#include "features/sync/sync_tracked_rows.h"
+#include "features/sync/sync_upload_receipts.h"
 
 #include <cmath>
 #include <map>
@@ -34,15 +40,15 @@ struct SyncSnapshot {
     qint64 logLimit = 0;
     std::array<SqlRows, kSyncTables.size()> rows;
     // Rows of the device-numbered tables that this request does not carry.
-    std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
+    std::array<sync_known_keys::Selection, kSyncTables.size()> withheld;
     // The receipt this request may carry (none while an earlier upload waits for its outcome).
-    std::optional<sync_own_rows::Receipt> receipt;
+    std::optional<sync_upload_receipts::Receipt> receipt;
     // The request asks for every row of the account (rows of the update to settle).
     bool everyRow = false;
     // Claims of the ids of rows the account has not seen (variable rows).
     std::vector<SyncJson> claims;
     // Shares of sums (variable rows).
-    sync_own_rows::Shares shares;
+    sync_merged_stats::Shares shares;
 };
 
 struct SyncRequest {
@@ -52,14 +58,14 @@ struct SyncRequest {
     // Per table, the text form of the key of each row sent.
     std::array<std::vector<QString>, kSyncTables.size()> sentKeys;
     qint64 logLimit = 0;
-    std::array<sync_own_rows::Selection, kSyncTables.size()> withheld;
+    std::array<sync_known_keys::Selection, kSyncTables.size()> withheld;
     // Per table, the rows sent whose upload is written down, by key.
     std::array<std::map<QString, SyncJson>, kSyncTables.size()> sentRows;
     // The receipt carried (0: none) and the rows written down with it.
-    std::optional<sync_own_rows::Receipt> receipt;
-    std::vector<sync_own_rows::SentRow> upload;
+    std::optional<sync_upload_receipts::Receipt> receipt;
+    std::vector<sync_upload_receipts::SentRow> upload;
     bool everyRow = false;
-    std::vector<sync_own_rows::Share> shares;
+    std::vector<sync_merged_stats::Share> shares;
     qint64 sharesHeldBack = 0;
 };
 
@@ -95,9 +101,9 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
         snapshot->lastSync = last.front().at(0);
         snapshot->hasLastSync = true;
     }
-    sync_own_rows::takeShares(ex);
+    sync_merged_stats::takeShares(ex);
     snapshot->logLimit = lastChangeLogRow(ex);
-    if (holdBack && !first && sync_own_rows::hasUnsureRows(ex)) {
+    if (holdBack && !first && sync_known_keys::hasUnsureRows(ex)) {
         // As after the server's consistency flag: the answer brings every row of the account.
         snapshot->lastSync = SqlValue(1);
         snapshot->hasLastSync = true;
@@ -116,17 +122,17 @@ std::shared_ptr<SyncSnapshot> readSyncSnapshot(StatementExecutor &ex, bool first
                                               QStringLiteral(" IN (SELECT DISTINCT id FROM new_elem WHERE table_name = ? AND rowid <= ?)"),
                                           {table, snapshot->logLimit});
         }
-        snapshot->withheld[i] = sync_own_rows::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit,
+        snapshot->withheld[i] = sync_known_keys::select(ex, table, snapshot->rows[i], holdBack, first && onlyNew, snapshot->logLimit,
                                                          keptOwn, first && !onlyNew && snapshot->everyRow);
     }
-    std::vector<sync_own_rows::Claim> claims;
+    std::vector<sync_id_claims::Claim> claims;
     for (size_t i = 0; i < kSyncTables.size(); ++i) {
         for (const QString &key : snapshot->withheld[i].claimed)
             claims.push_back({QString::fromLatin1(kSyncTables[i].name), key});
     }
-    snapshot->claims = sync_own_rows::claimRows(ex, claims);
-    snapshot->shares = sync_own_rows::sharesToSend(ex, holdBack);
-    snapshot->receipt = sync_own_rows::nextReceipt(ex);
+    snapshot->claims = sync_id_claims::claimRows(ex, claims);
+    snapshot->shares = sync_merged_stats::sharesToSend(ex, holdBack);
+    snapshot->receipt = sync_upload_receipts::nextReceipt(ex);
     return snapshot;
 }
 
@@ -163,7 +169,7 @@ std::shared_ptr<const SyncRequest> buildSyncRequest(const SyncSnapshot &snapshot
             }));
             if (auto k = syncKeyText(row.value(key))) {
                 keys.push_back(*k);
-                if (sync_own_rows::isRemembered(table, list.back())) {
+                if (sync_upload_receipts::isRemembered(table, list.back())) {
                     request->sentRows[i][*k] = list.back();
                     request->upload.push_back({table, *k, list.back()});
                 }
@@ -615,7 +621,7 @@ QCoro::Task<bool> SyncEngine::initSync()
     }
     const bool first = _firstSync;
     std::function<bool(StatementExecutor &)> preparing = [first, account = _account](StatementExecutor &ex) {
-        return sync_own_rows::prepare(ex, first, account);
+        return sync_known_keys::prepare(ex, first, account);
     };
     _onlyNew = co_await _db->connection()->run(0, std::move(preparing));
     logInfo(kSyncTag, QStringLiteral("initSync : firstSync=") + syncBool(_firstSync));
@@ -643,7 +649,7 @@ QCoro::Task<void> SyncEngine::setSyncDate(QString value)
 QCoro::Task<void> SyncEngine::forgetKnownKeys()
 {
     std::function<bool(StatementExecutor &)> forgetting = [account = _account](StatementExecutor &ex) {
-        return sync_own_rows::forgetKnownKeys(ex, account);
+        return sync_known_keys::forgetKnownKeys(ex, account);
     };
     // An earlier attempt of this switch exchanged with the account: it holds every own row known
     // to it as that exchange left it, or later. Sending those again as they are here would write
@@ -657,46 +663,64 @@ QCoro::Task<void> SyncEngine::prepareFullBackup()
     co_await setSyncDate(QStringLiteral("-1"));
 }
 
-QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
+namespace {
+
+// The steps of one exchange, in the order SyncEngine::syncNow takes them. Those that run on the
+// worker call the merge's parts: sync_known_keys (what the account has seen, what a request
+// holds back), sync_upload_receipts, sync_id_claims, sync_row_versions, sync_row_moves and
+// sync_merged_stats.
+
+// Prepare: the rows to send, what waits, the claims, the shares and the receipt, read in one job
+// so that rows and change log agree.
+QCoro::Task<std::shared_ptr<SyncSnapshot>> readRequestRows(std::shared_ptr<SqlDatabase> db, bool first, bool holdBack, bool onlyNew,
+                                                           bool keptOwn)
 {
-    const bool first = _firstSync;
-    const bool holdBack = _holdBack;
-    const bool onlyNew = _onlyNew;
-    const bool keptOwn = _keptOwn;
     std::function<std::shared_ptr<SyncSnapshot>(StatementExecutor &)> read = [first, holdBack, onlyNew, keptOwn](StatementExecutor &ex) {
         return readSyncSnapshot(ex, first, holdBack, onlyNew, keptOwn);
     };
-    const std::shared_ptr<SyncSnapshot> snapshot = co_await _db->connection()->run(0, std::move(read));
-    info.lastSyncDate = snapshot->hasLastSync ? syncJsonOf(snapshot->lastSync) : SyncJson();
-    const std::shared_ptr<const SyncRequest> request =
-        co_await runOffThread([snapshot, infoJson = info.toJson()] { return buildSyncRequest(*snapshot, infoJson); });
-    if (request->receipt) {
-        // Written down before it leaves: after a lost answer or a kill, the next exchange knows
-        // these rows when they come back.
-        std::function<int(StatementExecutor &)> recording = [request](StatementExecutor &ex) {
-            sync_own_rows::recordUpload(ex, *request->receipt, request->upload);
-            return 0;
-        };
-        co_await _db->connection()->run(0, std::move(recording));
-    }
+    co_return co_await db->connection()->run(0, std::move(read));
+}
 
+// Written down before it leaves: after a lost answer or a kill, the next exchange knows these
+// rows when they come back.
+QCoro::Task<void> writeDownUpload(std::shared_ptr<SqlDatabase> db, std::shared_ptr<const SyncRequest> request)
+{
+    if (!request->receipt)
+        co_return;
+    std::function<int(StatementExecutor &)> recording = [request](StatementExecutor &ex) {
+        sync_upload_receipts::recordUpload(ex, *request->receipt, request->upload);
+        return 0;
+    };
+    co_await db->connection()->run(0, std::move(recording));
+}
+
+// What the request sends and holds back, logged before it leaves.
+SyncResult requestResult(const SyncRequest &request, bool first)
+{
     QStringList counts;
     for (size_t i = 0; i < kSyncTables.size(); ++i)
-        counts.append(QString::fromLatin1(kSyncTables[i].name) + QLatin1Char('=') + QString::number(request->counts[i]));
+        counts.append(QString::fromLatin1(kSyncTables[i].name) + QLatin1Char('=') + QString::number(request.counts[i]));
     logInfo(kSyncTag, QStringLiteral("syncNow : %1 ligne(s) à envoyer (firstSync=%2, %3)")
-                          .arg(request->sent)
+                          .arg(request.sent)
                           .arg(syncBool(first), counts.join(QStringLiteral(", "))));
 
     SyncResult result;
-    result.sent = request->sent;
-    for (const auto &w : request->withheld)
+    result.sent = request.sent;
+    for (const auto &w : request.withheld)
         result.heldBack += qint64(w.heldBack.size());
-    result.heldBack += request->sharesHeldBack;
+    result.heldBack += request.sharesHeldBack;
+    return result;
+}
 
+// Send: one POST. A failure of the transport becomes the result (none is answered); a
+// programming error propagates.
+QCoro::Task<std::optional<SyncTransportAnswer>> sendRequest(const SyncTransport &transport, std::shared_ptr<const SyncRequest> request,
+                                                            SyncResult &result)
+{
     std::optional<SyncTransportAnswer> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await _transport(QByteArray::fromStdString(request->body));
+        answer = co_await transport(QByteArray::fromStdString(request->body));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -714,11 +738,22 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
             result.code = sync_codes::network;
             result.message = QStringLiteral("Network error: ") + error.text;
         }
-        co_return result;
+        co_return std::nullopt;
     }
+    co_return answer;
+}
 
-    const QString text = answer->body;
-    const int status = answer->status;
+struct CheckedAnswer {
+    std::shared_ptr<const SyncJson> decoded;
+    QString date; // the exchange's syncDate
+};
+
+// Check the answer: decoded off the UI thread, accepted when it is a 200 that carries the new
+// date. Otherwise none, and `result` says why (a refusal keeps the answer).
+QCoro::Task<std::optional<CheckedAnswer>> checkAnswer(SyncTransportAnswer answer, SyncResult &result)
+{
+    const QString text = answer.body;
+    const int status = answer.status;
     // Rows that cannot be written as they come are left out here (and logged): nothing after
     // sees them.
     const std::shared_ptr<const SyncJson> decoded =
@@ -735,7 +770,7 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
                                serverTextExcerpt(text, kServerExcerptChars));
         result.code = (status == 401 || status == 403) ? sync_codes::koAuth : sync_codes::koServer;
         result.message = QStringLiteral("Server error (HTTP %1)").arg(status);
-        co_return result;
+        co_return std::nullopt;
     }
     result.answer = decoded;
     if (refused) {
@@ -744,74 +779,157 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
         result.message = message ? serverTextExcerpt(syncValueText(*message).value_or(QStringLiteral("null")), kServerMessageChars)
                                  : QStringLiteral("null");
         logWarn(kSyncTag, QStringLiteral("syncNow : refus serveur — ") + result.message);
-        co_return result;
+        co_return std::nullopt;
     }
+    co_return CheckedAnswer{decoded, *syncValueText(*syncDate)};
+}
 
-    const QString dateText = *syncValueText(*syncDate);
-    // This device's clock against the exchange's date (see device_clock.h).
-    const std::optional<device_clock::ExchangeTime> when = device_clock::exchangeTime(*decoded, Clock::instance().nowMs());
-    struct Applied {
-        qint64 received = 0;
-        int moved = 0;
-        int sums = 0;
-        device_clock::Bounded bounded;
-    };
-    std::function<Applied(StatementExecutor &)> apply = [decoded, request, dateText, when, progress = _onProgress, account = _account,
-                                                         actOnFlags = _actOnFlags](StatementExecutor &ex) {
-        Applied applied;
-        ex.atomically([&] {
-            // What the learner added while the request travelled is this device's too.
-            sync_own_rows::takeShares(ex);
-            const qint64 applyStart = lastChangeLogRow(ex);
-            // What became of an earlier upload whose answer never came.
-            sync_own_rows::Echoes echoes = sync_own_rows::settleUpload(ex, *decoded, request->receipt ? request->receipt->seq : 0);
-            echoes.account = account;
-            // Before the states are ordered: a date beyond the exchange's is this clock's error.
-            if (when)
-                applied.bounded.cardStates = device_clock::boundCardStates(ex, *when);
-            std::vector<std::pair<QString, sync_own_rows::Selection>> withheld;
-            std::vector<sync_own_rows::Exchanged> tracked;
-            for (size_t i = 0; i < kSyncTables.size(); ++i) {
-                const QString table = QString::fromLatin1(kSyncTables[i].name);
-                withheld.emplace_back(table, request->withheld[i]);
-                if (sync_own_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
-                    tracked.push_back({table, request->sentKeys[i], request->withheld[i], request->sentRows[i]});
-            }
-            sync_own_rows::LocalChanges changes = sync_own_rows::beforeApply(ex, *decoded, withheld, request->logLimit, &applied.moved, &echoes);
-            if (when)
-                applied.bounded.dates = device_clock::boundMergedDates(*when, *decoded, changes);
-            applied.received = applySyncAnswer(ex, *decoded, request->logLimit, applyStart, progress,
-                                               [&echoes](const QString &table, const QString &key, const SyncJson &row) {
-                                                   return sync_own_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
-                                               });
-            finishSync(ex, *decoded, dateText, *request, applyStart);
-            sync_own_rows::afterExchange(ex, *decoded, tracked, request->logLimit, changes, account, echoes, request->everyRow);
-            applied.sums = sync_own_rows::writeSums(ex, *decoded, request->shares, account, request->everyRow);
-            // A consistency flag is kept with the exchange that raised it: after a kill the next
-            // run still makes the exchange the server asked for.
-            if (actOnFlags && syncFlagSet(*decoded, "serverShouldSendAllData"))
-                ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {QStringLiteral("1")});
-            else if (actOnFlags && (syncFlagSet(*decoded, "syncAllData") || syncFlagSet(*decoded, "clientShouldSendAllData")))
-                ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {QStringLiteral("-1")});
-        });
-        return applied;
-    };
-    const Applied applied = co_await _db->connection()->run(0, std::move(apply));
-    if (when && (when->off() || applied.bounded.any()) && !std::exchange(_clockTold, true))
-        logWarn(kSyncTag, device_clock::logLine(*when, applied.bounded));
+struct AppliedAnswer {
+    qint64 received = 0;
+    int moved = 0;
+    int sums = 0;
+    device_clock::Bounded bounded;
+};
+
+// What the apply job takes from the exchange.
+struct ApplyJob {
+    std::shared_ptr<const SyncJson> decoded;
+    std::shared_ptr<const SyncRequest> request;
+    QString date;
+    std::optional<device_clock::ExchangeTime> when;
+    SyncProgressCallback progress;
+    QString account;
+    bool actOnFlags = true;
+};
+
+// The tables as the request left them: what each held back, and what the tracked ones sent.
+sync_tracked_rows::Withheld withheldRows(const SyncRequest &request)
+{
+    sync_tracked_rows::Withheld withheld;
+    for (size_t i = 0; i < kSyncTables.size(); ++i)
+        withheld.emplace_back(QString::fromLatin1(kSyncTables[i].name), request.withheld[i]);
+    return withheld;
+}
+
+std::vector<sync_known_keys::Exchanged> trackedTables(const SyncRequest &request)
+{
+    std::vector<sync_known_keys::Exchanged> tracked;
+    for (size_t i = 0; i < kSyncTables.size(); ++i) {
+        const QString table = QString::fromLatin1(kSyncTables[i].name);
+        if (sync_tracked_rows::isDeviceNumbered(table) || table == QLatin1String("variable"))
+            tracked.push_back({table, request.sentKeys[i], request.withheld[i], request.sentRows[i]});
+    }
+    return tracked;
+}
+
+// A consistency flag is kept with the exchange that raised it: after a kill the next run still
+// makes the exchange the server asked for.
+void keepConsistencyFlag(StatementExecutor &ex, const SyncJson &answer, bool actOnFlags)
+{
+    if (actOnFlags && syncFlagSet(answer, "serverShouldSendAllData"))
+        ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {QStringLiteral("1")});
+    else if (actOnFlags && (syncFlagSet(answer, "syncAllData") || syncFlagSet(answer, "clientShouldSendAllData")))
+        ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {QStringLiteral("-1")});
+}
+
+// Apply: the answer's steps in one transaction on the worker (statements sent meanwhile run
+// after it commits).
+AppliedAnswer applyAnswer(StatementExecutor &ex, const ApplyJob &job)
+{
+    const SyncJson &answer = *job.decoded;
+    const SyncRequest &request = *job.request;
+    AppliedAnswer applied;
+    ex.atomically([&] {
+        // What the learner added while the request travelled is this device's too.
+        sync_merged_stats::takeShares(ex);
+        const qint64 applyStart = lastChangeLogRow(ex);
+        // What became of an earlier upload whose answer never came.
+        sync_tracked_rows::Echoes echoes = sync_upload_receipts::settleUpload(ex, answer, request.receipt ? request.receipt->seq : 0);
+        echoes.account = job.account;
+        // Before the states are ordered: a date beyond the exchange's is this clock's error.
+        if (job.when)
+            applied.bounded.cardStates = device_clock::boundCardStates(ex, *job.when);
+        // Before the answer is written: which of this device's copies stay over the account's,
+        // the merged rows' values here, and the rows that move away from an id the account gave
+        // another row.
+        const sync_tracked_rows::Withheld withheld = withheldRows(request);
+        sync_id_claims::disownOverwritten(ex, answer, &echoes);
+        sync_id_claims::settleUnconfirmed(ex, answer, withheld, echoes);
+        sync_row_versions::recheckWaitingCopies(ex, answer, withheld, request.logLimit, echoes);
+        sync_row_versions::keepLaterCourseStates(ex, answer, withheld, echoes);
+        sync_merged_stats::settleUnsureStats(ex, answer);
+        sync_merged_stats::LocalChanges changes = sync_merged_stats::mergedChanges(ex, answer, withheld, request.logLimit);
+        applied.moved = sync_row_moves::moveCollidingRows(ex, answer, &echoes);
+        if (job.when)
+            applied.bounded.dates = device_clock::boundMergedDates(*job.when, answer, changes);
+        // The answer's rows, but this device's own coming back and the receipts; then the new
+        // date and the change log.
+        applied.received = applySyncAnswer(ex, answer, request.logLimit, applyStart, job.progress,
+                                           [&echoes](const QString &table, const QString &key, const SyncJson &row) {
+                                               return sync_tracked_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
+                                           });
+        finishSync(ex, answer, job.date, request, applyStart);
+        // After: what the account holds now, the merged values, what waits for the next exchange.
+        const std::vector<sync_known_keys::Exchanged> tracked = trackedTables(request);
+        sync_known_keys::rememberExchanged(ex, answer, tracked, request.logLimit, changes, echoes);
+        if (request.everyRow)
+            sync_known_keys::settleUnsureKeys(ex, tracked);
+        sync_merged_stats::writeMergedValues(ex, answer, changes);
+        sync_merged_stats::foldUnseenStats(ex);
+        sync_row_versions::recordHeldRows(ex);
+        sync_known_keys::keepKeysFor(ex, job.account);
+        applied.sums = sync_merged_stats::writeSums(ex, answer, request.shares, job.account, request.everyRow);
+        keepConsistencyFlag(ex, answer, job.actOnFlags);
+    });
+    return applied;
+}
+
+// The result of an exchange that was applied.
+SyncResult succeeded(SyncResult result, const AppliedAnswer &applied, const QString &date)
+{
     result.received = applied.received;
     result.moved = applied.moved;
     // Sums the account holds otherwise go with the exchange that follows.
     result.heldBack += applied.sums;
-
-    _firstSync = false;
-    logInfo(kSyncTag, QStringLiteral("syncNow : OK — %1 envoyée(s), %2 reçue(s), syncDate=%3").arg(result.sent).arg(result.received).arg(dateText));
+    logInfo(kSyncTag, QStringLiteral("syncNow : OK — %1 envoyée(s), %2 reçue(s), syncDate=%3").arg(result.sent).arg(result.received).arg(date));
     result.ok = true;
     result.code = sync_codes::ok;
     result.message = QStringLiteral("Data synchronized successfully. (%1 new/modified element saved, %2 updated)")
                          .arg(result.sent)
                          .arg(result.received);
-    co_return result;
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
+{
+    const bool first = _firstSync;
+    const std::shared_ptr<SyncSnapshot> snapshot = co_await readRequestRows(_db, first, _holdBack, _onlyNew, _keptOwn);
+    info.lastSyncDate = snapshot->hasLastSync ? syncJsonOf(snapshot->lastSync) : SyncJson();
+    // Build: encoded off the UI thread.
+    const std::shared_ptr<const SyncRequest> request =
+        co_await runOffThread([snapshot, infoJson = info.toJson()] { return buildSyncRequest(*snapshot, infoJson); });
+    co_await writeDownUpload(_db, request);
+    SyncResult result = requestResult(*request, first);
+
+    const std::optional<SyncTransportAnswer> answer = co_await sendRequest(_transport, request, result);
+    if (!answer)
+        co_return result;
+    const std::optional<CheckedAnswer> checked = co_await checkAnswer(*answer, result);
+    if (!checked)
+        co_return result;
+
+    // This device's clock against the exchange's date (see device_clock.h).
+    const std::optional<device_clock::ExchangeTime> when = device_clock::exchangeTime(*checked->decoded, Clock::instance().nowMs());
+    const ApplyJob job{checked->decoded, request, checked->date, when, _onProgress, _account, _actOnFlags};
+    std::function<AppliedAnswer(StatementExecutor &)> apply = [job](StatementExecutor &ex) { return applyAnswer(ex, job); };
+    const AppliedAnswer applied = co_await _db->connection()->run(0, std::move(apply));
+
+    if (when && (when->off() || applied.bounded.any()) && !std::exchange(_clockTold, true))
+        logWarn(kSyncTag, device_clock::logLine(*when, applied.bounded));
+    _firstSync = false;
+    co_return succeeded(std::move(result), applied, checked->date);
 }
 
 QCoro::Task<SyncResult> SyncEngine::syncWithConsistency(SyncInfo info)

@@ -52,7 +52,7 @@ private:
     SyncTransport _transport;
     SyncProgressCallback _onProgress;
     bool _firstSync = false;
-    // Whether syncNow holds back the rows the account has not seen (see sync_own_rows.h).
+    // Whether syncNow holds back the rows the account has not seen (see sync_known_keys.h).
     bool _holdBack = false;
     QString _account;
     // Whether an answer's consistency flag is written with the exchange (the loop acts on it).

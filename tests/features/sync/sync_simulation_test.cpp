@@ -33,7 +33,7 @@ struct NamedCase {
     std::vector<Step> schedule;
 };
 
-// The merge engine's mends (sync_engine.*, sync_own_rows.*) are in: the named cases run.
+// The merge engine's mends (sync_engine.*, sync_known_keys.* and the merge parts it calls) are in: the named cases run.
 constexpr bool kMergeMendsLanded = true;
 
 bool waitsForMends()
