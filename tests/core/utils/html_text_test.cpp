@@ -152,8 +152,10 @@ TEST(CardHtmlSpans, UnclosedTagsStayTextInLinearTime)
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
     for (const auto &k : cases) {
-        const QString small = k.text(20000);
-        const QString large = k.text(200000);
+        // Sizes large enough that a run is mostly the scan itself, not its fixed costs or the
+        // caches' warm-up (at 20,000 characters a run took 0.3 ms and the ratio was noise).
+        const QString small = k.text(60000);
+        const QString large = k.text(600000);
         std::vector<CardTextRun> runs;
         QString plainText;
         // The best of five runs of each, taken in turn: a busy machine only ever adds time, and
