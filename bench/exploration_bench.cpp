@@ -8,7 +8,7 @@
 #include "generated_course.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/exploration/exploration_repository.h"
-#include "features/learning_data/learning_repository.h"
+#include "features/learning/learning_repository.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -11,7 +11,7 @@
 #include "core/widgets/tolva_async_view.h"
 #include "features/exploration/exploration_providers.h"
 #include "features/exploration/exploration_repository.h"
-#include "features/exploration/explore_screen_models.h"
+#include "features/exploration_screens/explore_screen_models.h"
 #include "generated_course.h"
 #include "interleaved.h"
 

@@ -11,7 +11,7 @@
 #include "generated_course.h"
 #include "interleaved.h"
 #include "features/sync/own_card_move.h"
-#include "features/learning_data/learning_repository.h"
+#include "features/learning/learning_repository.h"
 
 #include <QCoroTask>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "features/device_settings/global_param_store.h"
 #include "core/storage/keychain.h"
 #include "core/widgets/tolva_async_view.h"
-#include "features/exploration/card_detail_screen_model.h"
+#include "features/exploration_screens/card_detail_screen_model.h"
 #include "features/exploration/lesson_content.h"
 #include "generated_course.h"
 

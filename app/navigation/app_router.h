@@ -5,7 +5,7 @@
 // while another branch is shown. Every navigation goes through the launch gate.
 
 #include "features/telemetry/analytics_navigator_observer.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 #include "core/state/provider_container.h"
 #include "navigation/launch_gate.h"
 #include "navigation/route_table.h"

@@ -1,6 +1,6 @@
 #include "navigation/launch_gate.h"
 
-#include "features/onboarding/onboarding_providers.h"
+#include "features/onboarding_screens/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 
 namespace tolva {

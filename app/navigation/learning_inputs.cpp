@@ -1,7 +1,7 @@
 #include "navigation/learning_inputs.h"
 
-#include "features/learning_data/learning_counters.h"
-#include "features/learning/review_quota.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning_screens/review_quota.h"
 
 namespace tolva {
 

@@ -2,7 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/utils/query_value.h"
-#include "features/dialogs/dialog_navigation.h"
+#include "features/dialogs_screens/dialog_navigation.h"
 
 #include <functional>
 #include <map>

@@ -4,7 +4,7 @@
 // Locations are paths with an optional query; a path inside one of the five tab branches
 // gives the chain of pages from the branch root down to it.
 
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "navigation/router_model.h"
 
-#include "core/navigation/push_dialog_start.h"
+#include "core/routing/push_dialog_start.h"
 #include "navigation/screen_registry.h"
 
 namespace tolva {

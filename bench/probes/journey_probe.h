@@ -5,7 +5,7 @@
 // and a rest with the event loop asleep.
 
 #include "design_system/fonts.h"
-#include "qml/qml_support.h"
+#include "qml_engine/qml_support.h"
 #include "design_system/web_engine_setup.h"
 
 #include <QCoreApplication>

@@ -18,8 +18,8 @@
 #include "core/state/provider_container.h"
 #include "core/state/provider_scope.h"
 #include "design_system/fonts.h"
-#include "qml/local_pictures.h"
-#include "qml/qml_support.h"
+#include "qml_engine/local_pictures.h"
+#include "qml_engine/qml_support.h"
 #include "resident_kb.h"
 
 #include <QElapsedTimer>

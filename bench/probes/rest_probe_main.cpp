@@ -17,11 +17,11 @@
 // dialogue is measured too ("dialogue_playing"). What plays is not at rest: the benchmark leaves
 // those out of the worst screen.
 
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 #include "core/utils/platform_links.h"
 #include "design_system/fonts.h"
 #include "journeys/journey_app.h"
-#include "qml/qml_support.h"
+#include "qml_engine/qml_support.h"
 #include "design_system/web_engine_setup.h"
 #include "journey_probe.h"
 #include "resident_kb.h"

@@ -37,7 +37,7 @@
 #include "generated_course.h"
 #include "journeys/journey_app.h"
 #include "support/qt_test_helpers.h"
-#include "qml/qml_support.h"
+#include "qml_engine/qml_support.h"
 #include "journey_probe.h"
 #include "resident_kb.h"
 #include "design_system/web_engine_setup.h"

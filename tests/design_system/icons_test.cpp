@@ -1,7 +1,7 @@
 // Tinted icons: the colour replaces every painted pixel and keeps its coverage.
 
 #include "design_system/tolva_icons.h"
-#include "qml/local_pictures.h"
+#include "qml_engine/local_pictures.h"
 
 #include <QFile>
 #include <QImage>

@@ -6,7 +6,7 @@
 
 #include "journeys/journey_app.h"
 
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 #include "features/languages/language_providers.h"
 #include "features/sync/sync_controller.h"
 #include "navigation/route_table.h"

@@ -3,7 +3,7 @@
 // question, and finishes the first session of the learning path from the home card.
 
 #include "journeys/journey_app.h"
-#include "features/catalog/onboarding_keys.h"
+#include "features/onboarding/onboarding_keys.h"
 #include "features/privacy/privacy_choice_keys.h"
 
 #include "features/product/course.h"

@@ -1,5 +1,5 @@
 #include "journeys/journey_app.h"
-#include "features/catalog/onboarding_keys.h"
+#include "features/onboarding/onboarding_keys.h"
 #include "features/privacy/privacy_choice_keys.h"
 
 #include "features/product/app_config_providers.h"
@@ -16,8 +16,8 @@
 #include "features/sharing/handoff_receiver.h"
 #include "features/sync/sync_controller.h"
 #include "features/sync/sync_wire.h"
-#include "qml/local_pictures.h"
-#include "qml/scene_children.h"
+#include "qml_engine/local_pictures.h"
+#include "qml_engine/scene_children.h"
 #include "shell/boot.h"
 #include "support/qt_test_helpers.h"
 

@@ -5,7 +5,7 @@
 
 #include "design_system/fonts.h"
 #include "handoff/private_files.h"
-#include "qml/qml_support.h"
+#include "qml_engine/qml_support.h"
 #include "design_system/web_engine_setup.h"
 
 #include <QGuiApplication>

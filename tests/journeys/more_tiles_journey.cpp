@@ -4,7 +4,7 @@
 
 #include "journeys/journey_app.h"
 
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 #include "l10n/app_localizations_provider.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_registry.h"

@@ -4,7 +4,7 @@
 // course comes translated into it, and the progress stays.
 
 #include "journeys/journey_app.h"
-#include "features/catalog/language_choice_keys.h"
+#include "features/onboarding/language_choice_keys.h"
 
 #include "features/device_settings/global_param_store.h"
 #include "support/qt_test_helpers.h"

@@ -1,6 +1,6 @@
 #include "features/course_database/db_holder.h"
 #include "features/notifications/push_service.h"
-#include "features/onboarding/onboarding_providers.h"
+#include "features/onboarding_screens/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/sharing/handoff_receiver.h"
 #include "features/sharing/shared_text_intake.h"

@@ -1,7 +1,7 @@
 // Escape and the mouse's back button on a window of plain items: the back control in front acts,
 // a sheet in front closes first, and without a back control the keys reach the screen.
 
-#include "qml/desktop_back_keys.h"
+#include "qml_engine/desktop_back_keys.h"
 
 #include "support/qt_test_helpers.h"
 

@@ -3,7 +3,7 @@
 // local-file path loads (sizes and pixels), fails where that path fails, and reads file names of
 // any script.
 
-#include "qml/local_pictures.h"
+#include "qml_engine/local_pictures.h"
 
 #include "design_system/tolva_icons.h"
 

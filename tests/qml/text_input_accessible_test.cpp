@@ -3,7 +3,7 @@
 // word asked at the end), its pieces cover the shown text, and the attribute run holds the
 // character asked for. A password field gives bullets.
 
-#include "qml/text_input_accessible.h"
+#include "qml_engine/text_input_accessible.h"
 
 #include <QAccessible>
 #include <QQmlComponent>

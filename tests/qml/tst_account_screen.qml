@@ -208,7 +208,7 @@ Item {
             testHooks.useScreenContainer("", false)
             let presses = 0
             const loader = createTemporaryQmlObject("import QtQuick; Loader { width: 390 }", scene)
-            loader.setSource("qrc:/Tolva/Screens/features/account/AppleSignInButton.qml",
+            loader.setSource("qrc:/Tolva/Screens/features/account_screens/AppleSignInButton.qml",
                              {onPressed: function() { presses += 1 }})
             tryVerify(() => loader.status === Loader.Ready && loader.item.visible)
             const face = findNamed(loader.item, "appleSignInFace")

@@ -13,7 +13,7 @@
 #include "features/web_platforms/authenticated_web_view.h"
 #include "handoff/private_files.h"
 #include "handoff/shared_container.h"
-#include "qml/local_pictures.h"
+#include "qml_engine/local_pictures.h"
 #include "shell/window_placement.h"
 #include "support/qt_test_helpers.h"
 

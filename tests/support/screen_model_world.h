@@ -4,7 +4,7 @@
 // (applicationOverrides), over a real course database and a keychain in memory. Make the model
 // with `world.container.get()` and read what it wrote back from the database or the keychain.
 
-#include "features/account_data/credential_store.h"
+#include "features/account/credential_store.h"
 #include "features/course_database/db_holder.h"
 #include "core/state/provider_container.h"
 #include "features/device_settings/global_param_store.h"

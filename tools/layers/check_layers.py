@@ -66,6 +66,8 @@ TABLE_INFO = re.compile(r'TableInfo(?:\s+\w+)?\s*\(\s*QStringLiteral\(\s*"(\w+)"
 # C++ comments, strings and characters: the strings are where statements stand.
 CXX_LEXEMES = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 TABLE_USE = r'\b(?:FROM|INTO|UPDATE|JOIN|TABLE|EXISTS|ON|INDEXED\s+BY)\s+\\?"?({names})\b'
+# The group whose feature folders are screens (`features/<name>_screens`).
+SCREENS_GROUP = "Screens"
 # A group of layers: its name, the static library and the QML module its folders of app/ build.
 Group = namedtuple("Group", "name library module layers")
 GROUP = re.compile(r"\[([^\]]+)\]\s+([a-z_]+)\s+(Tolva(?:\.[A-Za-z]+)*)")
@@ -464,6 +466,22 @@ def main(argv):
             failures.append(f"{relative}: core holds {named[0]}, the name of app/features/{named[0]}; "
                             "move it into that folder")
 
+    # One naming scheme: a feature's data and rules are `features/<name>` (the groups between the
+    # ground and the screens hold no QML), its screens `features/<name>_screens`, and only the
+    # Screens group holds those.
+    for group in groups:
+        for name in (n for layer in group.layers for n in layer if n.startswith("features/")):
+            screens = name.endswith("_screens")
+            if group.name == SCREENS_GROUP and not screens:
+                failures.append(f"{layers_name}: {name} stands among the screens; name it {name}_screens")
+            elif group.name != SCREENS_GROUP and screens:
+                failures.append(f"{layers_name}: {name} is named for screens but stands in {group.name}")
+    screens_at = next((n for n, g in enumerate(groups) if g.name == SCREENS_GROUP), len(groups))
+    data_folders = {name for g in groups[1:screens_at] for layer in g.layers for name in layer}
+    for relative in sorted(graph.files):
+        folder = folder_of(relative)
+        if os.path.splitext(relative)[1] == ".qml" and folder in data_folders:
+            failures.append(f"{relative}: a QML file in a data folder; its screen belongs in {folder}_screens")
     # The ground holds no table of the course: its statements belong with the course's data.
     ground = {name for layer in groups[0].layers for name in layer} if groups else set()
     tables = set()

@@ -4,8 +4,8 @@
 Usage: python3 tools/qmllint/check_qml.py BUILD_DIR [--module TARGET ...] [--path PART ...]
                                             [--all] [--write-known]
   BUILD_DIR      a configured and built build folder
-  --module       only these modules (their library targets: tolva_core, tolva_learning, …)
-  --path         only report files whose path contains one of these parts (e.g. features/home)
+  --module       only these modules (their library targets: tolva_core, tolva_data, …)
+  --path         only report files whose path contains one of these parts (e.g. features/home_screens)
   --all          print every message, the known ones too
   --write-known  write what qmllint prints today into tools/qmllint/known.txt
 

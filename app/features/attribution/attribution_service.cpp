@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/sync/sync_controller.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "features/audio/audio_controller.h"
 
 #include "core/async.h"
-#include "features/preferences/playback_rate.h"
+#include "features/settings/playback_rate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "core/utils/asset_path.h"
 #include "features/audio/play_detached.h"
 #include "features/audio/qt_audio_player.h"
-#include "features/preferences/playback_rate.h"
+#include "features/settings/playback_rate.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "features/product/app_config.h"
 #include "core/boot_diagnostics.h"
-#include "features/catalog/language_choice_keys.h"
+#include "features/onboarding/language_choice_keys.h"
 #include "features/content/content_importer.h"
 #include "features/legacy_import/legacy_import_keys.h"
 #include "core/errors.h"

@@ -1,6 +1,6 @@
 #include "features/crisp_support/crisp_support.h"
 
-#include "features/account_data/credential_store.h"
+#include "features/account/credential_store.h"
 #include "features/product/app_config_providers.h"
 #include "features/product/current_course.h"
 #include "core/clock.h"

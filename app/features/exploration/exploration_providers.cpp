@@ -3,8 +3,8 @@
 #include "features/cards/review_clock.h"
 #include "features/course_database/db_holder.h"
 #include "features/course_database/settings_repository.h"
-#include "features/learning_data/learning_counters.h"
-#include "features/learning_data/learning_repository.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning/learning_repository.h"
 
 namespace tolva {
 

@@ -10,7 +10,7 @@
 
 #include "core/state/provider_container.h"
 #include "features/exploration/exploration_repository.h"
-#include "features/learning_data/category_lookup.h"
+#include "features/learning/category_lookup.h"
 
 #include <QString>
 

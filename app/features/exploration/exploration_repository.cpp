@@ -4,7 +4,7 @@
 #include "core/database/search_fold.h"
 #include "core/errors.h"
 #include "core/utils/text_encoding.h"
-#include "features/learning_data/category_lookup.h"
+#include "features/learning/category_lookup.h"
 
 #include "features/course_database/card_search.h"
 #include "core/database/database_connection.h"

@@ -16,7 +16,7 @@
 #include "features/cards/card_row.h"
 #include "features/course_database/app_database.h"
 #include "features/exploration/explore_card.h"
-#include "features/learning_data/card_query.h"
+#include "features/learning/card_query.h"
 
 #include <QCoroTask>
 #include <QString>

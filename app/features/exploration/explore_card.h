@@ -4,8 +4,8 @@
 // lesson pages, bonus cards, titles.
 
 #include "features/cards/card_row.h"
-#include "features/learning_data/card_query.h"
-#include "features/learning_data/learning_repository.h"
+#include "features/learning/card_query.h"
+#include "features/learning/learning_repository.h"
 
 #include <QString>
 

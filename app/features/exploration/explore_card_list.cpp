@@ -6,11 +6,11 @@
 #include "features/audio/audio_controller.h"
 #include "features/audio/audio_providers.h"
 #include "features/exploration/exploration_providers.h"
-#include "features/learning_data/learning_counters.h"
-#include "features/learning_data/learning_repository.h"
+#include "features/learning/learning_counters.h"
+#include "features/learning/learning_repository.h"
 #include "features/sync/sync_controller.h"
 #include "l10n/app_localizations_provider.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 namespace tolva {
 

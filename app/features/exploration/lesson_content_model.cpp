@@ -4,7 +4,7 @@
 #include "features/product/external_links.h"
 #include "core/utils/html_text.h"
 #include "features/exploration/video_thumbnail.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/storage/app_directories.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 #include "handoff/private_files.h"
 
 #include <QDir>

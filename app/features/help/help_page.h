@@ -3,7 +3,7 @@
 // The help pages' opener: the page of the shipped help file in the help sheet, with the
 // contact and tutorial-reset actions. The shell installs it as helpPageOpenerProvider's override.
 
-#include "core/navigation/help_page_opener.h"
+#include "core/routing/help_page_opener.h"
 
 namespace tolva {
 

@@ -1,7 +1,7 @@
 #include "features/help/help_sheet.h"
 
 #include "core/async.h"
-#include "core/navigation/help_page_opener.h"
+#include "core/routing/help_page_opener.h"
 
 namespace tolva {
 

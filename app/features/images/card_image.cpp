@@ -2,7 +2,7 @@
 
 #include "core/utils/asset_path.h"
 #include "features/images/image_locator.h"
-#include "features/preferences/settings_provider.h"
+#include "features/settings/settings_provider.h"
 
 #include <algorithm>
 

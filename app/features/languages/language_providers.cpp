@@ -1,6 +1,6 @@
 #include "features/languages/language_providers.h"
 
-#include "features/account_data/credential_store.h"
+#include "features/account/credential_store.h"
 #include "features/product/current_course.h"
 #include "core/async.h"
 #include "core/clock.h"

@@ -5,7 +5,7 @@
 // the right translation, opens the course's own database, installs the content, carries the
 // learner's data over, makes the new database current and refreshes what depends on the course.
 
-#include "features/catalog/language_choice_keys.h"
+#include "features/onboarding/language_choice_keys.h"
 #include "features/content/content_steps.h"
 #include "features/product/course.h"
 #include "core/one_shot.h"

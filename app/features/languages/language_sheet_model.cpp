@@ -2,14 +2,14 @@
 
 #include "features/product/current_course.h"
 #include "core/async.h"
-#include "features/catalog/language_choice_keys.h"
+#include "features/onboarding/language_choice_keys.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
 #include "features/localization/app_locale.h"
 #include "l10n/language_labels.h"
 #include "features/localization/locale_providers.h"
-#include "features/catalog/course_catalog.h"
+#include "features/onboarding/course_catalog.h"
 #include "l10n/app_localizations_provider.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // Which course a device takes after a sign-in, from the courses the account owns: keep the
 // current one, switch to the only one owned, or ask the learner.
 
-#include "features/account_data/user_apps.h"
+#include "features/account/user_apps.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 // place. Each notice is shown once per device (its key is remembered before it shows).
 
 #include "core/state/provider_container.h"
-#include "features/account_data/professional_courses.h"
+#include "features/account/professional_courses.h"
 
 #include <functional>
 

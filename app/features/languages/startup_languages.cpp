@@ -1,6 +1,6 @@
 #include "features/languages/startup_languages.h"
 
-#include "features/catalog/language_choice_keys.h"
+#include "features/onboarding/language_choice_keys.h"
 #include "features/localization/locale_providers.h"
 
 namespace tolva {

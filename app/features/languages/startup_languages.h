@@ -6,7 +6,7 @@
 #include "features/product/course.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/localization/app_locale.h"
-#include "features/preferences/text_scale.h"
+#include "features/settings/text_scale.h"
 
 namespace tolva {
 

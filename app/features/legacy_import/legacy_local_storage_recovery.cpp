@@ -3,11 +3,11 @@
 #include "core/analytics/analytics.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "features/catalog/language_choice_keys.h"
-#include "features/catalog/onboarding_keys.h"
+#include "features/onboarding/language_choice_keys.h"
+#include "features/onboarding/onboarding_keys.h"
 #include "features/legacy_import/legacy_import_keys.h"
 #include "features/legacy_import/legacy_local_storage_io.h"
-#include "features/preferences/text_scale.h"
+#include "features/settings/text_scale.h"
 
 namespace tolva {
 

@@ -7,7 +7,7 @@
 // once the learner's privacy choice is known.
 
 #include "core/analytics/analytics.h"
-#include "features/account_data/credential_store.h"
+#include "features/account/credential_store.h"
 #include "features/legacy_import/legacy_migration_report.h"
 #include "features/device_settings/privacy_choice.h"
 #include "features/device_settings/global_param_store.h"

@@ -10,7 +10,7 @@
 #include "handoff/private_files.h"
 #include "features/notifications/push_links.h"
 #include "features/notifications/reminder_agent.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <QCryptographicHash>
 #include <QDBusMessage>

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "features/product/external_links.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "features/course_database/db_holder.h"
 #include "core/utils/html_text.h"
-#include "features/learning_data/card_query.h"
+#include "features/learning/card_query.h"
 #include "features/progress/stats_repository.h"
 
 #include <atomic>

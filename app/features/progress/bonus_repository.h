@@ -8,7 +8,7 @@
 
 #include "features/course_database/app_database.h"
 #include "core/state/provider_container.h"
-#include "features/learning_data/card_query.h"
+#include "features/learning/card_query.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "features/course_database/db_holder.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "features/learning_data/learning_counters.h"
+#include "features/learning/learning_counters.h"
 
 #include <algorithm>
 #include <cmath>

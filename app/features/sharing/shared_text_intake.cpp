@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/utils/query_value.h"
 #include "features/sharing/handoff_receiver.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "features/sync/account_flows.h"
 
-#include "features/account_data/credential_store.h"
+#include "features/account/credential_store.h"
 #include "core/analytics/analytics.h"
 #include "features/product/app_config_providers.h"
 #include "features/product/current_course.h"
@@ -8,11 +8,11 @@
 #include "features/device_settings/global_param_store.h"
 #include "features/languages/language_providers.h"
 #include "features/languages/polish_target_flag.h"
-#include "features/account_data/user_apps.h"
+#include "features/account/user_apps.h"
 #include "features/localization/app_locale.h"
 #include "features/localization/locale_providers.h"
-#include "features/account_data/account_session.h"
-#include "features/account_data/sign_in_reports.h"
+#include "features/account/account_session.h"
+#include "features/account/sign_in_reports.h"
 #include "features/sync/sync_controller.h"
 
 namespace tolva {

@@ -4,13 +4,13 @@
 // course (the account's courses, read before the first exchange), a sign-in that stops before
 // its exchange, the registration of a new account with its first synchronisation, and the
 // account bound to an outside identity. Each reports through the controller's state; the
-// screens' sides of the flows are in features/account.
+// screens' sides of the flows are in features/account_screens.
 
-#include "features/account_data/account_server_calls.h"
-#include "features/account_data/apple_credential.h"
+#include "features/account/account_server_calls.h"
+#include "features/account/apple_credential.h"
 #include "core/state/provider_container.h"
 #include "features/languages/login_target_decision.h"
-#include "features/account_data/professional_courses.h"
+#include "features/account/professional_courses.h"
 
 #include <QCoroTask>
 #include <QString>

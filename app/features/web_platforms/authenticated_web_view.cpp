@@ -1,6 +1,6 @@
 #include "features/web_platforms/authenticated_web_view.h"
 
-#include "features/account_data/web_session.h"
+#include "features/account/web_session.h"
 #include "features/product/app_config_providers.h"
 #include "core/async.h"
 #include "core/crash_reporter.h"
@@ -13,7 +13,7 @@
 #include "features/localization/locale_providers.h"
 #include "features/web_platforms/web_platforms.h"
 #include "handoff/private_files.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <QDir>
 #include <QFile>

@@ -68,7 +68,7 @@ private:
 };
 
 // Clears every cookie of the application's web views; the sign-out reaches it through
-// webSessionPurgeProvider (features/account_data/web_session.h), which the shell points here.
+// webSessionPurgeProvider (features/account/web_session.h), which the shell points here.
 void purgeWebViewCookies();
 
 class GlobalParamStore;

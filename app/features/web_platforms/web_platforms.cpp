@@ -11,7 +11,7 @@
 #include "core/utils/bounded_json.h"
 #include "core/utils/query_value.h"
 #include "features/sync/sync_controller.h"
-#include "core/navigation/router.h"
+#include "core/routing/router.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 // token that the academy's sign-on service gives for the account e-mail. The token lives in the
 // keychain (CredentialStore); its presence shows the academy entry.
 
-#include "features/account_data/credential_store.h"
+#include "features/account/credential_store.h"
 #include "features/product/app_config.h"
 #include "core/state/provider_container.h"
 

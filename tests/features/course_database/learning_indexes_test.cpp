@@ -2,7 +2,7 @@
 // or card_stat table.
 
 #include "features/course_database/db_test_support.h"
-#include "features/learning_data/card_query.h"
+#include "features/learning/card_query.h"
 
 #include <QRegularExpression>
 

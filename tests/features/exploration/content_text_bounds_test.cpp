@@ -5,7 +5,7 @@
 #include "core/utils/html_text.h"
 #include "features/exploration/exploration_repository.h"
 #include "features/exploration/lesson_content.h"
-#include "features/learning/learning_db_fixture.h"
+#include "features/learning_screens/learning_db_fixture.h"
 #include "features/progress/bonus_repository.h"
 #include "features/progress/stats_repository.h"
 

@@ -4,7 +4,7 @@
 // and a pack alias; cards of every kind (lesson pages, bonus cards, a hidden page, a wizard
 // card); and learning states for the useful lists.
 
-#include "features/learning/session_fixture.h"
+#include "features/learning_screens/session_fixture.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "features/course_database/settings_repository.h"
 #include "features/exploration/exploration_fixture.h"
-#include "features/learning_data/learning_repository.h"
+#include "features/learning/learning_repository.h"
 
 #include <gtest/gtest.h>
 

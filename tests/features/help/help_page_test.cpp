@@ -1,5 +1,5 @@
 #include "core/async.h"
-#include "core/navigation/help_page_opener.h"
+#include "core/routing/help_page_opener.h"
 
 #include "features/product/current_course.h"
 #include "core/async.h"

@@ -2,7 +2,7 @@
 #include "features/images/card_image.h"
 #include "features/images/card_image_network.h"
 #include "features/images/image_locator.h"
-#include "features/preferences/settings_provider.h"
+#include "features/settings/settings_provider.h"
 #include "support/qt_test_helpers.h"
 
 #include <QCoroTimer>

@@ -1,5 +1,5 @@
 #include "features/product/current_course.h"
-#include "features/catalog/language_choice_keys.h"
+#include "features/onboarding/language_choice_keys.h"
 #include "core/errors.h"
 #include "features/content/content_store.h"
 #include "features/course_database/db_holder.h"

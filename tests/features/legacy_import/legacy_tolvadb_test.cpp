@@ -1,5 +1,5 @@
 #include "features/content/legacy_single_db_migration.h"
-#include "features/catalog/language_choice_keys.h"
+#include "features/onboarding/language_choice_keys.h"
 #include "features/legacy_import/legacy_card_text.h"
 #include "features/legacy_import/legacy_tolvadb_importer.h"
 #include "features/legacy_import/legacy_tolvadb_locator.h"

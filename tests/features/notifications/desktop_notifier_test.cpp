@@ -1,6 +1,6 @@
 #include "core/clock.h"
 #include "features/notifications/local_notifier.h"
-#include "features/onboarding/onboarding_providers.h"
+#include "features/onboarding_screens/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "navigation/app_router.h"
 #include "support/notification_bus.h"

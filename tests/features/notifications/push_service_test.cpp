@@ -1,7 +1,7 @@
 #include "features/course_database/db_holder.h"
 #include "features/notifications/foreground_push_model.h"
 #include "features/notifications/push_service.h"
-#include "features/onboarding/onboarding_providers.h"
+#include "features/onboarding_screens/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "navigation/app_router.h"
 #include "support/course_db.h"

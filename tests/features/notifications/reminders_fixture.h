@@ -8,7 +8,7 @@
 #include "features/course_database/db_holder.h"
 #include "core/one_shot.h"
 #include "core/state/provider_container.h"
-#include "features/learning/learning_db_fixture.h"
+#include "features/learning_screens/learning_db_fixture.h"
 #include "features/localization/app_locale.h"
 #include "features/notifications/local_notifier.h"
 #include "features/notifications/notification_scheduler.h"

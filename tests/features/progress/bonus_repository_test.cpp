@@ -1,8 +1,8 @@
 #include "features/progress/bonus_repository.h"
 
-#include "features/learning/learning_db_fixture.h"
+#include "features/learning_screens/learning_db_fixture.h"
 #include "features/exploration/explore_card.h"
-#include "features/learning_data/learning_repository.h"
+#include "features/learning/learning_repository.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "features/progress/progress_chart.h"
 
-#include "features/learning/learning_db_fixture.h"
+#include "features/learning_screens/learning_db_fixture.h"
 #include "features/progress/stats_repository.h"
 #include "l10n/app_localizations.h"
 

@@ -2,7 +2,7 @@
 
 #include "features/progress/progress_providers.h"
 
-#include "features/learning/session_fixture.h"
+#include "features/learning_screens/session_fixture.h"
 
 #include <gtest/gtest.h>
 

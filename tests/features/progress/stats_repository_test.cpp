@@ -4,7 +4,7 @@
 #include "features/progress/stats_repository.h"
 
 #include "features/course_database/sync_tracking.h"
-#include "features/learning/session_fixture.h"
+#include "features/learning_screens/session_fixture.h"
 
 #include <gtest/gtest.h>
 

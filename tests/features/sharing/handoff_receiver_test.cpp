@@ -1,4 +1,4 @@
-#include "features/onboarding/onboarding_providers.h"
+#include "features/onboarding_screens/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/sharing/handoff_receiver.h"
 #include "features/sharing/shared_text_intake.h"

@@ -3,7 +3,7 @@
 // two devices, rows written while an exchange runs. Each case ends with every device having
 // synchronised until nothing is left to send, and checks what each device and the account hold.
 
-#include "features/account_data/credential_store.h"
+#include "features/account/credential_store.h"
 #include "core/clock.h"
 #include "core/database/sql_database.h"
 #include "core/log.h"

@@ -7,7 +7,7 @@
 #include "features/cards/own_ids.h"
 #include "features/sync/sync_engine.h"
 #include "features/sync/sync_row_check.h"
-#include "features/user_cards/user_cards_repository.h"
+#include "features/user_cards_screens/user_cards_repository.h"
 #include "support/course_db.h"
 #include "support/local_sync_server.h"
 #include "support/moving_account.h"

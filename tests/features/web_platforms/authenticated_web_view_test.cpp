@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "features/device_settings/global_param_store.h"
 #include "features/localization/app_locale.h"
-#include "features/onboarding/onboarding_providers.h"
+#include "features/onboarding_screens/onboarding_providers.h"
 #include "features/privacy/privacy_provider.h"
 #include "features/web_platforms/authenticated_web_view.h"
 #include "features/web_platforms/bridge_message.h"

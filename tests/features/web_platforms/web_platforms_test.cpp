@@ -1,4 +1,4 @@
-#include "features/account_data/credential_store.h"
+#include "features/account/credential_store.h"
 #include "features/course_database/db_holder.h"
 #include "core/log.h"
 #include "core/network/http_errors.h"

@@ -2,7 +2,7 @@
 
 #include "features/audio/module/mp3_decoder.h"
 #include "features/audio/module/time_stretch.h"
-#include "features/preferences/playback_rate.h"
+#include "features/settings/playback_rate.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

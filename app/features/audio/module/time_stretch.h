@@ -4,7 +4,7 @@
 // SoundTouch's time stretch (overlap-add at the most similar offset) over the whole decoded
 // sound.
 
-#include "features/preferences/playback_rate.h"
+#include "features/settings/playback_rate.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,0 @@
-#include "features/account_data/web_session.h"
-
-namespace tolva {
-
-const Provider<WebSessionPurge> webSessionPurgeProvider(QStringLiteral("webSessionPurgeProvider"),
-                                                        [](Ref &) { return WebSessionPurge([] {}); });
-
-} // namespace tolva
