@@ -51,13 +51,15 @@ Item {
             const first = waitFor(screen, "stackCard_0")
             const options = waitFor(screen, "optionsPanel")
             verify(options.width > scene.width / 2, "the options take the list's width: " + options.width)
-            verify(bottomOf(options) <= topOf(first), "the options above the first card")
+            // Where the list puts its rows settles at its next polish, which a loaded machine may
+            // not have run yet.
+            tryVerify(() => bottomOf(options) <= topOf(first), 5000, "the options above the first card")
             const rows = screen.model.cards.rowCount()
             verify(rows > 0)
             list.positionViewAtEnd()
             const more = waitFor(screen, "moreCardsButton")
             const last = waitFor(screen, "stackCard_" + (rows - 1))
-            verify(topOf(more) >= bottomOf(last), "the button under the last card")
+            tryVerify(() => topOf(more) >= bottomOf(last), 5000, "the button under the last card")
             verify(findNamed(screen, "emptyStack") === null)
             mouseClick(more)
             tryVerify(() => screen.model.cards.rowCount() > rows, 5000)
