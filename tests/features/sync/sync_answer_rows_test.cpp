@@ -190,12 +190,11 @@ TEST(SyncAnswerRowsTest, ManyRowsAreHeldInAboutTheirOwnLength)
     // Each row: 20 bytes of text, a member of 16 bytes and the row's start of 4 in the lists, at
     // most twice that while the lists grow.
     constexpr long long kRowText = 20;
-    const QString small = answerOf(2000), large = answerOf(20000);
-    const DecodeCost a = decodeCost(small), b = decodeCost(large);
-    EXPECT_LE(b.kept, 2 * kRowText * 20000) << "bytes kept for 20,000 rows of " << kRowText << " bytes";
-    EXPECT_LE(b.peak, 3 * kRowText * 20000) << "bytes held at the peak of decoding";
-    // And in proportion to the rows.
-    EXPECT_LE(double(b.kept), 11.0 * double(a.kept));
+    for (const int rows : {2000, 20000}) {
+        const DecodeCost cost = decodeCost(answerOf(rows));
+        EXPECT_LE(cost.kept, 2 * kRowText * rows) << "bytes kept for " << rows << " rows of " << kRowText << " bytes";
+        EXPECT_LE(cost.peak, 3 * kRowText * rows) << "bytes held at the peak of decoding " << rows << " rows";
+    }
 }
 
 } // namespace
