@@ -1,14 +1,19 @@
-// Synchronisation: building the request for 20,000 changed rows, and applying an answer of
-// 20,000 rows (half new, half updates) against the same writes run directly in one transaction.
+// Synchronisation: building the request for 20,000 changed rows, applying an answer of 20,000
+// rows (half new, half updates) against the same writes run directly in one transaction, and
+// applying very large answers of short rows (time and the resident memory they add).
 
 #include "features/course_database/app_database.h"
 #include "features/sync/sync_engine.h"
 #include "generated_course.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <cstring>
+#include <string>
 
 using namespace tolva;
 using bench::wait;
@@ -160,5 +165,69 @@ void BM_DirectInsertUpdate20k(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kSyncBenchRows);
 }
 BENCHMARK(BM_DirectInsertUpdate20k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The process's resident memory in MiB: now ("VmRSS") or its peak ("VmHWM").
+double residentMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts a new peak of resident memory (Linux: "5" to clear_refs).
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// A very large answer: `rows` new card states of one member each ({"card_id":n}, 14 to 20 bytes
+// a row, as a hostile server may send up to the answer's size limit), applied to an empty table.
+// Counters: the answer's MiB, and the resident memory the exchange added at its peak.
+void BM_SyncApplyLargeAnswer(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    std::string body = "{\"result\":\"OK\",\"syncDate\":1700000999000,\"data\":{\"card_stat\":[";
+    for (int id = 1; id <= rows; ++id) {
+        if (id > 1)
+            body += ',';
+        body += "{\"card_id\":" + std::to_string(id) + '}';
+    }
+    body += "]}}";
+    auto answer = std::make_shared<const QString>(QString::fromStdString(body));
+    const double answerMiB = double(body.size()) / (1024.0 * 1024.0);
+    body = std::string();
+    double peak = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = syncBenchDb(dir, 2000 + ++round);
+        SyncEngine engine(db, syncBenchTransport(answer));
+        wait(engine.initSync());
+        const double before = residentMiB("VmRSS:");
+        resetPeakMemory();
+        state.ResumeTiming();
+
+        const SyncResult r = wait(engine.syncNow(SyncInfo{}));
+
+        state.PauseTiming();
+        peak = std::max(peak, residentMiB("VmHWM:") - before);
+        if (r.received != rows)
+            state.SkipWithError("rows missing");
+        wait(db->close());
+        state.ResumeTiming();
+    }
+    state.counters["answer_MiB"] = answerMiB;
+    state.counters["peak_added_MiB"] = peak;
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_SyncApplyLargeAnswer)->Arg(300000)->Arg(3000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

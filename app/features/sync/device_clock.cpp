@@ -24,9 +24,9 @@ bool ExchangeTime::off() const
     return std::llabs(errorMs()) > kDayMs + kTransitMs;
 }
 
-std::optional<ExchangeTime> exchangeTime(const Json &answer, qint64 deviceNowMs)
+std::optional<ExchangeTime> exchangeTime(const Json &head, qint64 deviceNowMs)
 {
-    const auto date = syncNumber(syncMember(answer, "syncDate"));
+    const auto date = syncNumber(syncMember(head, "syncDate"));
     // 0, 1 and -1 are the sentinels of the last date, never a date an answer gives.
     if (!date || *date <= 1 || *date > 8.64e15)
         return std::nullopt;
@@ -58,9 +58,9 @@ int boundCardStates(StatementExecutor &ex, const ExchangeTime &time)
     return bounded;
 }
 
-int boundMergedDates(const ExchangeTime &time, const Json &answer, sync_merged_stats::LocalChanges &changes)
+int boundMergedDates(const ExchangeTime &time, const SyncAnswer &answer, sync_merged_stats::LocalChanges &changes)
 {
-    const Json *data = syncMember(answer, "data");
+    const SyncAnswerRows *variables = answer.rows(QStringLiteral("variable"));
     int bounded = 0;
     for (sync_merged_stats::LocalChanges::Merged &c : changes.merged) {
         if (c.table != QLatin1String("variable") || (c.name != kFirstRun && c.name != kLastReview) || !c.local)
@@ -72,10 +72,11 @@ int boundMergedDates(const ExchangeTime &time, const Json &answer, sync_merged_s
             // The account's value, as the merge reads it: brought by the answer, else as last
             // exchanged.
             std::optional<double> theirs = c.known ? c.base : std::nullopt;
-            for (const Json *row : syncAnswerRows(data, "variable")) {
-                const Json *name = syncMember(*row, "name");
+            for (size_t i = 0; variables && i < variables->size(); ++i) {
+                const Json row = variables->json(i);
+                const Json *name = syncMember(row, "name");
                 if (name && name->is_string() && QString::fromStdString(name->get_ref<const std::string &>()) == c.key)
-                    theirs = syncNumber(syncMember(*row, "value"));
+                    theirs = syncNumber(syncMember(row, "value"));
             }
             if (theirs && *theirs < *c.local)
                 continue; // the account's is the earlier: the merge keeps it

@@ -36,8 +36,9 @@ struct ExchangeTime {
     qint64 latestMs() const { return serverMs + kDayMs; }
 };
 
-// The exchange's time, none when the answer's syncDate reads as no date.
-std::optional<ExchangeTime> exchangeTime(const nlohmann::ordered_json &answer, qint64 deviceNowMs);
+// The exchange's time, none when the answer's syncDate reads as no date. `head`: the answer's
+// members outside its data (SyncAnswer::head).
+std::optional<ExchangeTime> exchangeTime(const nlohmann::ordered_json &head, qint64 deviceNowMs);
 
 // What bounding changed, for the one log line of a run.
 struct Bounded {
@@ -54,7 +55,7 @@ int boundCardStates(StatementExecutor &ex, const ExchangeTime &time);
 // This device's merged dates of the exchange: a last review or first run beyond the latest date
 // becomes the exchange's date; a first run earlier than the account's, taken by a clock off the
 // server's, yields to the account's. Answers how many changed.
-int boundMergedDates(const ExchangeTime &time, const nlohmann::ordered_json &answer, sync_merged_stats::LocalChanges &changes);
+int boundMergedDates(const ExchangeTime &time, const SyncAnswer &answer, sync_merged_stats::LocalChanges &changes);
 
 // The log line of a run whose clock is off or whose dates were bounded.
 QString logLine(const ExchangeTime &time, const Bounded &bounded);

@@ -21,6 +21,7 @@
 #include "features/account/account_switch.h"
 #include "features/sync/reconnect_sync.h"
 #include "features/sync/sync_runner.h"
+#include "features/sync/sync_answer_rows.h"
 #include "features/sync/sync_wire.h"
 
 #include <QPointer>

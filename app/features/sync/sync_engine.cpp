@@ -11,6 +11,7 @@
 #include "core/network/secret_filter.h"
 #include "core/number_text.h"
 #include "features/sync/device_clock.h"
+#include "features/sync/sync_answer_rows.h"
 #include "features/sync/sync_id_claims.h"
 #include "features/sync/sync_known_keys.h"
 #include "features/sync/sync_merged_stats.h"
@@ -301,19 +302,6 @@ SqlValue updateValue(const SyncJson &v, SyncAffinity affinity)
     return SqlValue(*syncValueText(v));
 }
 
-// One row to write: the statement text and the row's values for the table's columns.
-struct SyncWrite {
-    QString sql;
-    bool update = false;
-    struct Value {
-        const SyncJson *json = nullptr;
-        bool favourite = false; // card_stat.favourite
-        SyncAffinity affinity = SyncAffinity::none;
-    };
-    std::vector<Value> values;
-    QString key;
-};
-
 // The table's own columns, by lower-case name (SQLite names are case-insensitive), and the
 // statement texts already made for a set of columns.
 class SyncColumns {
@@ -379,23 +367,25 @@ private:
     std::unordered_map<std::string, QString> _updates;
 };
 
-SyncWrite planSyncWrite(const SyncJson &row, const QString &key, SyncColumns &columns, bool exists, std::optional<QString> keyText)
+// The statement that writes one row of the answer, and its arguments.
+std::pair<QString, SqlArgs> planSyncWrite(const SyncAnswerRows &rows, size_t row, const QString &key, SyncColumns &columns, bool exists,
+                                          const std::optional<QString> &keyText)
 {
-    SyncWrite w;
-    w.update = exists;
     std::string signature;
     std::vector<const SyncColumns::Column *> used;
-    for (const auto &[name, value] : row.items()) {
-        const SyncColumns::Column *column = columns.find(name);
+    SqlArgs args;
+    for (size_t m = 0; m < rows.memberCount(row); ++m) {
+        const SyncColumns::Column *column = columns.find(rows.memberName(row, m));
         if (!column)
             continue; // a column the table lacks never reaches a statement
         signature += column->index;
         used.push_back(column);
-        w.values.push_back({&value, !exists && column->favourite, column->affinity});
+        const SyncJson value = rows.memberValue(row, m);
+        args.push_back(exists ? updateValue(value, column->affinity) : insertValue(value, column->favourite, column->affinity));
     }
-    w.sql = columns.statement(exists, signature, used, key);
-    w.key = keyText.value_or(QString());
-    return w;
+    if (exists)
+        args.push_back(SqlValue(*keyText));
+    return {columns.statement(exists, signature, used, key), std::move(args)};
 }
 
 // SQLite refused the values of one row, not the database: a constraint, a type, a size.
@@ -403,40 +393,6 @@ bool isRowRefusal(const SqliteError &e)
 {
     const int primary = e.resultCode() & 0xFF;
     return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_TOOBIG || primary == SQLITE_RANGE;
-}
-
-// Runs the writes in order; consecutive writes of one statement text share one prepared
-// statement.
-void runSyncWrites(StatementExecutor &ex, const std::vector<SyncWrite> &writes)
-{
-    size_t start = 0;
-    while (start < writes.size()) {
-        size_t end = start + 1;
-        while (end < writes.size() && writes[end].sql == writes[start].sql)
-            ++end;
-        if (!writes[start].sql.isEmpty()) {
-            // One statement text for the run of rows: prepared once by the executor's cache.
-            for (size_t i = start; i < end; ++i) {
-                const SyncWrite &w = writes[i];
-                SqlArgs args;
-                args.reserve(w.values.size() + 1);
-                for (const auto &v : w.values)
-                    args.push_back(w.update ? updateValue(*v.json, v.affinity) : insertValue(*v.json, v.favourite, v.affinity));
-                if (w.update)
-                    args.push_back(SqlValue(w.key));
-                try {
-                    ex.execute(w.sql, args);
-                } catch (const SqliteError &e) {
-                    // A row the checks let through that SQLite refuses (a constraint only the
-                    // table knows): only this statement is undone; the rest of the answer applies.
-                    if (!isRowRefusal(e))
-                        throw;
-                    logWarn(kSyncTag, QStringLiteral("syncNow : ligne refusée par la base (%1) : %2").arg(w.key, e.text()));
-                }
-            }
-        }
-        start = end;
-    }
 }
 
 // Keys of `table` the learner changed after the request was built and before the answer came:
@@ -454,20 +410,21 @@ QSet<QString> keysChangedSince(StatementExecutor &ex, const QString &table, qint
 }
 
 // Rows of the answer that are not written: this device's own upload coming back, receipts.
-using SyncSkip = std::function<bool(const QString &table, const QString &key, const SyncJson &row)>;
+using SyncSkip = std::function<bool(const QString &table, const QString &key, const SyncAnswerRow &row)>;
 
-qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 logLimit, qint64 applyStart, const SyncProgressCallback &progress,
+// Each row is read from the answer's compact rows as it is written: nothing per row is held but
+// its place in the list.
+qint64 applySyncAnswer(StatementExecutor &ex, const SyncAnswer &answer, qint64 logLimit, qint64 applyStart, const SyncProgressCallback &progress,
                        const SyncSkip &skip = {})
 {
-    const SyncJson *data = syncMember(answer, "data");
-    if (!data || !data->is_object() || data->empty())
+    if (!answer.dataHeld)
         return 0;
     qint64 totalRows = 0;
-    for (const auto &t : kSyncTables) {
-        if (const SyncJson *list = syncMember(*data, t.name); list && list->is_array())
-            totalRows += qint64(list->size());
+    for (const auto &rows : answer.tables) {
+        if (rows)
+            totalRows += rows->listSize();
     }
-    const auto cardCount = syncAnswerInt(syncMember(answer, "nbUserCard"));
+    const auto cardCount = syncAnswerInt(syncMember(answer.head, "nbUserCard"));
     const auto report = [&](qint64 applied) {
         if (progress)
             progress({SyncPhase::installing, 0, std::nullopt, applied, totalRows, cardCount});
@@ -475,66 +432,77 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 log
     report(0);
     qint64 applied = 0;
     bool cardStatTouched = false;
-    for (const auto &t : kSyncTables) {
-        const auto rows = syncAnswerRows(data, t.name);
-        if (rows.empty())
+    for (size_t t = 0; t < kSyncTables.size(); ++t) {
+        const SyncAnswerRows *rows = answer.tables[t] ? &*answer.tables[t] : nullptr;
+        if (!rows || rows->size() == 0)
             continue;
-        const QString table = QString::fromLatin1(t.name);
-        const QString key = QString::fromLatin1(t.key);
+        const QString table = QString::fromLatin1(kSyncTables[t].name);
+        const QString key = QString::fromLatin1(kSyncTables[t].key);
         cardStatTouched = cardStatTouched || table == QLatin1String("card_stat");
 
         const QSet<QString> editedMeanwhile = keysChangedSince(ex, table, logLimit, applyStart);
         qint64 keptLocal = 0;
-        std::vector<const SyncJson *> kept;
-        std::vector<std::optional<QString>> keys;
-        keys.reserve(rows.size());
-        std::vector<QString> lookup;
-        for (const SyncJson *row : rows) {
-            const SyncJson *k = syncMember(*row, t.key);
-            std::optional<QString> text = k ? syncKeyText(*k) : std::nullopt;
+        std::vector<size_t> kept;
+        for (size_t row = 0; row < rows->size(); ++row) {
+            const std::optional<QString> text = rows->keyText(row);
             if (text && editedMeanwhile.contains(*text)) {
                 ++keptLocal;
                 continue;
             }
-            if (skip && skip(table, text.value_or(QString()), *row))
+            if (skip && skip(table, text.value_or(QString()), SyncAnswerRow(rows, row)))
                 continue;
             kept.push_back(row);
-            keys.push_back(std::move(text));
-            if (keys.back())
-                lookup.push_back(*keys.back());
         }
         if (keptLocal > 0)
             logInfo(kSyncTag, QStringLiteral("syncNow : %1 ligne(s) de %2 modifiée(s) pendant l'échange gardent la valeur locale")
                                   .arg(keptLocal)
                                   .arg(table));
-        QSet<QString> existing;
-        for (size_t start = 0; start < lookup.size(); start += kSyncIdChunk) {
-            const size_t end = std::min(lookup.size(), start + size_t(kSyncIdChunk));
+        // Which rows update one here, all asked before anything is written: a key given twice is
+        // inserted once.
+        std::vector<bool> existing(kept.size());
+        for (size_t start = 0; start < kept.size(); start += kSyncIdChunk) {
+            const size_t end = std::min(kept.size(), start + size_t(kSyncIdChunk));
             QStringList marks;
             SqlArgs args;
             for (size_t i = start; i < end; ++i) {
-                marks.append(QStringLiteral("?"));
-                args.push_back(lookup[i]);
+                if (auto text = rows->keyText(kept[i])) {
+                    marks.append(QStringLiteral("?"));
+                    args.push_back(*text);
+                }
             }
-            const SqlRows found = ex.select(QStringLiteral("SELECT ") + quotedSyncName(key) + QStringLiteral(" FROM ") +
-                                                quotedSyncName(table) + QStringLiteral(" WHERE ") + quotedSyncName(key) +
-                                                QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                            args);
-            for (const SqlRow &r : found) {
+            if (args.empty())
+                continue;
+            QSet<QString> found;
+            for (const SqlRow &r : ex.select(QStringLiteral("SELECT ") + quotedSyncName(key) + QStringLiteral(" FROM ") + quotedSyncName(table) +
+                                                 QStringLiteral(" WHERE ") + quotedSyncName(key) + QStringLiteral(" IN (") +
+                                                 marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                             args)) {
                 if (auto text = syncKeyText(r.at(0)))
-                    existing.insert(*text);
+                    found.insert(*text);
+            }
+            for (size_t i = start; i < end; ++i) {
+                const auto text = rows->keyText(kept[i]);
+                existing[i] = text && found.contains(*text);
             }
         }
 
         SyncColumns columns(ex, table);
-        std::vector<SyncWrite> writes;
-        writes.reserve(kept.size());
         for (size_t i = 0; i < kept.size(); ++i) {
-            const bool exists = keys[i] && existing.contains(*keys[i]);
-            writes.push_back(planSyncWrite(*kept[i], key, columns, exists, keys[i]));
+            const std::optional<QString> keyText = rows->keyText(kept[i]);
+            const auto [sql, args] = planSyncWrite(*rows, kept[i], key, columns, existing[i], keyText);
+            if (sql.isEmpty())
+                continue;
+            try {
+                ex.execute(sql, args); // prepared once per statement text by the executor's cache
+            } catch (const SqliteError &e) {
+                // A row the checks let through that SQLite refuses (a constraint only the table
+                // knows): only this statement is undone; the rest of the answer applies.
+                if (!isRowRefusal(e))
+                    throw;
+                logWarn(kSyncTag, QStringLiteral("syncNow : ligne refusée par la base (%1) : %2").arg(keyText.value_or(QString()), e.text()));
+            }
         }
-        runSyncWrites(ex, writes);
-        applied += qint64(rows.size());
+        applied += qint64(rows->size());
         report(applied);
     }
     if (cardStatTouched)
@@ -542,7 +510,7 @@ qint64 applySyncAnswer(StatementExecutor &ex, const SyncJson &answer, qint64 log
     return applied;
 }
 
-void finishSync(StatementExecutor &ex, const SyncJson &answer, const QString &syncDate, const SyncRequest &request,
+void finishSync(StatementExecutor &ex, const SyncAnswer &answer, const QString &syncDate, const SyncRequest &request,
                 qint64 applyStart)
 {
     ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {syncDate});
@@ -553,20 +521,19 @@ void finishSync(StatementExecutor &ex, const SyncJson &answer, const QString &sy
     for (size_t i = 0; i < kSyncTables.size(); ++i)
         clearChangeLog(ex, QString::fromLatin1(kSyncTables[i].name), request.sentKeys[i], QStringLiteral("rowid <= ?"),
                        {request.logLimit});
-    const SyncJson *data = syncMember(answer, "data");
-    if (!data || !data->is_object())
-        return;
     // Received rows: the same entries, and those that applying them just added.
-    for (const auto &t : kSyncTables) {
+    for (size_t t = 0; t < kSyncTables.size(); ++t) {
+        const SyncAnswerRows *rows = answer.tables[t] ? &*answer.tables[t] : nullptr;
         std::vector<QString> keys;
-        for (const SyncJson *row : syncAnswerRows(data, t.name)) {
-            if (const SyncJson *k = syncMember(*row, t.key)) {
-                if (auto text = syncKeyText(*k))
-                    keys.push_back(*text);
+        for (size_t row = 0; rows && row < rows->size(); ++row) {
+            if (auto text = rows->keyText(row))
+                keys.push_back(*text);
+            if (keys.size() == size_t(kSyncIdChunk) || row + 1 == rows->size()) {
+                clearChangeLog(ex, QString::fromLatin1(kSyncTables[t].name), keys, QStringLiteral("(rowid <= ? OR rowid > ?)"),
+                               {request.logLimit, applyStart});
+                keys.clear();
             }
         }
-        clearChangeLog(ex, QString::fromLatin1(t.name), keys, QStringLiteral("(rowid <= ? OR rowid > ?)"),
-                       {request.logLimit, applyStart});
     }
 }
 
@@ -744,37 +711,38 @@ QCoro::Task<std::optional<SyncTransportAnswer>> sendRequest(const SyncTransport 
 }
 
 struct CheckedAnswer {
-    std::shared_ptr<const SyncJson> decoded;
+    std::shared_ptr<const SyncAnswer> decoded;
     QString date; // the exchange's syncDate
 };
 
 // Check the answer: decoded off the UI thread, accepted when it is a 200 that carries the new
-// date. Otherwise none, and `result` says why (a refusal keeps the answer).
+// date. Otherwise none, and `result` says why (a refusal keeps the answer without its rows).
 QCoro::Task<std::optional<CheckedAnswer>> checkAnswer(SyncTransportAnswer answer, SyncResult &result)
 {
-    const QString text = answer.body;
+    QString text = std::move(answer.body);
     const int status = answer.status;
     // Rows that cannot be written as they come are left out here (and logged): nothing after
     // sees them.
-    const std::shared_ptr<const SyncJson> decoded =
+    const std::shared_ptr<const SyncAnswer> decoded =
         co_await runOffThread([text] { return sync_row_check::withoutFaultyRows(decodeSyncAnswer(text)); });
 
-    const SyncJson *syncDate = decoded ? syncMember(*decoded, "syncDate") : nullptr;
-    const bool refused = decoded && decoded->is_object() && syncMember(*decoded, "result") &&
-                         *syncMember(*decoded, "result") == "ERROR";
+    const SyncJson *syncDate = decoded ? syncMember(decoded->head, "syncDate") : nullptr;
+    const bool refused = decoded && syncMember(decoded->head, "result") && *syncMember(decoded->head, "result") == "ERROR";
     // An accepted answer must carry the new date: without it nothing is applied and the
     // previous date stays.
     const bool dated = syncDate && !syncDate->is_null() && !(syncDate->is_string() && syncDate->get_ref<const std::string &>().empty());
-    if (status != 200 || !decoded || !decoded->is_object() || (!refused && !dated)) {
+    if (status != 200 || !decoded || (!refused && !dated)) {
         logError(kSyncTag, QStringLiteral("syncNow : réponse serveur invalide (HTTP %1) : ").arg(status) +
                                serverTextExcerpt(text, kServerExcerptChars));
         result.code = (status == 401 || status == 403) ? sync_codes::koAuth : sync_codes::koServer;
         result.message = QStringLiteral("Server error (HTTP %1)").arg(status);
         co_return std::nullopt;
     }
-    result.answer = decoded;
+    // The text is not needed any more; the rows go with the job that applies them.
+    text = QString();
+    result.answer = decoded->withoutRows();
     if (refused) {
-        const SyncJson *message = syncMember(*decoded, "message");
+        const SyncJson *message = syncMember(decoded->head, "message");
         result.code = sync_codes::koServer;
         result.message = message ? serverTextExcerpt(syncValueText(*message).value_or(QStringLiteral("null")), kServerMessageChars)
                                  : QStringLiteral("null");
@@ -793,7 +761,7 @@ struct AppliedAnswer {
 
 // What the apply job takes from the exchange.
 struct ApplyJob {
-    std::shared_ptr<const SyncJson> decoded;
+    std::shared_ptr<const SyncAnswer> decoded;
     std::shared_ptr<const SyncRequest> request;
     QString date;
     std::optional<device_clock::ExchangeTime> when;
@@ -824,11 +792,11 @@ std::vector<sync_known_keys::Exchanged> trackedTables(const SyncRequest &request
 
 // A consistency flag is kept with the exchange that raised it: after a kill the next run still
 // makes the exchange the server asked for.
-void keepConsistencyFlag(StatementExecutor &ex, const SyncJson &answer, bool actOnFlags)
+void keepConsistencyFlag(StatementExecutor &ex, const SyncAnswer &answer, bool actOnFlags)
 {
-    if (actOnFlags && syncFlagSet(answer, "serverShouldSendAllData"))
+    if (actOnFlags && syncFlagSet(answer.head, "serverShouldSendAllData"))
         ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {QStringLiteral("1")});
-    else if (actOnFlags && (syncFlagSet(answer, "syncAllData") || syncFlagSet(answer, "clientShouldSendAllData")))
+    else if (actOnFlags && (syncFlagSet(answer.head, "syncAllData") || syncFlagSet(answer.head, "clientShouldSendAllData")))
         ex.execute(QStringLiteral("UPDATE sync_info SET last_sync = ?"), {QStringLiteral("-1")});
 }
 
@@ -836,7 +804,7 @@ void keepConsistencyFlag(StatementExecutor &ex, const SyncJson &answer, bool act
 // after it commits).
 AppliedAnswer applyAnswer(StatementExecutor &ex, const ApplyJob &job)
 {
-    const SyncJson &answer = *job.decoded;
+    const SyncAnswer &answer = *job.decoded;
     const SyncRequest &request = *job.request;
     AppliedAnswer applied;
     ex.atomically([&] {
@@ -865,7 +833,7 @@ AppliedAnswer applyAnswer(StatementExecutor &ex, const ApplyJob &job)
         // The answer's rows, but this device's own coming back and the receipts; then the new
         // date and the change log.
         applied.received = applySyncAnswer(ex, answer, request.logLimit, applyStart, job.progress,
-                                           [&echoes](const QString &table, const QString &key, const SyncJson &row) {
+                                           [&echoes](const QString &table, const QString &key, const SyncAnswerRow &row) {
                                                return sync_tracked_rows::isReceiptRow(table, row) || echoes.isEcho(table, key, row);
                                            });
         finishSync(ex, answer, job.date, request, applyStart);
@@ -913,15 +881,16 @@ QCoro::Task<SyncResult> SyncEngine::syncNow(SyncInfo info)
     co_await writeDownUpload(_db, request);
     SyncResult result = requestResult(*request, first);
 
-    const std::optional<SyncTransportAnswer> answer = co_await sendRequest(_transport, request, result);
+    std::optional<SyncTransportAnswer> answer = co_await sendRequest(_transport, request, result);
     if (!answer)
         co_return result;
-    const std::optional<CheckedAnswer> checked = co_await checkAnswer(*answer, result);
+    // The text goes with the check: nothing holds it once the answer is decoded.
+    const std::optional<CheckedAnswer> checked = co_await checkAnswer(std::move(*answer), result);
     if (!checked)
         co_return result;
 
     // This device's clock against the exchange's date (see device_clock.h).
-    const std::optional<device_clock::ExchangeTime> when = device_clock::exchangeTime(*checked->decoded, Clock::instance().nowMs());
+    const std::optional<device_clock::ExchangeTime> when = device_clock::exchangeTime(checked->decoded->head, Clock::instance().nowMs());
     const ApplyJob job{checked->decoded, request, checked->date, when, _onProgress, _account, _actOnFlags};
     std::function<AppliedAnswer(StatementExecutor &)> apply = [job](StatementExecutor &ex) { return applyAnswer(ex, job); };
     const AppliedAnswer applied = co_await _db->connection()->run(0, std::move(apply));
@@ -942,7 +911,7 @@ QCoro::Task<SyncResult> SyncEngine::syncWithConsistency(SyncInfo info)
     bool hadUserCards = false;
     qint64 sent = 0;
     qint64 received = 0;
-    std::vector<std::shared_ptr<const SyncJson>> answers;
+    std::vector<std::shared_ptr<const SyncAnswer>> answers;
     const auto count = [&](const SyncResult &r) {
         hadUserCards = hadUserCards || r.receivedUserCards();
         sent += r.sent;
@@ -994,22 +963,8 @@ QCoro::Task<SyncResult> SyncEngine::syncWithConsistency(SyncInfo info)
                                          "défensif (serveur incohérent ?)"));
     if (result.ok) {
         // The run's figures: every exchange it made, and every row their answers brought.
-        if (answers.size() > 1 && result.answer) {
-            auto combined = std::make_shared<SyncJson>(*result.answer);
-            SyncJson data = SyncJson::object();
-            for (const auto &t : kSyncTables) {
-                SyncJson rows = SyncJson::array();
-                for (const auto &a : answers) {
-                    if (const SyncJson *list = syncMember(*a, "data") ? syncMember(*syncMember(*a, "data"), t.name) : nullptr;
-                        list && list->is_array())
-                        rows.insert(rows.end(), list->begin(), list->end());
-                }
-                if (!rows.empty())
-                    data[t.name] = std::move(rows);
-            }
-            (*combined)["data"] = std::move(data);
-            result.answer = std::move(combined);
-        }
+        if (answers.size() > 1 && result.answer)
+            result.answer = combinedSyncAnswer(*result.answer, answers);
         result.sent = sent;
         result.received = received;
         result.message = QStringLiteral("Data synchronized successfully. (%1 new/modified element saved, %2 updated)").arg(sent).arg(received);

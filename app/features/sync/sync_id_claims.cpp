@@ -18,20 +18,19 @@ namespace {
 // a version of it this database held, or, for a row carried from an account it was held with, a
 // row with a text in common (as for unsure rows). The later copy of the two is kept (the claim
 // stays the other device's); this one is sent when it is the later.
-bool sameCarriedRow(StatementExecutor &ex, const QString &table, const QString &key, bool carried, const Json &answer, Echoes *echoes)
+bool sameCarriedRow(StatementExecutor &ex, const QString &table, const QString &key, bool carried, const SyncAnswer &answer, Echoes *echoes)
 {
     if (!echoes || (table != kUserCard && table != kUserCategory))
         return false;
     const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
     if (local.empty())
         return false;
-    for (const auto &[k, row] : answerRows(answer, table)) {
-        if (k != key)
-            continue;
-        if (!heldVersion(ex, table, key, *row, answer) && !(carried && sameThing(table, local.front(), *row)))
+    if (const auto found = answerRows(answer, table).find(key)) {
+        const Json row = found->json();
+        if (!heldVersion(ex, table, key, row, answer) && !(carried && sameThing(table, local.front(), row)))
             return false;
-        if (!sameContent(local.front(), *row, QStringLiteral("id")) &&
-            !accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row, answer))
+        if (!sameContent(local.front(), row, QStringLiteral("id")) &&
+            !accountCopyIsLater(ex, echoes->account, table, key, local.front(), row, answer))
             echoes->older.insert({table, key});
         if (table == kUserCard && stateAhead(ex, answer, key))
             echoes->older.insert({kCardStat, key});
@@ -58,12 +57,14 @@ void createTables(StatementExecutor &ex)
 // moved away from that id by the answer that brings the other row. Unless that row is the same
 // card or category, carried there by another database as well (see sameCarriedRow): then it
 // stays under its id.
-void disownOverwritten(StatementExecutor &ex, const Json &answer, Echoes *echoes)
+void disownOverwritten(StatementExecutor &ex, const SyncAnswer &answer, Echoes *echoes)
 {
     const QString device = receiptName(ex);
-    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
-        const Json *name = syncMember(*row, "name");
-        const Json *value = syncMember(*row, "value");
+    const SyncAnswerRows *variables = answer.rows(kVariable);
+    for (size_t i = 0; variables && i < variables->size(); ++i) {
+        const Json row = variables->json(i);
+        const Json *name = syncMember(row, "name");
+        const Json *value = syncMember(row, "value");
         if (!name || !name->is_string() || !value)
             continue;
         const QString claim = QString::fromStdString(name->get<std::string>());
@@ -107,15 +108,18 @@ std::vector<Json> claimRows(StatementExecutor &ex, const std::vector<Claim> &cla
 // answer is the older one (sent, the change would have replaced it), unless another
 // database carried the same card there and went further: a state with more answers, or
 // an edit of a version this device held and left unchanged since.
-void settleUnconfirmed(StatementExecutor &ex, const Json &answer, const Withheld &withheld, Echoes &echoes)
+void settleUnconfirmed(StatementExecutor &ex, const SyncAnswer &answer, const Withheld &withheld, Echoes &echoes)
 {
     for (const auto &[table, selection] : withheld) {
         if (selection.unconfirmed.empty())
             continue;
         const QSet<QString> known = knownKeys(ex, table);
-        std::map<QString, const Json *> brought;
-        for (const auto &[key, row] : answerRows(answer, table))
-            brought[key] = row;
+        const QSet<QString> unconfirmed(selection.unconfirmed.begin(), selection.unconfirmed.end());
+        std::map<QString, SyncAnswerRow> brought;
+        for (const auto &[key, row] : answerRows(answer, table)) {
+            if (unconfirmed.contains(key))
+                brought.insert_or_assign(key, row);
+        }
         for (const QString &key : selection.unconfirmed) {
             if (!known.contains(key))
                 continue;
@@ -123,8 +127,9 @@ void settleUnconfirmed(StatementExecutor &ex, const Json &answer, const Withheld
                 if (table == kCardStat && !stateAhead(ex, answer, key))
                     continue;
                 if (table == kUserCard || table == kUserCategory) {
-                    const auto local = differingLocalRow(ex, table, key, *it->second);
-                    if (local && accountCopyIsLater(ex, echoes.account, table, key, *local, *it->second, answer))
+                    const Json remote = it->second.json();
+                    const auto local = differingLocalRow(ex, table, key, remote);
+                    if (local && accountCopyIsLater(ex, echoes.account, table, key, *local, remote, answer))
                         continue;
                 }
             }

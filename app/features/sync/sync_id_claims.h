@@ -34,11 +34,11 @@ std::vector<Json> claimRows(StatementExecutor &ex, const std::vector<Claim> &cla
 // other device's claim): this device's row becomes one the account has not seen, moved away
 // by the answer that brings the other row; unless it is the same card or category, carried
 // there by another database too: it stays, and the later copy of the two is kept.
-void disownOverwritten(StatementExecutor &ex, const Json &answer, Echoes *echoes);
+void disownOverwritten(StatementExecutor &ex, const SyncAnswer &answer, Echoes *echoes);
 // A change held back under an id this device still holds (Selection::unconfirmed): the account's
 // copy in this answer is the older one (sent, the change would have replaced it) and this one
 // goes again, unless another database carried the same card there and went further: a state with
 // more answers, or an edit of a version this device held and left unchanged since.
-void settleUnconfirmed(StatementExecutor &ex, const Json &answer, const Withheld &withheld, Echoes &echoes);
+void settleUnconfirmed(StatementExecutor &ex, const SyncAnswer &answer, const Withheld &withheld, Echoes &echoes);
 
 } // namespace tolva::sync_id_claims

@@ -300,7 +300,7 @@ bool hasUnsureRows(StatementExecutor &ex)
 // account holds older wait in the change log, zero statistics left out leave it, and rows sent as
 // rows the account lacked are no longer unsure. Merged rows wait only when the account lacks their
 // value (see sync_merged_stats::writeMergedValues).
-void rememberExchanged(StatementExecutor &ex, const Json &answer, const std::vector<Exchanged> &tables, qint64 logLimit,
+void rememberExchanged(StatementExecutor &ex, const SyncAnswer &answer, const std::vector<Exchanged> &tables, qint64 logLimit,
                        const LocalChanges &changes, const Echoes &echoes)
 {
     QSet<QString> merged;
@@ -315,12 +315,15 @@ void rememberExchanged(StatementExecutor &ex, const Json &answer, const std::vec
             else if (isTrackedKey(t.table, key))
                 rememberKey(ex, t.table, key, std::nullopt, false);
         }
+        // Of the rows held back, those the answer brought (and wrote).
+        const QSet<QString> heldBack(t.selection.heldBack.begin(), t.selection.heldBack.end());
         QSet<QString> received;
         for (const auto &[key, row] : answerRows(answer, t.table)) {
             // The device's own upload coming back did not replace the row: it still waits.
-            if (!echoes.isEcho(t.table, key, *row))
+            if (heldBack.contains(key) && !echoes.isEcho(t.table, key, row))
                 received.insert(key);
-            rememberRow(ex, t.table, key, *row);
+            if (isTrackedKey(t.table, key))
+                rememberRow(ex, t.table, key, row.json());
         }
         // Held back: sent by the next exchange, also when the change log never had them (rows
         // written before it existed). Merged rows wait only when the account lacks their value.

@@ -69,7 +69,7 @@ struct Exchanged {
 // After the answer was applied and the change log cleared: the keys sent and received are known
 // to the account with the values exchanged, held back rows and this device's copies of rows the
 // account holds older (`echoes`) wait in the change log, zero statistics left out leave it.
-void rememberExchanged(StatementExecutor &ex, const Json &answer, const std::vector<Exchanged> &tables, qint64 logLimit,
+void rememberExchanged(StatementExecutor &ex, const SyncAnswer &answer, const std::vector<Exchanged> &tables, qint64 logLimit,
                        const LocalChanges &changes, const Echoes &echoes);
 // After an answer with every row of the account: the unsure rows it did not move are settled.
 void settleUnsureKeys(StatementExecutor &ex, const std::vector<Exchanged> &tables);

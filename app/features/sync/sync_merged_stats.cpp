@@ -190,17 +190,18 @@ void createTables(StatementExecutor &ex, bool firstSync)
 
 // A statistic that waited for an exchange at the update, whose id the account has for the same
 // name and day, is the account's row changed here: merged with it as a row whose base is unknown.
-void settleUnsureStats(StatementExecutor &ex, const Json &answer)
+void settleUnsureStats(StatementExecutor &ex, const SyncAnswer &answer)
 {
     const QSet<QString> unsure = unsureKeys(ex, kStat);
     if (unsure.isEmpty())
         return;
-    for (const auto &[key, row] : answerRows(answer, kStat)) {
+    for (const auto &[key, stat] : answerRows(answer, kStat)) {
         if (!unsure.contains(key))
             continue;
         const SqlRows local = ex.select(QStringLiteral("SELECT date, name FROM stat WHERE id = ?"), {key.toLongLong()});
-        const Json *name = syncMember(*row, "name");
-        const auto date = syncNumber(syncMember(*row, "date"));
+        const Json row = stat.json();
+        const Json *name = syncMember(row, "name");
+        const auto date = syncNumber(syncMember(row, "date"));
         const auto localDate = local.empty() ? std::nullopt : local.front().at(0).toOptionalReal();
         if (!local.empty() && name && name->is_string() && date && localDate &&
             local.front().at(1).toOptionalText() == QString::fromStdString(name->get<std::string>()) &&
@@ -311,7 +312,7 @@ Shares sharesToSend(StatementExecutor &ex, bool holdBack)
     return out;
 }
 
-int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share> &sent, const QString &account, bool everyRow)
+int writeSums(StatementExecutor &ex, const SyncAnswer &answer, const std::vector<Share> &sent, const QString &account, bool everyRow)
 {
     // Kinds of which the account had shares before this request: an earlier request's share may
     // be in the account's rows though its answer never came.
@@ -329,8 +330,10 @@ int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share
     for (const Share &s : sent) {
         ex.execute(QStringLiteral("UPDATE sync_share SET account = ? WHERE kind = ? AND device = ?"), {s.value, s.kind, s.device});
     }
-    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
-        const Json *n = syncMember(*row, "name");
+    const SyncAnswerRows *variables = answer.rows(kVariable);
+    for (size_t i = 0; variables && i < variables->size(); ++i) {
+        const Json row = variables->json(i);
+        const Json *n = syncMember(row, "name");
         if (!n || !n->is_string())
             continue;
         const QString name = QString::fromStdString(n->get<std::string>());
@@ -338,7 +341,7 @@ int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share
             continue;
         const QString rest = name.mid(kSharePrefix.size());
         const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-        const auto value = syncNumber(syncMember(*row, "value"));
+        const auto value = syncNumber(syncMember(row, "value"));
         if (dot <= 0 || !parseKind(rest.mid(dot + 1)) || !value || !std::isfinite(*value) || *value < 0)
             continue;
         const QString kind = rest.mid(dot + 1);
@@ -353,14 +356,15 @@ int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share
     std::map<QString, qint64> byKind;
     for (const auto &[key, row] : answerRows(answer, kVariable)) {
         if (kSummedVariables.contains(key))
-            byKind[key] = totalRows[key] = wholeNumber(wireValue(*row));
+            byKind[key] = totalRows[key] = wholeNumber(wireValue(row.json()));
     }
-    for (const auto &[key, row] : answerRows(answer, kStat)) {
-        const Json *name = syncMember(*row, "name");
-        const auto date = syncNumber(syncMember(*row, "date"));
+    for (const auto &[key, stat] : answerRows(answer, kStat)) {
+        const Json row = stat.json();
+        const Json *name = syncMember(row, "name");
+        const auto date = syncNumber(syncMember(row, "date"));
         if (!name || !name->is_string() || !date || !kCounterStats.contains(QString::fromStdString(name->get<std::string>())))
             continue;
-        statRows[key] = wholeNumber(wireValue(*row));
+        statRows[key] = wholeNumber(wireValue(row));
         byKind[dayKind(QString::fromStdString(name->get<std::string>()), *date)] += statRows[key];
     }
     if (everyRow && stateValue(ex, QStringLiteral("adopt"))) {
@@ -398,7 +402,7 @@ int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share
     return toSend;
 }
 
-LocalChanges mergedChanges(StatementExecutor &ex, const Json &answer, const Withheld &withheld, qint64 logLimit)
+LocalChanges mergedChanges(StatementExecutor &ex, const SyncAnswer &answer, const Withheld &withheld, qint64 logLimit)
 {
     LocalChanges changes;
     for (const QString &table : {kStat, kVariable}) {
@@ -443,7 +447,7 @@ LocalChanges mergedChanges(StatementExecutor &ex, const Json &answer, const With
 // Merged rows take their merged value with the account's (the larger gauge, the earlier first
 // run, the last review), and wait in the change log when the account lacks it. Sums are written
 // by writeSums.
-void writeMergedValues(StatementExecutor &ex, const Json &answer, const LocalChanges &changes)
+void writeMergedValues(StatementExecutor &ex, const SyncAnswer &answer, const LocalChanges &changes)
 {
     for (const LocalChanges::Merged &c : changes.merged) {
         if (mergeOf(c.table, c.name) == Merge::sum)
@@ -451,7 +455,7 @@ void writeMergedValues(StatementExecutor &ex, const Json &answer, const LocalCha
         std::optional<double> brought;
         for (const auto &[key, row] : answerRows(answer, c.table)) {
             if (key == c.key)
-                brought = wireValue(*row);
+                brought = wireValue(row.json());
         }
         const Merge merge = mergeOf(c.table, c.name);
         const std::optional<double> theirs = brought ? brought : (c.known ? c.base : std::nullopt);

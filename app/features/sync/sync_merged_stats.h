@@ -41,14 +41,14 @@ struct LocalChanges {
 };
 // Before the answer is applied: notes the merged rows that the request held back or that changed
 // during the exchange.
-LocalChanges mergedChanges(StatementExecutor &ex, const Json &answer, const Withheld &withheld, qint64 logLimit);
+LocalChanges mergedChanges(StatementExecutor &ex, const SyncAnswer &answer, const Withheld &withheld, qint64 logLimit);
 // After the answer was applied: merged rows take their merged value (and wait in the change log
 // when the account lacks it). Sums are written by writeSums.
-void writeMergedValues(StatementExecutor &ex, const Json &answer, const LocalChanges &changes);
+void writeMergedValues(StatementExecutor &ex, const SyncAnswer &answer, const LocalChanges &changes);
 
 // A statistic that waited for an exchange at the update, whose id the account has for the same
 // name and day, is the account's row changed here: merged with it as a row whose base is unknown.
-void settleUnsureStats(StatementExecutor &ex, const Json &answer);
+void settleUnsureStats(StatementExecutor &ex, const SyncAnswer &answer);
 // Joins each gauge the account has not seen to the account's row of the same day and name.
 void foldUnseenStats(StatementExecutor &ex);
 
@@ -77,7 +77,7 @@ void takeShares(StatementExecutor &ex);
 Shares sharesToSend(StatementExecutor &ex, bool holdBack);
 // After afterExchange: merges the answer's shares, writes each sum's rows and marks those the
 // account lacks for sending. Answers how many rows wait to be sent.
-int writeSums(StatementExecutor &ex, const Json &answer, const std::vector<Share> &sent, const QString &account,
+int writeSums(StatementExecutor &ex, const SyncAnswer &answer, const std::vector<Share> &sent, const QString &account,
               bool everyRow);
 
 } // namespace tolva::sync_merged_stats

@@ -1,23 +1,23 @@
 #include "features/sync/sync_result.h"
 
-#include "features/sync/sync_wire.h"
+#include "features/sync/sync_answer_rows.h"
 #include "l10n/app_localizations.h"
 
 namespace tolva {
 
 bool SyncResult::serverShouldSendAllData() const
 {
-    return answer && syncFlagSet(*answer, "serverShouldSendAllData");
+    return answer && syncFlagSet(answer->head, "serverShouldSendAllData");
 }
 
 bool SyncResult::clientShouldSendAllData() const
 {
-    return answer && (syncFlagSet(*answer, "syncAllData") || syncFlagSet(*answer, "clientShouldSendAllData"));
+    return answer && (syncFlagSet(answer->head, "syncAllData") || syncFlagSet(answer->head, "clientShouldSendAllData"));
 }
 
 std::optional<nlohmann::ordered_json> SyncResult::uid() const
 {
-    const nlohmann::ordered_json *uid = answer ? syncMember(*answer, "uid") : nullptr;
+    const nlohmann::ordered_json *uid = answer ? syncMember(answer->head, "uid") : nullptr;
     if (!uid || uid->is_null())
         return std::nullopt;
     return *uid;
@@ -27,9 +27,8 @@ bool SyncResult::receivedUserCards() const
 {
     if (receivedUserCardsFlag)
         return true;
-    const nlohmann::ordered_json *data = answer ? syncMember(*answer, "data") : nullptr;
-    const nlohmann::ordered_json *cards = data ? syncMember(*data, "user_card") : nullptr;
-    return cards && cards->is_array() && !cards->empty();
+    const SyncAnswerRows *cards = answer ? answer->rows(QStringLiteral("user_card")) : nullptr;
+    return cards && cards->listSize() > 0;
 }
 
 QString syncErrorText(std::exception_ptr error, const AppLocalizations &texts)

@@ -15,6 +15,7 @@
 namespace tolva {
 
 class AppLocalizations;
+struct SyncAnswer;
 
 namespace sync_codes {
 inline const QString ok = QStringLiteral("syncOk");
@@ -33,8 +34,8 @@ struct SyncResult {
     QString message;
     qint64 sent = 0;
     qint64 received = 0;
-    // The decoded answer; shared, as it may hold many rows.
-    std::shared_ptr<const nlohmann::ordered_json> answer;
+    // The decoded answer without its rows (the lists' lengths stay).
+    std::shared_ptr<const SyncAnswer> answer;
     bool receivedUserCardsFlag = false;
     // Rows of this device that the request held back until the answer settled their ids.
     qint64 heldBack = 0;

@@ -3,6 +3,7 @@
 #include "features/course_database/schema.h"
 #include "core/log.h"
 #include "features/cards/own_ids.h"
+#include "features/sync/sync_answer_rows.h"
 #include "features/sync/sync_numbers.h"
 #include "features/sync/sync_wire.h"
 
@@ -201,55 +202,39 @@ std::optional<QString> rowFault(const QString &table, const Json &row)
     return meaningFault(table, row);
 }
 
-std::shared_ptr<const Json> withoutFaultyRows(std::shared_ptr<const Json> answer)
+std::shared_ptr<const SyncAnswer> withoutFaultyRows(std::shared_ptr<SyncAnswer> answer)
 {
-    const Json *data = answer ? syncMember(*answer, "data") : nullptr;
-    if (!data || !data->is_object())
+    if (!answer)
         return answer;
-    std::shared_ptr<Json> cleaned;
     int refused = 0;
-    for (const SyncTable &t : kSyncTables) {
-        const Json *list = syncMember(*data, t.name);
-        if (!list || !list->is_array())
+    for (size_t t = 0; t < kSyncTables.size(); ++t) {
+        if (!answer->tables[t])
             continue;
-        const QString table = QString::fromLatin1(t.name);
-        Json kept = Json::array();
-        bool dropped = false;
-        for (const Json &row : *list) {
-            // Elements that are no object are no rows: every step passes them by.
-            const std::optional<QString> fault = row.is_object() ? rowFault(table, row) : std::nullopt;
-            if (!fault) {
-                if (dropped)
-                    kept.push_back(row);
+        SyncAnswerRows &rows = *answer->tables[t];
+        const QString table = QString::fromLatin1(kSyncTables[t].name);
+        // Elements that are no object are no rows: every step passes them by (they are not here).
+        std::vector<bool> faulty;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Json row = rows.json(i);
+            const std::optional<QString> fault = rowFault(table, row);
+            if (!fault)
                 continue;
-            }
-            if (!dropped) {
-                // The rows before this one, kept as they were.
-                for (const Json &earlier : *list) {
-                    if (&earlier == &row)
-                        break;
-                    kept.push_back(earlier);
-                }
-                dropped = true;
-            }
+            if (faulty.empty())
+                faulty.resize(rows.size());
+            faulty[i] = true;
             if (++refused <= kLoggedRefusals) {
-                const Json *k = syncMember(row, t.key);
+                const Json *k = syncMember(row, kSyncTables[t].key);
                 logWarn(kTag, QStringLiteral("syncNow : ligne refusée (%1 %2=%3) : %4")
-                                  .arg(table, QString::fromLatin1(t.key),
+                                  .arg(table, QString::fromLatin1(kSyncTables[t].key),
                                        shortText(k ? syncKeyText(*k).value_or(QStringLiteral("null")) : QStringLiteral("absente")), *fault));
             }
         }
-        if (!dropped)
-            continue;
-        if (!cleaned)
-            cleaned = std::make_shared<Json>(*answer);
-        (*cleaned)["data"][t.name] = std::move(kept);
+        if (!faulty.empty())
+            rows.leaveOut(faulty);
     }
     if (refused > kLoggedRefusals)
         logWarn(kTag, QStringLiteral("syncNow : %1 ligne(s) refusée(s) en tout").arg(refused));
-    if (!cleaned)
-        return answer;
-    return cleaned;
+    return answer;
 }
 
 } // namespace tolva::sync_row_check

@@ -12,6 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace tolva {
+struct SyncAnswer;
+}
+
 #include <memory>
 #include <optional>
 
@@ -21,7 +25,7 @@ namespace tolva::sync_row_check {
 std::optional<QString> rowFault(const QString &table, const nlohmann::ordered_json &row);
 
 // The answer without the rows that have a fault, each logged with its reason (the first few,
-// then a count); `answer` itself when no row has one.
-std::shared_ptr<const nlohmann::ordered_json> withoutFaultyRows(std::shared_ptr<const nlohmann::ordered_json> answer);
+// then a count): they are left out of `answer` itself (each a list element less).
+std::shared_ptr<const SyncAnswer> withoutFaultyRows(std::shared_ptr<SyncAnswer> answer);
 
 } // namespace tolva::sync_row_check

@@ -70,7 +70,7 @@ bool freeHere(StatementExecutor &ex, const QString &table, const QString &key)
 // id: it takes that id, with everything that names it. The later copy of the two is kept: the
 // account's is written by the answer, this one stays and is sent.
 void joinAccountRow(StatementExecutor &ex, const QString &table, const QString &from, const SqlRow &local, const QString &theirs,
-                    const Json &remote, Echoes &echoes, const Json &whole)
+                    const Json &remote, Echoes &echoes, const SyncAnswer &whole)
 {
     const bool taken = accountCopyIsLater(ex, echoes.account, table, from, local, remote, whole);
     const qint64 beforeMove = largest(ex, QStringLiteral("SELECT MAX(rowid) FROM new_elem"));
@@ -96,8 +96,7 @@ void joinAccountRow(StatementExecutor &ex, const QString &table, const QString &
 // the same card or category, moved there on this or another device while it was with another
 // account. When exactly one such row of the account matches it and that id is free here, the
 // device's row takes that id and stays the newer copy (sent), instead of going up a second time.
-int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vector<std::pair<QString, const Json *>> &answer,
-                   Echoes &echoes, const Json &whole)
+int joinUnsureRows(StatementExecutor &ex, const QString &table, const AnswerRows &answer, Echoes &echoes, const SyncAnswer &whole)
 {
     QSet<QString> inAnswer;
     for (const auto &[key, row] : answer)
@@ -114,7 +113,7 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
     if (lone.empty())
         return 0;
     // Candidates: the account's rows whose id is free here and that this device does not know.
-    std::vector<std::pair<QString, const Json *>> free;
+    std::vector<std::pair<QString, SyncAnswerRow>> free;
     for (const auto &[key, row] : answer) {
         if (!isOwnKey(table, key) || known.contains(key) || echoes.older.count({table, key}))
             continue;
@@ -125,7 +124,7 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
     std::map<QString, std::vector<QString>> matchedBy;
     for (const auto &[mine, local] : lone) {
         for (const auto &[theirs, row] : free) {
-            if (sameThing(table, local, *row)) {
+            if (sameThing(table, local, row.json())) {
                 matches[theirs].push_back(mine);
                 matchedBy[mine].push_back(theirs);
             }
@@ -134,8 +133,8 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
     const auto localRow = [&lone](const QString &key) -> const SqlRow & {
         return std::find_if(lone.begin(), lone.end(), [&key](const auto &l) { return l.first == key; })->second;
     };
-    const auto accountRow = [&free](const QString &key) -> const Json & {
-        return *std::find_if(free.begin(), free.end(), [&key](const auto &f) { return f.first == key; })->second;
+    const auto accountRow = [&free](const QString &key) {
+        return std::find_if(free.begin(), free.end(), [&key](const auto &f) { return f.first == key; })->second.json();
     };
     int joined = 0;
     for (const auto &[theirs, mine] : matches) {
@@ -153,8 +152,8 @@ int joinUnsureRows(StatementExecutor &ex, const QString &table, const std::vecto
 // row of an id free here that is a version this database held of it, and of no other row, the
 // device's row takes that id (see joinAccountRow) instead of going up a second time. Answers the
 // ids joined.
-QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const std::vector<std::pair<QString, const Json *>> &answer,
-                              const QSet<QString> &known, Echoes &echoes, const Json &whole)
+QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const AnswerRows &answer, const QSet<QString> &known,
+                              Echoes &echoes, const SyncAnswer &whole)
 {
     QSet<QString> joined;
     if ((table != kUserCard && table != kUserCategory) || !hasTable(ex, QStringLiteral("sync_held_row")))
@@ -165,7 +164,7 @@ QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const
         if (!isOwnKey(table, key) || known.contains(key) || echoes.older.count({table, key}))
             continue;
         if (freeHere(ex, table, key))
-            byVersion[versionDigest(*row, names)].append(key);
+            byVersion[versionDigest(row.json(), names)].append(key);
     }
     if (byVersion.isEmpty())
         return joined;
@@ -193,14 +192,14 @@ QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const
         const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {from.toLongLong()});
         if (local.empty())
             continue;
-        const Json &remote = *std::find_if(answer.begin(), answer.end(), [&theirs](const auto &a) { return a.first == theirs; })->second;
+        const Json remote = answer.find(theirs)->json();
         // The row now under that id is still that card (a version held, or an edit with a text in
         // common), not another one made since under a freed id; and the account does not hold it
         // under its own id as well.
         const bool stillIt = heldVersion(ex, table, from, wireObject(local.front()), whole, localCategoryNames(ex)) ||
                              sameThing(table, local.front(), remote);
-        const auto own = std::find_if(answer.begin(), answer.end(), [&from](const auto &a) { return a.first == from; });
-        if (!stillIt || (own != answer.end() && heldVersion(ex, table, from, *own->second, whole)))
+        const auto own = answer.find(from);
+        if (!stillIt || (own && heldVersion(ex, table, from, own->json(), whole)))
             continue;
         joinAccountRow(ex, table, from, local.front(), theirs, remote, echoes, whole);
         joined.insert(theirs);
@@ -212,15 +211,15 @@ QSet<QString> joinCarriedRows(StatementExecutor &ex, const QString &table, const
 // gave another: the account's copies still name the old id, which is another category now. They
 // go again naming the new one, unless the answer brings another change of them (that copy
 // stands).
-void sendFollowersOf(StatementExecutor &ex, const Json &answer, const QString &from, qint64 to, Echoes &echoes)
+void sendFollowersOf(StatementExecutor &ex, const SyncAnswer &answer, const QString &from, qint64 to, Echoes &echoes)
 {
     const QString fromRef = QString::number(kOwnCardMarker + from.toLongLong());
     const QString toRef = QString::number(kOwnCardMarker + to);
     for (const auto &[table, column] : {std::pair{kUserCard, "category"}, std::pair{kUserCategory, "father_cat_id"}}) {
         const QSet<QString> known = knownKeys(ex, table);
-        std::map<QString, const Json *> brought;
+        std::map<QString, SyncAnswerRow> brought;
         for (const auto &[key, row] : answerRows(answer, table))
-            brought[key] = row;
+            brought.insert_or_assign(key, row);
         for (const SqlRow &row : ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + QLatin1String(column) +
                                                QStringLiteral(" = ?"),
                                            {toRef})) {
@@ -228,10 +227,11 @@ void sendFollowersOf(StatementExecutor &ex, const Json &answer, const QString &f
             if (!known.contains(key))
                 continue; // not seen by the account: sent as it is
             if (const auto it = brought.find(key); it != brought.end()) {
-                const Json *theirs = syncMember(*it->second, column);
+                const Json remote = it->second.json();
+                const Json *theirs = syncMember(remote, column);
                 Json mine = wireObject(row);
                 mine[column] = theirs ? *theirs : Json();
-                if (!theirs || jsonText(*theirs) != fromRef || !sameContent(mine, *it->second, QStringLiteral("id")))
+                if (!theirs || jsonText(*theirs) != fromRef || !sameContent(mine, remote, QStringLiteral("id")))
                     continue;
             }
             echoes.older.insert({table, key});
@@ -241,7 +241,7 @@ void sendFollowersOf(StatementExecutor &ex, const Json &answer, const QString &f
 
 } // namespace
 
-int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
+int moveCollidingRows(StatementExecutor &ex, const SyncAnswer &answer, Echoes *echoes)
 {
     int moved = 0;
     for (const QString &table : {kStat, kUserCard, kUserCategory}) {
@@ -258,24 +258,25 @@ int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes)
         moved += int(joined.size());
         std::optional<FreeOwnIds> free;
         int movedAway = 0;
-        for (const auto &[key, row] : rows) {
+        for (const auto &[key, answerRow] : rows) {
             if (!isOwnKey(table, key) || known.contains(key) || joined.contains(key))
                 continue;
             const SqlRows local = ex.select(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {key.toLongLong()});
             if (local.empty())
                 continue;
-            const bool same = sameContent(local.front(), *row, QStringLiteral("id"));
+            const Json row = answerRow.json();
+            const bool same = sameContent(local.front(), row, QStringLiteral("id"));
             // Or a version of this row that this database held, which another database carried
             // here under the same id, and this row is still that card (an edit of it since).
             const bool carriedHere =
-                !same && table != kStat && sameThing(table, local.front(), *row) && heldVersion(ex, table, key, *row, answer);
-            if (same || carriedHere || (unsure.contains(key) && sameThing(table, local.front(), *row))) {
+                !same && table != kStat && sameThing(table, local.front(), row) && heldVersion(ex, table, key, row, answer);
+            if (same || carriedHere || (unsure.contains(key) && sameThing(table, local.front(), row))) {
                 // This device's own row (carried here, or changed before the update or since it
                 // left this account): the account's copy is older, unless the row is unchanged
                 // since leaving. Its state row when it holds answers the account's lacks, also
                 // when the card itself did not change.
                 if (echoes) {
-                    if (!same && !accountCopyIsLater(ex, echoes->account, table, key, local.front(), *row, answer))
+                    if (!same && !accountCopyIsLater(ex, echoes->account, table, key, local.front(), row, answer))
                         echoes->older.insert({table, key});
                     if (table == kUserCard && stateAhead(ex, answer, key))
                         echoes->older.insert({kCardStat, key});

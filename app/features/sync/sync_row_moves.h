@@ -21,6 +21,6 @@ using sync_tracked_rows::Json;
 // same id but other content would overwrite to a free id, and joins rows to the account's copies
 // of them under other ids. `echoes` takes the account's older copies of unsure rows. Answers how
 // many rows moved.
-int moveCollidingRows(StatementExecutor &ex, const Json &answer, Echoes *echoes = nullptr);
+int moveCollidingRows(StatementExecutor &ex, const SyncAnswer &answer, Echoes *echoes = nullptr);
 
 } // namespace tolva::sync_row_moves

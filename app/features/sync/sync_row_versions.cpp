@@ -63,7 +63,7 @@ const QString kVersionMark = QStringLiteral("n:");
 enum class Later { unknown, device, account };
 
 Later laterCopy(StatementExecutor &ex, const QString &table, const QString &key, const SqlRow &local, const Json &remote,
-                const Json &answer)
+                const SyncAnswer &answer)
 {
     if (!hasTable(ex, QStringLiteral("sync_held_row")))
         return Later::unknown;
@@ -149,12 +149,14 @@ CategoryNames localCategoryNames(StatementExecutor &ex)
 }
 
 // The account's names: its answer's categories, else the ones this device already shares with it.
-CategoryNames accountCategoryNames(StatementExecutor &ex, const Json &answer)
+CategoryNames accountCategoryNames(StatementExecutor &ex, const SyncAnswer &answer)
 {
     return [&ex, &answer](qint64 id) -> std::optional<QString> {
         for (const auto &[key, row] : answerRows(answer, kUserCategory)) {
-            if (key.toLongLong() == id)
-                return jsonText(syncMember(*row, "name") ? *syncMember(*row, "name") : Json());
+            if (key.toLongLong() == id) {
+                const Json category = row.json();
+                return jsonText(syncMember(category, "name") ? *syncMember(category, "name") : Json());
+            }
         }
         return localCategoryNames(ex)(id);
     };
@@ -163,7 +165,7 @@ CategoryNames accountCategoryNames(StatementExecutor &ex, const Json &answer)
 // Whether the account's copy of an own row this device holds as its own (same card or
 // category) is to be taken rather than sent over.
 bool accountCopyIsLater(StatementExecutor &ex, const QString &account, const QString &table, const QString &key, const SqlRow &local,
-                        const Json &remote, const Json &answer)
+                        const Json &remote, const SyncAnswer &answer)
 {
     switch (laterCopy(ex, table, key, local, remote, answer)) {
     case Later::device:
@@ -275,7 +277,7 @@ bool sameThing(const QString &table, const SqlRow &local, const Json &remote)
 
 // Whether the account's copy of an own row is a version of it this database held: the same
 // card or category, which another database carried into the account too.
-bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote, const Json &answer,
+bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote, const SyncAnswer &answer,
                  const std::optional<CategoryNames> &names)
 {
     if (!hasTable(ex, QStringLiteral("sync_held_row")))
@@ -289,18 +291,17 @@ bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key
 // Whether this device's state row of an own card is ahead of the account's row of that card
 // (both copies of one card): more answers, or as many and changed here since the last exchange.
 // A card is answered by one database, so the copy with more answers holds all of them.
-bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key)
+bool stateAhead(StatementExecutor &ex, const SyncAnswer &answer, const QString &key)
 {
     const SqlRows local = ex.select(QStringLiteral("SELECT * FROM card_stat WHERE card_id = ?"), {key.toLongLong()});
     if (local.empty())
         return false;
-    for (const auto &[k, row] : answerRows(answer, kCardStat)) {
-        if (k != key)
-            continue;
-        if (sameContent(local.front(), *row, QStringLiteral("card_id")))
+    if (const auto found = answerRows(answer, kCardStat).find(key)) {
+        const Json row = found->json();
+        if (sameContent(local.front(), row, QStringLiteral("card_id")))
             return false;
         const auto mine = syncNumber(local.front().value(QStringLiteral("reponseNb")));
-        const auto theirs = syncNumber(syncMember(*row, "reponseNb"));
+        const auto theirs = syncNumber(syncMember(row, "reponseNb"));
         if (mine && theirs && *mine != *theirs)
             return *mine > *theirs;
         return !ex.select(QStringLiteral("SELECT 1 FROM new_elem WHERE table_name = 'card_stat' AND id = ? LIMIT 1"), {key}).empty();
@@ -320,7 +321,7 @@ bool laterStateHere(StatementExecutor &ex, const QString &key, const Json &remot
 
 // Changes held back for a check (see select): sent when the account's copy is a version
 // this device held before its own; else the account's later copy stands.
-void recheckWaitingCopies(StatementExecutor &ex, const Json &answer, const Withheld &withheld, qint64 logLimit, Echoes &echoes)
+void recheckWaitingCopies(StatementExecutor &ex, const SyncAnswer &answer, const Withheld &withheld, qint64 logLimit, Echoes &echoes)
 {
     for (const auto &[table, selection] : withheld) {
         if (selection.recheck.empty())
@@ -329,10 +330,11 @@ void recheckWaitingCopies(StatementExecutor &ex, const Json &answer, const Withh
         for (const auto &[key, row] : answerRows(answer, table)) {
             if (!recheck.contains(key))
                 continue;
-            const auto local = differingLocalRow(ex, table, key, *row);
+            const Json remote = row.json();
+            const auto local = differingLocalRow(ex, table, key, remote);
             if (!local)
                 continue;
-            if (accountCopyIsLater(ex, echoes.account, table, key, *local, *row, answer))
+            if (accountCopyIsLater(ex, echoes.account, table, key, *local, remote, answer))
                 ex.execute(QStringLiteral("DELETE FROM new_elem WHERE table_name = ? AND id = ? AND rowid <= ?"), {table, key, logLimit});
             else
                 echoes.older.insert({table, key});
@@ -343,14 +345,14 @@ void recheckWaitingCopies(StatementExecutor &ex, const Json &answer, const Withh
 // Course cards' state rows: of two states of one card, the one answered last stays (a
 // card's state is one row; the account's, answered on another device, stays unless this
 // one was answered later), also over an earlier one written over the account's later.
-void keepLaterCourseStates(StatementExecutor &ex, const Json &answer, const Withheld &withheld, Echoes &echoes)
+void keepLaterCourseStates(StatementExecutor &ex, const SyncAnswer &answer, const Withheld &withheld, Echoes &echoes)
 {
     for (const auto &[table, selection] : withheld) {
         if (table != kCardStat)
             continue;
         const QSet<QString> held(selection.heldBack.begin(), selection.heldBack.end());
         for (const auto &[key, row] : answerRows(answer, kCardStat)) {
-            if (!isOwnKey(kCardStat, key) && laterStateHere(ex, key, *row, held.contains(key)))
+            if (!isOwnKey(kCardStat, key) && laterStateHere(ex, key, row.json(), held.contains(key)))
                 echoes.older.insert({kCardStat, key});
         }
     }

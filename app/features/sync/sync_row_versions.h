@@ -33,12 +33,12 @@ QString versionDigest(const Json &row, const CategoryNames &names);
 // Read once: a device holds few categories, and an exchange digests every own card.
 CategoryNames localCategoryNames(StatementExecutor &ex);
 // The account's names: its answer's categories, else the ones this device already shares with it.
-CategoryNames accountCategoryNames(StatementExecutor &ex, const Json &answer);
+CategoryNames accountCategoryNames(StatementExecutor &ex, const SyncAnswer &answer);
 
 // Whether the account's copy of an own row this device holds as its own (same card or
 // category) is to be taken rather than sent over.
 bool accountCopyIsLater(StatementExecutor &ex, const QString &account, const QString &table, const QString &key, const SqlRow &local,
-                        const Json &remote, const Json &answer);
+                        const Json &remote, const SyncAnswer &answer);
 // Whether an own row is still the last version this database held as an account did: a change
 // waiting for it is then no edit made here (it waits because the account's copy was older).
 bool unchangedSinceHeld(StatementExecutor &ex, const QString &table, const QString &key, const SqlRow &local, const CategoryNames &names);
@@ -46,7 +46,7 @@ bool unchangedSinceHeld(StatementExecutor &ex, const QString &table, const QStri
 std::optional<SqlRow> differingLocalRow(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote);
 // Whether the account's copy of an own row is a version of it this database held: the same
 // card or category, which another database carried into the account too.
-bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote, const Json &answer,
+bool heldVersion(StatementExecutor &ex, const QString &table, const QString &key, const Json &remote, const SyncAnswer &answer,
                  const std::optional<CategoryNames> &names = std::nullopt);
 // Whether the account's row is the same card or category as the device's row of that id, in an
 // older state: a card with a word or a translation in common, a category of the same name.
@@ -63,16 +63,16 @@ void rememberLeftRow(StatementExecutor &ex, const QString &account, const QStrin
 
 // Whether this device's state row of an own card is ahead of the account's row of that card
 // (both copies of one card): more answers, or as many and changed here since the last exchange.
-bool stateAhead(StatementExecutor &ex, const Json &answer, const QString &key);
+bool stateAhead(StatementExecutor &ex, const SyncAnswer &answer, const QString &key);
 // Whether this database's state row of a course card stays over the account's (see
 // card_state_order.h): one held back (changed here), or one the account's copy is older than.
 bool laterStateHere(StatementExecutor &ex, const QString &key, const Json &remote, bool held);
 
 // Changes held back for a check (Selection::recheck): sent when the account's copy is a version
 // this device held before its own; else the account's later copy stands.
-void recheckWaitingCopies(StatementExecutor &ex, const Json &answer, const Withheld &withheld, qint64 logLimit, Echoes &echoes);
+void recheckWaitingCopies(StatementExecutor &ex, const SyncAnswer &answer, const Withheld &withheld, qint64 logLimit, Echoes &echoes);
 // Course cards' state rows: of two states of one card, the one answered last stays, also over an
 // earlier one written over the account's later.
-void keepLaterCourseStates(StatementExecutor &ex, const Json &answer, const Withheld &withheld, Echoes &echoes);
+void keepLaterCourseStates(StatementExecutor &ex, const SyncAnswer &answer, const Withheld &withheld, Echoes &echoes);
 
 } // namespace tolva::sync_row_versions

@@ -213,20 +213,9 @@ Json wireObject(const SqlRow &row)
     return syncRowObject(row, names, [](size_t) {});
 }
 
-// The answer's rows of a table by key, in answer order; the receipts of devices are not rows.
-std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table)
+AnswerRows answerRows(const SyncAnswer &answer, const QString &table)
 {
-    std::vector<std::pair<QString, const Json *>> out;
-    const QByteArray key = keyColumn(table).toLatin1();
-    for (const Json *row : syncAnswerRows(syncMember(answer, "data"), table.toUtf8().constData())) {
-        if (isReceiptRow(table, *row))
-            continue;
-        if (const Json *k = syncMember(*row, key.constData())) {
-            if (auto text = syncKeyText(*k))
-                out.emplace_back(*text, row);
-        }
-    }
-    return out;
+    return AnswerRows(answer.rows(table), [table](const SyncAnswerRow &row) { return isReceiptRow(table, row); });
 }
 
 // The value a merged row holds on the wire ("value" of a statistic or a variable).
@@ -263,20 +252,21 @@ bool isDeviceNumbered(const QString &table)
     return table == kUserCard || table == kStat || table == kCardStat || table == kUserCategory;
 }
 
-bool isReceiptRow(const QString &table, const Json &row)
+bool isReceiptRow(const QString &table, const SyncAnswerRow &variable)
 {
     if (table != kVariable)
         return false;
+    const Json row = variable.json();
     const Json *name = syncMember(row, "name");
     return name && name->is_string() && QString::fromStdString(name->get<std::string>()).startsWith(kReceiptPrefix);
 }
 
-bool Echoes::isEcho(const QString &table, const QString &key, const Json &row) const
+bool Echoes::isEcho(const QString &table, const QString &key, const SyncAnswerRow &row) const
 {
     if (older.count({table, key}))
         return true;
     const auto it = rows.find({table, key});
-    return it != rows.end() && sameContent(it->second, row, keyColumn(table));
+    return it != rows.end() && sameContent(it->second, row.json(), keyColumn(table));
 }
 
 } // namespace tolva::sync_tracked_rows

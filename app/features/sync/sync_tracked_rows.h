@@ -10,6 +10,7 @@
 // Everything here runs on the course database's worker, inside the exchange's own jobs.
 
 #include "core/database/sql_value.h"
+#include "features/sync/sync_answer_rows.h"
 
 #include <QSet>
 #include <QString>
@@ -66,7 +67,7 @@ Merge mergeOf(const QString &table, const QString &name);
 // Whether the rows of this table are numbered by each device (own cards, categories, statistics).
 bool isDeviceNumbered(const QString &table);
 // The variable that carries upload receipts: this prefix and the device's own name.
-bool isReceiptRow(const QString &table, const Json &row);
+bool isReceiptRow(const QString &table, const SyncAnswerRow &row);
 // The key column of a tracked table.
 QString keyColumn(const QString &table);
 bool isOwnKey(const QString &table, const QString &key);
@@ -102,8 +103,10 @@ bool sameContent(const SqlRow &local, const Json &remote, const QString &key);
 bool sameContent(const Json &a, const Json &b, const QString &key);
 Json wireObject(const SqlRow &row);
 
-// The answer's rows of a table by key, in answer order; the receipts of devices are not rows.
-std::vector<std::pair<QString, const Json *>> answerRows(const Json &answer, const QString &table);
+// The answer's rows of a table that have a key, in answer order, with their keys; the receipts of
+// devices are not rows.
+using AnswerRows = SyncKeyedRows;
+AnswerRows answerRows(const SyncAnswer &answer, const QString &table);
 // The value a merged row holds on the wire ("value" of a statistic or a variable).
 std::optional<double> wireValue(const Json &row);
 
@@ -129,7 +132,7 @@ struct Echoes {
     std::set<std::pair<QString, QString>> older;
     // The account of the exchange: its copy of a row this device left unchanged is the newer.
     QString account;
-    bool isEcho(const QString &table, const QString &key, const Json &row) const;
+    bool isEcho(const QString &table, const QString &key, const SyncAnswerRow &row) const;
 };
 
 } // namespace sync_tracked_rows

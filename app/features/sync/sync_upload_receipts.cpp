@@ -58,7 +58,7 @@ void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vect
     });
 }
 
-Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
+Echoes settleUpload(StatementExecutor &ex, const SyncAnswer &answer, qint64 carried)
 {
     Echoes echoes;
     const std::optional<QString> pending = stateValue(ex, QStringLiteral("pending"));
@@ -70,10 +70,12 @@ Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried)
         // The account's receipt comes back when it changed since the last exchange: only an
         // upload that reached it changes it.
         const QString name = stateValue(ex, QStringLiteral("receipt")).value_or(QString());
-        for (const Json *row : syncAnswerRows(syncMember(answer, "data"), "variable")) {
-            const Json *n = syncMember(*row, "name");
+        const SyncAnswerRows *variables = answer.rows(kVariable);
+        for (size_t i = 0; variables && i < variables->size(); ++i) {
+            const Json row = variables->json(i);
+            const Json *n = syncMember(row, "name");
             if (n && n->is_string() && QString::fromStdString(n->get<std::string>()) == name) {
-                const auto value = syncNumber(syncMember(*row, "value"));
+                const auto value = syncNumber(syncMember(row, "value"));
                 reached = value && qint64(*value) >= seq;
             }
         }

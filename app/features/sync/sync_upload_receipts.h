@@ -44,6 +44,6 @@ struct SentRow {
 void recordUpload(StatementExecutor &ex, const Receipt &receipt, const std::vector<SentRow> &rows);
 // First step of applying an answer: settles the upload that waited for its outcome. `carried`:
 // the receipt this exchange's request carried (0 for none).
-Echoes settleUpload(StatementExecutor &ex, const Json &answer, qint64 carried);
+Echoes settleUpload(StatementExecutor &ex, const SyncAnswer &answer, qint64 carried);
 
 } // namespace tolva::sync_upload_receipts

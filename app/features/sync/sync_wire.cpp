@@ -1,7 +1,6 @@
 #include "features/sync/sync_wire.h"
 
 #include "features/product/app_config_providers.h"
-#include "features/content/content_importer.h"
 #include "features/cards/level_correction.h"
 #include "core/database/sql_database.h"
 #include "core/errors.h"
@@ -248,54 +247,12 @@ std::optional<QString> syncKeyText(const SyncJson &v)
     return syncValueText(v);
 }
 
-std::shared_ptr<const SyncJson> decodeSyncAnswer(const QString &text)
-{
-    // Bytes that were not UTF-8 reach here as unpaired surrogates (utf8BodyFromChunks).
-    if (!text.isValidUtf16())
-        return nullptr;
-    try {
-        return std::make_shared<const SyncJson>(parseContentDocument(text.toUtf8()));
-    } catch (const ContentTypeError &) {
-    } catch (const ContentTooDeepError &) {
-    } catch (const ContentTooWideError &) {
-    }
-    return nullptr;
-}
-
 const SyncJson *syncMember(const SyncJson &object, const char *name)
 {
     if (!object.is_object())
         return nullptr;
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
-}
-
-std::vector<const SyncJson *> syncAnswerRows(const SyncJson *data, const char *table)
-{
-    std::vector<const SyncJson *> rows;
-    const SyncJson *list = data ? syncMember(*data, table) : nullptr;
-    if (!list || !list->is_array())
-        return rows;
-    rows.reserve(list->size());
-    for (const auto &e : *list) {
-        if (e.is_object())
-            rows.push_back(&e);
-    }
-    return rows;
-}
-
-std::vector<std::pair<QString, qint64>> syncRowsPerTable(const SyncJson &answer)
-{
-    std::vector<std::pair<QString, qint64>> out;
-    const SyncJson *data = syncMember(answer, "data");
-    if (!data || !data->is_object())
-        return out;
-    for (const SyncTable &table : kSyncTables) {
-        const SyncJson *rows = syncMember(*data, table.name);
-        if (rows && rows->is_array())
-            out.emplace_back(QString::fromLatin1(table.name), qint64(rows->size()));
-    }
-    return out;
 }
 
 bool syncValueSet(const SyncJson &v)

@@ -128,17 +128,8 @@ nlohmann::ordered_json syncRowObject(const SqlRow &row, const std::vector<std::s
 std::optional<QString> syncKeyText(const SqlValue &value);
 std::optional<QString> syncKeyText(const nlohmann::ordered_json &value);
 
-// The decoded answer, in time linear in its length; null when the text is not JSON, is not
-// Unicode (an unpaired surrogate: the answer's bytes were not UTF-8), nests past any real
-// answer or holds an object of more members than any real one (kMaxOutsideJsonMembers).
-std::shared_ptr<const nlohmann::ordered_json> decodeSyncAnswer(const QString &text);
 // A member of an object; null when it is absent or `object` is no object.
 const nlohmann::ordered_json *syncMember(const nlohmann::ordered_json &object, const char *name);
-// The rows of a table in the answer's "data" object that are objects (none without data).
-std::vector<const nlohmann::ordered_json *> syncAnswerRows(const nlohmann::ordered_json *data, const char *table);
-// Per synchronised table (in the wire order) whose member of the answer's data is a list: its
-// length.
-std::vector<std::pair<QString, qint64>> syncRowsPerTable(const nlohmann::ordered_json &answer);
 // A value that counts as set: none of null, false, 0 and the empty text (the text "0" is set).
 bool syncValueSet(const nlohmann::ordered_json &value);
 // A consistency flag: present and set.

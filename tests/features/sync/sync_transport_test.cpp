@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "features/sync/sync_engine.h"
 #include "features/sync/sync_runner.h"
+#include "features/sync/sync_answer_rows.h"
 #include "features/sync/sync_wire.h"
 #include "support/course_db.h"
 #include "support/local_content_store.h"

@@ -2,6 +2,7 @@
 #include "core/log.h"
 #include "features/sync/sync_progress.h"
 #include "features/sync/sync_result.h"
+#include "features/sync/sync_answer_rows.h"
 #include "features/sync/sync_wire.h"
 #include "l10n/app_localizations.h"
 #include "support/course_db.h"
@@ -141,7 +142,7 @@ TEST(SyncAnswerReading, FlagsCountsAndAddress)
     EXPECT_EQ(syncAnswerInt(&counts["e"]), std::nullopt);
 
     SyncResult r;
-    r.answer = std::make_shared<const WireTestJson>(WireTestJson{{"syncAllData", 1}, {"uid", 123}, {"data", {{"user_card", {1}}}}});
+    r.answer = decodeSyncAnswer(QStringLiteral(R"({"syncAllData":1,"uid":123,"data":{"user_card":[1]}})"));
     EXPECT_TRUE(r.clientShouldSendAllData());
     EXPECT_FALSE(r.serverShouldSendAllData());
     EXPECT_EQ(r.uid(), WireTestJson(123));
@@ -189,11 +190,12 @@ TEST(SyncRows, ARowGoesWithoutItsEmptyValuesAndTheAnswerCountsItsLists)
     EXPECT_EQ(object.dump(), R"({"id":7,"score":3,"kept":"ok"})");
     EXPECT_EQ(unsendable, std::vector<size_t>{4});
 
-    const WireTestJson answer = {{"data", {{"user_card", {{{"id", 1}}, 2}}, {"stat", WireTestJson::object()}, {"variable", WireTestJson::array()}}}};
-    EXPECT_EQ(syncRowsPerTable(answer), (std::vector<std::pair<QString, qint64>>{{"user_card", 2}, {"variable", 0}}))
+    const auto answer = decodeSyncAnswer(QStringLiteral(R"({"data":{"user_card":[{"id":1},2],"stat":{},"variable":[]}})"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(syncRowsPerTable(*answer), (std::vector<std::pair<QString, qint64>>{{"user_card", 2}, {"variable", 0}}))
         << "the wire order, lists only";
-    EXPECT_EQ(syncAnswerRows(syncMember(answer, "data"), "user_card").size(), 1u) << "rows that are objects";
-    EXPECT_TRUE(syncRowsPerTable(WireTestJson::array()).empty());
+    EXPECT_EQ(answer->rows(QStringLiteral("user_card"))->size(), 1u) << "rows that are objects";
+    EXPECT_TRUE(syncRowsPerTable(*decodeSyncAnswer(QStringLiteral("{\"data\":[]}"))).empty());
 }
 
 TEST(SyncProgressValue, TravelsAsAMapAndBack)
