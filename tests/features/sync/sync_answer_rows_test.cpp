@@ -49,6 +49,41 @@ void operator delete(void *p, std::size_t) noexcept
     operator delete(p);
 }
 
+// Every form that shares the header: a sanitizer's runtime gives the forms that are not replaced
+// blocks without it, which the delete above would then read before their start.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    operator delete(p);
+}
+void *operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete[](void *p) noexcept
+{
+    operator delete(p);
+}
+void operator delete[](void *p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    operator delete(p);
+}
+
 namespace {
 
 using Json = nlohmann::ordered_json;
