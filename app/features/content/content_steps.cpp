@@ -44,11 +44,19 @@ QCoro::Task<void> seedShippedContentIfNeeded(AppDatabasePtr db, Course course)
     const auto rows = co_await db->customSelect(QStringLiteral("SELECT COUNT(*) AS cnt FROM card"));
     const qint64 count = rows.empty() ? 0 : rows.front().intValue(QStringLiteral("cnt"));
     const ContentImporter relinker(db, QStringLiteral("en"), QStringLiteral("fr"));
+    const AppConfig config;
     if (count > 0) {
-        co_await relinker.relinkCardStats();
+        // Every writer links a card to its state row in its own transaction; the check reads every
+        // state row, so it runs once for each build that opens the file (an earlier build may have
+        // left links out), not at every start of a course that grows.
+        const SettingsRepository settings(db);
+        const QString build = config.version + QLatin1Char('+') + QString::number(config.buildNumber);
+        if ((co_await settings.localParam(k::cardLinksCheckedBy)) != build) {
+            co_await relinker.relinkCardStats();
+            co_await settings.setLocalParam(k::cardLinksCheckedBy, build);
+        }
         co_return;
     }
-    const AppConfig config;
     const QString defaultCode = Course(config.defaultTargetLanguage, config.defaultSpecialization).code();
     if (course.code() != defaultCode) {
         logWarn(QStringLiteral("content"),

@@ -162,6 +162,7 @@ void repairAppDatabase(StatementExecutor &ex, qint64 nowMs)
         ex.execute(schema::kSyncInfoStatement);
         for (const auto &sql : schema::kLearningIndexStatements)
             ex.execute(sql);
+        ex.execute(schema::kPercentTextIndexStatement);
         // The search's folded copy: a file made before it lists all its cards for folding,
         // done at the first search rather than here, on the way to the first screen.
         for (const auto &sql : schema::kCardSearchStatements)

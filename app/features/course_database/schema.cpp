@@ -151,13 +151,28 @@ const QString kLocalParamStatement = QStringLiteral("CREATE TABLE IF NOT EXISTS 
 const QStringList kLearningIndexStatements{
     QStringLiteral("CREATE INDEX IF NOT EXISTS index_card_stat_learn ON card_stat (tState, firstViewTime)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS index_card_stat_due ON card_stat (due) WHERE tState >= 0"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS index_card_stat_known ON card_stat (card_id) WHERE tState > -1 OR reponseNb >= 1"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS index_card_stat_mature ON card_stat (interval) WHERE tState > -1"),
 };
 const QString kSyncInfoStatement = QStringLiteral("CREATE TABLE IF NOT EXISTS sync_info (last_sync TIMESTAMP);");
+const QString kPercentTextCondition = QStringLiteral(
+    "linked_card IS NOT NULL AND (instr(coalesce(original, ''), '%') > 0 OR instr(coalesce(txt_original, ''), '%') > 0 OR "
+    "instr(coalesce(translation, ''), '%') > 0 OR instr(coalesce(txt_translation, ''), '%') > 0)");
+const QString kPercentTextIndexStatement =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS index_card_percent_text ON card (id) WHERE ") + kPercentTextCondition;
 const QString kRelinkCardStatsStatement =
     QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT card_stat.card_id FROM card_stat)");
 const QString kUnlinkedCardStatStatement = QStringLiteral(
     "SELECT 1 FROM card_stat s WHERE NOT EXISTS (SELECT 1 FROM card c INDEXED BY index_card_stat_link "
     "WHERE c.card_stat_id = s.card_id AND c.id = s.card_id) AND EXISTS (SELECT 1 FROM card c WHERE c.id = s.card_id) LIMIT 1");
+// CROSS JOIN keeps the learner's cards first: without statistics the planner would read the
+// course's cards first.
+const QString kUnlinkedUserCardStatement =
+    QStringLiteral("SELECT 1 FROM user_card u CROSS JOIN card_stat s CROSS JOIN card c WHERE s.card_id = u.id AND c.id = u.id "
+                   "AND c.card_stat_id IS NOT u.id LIMIT 1");
+const QString kRelinkUserCardsStatement =
+    QStringLiteral("UPDATE card SET card_stat_id = card.id WHERE card.id IN (SELECT u.id FROM user_card u CROSS JOIN card_stat s "
+                   "WHERE s.card_id = u.id) AND card_stat_id IS NOT card.id");
 
 } // namespace schema
 

@@ -45,6 +45,7 @@ inline const QString uiLocale = QStringLiteral("ui_locale");
 inline const QString contentUpdateLastCheck = QStringLiteral("content_update_last_check");
 inline const QString contentExportDate = QStringLiteral("content_export_date");
 inline const QString contentTranslation = QStringLiteral("content_translation");
+inline const QString cardLinksCheckedBy = QStringLiteral("card_links_checked_by");
 inline const QString userPassword = QStringLiteral("userPassword");
 inline const QString authMethod = QStringLiteral("authMethod");
 inline const QString learnOptionsSeen = QStringLiteral("learnOptionsSeen");

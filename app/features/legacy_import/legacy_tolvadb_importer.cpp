@@ -165,15 +165,14 @@ QCoro::Task<void> materializeUserCardsWith(Runner *runner, QString L, QString T)
                        "user_card WHERE \"%1\" IS NOT NULL) AS new LEFT JOIN (SELECT id, flags FROM card) AS old ON new.id = old.id")
             .arg(L, T);
     co_await runner->customStatement(sql);
-    // Every start comes here: the relink writes (and announces the cards as changed) only when a
-    // link is missing, not every learnt card of the course each time.
-    if (!(co_await runner->customSelect(schema::kUnlinkedCardStatStatement)).empty())
-        co_await runner->customStatement(schema::kRelinkCardStatsStatement);
+    // Every start comes here: only the rows just written can lack their link (the rest of the
+    // course keeps its own), and the relink writes (and announces the cards as changed) only
+    // when one does.
+    if (!(co_await runner->customSelect(schema::kUnlinkedUserCardStatement)).empty())
+        co_await runner->customStatement(schema::kRelinkUserCardsStatement);
 
-    const SqlRows rows = co_await runner->customSelect(QStringLiteral(
-        "SELECT id, original, txt_original, translation, txt_translation FROM card WHERE linked_card IS NOT NULL AND "
-        "(instr(coalesce(original, ''), '%') > 0 OR instr(coalesce(txt_original, ''), '%') > 0 OR "
-        "instr(coalesce(translation, ''), '%') > 0 OR instr(coalesce(txt_translation, ''), '%') > 0)"));
+    const SqlRows rows = co_await runner->customSelect(
+        QStringLiteral("SELECT id, original, txt_original, translation, txt_translation FROM card WHERE ") + schema::kPercentTextCondition);
     Batch batch;
     for (const auto &row : rows) {
         bool changed = false;

@@ -1,6 +1,7 @@
 #include "core/boot_diagnostics.h"
 #include "core/errors.h"
 #include "features/content/content_steps.h"
+#include "features/course_database/schema.h"
 #include "core/log.h"
 #include "support/course_db.h"
 
@@ -101,38 +102,61 @@ TEST(ShippedContent, OtherCoursesWaitForTheDownloadAndFilledOnesAreOnlyRelinked)
     }
 }
 
-// Every start relinks the card states and reflects the learner's cards: over a course whose
-// cards all point at their states, neither writes a row (they rewrote every learnt card of the
-// course at each start); a missing link is still set.
-TEST(ShippedContent, AStartOverLinkedCardsWritesNothingAndAMissingLinkIsSet)
+// The links of the course's cards to their states are checked once by each build that opens
+// the file (every writer links the states it adds): a later start of the same build reads none
+// of the course's states and writes nothing, whatever the course's size.
+TEST(ShippedContent, TheCardLinksAreCheckedOnceByEachBuild)
 {
-    struct Case {
-        const char *name;
-        std::function<QCoro::Task<void>(AppDatabasePtr)> step;
-    };
-    const Case cases[] = {
-        {"relink", [](AppDatabasePtr db) { return seedShippedContentIfNeeded(db, Course(QStringLiteral("en"))); }},
-        {"learner's cards", [](AppDatabasePtr db) { return reflectUserCardsIntoCards(db, QStringLiteral("en"), QStringLiteral("fr")); }},
-    };
-    for (const Case &k : cases) {
-        test::CourseDb c;
-        for (qint64 id : {5, 6, 7})
-            c.exec(QStringLiteral("INSERT INTO card (id, original) VALUES (?, 'x')"), {id});
-        c.addCardStat(5);
-        c.addCardStat(6);
-        c.exec(QStringLiteral("UPDATE card SET card_stat_id = id WHERE id IN (5, 6)"));
-        auto changes = [&] { return c.select(QStringLiteral("SELECT total_changes() AS n")).front().intValue(QStringLiteral("n")); };
-        const qint64 before = changes();
-        await(k.step(c.db));
-        EXPECT_EQ(changes(), before) << k.name << ": every link was set";
+    test::CourseDb c;
+    for (qint64 id : {5, 6, 7})
+        c.exec(QStringLiteral("INSERT INTO card (id, original) VALUES (?, 'x')"), {id});
+    c.addCardStat(5);
+    c.addCardStat(6);
+    c.exec(QStringLiteral("UPDATE card SET card_stat_id = id WHERE id = 5"));
+    auto linkOf = [&](qint64 id) { return c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = ?"), {id}).front().optInt(QStringLiteral("card_stat_id")); };
+    auto changes = [&] { return c.select(QStringLiteral("SELECT total_changes() AS n")).front().intValue(QStringLiteral("n")); };
+    const auto start = [&] { await(seedShippedContentIfNeeded(c.db, Course(QStringLiteral("en")))); };
 
-        c.exec(QStringLiteral("UPDATE card SET card_stat_id = NULL WHERE id = 6"));
-        await(k.step(c.db));
-        EXPECT_EQ(c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 6")).front().optInt(QStringLiteral("card_stat_id")), 6)
-            << k.name;
-        EXPECT_TRUE(c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = 7")).front().value(QStringLiteral("card_stat_id")).isNull())
-            << k.name << ": a card without a state stays unlinked";
-    }
+    start();
+    EXPECT_EQ(linkOf(6), 6) << "the first start of a build sets a missing link";
+    EXPECT_EQ(linkOf(7), std::nullopt) << "a card without a state stays unlinked";
+    const auto build = c.localParam(QStringLiteral("card_links_checked_by"));
+    ASSERT_TRUE(build.has_value());
+
+    c.exec(QStringLiteral("UPDATE card SET card_stat_id = NULL WHERE id = 6"));
+    const qint64 before = changes();
+    start();
+    EXPECT_EQ(changes(), before) << "a later start of the same build writes nothing";
+    EXPECT_EQ(linkOf(6), std::nullopt) << "nor reads the states again";
+
+    c.exec(QStringLiteral("UPDATE local_param SET value = 'an earlier build' WHERE name = 'card_links_checked_by'"));
+    start();
+    EXPECT_EQ(linkOf(6), 6) << "the first start of another build checks again";
+    EXPECT_EQ(c.localParam(QStringLiteral("card_links_checked_by")), build);
+}
+
+// Every start reflects the learner's cards into the course's: over cards that all point at
+// their states it writes nothing; the learner's card whose link is missing gets it, and the
+// rest of the course is not read (its links are the check's above).
+TEST(ShippedContent, ReflectingTheLearnersCardsLinksThemAndReadsNoOtherCard)
+{
+    test::CourseDb c;
+    const qint64 own = kUserIdBase + 5;
+    auto linkOf = [&](qint64 id) { return c.select(QStringLiteral("SELECT card_stat_id FROM card WHERE id = ?"), {id}).front().optInt(QStringLiteral("card_stat_id")); };
+    auto changes = [&] { return c.select(QStringLiteral("SELECT total_changes() AS n")).front().intValue(QStringLiteral("n")); };
+    const auto reflect = [&] { await(reflectUserCardsIntoCards(c.db, QStringLiteral("en"), QStringLiteral("fr"))); };
+    c.exec(QStringLiteral("INSERT INTO card (id, original) VALUES (6, 'x')"));
+    c.addCardStat(6);
+
+    qint64 before = changes();
+    reflect();
+    EXPECT_EQ(changes(), before) << "no learner's card: nothing is written";
+    EXPECT_EQ(linkOf(6), std::nullopt) << "a course card's link is not this step's";
+
+    c.exec(QStringLiteral("INSERT INTO user_card (id, en, fr) VALUES (?, 'own', 'propre')"), {own});
+    c.addCardStat(own);
+    reflect();
+    EXPECT_EQ(linkOf(own), own) << "the learner's card is linked to its state";
 }
 
 TEST(ShippedContent, SwitchingContentReplacesCardsAndKeepsProgress)

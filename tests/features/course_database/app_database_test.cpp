@@ -56,6 +56,12 @@ const std::map<QString, QString> kExpectedSchema = {
     {"index_tableName_newElem", "CREATE INDEX index_tableName_newElem on new_elem (table_name)"},
     {"index_card_stat_learn", "CREATE INDEX index_card_stat_learn ON card_stat (tState, firstViewTime)"},
     {"index_card_stat_due", "CREATE INDEX index_card_stat_due ON card_stat (due) WHERE tState >= 0"},
+    {"index_card_stat_known", "CREATE INDEX index_card_stat_known ON card_stat (card_id) WHERE tState > -1 OR reponseNb >= 1"},
+    {"index_card_stat_mature", "CREATE INDEX index_card_stat_mature ON card_stat (interval) WHERE tState > -1"},
+    {"index_card_percent_text",
+     "CREATE INDEX index_card_percent_text ON card (id) WHERE linked_card IS NOT NULL AND (instr(coalesce(original, ''), '%') > 0 OR "
+     "instr(coalesce(txt_original, ''), '%') > 0 OR instr(coalesce(translation, ''), '%') > 0 OR instr(coalesce(txt_translation, ''), "
+     "'%') > 0)"},
     // The search's folded copy, its trigram index (with the index's own tables) and its triggers.
     {"card_search", "CREATE TABLE card_search (id INTEGER PRIMARY KEY, level, original, translation)"},
     {"card_search_pending", "CREATE TABLE card_search_pending (id INTEGER PRIMARY KEY)"},

@@ -2,6 +2,8 @@
 // or card_stat table.
 
 #include "features/course_database/db_test_support.h"
+#include "features/cards/level_correction.h"
+#include "features/course_database/schema.h"
 #include "features/learning/card_query.h"
 
 #include <QRegularExpression>
@@ -60,5 +62,33 @@ TEST_F(LearningIndexesTest, TheLearningQueriesUseTheirIndexes)
             << text.toStdString();
         EXPECT_TRUE(text.contains("SEARCH card USING INTEGER PRIMARY KEY")) << text.toStdString();
         EXPECT_FALSE(text.contains(QRegularExpression("(^|\\| )SCAN card(_stat)?( \\||$)"))) << "no table scan: " << text.toStdString();
+    }
+}
+
+// What every start reads reads only the rows it is about, whatever the course's size: each
+// statement goes through its partial index (whose condition must stay the statement's, word for
+// word, or SQLite reads the whole table), or starts from the learner's own cards.
+TEST_F(LearningIndexesTest, TheStartsReadsGoThroughTheirIndexesNotTheCourse)
+{
+    auto db = openDb();
+    const struct {
+        const char *what;
+        QString sql;
+        QString firstStep;
+    } cases[] = {
+        {"texts to repair", QStringLiteral("SELECT id, original FROM card WHERE ") + schema::kPercentTextCondition,
+         QStringLiteral("INDEX index_card_percent_text")},
+        {"cards known", QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE ") + learntCardSql(),
+         QStringLiteral("INDEX index_card_stat_known")},
+        {"cards in long-term memory",
+         QStringLiteral("SELECT COUNT(*) AS cnt FROM card_stat WHERE card_stat.interval > 20 AND card_stat.tState > -1"),
+         QStringLiteral("INDEX index_card_stat_mature")},
+        {"learner's cards without their link", schema::kUnlinkedUserCardStatement, QStringLiteral("SCAN u")},
+        {"learner's cards to link", schema::kRelinkUserCardsStatement, QStringLiteral("SEARCH card USING INTEGER PRIMARY KEY")},
+    };
+    for (const auto &c : cases) {
+        const SqlRows plan = select(*db, QStringLiteral("EXPLAIN QUERY PLAN ") + c.sql);
+        ASSERT_FALSE(plan.empty()) << c.what;
+        EXPECT_TRUE(plan.front().textValue("detail").contains(c.firstStep)) << c.what << ": " << plan.front().textValue("detail").toStdString();
     }
 }
