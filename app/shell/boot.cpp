@@ -30,6 +30,7 @@
 #include "features/onboarding/language_choice_keys.h"
 #include "features/onboarding/onboarding_keys.h"
 #include "features/exploration/exploration_providers.h"
+#include "features/home_screens/home_providers.h"
 #include "features/languages/language_providers.h"
 #include "features/learning/learning_repository.h"
 #include "features/game_center/game_center_reporter.h"
@@ -51,6 +52,7 @@
 #include "navigation/launch_gate.h"
 
 #include <QFile>
+#include <qcorotimer.h>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -362,6 +364,12 @@ QCoro::Task<void> Boot::bootAndRun()
         co_await settleLearnerData(boot);
         makeContainer(boot);
         const bool done = co_await restoreLearnerState(boot);
+        // Building the screens holds the window's thread for a while: the home's reads are
+        // handed to the database first, which answers them meanwhile.
+        if (done) {
+            startHomeReads(*_container);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
         mountedApp = true;
         mountApplication(boot, done);
     } catch (...) {

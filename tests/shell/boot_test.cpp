@@ -17,6 +17,7 @@
 #include "core/error_marks.h"
 #include "core/storage/app_directories.h"
 #include "features/device_settings/install_marker.h"
+#include "features/home_screens/home_providers.h"
 #include "features/onboarding_screens/onboarding_providers.h"
 #include "features/progress/progress_providers.h"
 #include "features/progress/stats_repository.h"
@@ -375,6 +376,41 @@ TEST(Boot, JobsAreStartedWithoutWaitingForThem)
     ASSERT_TRUE(stuck && stuck->started);
     EXPECT_TRUE(rig.steps.contains(QStringLiteral("B24.9")));
     EXPECT_EQ(boot.stage(), Boot::Stage::App);
+}
+
+// Building the screens holds the window's thread: a returning learner's home reads go to the
+// database before it, and the event loop turns once so that they reach it; a learner still in
+// onboarding, who sees no home, sends none.
+TEST(Boot, TheHomesReadsAreSentBeforeTheScreensAreBuilt)
+{
+    for (const bool done : {true, false}) {
+        SCOPED_TRACE(done ? "onboarding done" : "in onboarding");
+        BootRig rig;
+        if (done)
+            rig.keychain->items[QStringLiteral("onboarding_done")] = QStringLiteral("true");
+        auto services = rig.services();
+        std::optional<Boot::Stage> stageAtRead;
+        Boot *started = nullptr;
+        services.extraOverrides.push_back(homeStateProvider.overrideWith([&](Ref) -> QCoro::Task<HomeState> {
+            stageAtRead = started->stage();
+            co_return HomeState();
+        }));
+        Boot boot(std::move(services));
+        started = &boot;
+        bool turnedBeforeMount = false;
+        QObject::connect(&boot, &Boot::stageChanged, [&] {
+            if (boot.stage() == Boot::Stage::App)
+                turnedBeforeMount = stageAtRead.has_value();
+        });
+        runToEnd(boot);
+        ASSERT_EQ(boot.stage(), Boot::Stage::App);
+        if (done) {
+            EXPECT_EQ(stageAtRead, Boot::Stage::Splash);
+            EXPECT_TRUE(turnedBeforeMount) << "the read had started running before the screens were built";
+        } else {
+            EXPECT_EQ(stageAtRead, std::nullopt);
+        }
+    }
 }
 
 TEST(Boot, TheContentUpdateIsWaitedForFifteenOrFortyFiveSeconds)

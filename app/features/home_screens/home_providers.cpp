@@ -152,4 +152,13 @@ const FutureProvider<std::optional<CategoryRow>> homeLessonsCategoryProvider(
 const Provider<std::shared_ptr<StartupMessagesCompleter>> homeStartupMessagesShownProvider(
     QStringLiteral("homeStartupMessagesShownProvider"), [](Ref &) { return std::make_shared<StartupMessagesCompleter>(); });
 
+void startHomeReads(ProviderContainer &container)
+{
+    container.read(homeStateProvider);
+    container.read(homeProgressProvider);
+    container.read(homeProfileProvider);
+    container.read(homeFirstNameProvider);
+    container.read(homeLessonsCategoryProvider);
+}
+
 } // namespace tolva

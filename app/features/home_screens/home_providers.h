@@ -62,4 +62,8 @@ extern const FutureProvider<std::optional<CategoryRow>> homeLessonsCategoryProvi
 using StartupMessagesCompleter = OneShot<>;
 extern const Provider<std::shared_ptr<StartupMessagesCompleter>> homeStartupMessagesShownProvider;
 
+// Starts the home's reads before its screen is made: the database answers them while the
+// window's thread builds the screens, instead of after.
+void startHomeReads(ProviderContainer &container);
+
 } // namespace tolva
