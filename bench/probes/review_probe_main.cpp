@@ -4,7 +4,8 @@
 //   tolva_review_probe prepare-app <home>
 //                                       the same on today's date, and the device's settings
 //                                       written where the application keeps them without a
-//                                       Secret Service: a folder for `quendrel` itself
+//                                       Secret Service: a folder for `quendrel` itself, started
+//                                       once with its window (its next start is a second one)
 //   tolva_review_probe prepare-app:<cards> <home>
 //                                       the same over a course of <cards> generated cards, a
 //                                       third of them learnt, and a year of daily statistics,
@@ -202,9 +203,10 @@ TEST(ReviewProbe, Runs)
             publishCardSounds(app);
         if (forApplication)
             writeDeviceSettings(app);
-        if (courseCards > 0) {
+        if (forApplication) {
             // A returning learner has started the application before: what a first start with
-            // the window writes once (settings read with their default, the streak) is there.
+            // the window writes once (settings read with their default, the streak) is there,
+            // and the home's first-time guidance was shown.
             app.start();
             ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
             restFor(1500);

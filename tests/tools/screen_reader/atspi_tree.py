@@ -151,8 +151,9 @@ def walk(node, depth=0, seen=None):
             return
         role, name = node.role(), node.name()
     except dbus.DBusException as error:
-        # A node that went between its parent's listing and this read (the next card came).
-        if error.get_dbus_name() != "org.freedesktop.DBus.Error.UnknownObject":
+        # A node that went between its parent's listing and this read (the next card came, a
+        # page was replaced): the bridge answers for its path with either error.
+        if error.get_dbus_name() not in ("org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.UnknownInterface"):
             raise
         return
     yield depth, node, role, name, states
