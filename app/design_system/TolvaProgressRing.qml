@@ -25,30 +25,21 @@ Item {
     width: side
     height: side
 
-    Canvas {
-        id: canvas
+    ArcPainter {
         anchors.fill: parent
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const c = root.side / 2
-            ctx.lineWidth = root.strokeWidth
-            ctx.strokeStyle = root.trackColor
-            ctx.beginPath()
-            ctx.arc(c, c, root.radius, 0, 2 * Math.PI, false)
-            ctx.stroke()
-            if (root.fraction > 0) {
-                ctx.strokeStyle = TolvaTheme.teal
-                ctx.lineCap = "round"
-                ctx.beginPath()
-                ctx.arc(c, c, root.radius, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * root.fraction, false)
-                ctx.stroke()
-            }
-        }
+        color: root.trackColor
+        strokeWidth: root.strokeWidth
     }
-    onFractionChanged: canvas.requestPaint()
-    onTrackColorChanged: canvas.requestPaint()
-    onSideChanged: canvas.requestPaint()
+    ArcPainter {
+        objectName: "ringArc"
+        anchors.fill: parent
+        visible: root.arcDrawn
+        color: TolvaTheme.teal
+        strokeWidth: root.strokeWidth
+        startAngle: -90
+        spanAngle: 360 * root.fraction
+        roundCap: true
+    }
 
     Column {
         anchors.centerIn: parent

@@ -12,22 +12,16 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Canvas {
+    ArcPainter {
         id: arc
         anchors.centerIn: parent
         width: root.size
         height: root.size
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.lineWidth = root.strokeWidth
-            ctx.lineCap = "round"
-            ctx.strokeStyle = root.color
-            ctx.beginPath()
-            const r = (Math.min(width, height) - root.strokeWidth) / 2
-            ctx.arc(width / 2, height / 2, r, -Math.PI / 2, Math.PI, false)
-            ctx.stroke()
-        }
+        color: root.color
+        strokeWidth: root.strokeWidth
+        startAngle: -90
+        spanAngle: 270
+        roundCap: true
         RotationAnimator on rotation {
             from: 0
             to: 360
@@ -36,5 +30,4 @@ Item {
             running: root.running
         }
     }
-    onColorChanged: arc.requestPaint()
 }

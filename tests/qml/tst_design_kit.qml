@@ -33,6 +33,10 @@ Item {
         }
     }
     Component {
+        id: spinnerComponent
+        TolvaSpinner { running: false }
+    }
+    Component {
         id: appBarComponent
         TolvaAppBar { width: 390 }
     }
@@ -556,6 +560,20 @@ Item {
                 { tag: "small text", value: 1, total: 5, scale: 0.8, side: 40, arc: true, colour: "#006B6D" },
             ]
         }
+        // The spinner (on the splash of every start) and the ring draw their arcs without a
+        // Canvas, whose first paint sets up a script context and, on X, an OpenGL context.
+        function test_arcs_need_no_canvas() {
+            const spinner = createTemporaryObject(spinnerComponent, scene)
+            for (const item of [spinner, ring]) {
+                const stack = [item]
+                while (stack.length > 0) {
+                    const next = stack.pop()
+                    verify(typeof next.getContext !== "function", "a Canvas under " + item)
+                    for (let i = 0; i < next.children.length; ++i)
+                        stack.push(next.children[i])
+                }
+            }
+        }
         function test_ring_geometry(data) {
             TolvaTheme.textScale = data.scale
             ring.value = data.value
@@ -563,6 +581,9 @@ Item {
             compare(ring.width, data.side)
             compare(ring.arcDrawn, data.arc)
             compare(ring.fraction, data.total > 0 ? Math.min(1, data.value / data.total) : 0)
+            const arc = findByName(ring, "ringArc")
+            compare(arc.visible, data.arc)
+            compare(arc.spanAngle, 360 * ring.fraction)
             const value = findByName(ring, "ringValue")
             compare(value.text, String(data.value))
             compare(value.color, Qt.color(data.colour))
