@@ -210,7 +210,12 @@ TEST(ReviewProbe, Runs)
             app.start();
             ASSERT_TRUE(app.waitFor(QStringLiteral("nextStepHome")));
             restFor(1500);
+            // The learner went through the home's coach mark, which then is not shown again.
+            app.dismissCoachMark();
+            restFor(500);
             app.stop();
+            // What that start wrote to the device's settings (the coach mark seen) is kept.
+            writeDeviceSettings(app);
         }
         return;
     }

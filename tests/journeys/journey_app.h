@@ -190,10 +190,12 @@ public:
     // with its mode: what the application and the programs it starts wrote should be none.
     QStringList entriesOpenToOthers() const;
 
+    // Goes through the coach mark shown, if any, as a learner does (a tap does it first).
+    void dismissCoachMark();
+
 private:
     std::unique_ptr<Boot> makeBoot();
     void runStartUp();
-    void dismissCoachMark();
     void scrollIntoView(QQuickItem *item);
     QQuickItem *findIn(QQuickItem *from, const QString &name) const;
 
