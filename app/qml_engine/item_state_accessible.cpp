@@ -37,6 +37,15 @@ bool declaresShown(const QObject *object)
     return object->metaObject()->indexOfSignal(kShown) >= 0;
 }
 
+constexpr char kAboutToHide[] = "aboutToHide()";
+
+// The popup whose own item `item` is (a Popup's item belongs to the popup), if it is one.
+QObject *popupOf(const QQuickItem *item)
+{
+    QObject *popup = item->parent();
+    return item->inherits("QQuickPopupItem") && popup && popup->metaObject()->indexOfSignal(kAboutToHide) >= 0 ? popup : nullptr;
+}
+
 // Tells the client that `iface` and what it holds show now (each one that does).
 void announceShown(QAccessibleInterface *iface, int depth)
 {
@@ -66,7 +75,7 @@ void markCacheEnding()
 QAccessibleInterface *itemStateFactory(const QString &, QObject *object)
 {
     auto *item = qobject_cast<QQuickItem *>(object);
-    if (buildingInner || !item || !(declares(item, kProperty) || declares(item, kValue) || declaresShown(item)))
+    if (buildingInner || !item || !(declares(item, kProperty) || declares(item, kValue) || declaresShown(item) || popupOf(item)))
         return nullptr;
     // The cache exists by now and its clean-up is registered: this one runs before it.
     static const bool registered = (qAddPostRoutine(markCacheEnding), true);
@@ -85,7 +94,8 @@ QAccessibleInterface *itemStateFactory(const QString &, QObject *object)
 ItemStateAccessible::ItemStateAccessible(QQuickItem *item, QAccessibleInterface *inner)
     : _item(item), _inner(inner)
 {
-    if ((declares(item, kProperty) || declaresShown(item)) && !item->findChild<ItemStateWatch *>(QString(), Qt::FindDirectChildrenOnly))
+    if ((declares(item, kProperty) || declaresShown(item) || popupOf(item))
+        && !item->findChild<ItemStateWatch *>(QString(), Qt::FindDirectChildrenOnly))
         new ItemStateWatch(item);
 }
 
@@ -118,7 +128,7 @@ int ItemStateAccessible::indexOfChild(const QAccessibleInterface *child) const {
 QString ItemStateAccessible::text(QAccessible::Text t) const { return _inner->text(t); }
 void ItemStateAccessible::setText(QAccessible::Text t, const QString &text) { _inner->setText(t, text); }
 QRect ItemStateAccessible::rect() const { return _inner->rect(); }
-QAccessible::Role ItemStateAccessible::role() const { return _inner->role(); }
+QAccessible::Role ItemStateAccessible::role() const { return _closingWindow ? QAccessible::Window : _inner->role(); }
 QColor ItemStateAccessible::foregroundColor() const { return _inner->foregroundColor(); }
 QColor ItemStateAccessible::backgroundColor() const { return _inner->backgroundColor(); }
 void *ItemStateAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -149,6 +159,17 @@ QAccessible::State ItemStateAccessible::state() const
     return state;
 }
 
+void ItemStateAccessible::tellPopupClosing()
+{
+    // The window's activation changed and it is no longer active (the state says so).
+    QAccessible::State changed;
+    changed.active = true;
+    QAccessibleStateChangeEvent event(_item, changed);
+    _closingWindow = true;
+    send(&event);
+    _closingWindow = false;
+}
+
 ItemStateWatch::ItemStateWatch(QQuickItem *item)
     : QObject(item), _disabled(ItemStateAccessible::drawnDisabled(item))
 {
@@ -160,6 +181,19 @@ ItemStateWatch::ItemStateWatch(QQuickItem *item)
     if (declaresShown(item))
         connect(item, item->metaObject()->method(item->metaObject()->indexOfSignal(kShown)), this,
                 metaObject()->method(metaObject()->indexOfSlot("shown()")));
+    // Before the keyboard goes back to the page: the popup says so as it starts to close.
+    if (QObject *popup = popupOf(item))
+        connect(popup, popup->metaObject()->method(popup->metaObject()->indexOfSignal(kAboutToHide)), this,
+                metaObject()->method(metaObject()->indexOfSlot("popupClosing()")));
+}
+
+void ItemStateWatch::popupClosing()
+{
+    if (!eventsWanted())
+        return;
+    // Ours unless the client read the item before the factory was installed.
+    if (auto *iface = dynamic_cast<ItemStateAccessible *>(QAccessible::queryAccessibleInterface(parent())))
+        iface->tellPopupClosing();
 }
 
 void ItemStateWatch::shown()

@@ -20,6 +20,11 @@ namespace tolva {
 // - a signal `accessibleShown()`: emitted once the item came to rest on screen (slid or faded
 //   in, which moves no visibility), it tells the client that the item and every item in it that
 //   shows are showing, so that a screen reader's cache does not keep them as hidden.
+// A popup's own item (a sheet's, a dialog's, which a screen reader takes as a dialog window) is
+// read through it too: as the popup starts to close, it tells the client that its window is no
+// longer active, as a dialog window does. Qt Quick's popups tell nothing, and a screen reader
+// then took the control that gets the keyboard back as the focus coming into the page from
+// elsewhere, and read the page around it again, with every text of it.
 class ItemStateAccessible : public QAccessibleInterface, public QAccessibleValueInterface {
 public:
     ItemStateAccessible(QQuickItem *item, QAccessibleInterface *inner);
@@ -54,12 +59,19 @@ public:
     // Whether the item is drawn disabled now.
     static bool drawnDisabled(const QQuickItem *item);
 
+    // Tells the client that the popup whose item this is closes (see above).
+    void tellPopupClosing();
+
 private:
     QPointer<QQuickItem> _item;
     QAccessibleInterface *_inner;
+    // Read as a window while it says that it is no longer active: the client's bridge reports
+    // the activation of windows only.
+    bool _closingWindow = false;
 };
 
-// Tells screen readers when an item's disabled state changes, and when it came to show.
+// Tells screen readers when an item's disabled state changes, when it came to show, and when the
+// popup of a popup's item closes.
 class ItemStateWatch : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +79,7 @@ public:
 public slots:
     void changed();
     void shown();
+    void popupClosing();
 
 private:
     bool _disabled;

@@ -33,12 +33,17 @@
 #include "screen_reader/screen_reader_walk.h"
 
 #include <QAccessible>
+#include <QMetaEnum>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
 #include <QDateTime>
 #include <QQmlContext>
 #include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QtQuickTest>
+
+#include <optional>
 
 // The next-step home of the tests' container: none (the provider fails, so the shell reads the
 // learning counters) until a test gives a backlog.
@@ -118,6 +123,7 @@ private:
 // The items that a screen reader was told show (ObjectShow events) while they read as on screen,
 // by objectName, since recording began.
 namespace {
+bool recordingShown = false;
 QStringList &shownToScreenReader()
 {
     static QStringList names;
@@ -131,6 +137,80 @@ void recordShown(QAccessibleEvent *event)
     const QAccessible::State state = iface ? iface->state() : QAccessible::State();
     if (iface && !state.invisible && !state.offscreen && iface->object())
         shownToScreenReader().append(iface->object()->objectName());
+}
+
+// What a screen reader says as the keyboard moves, since recording began: for each item that
+// the focus lands on (the one Qt Quick tells the client of: the focused item, else the nearest
+// one around it that the client reads), {role, name, entered: the names of the named panes and
+// dialogs around it that were not around the item before it, innermost first}, which a screen
+// reader says first, with their texts (a page is read whole as the focus comes into it); a
+// window that held the focus and says that it is no longer active (a dialog that closes) gives
+// {closed: its name}, and the next item is said without what is around it. Qt tells a test's
+// accessibility layer of no focus offscreen: the window's focus is watched instead.
+struct SaidRecord {
+    QVariantList said;
+    QPointer<QQuickWindow> window;
+    QMetaObject::Connection focusWatch;
+    QAccessible::Id focused = 0;
+    // The ids of the item that has the focus and of those around it; none: the focus is known
+    // nowhere.
+    std::optional<QSet<QAccessible::Id>> around;
+};
+SaidRecord &saidRecord()
+{
+    static SaidRecord record;
+    return record;
+}
+QString roleKey(QAccessible::Role role)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+}
+void focusLanded(QQuickItem *item)
+{
+    SaidRecord &record = saidRecord();
+    QAccessibleInterface *iface = nullptr;
+    for (QQuickItem *p = item; p && !iface; p = p->parentItem())
+        iface = QAccessible::queryAccessibleInterface(p);
+    if (!iface || QAccessible::uniqueId(iface) == record.focused)
+        return;
+    record.focused = QAccessible::uniqueId(iface);
+    QSet<QAccessible::Id> around{record.focused};
+    QStringList entered;
+    for (QAccessibleInterface *p = iface->parent(); p && p->role() != QAccessible::Application; p = p->parent()) {
+        const QAccessible::Id id = QAccessible::uniqueId(p);
+        const bool context = p->role() == QAccessible::Pane || p->role() == QAccessible::Grouping || p->role() == QAccessible::Dialog;
+        if (record.around && context && !p->text(QAccessible::Name).trimmed().isEmpty() && !record.around->contains(id))
+            entered.append(p->text(QAccessible::Name));
+        around.insert(id);
+    }
+    record.around = around;
+    record.said.append(QVariantMap{{QStringLiteral("role"), roleKey(iface->role())},
+                                   {QStringLiteral("name"), iface->text(QAccessible::Name)},
+                                   {QStringLiteral("entered"), entered}});
+}
+void recordSaid(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::StateChanged || !static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().active)
+        return;
+    QAccessibleInterface *iface = event->accessibleInterface();
+    SaidRecord &record = saidRecord();
+    if (!iface || iface->role() != QAccessible::Window || iface->state().active || !record.around
+        || !record.around->contains(QAccessible::uniqueId(iface)))
+        return;
+    record.around.reset();
+    record.focused = 0;
+    record.said.append(QVariantMap{{QStringLiteral("closed"), iface->text(QAccessible::Name)}});
+}
+void recordEvent(QAccessibleEvent *event)
+{
+    if (recordingShown)
+        recordShown(event);
+    if (saidRecord().window)
+        recordSaid(event);
+}
+void updateEventSink()
+{
+    tolva::setItemStateEventSink(recordingShown || saidRecord().window ? &recordEvent : nullptr);
 }
 } // namespace
 
@@ -404,9 +484,28 @@ public:
     {
         QAccessible::setActive(true);
         shownToScreenReader().clear();
-        tolva::setItemStateEventSink(on ? &recordShown : nullptr);
+        recordingShown = on;
+        updateEventSink();
     }
     Q_INVOKABLE QStringList screenReaderShown() const { return shownToScreenReader(); }
+    // Records what a screen reader says as the keyboard moves in the window of `item` from now
+    // on (see SaidRecord), or stops (null).
+    Q_INVOKABLE void recordScreenReaderSaid(QQuickItem *item)
+    {
+        QAccessible::setActive(true);
+        SaidRecord &record = saidRecord();
+        QObject::disconnect(record.focusWatch);
+        record = SaidRecord{};
+        record.window = item ? item->window() : nullptr;
+        if (record.window) {
+            QQuickWindow *window = record.window;
+            record.focusWatch = connect(window, &QQuickWindow::activeFocusItemChanged, window,
+                                        [window] { focusLanded(window->activeFocusItem()); });
+            focusLanded(window->activeFocusItem());
+        }
+        updateEventSink();
+    }
+    Q_INVOKABLE QVariantList screenReaderSaid() const { return saidRecord().said; }
     // What a screen reader's setting of a value does (the Value interface that the AT-SPI bridge
     // writes to): false when `item`'s interface has none.
     Q_INVOKABLE bool screenReaderSetValue(QObject *item, const QVariant &value) const

@@ -80,6 +80,7 @@ Item {
 
         function cleanup() {
             testHooks.recordScreenReaderShown(false)
+            testHooks.recordScreenReaderSaid(null)
             testHooks.restoreContainer()
         }
 
@@ -604,6 +605,57 @@ Item {
             verify(tab.activeFocus, "the tab keeps the keyboard")
         }
 
+        // A sheet or a dialog gives the keyboard back to the control that opened it as it closes,
+        // and a screen reader says that control alone: it read the page around it again, with
+        // its texts, as if the focus had come into the page from elsewhere (the popup's window
+        // never said that it closed). The opener opens it with Return; `close` closes it:
+        // "escape", or "space:<name>" (Space on that control of it).
+        function test_closingModalSaysOnlyTheControl_data() {
+            const form = ["onboarding:8:0", "type:onboardingFirstName:Ann", "type:onboardingEmail:ann@example.com",
+                          "type:onboardingPassword:s3cret-Word"]
+            return [
+                {tag: "newsletter sheet, Escape", location: "/onboarding", ready: "onboardingPager", steps: form,
+                 opener: "onboardingCreateAccount", modal: "newsletterSheetClose", close: "escape"},
+                {tag: "newsletter sheet, its close button", location: "/onboarding", ready: "onboardingPager", steps: form,
+                 opener: "onboardingCreateAccount", modal: "newsletterSheetClose", close: "space:newsletterSheetClose"},
+                {tag: "settings language sheet, Escape", location: "/settings/preferences", ready: "settingsList",
+                 opener: "learningLanguageTile", modal: "languageSheetTitle", close: "escape"},
+                {tag: "dialog, Escape", location: "/learn?mode=learnNewCards", ready: "flipCardButton",
+                 opener: "learnBackButton", modal: "confirmButton", close: "escape"},
+            ]
+        }
+        function test_closingModalSaysOnlyTheControl(data) {
+            openApp(data.location, 390, 844)
+            waitFor(data.ready)
+            runSteps(data.steps)
+            const opener = waitFor(data.opener)
+            settle()
+            const control = heardControl(opener)
+            control.forceActiveFocus(Qt.TabFocusReason)
+            testHooks.recordScreenReaderSaid(scene)
+            keyClick(Qt.Key_Return)
+            waitFor(data.modal)
+            settle()
+            const opened = testHooks.screenReaderSaid()
+            verify(opened.some(said => said.role === "Dialog" || (said.entered || []).length > 0),
+                   "it is said as it opens: " + JSON.stringify(opened))
+            let before = opened.length
+            if (data.close === "escape") {
+                keyClick(Qt.Key_Escape)
+            } else {
+                const closer = heardControl(waitFor(data.close.slice(6)))
+                closer.forceActiveFocus(Qt.TabFocusReason)
+                before = testHooks.screenReaderSaid().length
+                keyClick(Qt.Key_Space)
+            }
+            tryVerify(() => holds(control, focusedItem()), 5000, "the opener has the keyboard back")
+            settle()
+            const said = testHooks.screenReaderSaid().slice(before).filter(words => words.name !== undefined)
+            compare(said.length, 1, "only the opener is said: " + JSON.stringify(said))
+            compare(said[0].name, testHooks.screenReaderHears(control).name)
+            compare(said[0].entered.join(" > "), "", "the page around the opener is not read again")
+        }
+
         // Leaving the search says no empty notification, and none that a page's coming back
         // would repeat.
         function test_leavingTheSearchSaysNoEmptyNotification() {
@@ -696,9 +748,12 @@ Item {
         // What a screen reader says of a card as the keyboard goes through it: `heard(name)`
         // is what it gets of the shown item `name` (of a kit's button, of its control).
         function heard(name) {
-            const found = waitFor(name)
-            return testHooks.screenReaderHears(found.children.length > 0 && found.children[0].Accessible
-                                               && found.label !== undefined && found.action !== undefined ? found.children[0] : found)
+            return testHooks.screenReaderHears(heardControl(waitFor(name)))
+        }
+        // What takes the keyboard of a control: a kit's button takes it in its focus item.
+        function heardControl(item) {
+            return item.children.length > 0 && item.children[0].Accessible && item.label !== undefined
+                   && item.action !== undefined ? item.children[0] : item
         }
         function focusedItem() { return scene.Window.window.activeFocusItem }
         function holds(outer, item) {

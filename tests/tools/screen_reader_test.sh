@@ -7,7 +7,8 @@
 # a password is typed into the form (with xdotool; without it the field is read empty). What a
 # screen reader says as it happens (the focus landing, the notifications that show) is followed
 # all along: the report at the end of a learning and a review session, the writing line after a
-# hint, each tab change, the search's field as its page comes, the progress's figures. Skipped
+# hint, each tab change, the search's field as its page comes, the progress's figures, the control
+# that takes the keyboard back as a sheet closes (and not the page around it again). Skipped
 # (77) without Xvfb, at-spi2-core, python3-dbus or python3-gi.
 #   screen_reader_test.sh <tolva_render>
 set -eu
@@ -325,5 +326,28 @@ if command -v xdotool >/dev/null; then
 fi
 read_tree "the sign-up form" ${typed:+--password "$typed"} --expect "password text:Password" --expect "push button:Create my account" \
   --expect "check box:I'd like to receive tips and news by email"
+
+# A sheet gives the keyboard back to the control that opened it as it closes, and a screen reader
+# says that control alone: the page around it was read whole again, as if the focus had come
+# into it from elsewhere (the sheet's window never said that it closed).
+if [ -n "$typed" ]; then
+  tree focus quendrel "First name"
+  xdotool type --delay 20 "Ann"
+  tree focus quendrel Email
+  xdotool type --delay 20 "ann@example.com"
+  tree focus quendrel "Create my account"
+  mark=$(said_mark)
+  xdotool key Return
+  said=$(said_since "$mark" '^focus	push button	Close	') || session_fault "the newsletter sheet does not take the keyboard: $said"
+  mark=$(said_mark)
+  xdotool key Escape
+  said=$(said_since "$mark" '^focus	push button	Create my account	') || session_fault "closing the newsletter sheet does not give the keyboard back: $said"
+  echo "closing the newsletter sheet: $(tr '\t' ' ' <<<"$said" | paste -sd '|')"
+  # Fields: focus, role, name, description, states, page, what is around it that is said.
+  while IFS= read -r line; do
+    [ "$(cut -f2,3 <<<"$line")" = "push button	Create my account" ] || session_fault "closing the newsletter sheet says $(cut -f2,3 <<<"$line")"
+    [ -z "$(cut -f7 <<<"$line")" ] || session_fault "closing the newsletter sheet reads '$(cut -f7 <<<"$line")' again"
+  done < <(grep '^focus' <<<"$said")
+fi
 echo "== over (at ${SECONDS} s)"
 exit $status

@@ -26,8 +26,16 @@ Orca reads it (roles, names, states, texts), through the session bus of the envi
   atspi_tree.py listen LOG                 writes to LOG, one line each, what a screen reader
                                            says as it happens: "focus<tab>" and the fields of
                                            `heard` (without the ID) when the focus lands on
-                                           another item, "notification<tab>NAME" when a
-                                           notification shows; until it is ended
+                                           another item, then ENTERED: the named panels and
+                                           dialogs around it that were not around the item
+                                           before it, innermost first, joined by " > " (a
+                                           screen reader says them, with their texts, before
+                                           the item: a page is read whole as the focus comes
+                                           into it); "notification<tab>NAME" when a
+                                           notification shows; "closed<tab>NAME" when the window
+                                           (a dialog) that held the focus says it is no longer
+                                           active: the next focus is said without what is
+                                           around it; until it is ended
   atspi_tree.py said LOG --after N [--until REGEX]
                                            prints the lines of LOG after its first N lines once
                                            one of them matches REGEX (the whole line), else the
@@ -244,6 +252,28 @@ def said_of(node):
     return "\t".join(" ".join(f.split()) for f in fields)
 
 
+def context_of(node):
+    """(ref, role, name) of `node` and of every item around it, innermost first."""
+    found = [(node.ref, node.role(), node.name())]
+    above = node.parent()
+    for _ in range(60):
+        if above.ref[1] in ("/org/a11y/atspi/null", "/org/a11y/atspi/accessible/root"):
+            break
+        found.append((above.ref, above.role(), above.name()))
+        above = above.parent()
+    return found
+
+
+def entered_around(node, around_before):
+    """The names of the named panels and dialogs around `node` that were not around the item
+    known to have the focus before it (refs `around_before`; None: nothing was known, and none
+    is said), innermost first."""
+    if around_before is None:
+        return []
+    return [" ".join(name.split()) for ref, role, name in context_of(node)[1:]
+            if role in ("panel", "dialog") and name.strip() and ref not in around_before]
+
+
 def heard(app, changed_from=None, until=None, in_page=False, limit_s=LIMIT_S):
     """What a screen reader says as the focus lands on another item than `changed_from`: the
     first focused item that is not a scope passing the focus on (a named page is heard, unless
@@ -283,11 +313,16 @@ def listen(log_path):
     DBusGMainLoop(set_as_default=True)
     bus = a11y_bus()
     registry = bus.get_object("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", introspect=False)
-    # An application's bridge sends only the events that a client asked the registry for.
-    for event in ("object:state-changed:focused", "object:state-changed:showing", "object:text-caret-moved", "focus:"):
+    # An application's bridge sends only the events that a client asked the registry for (Qt's
+    # sends a window's deactivation only to a client that asked for its activation).
+    for event in ("object:state-changed:focused", "object:state-changed:showing", "object:text-caret-moved", "focus:",
+                  "window:activate", "window:deactivate"):
         registry.RegisterEvent(event, dbus.Array([], signature="s"), "", dbus_interface="org.a11y.atspi.Registry")
     log = open(log_path, "a", buffering=1)
+    # The item known to have the focus, and the refs of what is around it (none: the focus is
+    # known nowhere, and what comes next is said without what is around it).
     known = [None]
+    around_known = [None]
 
     def state_changed(kind, detail1, _detail2, *_rest, path=None, sender=None):
         if int(detail1) != 1 or kind not in ("focused", "showing"):
@@ -300,11 +335,13 @@ def listen(log_path):
                 return
             if node.ref == known[0] or STATE_FOCUSED not in node.states():
                 return
+            entered = entered_around(node, around_known[0])
             known[0] = node.ref
+            around_known[0] = {ref for ref, _role, _name in context_of(node)}
             said = said_of(node).split("\t")
             if said[1] in PASSING_ROLES and not said[2]:
                 return
-            log.write("focus\t" + "\t".join(said[1:]) + "\n")
+            log.write("focus\t" + "\t".join(said[1:] + [" > ".join(entered)]) + "\n")
         except dbus.DBusException:
             pass  # an item that went away meanwhile
 
@@ -313,12 +350,29 @@ def listen(log_path):
             node = Node(bus, sender, path)
             if STATE_FOCUSED in node.states():
                 known[0] = node.ref
+                around_known[0] = {ref for ref, _role, _name in context_of(node)}
         except dbus.DBusException:
             pass
+
+    def window_deactivated(*_args, path=None, sender=None):
+        # The window that held the focus is no longer active: a screen reader forgets where the
+        # focus was.
+        ref = (str(sender), str(path))
+        if around_known[0] is None or ref not in around_known[0]:
+            return
+        known[0] = None
+        around_known[0] = None
+        try:
+            name = Node(bus, sender, path).name()
+        except dbus.DBusException:
+            name = ""
+        log.write("closed\t" + " ".join(name.split()) + "\n")
 
     bus.add_signal_receiver(state_changed, signal_name="StateChanged", dbus_interface="org.a11y.atspi.Event.Object",
                             path_keyword="path", sender_keyword="sender")
     bus.add_signal_receiver(caret_moved, signal_name="TextCaretMoved", dbus_interface="org.a11y.atspi.Event.Object",
+                            path_keyword="path", sender_keyword="sender")
+    bus.add_signal_receiver(window_deactivated, signal_name="Deactivate", dbus_interface="org.a11y.atspi.Event.Window",
                             path_keyword="path", sender_keyword="sender")
     GLib.MainLoop().run()
 
