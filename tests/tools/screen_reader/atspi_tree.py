@@ -147,6 +147,11 @@ def application(bus, app_name, limit_s=LIMIT_S):
     sys.exit(f"no application named {app_name!r} on the accessibility bus")
 
 
+# What the bridge answers for the path of a node that went between its parent's listing and a
+# read of it (the next card came, a page was replaced).
+GONE = ("org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.UnknownInterface")
+
+
 def walk(node, depth=0, seen=None):
     """(depth, node, role, name, states) of every shown node under `node`."""
     seen = set() if seen is None else seen
@@ -159,13 +164,17 @@ def walk(node, depth=0, seen=None):
             return
         role, name = node.role(), node.name()
     except dbus.DBusException as error:
-        # A node that went between its parent's listing and this read (the next card came, a
-        # page was replaced): the bridge answers for its path with either error.
-        if error.get_dbus_name() not in ("org.freedesktop.DBus.Error.UnknownObject", "org.freedesktop.DBus.Error.UnknownInterface"):
+        if error.get_dbus_name() not in GONE:
             raise
         return
     yield depth, node, role, name, states
-    for child in node.children():
+    try:
+        children = node.children()
+    except dbus.DBusException as error:
+        if error.get_dbus_name() not in GONE:
+            raise
+        return
+    for child in children:
         yield from walk(child, depth + 1, seen)
 
 
