@@ -3,6 +3,7 @@
 
 #include "core/async.h"
 #include "core/guarded_application.h"
+#include "core/utils/heap_pages.h"
 #include "design_system/fonts.h"
 #include "design_system/web_engine_setup.h"
 #include "features/images/card_image_network.h"
@@ -31,6 +32,8 @@ Q_LOGGING_CATEGORY(lcScreens, "tolva.screens", QtWarningMsg)
 
 int main(int argc, char *argv[])
 {
+    // First: the allocations of the start, many and small, then come in 2 MiB pages.
+    tolva::backHeapWithHugePages(std::size_t(32) << 20);
     // Whatever the process makes (its files, and those of Qt, the web engine and the other
     // libraries it uses) is for this user only.
     tolva::private_files::restrictNewFileModes();

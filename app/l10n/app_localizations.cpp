@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace tolva {
 
@@ -75,18 +77,19 @@ PluralForm pluralCategory(UiLanguage language, qint64 n)
         std::unique_ptr<icu::PluralRules> rules;
         icu::number::LocalizedNumberFormatter format;
     };
-    static const std::array<std::unique_ptr<Rules>, kLanguageCount> all = [] {
-        std::array<std::unique_ptr<Rules>, kLanguageCount> r;
-        for (int i = 0; i < kLanguageCount; ++i) {
-            const icu::Locale locale(kCodes[size_t(i)]);
-            UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<icu::PluralRules> p(icu::PluralRules::forLocale(locale, status));
-            if (U_SUCCESS(status))
-                r[size_t(i)] = std::make_unique<Rules>(Rules{std::move(p), icu::number::NumberFormatter::withLocale(locale)});
-        }
-        return r;
-    }();
-    const auto &rules = all[size_t(language)];
+    // Each language's rules are built on its first count: a start reads one language, and
+    // building all seven held the home's first frame back.
+    static std::array<std::unique_ptr<Rules>, kLanguageCount> all;
+    static std::array<std::once_flag, kLanguageCount> built;
+    const size_t index = size_t(language);
+    std::call_once(built[index], [index] {
+        const icu::Locale locale(kCodes[index]);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::PluralRules> p(icu::PluralRules::forLocale(locale, status));
+        if (U_SUCCESS(status))
+            all[index] = std::make_unique<Rules>(Rules{std::move(p), icu::number::NumberFormatter::withLocale(locale)});
+    });
+    const auto &rules = all[index];
     if (!rules)
         return builtinCategory(language, n);
     // The rules look at the absolute value.
