@@ -4,7 +4,6 @@
 #include "l10n/plural_text.h"
 
 #include <unicode/locid.h>
-#include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
 
 #include <QHash>
@@ -73,13 +72,9 @@ PluralForm builtinCategory(UiLanguage language, qint64 n)
 
 PluralForm pluralCategory(UiLanguage language, qint64 n)
 {
-    struct Rules {
-        std::unique_ptr<icu::PluralRules> rules;
-        icu::number::LocalizedNumberFormatter format;
-    };
     // Each language's rules are built on its first count: a start reads one language, and
     // building all seven held the home's first frame back.
-    static std::array<std::unique_ptr<Rules>, kLanguageCount> all;
+    static std::array<std::unique_ptr<icu::PluralRules>, kLanguageCount> all;
     static std::array<std::once_flag, kLanguageCount> built;
     const size_t index = size_t(language);
     std::call_once(built[index], [index] {
@@ -87,7 +82,7 @@ PluralForm pluralCategory(UiLanguage language, qint64 n)
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::PluralRules> p(icu::PluralRules::forLocale(locale, status));
         if (U_SUCCESS(status))
-            all[index] = std::make_unique<Rules>(Rules{std::move(p), icu::number::NumberFormatter::withLocale(locale)});
+            all[index] = std::move(p);
     });
     const auto &rules = all[index];
     if (!rules)
@@ -95,11 +90,9 @@ PluralForm pluralCategory(UiLanguage language, qint64 n)
     // The rules look at the absolute value.
     const quint64 magnitude = n < 0 ? quint64(-(n + 1)) + 1 : quint64(n);
     const qint64 exact = magnitude < 2000000 ? qint64(magnitude) : qint64(magnitude % 1000000 + 1000000);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::number::FormattedNumber formatted = rules->format.formatInt(exact, status);
-    const icu::UnicodeString category = rules->rules->select(formatted, status);
-    if (U_FAILURE(status))
-        return builtinCategory(language, n);
+    // A whole number under two million: selected on exactly (no formatter is needed for its
+    // operands, and a new formatter's first uses each cost a fraction of a millisecond).
+    const icu::UnicodeString category = rules->select(int32_t(exact));
     std::string keyword;
     category.toUTF8String(keyword);
     if (keyword == "zero")

@@ -17,6 +17,9 @@ std::size_t backHeapWithHugePages(std::size_t reserveBytes)
     // makes the span that is marked.
     if (mallopt(M_TOP_PAD, int(reserveBytes)) != 1)
         return 0;
+    // Every thread allocates from this heap: an arena of its own would fault in 4 KiB pages
+    // (and keeps its own free pages).
+    mallopt(M_ARENA_MAX, 1);
     // (Setting the pad also fixes at 128 KiB the size from which the C library maps a block on
     // its own, which it would otherwise raise as such blocks are freed.)
     constexpr std::size_t blockSize = std::size_t(120) << 10;
