@@ -48,7 +48,7 @@ int loadFonts()
     // only make the window lay out again, at its next frame, every text made by then (the
     // screens that the boot mounts right after this call).
     const QSignalBlocker quiet(g_fontsDeferred ? qGuiApp : nullptr);
-    const int loaded = addFonts(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.woff"), QStringLiteral("*.ttf")});
+    const int loaded = addFonts(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf")});
     // Text that names no family (notices, badges, the controls) is in the kit's body family,
     // not the system's default face, which would also be one more font read at every start.
     QFont font = QGuiApplication::font();
