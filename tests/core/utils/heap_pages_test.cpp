@@ -14,6 +14,18 @@ using namespace tolva;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 bool kernelHasHugePages()
 {
     QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
@@ -51,9 +63,8 @@ std::uintptr_t markedHeapBytes()
 // freed (the top is trimmed, never below the pad), and serves allocations.
 TEST(HeapPages, TheGrownHeapStaysMarkedForHugePages)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator has no C heap to grow";
-#endif
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's allocator has no C heap to grow";
     if (!kernelHasHugePages())
         GTEST_SKIP() << "this kernel has no transparent huge pages";
     const std::size_t reserve = std::size_t(16) << 20;
