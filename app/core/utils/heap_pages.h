@@ -1,6 +1,6 @@
 #pragma once
 
-// The C heap of the window's thread, in pages of 2 MiB.
+// The process's C heap, in pages of 2 MiB.
 
 #include <cstddef>
 
